@@ -1,0 +1,24 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+class QMainWindow;
+
+namespace channels {
+class BinaryMessenger;
+}
+
+namespace app {
+
+// What the host hands the app library when it runs the app's entry point.
+struct HostContext {
+    QMainWindow *window = nullptr;
+    channels::BinaryMessenger *messenger = nullptr;
+};
+
+// The app library's entry point: runs the start-up (the core library is initialised before
+// anything else touches it) and puts the app's root into the window. Throws what start-up
+// cannot recover from; the host then ends the process with the message.
+QCoro::Task<void> appMain(HostContext host);
+
+} // namespace app

@@ -1,0 +1,76 @@
+#include "app/channels/MethodChannel.h"
+
+#include "app/channels/BinaryMessenger.h"
+
+#include <coroutine>
+#include <memory>
+
+namespace channels {
+
+PlatformException::PlatformException(QString code, QString message, QVariant details)
+    : std::runtime_error(("PlatformException(" + code + ", " + message + ")").toStdString()),
+      _code(std::move(code)), _message(std::move(message)), _details(std::move(details))
+{
+}
+
+void MethodResult::success(const QVariant &result) const { _reply(StandardMethodCodec::encodeSuccess(result)); }
+void MethodResult::error(const QString &code, const QString &message, const QVariant &details) const
+{
+    _reply(StandardMethodCodec::encodeError(code, message, details));
+}
+void MethodResult::notImplemented() const { _reply({}); }
+
+MethodChannel::MethodChannel(BinaryMessenger *messenger, QString name)
+    : _messenger(messenger), _name(std::move(name))
+{
+}
+
+void MethodChannel::setMethodCallHandler(Handler handler) const
+{
+    if (!handler) {
+        _messenger->setHandler(_name, {});
+        return;
+    }
+    _messenger->setHandler(_name, [handler = std::move(handler)](const QByteArray &message, BinaryMessenger::Reply reply) {
+        const auto call = StandardMethodCodec::decodeCall(message);
+        if (!call) {
+            reply(StandardMethodCodec::encodeError("bad-message", "the method call could not be decoded", {}));
+            return;
+        }
+        handler(*call, MethodResult(std::move(reply)));
+    });
+}
+
+namespace {
+struct ReplyState {
+    QByteArray bytes;
+    bool arrived = false;
+    std::coroutine_handle<> waiter;
+};
+struct ReplyAwaiter {
+    std::shared_ptr<ReplyState> state;
+    bool await_ready() const noexcept { return state->arrived; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { state->waiter = h; }
+    QByteArray await_resume() { return state->bytes; }
+};
+} // namespace
+
+QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString &method, const QVariant &arguments) const
+{
+    auto state = std::make_shared<ReplyState>();
+    _messenger->send(_name, StandardMethodCodec::encodeCall({method, arguments}), [state](const QByteArray &reply) {
+        state->bytes = reply;
+        state->arrived = true;
+        if (auto waiter = std::exchange(state->waiter, {})) waiter.resume();
+    });
+    const QString channel = _name;
+    const QByteArray reply = co_await ReplyAwaiter{state};
+    if (reply.isEmpty())
+        throw MissingPluginException(("no handler for method " + method + " on channel " + channel).toStdString());
+    const auto envelope = StandardMethodCodec::decodeEnvelope(reply);
+    if (!envelope) throw PlatformException("bad-reply", "the reply could not be decoded");
+    if (!envelope->success) throw PlatformException(envelope->code, envelope->message, envelope->details);
+    co_return envelope->result;
+}
+
+} // namespace channels

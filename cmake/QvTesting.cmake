@@ -1,0 +1,27 @@
+# qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [QT]) adds one GoogleTest executable as one
+# CTest test. QT gives it a QCoreApplication-friendly main from tests/support.
+function(qv_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT "GTest::gtest_main" IN_LIST T_LIBS AND NOT "qv_test_qtmain" IN_LIST T_LIBS)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(T_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+endfunction()
+
+# Adds every direct subfolder of the current source folder that has a CMakeLists.txt, so that
+# areas built side by side do not edit one shared list.
+macro(qv_add_subfolders)
+  file(GLOB _qv_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _qv_children)
+  foreach(_qv_child ${_qv_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_qv_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_qv_child}/CMakeLists.txt)
+      add_subdirectory(${_qv_child})
+    endif()
+  endforeach()
+endmacro()

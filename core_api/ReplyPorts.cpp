@@ -1,0 +1,61 @@
+#include "core_api/ReplyPorts.h"
+
+#include "core_api/wire/Reply.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace core {
+
+ReplyPorts &ReplyPorts::instance()
+{
+    static ReplyPorts ports;
+    return ports;
+}
+
+int64_t ReplyPorts::open(Use use, Handler handler)
+{
+    std::lock_guard lock(_mutex);
+    const int64_t port = _next++;
+    _ports.emplace(port, Entry{use, std::move(handler)});
+    return port;
+}
+
+void ReplyPorts::close(int64_t port)
+{
+    std::lock_guard lock(_mutex);
+    _ports.erase(port);
+}
+
+bool ReplyPorts::isOpen(int64_t port) const
+{
+    std::lock_guard lock(_mutex);
+    return _ports.count(port) != 0;
+}
+
+bool ReplyPorts::post(int64_t port, const uint8_t *data, int32_t length)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || length < 0 || (length > 0 && !data)) return false;
+    ReplyPorts &self = instance();
+    Handler handler;
+    {
+        std::lock_guard lock(self._mutex);
+        auto it = self._ports.find(port);
+        if (it == self._ports.end()) return false;
+        const bool endsStream = length == 0 || data[0] != uint8_t(wire::ReplyAction::Success);
+        if (it->second.use == Use::Single || endsStream) {
+            handler = std::move(it->second.handler);
+            self._ports.erase(it);
+        } else {
+            handler = it->second.handler;
+        }
+    }
+    QByteArray message(reinterpret_cast<const char *>(data), length);
+    QMetaObject::invokeMethod(app, [handler = std::move(handler), message = std::move(message)] {
+        handler(message);
+    }, Qt::QueuedConnection);
+    return true;
+}
+
+} // namespace core

@@ -1,0 +1,15 @@
+#include "app/AppEntry.h"
+
+#include "core_api/Zelvik.h"
+
+#include <QMainWindow>
+
+namespace app {
+
+QCoro::Task<void> appMain(HostContext host)
+{
+    co_await core::Zelvik::instance().init();
+    if (host.window) host.window->setWindowTitle(QStringLiteral("Quorvane"));
+}
+
+} // namespace app
