@@ -44,6 +44,7 @@ void Zelvik::load()
         throw StateError("The core library's interface hash " + hex32(hash) + " differs from the " +
                          hex32(kZelvikInterfaceHash) + " the app was built for: the app's and the core "
                          "library's code are out of step (" + state->library.description() + ").");
+    state->library.resolveEntryPoints();
     state->api = std::make_unique<ZelvikApiImpl>(&state->library);
 
     state->library.storePost(&ReplyPorts::post);

@@ -47,6 +47,12 @@ ZelvikLibrary ZelvikLibrary::open(const Candidates &candidates)
     if (!opened) throw std::runtime_error("could not open the core library" + notes);
 
     lib.interfaceHash = reinterpret_cast<ZelvikInterfaceHashFn>(lib.symbol(ZELVIK_SYM_INTERFACE_HASH));
+    return lib;
+}
+
+void ZelvikLibrary::resolveEntryPoints()
+{
+    ZelvikLibrary &lib = *this;
     lib.storePost = reinterpret_cast<ZelvikStorePostFn>(lib.symbol(ZELVIK_SYM_STORE_POST));
     lib.initRuntime = reinterpret_cast<ZelvikInitRuntimeFn>(lib.symbol(ZELVIK_SYM_INIT_RUNTIME));
     lib.shutdownCallback = reinterpret_cast<ZelvikShutdownCallbackFn>(lib.symbol(ZELVIK_SYM_SHUTDOWN_CALLBACK));
@@ -55,7 +61,6 @@ ZelvikLibrary ZelvikLibrary::open(const Candidates &candidates)
     lib.dispatchAsync = reinterpret_cast<ZelvikDispatchAsyncFn>(lib.symbol(ZELVIK_SYM_DISPATCH_ASYNC));
     lib.dispatchSync = reinterpret_cast<ZelvikDispatchSyncFn>(lib.symbol(ZELVIK_SYM_DISPATCH_SYNC));
     lib.freeReply = reinterpret_cast<ZelvikFreeReplyFn>(lib.symbol(ZELVIK_SYM_FREE_REPLY));
-    return lib;
 }
 
 void *ZelvikLibrary::symbol(const char *name) const

@@ -24,9 +24,11 @@ public:
     // build folder; then the builder and the release library by the system's search.
     static Candidates defaultCandidates();
 
-    // Throws std::runtime_error with the system's error and the notes when nothing opens, and
-    // when an entry point is missing.
+    // Opens the first candidate that opens and looks up its interface hash. Throws
+    // std::runtime_error with the system's error and the notes when nothing opens.
     static ZelvikLibrary open(const Candidates &candidates);
+    // Looks up every other entry point once the hash has been checked; throws when one is missing.
+    void resolveEntryPoints();
 
     const std::string &description() const { return _description; }
 

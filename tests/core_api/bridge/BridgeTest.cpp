@@ -1,0 +1,200 @@
+#include "core_api/Zelvik.h"
+#include "tests/support/AwaitTask.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+namespace {
+
+core::ZelvikLibrary::Candidates coreIn(const std::string &folder)
+{
+    core::ZelvikLibrary::Candidates c;
+    c.developmentPath = folder + "/libzelvik.so";
+    c.builderName = folder + "/no-builder-here.so";
+    c.releaseName = folder + "/no-release-here.so";
+    return c;
+}
+
+template<class F> std::string failureOf(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// One binding to the test core for the whole suite; the library stays loaded for the process.
+core::Zelvik &testCore()
+{
+    static core::Zelvik *zelvik = [] {
+        auto *z = new core::Zelvik(coreIn(QV_TEST_CORES "/testcore"));
+        awaitTask(z->init());
+        return z;
+    }();
+    return *zelvik;
+}
+
+std::vector<uint8_t> reply(std::initializer_list<uint8_t> head, const std::string &text = {})
+{
+    std::vector<uint8_t> bytes(head);
+    if (!text.empty() || head.size() == 1) {
+        wire::Writer w;
+        w.string(text);
+        bytes.insert(bytes.end(), w.data(), w.data() + w.size());
+    }
+    return bytes;
+}
+
+TEST(BridgeReplies, DecodesEveryAction)
+{
+    using core::ErrorKind;
+    EXPECT_EQ(core::decodeReply<uint32_t>(std::vector<uint8_t>{0, 7, 0, 0, 0}, ErrorKind::Message), 7u);
+    EXPECT_EQ(failureOf([] { core::decodeReply<void>(reply({1}, "refused"), ErrorKind::Message); }), "refused");
+    EXPECT_EQ(failureOf([] { core::decodeReply<void>(reply({1}, "gone"), ErrorKind::Object); }), "CoreError(gone)");
+    const auto noDecoder = failureOf([] { core::decodeReply<void>(reply({1}, "oops"), ErrorKind::None); });
+    EXPECT_TRUE(contains(noDecoder, "no error decoder")) << noDecoder;
+    EXPECT_TRUE(contains(noDecoder, "01 04 00 00 00 6f 6f 70 73")) << noDecoder;
+    EXPECT_EQ(failureOf([] { core::decodeReply<void>(reply({3}, "index out of range"), ErrorKind::Message); }),
+              "CorePanic(index out of range)");
+    EXPECT_TRUE(contains(failureOf([] { core::decodeReply<void>(std::vector<uint8_t>{7}, ErrorKind::Message); }),
+                         "unknown reply action 7"));
+    EXPECT_TRUE(contains(failureOf([] { core::decodeReply<uint64_t>(std::vector<uint8_t>{0, 1, 2}, ErrorKind::Message); }),
+                         "too short"));
+    EXPECT_TRUE(contains(failureOf([] { core::decodeReply<void>(std::vector<uint8_t>{}, ErrorKind::Message); }), "empty"));
+    try {
+        core::decodeReply<void>(reply({1}, "gone"), ErrorKind::Object);
+    } catch (const core::CoreError &e) {
+        EXPECT_EQ(core::errorText(e), "gone");
+    }
+}
+
+TEST(BridgeLoading, RefusesWhatIsNotTheCoreAndStaysUninitialised)
+{
+    struct Case {
+        const char *what;
+        std::string folder;
+        const char *errorParts[2];
+    };
+    const Case cases[] = {
+        {"missing library", QV_TEST_CORES "/nowhere", {"does not exist", "no-release-here.so"}},
+        {"other interface hash", QV_TEST_CORES "/badhash", {"0x12345678", "0xECF9EFFA"}},
+        {"missing entry point", QV_TEST_CORES "/noentry", {"zelvik_store_post", "not loaded correctly"}},
+    };
+    for (const auto &c : cases) {
+        core::Zelvik zelvik(coreIn(c.folder));
+        const std::string error = failureOf([&] { awaitTask(zelvik.init()); });
+        for (const char *part : c.errorParts) EXPECT_TRUE(contains(error, part)) << c.what << ": " << error;
+        EXPECT_FALSE(zelvik.isInitialised()) << c.what;
+        EXPECT_THROW(zelvik.api(), core::StateError) << c.what;
+    }
+}
+
+TEST(BridgeLoading, RefusesASecondInitAndCallsBeforeInit)
+{
+    core::Zelvik &zelvik = testCore();
+    EXPECT_THROW(awaitTask(zelvik.init()), core::StateError);
+    EXPECT_TRUE(zelvik.isInitialised());
+    EXPECT_EQ(zelvik.api().callSync<std::string>(1, core::ErrorKind::Message, std::string("still works")), "still works");
+
+    core::Zelvik fresh(coreIn(QV_TEST_CORES "/testcore"));
+    const std::string error = failureOf([&] { fresh.api(); });
+    EXPECT_TRUE(contains(error, "have not been initialised")) << error;
+}
+
+TEST(BridgeCalls, RoundTripsSyncAndAsyncCalls)
+{
+    const auto &api = testCore().api();
+    EXPECT_EQ(api.callSync<std::string>(1, core::ErrorKind::Message, std::string("h\xC3\xA9llo")), "h\xC3\xA9llo");
+    EXPECT_EQ(failureOf([&] { api.callSync<std::string>(1, core::ErrorKind::Message, std::string("fail")); }), "asked to fail");
+    const uint64_t max = std::numeric_limits<uint64_t>::max();
+    EXPECT_EQ(awaitTask(api.callAsync<uint64_t>(2, core::ErrorKind::Message, max)), max);
+}
+
+TEST(BridgeCalls, SurfacesRawRepliesOfTheCore)
+{
+    const auto &api = testCore().api();
+    auto rawAsync = [&](std::vector<uint8_t> bytes) {
+        return failureOf([&] { awaitTask(api.callAsync<void>(3, core::ErrorKind::None, bytes)); });
+    };
+    EXPECT_EQ(rawAsync(reply({3}, "core fell over")), "CorePanic(core fell over)");
+    EXPECT_TRUE(contains(rawAsync({7}), "unknown reply action 7"));
+    EXPECT_TRUE(contains(rawAsync(reply({1}, "x")), "no error decoder"));
+    // The synchronous reply buffer is given back to the core also when decoding fails.
+    EXPECT_TRUE(contains(failureOf([&] { api.callSync<std::string>(4, core::ErrorKind::None, std::vector<uint8_t>{0, 2, 0, 0, 0, 0xC0, 0x80}); }),
+                         "UTF-8"));
+    EXPECT_EQ(failureOf([&] { awaitTask(api.callAsync<void>(7, core::ErrorKind::Message)); }), "CorePanic(test.throws: boom)");
+    const std::string missing = failureOf([&] { awaitTask(api.callAsync<void>(8, core::ErrorKind::Message)); });
+    EXPECT_EQ(missing, "test.unimplemented (function 8) is not available in this build");
+}
+
+struct Collected {
+    std::vector<uint32_t> events;
+    std::string error;
+    bool done = false;
+};
+
+Collected collect(const core::EventStream<uint32_t> &stream, QObject *context)
+{
+    Collected out;
+    bool ended = false;
+    stream.listen(context, [&](const uint32_t &e) { out.events.push_back(e); },
+                  [&](std::exception_ptr error) {
+                      try {
+                          std::rethrow_exception(error);
+                      } catch (const std::exception &e) {
+                          out.error = e.what();
+                      }
+                      ended = true;
+                  },
+                  [&] {
+                      out.done = true;
+                      ended = true;
+                  });
+    EXPECT_TRUE(spinUntil([&] { return ended; }));
+    return out;
+}
+
+TEST(BridgeStreams, HoldsEventsUntilTheFirstListenerAndEndsOnError)
+{
+    const auto &api = testCore().api();
+    QObject context;
+
+    auto stream = api.callStream<uint32_t>(5, core::ErrorKind::Message, uint32_t(3), false);
+    // Every event, and the end, arrive before anybody listens.
+    ASSERT_TRUE(spinUntil([&] { return stream.isDone(); }));
+    Collected closed = collect(stream, &context);
+    EXPECT_EQ(closed.events, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_TRUE(closed.done);
+
+    Collected failed = collect(api.callStream<uint32_t>(5, core::ErrorKind::Message, uint32_t(2), true), &context);
+    EXPECT_EQ(failed.events, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(failed.error, "CoreError(stream broke)");
+    EXPECT_FALSE(failed.done);
+
+    // A refused set-up reaches the listener and ends the stream instead of leaving it open.
+    Collected refused = collect(api.callStream<uint32_t>(6, core::ErrorKind::Message), &context);
+    EXPECT_TRUE(refused.events.empty());
+    EXPECT_EQ(refused.error, "no such session");
+}
+
+TEST(BridgeRealCore, InitialisesAndNamesWhatItCannotDoYet)
+{
+    core::Zelvik zelvik(coreIn(QV_REAL_CORE_DIR));
+    awaitTask(zelvik.init());
+    ASSERT_TRUE(zelvik.isInitialised());
+    EXPECT_TRUE(contains(zelvik.description(), QV_REAL_CORE_DIR));
+    const std::string error = failureOf([&] {
+        awaitTask(zelvik.api().callAsync<void>(422, core::ErrorKind::Message, std::string("x")));
+    });
+    EXPECT_TRUE(contains(error, "function 422) is not available in this build") || contains(error, "function 422 is not available in this build")) << error;
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// The operations of a core library built only for the bridge's tests: echoes, raw replies and
+// streams that exercise every reply action through the real entry points.
+
+#include "zelvik/Dispatcher.h"
+#include "zelvik/Implement.h"
+#include "zelvik/modules/Modules.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace testcore {
+
+struct SyncEcho {
+    static constexpr int32_t id = 1;
+    static constexpr std::string_view name = "test.syncEcho";
+    static constexpr wire::OpKind kind = wire::OpKind::Sync;
+    static constexpr wire::FailKind fail = wire::FailKind::Message;
+    using Result = std::string;
+    using Args = std::tuple<std::string>;
+};
+struct AsyncEcho {
+    static constexpr int32_t id = 2;
+    static constexpr std::string_view name = "test.asyncEcho";
+    static constexpr wire::OpKind kind = wire::OpKind::Async;
+    static constexpr wire::FailKind fail = wire::FailKind::Message;
+    using Result = uint64_t;
+    using Args = std::tuple<uint64_t>;
+};
+struct Numbers {
+    static constexpr int32_t id = 5;
+    static constexpr std::string_view name = "test.numbers";
+    static constexpr wire::OpKind kind = wire::OpKind::Stream;
+    static constexpr wire::FailKind fail = wire::FailKind::Message;
+    using Result = uint32_t;
+    using Args = std::tuple<uint32_t, bool>;
+};
+
+} // namespace testcore
+
+namespace zelvik {
+
+void registerModules(Dispatcher &d)
+{
+    d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
+    d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });
+
+    implement<testcore::SyncEcho>(d, [](TypedReply<std::string> reply, std::string text) {
+        if (text == "fail") reply.fail("asked to fail");
+        else reply.ok(text);
+    });
+    implement<testcore::AsyncEcho>(d, [](TypedReply<uint64_t> reply, uint64_t value) {
+        // Answer from another thread, as long-running work does.
+        std::thread([reply, value]() mutable { reply.ok(value); }).detach();
+    });
+    // Replies with exactly the bytes it was given, to test how the app reads each reply action.
+    d.declare(3, "test.rawReply", OpKind::Async, FailKind::CannotFail);
+    d.implement(3, [](wire::Reader &args, Reply reply) { reply.sendRaw(args.bytes()); });
+    d.declare(4, "test.rawSync", OpKind::Sync, FailKind::CannotFail);
+    d.implement(4, [](wire::Reader &args, Reply reply) { reply.sendRaw(args.bytes()); });
+
+    // Sends its events at once, before the app can listen, then closes or fails.
+    implement<testcore::Numbers>(d, [](TypedReply<void> setup, TypedSink<uint32_t> sink, uint32_t count, bool endWithError) {
+        setup.ok();
+        for (uint32_t i = 0; i < count; ++i) sink.send(i);
+        if (endWithError) sink.fail("stream broke");
+        else sink.close();
+    });
+    d.declare(6, "test.refusedStream", OpKind::Stream, FailKind::Message);
+    d.implement(6, [](wire::Reader &, Reply reply) { reply.fail("no such session"); });
+    d.declare(7, "test.throws", OpKind::Async, FailKind::Message);
+    d.implement(7, [](wire::Reader &, Reply) { throw std::runtime_error("boom"); });
+    d.declare(8, "test.unimplemented", OpKind::Async, FailKind::Message);
+}
+
+} // namespace zelvik

@@ -1,0 +1,36 @@
+#include "host/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+TEST(MainWindow, ReadsTheFirstSizeSetting)
+{
+    struct Case {
+        const char *value;
+        std::optional<QSize> size;
+    };
+    const Case cases[] = {
+        {"1024x768", QSize(1024, 768)},
+        {"1024xx768", QSize(1024, 768)},
+        {"abcx1024x768", QSize(1024, 768)},
+        {"200x100", QSize(200, 100)},
+        {"1024", std::nullopt},
+        {"1024x768x2", std::nullopt},
+        {"1024X768", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) EXPECT_EQ(host::MainWindow::parseFirstSize(QString::fromLatin1(c.value)), c.size) << c.value;
+}
+
+TEST(MainWindow, StartsAtTheSettingOrTheDefaultWithItsMinimum)
+{
+    qputenv("SV_TEST_WINDOW", "900x600");
+    {
+        host::MainWindow window;
+        EXPECT_EQ(window.size(), QSize(900, 600));
+        EXPECT_EQ(window.minimumSize(), QSize(720, 480));
+    }
+    qputenv("SV_TEST_WINDOW", "bad");
+    host::MainWindow window;
+    EXPECT_EQ(window.size(), QSize(1280, 800));
+    qunsetenv("SV_TEST_WINDOW");
+}
