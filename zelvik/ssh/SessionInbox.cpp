@@ -1,0 +1,54 @@
+#include "zelvik/ssh/SessionInbox.h"
+
+#include <sys/socket.h>
+
+namespace zelvik::ssh {
+
+void SessionInbox::pushWrite(std::string_view bytes) {
+  if (bytes.empty()) return;
+  {
+    std::lock_guard lock(_mutex);
+    _writes.append(bytes);
+  }
+  _waker.signal();
+}
+
+void SessionInbox::setSize(uint16_t cols, uint16_t rows) {
+  {
+    std::lock_guard lock(_mutex);
+    _size = WindowSize{cols, rows};
+  }
+  _waker.signal();
+}
+
+void SessionInbox::requestClose() {
+  {
+    std::lock_guard lock(_mutex);
+    _closing.store(true);
+    for (int fd : _watched) ::shutdown(fd, SHUT_RDWR);
+  }
+  _waker.signal();
+}
+
+void SessionInbox::watch(int fd) {
+  std::lock_guard lock(_mutex);
+  _watched.push_back(fd);
+  if (_closing.load()) ::shutdown(fd, SHUT_RDWR);
+}
+
+void SessionInbox::unwatch(int fd) {
+  std::lock_guard lock(_mutex);
+  std::erase(_watched, fd);
+}
+
+std::string SessionInbox::takeWrites() {
+  std::lock_guard lock(_mutex);
+  return std::exchange(_writes, {});
+}
+
+std::optional<SessionInbox::WindowSize> SessionInbox::takeSize() {
+  std::lock_guard lock(_mutex);
+  return std::exchange(_size, std::nullopt);
+}
+
+}  // namespace zelvik::ssh

@@ -1,0 +1,57 @@
+#pragma once
+
+// What other threads hand to a session thread: bytes to send, a new window size and the request
+// to close. Every change wakes the session thread through the inbox's WakePipe. While a session
+// sits in a blocking library call (a handshake, a sign-in), closing also shuts down the sockets
+// it watches, which ends that call at once.
+
+#include "zelvik/ssh/WakePipe.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zelvik::ssh {
+
+class SessionInbox final {
+public:
+  struct WindowSize {
+    uint16_t cols = 0;
+    uint16_t rows = 0;
+  };
+
+  SessionInbox() = default;
+  SessionInbox(const SessionInbox&) = delete;
+  SessionInbox& operator=(const SessionInbox&) = delete;
+
+  void pushWrite(std::string_view bytes);
+  void setSize(uint16_t cols, uint16_t rows);
+  void requestClose();
+
+  bool closeRequested() const { return _closing.load(); }
+  // Takes everything queued: the bytes in call order and the latest size, if it changed.
+  std::string takeWrites();
+  std::optional<WindowSize> takeSize();
+
+  WakePipe& waker() { return _waker; }
+
+  // The socket stays open until unwatched; only its traffic is stopped on close.
+  void watch(int fd);
+  void unwatch(int fd);
+
+private:
+  WakePipe _waker;
+  std::mutex _mutex;
+  std::string _writes;
+  std::optional<WindowSize> _size;
+  std::vector<int> _watched;
+  std::atomic<bool> _closing{false};
+};
+
+}  // namespace zelvik::ssh
