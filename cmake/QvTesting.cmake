@@ -1,13 +1,18 @@
-# qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [QT]) adds one GoogleTest executable as one
-# CTest test. QT gives it a QCoreApplication-friendly main from tests/support.
+# qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [QT] [LAUNCHER cmd args...]) adds one GoogleTest
+# executable as one CTest test. QT gives it a QCoreApplication-friendly main from tests/support.
+# LAUNCHER runs the test binary through a wrapper (for example tests/support/keyring).
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT "GTest::gtest_main" IN_LIST T_LIBS AND NOT "qv_test_qtmain" IN_LIST T_LIBS)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_LAUNCHER)
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
