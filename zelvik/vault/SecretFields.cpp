@@ -1,0 +1,134 @@
+#include "zelvik/vault/SecretFields.h"
+
+#include "zelvik/vault/SecretReference.h"
+
+#include <array>
+
+namespace zelvik::vault {
+
+namespace {
+
+constexpr std::array<std::string_view, 1> kIdentity = {"password"};
+constexpr std::array<std::string_view, 2> kSshKey = {"private_key", "passphrase"};
+constexpr std::array<std::string_view, 1> kHost = {"sv_root_password"};
+constexpr std::array<std::string_view, 1> kGroup = {"sv_cloud.token"};
+
+// Walks to the object that holds the last step of the path; null when a step is missing.
+template<typename JsonT>
+JsonT *parentOf(JsonT &object, std::string_view path, std::string_view &last)
+{
+    JsonT *at = &object;
+    size_t start = 0;
+    for (;;) {
+        if (!at->is_object())
+            return nullptr;
+        const size_t dot = path.find('.', start);
+        if (dot == std::string_view::npos) {
+            last = path.substr(start);
+            return at;
+        }
+        const auto it = at->find(std::string(path.substr(start, dot - start)));
+        if (it == at->end())
+            return nullptr;
+        at = &*it;
+        start = dot + 1;
+    }
+}
+
+} // namespace
+
+std::span<const std::string_view> SecretFields::pathsOf(std::string_view recordType)
+{
+    if (recordType == "identity")
+        return kIdentity;
+    if (recordType == "ssh_key")
+        return kSshKey;
+    if (recordType == "host")
+        return kHost;
+    if (recordType == "group")
+        return kGroup;
+    return {};
+}
+
+std::optional<std::string> SecretFields::textAt(const Json &object, std::string_view path)
+{
+    std::string_view last;
+    const Json *parent = parentOf(object, path, last);
+    if (!parent)
+        return std::nullopt;
+    const auto it = parent->find(std::string(last));
+    if (it == parent->end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+void SecretFields::referTo(Json &content, std::string_view entityId, std::string_view recordType)
+{
+    for (const std::string_view path : pathsOf(recordType)) {
+        std::string_view last;
+        Json *parent = parentOf(content, path, last);
+        if (!parent)
+            continue;
+        const auto it = parent->find(std::string(last));
+        if (it == parent->end() || !it->is_string())
+            continue;
+        const auto &text = it->get_ref<const std::string &>();
+        if (!text.empty() && !SecretReference::isReference(text))
+            *it = SecretReference::forField(entityId, path);
+    }
+}
+
+void SecretFields::referToLocal(Json &copy, std::string_view entityId)
+{
+    if (!copy.is_object())
+        return;
+    for (auto it = copy.begin(); it != copy.end(); ++it) {
+        if (!it->is_string())
+            continue;
+        const auto &text = it->get_ref<const std::string &>();
+        if (!text.empty() && !SecretReference::isReference(text))
+            *it = SecretReference::forField(entityId,
+                                            std::string(SecretReference::kLocalPrefix) + it.key());
+    }
+}
+
+std::optional<std::string> SecretFields::resolveAll(Json &content, const Resolver &resolve)
+{
+    if (content.is_string()) {
+        const auto &text = content.get_ref<const std::string &>();
+        if (!SecretReference::isReference(text))
+            return std::nullopt;
+        std::optional<std::string> value = resolve(text);
+        if (!value)
+            return text;
+        content = std::move(*value);
+        return std::nullopt;
+    }
+    if (content.is_structured()) {
+        for (auto &child : content) {
+            if (auto missing = resolveAll(child, resolve))
+                return missing;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SecretFields::mayHoldSecrets(std::string_view recordType, std::string_view text)
+{
+    if (pathsOf(recordType).empty())
+        return false;
+    // A key may be written with escapes; such rare texts are parsed to be sure.
+    if (text.find("\\u") != std::string_view::npos)
+        return true;
+    for (const std::string_view path : pathsOf(recordType)) {
+        const std::string_view head = path.substr(0, path.find('.'));
+        std::string quoted;
+        quoted.reserve(head.size() + 2);
+        quoted.append("\"").append(head).append("\"");
+        if (text.find(quoted) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace zelvik::vault

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zelvik::vault {
+
+// Where secrets sit in vault entities, and the rewriting of them: listed entities carry
+// references in place of their secrets, and written entities have every reference replaced by
+// the secret it stands for before they are sealed.
+class SecretFields final {
+public:
+    using Json = nlohmann::ordered_json;
+    // Gives the secret a reference stands for, or none when it is not known (any more).
+    using Resolver = std::function<std::optional<std::string>(const std::string &reference)>;
+
+    // The secret fields of a record type, as dotted paths.
+    static std::span<const std::string_view> pathsOf(std::string_view recordType);
+
+    // The text at a dotted path; none when a step is missing or not an object, or the value
+    // is not a text.
+    static std::optional<std::string> textAt(const Json &object, std::string_view path);
+
+    // Puts field references in place of the non-empty secret texts of the entity's content.
+    static void referTo(Json &content, std::string_view entityId, std::string_view recordType);
+    // The same for the top-level texts of a device-only copy ("local." paths).
+    static void referToLocal(Json &copy, std::string_view entityId);
+
+    // Replaces every reference among the content's texts by its secret. Returns the first
+    // reference that could not be resolved, or none when all were.
+    static std::optional<std::string> resolveAll(Json &content, const Resolver &resolve);
+
+    // Whether the JSON text may hold a secret field of the record type (a cheap test that lets
+    // listing skip parsing entities that hold none).
+    static bool mayHoldSecrets(std::string_view recordType, std::string_view text);
+};
+
+} // namespace zelvik::vault

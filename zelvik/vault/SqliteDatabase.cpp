@@ -1,0 +1,86 @@
+#include "zelvik/vault/SqliteDatabase.h"
+
+#include "zelvik/vault/PrivatePaths.h"
+#include "zelvik/vault/VaultError.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace zelvik::vault {
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path &path, Mode mode)
+{
+    if (mode == Mode::CreateNew) {
+        PrivatePaths::ensureFolder(path.parent_path());
+        if (!PrivatePaths::createEmptyFile(path))
+            throw VaultError("a vault already exists at " + path.string());
+    } else {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            throw VaultError("there is no vault at " + path.string());
+    }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
+        const std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
+        sqlite3_close(_db);
+        _db = nullptr;
+        throw VaultError("the vault file could not be opened: " + message);
+    }
+    try {
+        sqlite3_busy_timeout(_db, 5000);
+        sqlite3_extended_result_codes(_db, 1);
+        // WAL keeps readers and the writer apart and commits by appending; FULL syncs every
+        // commit so that a written change survives a power cut; secure_delete overwrites freed
+        // pages so that nothing of a deleted entity lingers in the file.
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        exec("PRAGMA secure_delete=ON");
+        exec("PRAGMA foreign_keys=ON");
+    } catch (...) {
+        sqlite3_close(_db);
+        _db = nullptr;
+        throw;
+    }
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    if (_db)
+        sqlite3_close_v2(_db);
+}
+
+void SqliteDatabase::exec(std::string_view sql)
+{
+    char *error = nullptr;
+    const std::string text(sql);
+    if (sqlite3_exec(_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(_db);
+        sqlite3_free(error);
+        throw VaultError("vault database error: " + message);
+    }
+}
+
+SqliteDatabase::Transaction::Transaction(SqliteDatabase &db) : _db(db)
+{
+    _db.exec("BEGIN IMMEDIATE");
+}
+
+SqliteDatabase::Transaction::~Transaction()
+{
+    if (!_done) {
+        try {
+            _db.exec("ROLLBACK");
+        } catch (...) {
+            // The connection already rolled back (for example after a full disk).
+        }
+    }
+}
+
+void SqliteDatabase::Transaction::commit()
+{
+    _db.exec("COMMIT");
+    _done = true;
+}
+
+} // namespace zelvik::vault

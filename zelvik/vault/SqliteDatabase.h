@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+struct sqlite3;
+
+namespace zelvik::vault {
+
+// One SQLite connection to a vault file, used by one thread at a time (the owner serialises).
+// The file is created owner-only before SQLite opens it, so that neither it nor its -wal and
+// -shm companions (which SQLite creates with the database's permissions) are ever readable by
+// others.
+class SqliteDatabase final {
+public:
+    enum class Mode { OpenExisting, CreateNew };
+
+    SqliteDatabase(const std::filesystem::path &path, Mode mode);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase &) = delete;
+    SqliteDatabase &operator=(const SqliteDatabase &) = delete;
+
+    sqlite3 *handle() const { return _db; }
+    // For constant SQL only (schema, pragmas, transaction control).
+    void exec(std::string_view sql);
+
+    // A transaction that rolls back unless committed.
+    class Transaction final {
+    public:
+        explicit Transaction(SqliteDatabase &db);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        void commit();
+
+    private:
+        SqliteDatabase &_db;
+        bool _done = false;
+    };
+
+private:
+    sqlite3 *_db = nullptr;
+};
+
+} // namespace zelvik::vault

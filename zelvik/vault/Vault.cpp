@@ -1,0 +1,720 @@
+#include "zelvik/vault/Vault.h"
+
+#include "zelvik/vault/DuplicateFinder.h"
+#include "zelvik/vault/PrivatePaths.h"
+#include "zelvik/vault/SecretFields.h"
+#include "zelvik/vault/SecretReference.h"
+#include "zelvik/vault/SecretStore.h"
+#include "zelvik/vault/SqliteDatabase.h"
+#include "zelvik/vault/SqliteStatement.h"
+#include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultKeyset.h"
+#include "zelvik/vault/VaultSchema.h"
+
+#include <chrono>
+#include <set>
+
+namespace zelvik::vault {
+
+namespace {
+
+constexpr std::string_view kSelectRow =
+    "SELECT id, vault_id, record_type, revision, device_id, changed_at, deleted, sealed "
+    "FROM entities ";
+constexpr const char kEntityContext[9] = "qvEntity";
+constexpr const char kDeviceOnlyContext[9] = "qvDevOnl";
+
+int64_t nowMillis()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string newUuid()
+{
+    auto b = Sodium::randomBytes(16);
+    b[6] = static_cast<uint8_t>((b[6] & 0x0f) | 0x40); // version 4
+    b[8] = static_cast<uint8_t>((b[8] & 0x3f) | 0x80); // RFC 4122 variant
+    const std::string hex = Sodium::hex(b);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-"
+           + hex.substr(16, 4) + "-" + hex.substr(20);
+}
+
+// Record types are short snake_case names ("host", "ssh_key", ...).
+bool validRecordType(std::string_view type)
+{
+    if (type.empty() || type.size() > 64)
+        return false;
+    for (const char c : type) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+bool validId(std::string_view id)
+{
+    if (id.empty() || id.size() > 128)
+        return false;
+    for (const char c : id) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == ':' || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+EntityRow rowFrom(const SqliteStatement &st)
+{
+    EntityRow row;
+    row.id = st.columnText(0);
+    row.vaultId = st.columnText(1);
+    row.recordType = st.columnText(2);
+    row.revision = st.columnInt(3);
+    row.deviceId = st.columnText(4);
+    row.changedAt = st.columnInt(5);
+    row.deleted = st.columnInt(6) != 0;
+    return row;
+}
+
+std::string deviceOnlyContext(std::string_view id)
+{
+    return "zelvik-device-only-1|" + std::string(id);
+}
+
+} // namespace
+
+Vault::Vault(std::filesystem::path path, std::unique_ptr<SqliteDatabase> db, SecureBytes masterKey,
+             std::string secretKey, const SecureBytes &localKey, SecretStore &secrets)
+    : _path(std::move(path)),
+      _db(std::move(db)),
+      _masterKey(std::move(masterKey)),
+      _localKey(localKey.clone()),
+      _secretKey(SecureBytes::fromText(secretKey)),
+      _sealer(Sodium::subkey(_masterKey, 1, kEntityContext)),
+      _secrets(secrets)
+{
+    // Device-only copies need both the vault's key and this device's local key.
+    _deviceOnlyKey =
+        Sodium::keyedHash(_localKey, Sodium::subkey(_masterKey, 2, kDeviceOnlyContext).bytes());
+    _vaultUuid = VaultSchema::requiredMetaText(*_db, "vault_uuid");
+    _personalVaultId = VaultSchema::requiredMetaText(*_db, "personal_vault");
+    _deviceId = VaultSchema::requiredMetaText(*_db, "device_id");
+    VaultSchema::setMetaText(*_db, "last_used_ms", std::to_string(nowMillis()));
+}
+
+Vault::~Vault() = default;
+
+std::unique_ptr<SqliteDatabase> Vault::openFile(const std::filesystem::path &path)
+{
+    auto db = std::make_unique<SqliteDatabase>(path, SqliteDatabase::Mode::OpenExisting);
+    VaultSchema::check(*db);
+    return db;
+}
+
+std::unique_ptr<Vault> Vault::create(const std::filesystem::path &path, const SecureBytes &localKey,
+                                     std::string_view email, std::string_view password,
+                                     SecretStore &secrets, NewKit &kit, Options options)
+{
+    if (password.empty())
+        throw VaultError("a vault needs a password");
+    if (localKey.size() != Sodium::kKeySize)
+        throw VaultError("the local key has the wrong size");
+    auto db = std::make_unique<SqliteDatabase>(path, SqliteDatabase::Mode::CreateNew);
+    try {
+        VaultKeyset::Opened opened;
+        {
+            SqliteDatabase::Transaction transaction(*db);
+            VaultSchema::create(*db);
+            const std::string vaultUuid = newUuid();
+            const std::string personal = newUuid();
+            VaultSchema::setMetaText(*db, "vault_uuid", vaultUuid);
+            VaultSchema::setMetaText(*db, "personal_vault", personal);
+            VaultSchema::setMetaText(*db, "device_id", Sodium::hex(Sodium::randomBytes(8)));
+            VaultSchema::setMetaText(*db, "created_ms", std::to_string(nowMillis()));
+            VaultSchema::setMetaText(*db, "email", email);
+            SqliteStatement st(db->handle(),
+                               "INSERT INTO vaults(id, kind, name, role, member_count) "
+                               "VALUES(?1, 'personal', '', 'Owner', 1)");
+            st.bind(1, personal).run();
+            opened = VaultKeyset::create(*db, vaultUuid, password, options.passwordCost, kit);
+            transaction.commit();
+        }
+        return std::unique_ptr<Vault>(new Vault(path, std::move(db), std::move(opened.masterKey),
+                                                opened.secretKey, localKey, secrets));
+    } catch (...) {
+        db.reset();
+        removeFiles(path);
+        throw;
+    }
+}
+
+std::unique_ptr<Vault> Vault::unlock(const std::filesystem::path &path, const SecureBytes &localKey,
+                                     std::string_view password,
+                                     const std::optional<std::string> &secretKey,
+                                     SecretStore &secrets)
+{
+    if (localKey.size() != Sodium::kKeySize)
+        throw VaultError("the local key has the wrong size");
+    auto db = openFile(path);
+    const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
+    VaultKeyset::Opened opened = VaultKeyset::openWithPassword(*db, vaultUuid, password, secretKey);
+    return std::unique_ptr<Vault>(new Vault(path, std::move(db), std::move(opened.masterKey),
+                                            opened.secretKey, localKey, secrets));
+}
+
+std::unique_ptr<Vault> Vault::unlockRemembered(const std::filesystem::path &path,
+                                               const SecureBytes &localKey, SecretStore &secrets)
+{
+    if (localKey.size() != Sodium::kKeySize)
+        throw VaultError("the local key has the wrong size");
+    auto db = openFile(path);
+    const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
+    SecureBytes master = VaultKeyset::openRemembered(*db, vaultUuid, localKey);
+    // The Secret Key is kept sealed beside the quick-unlock copy, so that a password change
+    // made after a quick unlock still binds the right key.
+    const auto sealedKey = VaultSchema::requiredMeta(*db, "device_secret_key");
+    std::string secretKey;
+    if (!Sodium::open(sealedKey, Sodium::asBytes("zelvik-secret-key-1|" + vaultUuid),
+                      Sodium::subkey(master, 3, "qvSecKey"), secretKey))
+        throw VaultError("the vault is damaged: its remembered Secret Key does not open");
+    return std::unique_ptr<Vault>(
+        new Vault(path, std::move(db), std::move(master), secretKey, localKey, secrets));
+}
+
+bool Vault::isEmptyWithoutAccount(const std::filesystem::path &path)
+{
+    auto db = openFile(path);
+    if (VaultSchema::meta(*db, "account"))
+        return false;
+    SqliteStatement st(db->handle(), "SELECT COUNT(*) FROM entities WHERE deleted = 0");
+    return st.step() && st.columnInt(0) == 0;
+}
+
+bool Vault::removeFiles(const std::filesystem::path &path)
+{
+    std::error_code ec;
+    const bool existed = std::filesystem::remove(path, ec);
+    if (ec)
+        throw VaultError("the vault file could not be removed: " + ec.message());
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        std::filesystem::remove(path.string() + suffix, ec);
+    return existed;
+}
+
+void Vault::setChangeListener(ChangeListener listener)
+{
+    std::lock_guard lock(_listenerMutex);
+    _listener = std::move(listener);
+}
+
+void Vault::notifyChanged()
+{
+    ChangeListener listener;
+    {
+        std::lock_guard lock(_listenerMutex);
+        listener = _listener;
+    }
+    if (listener)
+        listener();
+}
+
+// ---- reading
+
+std::optional<EntityRow> Vault::findRowLocked(const std::string &id, std::vector<uint8_t> *sealed)
+{
+    SqliteStatement st(_db->handle(), std::string(kSelectRow) + "WHERE id = ?1");
+    st.bind(1, id);
+    if (!st.step())
+        return std::nullopt;
+    EntityRow row = rowFrom(st);
+    if (sealed) {
+        const auto blob = st.columnBlob(7);
+        sealed->assign(blob.begin(), blob.end());
+    }
+    return row;
+}
+
+std::string Vault::openRowLocked(const EntityRow &row, std::span<const uint8_t> sealed)
+{
+    std::string content;
+    if (!_sealer.open(row, sealed, content))
+        throw VaultError("the vault entry " + row.id + " (" + row.recordType
+                         + ") is damaged or was altered, so it cannot be read; nothing was "
+                           "changed");
+    return content;
+}
+
+std::optional<Vault::Json> Vault::liveContentLocked(const std::string &id, EntityRow *rowOut)
+{
+    std::vector<uint8_t> sealed;
+    const auto row = findRowLocked(id, &sealed);
+    if (!row || row->deleted)
+        return std::nullopt;
+    if (rowOut)
+        *rowOut = *row;
+    Json content = Json::parse(openRowLocked(*row, sealed), nullptr, false);
+    if (!content.is_object())
+        throw VaultError("the vault entry " + id + " does not hold a JSON object");
+    return content;
+}
+
+std::vector<Vault::LoadedEntity> Vault::loadTypeLocked(const std::string &recordType)
+{
+    std::vector<LoadedEntity> out;
+    SqliteStatement st(_db->handle(),
+                       std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
+    st.bind(1, recordType);
+    while (st.step()) {
+        LoadedEntity entity{rowFrom(st), {}};
+        entity.content = Json::parse(openRowLocked(entity.row, st.columnBlob(7)), nullptr, false);
+        if (entity.content.is_object())
+            out.push_back(std::move(entity));
+    }
+    return out;
+}
+
+std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
+{
+    std::lock_guard lock(_mutex);
+    std::vector<StoredEntity> out;
+    SqliteStatement st(_db->handle(),
+                       std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
+    st.bind(1, recordType);
+    while (st.step()) {
+        const EntityRow row = rowFrom(st);
+        std::string content = openRowLocked(row, st.columnBlob(7));
+        if (SecretFields::mayHoldSecrets(recordType, content)) {
+            Json json = Json::parse(content, nullptr, false);
+            if (json.is_object()) {
+                SecretFields::referTo(json, row.id, recordType);
+                content = json.dump();
+            }
+        }
+        out.push_back({row.id, row.vaultId, std::move(content)});
+    }
+    return out;
+}
+
+std::optional<std::string> Vault::revealField(const std::string &entityId, const std::string &path)
+{
+    std::lock_guard lock(_mutex);
+    return resolveLocked(SecretReference::forField(entityId, path));
+}
+
+std::optional<std::string> Vault::resolveLocked(const std::string &reference)
+{
+    if (const auto field = SecretReference::fieldOf(reference)) {
+        std::optional<Json> holder;
+        std::string_view path = field->path;
+        if (path.starts_with(SecretReference::kLocalPrefix)) {
+            path.remove_prefix(SecretReference::kLocalPrefix.size());
+            holder = deviceOnlyLocked(field->entityId);
+        } else {
+            holder = liveContentLocked(field->entityId);
+        }
+        if (holder) {
+            auto value = SecretFields::textAt(*holder, path);
+            if (value && !SecretReference::isReference(*value))
+                return value;
+        }
+    }
+    return _secrets.find(reference);
+}
+
+// ---- writing
+
+EntityRow Vault::newRow(const std::string &vaultId, const std::string &recordType) const
+{
+    EntityRow row;
+    row.id = newUuid();
+    row.vaultId = vaultId;
+    row.recordType = recordType;
+    row.revision = 1;
+    row.deviceId = _deviceId;
+    row.changedAt = nowMillis();
+    return row;
+}
+
+void Vault::insertLocked(const EntityRow &row, std::string_view content)
+{
+    SqliteStatement st(_db->handle(),
+                       "INSERT INTO entities(id, vault_id, record_type, revision, device_id, "
+                       "changed_at, deleted, sealed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    st.bind(1, row.id).bind(2, row.vaultId).bind(3, row.recordType).bind(4, row.revision);
+    st.bind(5, row.deviceId).bind(6, row.changedAt).bind(7, int64_t(row.deleted ? 1 : 0));
+    st.bind(8, _sealer.seal(row, content));
+    st.run();
+}
+
+void Vault::updateLocked(const EntityRow &row, std::string_view content)
+{
+    SqliteStatement st(_db->handle(),
+                       "UPDATE entities SET vault_id = ?2, record_type = ?3, revision = ?4, "
+                       "device_id = ?5, changed_at = ?6, deleted = ?7, sealed = ?8 WHERE id = ?1");
+    st.bind(1, row.id).bind(2, row.vaultId).bind(3, row.recordType).bind(4, row.revision);
+    st.bind(5, row.deviceId).bind(6, row.changedAt).bind(7, int64_t(row.deleted ? 1 : 0));
+    st.bind(8, _sealer.seal(row, content));
+    st.run();
+}
+
+void Vault::tombstoneLocked(EntityRow row, const Json &content)
+{
+    // Sessions may still name the secrets of what was deleted (an item moved to another vault
+    // is written as a delete and a create); they stay resolvable in memory until forgotten.
+    for (const std::string_view path : SecretFields::pathsOf(row.recordType)) {
+        if (auto value = SecretFields::textAt(content, path); value && !value->empty())
+            _secrets.put(SecretReference::forField(row.id, path), *value, SecretStore::Deleted);
+    }
+    if (auto copy = deviceOnlyLocked(row.id)) {
+        for (auto it = copy->begin(); it != copy->end(); ++it) {
+            if (it->is_string() && !it->get_ref<const std::string &>().empty())
+                _secrets.put(SecretReference::forField(
+                                 row.id, std::string(SecretReference::kLocalPrefix) + it.key()),
+                             it->get<std::string>(), SecretStore::Deleted);
+        }
+        SqliteStatement del(_db->handle(), "DELETE FROM device_only WHERE entity_id = ?1");
+        del.bind(1, row.id).run();
+    }
+    row.revision += 1;
+    row.deviceId = _deviceId;
+    row.changedAt = nowMillis();
+    row.deleted = true;
+    updateLocked(row, "");
+}
+
+std::optional<std::string> Vault::writeRefusalLocked(const std::string &vaultId)
+{
+    SqliteStatement st(_db->handle(), "SELECT role FROM vaults WHERE id = ?1");
+    st.bind(1, vaultId);
+    if (!st.step())
+        throw VaultError("there is no vault " + vaultId + " on this device");
+    if (st.columnText(0) == "Member")
+        return std::string("the vault can only be viewed, not changed");
+    return std::nullopt;
+}
+
+std::string Vault::preparedContentLocked(std::string_view recordType, std::string_view content)
+{
+    if (!validRecordType(recordType))
+        throw VaultError("the record type \"" + std::string(recordType) + "\" is not valid");
+    Json json = Json::parse(content, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        throw VaultError("the content is not a JSON object");
+    const auto missing = SecretFields::resolveAll(
+        json, [this](const std::string &reference) { return resolveLocked(reference); });
+    if (missing)
+        throw VaultError("it refers to a secret that is no longer available; type the secret "
+                         "again");
+    return json.dump();
+}
+
+std::vector<CreatedEntity> Vault::entityCreateMany(const std::optional<std::string> &vaultId,
+                                                   const std::vector<NewEntity> &entities)
+{
+    std::vector<CreatedEntity> out;
+    bool created = false;
+    {
+        std::lock_guard lock(_mutex);
+        const std::string target = vaultId.value_or(_personalVaultId);
+        const auto refusal = writeRefusalLocked(target);
+        SqliteDatabase::Transaction transaction(*_db);
+        for (const NewEntity &entity : entities) {
+            if (refusal) {
+                out.push_back({std::nullopt, *refusal});
+                continue;
+            }
+            try {
+                const std::string content = preparedContentLocked(entity.recordType, entity.content);
+                const EntityRow row = newRow(target, entity.recordType);
+                insertLocked(row, content);
+                out.push_back({row.id, std::nullopt});
+                created = true;
+            } catch (const VaultError &e) {
+                out.push_back({std::nullopt, std::string(e.what())});
+            }
+        }
+        transaction.commit();
+    }
+    if (created)
+        notifyChanged();
+    return out;
+}
+
+std::vector<std::optional<std::string>> Vault::entityUpdateMany(const std::vector<EntityChange> &changes)
+{
+    std::vector<std::optional<std::string>> out;
+    bool updated = false;
+    {
+        std::lock_guard lock(_mutex);
+        SqliteDatabase::Transaction transaction(*_db);
+        for (const EntityChange &change : changes) {
+            try {
+                const auto row = findRowLocked(change.id, nullptr);
+                if (!row || row->deleted)
+                    throw VaultError("there is no entity " + change.id);
+                if (row->recordType != change.recordType)
+                    throw VaultError("the entity " + change.id + " is a " + row->recordType
+                                     + ", not a " + change.recordType);
+                if (const auto refusal = writeRefusalLocked(row->vaultId))
+                    throw VaultError(*refusal);
+                const std::string content = preparedContentLocked(change.recordType, change.content);
+                EntityRow next = *row;
+                next.revision += 1;
+                next.deviceId = _deviceId;
+                next.changedAt = nowMillis();
+                updateLocked(next, content);
+                out.push_back(std::nullopt);
+                updated = true;
+            } catch (const VaultError &e) {
+                out.push_back(std::string(e.what()));
+            }
+        }
+        transaction.commit();
+    }
+    if (updated)
+        notifyChanged();
+    return out;
+}
+
+void Vault::entityDelete(const std::string &id)
+{
+    {
+        std::lock_guard lock(_mutex);
+        std::vector<uint8_t> sealed;
+        const auto found = findRowLocked(id, &sealed);
+        if (!found)
+            throw VaultError("there is no entity " + id);
+        if (found->deleted)
+            return; // already gone: deleting twice is not a failure
+        if (const auto refusal = writeRefusalLocked(found->vaultId))
+            throw VaultError(*refusal);
+        Json content = Json::parse(openRowLocked(*found, sealed), nullptr, false);
+        SqliteDatabase::Transaction transaction(*_db);
+        tombstoneLocked(*found, content.is_object() ? content : Json::object());
+        transaction.commit();
+    }
+    notifyChanged();
+}
+
+std::string Vault::entityMove(const std::string &id, const std::string &toVaultId)
+{
+    std::string newId;
+    {
+        std::lock_guard lock(_mutex);
+        EntityRow row;
+        const auto content = liveContentLocked(id, &row);
+        if (!content)
+            throw VaultError("there is no entity " + id);
+        if (row.vaultId == toVaultId)
+            return id;
+        if (const auto refusal = writeRefusalLocked(row.vaultId))
+            throw VaultError(*refusal);
+        if (const auto refusal = writeRefusalLocked(toVaultId))
+            throw VaultError(*refusal);
+        const auto copy = deviceOnlyLocked(id);
+        SqliteDatabase::Transaction transaction(*_db);
+        const EntityRow moved = newRow(toVaultId, row.recordType);
+        insertLocked(moved, content->dump());
+        if (copy)
+            writeDeviceOnlyLocked(moved.id, *copy);
+        tombstoneLocked(row, *content);
+        transaction.commit();
+        newId = moved.id;
+    }
+    notifyChanged();
+    return newId;
+}
+
+// ---- device-only copies
+
+std::optional<Vault::Json> Vault::deviceOnlyLocked(const std::string &id)
+{
+    SqliteStatement st(_db->handle(), "SELECT sealed FROM device_only WHERE entity_id = ?1");
+    st.bind(1, id);
+    if (!st.step())
+        return std::nullopt;
+    std::string text;
+    if (!Sodium::open(st.columnBlob(0), Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey, text))
+        throw VaultError("this device's copy of the secrets of " + id
+                         + " is damaged or was sealed with another local key");
+    Json json = Json::parse(text, nullptr, false);
+    if (!json.is_object())
+        throw VaultError("this device's copy of the secrets of " + id + " is damaged");
+    return json;
+}
+
+void Vault::writeDeviceOnlyLocked(const std::string &id, const Json &copy)
+{
+    SqliteStatement st(_db->handle(),
+                       "INSERT INTO device_only(entity_id, sealed) VALUES(?1, ?2) "
+                       "ON CONFLICT(entity_id) DO UPDATE SET sealed = excluded.sealed");
+    st.bind(1, id).bind(2, Sodium::seal(Sodium::asBytes(copy.dump()),
+                                        Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey));
+    st.run();
+}
+
+std::optional<std::string> Vault::deviceOnlyGet(const std::string &id)
+{
+    std::lock_guard lock(_mutex);
+    auto copy = deviceOnlyLocked(id);
+    if (!copy)
+        return std::nullopt;
+    SecretFields::referToLocal(*copy, id);
+    return copy->dump();
+}
+
+void Vault::deviceOnlySet(const std::string &id, const std::optional<std::string> &value)
+{
+    std::lock_guard lock(_mutex);
+    const auto row = findRowLocked(id, nullptr);
+    if (!row || row->deleted)
+        throw VaultError("there is no entity " + id);
+    if (!value) {
+        SqliteStatement st(_db->handle(), "DELETE FROM device_only WHERE entity_id = ?1");
+        st.bind(1, id).run();
+        return;
+    }
+    Json copy = Json::parse(*value, nullptr, false);
+    if (copy.is_discarded() || !copy.is_object())
+        throw VaultError("the device-only value is not a JSON object");
+    if (SecretFields::resolveAll(copy, [this](const std::string &reference) {
+            return resolveLocked(reference);
+        }))
+        throw VaultError("the device-only value refers to a secret that is no longer available");
+    writeDeviceOnlyLocked(id, copy);
+}
+
+// ---- vaults
+
+std::vector<VaultItem> Vault::vaults()
+{
+    std::lock_guard lock(_mutex);
+    std::vector<VaultItem> out;
+    SqliteStatement st(_db->handle(),
+                       "SELECT id, kind, name, role, member_count, team_id FROM vaults ORDER BY rowid");
+    while (st.step()) {
+        VaultItem item;
+        item.id = st.columnText(0);
+        item.kind = st.columnText(1);
+        item.name = st.columnText(2);
+        item.role = st.columnText(3);
+        item.count = static_cast<uint32_t>(st.columnInt(4));
+        if (!st.isNull(5))
+            item.teamId = st.columnText(5);
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+void Vault::registerVault(const VaultItem &vault)
+{
+    if (!validId(vault.id))
+        throw VaultError("the vault id \"" + vault.id + "\" is not valid");
+    if (vault.kind != "personal" && vault.kind != "team_default" && vault.kind != "shared")
+        throw VaultError("the vault kind \"" + vault.kind + "\" is not known");
+    std::lock_guard lock(_mutex);
+    if (vault.kind == "personal" && vault.id != _personalVaultId)
+        throw VaultError("this device already has a personal vault");
+    SqliteStatement st(_db->handle(),
+                       "INSERT INTO vaults(id, kind, name, role, member_count, team_id) "
+                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(id) DO UPDATE SET "
+                       "kind = excluded.kind, name = excluded.name, role = excluded.role, "
+                       "member_count = excluded.member_count, team_id = excluded.team_id");
+    st.bind(1, vault.id).bind(2, vault.kind).bind(3, vault.name).bind(4, vault.role);
+    st.bind(5, int64_t(vault.count));
+    if (vault.teamId)
+        st.bind(6, *vault.teamId);
+    else
+        st.bindNull(6);
+    st.run();
+}
+
+// ---- duplicates
+
+std::vector<DuplicateItem> Vault::duplicatesList()
+{
+    std::lock_guard lock(_mutex);
+    DuplicateFinder finder;
+    for (auto &e : loadTypeLocked("group"))
+        finder.addGroup(e.row.id, e.row.vaultId, e.content);
+    for (auto &e : loadTypeLocked("ssh_config"))
+        finder.addSshConfig(e.row.id, e.content);
+    for (auto &e : loadTypeLocked("identity"))
+        finder.addIdentity(e.row.id, e.content);
+    std::vector<LoadedEntity> hosts = loadTypeLocked("host");
+    for (auto &e : hosts)
+        finder.addHost(e.row.id, e.row.vaultId, e.content);
+
+    std::set<std::pair<std::string, std::string>> dismissed;
+    SqliteStatement st(_db->handle(), "SELECT first_id, second_id FROM dismissed_duplicates");
+    while (st.step())
+        dismissed.emplace(st.columnText(0), st.columnText(1));
+
+    std::vector<DuplicateItem> out;
+    for (DuplicateItem &pair : finder.pairs()) {
+        const auto key = std::minmax(pair.firstId, pair.secondId);
+        if (dismissed.contains({key.first, key.second}))
+            continue;
+        for (auto &host : hosts) {
+            if (host.row.id != pair.firstId && host.row.id != pair.secondId)
+                continue;
+            Json shown = host.content;
+            SecretFields::referTo(shown, host.row.id, "host");
+            (host.row.id == pair.firstId ? pair.firstJson : pair.secondJson) = shown.dump();
+        }
+        out.push_back(std::move(pair));
+    }
+    return out;
+}
+
+void Vault::duplicatesDismiss(const std::string &firstId, const std::string &secondId)
+{
+    std::lock_guard lock(_mutex);
+    for (const std::string &id : {firstId, secondId}) {
+        if (!liveContentLocked(id))
+            throw VaultError("there is no server " + id);
+    }
+    const auto key = std::minmax(firstId, secondId);
+    SqliteStatement st(_db->handle(),
+                       "INSERT OR IGNORE INTO dismissed_duplicates(first_id, second_id) VALUES(?1, ?2)");
+    st.bind(1, key.first).bind(2, key.second).run();
+}
+
+void Vault::duplicatesMerge(const std::string &firstId, const std::string &secondId)
+{
+    throw VaultError("merging duplicate servers is not available in this build yet");
+}
+
+// ---- password and quick unlock
+
+void Vault::remember(std::string_view password)
+{
+    std::lock_guard lock(_mutex);
+    VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
+    SqliteDatabase::Transaction transaction(*_db);
+    VaultKeyset::remember(*_db, _vaultUuid, _masterKey, _localKey);
+    VaultSchema::setMeta(*_db, "device_secret_key",
+                         Sodium::seal(Sodium::asBytes(_secretKey.text()),
+                                      Sodium::asBytes("zelvik-secret-key-1|" + _vaultUuid),
+                                      Sodium::subkey(_masterKey, 3, "qvSecKey")));
+    transaction.commit();
+}
+
+bool Vault::quickUnlockNeedsPassword()
+{
+    std::lock_guard lock(_mutex);
+    return !VaultKeyset::isRemembered(*_db);
+}
+
+void Vault::changePassword(std::string_view currentPassword, std::string_view newPassword)
+{
+    if (newPassword.empty())
+        throw VaultError("the new password is empty");
+    std::lock_guard lock(_mutex);
+    VaultKeyset::checkPassword(*_db, _vaultUuid, currentPassword, _secretKey.text());
+    SqliteDatabase::Transaction transaction(*_db);
+    VaultKeyset::changePassword(*_db, _vaultUuid, _masterKey, newPassword, _secretKey.text());
+    transaction.commit();
+}
+
+} // namespace zelvik::vault

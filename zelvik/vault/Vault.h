@@ -1,0 +1,135 @@
+#pragma once
+
+#include "zelvik/vault/EntitySealer.h"
+#include "zelvik/vault/SecureBytes.h"
+#include "zelvik/vault/Sodium.h"
+#include "zelvik/vault/VaultRecords.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvik::vault {
+
+class SecretStore;
+class SqliteDatabase;
+
+// One open vault file: the entities of all vaults this device holds, sealed in vault.db, and
+// the operations on them. Made by `create` or one of the unlocks; dropping it locks the vault
+// (keys wiped, file closed). Every method is safe to call from any thread; calls run one at a
+// time. Writes are transactions: a batch is written whole or not at all.
+class Vault final {
+public:
+    using Json = nlohmann::ordered_json;
+    using ChangeListener = std::function<void()>;
+
+    struct Options {
+        Sodium::PasswordCost passwordCost = Sodium::standardCost();
+    };
+
+    static std::unique_ptr<Vault> create(const std::filesystem::path &path,
+                                         const SecureBytes &localKey, std::string_view email,
+                                         std::string_view password, SecretStore &secrets,
+                                         NewKit &kit, Options options);
+    static std::unique_ptr<Vault> unlock(const std::filesystem::path &path,
+                                         const SecureBytes &localKey, std::string_view password,
+                                         const std::optional<std::string> &secretKey,
+                                         SecretStore &secrets);
+    static std::unique_ptr<Vault> unlockRemembered(const std::filesystem::path &path,
+                                                   const SecureBytes &localKey,
+                                                   SecretStore &secrets);
+
+    // True when the file holds no live entity and belongs to no account.
+    static bool isEmptyWithoutAccount(const std::filesystem::path &path);
+    // Removes the vault file and its companions; true when there was one.
+    static bool removeFiles(const std::filesystem::path &path);
+
+    ~Vault();
+    Vault(const Vault &) = delete;
+    Vault &operator=(const Vault &) = delete;
+
+    const std::filesystem::path &path() const { return _path; }
+    const std::string &personalVaultId() const { return _personalVaultId; }
+    const std::string &deviceId() const { return _deviceId; }
+
+    // Called after every committed change of entities, outside the vault's lock.
+    void setChangeListener(ChangeListener listener);
+
+    std::vector<StoredEntity> entityList(const std::string &recordType);
+    std::vector<CreatedEntity> entityCreateMany(const std::optional<std::string> &vaultId,
+                                                const std::vector<NewEntity> &entities);
+    std::vector<std::optional<std::string>> entityUpdateMany(const std::vector<EntityChange> &changes);
+    void entityDelete(const std::string &id);
+    // Moves an entity into another vault in one step: it is created there under a new id (which
+    // is returned) with its content, secrets and device-only copy, and deleted where it was.
+    std::string entityMove(const std::string &id, const std::string &toVaultId);
+
+    std::optional<std::string> deviceOnlyGet(const std::string &id);
+    void deviceOnlySet(const std::string &id, const std::optional<std::string> &value);
+
+    std::vector<VaultItem> vaults();
+    // Adds or updates a vault this device holds entities of (the sync brings them).
+    void registerVault(const VaultItem &vault);
+
+    std::vector<DuplicateItem> duplicatesList();
+    void duplicatesDismiss(const std::string &firstId, const std::string &secondId);
+    void duplicatesMerge(const std::string &firstId, const std::string &secondId);
+
+    // The current secret behind a field reference, or none.
+    std::optional<std::string> revealField(const std::string &entityId, const std::string &path);
+
+    void remember(std::string_view password);
+    bool quickUnlockNeedsPassword();
+    void changePassword(std::string_view currentPassword, std::string_view newPassword);
+
+private:
+    struct LoadedEntity {
+        EntityRow row;
+        Json content;
+    };
+
+    Vault(std::filesystem::path path, std::unique_ptr<SqliteDatabase> db, SecureBytes masterKey,
+          std::string secretKey, const SecureBytes &localKey, SecretStore &secrets);
+    static std::unique_ptr<SqliteDatabase> openFile(const std::filesystem::path &path);
+
+    std::optional<EntityRow> findRowLocked(const std::string &id, std::vector<uint8_t> *sealed);
+    std::string openRowLocked(const EntityRow &row, std::span<const uint8_t> sealed);
+    std::optional<Json> liveContentLocked(const std::string &id, EntityRow *rowOut = nullptr);
+    std::vector<LoadedEntity> loadTypeLocked(const std::string &recordType);
+    std::optional<Json> deviceOnlyLocked(const std::string &id);
+    void writeDeviceOnlyLocked(const std::string &id, const Json &copy);
+    void insertLocked(const EntityRow &row, std::string_view content);
+    void updateLocked(const EntityRow &row, std::string_view content);
+    void tombstoneLocked(EntityRow row, const Json &content);
+    std::optional<std::string> resolveLocked(const std::string &reference);
+    // A refusal text when entities of the vault may only be read; throws for an unknown vault.
+    std::optional<std::string> writeRefusalLocked(const std::string &vaultId);
+    // Parses, checks and resolves references; gives the text to seal or throws the refusal.
+    std::string preparedContentLocked(std::string_view recordType, std::string_view content);
+    EntityRow newRow(const std::string &vaultId, const std::string &recordType) const;
+    void notifyChanged();
+
+    std::filesystem::path _path;
+    std::unique_ptr<SqliteDatabase> _db;
+    std::mutex _mutex;
+    SecureBytes _masterKey;
+    SecureBytes _localKey;
+    SecureBytes _deviceOnlyKey;
+    SecureBytes _secretKey;
+    EntitySealer _sealer;
+    SecretStore &_secrets;
+    std::string _vaultUuid;
+    std::string _personalVaultId;
+    std::string _deviceId;
+    std::mutex _listenerMutex;
+    ChangeListener _listener;
+};
+
+} // namespace zelvik::vault

@@ -1,0 +1,171 @@
+#include "zelvik/vault/VaultKeyset.h"
+
+#include "zelvik/vault/KitCodes.h"
+#include "zelvik/vault/SqliteDatabase.h"
+#include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultSchema.h"
+
+#include <sodium.h>
+
+namespace zelvik::vault {
+
+namespace {
+
+constexpr size_t kMasterKeySize = 32;
+
+std::string wrapContext(std::string_view way, std::string_view vaultUuid)
+{
+    return "zelvik-vault-key-1|" + std::string(way) + "|" + std::string(vaultUuid);
+}
+
+uint64_t readNumber(const std::string &text)
+{
+    try {
+        return std::stoull(text);
+    } catch (...) {
+        throw VaultError("the vault is damaged: a key parameter is not a number");
+    }
+}
+
+SecureBytes unwrap(SqliteDatabase &db, std::string_view name, std::string_view way,
+                   std::string_view vaultUuid, const SecureBytes &key)
+{
+    const auto sealed = VaultSchema::requiredMeta(db, name);
+    SecureBytes master;
+    if (!Sodium::open(sealed, Sodium::asBytes(wrapContext(way, vaultUuid)), key, master)
+        || master.size() != kMasterKeySize)
+        return {};
+    return master;
+}
+
+} // namespace
+
+VaultKeyset::Opened VaultKeyset::create(SqliteDatabase &db, std::string_view vaultUuid,
+                                        std::string_view password, Sodium::PasswordCost cost,
+                                        NewKit &kit)
+{
+    kit.secretKey = KitCodes::newSecretKey();
+    kit.recoveryCode = KitCodes::newRecoveryCode();
+    Opened opened{SecureBytes::random(kMasterKeySize), kit.secretKey};
+    writePasswordWrap(db, vaultUuid, opened.masterKey, password, kit.secretKey, cost);
+
+    // The kit's codes are random and long, so a keyed hash is all the stretching they need.
+    const SecureBytes recoveryKey = Sodium::keyedHash(
+        SecureBytes::fromText(kit.secretKey),
+        Sodium::asBytes("zelvik-recovery-1|" + kit.recoveryCode));
+    VaultSchema::setMeta(db, "wrap_recovery",
+                         Sodium::seal(opened.masterKey.bytes(),
+                                      Sodium::asBytes(wrapContext("recovery", vaultUuid)),
+                                      recoveryKey));
+    return opened;
+}
+
+VaultKeyset::Opened VaultKeyset::openWithPassword(SqliteDatabase &db, std::string_view vaultUuid,
+                                                  std::string_view password,
+                                                  const std::optional<std::string> &secretKey)
+{
+    if (!secretKey || secretKey->empty())
+        throw VaultError("secret_key_required", "This vault opens only with its Secret Key.");
+    std::string canonical;
+    try {
+        canonical = KitCodes::normalizeSecretKey(*secretKey);
+    } catch (const VaultError &) {
+        throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
+    }
+    const auto check = VaultSchema::requiredMeta(db, "secret_key_check");
+    const auto given = secretKeyCheck(canonical);
+    if (check.size() != given.size() || sodium_memcmp(check.data(), given.data(), check.size()) != 0)
+        throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
+    SecureBytes master =
+        unwrap(db, "wrap_password", "password", vaultUuid, passwordWrapKey(db, password, canonical));
+    if (master.empty())
+        throw VaultError("wrong_login", "The password does not open this vault.");
+    return {std::move(master), canonical};
+}
+
+SecureBytes VaultKeyset::openRemembered(SqliteDatabase &db, std::string_view vaultUuid,
+                                        const SecureBytes &localKey)
+{
+    if (!isRemembered(db))
+        throw VaultError("not_remembered",
+                         "This device does not open the vault without its password yet.");
+    SecureBytes master = unwrap(db, "wrap_device", "device", vaultUuid,
+                                Sodium::subkey(localKey, 1, "qvquick_"));
+    if (master.empty())
+        throw VaultError("not_remembered",
+                         "This device's local key does not open the vault; enter the password.");
+    return master;
+}
+
+void VaultKeyset::checkPassword(SqliteDatabase &db, std::string_view vaultUuid,
+                                std::string_view password, std::string_view secretKey)
+{
+    if (unwrap(db, "wrap_password", "password", vaultUuid, passwordWrapKey(db, password, secretKey))
+            .empty())
+        throw VaultError("wrong_login", "The password does not open this vault.");
+}
+
+void VaultKeyset::remember(SqliteDatabase &db, std::string_view vaultUuid,
+                           const SecureBytes &masterKey, const SecureBytes &localKey)
+{
+    VaultSchema::setMeta(db, "wrap_device",
+                         Sodium::seal(masterKey.bytes(),
+                                      Sodium::asBytes(wrapContext("device", vaultUuid)),
+                                      Sodium::subkey(localKey, 1, "qvquick_")));
+}
+
+bool VaultKeyset::isRemembered(SqliteDatabase &db)
+{
+    return VaultSchema::meta(db, "wrap_device").has_value();
+}
+
+void VaultKeyset::forgetRemembered(SqliteDatabase &db) { VaultSchema::removeMeta(db, "wrap_device"); }
+
+void VaultKeyset::changePassword(SqliteDatabase &db, std::string_view vaultUuid,
+                                 const SecureBytes &masterKey, std::string_view newPassword,
+                                 std::string_view secretKey)
+{
+    Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
+                              readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
+    writePasswordWrap(db, vaultUuid, masterKey, newPassword, secretKey, cost);
+}
+
+SecureBytes VaultKeyset::passwordWrapKey(SqliteDatabase &db, std::string_view password,
+                                         std::string_view secretKey)
+{
+    const auto salt = VaultSchema::requiredMeta(db, "kdf_salt");
+    const Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
+                                    readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
+    const SecureBytes stretched = Sodium::passwordKey(password, salt, cost);
+    return Sodium::keyedHash(stretched,
+                             Sodium::asBytes("zelvik-two-secrets-1|" + std::string(secretKey)));
+}
+
+void VaultKeyset::writePasswordWrap(SqliteDatabase &db, std::string_view vaultUuid,
+                                    const SecureBytes &masterKey, std::string_view password,
+                                    std::string_view secretKey, Sodium::PasswordCost cost)
+{
+    // A fresh salt with every password, so that an old copy of the file says nothing about
+    // the new password.
+    VaultSchema::setMeta(db, "kdf_salt", Sodium::randomBytes(Sodium::kSaltSize));
+    VaultSchema::setMetaText(db, "kdf_ops", std::to_string(cost.opsLimit));
+    VaultSchema::setMetaText(db, "kdf_mem", std::to_string(cost.memLimit));
+    VaultSchema::setMeta(db, "secret_key_check", secretKeyCheck(secretKey));
+    VaultSchema::setMeta(db, "wrap_password",
+                         Sodium::seal(masterKey.bytes(),
+                                      Sodium::asBytes(wrapContext("password", vaultUuid)),
+                                      passwordWrapKey(db, password, secretKey)));
+}
+
+std::vector<uint8_t> VaultKeyset::secretKeyCheck(std::string_view secretKey)
+{
+    // A 128-bit fingerprint of a 130-bit random key tells which account a key belongs to and
+    // nothing about the key itself.
+    std::vector<uint8_t> out(16);
+    static constexpr char kKey[] = "zelvik-sk-check1";
+    crypto_generichash(out.data(), out.size(), reinterpret_cast<const uint8_t *>(secretKey.data()),
+                       secretKey.size(), reinterpret_cast<const uint8_t *>(kKey), sizeof kKey - 1);
+    return out;
+}
+
+} // namespace zelvik::vault

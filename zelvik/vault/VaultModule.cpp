@@ -1,0 +1,228 @@
+#include "zelvik/vault/VaultModule.h"
+
+#include "zelvik/vault/KitCodes.h"
+#include "zelvik/vault/LocalKeyStore.h"
+#include "zelvik/vault/Vault.h"
+#include "zelvik/vault/VaultError.h"
+
+namespace zelvik::vault {
+
+VaultModule::VaultModule(LocalKeyStore &keys) : _keys(keys) {}
+
+VaultModule::~VaultModule() { _watch.stopAll(); }
+
+VaultModule &VaultModule::shared()
+{
+    static VaultModule module(LocalKeyStore::shared());
+    return module;
+}
+
+void VaultModule::setPasswordCost(Sodium::PasswordCost cost)
+{
+    std::lock_guard lock(_mutex);
+    _cost = cost;
+}
+
+std::vector<uint8_t> VaultModule::keychainLocalKeyRef() { return _keys.reference(); }
+
+void VaultModule::install(std::unique_ptr<Vault> vault)
+{
+    std::shared_ptr<Vault> opened(std::move(vault));
+    opened->setChangeListener([this] { _watch.emit(VaultWatchHub::kChanged); });
+    std::lock_guard lock(_mutex);
+    if (_vault)
+        _vault->setChangeListener({});
+    _vault = std::move(opened);
+}
+
+std::shared_ptr<Vault> VaultModule::openVaultOrNull() const
+{
+    std::lock_guard lock(_mutex);
+    return _vault;
+}
+
+std::shared_ptr<Vault> VaultModule::openVault() const
+{
+    auto vault = openVaultOrNull();
+    if (!vault)
+        throw VaultError("vault_locked", "The vault is locked.");
+    return vault;
+}
+
+bool VaultModule::isOpen() const { return openVaultOrNull() != nullptr; }
+
+NewKit VaultModule::vaultCreate(const std::string &path, std::span<const uint8_t> localKey,
+                                const std::string &email, const std::string &password)
+{
+    Sodium::PasswordCost cost;
+    {
+        std::lock_guard lock(_mutex);
+        cost = _cost;
+    }
+    NewKit kit;
+    install(Vault::create(path, _keys.resolve(localKey), email, password, _secrets, kit,
+                          Vault::Options{cost}));
+    return kit;
+}
+
+void VaultModule::vaultUnlock(const std::string &path, std::span<const uint8_t> localKey,
+                              const std::string &password,
+                              const std::optional<std::string> &secretKey)
+{
+    install(Vault::unlock(path, _keys.resolve(localKey), password, secretKey, _secrets));
+}
+
+void VaultModule::vaultUnlockRemembered(const std::string &path, std::span<const uint8_t> localKey,
+                                        const std::optional<std::string> &)
+{
+    // The Secret Key was bound into the remembered copy when the password was confirmed.
+    install(Vault::unlockRemembered(path, _keys.resolve(localKey), _secrets));
+}
+
+void VaultModule::vaultRemember(const std::string &password) { openVault()->remember(password); }
+
+bool VaultModule::vaultQuickUnlockNeedsPassword()
+{
+    const auto vault = openVaultOrNull();
+    return !vault || vault->quickUnlockNeedsPassword();
+}
+
+void VaultModule::vaultChangePassword(const std::string &currentPassword,
+                                      const std::string &newPassword)
+{
+    openVault()->changePassword(currentPassword, newPassword);
+}
+
+void VaultModule::vaultLock()
+{
+    std::shared_ptr<Vault> closing;
+    {
+        std::lock_guard lock(_mutex);
+        closing = std::move(_vault);
+    }
+    if (closing)
+        closing->setChangeListener({});
+    // Calls still running keep their reference; the keys are wiped when the last one ends.
+}
+
+std::optional<LocalRecovery> VaultModule::vaultTakeLocalRecovery()
+{
+    // This store never repairs a vault from a copy, so there is never a report to hand out.
+    return std::nullopt;
+}
+
+bool VaultModule::vaultFinishWipe(const std::string &)
+{
+    // Only an account can order a wipe; without one nothing was ordered.
+    return false;
+}
+
+bool VaultModule::vaultHereEmptyWithoutAccount(const std::string &path,
+                                               std::span<const uint8_t> localKey)
+{
+    _keys.resolve(localKey);
+    return Vault::isEmptyWithoutAccount(path);
+}
+
+void VaultModule::vaultRemoveFromDevice(const std::string &path, std::span<const uint8_t> localKey)
+{
+    _keys.resolve(localKey);
+    {
+        std::lock_guard lock(_mutex);
+        if (_vault && _vault->path() == std::filesystem::path(path)) {
+            _vault->setChangeListener({});
+            _vault.reset();
+        }
+    }
+    _secrets.clear();
+    Vault::removeFiles(path);
+}
+
+std::string VaultModule::secretKeyNormalize(const std::string &text)
+{
+    return KitCodes::normalizeSecretKey(text);
+}
+
+std::vector<StoredEntity> VaultModule::entityList(const std::string &recordType)
+{
+    return openVault()->entityList(recordType);
+}
+
+std::vector<CreatedEntity> VaultModule::entityCreateMany(const std::optional<std::string> &vaultId,
+                                                         const std::vector<NewEntity> &entities)
+{
+    return openVault()->entityCreateMany(vaultId, entities);
+}
+
+std::vector<std::optional<std::string>>
+VaultModule::entityUpdateMany(const std::vector<EntityChange> &changes)
+{
+    return openVault()->entityUpdateMany(changes);
+}
+
+void VaultModule::entityDelete(const std::string &id) { openVault()->entityDelete(id); }
+
+std::string VaultModule::entityMove(const std::string &id, const std::string &toVaultId)
+{
+    return openVault()->entityMove(id, toVaultId);
+}
+
+std::optional<std::string> VaultModule::deviceOnlyGet(const std::string &id)
+{
+    return openVault()->deviceOnlyGet(id);
+}
+
+void VaultModule::deviceOnlySet(const std::string &id, const std::optional<std::string> &value)
+{
+    openVault()->deviceOnlySet(id, value);
+}
+
+std::vector<VaultItem> VaultModule::vaultList() { return openVault()->vaults(); }
+
+void VaultModule::vaultRegister(const VaultItem &vault) { openVault()->registerVault(vault); }
+
+std::vector<ConflictItem> VaultModule::conflictsList()
+{
+    openVault();
+    return {};
+}
+
+std::vector<ConflictPairItem> VaultModule::conflictPairs()
+{
+    openVault();
+    return {};
+}
+
+void VaultModule::conflictResolve(const std::string &conflictId, const std::string &choice)
+{
+    openVault();
+    if (choice != "this" && choice != "other" && choice != "both")
+        throw VaultError("\"" + choice + "\" is not a way to resolve a conflict");
+    throw VaultError("there is no conflict " + conflictId);
+}
+
+std::vector<DuplicateItem> VaultModule::duplicatesList() { return openVault()->duplicatesList(); }
+
+void VaultModule::duplicatesMerge(const std::string &firstId, const std::string &secondId)
+{
+    openVault()->duplicatesMerge(firstId, secondId);
+}
+
+void VaultModule::duplicatesDismiss(const std::string &firstId, const std::string &secondId)
+{
+    openVault()->duplicatesDismiss(firstId, secondId);
+}
+
+uint64_t VaultModule::vaultWatch(VaultWatchHub::EventFn onEvent, VaultWatchHub::EndFn onEnd)
+{
+    return _watch.watch(std::move(onEvent), std::move(onEnd));
+}
+
+void VaultModule::vaultWatchStop() { _watch.stopAll(); }
+
+void VaultModule::refuseWithoutAccount(const std::string &what)
+{
+    throw VaultError::notSignedIn(what);
+}
+
+} // namespace zelvik::vault

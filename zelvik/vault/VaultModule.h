@@ -1,0 +1,107 @@
+#pragma once
+
+#include "zelvik/vault/SecretStore.h"
+#include "zelvik/vault/Sodium.h"
+#include "zelvik/vault/VaultRecords.h"
+#include "zelvik/vault/VaultWatchHub.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zelvik::vault {
+
+class LocalKeyStore;
+class Vault;
+
+// The core's `vault` and `conflicts` operations on this device, one method each, with the
+// operations' own arguments and results; failures are VaultError, whose message is the text the
+// operation fails with. It holds the one open vault (none while locked) and the in-memory
+// secrets. Without an account everything is local: the personal vault lives only in vault.db,
+// and operations that need the sync server refuse with "no account is signed in".
+class VaultModule final {
+public:
+    explicit VaultModule(LocalKeyStore &keys);
+    ~VaultModule();
+    VaultModule(const VaultModule &) = delete;
+    VaultModule &operator=(const VaultModule &) = delete;
+
+    // The module of this process, on the keyring of this process's keychain scope.
+    static VaultModule &shared();
+
+    // Argon2id cost for vaults made from now on (tests and benchmarks lower it).
+    void setPasswordCost(Sodium::PasswordCost cost);
+
+    // vault.keychainLocalKeyRef
+    std::vector<uint8_t> keychainLocalKeyRef();
+
+    // Opening, locking, password.
+    NewKit vaultCreate(const std::string &path, std::span<const uint8_t> localKey,
+                       const std::string &email, const std::string &password);
+    void vaultUnlock(const std::string &path, std::span<const uint8_t> localKey,
+                     const std::string &password, const std::optional<std::string> &secretKey);
+    void vaultUnlockRemembered(const std::string &path, std::span<const uint8_t> localKey,
+                               const std::optional<std::string> &secretKey);
+    void vaultRemember(const std::string &password);
+    bool vaultQuickUnlockNeedsPassword();
+    void vaultChangePassword(const std::string &currentPassword, const std::string &newPassword);
+    void vaultLock();
+    bool isOpen() const;
+    std::optional<LocalRecovery> vaultTakeLocalRecovery();
+    bool vaultFinishWipe(const std::string &path);
+    bool vaultHereEmptyWithoutAccount(const std::string &path, std::span<const uint8_t> localKey);
+    void vaultRemoveFromDevice(const std::string &path, std::span<const uint8_t> localKey);
+    static std::string secretKeyNormalize(const std::string &text);
+
+    // Entities.
+    std::vector<StoredEntity> entityList(const std::string &recordType);
+    std::vector<CreatedEntity> entityCreateMany(const std::optional<std::string> &vaultId,
+                                                const std::vector<NewEntity> &entities);
+    std::vector<std::optional<std::string>> entityUpdateMany(const std::vector<EntityChange> &changes);
+    void entityDelete(const std::string &id);
+    std::string entityMove(const std::string &id, const std::string &toVaultId);
+    std::optional<std::string> deviceOnlyGet(const std::string &id);
+    void deviceOnlySet(const std::string &id, const std::optional<std::string> &value);
+
+    // The vaults this device holds (for `team.vaultList` while no account is signed in), and
+    // registering one (the sync's entry point when vaults arrive).
+    std::vector<VaultItem> vaultList();
+    void vaultRegister(const VaultItem &vault);
+
+    // Conflicts and duplicates. A vault that has never synced has no conflicts.
+    std::vector<ConflictItem> conflictsList();
+    std::vector<ConflictPairItem> conflictPairs();
+    void conflictResolve(const std::string &conflictId, const std::string &choice);
+    std::vector<DuplicateItem> duplicatesList();
+    void duplicatesMerge(const std::string &firstId, const std::string &secondId);
+    void duplicatesDismiss(const std::string &firstId, const std::string &secondId);
+
+    // vault.vaultWatch / vault.vaultWatchStop
+    uint64_t vaultWatch(VaultWatchHub::EventFn onEvent, VaultWatchHub::EndFn onEnd);
+    void vaultWatchStop();
+
+    // Account operations: no account can be signed in without the sync server.
+    bool accountIsLinked() const { return false; }
+    [[noreturn]] static void refuseWithoutAccount(const std::string &what);
+
+    SecretStore &secrets() { return _secrets; }
+    // The open vault, or a VaultError saying that it is locked.
+    std::shared_ptr<Vault> openVault() const;
+    std::shared_ptr<Vault> openVaultOrNull() const;
+
+private:
+    void install(std::unique_ptr<Vault> vault);
+
+    LocalKeyStore &_keys;
+    SecretStore _secrets;
+    VaultWatchHub _watch;
+    mutable std::mutex _mutex;
+    std::shared_ptr<Vault> _vault;
+    Sodium::PasswordCost _cost = Sodium::standardCost();
+};
+
+} // namespace zelvik::vault

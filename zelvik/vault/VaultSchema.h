@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvik::vault {
+
+class SqliteDatabase;
+
+// The tables of vault.db and its small named values.
+//
+// Entities are stored one row each: id, vault, record type and the sync bookkeeping (revision,
+// the device that wrote it, when, whether it is a tombstone, the revision last synced) in the
+// clear so that they can be listed and later synced; the content sealed with XChaCha20-Poly1305
+// under the vault's entity key, with every clear column bound in as associated data, so that a
+// row cannot be altered, moved to another vault or rolled to another revision unnoticed. A
+// deleted entity leaves a tombstone whose sealed part is empty content, which still carries
+// the tag over its columns.
+class VaultSchema final {
+public:
+    static constexpr int kFormat = 1;
+
+    static void create(SqliteDatabase &db);
+    // Throws VaultError when the file is not a vault of a format this build reads.
+    static void check(SqliteDatabase &db);
+
+    static std::optional<std::vector<uint8_t>> meta(SqliteDatabase &db, std::string_view name);
+    static std::optional<std::string> metaText(SqliteDatabase &db, std::string_view name);
+    // The value, or a VaultError naming the vault as damaged when it is missing.
+    static std::vector<uint8_t> requiredMeta(SqliteDatabase &db, std::string_view name);
+    static std::string requiredMetaText(SqliteDatabase &db, std::string_view name);
+    static void setMeta(SqliteDatabase &db, std::string_view name, std::span<const uint8_t> value);
+    static void setMetaText(SqliteDatabase &db, std::string_view name, std::string_view value);
+    static void removeMeta(SqliteDatabase &db, std::string_view name);
+};
+
+} // namespace zelvik::vault
