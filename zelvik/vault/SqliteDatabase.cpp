@@ -37,10 +37,11 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &path, Mode mode)
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA secure_delete=ON");
         exec("PRAGMA foreign_keys=ON");
-    } catch (...) {
+    } catch (const VaultError &e) {
         sqlite3_close(_db);
         _db = nullptr;
-        throw;
+        throw VaultError("the file at " + path.string()
+                         + " is not a Quorvane vault, or it is damaged (" + e.what() + ")");
     }
 }
 

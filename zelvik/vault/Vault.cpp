@@ -635,12 +635,13 @@ std::vector<DuplicateItem> Vault::duplicatesList()
 {
     std::lock_guard lock(_mutex);
     DuplicateFinder finder;
-    for (auto &e : loadTypeLocked("group"))
-        finder.addGroup(e.row.id, e.row.vaultId, e.content);
+    // Configurations and logins first: groups and hosts link to them.
     for (auto &e : loadTypeLocked("ssh_config"))
         finder.addSshConfig(e.row.id, e.content);
     for (auto &e : loadTypeLocked("identity"))
         finder.addIdentity(e.row.id, e.content);
+    for (auto &e : loadTypeLocked("group"))
+        finder.addGroup(e.row.id, e.row.vaultId, e.content);
     std::vector<LoadedEntity> hosts = loadTypeLocked("host");
     for (auto &e : hosts)
         finder.addHost(e.row.id, e.row.vaultId, e.content);
