@@ -120,13 +120,27 @@ bool SecretFields::mayHoldSecrets(std::string_view recordType, std::string_view 
     // A key may be written with escapes; such rare texts are parsed to be sure.
     if (text.find("\\u") != std::string_view::npos)
         return true;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     for (const std::string_view path : pathsOf(recordType)) {
         const std::string_view head = path.substr(0, path.find('.'));
         std::string quoted;
         quoted.reserve(head.size() + 2);
         quoted.append("\"").append(head).append("\"");
-        if (text.find(quoted) != std::string_view::npos)
-            return true;
+        for (size_t at = text.find(quoted); at != std::string_view::npos;
+             at = text.find(quoted, at + 1)) {
+            // Only a text (or, for nested paths, an object) after the key can hold a secret;
+            // most entities carry null there.
+            size_t i = at + quoted.size();
+            while (i < text.size() && blank(text[i]))
+                ++i;
+            if (i >= text.size() || text[i] != ':')
+                continue; // the name appeared as a value, not as a key
+            ++i;
+            while (i < text.size() && blank(text[i]))
+                ++i;
+            if (i < text.size() && (text[i] == '"' || text[i] == '{'))
+                return true;
+        }
     }
     return false;
 }
