@@ -81,6 +81,8 @@ void HopConnection::establish(int fd) {
   handshake();
   verifyServerKey();
   Authenticator(_session, _hop, _viaJump, _context).run();
+  // Set up: from now on a close is handled by whoever drives the connection, not by cutting it.
+  _context.inbox.unwatch(_fd);
 }
 
 void HopConnection::fail(const std::string& what) {

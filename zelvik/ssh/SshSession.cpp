@@ -82,7 +82,8 @@ void SshSession::run() {
   } catch (const SessionCancelled&) {
     end = SessionEnd{};
   } catch (const LostConnection&) {
-    end = SessionEnd{std::string(ErrorTexts::connectionLost), std::nullopt};
+    // A connection cut because close() was asked for is no loss.
+    if (!_inbox.closeRequested()) end = SessionEnd{std::string(ErrorTexts::connectionLost), std::nullopt};
   } catch (const ConnectError& error) {
     end = SessionEnd{error.what(), std::nullopt};
   } catch (const std::exception& error) {
@@ -265,8 +266,12 @@ SessionEnd SshSession::pumpChannel(HopConnection& target, ssh_channel channel, C
       if (unanswered >= maxUnansweredKeepalives) throw LostConnection{};
       ++unanswered;
       // A keep-alive that wants a reply (RFC 4254 section 4): any answer, even a refusal, shows
-      // that the server is still there.
-      if (ssh_send_keepalive(session) != SSH_OK && !ssh_is_connected(session)) throw LostConnection{};
+      // that the server is still there. Sent without blocking, so a silent server cannot hold the
+      // thread; while one is unanswered libssh sends no further one, which is all we need.
+      ssh_set_blocking(session, 0);
+      ssh_send_keepalive(session);
+      ssh_set_blocking(session, 1);
+      if (!ssh_is_connected(session)) throw LostConnection{};
     }
   }
 }

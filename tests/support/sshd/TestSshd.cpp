@@ -274,7 +274,11 @@ bool TestSshd::waitUntilReady() {
   return false;
 }
 
-void TestSshd::killSessions() {
+void TestSshd::killSessions() { signalSessions(SIGKILL); }
+
+void TestSshd::freezeSessions() { signalSessions(SIGSTOP); }
+
+void TestSshd::signalSessions(int signal) {
   if (_pid <= 0) return;
   const auto parents = parentsOfAll();
   std::vector<pid_t> found;
@@ -289,7 +293,7 @@ void TestSshd::killSessions() {
       }
     }
   }
-  for (pid_t pid : found) kill(pid, SIGKILL);
+  for (pid_t pid : found) kill(pid, signal);
 }
 
 void TestSshd::stop() {

@@ -52,6 +52,8 @@ public:
   // Kills every process the server started for its connections (the per-connection sshd
   // processes and the shells under them), as if the server's side of each connection died.
   void killSessions();
+  // Stops (SIGSTOP) those processes instead: the connections stay open but nothing answers.
+  void freezeSessions();
 
   std::string address() const { return "127.0.0.1"; }
   uint16_t port() const { return _port; }
@@ -75,6 +77,7 @@ private:
   void writeConfig();
   bool launch();
   bool waitUntilReady();
+  void signalSessions(int signal);
 
   Options _options;
   std::string _dir;

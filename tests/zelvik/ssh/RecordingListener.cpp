@@ -36,7 +36,9 @@ bool RecordingListener::onHostKeyRequest(const HostKeyRequest& request) {
   {
     std::lock_guard lock(_mutex);
     _hostKeys.push_back(request);
+    _changed.notify_all();
   }
+  if (holdQuestions) return true;
   if (!hostKeyAnswer) return false;
   _router.answerHostKey(request.requestId, hostKeyAnswer(request));
   return true;
@@ -47,6 +49,7 @@ bool RecordingListener::onPromptRequest(const PromptRequest& request) {
     std::lock_guard lock(_mutex);
     _prompts.push_back(request);
   }
+  if (holdQuestions) return true;
   if (!promptAnswer) return false;
   _router.answerPrompts(request.requestId, promptAnswer(request));
   return true;
@@ -86,6 +89,10 @@ std::optional<SessionEnd> RecordingListener::waitClosed(Seconds limit) {
   waitFor(limit, [this] { return _end.has_value(); });
   std::lock_guard lock(_mutex);
   return _end;
+}
+
+bool RecordingListener::waitHostKeyRequest(Seconds limit) {
+  return waitFor(limit, [this] { return !_hostKeys.empty(); });
 }
 
 std::string RecordingListener::output() const {

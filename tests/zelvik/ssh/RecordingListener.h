@@ -27,6 +27,8 @@ public:
   std::function<bool(const zelvik::ssh::HostKeyRequest&)> hostKeyAnswer;
   std::function<std::optional<std::vector<std::string>>(const zelvik::ssh::PromptRequest&)> promptAnswer;
   std::function<std::optional<std::string>(const zelvik::ssh::DeviceSignRequest&)> signAnswer;
+  // Takes every question and leaves it open (the test answers or closes).
+  bool holdQuestions = false;
 
   void onStage(const std::string& text) override;
   void onConnected() override;
@@ -41,6 +43,7 @@ public:
   // Waits until the output holds `needle` after everything already consumed; consumes up to it.
   bool waitOutput(const std::string& needle, Seconds limit = defaultWait);
   std::optional<zelvik::ssh::SessionEnd> waitClosed(Seconds limit = defaultWait);
+  bool waitHostKeyRequest(Seconds limit = defaultWait);
 
   std::string output() const;
   std::vector<std::string> stages() const;
