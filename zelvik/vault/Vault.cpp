@@ -681,9 +681,97 @@ void Vault::duplicatesDismiss(const std::string &firstId, const std::string &sec
     st.bind(1, key.first).bind(2, key.second).run();
 }
 
+void Vault::rewriteLocked(EntityRow row, const Json &content)
+{
+    row.revision += 1;
+    row.deviceId = _deviceId;
+    row.changedAt = nowMillis();
+    updateLocked(row, content.dump());
+}
+
 void Vault::duplicatesMerge(const std::string &firstId, const std::string &secondId)
 {
-    throw VaultError("merging duplicate servers is not available in this build yet");
+    {
+        std::lock_guard lock(_mutex);
+        if (firstId == secondId)
+            throw VaultError("a server cannot be merged with itself");
+        EntityRow firstRow, secondRow;
+        auto first = liveContentLocked(firstId, &firstRow);
+        auto second = liveContentLocked(secondId, &secondRow);
+        if (!first || firstRow.recordType != "host")
+            throw VaultError("there is no server " + firstId);
+        if (!second || secondRow.recordType != "host")
+            throw VaultError("there is no server " + secondId);
+        if (firstRow.vaultId != secondRow.vaultId)
+            throw VaultError("servers of different vaults cannot be merged");
+        if (const auto refusal = writeRefusalLocked(firstRow.vaultId))
+            throw VaultError(*refusal);
+
+        // The one changed last stays; its empty fields are filled from the other.
+        // Within one millisecond the one written more often counts as the later.
+        const bool keepFirst = std::pair(firstRow.changedAt, firstRow.revision)
+                               >= std::pair(secondRow.changedAt, secondRow.revision);
+        EntityRow &keepRow = keepFirst ? firstRow : secondRow;
+        EntityRow &dropRow = keepFirst ? secondRow : firstRow;
+        Json &keep = keepFirst ? *first : *second;
+        const Json &drop = keepFirst ? *second : *first;
+        const auto empty = [](const Json &v) {
+            return v.is_null() || (v.is_string() && v.get_ref<const std::string &>().empty())
+                   || (v.is_array() && v.empty());
+        };
+        for (auto it = drop.begin(); it != drop.end(); ++it) {
+            const auto mine = keep.find(it.key());
+            if (!empty(*it) && (mine == keep.end() || empty(*mine)))
+                keep[it.key()] = *it;
+        }
+
+        SqliteDatabase::Transaction transaction(*_db);
+        // Tags and port rules move to the server that stays; a tag it has already is dropped.
+        std::set<std::string> keptTags;
+        std::vector<LoadedEntity> links = loadTypeLocked("tag_host");
+        for (const LoadedEntity &link : links) {
+            if (SecretFields::textAt(link.content, "host") == keepRow.id)
+                keptTags.insert(SecretFields::textAt(link.content, "tag").value_or(""));
+        }
+        for (LoadedEntity &link : links) {
+            if (SecretFields::textAt(link.content, "host") != dropRow.id)
+                continue;
+            if (!keptTags.insert(SecretFields::textAt(link.content, "tag").value_or("")).second) {
+                tombstoneLocked(link.row, link.content);
+                continue;
+            }
+            link.content["host"] = keepRow.id;
+            rewriteLocked(link.row, link.content);
+        }
+        for (LoadedEntity &rule : loadTypeLocked("port_rule")) {
+            if (SecretFields::textAt(rule.content, "host") != dropRow.id)
+                continue;
+            rule.content["host"] = keepRow.id;
+            rewriteLocked(rule.row, rule.content);
+        }
+        // The other server's own settings entities go with it unless the one kept took them.
+        for (const char *linkKey : {"ssh_config", "telnet_config"}) {
+            const auto linked = SecretFields::textAt(drop, linkKey);
+            if (!linked || SecretFields::textAt(keep, linkKey) == linked)
+                continue;
+            EntityRow settingsRow;
+            if (const auto settings = liveContentLocked(*linked, &settingsRow))
+                tombstoneLocked(settingsRow, *settings);
+            if (std::string_view(linkKey) != "ssh_config")
+                continue;
+            for (const LoadedEntity &chain : loadTypeLocked("host_chain")) {
+                if (SecretFields::textAt(chain.content, "ssh_config") == linked)
+                    tombstoneLocked(chain.row, chain.content);
+            }
+        }
+        rewriteLocked(keepRow, keep);
+        tombstoneLocked(dropRow, drop);
+        SqliteStatement forget(_db->handle(),
+                               "DELETE FROM dismissed_duplicates WHERE first_id = ?1 OR second_id = ?1");
+        forget.bind(1, dropRow.id).run();
+        transaction.commit();
+    }
+    notifyChanged();
 }
 
 // ---- password and quick unlock

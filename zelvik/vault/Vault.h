@@ -80,6 +80,8 @@ public:
 
     std::vector<DuplicateItem> duplicatesList();
     void duplicatesDismiss(const std::string &firstId, const std::string &secondId);
+    // Keeps the server changed last, fills its empty fields from the other, moves the other's
+    // tags and port rules to it and deletes the other with its own settings entities.
     void duplicatesMerge(const std::string &firstId, const std::string &secondId);
 
     // The current secret behind a field reference, or none.
@@ -108,6 +110,8 @@ private:
     void insertLocked(const EntityRow &row, std::string_view content);
     void updateLocked(const EntityRow &row, std::string_view content);
     void tombstoneLocked(EntityRow row, const Json &content);
+    // Writes new content as the next revision by this device.
+    void rewriteLocked(EntityRow row, const Json &content);
     std::optional<std::string> resolveLocked(const std::string &reference);
     // A refusal text when entities of the vault may only be read; throws for an unknown vault.
     std::optional<std::string> writeRefusalLocked(const std::string &vaultId);

@@ -1,8 +1,11 @@
 #include "VaultFixture.h"
 
+#include "zelvik/vault/SecretsModule.h"
 #include "zelvik/vault/VaultError.h"
 
 #include <nlohmann/json.hpp>
+
+#include <set>
 
 namespace zelvik::vault::test {
 namespace {
@@ -67,6 +70,53 @@ TEST_F(DuplicatesTest, ServersWithTheSameAddressUserAndEffectivePortPair)
     EXPECT_EQ(pairs[1].secondId, c);
     EXPECT_EQ(pairs[1].firstId, b);
     EXPECT_THROW(module->duplicatesDismiss(a, "no-such-host"), VaultError);
+}
+
+TEST_F(DuplicatesTest, MergeKeepsTheServerChangedLastAndTakesOverTagsAndRules)
+{
+    const std::string web = create("tag", {{"label", "web"}});
+    const std::string db = create("tag", {{"label", "db"}});
+    const std::string oldConfig = create("ssh_config", {{"port", nullptr}});
+    const std::string older = create("host", {{"label", "old"}, {"address", "a.example"},
+                                              {"sv_environment", "production"},
+                                              {"sv_root_password", "root-pw"},
+                                              {"ssh_config", oldConfig}});
+    const std::string newer = create("host", {{"label", "new"}, {"address", "a.example"},
+                                              {"sv_environment", nullptr}, {"ssh_config", nullptr}});
+    // Make `newer` the one changed last whatever the clock's resolution.
+    module->entityUpdateMany({{newer, "host", Json{{"label", "new"}, {"address", "a.example"},
+                                                   {"sv_environment", nullptr},
+                                                   {"ssh_config", nullptr}}.dump()}});
+    create("tag_host", {{"host", older}, {"tag", web}});
+    create("tag_host", {{"host", older}, {"tag", db}});
+    create("tag_host", {{"host", newer}, {"tag", web}});
+    create("port_rule", {{"pf_type", "Local Rule"}, {"host", older}});
+    ASSERT_EQ(module->duplicatesList().size(), 1u);
+
+    module->duplicatesMerge(older, newer);
+
+    const auto hosts = module->entityList("host");
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(hosts[0].id, newer);
+    const Json kept = Json::parse(hosts[0].content);
+    EXPECT_EQ(kept["label"], "new");
+    EXPECT_EQ(kept["sv_environment"], "production");
+    EXPECT_EQ(kept["ssh_config"], oldConfig); // taken over, so it stays
+    SecretsModule secrets(*module);
+    EXPECT_EQ(secrets.secretReveal(kept["sv_root_password"]), "root-pw");
+
+    std::multiset<std::string> tags;
+    for (const auto &link : module->entityList("tag_host")) {
+        const Json j = Json::parse(link.content);
+        EXPECT_EQ(j["host"], newer);
+        tags.insert(j["tag"]);
+    }
+    EXPECT_EQ(tags, (std::multiset<std::string>{web, db}));
+    EXPECT_EQ(Json::parse(module->entityList("port_rule").at(0).content)["host"], newer);
+    EXPECT_EQ(module->entityList("ssh_config").size(), 1u);
+    EXPECT_TRUE(module->duplicatesList().empty());
+    EXPECT_THROW(module->duplicatesMerge(newer, newer), VaultError);
+    EXPECT_THROW(module->duplicatesMerge(newer, web), VaultError);
 }
 
 TEST_F(DuplicatesTest, ALocalVaultHasNoConflicts)
