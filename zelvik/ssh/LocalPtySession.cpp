@@ -72,12 +72,12 @@ void LocalPtySession::resize(uint16_t cols, uint16_t rows) { _inbox.setSize(cols
 
 void LocalPtySession::close() { _inbox.requestClose(); }
 
-bool LocalPtySession::echoOff() const {
+bool LocalPtySession::asksSecret() const {
   std::lock_guard lock(_masterMutex);
   if (_master < 0) return false;
   termios attributes{};
   if (tcgetattr(_master, &attributes) != 0) return false;
-  return (attributes.c_lflag & ECHO) == 0;
+  return (attributes.c_lflag & ECHO) == 0 && (attributes.c_lflag & ICANON) != 0;
 }
 
 void LocalPtySession::run() {

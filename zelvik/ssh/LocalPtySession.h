@@ -46,9 +46,11 @@ public:
   // Hangs up the shell (SIGHUP to its process group, SIGKILL if it lingers) and ends cleanly.
   void close();
 
-  // True while the program on the terminal has turned echo off (a password prompt), so typed
-  // secrets can be kept out of history. False before the shell starts and after it ends.
-  bool echoOff() const;
+  // True while the program on the terminal waits for a secret: echo is off while input is still
+  // read line by line, as getpass(3), sudo or `read -s` leave it. Line editors such as readline
+  // turn both off and echo by themselves, so a shell prompt does not count. Lets the session keep
+  // typed secrets out of history. False before the shell starts and after it ends.
+  bool asksSecret() const;
   pid_t shellPid() const { return _pid.load(); }
 
   // The login shell of the user running this process: $SHELL, else the password database's, else
