@@ -1,0 +1,94 @@
+#include "zelvik/terminal/Emulator.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvik::term {
+namespace {
+
+std::vector<std::string> allText(Emulator& e)
+{
+    std::vector<std::string> out;
+    const int back = static_cast<int>(e.scrollbackCount());
+    e.scrollView(back);
+    std::vector<std::string> lines;
+    for (int r = 0; r < e.rows(); ++r)
+        lines.push_back(e.rowText(r));
+    // Read the history page by page from the top.
+    for (int offset = back; offset > 0;) {
+        const int step = std::min(offset, e.rows());
+        e.scrollView(-step);
+        offset -= step;
+        for (int r = e.rows() - step; r < e.rows(); ++r)
+            lines.push_back(e.rowText(r));
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+struct ReflowCase {
+    const char* name;
+    int cols, rows;
+    std::string input;
+    int newCols, newRows;
+    std::vector<std::string> lines; // history then screen, trailing empty rows dropped
+    int cursorRow, cursorCol;
+};
+
+class ReflowCases : public ::testing::TestWithParam<ReflowCase> {};
+
+TEST_P(ReflowCases, RewrapSoftLines)
+{
+    const ReflowCase& c = GetParam();
+    Emulator e(c.cols, c.rows, 100);
+    e.feed(c.input);
+    e.resize(c.newCols, c.newRows);
+    EXPECT_EQ(e.screen().cursor().row, c.cursorRow);
+    EXPECT_EQ(e.screen().cursor().col, c.cursorCol);
+    EXPECT_EQ(allText(e), c.lines);
+}
+
+const ReflowCase kReflowCases[] = {
+    {"narrower wraps", 10, 4, "abcdefghij\r\nxy", 5, 4, {"abcde", "fghij", "xy"}, 2, 2},
+    {"wider joins soft wraps", 5, 4, "abcdefghij\r\nxy", 10, 4, {"abcdefghij", "xy"}, 1, 2},
+    {"hard breaks stay", 10, 4, "abc\r\ndef", 2, 6, {"ab", "c", "de", "f"}, 3, 1},
+    {"cursor after text keeps distance", 10, 3, "$ \r\n", 4, 3, {"$"}, 1, 0},
+    {"shrinking rows pushes into history", 10, 4, "1\r\n2\r\n3\r\n4", 10, 2, {"1", "2", "3", "4"}, 1, 1},
+    {"growing rows pulls history back", 10, 2, "1\r\n2\r\n3\r\n4", 10, 4, {"1", "2", "3", "4"}, 3, 1},
+    {"wide chars do not split", 4, 3, "ab\xe4\xb8\xad\xe4\xb8\xad", 3, 3, {"ab", "\xe4\xb8\xad", "\xe4\xb8\xad"}, 2, 2},
+    {"combining marks travel", 4, 3, "abce\xcc\x81" "f", 3, 3, {"abc", "e\xcc\x81" "f"}, 1, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reflow, ReflowCases, ::testing::ValuesIn(kReflowCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+TEST(Reflow, RoundTripKeepsText)
+{
+    Emulator e(30, 5, 100);
+    for (int i = 0; i < 20; ++i)
+        e.feed("line " + std::to_string(i) + " with some longer text here\r\n");
+    const auto before = allText(e);
+    e.resize(7, 5);
+    e.resize(30, 5);
+    EXPECT_EQ(allText(e), before);
+}
+
+TEST(Reflow, AltScreenIsCutNotReflowed)
+{
+    Emulator e(10, 3, 100);
+    e.feed("main text that wraps");
+    e.feed("\x1b[?1049h\x1b[Haltscreen!");
+    e.resize(5, 3);
+    EXPECT_EQ(e.rowText(0), "altsc");
+    e.feed("\x1b[?1049l");
+    EXPECT_EQ(e.rowText(0), "text");
+    EXPECT_EQ(e.rowText(2), "wraps");
+}
+
+} // namespace
+} // namespace zelvik::term

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zelvik::term {
+
+// Colour codes are kept exactly as frames carry them, so that encoding a cell copies words:
+// 0 is the default colour, 0x01 in the top byte an index into the 256-colour table, 0xFF in
+// the top byte a direct RGB colour.
+namespace colour {
+constexpr uint32_t kDefault = 0;
+constexpr uint32_t indexed(uint32_t index) { return 0x01000000u | (index & 0xFFu); }
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b)
+{
+    return 0xFF000000u | ((r & 0xFFu) << 16) | ((g & 0xFFu) << 8) | (b & 0xFFu);
+}
+} // namespace colour
+
+// Attribute bits, equal to the frame's attribute bits so that no translation is needed.
+namespace attr {
+constexpr uint16_t kBold = 0x0001;
+constexpr uint16_t kDim = 0x0002;
+constexpr uint16_t kItalic = 0x0004;
+constexpr uint16_t kUnderline = 0x0008;
+constexpr uint16_t kDoubleUnderline = 0x0010;
+constexpr uint16_t kCurlyUnderline = 0x0020;
+constexpr uint16_t kDottedUnderline = 0x0040;
+constexpr uint16_t kDashedUnderline = 0x0080;
+constexpr uint16_t kInverse = 0x0100;
+constexpr uint16_t kHidden = 0x0200;
+constexpr uint16_t kStrike = 0x0400;
+constexpr uint16_t kSelected = 0x0800;
+constexpr uint16_t kAnyUnderline =
+    kUnderline | kDoubleUnderline | kCurlyUnderline | kDottedUnderline | kDashedUnderline;
+} // namespace attr
+
+// One character cell. Sixteen bytes: the code point with three flags, two colour codes, the
+// attribute bits and an index into the style extras (underline colour, hyperlink) that few
+// cells use. A zeroed cell is a blank of the default style.
+struct Cell {
+    static constexpr uint32_t kCodeMask = 0x001FFFFFu;
+    static constexpr uint32_t kCluster = 1u << 21;    // more code points stored with the row
+    static constexpr uint32_t kWide = 1u << 22;       // first half of a two-column character
+    static constexpr uint32_t kWideSpacer = 1u << 23; // second half of a two-column character
+    static constexpr uint32_t kBlink = 1u << 24;      // kept for reports, not drawn
+
+    uint32_t cp = 0;
+    uint32_t fg = 0;
+    uint32_t bg = 0;
+    uint16_t attrs = 0;
+    uint16_t ext = 0;
+
+    uint32_t codepoint() const { return cp & kCodeMask; }
+    bool isWide() const { return (cp & kWide) != 0; }
+    bool isSpacer() const { return (cp & kWideSpacer) != 0; }
+    bool hasCluster() const { return (cp & kCluster) != 0; }
+    bool isBlank() const { return (cp & kCodeMask) == 0 || (cp & kCodeMask) == ' '; }
+};
+static_assert(sizeof(Cell) == 16, "cells must stay small: the grid holds millions of them");
+
+// Per-row data. Rows of the grid are written left to right; `used` tells how many cells hold
+// data, the rest read as default blanks, so that clearing or recycling a row is O(1).
+struct RowInfo {
+    static constexpr uint8_t kWrapped = 0x01; // this row continues on the next (soft wrap)
+
+    uint32_t clusters = 0; // 1-based index into the grid's cluster pool, 0 for none
+    uint32_t promptId = 0; // shell-integration command whose prompt begins on this row
+    uint32_t outputId = 0; // shell-integration command whose output begins on this row
+    uint16_t used = 0;
+    uint8_t flags = 0;
+    uint8_t reserved = 0;
+};
+static_assert(sizeof(RowInfo) == 16);
+
+} // namespace zelvik::term

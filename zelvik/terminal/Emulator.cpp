@@ -1,0 +1,412 @@
+#include "zelvik/terminal/Emulator.h"
+
+#include "zelvik/terminal/Sgr.h"
+#include "zelvik/terminal/Utf8.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace zelvik::term {
+
+namespace {
+
+constexpr int kTabWidth = 8;
+
+// DEC Special Graphics (VT100 line drawing), for 0x5F-0x7E.
+constexpr uint16_t kDecGraphics[32] = {
+    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
+    0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
+    0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
+};
+
+uint32_t mapCharset(uint8_t set, uint32_t c)
+{
+    if (set == Charsets::kDecGraphics && c >= 0x5F && c <= 0x7E)
+        return kDecGraphics[c - 0x5F];
+    if (set == Charsets::kBritish && c == '#')
+        return 0x00A3;
+    return c;
+}
+
+} // namespace
+
+Emulator::Emulator(int cols, int rows, uint32_t scrollbackLines)
+    : _parser(*this)
+    , _main(cols, rows, scrollbackLines)
+{
+    _tabStops.assign(_main.cols(), 0);
+    for (int c = 0; c < _main.cols(); c += kTabWidth)
+        _tabStops[c] = 1;
+    penChanged();
+}
+
+Emulator::~Emulator() = default;
+
+uint64_t Emulator::now() const
+{
+    if (_clock)
+        return _clock();
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void Emulator::feed(const uint8_t* data, size_t length)
+{
+    if (length == 0)
+        return;
+    const Grid& g = _main.grid();
+    const uint64_t linesBefore = g.droppedLines() + g.lineCount();
+    _parser.feed(data, length);
+    _stateDirty = true;
+    // A view scrolled back stays on its text while output pushes lines into the history.
+    if (_viewOffset > 0) {
+        const uint64_t pushed = g.droppedLines() + g.lineCount() - linesBefore;
+        _viewOffset = static_cast<uint32_t>(std::min<uint64_t>(_viewOffset + pushed, g.scrollbackCount()));
+    }
+    const uint32_t modes = frameModes();
+    if (modes != _reportedModes) {
+        _reportedModes = modes;
+        if (_listener)
+            _listener->modesChanged(modes);
+    }
+}
+
+void Emulator::resize(int cols, int rows)
+{
+    cols = std::clamp(cols, 2, 4096);
+    rows = std::clamp(rows, 1, 4096);
+    if (cols == _main.cols() && rows == _main.rows())
+        return;
+    _main.resize(cols, rows, true);
+    if (_altScreen)
+        _altScreen->resize(cols, rows, false);
+    const size_t oldStops = _tabStops.size();
+    _tabStops.resize(cols, 0);
+    for (size_t c = oldStops; c < _tabStops.size(); ++c)
+        _tabStops[c] = c % kTabWidth == 0;
+    _viewOffset = 0;
+    _selection.clear();
+    _selectionFromSearch = false;
+    _needFull = true;
+}
+
+void Emulator::setCellPixels(int width, int height)
+{
+    _cellWidth = std::max(width, 0);
+    _cellHeight = std::max(height, 0);
+}
+
+void Emulator::setScrollback(uint32_t lines)
+{
+    _main.grid().setMaxScrollback(lines);
+    _viewOffset = std::min<uint32_t>(_viewOffset, static_cast<uint32_t>(_main.grid().scrollbackCount()));
+    _selection.clear();
+    _needFull = true;
+}
+
+Cell Emulator::blank() const
+{
+    Cell c{};
+    c.bg = _pen.bg; // background colour erase, as xterm does
+    return c;
+}
+
+void Emulator::penChanged()
+{
+    _penCell = Cell{};
+    _penCell.fg = _pen.fg;
+    _penCell.bg = _pen.bg;
+    _penCell.attrs = _pen.attrs;
+    _penCell.ext = _extras.intern(_pen.lineColour, _pen.linkId);
+}
+
+// --- printing ---------------------------------------------------------------------------
+
+void Emulator::printAscii(const char* text, size_t length)
+{
+    if (_charsets.plain()) {
+        active().writeAscii(text, length, _penCell, _modes.autowrap, _modes.insert);
+        _lastPrinted = static_cast<uint8_t>(text[length - 1]);
+        _graphemePrev = _lastPrinted;
+        _graphemeState = 0;
+        return;
+    }
+    for (size_t i = 0; i < length; ++i)
+        printOne(mapCharset(_charsets.g[_charsets.gl], static_cast<uint8_t>(text[i])));
+}
+
+void Emulator::printCodepoint(uint32_t cp)
+{
+    Screen& s = active();
+    // Characters that do not start a new grapheme cluster (UAX #29: combining marks, ZWJ
+    // sequences, variation selectors, skin tones) join the previous cell.
+    if (_graphemePrev != 0 && s.hasLast()) {
+        const bool breaks = utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(_graphemePrev),
+            static_cast<utf8proc_int32_t>(cp), reinterpret_cast<utf8proc_int32_t*>(&_graphemeState));
+        if (!breaks) {
+            _graphemePrev = cp;
+            if (s.extendLast(cp))
+                return;
+        }
+    }
+    _graphemeState = 0;
+    utf8proc_grapheme_break_stateful(0, static_cast<utf8proc_int32_t>(cp),
+                                     reinterpret_cast<utf8proc_int32_t*>(&_graphemeState));
+    _graphemePrev = cp;
+    printOne(cp);
+}
+
+void Emulator::printOne(uint32_t cp)
+{
+    Screen& s = active();
+    if (cp < 0x7F && cp >= 0x20) {
+        const char c = static_cast<char>(cp);
+        s.writeAscii(&c, 1, _penCell, _modes.autowrap, _modes.insert);
+        _lastPrinted = cp;
+        return;
+    }
+    const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
+    if (width <= 0) {
+        // Zero-width characters that start no cluster (format controls) are not shown.
+        return;
+    }
+    s.writeChar(cp, width >= 2 ? 2 : 1, _penCell, _modes.autowrap, _modes.insert);
+    _lastPrinted = cp;
+}
+
+// --- C0 controls and escape sequences ---------------------------------------------------
+
+void Emulator::lineFeed()
+{
+    active().lineFeed(blank());
+    if (_modes.newline)
+        active().carriageReturn();
+}
+
+void Emulator::tab(int count)
+{
+    Screen& s = active();
+    auto& c = s.cursor();
+    int col = c.col;
+    while (count-- > 0) {
+        ++col;
+        while (col < s.cols() - 1 && !_tabStops[col])
+            ++col;
+        if (col >= s.cols() - 1) {
+            col = s.cols() - 1;
+            break;
+        }
+    }
+    c.col = col;
+    c.pendingWrap = false;
+}
+
+void Emulator::backTab(int count)
+{
+    auto& c = active().cursor();
+    int col = c.col;
+    while (count-- > 0 && col > 0) {
+        --col;
+        while (col > 0 && !_tabStops[col])
+            --col;
+    }
+    c.col = col;
+    c.pendingWrap = false;
+}
+
+void Emulator::execute(uint8_t control)
+{
+    Screen& s = active();
+    _graphemePrev = 0;
+    switch (control) {
+    case 0x07:
+        if (_listener)
+            _listener->bell();
+        break;
+    case 0x08:
+        s.backspace();
+        break;
+    case 0x09:
+        tab(1);
+        break;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+        lineFeed();
+        break;
+    case 0x0D:
+        s.carriageReturn();
+        break;
+    case 0x0E:
+        _charsets.gl = 1;
+        break;
+    case 0x0F:
+        _charsets.gl = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void Emulator::saveCursor()
+{
+    SavedCursor& sv = _alt ? _savedAlt : _savedMain;
+    const auto& c = active().cursor();
+    sv.row = c.row;
+    sv.col = c.col;
+    sv.pendingWrap = c.pendingWrap;
+    sv.pen = _pen;
+    sv.charsets = _charsets;
+    sv.origin = _modes.origin;
+    sv.autowrap = _modes.autowrap;
+}
+
+void Emulator::restoreCursor()
+{
+    const SavedCursor& sv = _alt ? _savedAlt : _savedMain;
+    Screen& s = active();
+    s.moveTo(sv.row, sv.col);
+    s.cursor().pendingWrap = sv.pendingWrap && s.cursor().col == s.cols() - 1;
+    _pen = sv.pen;
+    _charsets = sv.charsets;
+    _modes.origin = sv.origin;
+    _modes.autowrap = sv.autowrap;
+    penChanged();
+}
+
+void Emulator::escDispatch(const Intermediates& inter, uint8_t final)
+{
+    Screen& s = active();
+    _graphemePrev = 0;
+    const uint8_t im = inter.first();
+    if (im == 0) {
+        switch (final) {
+        case '7':
+            saveCursor();
+            break;
+        case '8':
+            restoreCursor();
+            break;
+        case 'D': // IND
+            s.lineFeed(blank());
+            break;
+        case 'E': // NEL
+            s.carriageReturn();
+            s.lineFeed(blank());
+            break;
+        case 'H': // HTS
+            _tabStops[s.cursor().col] = 1;
+            break;
+        case 'M': // RI
+            s.reverseIndex(blank());
+            break;
+        case 'c': // RIS
+            reset();
+            break;
+        case '=':
+            _modes.appKeypad = true;
+            break;
+        case '>':
+            _modes.appKeypad = false;
+            break;
+        case 'n':
+            _charsets.gl = 2;
+            break;
+        case 'o':
+            _charsets.gl = 3;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (im >= '(' && im <= '+' && inter.count == 1) {
+        const uint8_t set = final == '0' || final == 'A' ? final : Charsets::kAscii;
+        _charsets.g[im - '('] = set;
+        return;
+    }
+    if (im == '#' && final == '8') { // DECALN
+        s.setRegion(0, s.rows() - 1);
+        s.fillWith('E');
+        s.moveTo(0, 0);
+    }
+}
+
+void Emulator::cursorTo(int row, int col)
+{
+    Screen& s = active();
+    if (_modes.origin) {
+        row = std::clamp(row + s.top(), s.top(), s.bottom());
+    }
+    s.moveTo(row, col);
+}
+
+void Emulator::reply(std::string_view bytes)
+{
+    if (_listener)
+        _listener->replyToHost(bytes);
+}
+
+void Emulator::reset()
+{
+    _modes = Modes{};
+    _pen = Pen{};
+    _charsets = Charsets{};
+    _savedMain = SavedCursor{};
+    _savedAlt = SavedCursor{};
+    _cursorShape = 0;
+    if (_alt)
+        switchScreen(false, false);
+    _main.setRegion(0, _main.rows() - 1);
+    _main.clearAll(Cell{});
+    _main.moveTo(0, 0);
+    std::fill(_tabStops.begin(), _tabStops.end(), 0);
+    for (size_t c = 0; c < _tabStops.size(); c += kTabWidth)
+        _tabStops[c] = 1;
+    _titleStack.clear();
+    _selection.clear();
+    _viewOffset = 0;
+    penChanged();
+    _needFull = true;
+}
+
+void Emulator::softReset()
+{
+    // DECSTR: modes and rendition back to their defaults; the screen keeps its text.
+    _modes.insert = false;
+    _modes.origin = false;
+    _modes.autowrap = true;
+    _modes.appCursor = false;
+    _modes.appKeypad = false;
+    _modes.cursorVisible = true;
+    _pen = Pen{};
+    _charsets = Charsets{};
+    active().setRegion(0, active().rows() - 1);
+    _savedMain = SavedCursor{};
+    _savedAlt = SavedCursor{};
+    penChanged();
+}
+
+void Emulator::switchScreen(bool alt, bool clear)
+{
+    if (_alt == alt)
+        return;
+    if (alt) {
+        if (!_altScreen || _altScreen->cols() != _main.cols() || _altScreen->rows() != _main.rows())
+            _altScreen = std::make_unique<Screen>(_main.cols(), _main.rows(), 0);
+        _altScreen->cursor() = _main.cursor();
+        _alt = true;
+        if (clear)
+            _altScreen->clearAll(blank());
+    } else {
+        _alt = false;
+    }
+    _selection.clear();
+    _selectionFromSearch = false;
+    _needFull = true;
+}
+
+} // namespace zelvik::term

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "zelvik/terminal/Cell.h"
+#include "zelvik/terminal/EmulatorListener.h"
+#include "zelvik/terminal/FrameEncoder.h"
+#include "zelvik/terminal/Parser.h"
+#include "zelvik/terminal/ParserExecutor.h"
+#include "zelvik/terminal/Pen.h"
+#include "zelvik/terminal/Screen.h"
+#include "zelvik/terminal/Selection.h"
+#include "zelvik/terminal/ShellIntegration.h"
+#include "zelvik/terminal/StyleExtras.h"
+#include "zelvik/terminal/Theme.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvik::term {
+
+// Mode bits as frames carry them.
+namespace frameMode {
+constexpr uint32_t kAppCursor = 0x0001;
+constexpr uint32_t kAppKeypad = 0x0002;
+constexpr uint32_t kAltScreen = 0x0004;
+constexpr uint32_t kMousePress = 0x0008;
+constexpr uint32_t kMouseDrag = 0x0010;
+constexpr uint32_t kMouseMotion = 0x0020;
+constexpr uint32_t kMouseSgr = 0x0040;
+constexpr uint32_t kBracketedPaste = 0x0100;
+constexpr uint32_t kFocus = 0x0200;
+constexpr uint32_t kAltScroll = 0x0400;
+constexpr uint32_t kCursorVisible = 0x0800;
+} // namespace frameMode
+
+// One terminal: an xterm-compatible emulator whose state is read out as binary frames.
+// Bytes from the program go through `feed`; the Parser calls back into this class, which
+// edits the main or alternate Screen, keeps modes, titles, the selection and the shell
+// integration marks, answers queries through the listener's `replyToHost`, and tracks which
+// rows changed so that `takeFrame` sends only those. Frame pacing is the session's: it asks
+// for a frame when it wants one. Nothing here throws on the byte path.
+class Emulator final : private ParserExecutor {
+public:
+    using Clock = std::function<uint64_t()>; // milliseconds, monotonic
+
+    Emulator(int cols, int rows, uint32_t scrollbackLines);
+    ~Emulator() override;
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void setListener(EmulatorListener* listener) { _listener = listener; }
+    void setClock(Clock clock) { _clock = std::move(clock); }
+
+    // Program output.
+    void feed(const uint8_t* data, size_t length);
+    void feed(std::string_view bytes) { feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+
+    void resize(int cols, int rows);
+    void setCellPixels(int width, int height);
+    void setTheme(const Theme& theme)
+    {
+        _theme = theme;
+        _themeSet = true;
+    }
+    void setScrollback(uint32_t lines);
+    void reset();
+
+    // Frames. `takeFrame` writes a frame of what changed since the last one and returns
+    // true, or returns false when nothing changed or synchronized output holds frames back.
+    // `fullFrame` always writes a complete frame (the app's "redraw now").
+    bool frameDirty() const;
+    bool takeFrame(std::vector<uint8_t>& out);
+    void fullFrame(std::vector<uint8_t>& out);
+
+    // The scrolled-back view. Positive deltas go back into the history. Returns whether the
+    // view moved.
+    bool scrollView(int32_t delta);
+    uint32_t viewOffset() const { return _alt ? 0 : _viewOffset; }
+    void scrollToBottom() { scrollView(-static_cast<int32_t>(_viewOffset)); }
+
+    // Reading the screen. Rows and columns are those of the view (what the last frame shows).
+    int cols() const { return _main.cols(); }
+    int rows() const { return _main.rows(); }
+    bool altScreen() const { return _alt; }
+    const Screen& screen() const { return _alt ? *_altScreen : _main; }
+    uint32_t frameModes() const;
+    uint8_t cursorStyle() const;
+    const std::string& title() const { return _title; }
+    Cell cellAt(int col, int row) const;
+    std::string cellText(int col, int row) const;
+    std::string rowText(int row) const;
+    size_t scrollbackCount() const { return _main.grid().scrollbackCount(); }
+
+    std::optional<std::string> reportedFolder() const;
+    std::optional<std::string> linkAt(int col, int row) const;
+    std::pair<int, int> cellPixels() const { return {_cellWidth, _cellHeight}; }
+
+    // Selection, kept here and shown by frames.
+    void selectStart(int col, int row, bool rightHalf, Selection::Mode mode);
+    void selectUpdate(int col, int row, bool rightHalf);
+    void selectAll();
+    void selectClear();
+    std::optional<std::string> selectionText() const;
+    // Text of a range of view cells, from (startCol, startRow) to endCol (exclusive) of endRow.
+    std::string textOfRange(int startCol, int startRow, int endCol, int endRow) const;
+
+    // Search in the history and the screen; shows the match as the selection.
+    bool search(std::string_view query, bool forward);
+    void clearSearch();
+
+    // Shell integration (OSC 133).
+    bool hasShellIntegration() const { return _shell.seen(); }
+    bool jumpToPrompt(bool forward);
+    std::optional<ShellCommandInfo> commandAt(int row) const;
+    std::optional<std::string> commandOutputAt(int row) const;
+    bool selectCommandOutput(int row);
+    std::optional<ShellCommandInfo> lastCommand() const;
+    std::optional<std::string> typedCommand() const;
+    // True when the cursor follows a prompt for a password, passphrase or PIN.
+    bool asksSecret() const;
+
+    size_t memoryBytes() const;
+
+private:
+    struct Modes {
+        bool appCursor = false;
+        bool appKeypad = false;
+        bool reverseVideo = false;
+        bool origin = false;
+        bool autowrap = true;
+        bool cursorBlink = false;
+        bool cursorVisible = true;
+        bool insert = false;
+        bool newline = false;
+        uint16_t mouseTracking = 0; // 0, 9, 1000, 1002 or 1003
+        bool mouseUtf8 = false;
+        bool mouseSgr = false;
+        bool mouseUrxvt = false;
+        bool focus = false;
+        bool altScroll = false;
+        bool bracketedPaste = false;
+        bool sync = false;
+    };
+    struct SavedCursor {
+        int row = 0;
+        int col = 0;
+        bool pendingWrap = false;
+        Pen pen;
+        Charsets charsets;
+        bool origin = false;
+        bool autowrap = true;
+    };
+
+    // ParserExecutor
+    void printAscii(const char* text, size_t length) override;
+    void printCodepoint(uint32_t cp) override;
+    void execute(uint8_t control) override;
+    void escDispatch(const Intermediates& inter, uint8_t final) override;
+    void csiDispatch(const CsiParams& params, const Intermediates& inter, uint8_t final) override;
+    void oscDispatch(std::string_view payload, bool belTerminated) override;
+    void dcsDispatch(const CsiParams& params, const Intermediates& inter, uint8_t final,
+                     std::string_view payload) override;
+
+    Screen& active() { return _alt ? *_altScreen : _main; }
+    const Screen& active() const { return _alt ? *_altScreen : _main; }
+    void penChanged();
+    Cell blank() const;
+    void printOne(uint32_t cp);
+    void lineFeed();
+    void tab(int count);
+    void backTab(int count);
+    void cursorTo(int row, int col); // honours origin mode
+    void setMode(int mode, bool priv, bool on);
+    int modeState(int mode, bool priv) const;
+    void switchScreen(bool alt, bool clear);
+    void saveCursor();
+    void restoreCursor();
+    void softReset();
+    void windowOp(const CsiParams& params);
+    void reply(std::string_view bytes);
+    void replyOsc(std::string_view body, bool bel);
+    void osc133(std::string_view args);
+    void osc7(std::string_view uri);
+    void osc8(std::string_view args);
+    void osc52(std::string_view args);
+    void osc9(std::string_view args);
+    void colourQuery(int which, int index, bool bel);
+    void markChanged() { _stateDirty = true; }
+    uint64_t now() const;
+
+    // Frames and view helpers.
+    size_t viewTopIndex() const;
+    void encodeFrame(std::vector<uint8_t>& out, bool forceFull);
+    void invalidateSelection();
+    int lineToViewRow(uint64_t absolute) const;
+    bool lineOfViewRow(int row, size_t& index) const;
+    void showLine(size_t index);
+    std::string lineText(size_t index) const;
+
+    Parser _parser;
+    Screen _main;
+    std::unique_ptr<Screen> _altScreen;
+    bool _alt = false;
+    EmulatorListener* _listener = nullptr;
+    Clock _clock;
+
+    Modes _modes;
+    Pen _pen;
+    Cell _penCell{};
+    Charsets _charsets;
+    SavedCursor _savedMain;
+    SavedCursor _savedAlt;
+    std::vector<uint8_t> _tabStops;
+    uint8_t _cursorShape = 0; // frame cursor style: 0 block, 1 underline, 2 bar
+    uint32_t _lastPrinted = 0;
+    uint32_t _graphemeState = 0;
+    uint32_t _graphemePrev = 0;
+
+    StyleExtras _extras;
+    Theme _theme;
+    bool _themeSet = false;
+    std::string _title;
+    std::vector<std::string> _titleStack;
+    std::string _folder;
+    bool _folderSet = false;
+    int _cellWidth = 0;
+    int _cellHeight = 0;
+    ShellIntegration _shell;
+    Selection _selection;
+    bool _selectionFromSearch = false;
+    uint64_t _searchLine = 0;
+    int _searchCol = -1;
+
+    // Frame bookkeeping.
+    uint32_t _viewOffset = 0;
+    uint32_t _seq = 0;
+    bool _needFull = true;
+    bool _stateDirty = true;
+    bool _allRowsDirty = false;
+    uint64_t _lastViewTop = 0;
+    bool _lastAlt = false;
+    std::vector<uint8_t> _lastHeaderTail;
+    uint64_t _syncSince = 0;
+    uint32_t _reportedModes = 0;
+};
+
+} // namespace zelvik::term

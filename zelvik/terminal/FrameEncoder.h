@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zelvik::term {
+
+class Grid;
+class StyleExtras;
+
+// Writes the binary screen frame that the app decodes: a little-endian header (kind, grid
+// size, cursor, modes, scroll position, row count and, for scroll frames, the shift), the
+// row records as runs of equally styled cells, then the tail with prompt marks, the typed
+// input span and the sequence number. Blanks of the default style are not sent; a row's
+// runs skip over them.
+class FrameEncoder final {
+public:
+    static constexpr uint8_t kKindRows = 0;
+    static constexpr uint8_t kKindFull = 1;
+    static constexpr uint8_t kKindScroll = 2;
+    static constexpr uint16_t kAboveRow = 65535;
+
+    struct Header {
+        uint8_t kind = kKindRows;
+        uint16_t cols = 0;
+        uint16_t rows = 0;
+        uint16_t cursorCol = 0;
+        int16_t cursorRow = 0;
+        uint8_t cursorStyle = 0;
+        uint32_t modes = 0;
+        uint32_t scrollOffset = 0;
+        uint32_t scrollback = 0;
+        int32_t scrolled = 0;
+    };
+    // How a row is drawn beyond its cells: the selected columns and reverse video (DECSCNM).
+    struct RowStyle {
+        int selectFrom = 0;
+        int selectTo = 0;
+        bool reverse = false;
+    };
+    struct Mark {
+        uint16_t row;
+        uint8_t state;
+    };
+    struct InputSpan {
+        int16_t startRow;
+        uint16_t startCol;
+        int16_t endRow;
+    };
+
+    explicit FrameEncoder(std::vector<uint8_t>& out)
+        : _out(out)
+    {
+    }
+
+    void begin(const Header& header);
+    void addRow(uint16_t rowIndex, const Grid& grid, size_t line, const StyleExtras& extras,
+                const RowStyle& style);
+    void addEmptyRow(uint16_t rowIndex);
+    void finish(const std::vector<Mark>& marks, const std::optional<InputSpan>& span, uint32_t seq);
+    // Offset of the tail (marks, input span, sequence) in the finished frame.
+    size_t tailStart() const { return _tailStart; }
+
+private:
+    uint8_t* grow(size_t n);
+    void put8(uint8_t v) { *grow(1) = v; }
+    void put16(uint16_t v);
+    void put32(uint32_t v);
+    void patch16(size_t at, uint16_t v);
+
+    std::vector<uint8_t>& _out;
+    size_t _rowCountAt = 0;
+    uint16_t _rowCount = 0;
+    size_t _tailStart = 0;
+};
+
+} // namespace zelvik::term
