@@ -60,6 +60,8 @@ void Authenticator::run() {
   std::string text = std::string(ErrorTexts::authenticationFailed) + " for " + _hop.username + " on " + _hop.address;
   if (_keyUnreadable) {
     text += ": private key not valid (it cannot be read, or its passphrase is wrong)";
+  } else if (_deviceKeyUnsigned) {
+    text += ": the device key gave no signature";
   } else if (_promptRefused) {
     text += ": the sign-in questions were not answered";
   } else {
@@ -162,7 +164,14 @@ Authenticator::Outcome Authenticator::tryDeviceKey(const DeviceKeyAuth& auth) {
     _keyUnreadable = true;
     return Outcome::skipped;
   }
-  return outcomeOf(ssh_userauth_agent(_session, nullptr));
+  const int rc = ssh_userauth_agent(_session, nullptr);
+  // libssh reports an agent that gave no signature as an error of the sign-in, though the
+  // connection is intact: that is this way refused, and the next one may follow.
+  if (rc == SSH_AUTH_ERROR && ssh_is_connected(_session) && !_context.inbox.closeRequested()) {
+    _deviceKeyUnsigned = true;
+    return Outcome::denied;
+  }
+  return outcomeOf(rc);
 }
 
 void Authenticator::reportBanner() {

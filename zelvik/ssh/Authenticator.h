@@ -43,6 +43,7 @@ private:
   bool _bannerShown = false;
   bool _keyUnreadable = false;
   bool _promptRefused = false;
+  bool _deviceKeyUnsigned = false;
 };
 
 }  // namespace zelvik::ssh

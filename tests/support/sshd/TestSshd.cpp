@@ -319,6 +319,11 @@ std::string TestSshd::userName() const {
   return pw ? pw->pw_name : "root";
 }
 
+void TestSshd::authorizeKey(const std::string& publicKeyLine) {
+  std::ofstream out(_dir + "/authorized_keys", std::ios::app);
+  out << publicKeyLine << "\n";
+}
+
 std::string TestSshd::userPrivateKey() const { return readFile(_dir + "/user_ed25519"); }
 
 std::string TestSshd::userPublicKey() const { return trimmed(readFile(_dir + "/user_ed25519.pub")); }

@@ -59,6 +59,8 @@ public:
   uint16_t port() const { return _port; }
   const std::string& folder() const { return _dir; }
   std::string userName() const;
+  // Adds a one-line public key to the authorized keys (read by sshd at each sign-in).
+  void authorizeKey(const std::string& publicKeyLine);
   std::string userPrivateKey() const;  // OpenSSH private key text, no passphrase
   std::string userPublicKey() const;   // one-line OpenSSH public key
   std::string hostPublicKey() const;   // one-line OpenSSH public key of the server
