@@ -1,0 +1,61 @@
+#pragma once
+
+#include "terminal/TerminalTheme.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+
+namespace terminal {
+
+// A user's own terminal theme as a vault item (kind "terminal_theme"): the item's id and the
+// theme. The vault form keeps the theme map without "name", with "label" for the name and an
+// "input" key that is always there (null without an input colour).
+class CustomTheme final {
+public:
+    QString id;
+    TerminalTheme theme;
+
+    nlohmann::ordered_json toVaultJson() const;
+    // An item that is not a valid theme gives nothing, so the vault loads without it.
+    static std::optional<CustomTheme> fromVault(const QString &id, const nlohmann::ordered_json &map);
+};
+
+// Colour texts, the theme's JSON map, theme files and names.
+namespace custom_theme {
+
+// "#rrggbb", with an alpha pair appended only when alpha is below 0.999.
+QString colourHex(const QColor &colour);
+// "#rgb", "#rrggbb" or "#rrggbbaa", any case, "#" optional, blanks around ignored.
+std::optional<QColor> parseColour(const QString &text);
+
+nlohmann::ordered_json themeToJson(const TerminalTheme &theme);
+// Throws ThemeFormatError naming the first field at fault.
+TerminalTheme themeFromJson(const nlohmann::ordered_json &map);
+
+// The trimmed name, or "Theme"; when taken (ignoring case), the first free "base N" from 2 on.
+QString uniqueThemeName(const QString &name, const QStringList &existing);
+
+// The theme file: "format": "quorvane-theme", "version": 1, then the theme map, indented by two.
+QString exportTheme(const TerminalTheme &theme);
+QString themeFileName(const TerminalTheme &theme);
+// Reads a theme file or a bare theme map; throws ThemeImportException.
+TerminalTheme importTheme(const QString &text);
+
+// A copy of the theme with the given fields replaced; clearInput removes the input colour and
+// wins over input.
+struct ThemeEdit {
+    std::optional<QString> name;
+    std::optional<QColor> background, foreground, cursor, selection;
+    std::optional<std::array<QColor, 16>> palette;
+    std::optional<QColor> input;
+    bool clearInput = false;
+};
+TerminalTheme copyTheme(const TerminalTheme &theme, const ThemeEdit &edit);
+
+} // namespace custom_theme
+} // namespace terminal
