@@ -228,7 +228,9 @@ int main(int argc, char **argv)
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     pid_t child = 0;
-    if (posix_spawn(&child, exe.c_str(), &actions, nullptr, childArgs, environ) != 0)
+    const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, childArgs, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return 1;
     close(pipeFds[1]);
     char buffer[128] = {};

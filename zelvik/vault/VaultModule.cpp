@@ -102,6 +102,9 @@ void VaultModule::vaultLock()
     }
     if (closing)
         closing->setChangeListener({});
+    // Secrets of deleted entities only bridge a move within one write; a locked vault keeps
+    // no more in memory than it must (held secrets and drafts' snapshots).
+    _secrets.drop(SecretStore::Deleted);
     // Calls still running keep their reference; the keys are wiped when the last one ends.
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <thread>
 #include <map>
 
 namespace zelvik::vault::test {
@@ -230,6 +231,40 @@ TEST_F(VaultEntitiesTest, WatchFiresOnEveryChangeUntilStopped)
     EXPECT_EQ(ends.load(), 1);
     module->entityCreateMany({}, {{"tag", R"({"label":"d"})"}});
     EXPECT_EQ(words.size(), 3u);
+}
+
+TEST_F(VaultEntitiesTest, CallsFromManyThreadsRunOneAtATime)
+{
+    // The core calls the store from its worker threads.
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 25;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                const std::string label = std::to_string(t) + "-" + std::to_string(i);
+                const auto created =
+                    module->entityCreateMany({}, {{"snippet", Json{{"label", label}}.dump()}});
+                if (!created.at(0).id) {
+                    ++failures;
+                    continue;
+                }
+                if (module->entityUpdateMany({{*created[0].id, "snippet",
+                                               Json{{"label", label + "!"}}.dump()}})
+                        .at(0))
+                    ++failures;
+                module->entityList("snippet");
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    const auto listed = module->entityList("snippet");
+    EXPECT_EQ(listed.size(), size_t(kThreads * kRounds));
+    for (const auto &entity : listed)
+        EXPECT_TRUE(Json::parse(entity.content)["label"].get<std::string>().ends_with("!"));
 }
 
 TEST_F(VaultEntitiesTest, EntitiesSurviveLockAndReopen)
