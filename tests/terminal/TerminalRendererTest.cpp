@@ -1,0 +1,304 @@
+#include "RowBuilder.h"
+
+#include "terminal/TerminalRenderer.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace terminal;
+
+namespace {
+
+TermFrame frame(int rows = 24, int cols = 80)
+{
+    TermFrame f;
+    f.cols = cols;
+    f.rows = rows;
+    f.modes = mode::cursorVisible;
+    return f;
+}
+
+TermFrame withRow(TermFrame f, int row, const QString &text)
+{
+    f.changedRows.emplace_back(row, rowOf(text));
+    return f;
+}
+
+// Paints the grid once so that every row has its cached image.
+QImage paint(TerminalRenderer &r, double ratio = 1.0)
+{
+    const CellMetrics m = r.metrics(ratio);
+    QImage image(int(std::ceil(r.cols() * m.width * ratio)), int(std::ceil(r.rows() * m.height * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    r.paintGrid(p, QSizeF(r.cols() * m.width, r.rows() * m.height), ratio);
+    return image;
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    TerminalRenderer r{TerminalFont{}, TerminalTheme::defaultTheme()};
+};
+
+} // namespace
+
+TEST_F(RendererTest, ScrollFrameMovesRowsAndTheirPictures)
+{
+    r.apply(withRow(withRow(withRow(frame(), 0, QStringLiteral("zero")), 1, QStringLiteral("one")), 5, QStringLiteral("five")));
+    paint(r);
+    ASSERT_TRUE(r.hasRowPicture(5));
+    TermFrame scroll = withRow(withRow(frame(), 22, QStringLiteral("new 22")), 23, QStringLiteral("new 23"));
+    scroll.scrolled = -2;
+    r.apply(scroll);
+    EXPECT_EQ(r.rowText(3), QStringLiteral("five"));
+    EXPECT_TRUE(r.hasRowPicture(3)) << "a moved row keeps its picture";
+    EXPECT_TRUE(r.rowText(0).isEmpty()) << "rows 0 and 1 left the screen";
+    EXPECT_FALSE(r.rowRuns().count(0));
+    EXPECT_EQ(r.rowText(22), QStringLiteral("new 22"));
+    EXPECT_FALSE(r.hasRowPicture(22));
+}
+
+TEST_F(RendererTest, SizeChangesAndFullFrames)
+{
+    r.apply(withRow(withRow(frame(), 2, QStringLiteral("two")), 21, QStringLiteral("twenty-one")));
+    paint(r);
+    TermFrame resized = frame(24, 100);
+    resized.scrolled = -1;
+    r.apply(resized);
+    EXPECT_EQ(r.rowPictureCount(), 0u) << "a scroll frame of another size drops all pictures";
+    EXPECT_EQ(r.rowText(2), QStringLiteral("two")) << "and does not shift";
+
+    paint(r);
+    TermFrame full = frame(24, 100);
+    full.full = true;
+    r.apply(full);
+    EXPECT_EQ(r.rowPictureCount(), 0u);
+    EXPECT_EQ(r.rowText(21), QStringLiteral("twenty-one")) << "rows a full frame does not send keep their runs";
+
+    r.apply(frame(20, 100));
+    EXPECT_TRUE(r.rowText(21).isEmpty());
+    EXPECT_EQ(r.rows(), 20);
+}
+
+TEST_F(RendererTest, MarksAndTypedSpanDropOnlyTheirRows)
+{
+    TermFrame f = frame();
+    f.marks = {{3, PromptState::running}};
+    r.apply(f);
+    paint(r);
+    f.marks = {{3, PromptState::succeeded}};
+    r.apply(f);
+    EXPECT_EQ(r.rowPictureCount(), 24u) << "a new state on the same row drops nothing";
+    f.marks = {{4, PromptState::idle}};
+    r.apply(f);
+    EXPECT_FALSE(r.hasRowPicture(3));
+    EXPECT_FALSE(r.hasRowPicture(4));
+    EXPECT_TRUE(r.hasRowPicture(5));
+
+    for (bool inputColour : {false, true}) {
+        SCOPED_TRACE(inputColour);
+        TerminalTheme theme = TerminalTheme::defaultTheme();
+        if (inputColour) theme.input = QColor(Qt::yellow);
+        TerminalRenderer renderer(TerminalFont{}, theme);
+        TermFrame g = frame();
+        g.inputSpan = InputSpan{10, 4, 11};
+        renderer.apply(g);
+        paint(renderer);
+        g.inputSpan = InputSpan{12, 0, 12};
+        renderer.apply(g);
+        for (int row : {10, 11, 12}) EXPECT_EQ(renderer.hasRowPicture(row), !inputColour) << row;
+        EXPECT_TRUE(renderer.hasRowPicture(13));
+    }
+}
+
+TEST_F(RendererTest, FindsThePromptOnTheCursorRow)
+{
+    TermFrame f = withRow(frame(), 4, QStringLiteral("user@web:~/app$ ls"));
+    f.cursorRow = 4;
+    f.cursorCol = 18;
+    r.apply(f);
+    ASSERT_TRUE(r.typedSpan());
+    EXPECT_EQ(*r.typedSpan(), (InputSpan{4, 16, 4}));
+    EXPECT_EQ(r.knownPrompts(), QStringList{QStringLiteral("user@web")});
+
+    f.inputSpan = InputSpan{4, 17, 5};
+    r.apply(f);
+    EXPECT_EQ(*r.typedSpan(), (InputSpan{4, 17, 5})) << "a span the frame sends wins";
+    f.inputSpan.reset();
+
+    TermFrame alt = f;
+    alt.modes |= mode::altScreen;
+    r.apply(alt);
+    EXPECT_FALSE(r.promptSpan());
+    TermFrame back = f;
+    back.scrollOffset = 3;
+    back.scrollback = 10;
+    r.apply(back);
+    EXPECT_FALSE(r.promptSpan());
+
+    TerminalRenderer fresh(TerminalFont{}, TerminalTheme::defaultTheme());
+    TermFrame left = f;
+    left.cursorCol = 10;
+    fresh.apply(left);
+    EXPECT_FALSE(fresh.promptSpan()) << "cursor left of the prompt's end";
+    EXPECT_TRUE(fresh.knownPrompts().isEmpty());
+
+    // A CJK folder name: the typed command starts after the wide characters' columns.
+    TermFrame cjk = withRow(frame(), 2, QString::fromUtf8("user@web:~/文档$ "));
+    cjk.cursorRow = 2;
+    cjk.cursorCol = 17;
+    fresh.apply(cjk);
+    ASSERT_TRUE(fresh.promptSpan());
+    EXPECT_EQ(fresh.promptSpan()->startCol, 17);
+}
+
+TEST_F(RendererTest, KeepsTheLastEightPrompts)
+{
+    for (int i = 1; i <= 9; ++i) {
+        TermFrame f = withRow(frame(), 0, QStringLiteral("user%1@host:~$ ").arg(i));
+        f.cursorCol = 20;
+        r.apply(f);
+    }
+    ASSERT_EQ(r.knownPrompts().size(), 8);
+    EXPECT_EQ(r.knownPrompts().front(), QStringLiteral("user2@host"));
+    EXPECT_EQ(r.knownPrompts().back(), QStringLiteral("user9@host"));
+}
+
+TEST_F(RendererTest, AboveRowAndPixelOffset)
+{
+    TermFrame f = frame();
+    f.scrollback = 100;
+    f.scrollOffset = 5;
+    f.aboveRow = rowOf(QStringLiteral("history"));
+    r.apply(f);
+    r.setPixelOffset(6.0);
+    EXPECT_TRUE(r.showsAboveRow());
+    TermFrame plain = frame();
+    plain.scrollback = 100;
+    plain.scrollOffset = 5;
+    r.apply(plain);
+    ASSERT_TRUE(r.aboveRow()) << "a frame without an above row keeps the old one";
+    EXPECT_EQ(r.pixelOffset(), 6.0);
+    plain.scrollOffset = 100;
+    r.apply(plain);
+    EXPECT_EQ(r.pixelOffset(), 0.0) << "scrolled back to the top of the history";
+    EXPECT_FALSE(r.showsAboveRow());
+}
+
+TEST_F(RendererTest, CoveredSpans)
+{
+    TermRuns runs = {runOf(QString(12, QLatin1Char('s')), 0, 0, 0, attr::covered),
+                     runOf(QString(8, QLatin1Char('p')), 12, 0, 0, attr::covered | attr::personal),
+                     runOf(QStringLiteral("xx"), 20)};
+    const auto spans = CoveredSpan::of(runs);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0], (CoveredSpan{0, 12, false}));
+    EXPECT_EQ(spans[1], (CoveredSpan{12, 20, true}));
+    EXPECT_EQ(spans[1].toString(), QStringLiteral("CoveredSpan(12..20, personal)"));
+    TermFrame f = frame();
+    f.changedRows.emplace_back(1, runs);
+    r.apply(f);
+    EXPECT_EQ(r.coveredAt(13, 1), std::optional<bool>(true));
+    EXPECT_EQ(r.coveredAt(20, 1), std::nullopt);
+}
+
+TEST_F(RendererTest, PaintsColoursOfRuns)
+{
+    const TerminalTheme &theme = r.theme();
+    const CellMetrics m = r.metrics(1.0);
+    auto pixel = [&](const QImage &img, int col, int row) {
+        return img.pixelColor(int(col * m.width + m.width / 2), int(row * m.height + m.height / 2)).rgb();
+    };
+    TermFrame f = frame();
+    f.cursorRow = -1;
+    // Row 0: a block in bold palette colour 1. Row 1: explicit background, then the default.
+    f.changedRows.emplace_back(0, TermRuns{runOf(QString(QChar(0x2588)), 0, 0x01000001, 0, attr::bold),
+                                           runOf(QString(QChar(0x2588)), 1, 0xFF123456, 0, attr::bold)});
+    f.changedRows.emplace_back(1, TermRuns{runOf(QStringLiteral("  "), 0, 0, 0x01000004), runOf(QStringLiteral("  "), 2, 0, 0x01000004),
+                                           runOf(QStringLiteral("  "), 4)});
+    f.changedRows.emplace_back(2, TermRuns{runOf(QStringLiteral(" "), 0, 0, 0, attr::inverse),
+                                           runOf(QStringLiteral(" "), 1, 0, 0, attr::inverse | attr::dim),
+                                           runOf(QStringLiteral(" "), 2, 0, 0, attr::selected)});
+    r.apply(f);
+    QImage off = paint(r);
+    EXPECT_EQ(pixel(off, 0, 0), theme.palette[1].rgb());
+    EXPECT_EQ(pixel(off, 1, 0), QColor(0x12, 0x34, 0x56).rgb()) << "direct colours are never brightened";
+    r.setBoldBright(true);
+    r.invalidate();
+    QImage on = paint(r);
+    EXPECT_EQ(pixel(on, 0, 0), theme.palette[9].rgb());
+    EXPECT_EQ(pixel(on, 1, 0), QColor(0x12, 0x34, 0x56).rgb());
+
+    const int boundary = int(2 * m.width);
+    EXPECT_EQ(on.pixelColor(boundary - 1, int(m.height * 1.5)).rgb(), theme.palette[4].rgb());
+    EXPECT_EQ(on.pixelColor(boundary, int(m.height * 1.5)).rgb(), theme.palette[4].rgb()) << "no seam between runs";
+    EXPECT_EQ(pixel(on, 4, 1), theme.background.rgb()) << "the default background shows the grid's fill";
+    EXPECT_EQ(pixel(on, 0, 2), theme.foreground.rgb()) << "inverse fills with the foreground";
+    EXPECT_EQ(pixel(on, 1, 2), theme.foreground.rgb()) << "a dim inverse fill is opaque";
+    EXPECT_NE(pixel(on, 2, 2), theme.background.rgb()) << "the selection fill lies over the cell";
+}
+
+TEST_F(RendererTest, CursorShapes)
+{
+    const TerminalTheme &theme = r.theme();
+    const CellMetrics m = r.metrics(1.0);
+    TermFrame f = withRow(frame(), 1, QString::fromUtf8("a界b"));
+    f.cursorRow = 1;
+    f.cursorCol = 2; // inside the wide character
+    auto cursorImage = [&](int style, bool focused) {
+        f.cursorStyle = style;
+        r.apply(f);
+        QImage image(int(10 * m.width), int(3 * m.height), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        r.paintCursor(p, true, focused, 1.0);
+        return image;
+    };
+    auto at = [&](const QImage &img, double x, double y) { return img.pixelColor(int(x), int(y)).rgb(); };
+    const double top = m.height + 1, left = m.width;
+    const QRgb cursor = theme.cursor.rgb();
+
+    QImage bar = cursorImage(2, true);
+    EXPECT_EQ(at(bar, left + 0.5, top + 3), cursor);
+    EXPECT_NE(at(bar, left + 3.5, top + 3), cursor);
+    QImage block = cursorImage(0, true);
+    EXPECT_EQ(at(block, left + 2 * m.width - 1, m.height + 1), cursor) << "covers both cells of the wide character";
+    QImage hollow = cursorImage(2, false);
+    EXPECT_EQ(at(hollow, left, top + 3), cursor);
+    EXPECT_NE(at(hollow, left + m.width / 2, m.height + m.height / 2), cursor);
+    QImage none = cursorImage(4, true);
+    EXPECT_EQ(none.pixelColor(int(left + 1), int(top + 3)).rgb(), QColor(Qt::black).rgb());
+    f.scrollOffset = 1;
+    f.scrollback = 10;
+    QImage scrolled = cursorImage(0, true);
+    EXPECT_EQ(at(scrolled, left + 2, top + 3), QColor(Qt::black).rgb()) << "no cursor while scrolled back";
+}
+
+TEST_F(RendererTest, MetricsFollowThePixelRatio)
+{
+    const CellMetrics one = r.metrics(1.0);
+    const CellMetrics two = r.metrics(2.0);
+    EXPECT_GT(one.width, 5);
+    EXPECT_DOUBLE_EQ(two.width * 2, std::floor(two.width * 2));
+    EXPECT_DOUBLE_EQ(two.height * 2, std::ceil(two.height * 2));
+    EXPECT_LE(two.baseline, two.height);
+}
+
+TEST(ParagraphCacheTest, EvictsTheLeastRecentlyUsed)
+{
+    ParagraphCache cache(3);
+    const TerminalFont font;
+    cache.get(font, QStringLiteral("a"), Qt::white, false, false);
+    cache.get(font, QStringLiteral("b"), Qt::white, false, false);
+    cache.get(font, QStringLiteral("c"), Qt::white, false, false);
+    cache.get(font, QStringLiteral("a"), Qt::white, false, false);
+    cache.get(font, QStringLiteral("d"), Qt::white, false, false);
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_FALSE(cache.contains(QStringLiteral("b"), Qt::white, false, false));
+    EXPECT_TRUE(cache.contains(QStringLiteral("a"), Qt::white, false, false));
+}
