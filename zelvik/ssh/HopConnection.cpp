@@ -121,10 +121,8 @@ void HopConnection::configure() {
   // Unknown names (a type this libssh lacks) are dropped by libssh itself.
   ssh_options_set(_session, SSH_OPTIONS_HOSTKEYS, list.c_str());
 
-  // libssh takes ownership of the descriptor it is given; ours stays for poll(2) and shutdown(2).
-  const int libsshFd = ::dup(_fd);
-  if (libsshFd < 0) throw ConnectError("Cannot duplicate the connection's socket");
-  ssh_options_set(_session, SSH_OPTIONS_FD, &libsshFd);
+  // libssh uses a descriptor it is given without taking it over: we close it after ssh_free.
+  ssh_options_set(_session, SSH_OPTIONS_FD, &_fd);
 }
 
 void HopConnection::handshake() {

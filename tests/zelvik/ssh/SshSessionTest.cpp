@@ -2,6 +2,7 @@
 // key, what a live session carries, and how sessions end.
 
 #include "tests/support/sshd/TestSshd.h"
+#include "tests/zelvik/ssh/OpenDescriptors.h"
 #include "tests/zelvik/ssh/RecordingListener.h"
 #include "tests/zelvik/ssh/TestProxy.h"
 #include "zelvik/ssh/ErrorTexts.h"
@@ -12,6 +13,7 @@
 #include <memory>
 
 using namespace zelvik::ssh;
+using qv::test::openDescriptors;
 using qv::test::RecordingListener;
 using qv::test::TestProxy;
 using qv::test::TestSshd;
@@ -496,6 +498,66 @@ TEST_F(SshSessionTest, ProxyRefusalsEndWithTheirReason) {
     EXPECT_NE(end->error->find(c.contains), std::string::npos) << *end->error;
     EXPECT_FALSE(listener.connected());
   }
+}
+
+TEST_F(SshSessionTest, JumpCarriesBulkDataBothWaysAndLeavesNoDescriptorsOpen) {
+  TestSshd jump(ownServer());
+  jump.start();
+  const size_t before = openDescriptors();
+  {
+    QuestionRouter router;
+    RecordingListener listener(router);
+    SshOpenConfig config;
+    config.hop = keyHop();
+    SshHopConfig via = keyHop();
+    via.port = jump.port();
+    via.auths = {KeyAuth{jump.userPrivateKey(), std::nullopt}};
+    via.knownKeys = {{"ssh-ed25519", jump.hostPublicKey()}};
+    config.jumps = {via};
+    // Counts what it is sent, then prints a long listing: both directions pass the bridge.
+    config.command = "stty raw -echo; echo go-$((1+1)); head -c 300000 | wc -c; seq 1 100000";
+    SshSession session(config, listener, router);
+    session.start();
+    ASSERT_TRUE(listener.waitOutput("go-2"));  // raw from here on: no line limit, no echo
+    const std::string block(1000, 'x');
+    for (int i = 0; i < 300; ++i) session.write(block);
+    EXPECT_TRUE(listener.waitOutput("300000"));
+    EXPECT_TRUE(listener.waitOutput("\n99999\n100000\n"));  // raw: no CR added to line ends
+    auto end = listener.waitClosed();
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(end->error) << *end->error;
+    EXPECT_EQ(end->exitStatus, 0);
+  }
+  {
+    SCOPED_TRACE("a session that fails half way");
+    QuestionRouter router;
+    RecordingListener listener(router);
+    SshOpenConfig config;
+    config.hop = keyHop();
+    config.hop.auths.clear();
+    SshHopConfig via = keyHop();
+    via.port = jump.port();
+    via.auths = {KeyAuth{jump.userPrivateKey(), std::nullopt}};
+    via.knownKeys = {{"ssh-ed25519", jump.hostPublicKey()}};
+    config.jumps = {via};
+    SshSession session(config, listener, router);
+    session.start();
+    ASSERT_TRUE(listener.waitClosed());
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(SshSessionTest, ServerCharacterSetIsConvertedBothWays) {
+  SshOpenConfig config;
+  config.hop = keyHop();
+  config.charset = "ISO-8859-1";
+  config.command = "stty raw -echo; echo go-$((1+1)); head -c 1 | od -An -tx1; printf 'caf\\351\\n'";
+  auto session = open(config);
+  ASSERT_TRUE(_listener.waitOutput("go-2"));
+  session->write("\xc3\xa9");  // é typed as UTF-8 arrives as the single Latin-1 byte E9
+  EXPECT_TRUE(_listener.waitOutput("e9"));
+  EXPECT_TRUE(_listener.waitOutput("caf\xc3\xa9"));  // and the server's E9 comes back as UTF-8
+  EXPECT_TRUE(_listener.waitClosed());
 }
 
 }  // namespace

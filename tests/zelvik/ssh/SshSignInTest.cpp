@@ -2,6 +2,7 @@
 // device keys whose signatures come from the app.
 
 #include "tests/support/sshd/TestSshd.h"
+#include "tests/zelvik/ssh/OpenDescriptors.h"
 #include "tests/zelvik/ssh/RecordingListener.h"
 #include "zelvik/ssh/Base64.h"
 #include "zelvik/ssh/ErrorTexts.h"
@@ -149,7 +150,9 @@ TEST_F(SshSignInTest, DeviceKeySignsThroughTheApp) {
     // An SSH signature blob (RFC 8709 section 6).
     return sshString("ssh-ed25519") + sshString(std::string(reinterpret_cast<char*>(signature), sizeof signature));
   };
+  const size_t descriptors = qv::test::openDescriptors();
   auto end = run({DeviceKeyAuth{line, "device-key-1"}});
+  EXPECT_EQ(qv::test::openDescriptors(), descriptors);  // the agent's socket pair is gone
   ASSERT_TRUE(end);
   EXPECT_FALSE(end->error) << *end->error;
   ASSERT_EQ(asked.size(), 1u);
