@@ -1,11 +1,15 @@
 #include "zelvik/modules/Modules.h"
 
 #include "zelvik/Dispatcher.h"
+#include "zelvik/modules/Declarations.h"
+#include "zelvik/modules/IdSource.h"
 
 namespace zelvik {
 
 void registerModules(Dispatcher &d)
 {
+    declareAllModules(d);
+    implementIdOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });
