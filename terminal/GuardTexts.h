@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace terminal {
+
+// The texts of the paste and run confirmations in the app's four languages.
+struct GuardTexts {
+    QString runQuestion;
+    QString runButton;
+    QString pasteQuestion;
+    QString pasteButton;
+    QString hiddenCharacters;
+    QString locationPrefix;
+
+    // "en", "es", "fr" or "it"; any other code gives English.
+    static const GuardTexts &of(const QString &language);
+};
+
+} // namespace terminal
