@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,35 @@ std::map<pid_t, pid_t> parentsOfAll() {
   return parents;
 }
 
+bool processGone(pid_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes what fixtures of test processes that died without their destructor left behind: the
+// password accounts (named after their process) and the temporary folders (marked with it).
+void removeLeftovers() {
+  if (geteuid() == 0) {
+    std::istringstream passwd(readFile("/etc/passwd"));
+    std::string line;
+    while (std::getline(passwd, line)) {
+      if (line.rfind("qvt", 0) != 0) continue;
+      const std::string name = line.substr(0, line.find(':'));
+      if (processGone(static_cast<pid_t>(std::atoi(name.c_str() + 3)))) {
+        TestSshd::runProgram({"/usr/sbin/userdel", "-r", "-f", name});
+      }
+    }
+  }
+  if (DIR* tmp = opendir("/tmp")) {
+    while (dirent* entry = readdir(tmp)) {
+      const std::string name = entry->d_name;
+      if (name.rfind("qv-sshd-", 0) != 0) continue;
+      const std::string owner = readFile("/tmp/" + name + "/owner.pid");
+      if (!owner.empty() && processGone(static_cast<pid_t>(std::atoi(owner.c_str())))) {
+        TestSshd::runProgram({"/bin/rm", "-rf", "/tmp/" + name});
+      }
+    }
+    closedir(tmp);
+  }
+}
+
 }  // namespace
 
 TestSshd::TestSshd() : TestSshd(Options{}) {}
@@ -148,9 +178,11 @@ void TestSshd::start() {
 void TestSshd::prepare() {
   if (!_dir.empty()) return;
   if (access(sshdPath, X_OK) != 0) throw std::runtime_error("sshd is missing: install the package openssh-server");
+  removeLeftovers();
   char pattern[] = "/tmp/qv-sshd-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("cannot create a temporary folder");
   _dir = pattern;
+  writeFile(_dir + "/owner.pid", std::to_string(getpid()), 0644);
   // Readable by the password account too: sshd reads authorized keys as the signing-in user.
   chmod(_dir.c_str(), 0755);
 

@@ -16,6 +16,7 @@
 //   passwordUser() is absent: tests of passwords then skip with passwordSkipReason().
 //
 // Every wait is bounded; stop() (also run by the destructor) kills the sessions and the server.
+// Accounts and folders left by test processes that died early are removed by the next fixture.
 
 #include <cstdint>
 #include <optional>
