@@ -1,0 +1,261 @@
+#include "terminal/ShellWords.h"
+
+namespace terminal {
+namespace {
+
+// One reading of one line. Follows the POSIX shell's token recognition (XCU 2.3) closely enough
+// to find commands and their words; here-document bodies are not read.
+class Reader {
+public:
+    explicit Reader(const QString &text) : _t(text), _n(text.size()) {}
+
+    ShellLine read()
+    {
+        while (_pos < _n && !_stop) step();
+        endCommand();
+        endPipeline();
+        return ShellLine{std::move(_pipelines), std::move(_substitutions), _complete};
+    }
+
+private:
+    QChar at(qsizetype i) const { return i < _n ? _t.at(i) : QChar(); }
+
+    void startWord() { _inWord = true; }
+    void endWord()
+    {
+        if (!_inWord) return;
+        _words << _buffer;
+        _buffer.clear();
+        _inWord = false;
+    }
+    void endCommand()
+    {
+        endWord();
+        if (!_words.isEmpty() || !_redirects.empty()) _pipeline.push_back(ShellCommand{_words, _redirects});
+        _words.clear();
+        _redirects.clear();
+    }
+    void endPipeline()
+    {
+        if (!_pipeline.empty()) _pipelines.push_back(std::move(_pipeline));
+        _pipeline.clear();
+    }
+    void incomplete()
+    {
+        _complete = false;
+        _stop = true;
+    }
+
+    void step()
+    {
+        const QChar c = _t.at(_pos);
+        const QChar next = at(_pos + 1);
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            endWord();
+            ++_pos;
+        } else if (c == u'#' && !_inWord) {
+            _stop = true; // a comment runs to the end of the text
+        } else if (c == u'\'') {
+            startWord();
+            const qsizetype close = _t.indexOf(u'\'', _pos + 1);
+            if (close < 0) {
+                _buffer += _t.mid(_pos + 1);
+                incomplete();
+                return;
+            }
+            _buffer += _t.mid(_pos + 1, close - _pos - 1);
+            _pos = close + 1;
+        } else if (c == u'"') {
+            startWord();
+            readDoubleQuoted();
+        } else if (c == u'\\') {
+            startWord();
+            if (_pos + 1 < _n) _buffer += next;
+            _pos += 2;
+        } else if (c == u'$' && next == u'(') {
+            startWord();
+            readSubstitution(_pos, at(_pos + 2) != u'(', _buffer);
+        } else if (c == u'`') {
+            startWord();
+            readBackticks(_pos, _buffer);
+        } else if ((c == u'<' || c == u'>') && next == u'(' && !_inWord) {
+            startWord();
+            readSubstitution(_pos, true, _buffer);
+        } else if (c == u'>' || c == u'<' || (c == u'&' && next == u'>')) {
+            readRedirection();
+        } else if (c == u'|' && next == u'|') {
+            endCommand();
+            endPipeline();
+            _pos += 2;
+        } else if (c == u'|') {
+            endCommand();
+            _pos += next == u'&' ? 2 : 1;
+        } else if (c == u';' || c == u'&') {
+            endCommand();
+            endPipeline();
+            _pos += next == c ? 2 : 1;
+        } else if ((c == u'(' && !_inWord) || c == u')') {
+            // A subshell's parentheses separate commands; ")" is an operator even right after a
+            // word, as in "(cd /tmp; rm x)".
+            endCommand();
+            endPipeline();
+            ++_pos;
+        } else {
+            startWord();
+            _buffer += c;
+            ++_pos;
+        }
+    }
+
+    void readDoubleQuoted()
+    {
+        qsizetype i = _pos + 1;
+        while (i < _n) {
+            const QChar c = _t.at(i);
+            if (c == u'\\' && i + 1 < _n) {
+                _buffer += _t.at(i + 1);
+                i += 2;
+            } else if (c == u'$' && at(i + 1) == u'(') {
+                _pos = i;
+                if (!readSubstitution(i, at(i + 2) != u'(', _buffer)) return;
+                i = _pos;
+            } else if (c == u'`') {
+                _pos = i;
+                if (!readBackticks(i, _buffer)) return;
+                i = _pos;
+            } else if (c == u'"') {
+                _pos = i + 1;
+                return;
+            } else {
+                _buffer += c;
+                ++i;
+            }
+        }
+        _pos = _n;
+        incomplete();
+    }
+
+    bool readBackticks(qsizetype start, QString &out)
+    {
+        const qsizetype close = _t.indexOf(u'`', start + 1);
+        if (close < 0) {
+            incomplete();
+            return false;
+        }
+        out += _t.mid(start, close - start + 1);
+        _substitutions << _t.mid(start + 1, close - start - 1);
+        _pos = close + 1;
+        return true;
+    }
+
+    // $( … ), <( … ) or >( … ) from `start`; the opening bracket follows it.
+    bool readSubstitution(qsizetype start, bool record, QString &out)
+    {
+        const qsizetype open = start + 1;
+        int depth = 0;
+        for (qsizetype j = open; j < _n; ++j) {
+            const QChar c = _t.at(j);
+            if (c == u'\'') {
+                j = _t.indexOf(u'\'', j + 1);
+                if (j < 0) break;
+            } else if (c == u'"') {
+                qsizetype k = j + 1;
+                while (k < _n && _t.at(k) != u'"') k += _t.at(k) == u'\\' ? 2 : 1;
+                if (k >= _n) break;
+                j = k;
+            } else if (c == u'(') {
+                ++depth;
+            } else if (c == u')') {
+                if (depth == 1) {
+                    out += _t.mid(start, j - start + 1);
+                    if (record) _substitutions << _t.mid(open + 1, j - open - 1);
+                    _pos = j + 1;
+                    return true;
+                }
+                --depth;
+            }
+        }
+        out += _t.mid(start);
+        _pos = _n;
+        incomplete();
+        return false;
+    }
+
+    void readRedirection()
+    {
+        QString prefix;
+        bool digits = _inWord && !_buffer.isEmpty();
+        for (QChar c : _buffer) digits = digits && c.isDigit() && c.unicode() < 128;
+        if (digits) {
+            prefix = _buffer;
+            _buffer.clear();
+            _inWord = false;
+        } else {
+            endWord();
+        }
+        QString op;
+        while (op.size() < 3 && _pos < _n) {
+            const QChar c = _t.at(_pos);
+            bool take = false;
+            if (c == u'<' || c == u'>') take = true;
+            else if (c == u'|') take = !op.isEmpty() && op.back() == u'>';
+            else if (c == u'&') take = op.isEmpty() || op.back() != u'&';
+            if (!take) break;
+            op += c;
+            ++_pos;
+        }
+        while (_pos < _n && (_t.at(_pos) == u' ' || _t.at(_pos) == u'\t')) ++_pos;
+        QString target;
+        while (_pos < _n && !_stop) {
+            const QChar c = _t.at(_pos);
+            if (c == u' ' || c == u'\t' || c == u';' || c == u'|' || c == u'&' || c == u'<' || c == u'>') break;
+            if (c == u'\'' || c == u'"') {
+                const qsizetype close = _t.indexOf(c, _pos + 1);
+                if (close < 0) {
+                    target += _t.mid(_pos + 1);
+                    _pos = _n;
+                    incomplete();
+                    break;
+                }
+                target += _t.mid(_pos + 1, close - _pos - 1);
+                _pos = close + 1;
+            } else if (c == u'$' && at(_pos + 1) == u'(') {
+                readSubstitution(_pos, true, target);
+            } else {
+                target += c;
+                ++_pos;
+            }
+        }
+        _redirects.emplace_back(prefix + op, target);
+        _inWord = false;
+    }
+
+    const QString &_t;
+    const qsizetype _n;
+    qsizetype _pos = 0;
+    bool _stop = false;
+    bool _complete = true;
+    bool _inWord = false;
+    QString _buffer;
+    QStringList _words;
+    std::vector<std::pair<QString, QString>> _redirects;
+    std::vector<ShellCommand> _pipeline;
+    std::vector<std::vector<ShellCommand>> _pipelines;
+    QStringList _substitutions;
+};
+
+} // namespace
+
+std::vector<ShellCommand> ShellLine::commands() const
+{
+    std::vector<ShellCommand> all;
+    for (const auto &pipeline : pipelines) all.insert(all.end(), pipeline.begin(), pipeline.end());
+    return all;
+}
+
+ShellLine parseShell(const QString &line)
+{
+    return Reader(line).read();
+}
+
+} // namespace terminal
