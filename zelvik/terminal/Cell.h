@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace zelvik::term {
 
@@ -44,11 +45,13 @@ struct Cell {
     static constexpr uint32_t kWideSpacer = 1u << 23; // second half of a two-column character
     static constexpr uint32_t kBlink = 1u << 24;      // kept for reports, not drawn
 
-    uint32_t cp = 0;
-    uint32_t fg = 0;
-    uint32_t bg = 0;
-    uint16_t attrs = 0;
-    uint16_t ext = 0;
+    // No member initializers: the grid allocates cells without touching them (rows hold
+    // data only up to their used length). `Cell{}` is the default blank.
+    uint32_t cp;
+    uint32_t fg;
+    uint32_t bg;
+    uint16_t attrs;
+    uint16_t ext;
 
     uint32_t codepoint() const { return cp & kCodeMask; }
     bool isWide() const { return (cp & kWide) != 0; }
@@ -57,6 +60,7 @@ struct Cell {
     bool isBlank() const { return (cp & kCodeMask) == 0 || (cp & kCodeMask) == ' '; }
 };
 static_assert(sizeof(Cell) == 16, "cells must stay small: the grid holds millions of them");
+static_assert(std::is_trivial_v<Cell>);
 
 // Per-row data. Rows of the grid are written left to right; `used` tells how many cells hold
 // data, the rest read as default blanks, so that clearing or recycling a row is O(1).

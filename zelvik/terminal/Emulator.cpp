@@ -1,5 +1,6 @@
 #include "zelvik/terminal/Emulator.h"
 
+#include "zelvik/terminal/CharProps.h"
 #include "zelvik/terminal/Sgr.h"
 #include "zelvik/terminal/Utf8.h"
 
@@ -141,6 +142,18 @@ void Emulator::printAscii(const char* text, size_t length)
 void Emulator::printCodepoint(uint32_t cp)
 {
     Screen& s = active();
+    const uint8_t props = CharProps::of(cp);
+    // Most characters plainly start a new cluster; only the others need UAX #29's rules.
+    if ((props & CharProps::kPlain) && !(CharProps::of(_graphemePrev) & CharProps::kPrepend)) {
+        _graphemeState = 0;
+        _graphemePrev = cp;
+        const int width = props & CharProps::kWidthMask;
+        if (width > 0) {
+            s.writeChar(cp, width, _penCell, _modes.autowrap, _modes.insert);
+            _lastPrinted = cp;
+        }
+        return;
+    }
     // Characters that do not start a new grapheme cluster (UAX #29: combining marks, ZWJ
     // sequences, variation selectors, skin tones) join the previous cell.
     if (_graphemePrev != 0 && s.hasLast()) {
@@ -168,7 +181,7 @@ void Emulator::printOne(uint32_t cp)
         _lastPrinted = cp;
         return;
     }
-    const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
+    const int width = CharProps::width(cp);
     if (width <= 0) {
         // Zero-width characters that start no cluster (format controls) are not shown.
         return;

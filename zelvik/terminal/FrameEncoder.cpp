@@ -10,13 +10,6 @@
 
 namespace zelvik::term {
 
-uint8_t* FrameEncoder::grow(size_t n)
-{
-    const size_t at = _out.size();
-    _out.resize(at + n);
-    return _out.data() + at;
-}
-
 void FrameEncoder::put16(uint16_t v)
 {
     uint8_t* p = grow(2);
@@ -41,7 +34,7 @@ void FrameEncoder::patch16(size_t at, uint16_t v)
 
 void FrameEncoder::begin(const Header& h)
 {
-    _out.clear();
+    _at = 0;
     put8(h.kind);
     put16(h.cols);
     put16(h.rows);
@@ -51,7 +44,7 @@ void FrameEncoder::begin(const Header& h)
     put32(h.modes);
     put32(h.scrollOffset);
     put32(h.scrollback);
-    _rowCountAt = _out.size();
+    _rowCountAt = _at;
     put16(0);
     _rowCount = 0;
     if (h.kind == kKindScroll)
@@ -78,7 +71,7 @@ void FrameEncoder::addRow(uint16_t rowIndex, const Grid& grid, size_t line, cons
     else if (style.selectTo > end && style.selectFrom < style.selectTo)
         end = style.selectTo;
     put16(rowIndex);
-    const size_t runCountAt = _out.size();
+    const size_t runCountAt = _at;
     put16(0);
     uint16_t runCount = 0;
 
@@ -111,7 +104,7 @@ void FrameEncoder::addRow(uint16_t rowIndex, const Grid& grid, size_t line, cons
             if (inRun)
                 patch16(cellCountAt, cellCount);
             put16(static_cast<uint16_t>(col));
-            cellCountAt = _out.size();
+            cellCountAt = _at;
             put16(0);
             put32(cell.fg);
             put32(cell.bg);
@@ -170,7 +163,7 @@ void FrameEncoder::addRow(uint16_t rowIndex, const Grid& grid, size_t line, cons
 
 void FrameEncoder::finish(const std::vector<Mark>& marks, const std::optional<InputSpan>& span, uint32_t seq)
 {
-    _tailStart = _out.size();
+    _tailStart = _at;
     put16(static_cast<uint16_t>(marks.size()));
     for (const Mark& m : marks) {
         put16(m.row);
@@ -185,6 +178,7 @@ void FrameEncoder::finish(const std::vector<Mark>& marks, const std::optional<In
         put8(0);
     }
     put32(seq);
+    _out.resize(_at);
 }
 
 } // namespace zelvik::term

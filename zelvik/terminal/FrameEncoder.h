@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -63,13 +64,23 @@ public:
     size_t tailStart() const { return _tailStart; }
 
 private:
-    uint8_t* grow(size_t n);
+    // Room for n more bytes at the write position; the buffer grows geometrically and is
+    // cut to its length in finish(), so that no cell costs an allocation.
+    uint8_t* grow(size_t n)
+    {
+        if (_at + n > _out.size())
+            _out.resize(std::max(_out.size() * 2, _at + n + 4096));
+        uint8_t* p = _out.data() + _at;
+        _at += n;
+        return p;
+    }
     void put8(uint8_t v) { *grow(1) = v; }
     void put16(uint16_t v);
     void put32(uint32_t v);
     void patch16(size_t at, uint16_t v);
 
     std::vector<uint8_t>& _out;
+    size_t _at = 0;
     size_t _rowCountAt = 0;
     uint16_t _rowCount = 0;
     size_t _tailStart = 0;

@@ -24,7 +24,7 @@ Grid::Grid(int cols, int rows, uint32_t maxScrollback)
     , _maxScrollback(maxScrollback)
 {
     _capacity = _rows + std::min<size_t>(_maxScrollback, kInitialHistorySlots);
-    _cells.resize(_capacity * _cols);
+    _cells = std::make_unique_for_overwrite<Cell[]>(_capacity * _cols);
     _info.resize(_capacity);
     _count = _rows;
 }
@@ -157,7 +157,7 @@ void Grid::insertCells(int screenRow, int col, int n, const Cell& blank)
     touch(screenRow, end);
     std::memmove(cells + col + n, cells + col, sizeof(Cell) * (end - col - n));
     std::fill(cells + col, cells + col + n, blank);
-    if (cells[_cols - 1].isWide())
+    if (end == _cols && cells[_cols - 1].isWide())
         cells[_cols - 1].cp = 0;
     if (auto* list = clustersOf(ri)) {
         for (auto& c : *list)
@@ -264,7 +264,7 @@ void Grid::grow()
 {
     const size_t maxCapacity = static_cast<size_t>(_rows) + _maxScrollback;
     const size_t wanted = std::min(maxCapacity, std::max(_capacity * 2, _capacity + _rows));
-    std::vector<Cell> cells(wanted * _cols);
+    auto cells = std::make_unique_for_overwrite<Cell[]>(wanted * _cols);
     std::vector<RowInfo> infos(wanted);
     for (size_t i = 0; i < _count; ++i) {
         const size_t slot = slotOf(i);
@@ -293,7 +293,7 @@ void Grid::rebuild(std::vector<RowCopy>& lines, int cols, int rows, uint32_t max
     _count = lines.size() - first;
     _capacity = std::max(_count, static_cast<size_t>(rows) + std::min<size_t>(maxScrollback, kInitialHistorySlots));
     _capacity = std::min(_capacity, static_cast<size_t>(rows) + maxScrollback);
-    _cells.assign(_capacity * _cols, Cell{});
+    _cells = std::make_unique_for_overwrite<Cell[]>(_capacity * _cols);
     _info.assign(_capacity, RowInfo{});
     _head = 0;
     for (size_t i = 0; i < _count; ++i) {
@@ -502,7 +502,7 @@ void Grid::appendText(std::string& out, size_t index, int from, int to, bool tri
 
 size_t Grid::memoryBytes() const
 {
-    size_t bytes = _cells.capacity() * sizeof(Cell) + _info.capacity() * sizeof(RowInfo);
+    size_t bytes = _capacity * _cols * sizeof(Cell) + _info.capacity() * sizeof(RowInfo);
     for (const auto& list : _clusterPool) {
         bytes += sizeof(list) + list.capacity() * sizeof(Cluster);
         for (const auto& c : list)

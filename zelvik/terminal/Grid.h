@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,7 +123,7 @@ private:
     size_t _head = 0;     // slot of index 0
     size_t _count = 0;    // rows in use, at least _rows
     uint64_t _dropped = 0;
-    std::vector<Cell> _cells;
+    std::unique_ptr<Cell[]> _cells; // _capacity rows of _cols cells, uninitialised past `used`
     std::vector<RowInfo> _info;
     std::vector<std::vector<Cluster>> _clusterPool;
     std::vector<uint32_t> _freeClusters;

@@ -50,6 +50,20 @@ void Parser::feed(const uint8_t* data, size_t length)
                 i = j;
                 continue;
             }
+            const uint8_t b = data[i];
+            if (b >= 0xC2 && b <= 0xF4) {
+                const size_t used = decodeWhole(data + i, length - i);
+                if (used) {
+                    i += used;
+                    continue;
+                }
+            } else if (b == kEsc && i + 1 < length && data[i + 1] == '[') {
+                const size_t used = fastCsi(data + i + 2, length - i - 2);
+                if (used) {
+                    i += 2 + used;
+                    continue;
+                }
+            }
             byteInGround(data[i++]);
             continue;
         }
@@ -273,6 +287,62 @@ void Parser::byteInGround(uint8_t b)
     } else {
         _exec.execute(b);
     }
+}
+
+size_t Parser::decodeWhole(const uint8_t* p, size_t n)
+{
+    const uint8_t b0 = p[0];
+    const size_t len = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    if (n < len)
+        return 0; // the rest arrives later: the byte-wise decoder keeps the state
+    uint32_t cp = b0 & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < len; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    _exec.printCodepoint(cp);
+    return len;
+}
+
+size_t Parser::fastCsi(const uint8_t* p, size_t n)
+{
+    // The common shape of a control sequence, read in one pass: an optional private marker,
+    // parameters, at most two intermediates and the final byte. Anything else (a control
+    // inside, the end of the buffer) leaves it to the state machine, which starts afresh.
+    clearSequence();
+    size_t k = 0;
+    if (k < n && p[k] >= 0x3C && p[k] <= 0x3F) {
+        _inter.packed = p[k];
+        ++k;
+    }
+    for (; k < n; ++k) {
+        const uint8_t b = p[k];
+        if (b >= '0' && b <= '9') {
+            _paramStarted = true;
+            const int32_t v = (_current < 0 ? 0 : _current) * 10 + (b - '0');
+            _current = v > CsiParams::kMaxValue ? CsiParams::kMaxValue : v;
+        } else if (b == ';' || b == ':') {
+            param(b);
+        } else {
+            break;
+        }
+    }
+    while (k < n && p[k] >= 0x20 && p[k] < 0x30 && _inter.count < 2) {
+        collect(p[k]);
+        ++k;
+    }
+    if (k >= n || p[k] < 0x40 || p[k] > 0x7E) {
+        clearSequence();
+        return 0;
+    }
+    if (_paramStarted)
+        finishParam();
+    _exec.csiDispatch(_params, _inter, p[k]);
+    return k + 1;
 }
 
 void Parser::decodeUtf8(uint8_t b)

@@ -49,6 +49,8 @@ private:
 
     void byteInGround(uint8_t b);
     void decodeUtf8(uint8_t b);
+    size_t decodeWhole(const uint8_t* p, size_t n);
+    size_t fastCsi(const uint8_t* p, size_t n);
     void anywhere(uint8_t b, bool& handled);
     void clearSequence();
     void collect(uint8_t b);

@@ -98,6 +98,35 @@ void Screen::writeAscii(const char* text, size_t length, const Cell& pen, bool a
 void Screen::writeChar(uint32_t cp, int width, const Cell& pen, bool autowrap, bool insert)
 {
     const int cols = _grid.cols();
+    if (!_cursor.pendingWrap && !insert && _cursor.col + width < cols) {
+        // The common case: the character fits before the last column.
+        const int row = _cursor.row;
+        const int col = _cursor.col;
+        RowInfo& ri = _grid.info(row);
+        Cell* cells = _grid.row(row);
+        const int used = ri.used;
+        if (col < used && cells[col].isSpacer())
+            cells[col - 1].cp = 0;
+        if (col + width < used && cells[col + width].isSpacer())
+            cells[col + width].cp = 0;
+        for (int c = used; c < col; ++c)
+            cells[c] = Cell{};
+        Cell c = pen;
+        c.cp = cp | (width == 2 ? Cell::kWide : 0);
+        cells[col] = c;
+        if (width == 2) {
+            c.cp = Cell::kWideSpacer;
+            cells[col + 1] = c;
+        }
+        if (used < col + width)
+            ri.used = static_cast<uint16_t>(col + width);
+        _dirty[row] = 1;
+        _lastValid = true;
+        _lastRow = row;
+        _lastCol = col;
+        _cursor.col = col + width;
+        return;
+    }
     if (width > cols)
         width = 1;
     Cell blank{};

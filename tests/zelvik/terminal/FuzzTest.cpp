@@ -32,8 +32,9 @@ TEST(Fuzz, RandomBytesKeepTheEmulatorBounded)
             e.scrollView(static_cast<int32_t>(rng() % 21) - 10);
         if (round % 50 == 0)
             e.resize(20 + rng() % 60, 5 + rng() % 20);
-        if (e.takeFrame(frame))
+        if (e.takeFrame(frame)) {
             ASSERT_LT(frame.size(), 64u * 1024 * 1024);
+        }
         if (round == 200)
             peak = e.memoryBytes();
     }

@@ -1,0 +1,192 @@
+// vtebench-style throughput of the terminal emulator and its frame encoder, with libvterm fed
+// the same streams in the same run for comparison. Prints MB/s per stream, the ratio, and the
+// memory that one history line of 200 columns costs.
+//
+//   zelvik_terminal_bench [megabytes per stream, default 50]
+
+#include "zelvik/terminal/Emulator.h"
+
+#if QV_BENCH_VTERM
+#include <vterm.h>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace zelvik::term;
+
+namespace {
+
+constexpr int kCols = 200;
+constexpr int kRows = 60;
+constexpr uint32_t kScrollback = 10000;
+constexpr size_t kChunk = 64 * 1024; // what one read from the connection hands over
+constexpr int kPasses = 3;
+
+struct Stream {
+    const char* name;
+    std::string bytes;
+};
+
+void appendUtf8(std::string& s, uint32_t cp)
+{
+    if (cp < 0x80) {
+        s.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::vector<Stream> makeStreams(size_t size)
+{
+    std::mt19937 rng(42);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<Stream> streams;
+
+    // Plain ASCII lines of random length, scrolling the screen.
+    Stream plain{"plain ascii scrolling", {}};
+    while (plain.bytes.size() < size) {
+        const int n = pick(0, 120);
+        for (int i = 0; i < n; ++i)
+            plain.bytes.push_back(static_cast<char>(pick(0x20, 0x7E)));
+        plain.bytes += "\r\n";
+    }
+    streams.push_back(std::move(plain));
+
+    // Lines that fill the whole width, each with a colour change, scrolling.
+    Stream filled{"scrolling filled lines", {}};
+    while (filled.bytes.size() < size) {
+        filled.bytes += "\x1b[3" + std::to_string(pick(0, 7)) + "m";
+        for (int i = 0; i < kCols; ++i)
+            filled.bytes.push_back(static_cast<char>(pick(0x21, 0x7E)));
+        filled.bytes += "\x1b[m\r\n";
+    }
+    streams.push_back(std::move(filled));
+
+    // Random positions on the alternate screen, 256 colours, short texts.
+    Stream alt{"alt screen random writes", "\x1b[?1049h"};
+    while (alt.bytes.size() < size) {
+        alt.bytes += "\x1b[" + std::to_string(pick(1, kRows)) + ";" + std::to_string(pick(1, kCols)) + "H";
+        alt.bytes += "\x1b[38;5;" + std::to_string(pick(0, 255)) + ";48;5;" + std::to_string(pick(0, 255)) + "m";
+        const int n = pick(1, 40);
+        for (int i = 0; i < n; ++i)
+            alt.bytes.push_back(static_cast<char>(pick(0x21, 0x7E)));
+    }
+    streams.push_back(std::move(alt));
+
+    // Random positions, text of accented letters, CJK, box drawing and emoji.
+    Stream uni{"unicode random writes", {}};
+    static const uint32_t kRanges[][2] = {{0x00C0, 0x00FF}, {0x0400, 0x04FF}, {0x2500, 0x257F},
+        {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0x1F600, 0x1F64F}};
+    while (uni.bytes.size() < size) {
+        uni.bytes += "\x1b[" + std::to_string(pick(1, kRows)) + ";" + std::to_string(pick(1, kCols)) + "H";
+        const int n = pick(1, 30);
+        for (int i = 0; i < n; ++i) {
+            const auto& r = kRanges[pick(0, 5)];
+            appendUtf8(uni.bytes, static_cast<uint32_t>(pick(static_cast<int>(r[0]), static_cast<int>(r[1]))));
+        }
+    }
+    streams.push_back(std::move(uni));
+    return streams;
+}
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double runOurs(Emulator& e, const std::string& bytes, size_t& frames, size_t& frameBytes)
+{
+    std::vector<uint8_t> frame;
+    frame.reserve(1 << 20);
+    frames = 0;
+    frameBytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t at = 0; at < bytes.size(); at += kChunk) {
+        const size_t n = std::min(kChunk, bytes.size() - at);
+        e.feed(reinterpret_cast<const uint8_t*>(bytes.data() + at), n);
+        if (e.takeFrame(frame)) {
+            ++frames;
+            frameBytes += frame.size();
+        }
+    }
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+
+#if QV_BENCH_VTERM
+double runVterm(VTerm* vt, const std::string& bytes)
+{
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t at = 0; at < bytes.size(); at += kChunk) {
+        const size_t n = std::min(kChunk, bytes.size() - at);
+        vterm_input_write(vt, bytes.data() + at, n);
+        vterm_screen_flush_damage(screen);
+    }
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+#endif
+
+size_t bytesPerHistoryLine()
+{
+    Emulator empty(kCols, kRows, kScrollback);
+    Emulator full(kCols, kRows, kScrollback);
+    std::string line(kCols, 'x');
+    for (uint32_t i = 0; i < kScrollback + kRows; ++i)
+        full.feed(line + "\r\n");
+    return (full.memoryBytes() - empty.memoryBytes()) / full.scrollbackCount();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
+    const auto streams = makeStreams(megabytes << 20);
+    std::printf("grid %dx%d, %u lines of history, %zu KiB per feed, a frame after each feed\n\n", kCols, kRows,
+                kScrollback, kChunk / 1024);
+    std::printf("%-26s %10s %8s %12s %10s %8s\n", "stream", "MB", "frames", "ours MB/s", "vterm MB/s", "ratio");
+    for (const auto& s : streams) {
+        const double mb = static_cast<double>(s.bytes.size()) / (1 << 20);
+        size_t frames = 0;
+        size_t frameBytes = 0;
+        // Steady state, as in a terminal that has been running: the first pass fills the
+        // history and pages it in, the best of the next passes counts.
+        Emulator e(kCols, kRows, kScrollback);
+        runOurs(e, s.bytes, frames, frameBytes);
+        double ours = 1e9;
+        for (int pass = 0; pass < kPasses; ++pass)
+            ours = std::min(ours, runOurs(e, s.bytes, frames, frameBytes));
+#if QV_BENCH_VTERM
+        VTerm* vt = vterm_new(kRows, kCols);
+        vterm_set_utf8(vt, 1);
+        vterm_screen_enable_altscreen(vterm_obtain_screen(vt), 1);
+        vterm_screen_reset(vterm_obtain_screen(vt), 1);
+        runVterm(vt, s.bytes);
+        double theirs = 1e9;
+        for (int pass = 0; pass < kPasses; ++pass)
+            theirs = std::min(theirs, runVterm(vt, s.bytes));
+        vterm_free(vt);
+        std::printf("%-26s %10.1f %8zu %12.1f %10.1f %7.1fx\n", s.name, mb, frames, mb / ours, mb / theirs,
+                    theirs / ours);
+#else
+        std::printf("%-26s %10.1f %8zu %12.1f %10s %8s\n", s.name, mb, frames, mb / ours, "-", "-");
+#endif
+    }
+    std::printf("\nmemory per history line of %d columns: %zu bytes\n", kCols, bytesPerHistoryLine());
+    return 0;
+}

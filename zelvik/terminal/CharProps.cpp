@@ -1,0 +1,36 @@
+#include "zelvik/terminal/CharProps.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace zelvik::term {
+
+uint8_t CharProps::compute(uint32_t cp)
+{
+    const auto c = static_cast<utf8proc_int32_t>(cp);
+    const int width = std::clamp(utf8proc_charwidth(c), 0, 2);
+    const int boundclass = utf8proc_get_property(c)->boundclass;
+    uint8_t props = static_cast<uint8_t>(width);
+    if (boundclass == UTF8PROC_BOUNDCLASS_OTHER)
+        props |= kPlain;
+    if (boundclass == UTF8PROC_BOUNDCLASS_PREPEND)
+        props |= kPrepend;
+    return props;
+}
+
+const uint8_t* CharProps::table()
+{
+    static const std::unique_ptr<uint8_t[]> cached = [] {
+        auto t = std::make_unique<uint8_t[]>(kCached);
+        for (uint32_t cp = 0; cp < kCached; ++cp)
+            t[cp] = compute(cp);
+        return t;
+    }();
+    return cached.get();
+}
+
+const uint8_t* const CharProps::s_table = CharProps::table();
+
+} // namespace zelvik::term
