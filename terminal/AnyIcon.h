@@ -1,0 +1,36 @@
+#pragma once
+
+#include "terminal/QvGlyph.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+#include <variant>
+
+namespace terminal {
+
+// An icon that is either one of the app's glyphs or a symbol of the standard icon font
+// (Material Icons, by code point), shown the same way.
+class AnyIcon final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Source = std::variant<QvGlyph, char32_t>;
+
+    AnyIcon(Source icon, double size, std::optional<QColor> color = std::nullopt, const QString &semanticLabel = {},
+            QWidget *parent = nullptr);
+
+    const Source &icon() const { return _icon; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Source _icon;
+    double _size;
+    std::optional<QColor> _color;
+};
+
+} // namespace terminal

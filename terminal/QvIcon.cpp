@@ -1,0 +1,55 @@
+#include "terminal/QvIcon.h"
+
+#include "terminal/QvIcons.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace terminal {
+
+QvIcon::QvIcon(QvGlyph glyph, double size, std::optional<QColor> color, const QString &semanticLabel, QWidget *parent)
+    : QWidget(parent), _glyph(std::move(glyph)), _size(size), _color(std::move(color))
+{
+    setFixedSize(sizeHint());
+    if (!semanticLabel.isEmpty()) setAccessibleName(semanticLabel);
+}
+
+void QvIcon::setGlyph(QvGlyph glyph)
+{
+    _glyph = std::move(glyph);
+    update();
+}
+
+void QvIcon::setColor(std::optional<QColor> color)
+{
+    _color = std::move(color);
+    update();
+}
+
+void QvIcon::setOpacity(double opacity)
+{
+    _opacity = opacity;
+    update();
+}
+
+QColor QvIcon::tint() const
+{
+    QColor c = _color.value_or(palette().color(QPalette::WindowText));
+    if (_opacity != 1.0) c.setAlphaF(float(c.alphaF() * _opacity));
+    return c;
+}
+
+QSize QvIcon::sizeHint() const
+{
+    const int side = int(std::ceil(_size));
+    return QSize(side, side);
+}
+
+void QvIcon::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QvIcons::paint(p, _glyph, QRectF(0, 0, _size, _size), tint());
+}
+
+} // namespace terminal

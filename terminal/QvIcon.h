@@ -1,0 +1,38 @@
+#pragma once
+
+#include "terminal/QvGlyph.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+namespace terminal {
+
+// Shows one of the app's glyphs in a square, tinted: the given colour, else the widget
+// palette's text colour; an opacity below 1 (an icon theme's) scales the colour's alpha.
+class QvIcon final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit QvIcon(QvGlyph glyph, double size = 24, std::optional<QColor> color = std::nullopt,
+                    const QString &semanticLabel = {}, QWidget *parent = nullptr);
+
+    const QvGlyph &glyph() const { return _glyph; }
+    void setGlyph(QvGlyph glyph);
+    void setColor(std::optional<QColor> color);
+    void setOpacity(double opacity);
+    QColor tint() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QvGlyph _glyph;
+    double _size;
+    std::optional<QColor> _color;
+    double _opacity = 1.0;
+};
+
+} // namespace terminal
