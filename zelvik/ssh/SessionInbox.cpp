@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 namespace zelvik::ssh {
 
 void SessionInbox::pushWrite(std::string_view bytes) {
@@ -28,6 +30,19 @@ void SessionInbox::requestClose() {
     for (int fd : _watched) ::shutdown(fd, SHUT_RDWR);
   }
   _waker.signal();
+}
+
+void SessionInbox::requestProbe(uint64_t limitMs) {
+  {
+    std::lock_guard lock(_mutex);
+    _probeLimitMs = _probeLimitMs ? std::min(*_probeLimitMs, limitMs) : limitMs;
+  }
+  _waker.signal();
+}
+
+std::optional<uint64_t> SessionInbox::takeProbe() {
+  std::lock_guard lock(_mutex);
+  return std::exchange(_probeLimitMs, std::nullopt);
 }
 
 void SessionInbox::watch(int fd) {

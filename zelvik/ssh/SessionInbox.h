@@ -33,11 +33,14 @@ public:
   void pushWrite(std::string_view bytes);
   void setSize(uint16_t cols, uint16_t rows);
   void requestClose();
+  // Asks the session to prove its connection alive within `limitMs` (the shortest asked wins).
+  void requestProbe(uint64_t limitMs);
 
   bool closeRequested() const { return _closing.load(); }
   // Takes everything queued: the bytes in call order and the latest size, if it changed.
   std::string takeWrites();
   std::optional<WindowSize> takeSize();
+  std::optional<uint64_t> takeProbe();
 
   WakePipe& waker() { return _waker; }
 
@@ -50,6 +53,7 @@ private:
   std::mutex _mutex;
   std::string _writes;
   std::optional<WindowSize> _size;
+  std::optional<uint64_t> _probeLimitMs;
   std::vector<int> _watched;
   std::atomic<bool> _closing{false};
 };

@@ -57,6 +57,8 @@ void SshSession::resize(uint16_t cols, uint16_t rows) { _inbox.setSize(cols, row
 
 void SshSession::close() { _inbox.requestClose(); }
 
+void SshSession::checkAlive(uint64_t limitMs) { _inbox.requestProbe(limitMs); }
+
 std::optional<ConnectionDetails> SshSession::connectionDetails() const {
   std::lock_guard lock(_detailsMutex);
   return _details;
@@ -203,7 +205,17 @@ SessionEnd SshSession::pumpChannel(HopConnection& target, ssh_channel channel, C
   const uint64_t keepalive = _config.keepaliveSecs.value_or(0);
   auto lastHeard = Clock::now();
   uint64_t unanswered = 0;
+  std::optional<Clock::time_point> probeDeadline;
   char buffer[32 * 1024];
+  // A keep-alive that wants a reply (RFC 4254 section 4): any answer, even a refusal, shows that
+  // the server is still there. Sent without blocking, so a silent server cannot hold the thread;
+  // while one is unanswered libssh sends no further one, which is all we need.
+  auto sendKeepalive = [session] {
+    ssh_set_blocking(session, 0);
+    ssh_send_keepalive(session);
+    ssh_set_blocking(session, 1);
+    if (!ssh_is_connected(session)) throw LostConnection{};
+  };
 
   while (true) {
     // Drain what libssh already decoded before sleeping: poll(2) cannot see its buffers.
@@ -228,6 +240,11 @@ SessionEnd SshSession::pumpChannel(HopConnection& target, ssh_channel channel, C
     }
     if (_inbox.closeRequested()) return SessionEnd{};
 
+    if (auto limit = _inbox.takeProbe()) {
+      const auto deadline = Clock::now() + std::chrono::milliseconds(*limit);
+      if (!probeDeadline || deadline < *probeDeadline) probeDeadline = deadline;
+      sendKeepalive();
+    }
     bool wrote = false;
     if (auto size = _inbox.takeSize()) {
       ssh_channel_change_pty_size(channel, size->cols, size->rows);
@@ -246,11 +263,15 @@ SessionEnd SshSession::pumpChannel(HopConnection& target, ssh_channel channel, C
     }
     if (wrote) continue;  // writing may have decoded incoming data
 
-    int timeoutMs = -1;
+    std::optional<Clock::time_point> wake = probeDeadline;
     if (keepalive > 0) {
       const auto due = lastHeard + std::chrono::seconds(keepalive * (unanswered + 1));
+      if (!wake || due < *wake) wake = due;
+    }
+    int timeoutMs = -1;
+    if (wake) {
       timeoutMs = static_cast<int>(
-          std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()));
+          std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(*wake - Clock::now()).count()));
     }
     pollfd fds[2] = {{sshFd, POLLIN, 0}, {_inbox.waker().fd(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeoutMs);
@@ -260,18 +281,15 @@ SessionEnd SshSession::pumpChannel(HopConnection& target, ssh_channel channel, C
     if (fds[0].revents & (POLLIN | POLLHUP)) {
       lastHeard = Clock::now();
       unanswered = 0;
+      probeDeadline.reset();
       continue;
     }
-    if (keepalive > 0 && ready == 0) {
+    if (ready != 0) continue;
+    if (probeDeadline && Clock::now() >= *probeDeadline) throw LostConnection{};
+    if (keepalive > 0 && Clock::now() >= lastHeard + std::chrono::seconds(keepalive * (unanswered + 1))) {
       if (unanswered >= maxUnansweredKeepalives) throw LostConnection{};
       ++unanswered;
-      // A keep-alive that wants a reply (RFC 4254 section 4): any answer, even a refusal, shows
-      // that the server is still there. Sent without blocking, so a silent server cannot hold the
-      // thread; while one is unanswered libssh sends no further one, which is all we need.
-      ssh_set_blocking(session, 0);
-      ssh_send_keepalive(session);
-      ssh_set_blocking(session, 1);
-      if (!ssh_is_connected(session)) throw LostConnection{};
+      sendKeepalive();
     }
   }
 }

@@ -46,6 +46,11 @@ public:
   // Ends the session: it reports onClosed without an error (unless it already ended).
   void close();
 
+  // Checks the connection now, after the network may have changed: a keep-alive goes out, and a
+  // connection that shows no sign of life within `limitMs` is reported lost. Does nothing
+  // before the session is connected.
+  void checkAlive(uint64_t limitMs);
+
   // Present once the session is signed in to its server.
   std::optional<ConnectionDetails> connectionDetails() const;
 

@@ -331,6 +331,26 @@ TEST_F(SshSessionTest, KeepAliveFindsAServerThatStoppedAnswering) {
   EXPECT_EQ(*end->error, ErrorTexts::connectionLost);
 }
 
+TEST_F(SshSessionTest, CheckAliveKeepsALiveConnectionAndDropsADeadOne) {
+  TestSshd own(ownServer());
+  own.start();
+  SshOpenConfig config;
+  config.hop = keyHop();
+  config.hop.port = own.port();
+  config.hop.auths = {KeyAuth{own.userPrivateKey(), std::nullopt}};
+  config.hop.knownKeys = {{"ssh-ed25519", own.hostPublicKey()}};
+  auto session = open(config);  // no keep-alive of its own
+  ASSERT_TRUE(_listener.waitConnected());
+  session->checkAlive(5000);
+  session->write("echo alive-$((2*5))\n");
+  ASSERT_TRUE(_listener.waitOutput("alive-10"));
+  own.freezeSessions();
+  session->checkAlive(1000);
+  auto end = _listener.waitClosed();
+  ASSERT_TRUE(end && end->error);
+  EXPECT_EQ(*end->error, ErrorTexts::connectionLost);
+}
+
 TEST_F(SshSessionTest, UnreachableServerEndsWithTheSystemsReason) {
   TestSshd stopped(ownServer());
   stopped.start();
