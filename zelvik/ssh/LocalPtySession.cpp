@@ -145,7 +145,7 @@ void LocalPtySession::spawn() {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(directory.c_str()) != 0) [[maybe_unused]] int ignored = chdir("/");
+    if (chdir(directory.c_str()) != 0 && chdir("/") != 0) _exit(126);
     execve(shell.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -1,7 +1,9 @@
 #pragma once
 
 // Receives what a terminal transport (SshSession, LocalPtySession) reports. Every method runs on
-// the transport's own thread; a listener must not destroy the transport from inside a call.
+// the transport's own thread, except onDeviceSignRequest, which comes from the helper thread of
+// DeviceKeyAgent while libssh waits for the signature; a listener must not destroy the transport
+// from inside a call.
 // Exactly one onClosed ends every started session, whether it connected or not.
 
 #include "zelvik/ssh/SessionEvents.h"
