@@ -1,0 +1,258 @@
+#pragma once
+
+#include "data/vault/CustomTheme.h"
+#include "data/vault/Host.h"
+#include "data/vault/HostGroup.h"
+#include "data/vault/Identity.h"
+#include "data/vault/KnownHost.h"
+#include "data/vault/PortRule.h"
+#include "data/vault/RefusedItem.h"
+#include "data/vault/SensitiveRuleItem.h"
+#include "data/vault/Snippet.h"
+#include "data/vault/SshKey.h"
+#include "data/vault/VaultRef.h"
+#include "data/vault/Workgroup.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace vault {
+
+class ModelStore;
+
+// The model's lists own their records; screens keep pointers to the records they edit.
+template<class T> using ItemList = std::vector<std::shared_ptr<T>>;
+
+// The hosts of a workgroup as they stand in the model.
+struct WorkgroupCheck {
+    ItemList<Host> found;
+    int missing = 0;
+    ItemList<Host> trashed;
+    ItemList<Host> production;
+};
+
+// Where new items go while a scope is set; vaultId none is the personal vault.
+struct ScopeDestination {
+    std::optional<QString> vaultId;
+};
+
+struct AgentChoice {
+    bool forwarding = false;
+    bool allKeys = false;
+    bool confirm = true;
+};
+
+struct MoshChoice {
+    std::optional<QString> command;
+    bool on = false;
+    QString predict = QStringLiteral("adaptive");
+};
+
+struct CodeAgentChoice {
+    QString agent;
+    std::optional<QString> folder;
+};
+
+// Every item of the open vaults in memory, and the one place through which screens and services
+// read and change them. Screens change records in place, then call changed(): listeners are told
+// at once (updated()) and the store writes 300 ms after the last change in a row, retrying a
+// failed write after 10 s, doubling up to 300 s. Owned by the root while a vault is open.
+class AppData final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppData(ModelStore *store = nullptr, QObject *parent = nullptr);
+    ~AppData() override;
+    AppData(const AppData &) = delete;
+    AppData &operator=(const AppData &) = delete;
+
+    ModelStore *store() const { return _store; }
+
+    // Live lists hold no trashed items; the trash lists only trashed ones.
+    ItemList<Host> hosts;
+    ItemList<HostGroup> groups;
+    ItemList<Identity> identities;
+    ItemList<SshKey> keys;
+    ItemList<Snippet> snippets;
+    ItemList<PortRule> portRules;
+    ItemList<KnownHost> knownHosts;
+    ItemList<Workgroup> workgroups;
+    ItemList<CustomTheme> themes;
+    ItemList<SensitiveRuleItem> sensitiveRules;
+    ItemList<Host> trashedHosts;
+    ItemList<HostGroup> trashedGroups;
+    ItemList<SshKey> trashedKeys;
+    ItemList<Snippet> trashedSnippets;
+    ItemList<Workgroup> trashedWorkgroups;
+
+    // Hook told of a remembered scope choice and of a scope that was dropped.
+    std::function<void(const std::optional<QString> &)> onScopeChosen;
+    // Ids of vaults whose content came from a sender the user has not verified.
+    QSet<QString> unverified;
+    // Run after every flush, good or failed; the sync service asks for a sync soon.
+    std::function<void()> afterWrite;
+
+    // --- loading ---
+    QCoro::Task<void> load();
+    // Moves another model's items and vault list into this one and notifies; no write follows.
+    void replaceWith(AppData &other);
+
+    // --- lookups (live items only) ---
+    std::shared_ptr<Host> host(const std::optional<QString> &id) const;
+    std::shared_ptr<HostGroup> group(const std::optional<QString> &id) const;
+    std::shared_ptr<Identity> identity(const std::optional<QString> &id) const;
+    std::shared_ptr<SshKey> key(const std::optional<QString> &id) const;
+    std::shared_ptr<Snippet> snippet(const std::optional<QString> &id) const;
+
+    // --- vaults and scope ---
+    const std::vector<VaultRef> &vaults() const { return _vaults; }
+    void setVaults(std::vector<VaultRef> vaults);
+    std::optional<VaultRef> vaultOf(const std::optional<QString> &vaultId) const;
+    std::optional<VaultRef> personalVault() const;
+    bool canWriteIn(const std::optional<QString> &vaultId) const;
+    std::vector<VaultRef> writableVaults() const;
+    bool hasSharedVaults() const;
+
+    const std::optional<QString> &vaultScope() const { return _vaultScope; }
+    void chooseScope(const std::optional<QString> &scope, bool remember = true);
+    std::optional<QString> scopeKey() const;
+    bool scoped() const { return scopeKey().has_value(); }
+    std::optional<QString> scopeVaultId() const;
+    std::optional<VaultRef> scopeVault() const;
+    std::optional<ScopeDestination> scopeDestination() const;
+    std::optional<QString> newItemVaultId() const;
+    bool inScope(const std::optional<QString> &vaultId) const;
+    ItemList<Host> shownHosts() const;
+    ItemList<HostGroup> shownGroups() const;
+    ItemList<Identity> shownIdentities() const;
+    ItemList<SshKey> shownKeys() const;
+    ItemList<Snippet> shownSnippets() const;
+    ItemList<KnownHost> shownKnownHosts() const;
+    ItemList<PortRule> shownPortRules() const;
+
+    // --- queries ---
+    ItemList<Host> snippetTargets(const Snippet &snippet) const;
+    QStringList snippetPackages() const;
+    WorkgroupCheck checkWorkgroup(const Workgroup &workgroup) const;
+
+    // --- writing ---
+    void changed();
+    QCoro::Task<bool> flush();
+    QCoro::Task<bool> flushQuietly();
+    QCoro::Task<bool> saveNow(QString itemId);
+    QCoro::Task<void> pauseWrites();
+    QCoro::Task<void> resumeWrites();
+    bool hasUnsavedChanges() const;
+    QCoro::Task<void> forgetSecrets();
+    QCoro::Task<void> restoreSecrets();
+    void discardBlankEntries();
+    bool isBlankHost(const Host &host) const;
+
+    const std::vector<RefusedItem> &refused() const { return _refused; }
+    // Replaces the refused list when it differs; notifies refusedChanged().
+    void setRefused(std::vector<RefusedItem> refused);
+    bool writeProblem() const { return _writeProblem; }
+    std::chrono::milliseconds retryDelay() const { return _retryDelay; }
+    bool writesPaused() const { return _writesPaused; }
+    bool writePending() const { return _writePending; }
+    bool secretsForgotten() const { return _secretsForgotten; }
+
+    // --- trash and the server clock ---
+    QDateTime now() const;
+    // Learns server time minus device time. An offset beyond a day is not trusted.
+    void setClockOffset(std::chrono::milliseconds offset);
+    void useDeviceClock();
+    void forgetClock();
+    std::optional<std::chrono::milliseconds> clockOffset() const { return _clockOffset; }
+    bool clockKnown() const { return _clockKnown; }
+    // Tests set a clock of their own; the default is the system clock.
+    void setDeviceClock(std::function<QDateTime()> clock) { _deviceClock = std::move(clock); }
+    void purgeExpiredTrash();
+    void trashHost(const std::shared_ptr<Host> &host);
+    void trashGroup(const std::shared_ptr<HostGroup> &group);
+    void trashKey(const std::shared_ptr<SshKey> &key);
+    void trashSnippet(const std::shared_ptr<Snippet> &snippet);
+    void trashWorkgroup(const std::shared_ptr<Workgroup> &workgroup);
+    void restoreHost(const std::shared_ptr<Host> &host);
+    void restoreGroup(const std::shared_ptr<HostGroup> &group);
+    void restoreKey(const std::shared_ptr<SshKey> &key);
+    void restoreSnippet(const std::shared_ptr<Snippet> &snippet);
+    void restoreWorkgroup(const std::shared_ptr<Workgroup> &workgroup);
+    void purgeHost(const std::shared_ptr<Host> &host);
+    void purgeGroup(const std::shared_ptr<HostGroup> &group);
+    void purgeKey(const std::shared_ptr<SshKey> &key);
+    void purgeSnippet(const std::shared_ptr<Snippet> &snippet);
+    void purgeWorkgroup(const std::shared_ptr<Workgroup> &workgroup);
+
+    // --- effective host settings by group inheritance ---
+    // The group and its ancestors, nearest first; a loop or a missing parent ends the walk.
+    ItemList<HostGroup> ancestors(const std::optional<QString> &groupId) const;
+    std::shared_ptr<HostGroup> groupThatSets(const std::optional<QString> &groupId,
+        const std::function<bool(const SshSettings &)> &sets) const;
+    int inheritedPort(const std::optional<QString> &groupId) const;
+    int effectivePort(const Host &host) const;
+    std::shared_ptr<Identity> effectiveIdentity(const Host &host) const;
+    AgentChoice effectiveAgent(const Host &host) const;
+    std::optional<ProxySetting> effectiveProxy(const Host &host) const;
+    std::shared_ptr<Snippet> effectiveStartup(const Host &host) const;
+    std::optional<QString> effectiveStartupScript(const Host &host) const;
+    std::optional<CodeAgentChoice> effectiveCodeAgent(const Host &host) const;
+    QStringList effectiveChain(const Host &host) const;
+    std::optional<QString> effectiveThemeName(const Host &host) const;
+    std::optional<QString> effectiveCharset(const Host &host) const;
+    EnvVars effectiveEnv(const Host &host) const;
+    int effectiveKeepalive(const Host &host, int fallback) const;
+    MoshChoice effectiveMosh(const Host &host) const;
+    QString effectiveTermType(const Host &host) const;
+    QString effectiveKex(const Host &host) const;
+    std::optional<QString> effectiveEnvironment(const Host &host) const;
+    bool autoCommands(const Host &host) const;
+    std::optional<QString> vaultForHop(const Host &host, const QString &address, int port) const;
+    std::shared_ptr<KnownHost> knownHostFor(const QString &serverName, int port, const QString &keyLine,
+        const std::optional<QString> &vaultId) const;
+    static QString sameKey(const QString &line);
+
+Q_SIGNALS:
+    // Listeners are told of every change of items, scope or vaults.
+    void updated();
+    void refusedChanged();
+    void writeProblemChanged();
+
+private:
+    void notifyListeners() { Q_EMIT updated(); }
+    void checkScope();
+    void setWriteProblem(bool problem);
+    template<class T> bool toTrash(const std::shared_ptr<T> &item, ItemList<T> &live, ItemList<T> &trash);
+    void removeOwnLogin(const Host &host);
+
+    ModelStore *_store = nullptr;
+    std::vector<VaultRef> _vaults;
+    std::optional<QString> _vaultScope;
+    std::vector<RefusedItem> _refused;
+    QTimer *_writeTimer = nullptr;
+    QTimer *_retryTimer = nullptr;
+    std::chrono::milliseconds _retryDelay;
+    bool _writeProblem = false;
+    bool _writesPaused = false;
+    bool _writePending = false;
+    bool _secretsForgotten = false;
+    std::optional<std::chrono::milliseconds> _clockOffset = std::chrono::milliseconds(0);
+    bool _clockKnown = false;
+    QSet<const void *> _deviceClockItems;
+    std::function<QDateTime()> _deviceClock;
+};
+
+} // namespace vault

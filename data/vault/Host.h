@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/vault/CloudLink.h"
+#include "data/vault/JsonFields.h"
+#include "data/vault/Models.h"
+#include "data/vault/SerialConfig.h"
+#include "data/vault/ServerOs.h"
+#include "data/vault/SshSettings.h"
+#include "data/vault/VaultEnums.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vault {
+
+// One saved server. Its SSH settings hold only what the host sets itself; the rest comes from
+// its groups (AppData's effective settings).
+class Host final {
+public:
+    QString id = Models::newId();
+    std::optional<QString> vaultId;
+    QString address;
+    QString label;
+    std::optional<QString> groupId;
+    std::optional<QString> environment; // none = inherited from the groups
+    QStringList tags;
+    bool backspaceCtrlH = false;
+    SshSettings ssh;
+    std::optional<QDateTime> lastConnected;
+    std::optional<QDateTime> trashedAt;
+    std::optional<QDateTime> createdAt;
+    HostProtocol protocol = HostProtocol::ssh;
+    std::optional<int> telnetPort;
+    std::optional<ServerOs> os;
+    std::optional<QString> osChoice;
+    SerialConfig serial;
+    std::optional<CloudOrigin> cloud;
+    std::optional<QString> rootPassword; // a secret
+
+    // The label, else the address, else "Serial console" or "New server".
+    QString title() const;
+    bool isSsh() const { return protocol == HostProtocol::ssh; }
+
+    // The item JSON: vault, environment, trash time, detected system, cloud origin and root
+    // password are not part of it.
+    Json toJson() const;
+    // Throws JsonReadError for a value of the wrong type.
+    static Host fromJson(const Json &map);
+};
+
+} // namespace vault

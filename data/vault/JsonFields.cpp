@@ -1,0 +1,146 @@
+#include "data/vault/JsonFields.h"
+
+#include <QDate>
+#include <QTimeZone>
+
+namespace vault {
+
+namespace {
+
+[[noreturn]] void wrongType(const char *key, const char *expected)
+{
+    throw JsonReadError(std::string("\"") + key + "\" is not " + expected);
+}
+
+} // namespace
+
+Json JsonFields::textList(const QStringList &values)
+{
+    Json list = Json::array();
+    for (const QString &value : values) list.push_back(text(value));
+    return list;
+}
+
+QString JsonFields::toText(const Json &value)
+{
+    if (!value.is_string()) throw JsonReadError("a value is not a text");
+    return QString::fromStdString(value.get<std::string>());
+}
+
+const Json *JsonFields::find(const Json &map, const char *key)
+{
+    if (!map.is_object()) return nullptr;
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &*it;
+}
+
+bool JsonFields::isSet(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    return value && !value->is_null();
+}
+
+std::optional<QString> JsonFields::optString(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    if (!value || value->is_null()) return std::nullopt;
+    if (!value->is_string()) wrongType(key, "a text");
+    return QString::fromStdString(value->get<std::string>());
+}
+
+std::optional<int> JsonFields::optInt(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    if (!value || value->is_null()) return std::nullopt;
+    if (!value->is_number_integer()) wrongType(key, "a whole number");
+    return static_cast<int>(value->get<long long>());
+}
+
+std::optional<double> JsonFields::optNumber(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    if (!value || value->is_null()) return std::nullopt;
+    if (!value->is_number()) wrongType(key, "a number");
+    return value->get<double>();
+}
+
+std::optional<bool> JsonFields::optBool(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    if (!value || value->is_null()) return std::nullopt;
+    if (!value->is_boolean()) wrongType(key, "a boolean");
+    return value->get<bool>();
+}
+
+std::optional<QStringList> JsonFields::optStringList(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    if (!value || value->is_null()) return std::nullopt;
+    if (!value->is_array()) wrongType(key, "a list");
+    QStringList list;
+    for (const Json &element : *value) {
+        if (!element.is_string()) wrongType(key, "a list of texts");
+        list << QString::fromStdString(element.get<std::string>());
+    }
+    return list;
+}
+
+std::optional<QString> JsonFields::looseString(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return QString::fromStdString(value->get<std::string>());
+}
+
+bool JsonFields::isTrue(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+std::optional<QStringList> JsonFields::looseStringList(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    if (!value || !value->is_array()) return std::nullopt;
+    QStringList list;
+    for (const Json &element : *value)
+        if (element.is_string()) list << QString::fromStdString(element.get<std::string>());
+    return list;
+}
+
+std::optional<QDateTime> JsonFields::parseTime(const QString &text)
+{
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    // A blank between date and time is as good as "T".
+    if (trimmed.size() > 10 && trimmed.at(10) == QLatin1Char(' ')) trimmed[10] = QLatin1Char('T');
+    // Qt reads at most milliseconds; cut longer fractions (microseconds) to three digits.
+    const int dot = trimmed.indexOf(QLatin1Char('.'), 10);
+    if (dot > 0) {
+        int end = dot + 1;
+        while (end < trimmed.size() && trimmed.at(end).isDigit()) ++end;
+        if (end - dot - 1 > 3) trimmed.remove(dot + 4, end - dot - 4);
+    }
+    QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (time.isValid()) return time;
+    const QDate date = QDate::fromString(trimmed, Qt::ISODate);
+    if (date.isValid()) return date.startOfDay();
+    return std::nullopt;
+}
+
+QString JsonFields::timeAsHeld(const QDateTime &time)
+{
+    return time.toString(Qt::ISODateWithMs);
+}
+
+QString JsonFields::timeUtc(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+Json JsonFields::optTimeUtc(const std::optional<QDateTime> &time)
+{
+    return time ? text(timeUtc(*time)) : Json(nullptr);
+}
+
+} // namespace vault

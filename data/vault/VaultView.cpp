@@ -1,0 +1,102 @@
+#include "data/vault/VaultView.h"
+
+#include <QSet>
+
+namespace vault {
+
+int VaultView::naturalCompare(const QString &left, const QString &right)
+{
+    const QString a = left.toLower();
+    const QString b = right.toLower();
+    qsizetype i = 0, j = 0;
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    while (i < a.size() && j < b.size()) {
+        if (!isDigit(a[i]) || !isDigit(b[j])) {
+            if (a[i] != b[j]) return a[i].unicode() < b[j].unicode() ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
+        qsizetype ie = i, je = j;
+        while (ie < a.size() && isDigit(a[ie])) ++ie;
+        while (je < b.size() && isDigit(b[je])) ++je;
+        QString runA = a.mid(i, ie - i), runB = b.mid(j, je - j);
+        while (runA.size() > 1 && runA[0] == QLatin1Char('0')) runA.remove(0, 1);
+        while (runB.size() > 1 && runB[0] == QLatin1Char('0')) runB.remove(0, 1);
+        if (runA.size() != runB.size()) return runA.size() < runB.size() ? -1 : 1;
+        if (const int c = runA.compare(runB); c != 0) return c < 0 ? -1 : 1;
+        i = ie;
+        j = je;
+    }
+    const qsizetype leftA = a.size() - i, leftB = b.size() - j;
+    return leftA == leftB ? 0 : (leftA < leftB ? -1 : 1);
+}
+
+int VaultView::environmentRank(const std::optional<QString> &environment)
+{
+    if (environment == QStringLiteral("production")) return 0;
+    if (environment == QStringLiteral("staging")) return 1;
+    if (environment == QStringLiteral("development")) return 2;
+    return 3;
+}
+
+ItemFacts<std::shared_ptr<Host>> VaultView::serverFacts(const AppData &data)
+{
+    using H = std::shared_ptr<Host>;
+    ItemFacts<H> facts;
+    facts.name = [](const H &h) { return h->title(); };
+    facts.lastConnected = [](const H &h) { return h->lastConnected; };
+    facts.dateAdded = [](const H &h) { return h->createdAt; };
+    facts.environment = [&data](const H &h) { return data.effectiveEnvironment(*h); };
+    facts.address = [](const H &h) { return std::optional<QString>(h->address); };
+    facts.tags = [](const H &h) { return h->tags; };
+    return facts;
+}
+
+VaultView::GroupStats VaultView::groupStats(const AppData &data, const HostGroup &group)
+{
+    QSet<QString> below{group.id};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto &g : data.groups) {
+            if (g->parentId && below.contains(*g->parentId) && !below.contains(g->id)) {
+                below.insert(g->id);
+                grew = true;
+            }
+        }
+    }
+    GroupStats stats;
+    for (const auto &host : data.hosts)
+        if (host->groupId && below.contains(*host->groupId)) ++stats.hosts;
+    for (const auto &g : data.groups)
+        if (g->parentId == group.id) ++stats.groups;
+    return stats;
+}
+
+QString VaultView::serverAddressLine(const AppData &data, const Host &host, bool user, const appdata::DevicePrefs &prefs)
+{
+    if (host.protocol == HostProtocol::serial) return prefs.serialPath(host.id).value_or(host.serial.summary());
+    const auto withPort = [&](int port, int plain) {
+        if (port == plain) return host.address;
+        if (host.address.contains(QLatin1Char(':')))
+            return QLatin1Char('[') + host.address + QStringLiteral("]:") + QString::number(port);
+        return host.address + QLatin1Char(':') + QString::number(port);
+    };
+    if (host.protocol == HostProtocol::telnet) return withPort(host.telnetPort.value_or(23), 23);
+    const QString place = withPort(data.effectivePort(host), 22);
+    if (user) {
+        if (const auto login = data.effectiveIdentity(host); login && !login->username.isEmpty())
+            return login->username + QLatin1Char('@') + place;
+    }
+    return place;
+}
+
+bool VaultView::listedInGroups(const AppData &data, const Host &host, const std::optional<QString> &groupId)
+{
+    if (!groupId) return true;
+    for (const auto &g : data.ancestors(host.groupId))
+        if (g->id == *groupId) return true;
+    return false;
+}
+
+} // namespace vault
