@@ -417,6 +417,7 @@ void Emulator::switchScreen(bool alt, bool clear)
     } else {
         _alt = false;
     }
+    _viewOffset = 0; // coming back, the main screen shows its live rows
     _selection.clear();
     _selectionFromSearch = false;
     _needFull = true;

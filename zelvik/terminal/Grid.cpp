@@ -9,8 +9,6 @@ namespace zelvik::term {
 
 namespace {
 
-constexpr size_t kInitialHistorySlots = 256;
-
 bool isDefaultBlank(const Cell& c)
 {
     return c.cp == 0 && c.fg == 0 && c.bg == 0 && c.attrs == 0 && c.ext == 0;
@@ -21,27 +19,39 @@ bool isDefaultBlank(const Cell& c)
 Grid::Grid(int cols, int rows, uint32_t maxScrollback)
     : _cols(std::max(cols, 1))
     , _rows(std::max(rows, 1))
-    , _maxScrollback(maxScrollback)
+    , _history(maxScrollback)
 {
-    _capacity = _rows + std::min<size_t>(_maxScrollback, kInitialHistorySlots);
-    _cells = std::make_unique_for_overwrite<Cell[]>(_capacity * _cols);
-    _info.resize(_capacity);
-    _count = _rows;
+    _cells = std::make_unique_for_overwrite<Cell[]>(static_cast<size_t>(_rows) * _cols);
+    _info.assign(_rows, RowInfo{});
+}
+
+const Cell* Grid::line(size_t index) const
+{
+    const size_t h = _history.size();
+    if (index >= h)
+        return &_cells[slotOf(static_cast<int>(index - h)) * _cols];
+    const uint64_t absolute = _dropped + index;
+    if (_decodedLine != absolute) {
+        _decoded.resize(std::max<size_t>(_decoded.size(), _cols));
+        _history.decode(index, _decoded.data());
+        _decodedLine = absolute;
+    }
+    return _decoded.data();
 }
 
 size_t Grid::indexOf(uint64_t absolute) const
 {
-    if (absolute < _dropped || absolute - _dropped >= _count)
+    if (absolute < _dropped || absolute - _dropped >= lineCount())
         return SIZE_MAX;
     return static_cast<size_t>(absolute - _dropped);
 }
 
-std::vector<Grid::Cluster>* Grid::clustersOf(const RowInfo& info)
+std::vector<Cluster>* Grid::clustersOf(const RowInfo& info)
 {
     return info.clusters ? &_clusterPool[info.clusters - 1] : nullptr;
 }
 
-const std::vector<Grid::Cluster>* Grid::clustersOf(const RowInfo& info) const
+const std::vector<Cluster>* Grid::clustersOf(const RowInfo& info) const
 {
     return info.clusters ? &_clusterPool[info.clusters - 1] : nullptr;
 }
@@ -100,31 +110,35 @@ void Grid::moveRowContent(size_t fromSlot, size_t toSlot)
     _info[fromSlot].clusters = 0;
 }
 
+std::vector<Cluster> Grid::takeClusters(RowInfo& info)
+{
+    std::vector<Cluster> list;
+    if (info.clusters) {
+        list = std::move(_clusterPool[info.clusters - 1]);
+        releaseClusters(info);
+    }
+    return list;
+}
+
 int Grid::scrollUp(int top, int bottom, int n, const Cell& blank, bool toHistory)
 {
     n = std::min(n, bottom - top + 1);
     if (n <= 0)
         return 0;
     if (toHistory && top == 0 && bottom == _rows - 1) {
-        const size_t maxCapacity = static_cast<size_t>(_rows) + _maxScrollback;
         for (int i = 0; i < n; ++i) {
-            if (_count < _capacity) {
-                ++_count;
-            } else if (_capacity < maxCapacity) {
-                grow();
-                ++_count;
-            } else {
-                releaseClusters(_info[_head]);
-                _head = _head + 1 == _capacity ? 0 : _head + 1;
-                ++_dropped;
-            }
+            RowInfo& ri = _info[_head];
+            std::vector<Cluster> clusters = takeClusters(ri);
+            _dropped += _history.push(&_cells[_head * _cols], ri, std::move(clusters));
+            if (_history.maxLines() == 0)
+                _decodedLine = UINT64_MAX;
+            _head = _head + 1 == static_cast<size_t>(_rows) ? 0 : _head + 1;
             resetRow(_rows - 1, blank);
         }
         return n;
     }
-    const size_t base = screenTopIndex();
     for (int r = top; r + n <= bottom; ++r)
-        moveRowContent(slotOf(base + r + n), slotOf(base + r));
+        moveRowContent(slotOf(r + n), slotOf(r));
     for (int r = bottom - n + 1; r <= bottom; ++r)
         resetRow(r, blank);
     return 0;
@@ -135,9 +149,8 @@ void Grid::scrollDown(int top, int bottom, int n, const Cell& blank)
     n = std::min(n, bottom - top + 1);
     if (n <= 0)
         return;
-    const size_t base = screenTopIndex();
     for (int r = bottom; r - n >= top; --r)
-        moveRowContent(slotOf(base + r - n), slotOf(base + r));
+        moveRowContent(slotOf(r - n), slotOf(r));
     for (int r = top; r < top + n; ++r)
         resetRow(r, blank);
 }
@@ -220,7 +233,8 @@ void Grid::setCluster(int screenRow, int col, std::string_view utf8)
 
 std::string_view Grid::cluster(size_t index, int col) const
 {
-    if (const auto* list = clustersOf(lineInfo(index)))
+    const auto* list = index < _history.size() ? _history.clusters(index) : clustersOf(lineInfo(index));
+    if (list)
         for (const auto& c : *list)
             if (c.col == col)
                 return c.text;
@@ -239,12 +253,9 @@ void Grid::dropClusters(int screenRow, int from, int to)
 
 void Grid::clearHistory()
 {
-    const size_t history = scrollbackCount();
-    for (size_t i = 0; i < history; ++i)
-        releaseClusters(_info[slotOf(i)]);
-    _head = slotOf(history);
-    _dropped += history;
-    _count = _rows;
+    _dropped += _history.size();
+    _history.clear();
+    _decodedLine = UINT64_MAX;
 }
 
 Grid::RowCopy Grid::copyLine(size_t index) const
@@ -255,70 +266,53 @@ Grid::RowCopy Grid::copyLine(size_t index) const
     copy.cells.assign(cells, cells + ri.used);
     copy.info = ri;
     copy.info.clusters = 0;
-    if (const auto* list = clustersOf(ri))
+    const auto* list = index < _history.size() ? _history.clusters(index) : clustersOf(ri);
+    if (list)
         copy.clusters = *list;
     return copy;
 }
 
-void Grid::grow()
+void Grid::rebuild(std::vector<RowCopy>& lines, int cols, int rows)
 {
-    const size_t maxCapacity = static_cast<size_t>(_rows) + _maxScrollback;
-    const size_t wanted = std::min(maxCapacity, std::max(_capacity * 2, _capacity + _rows));
-    auto cells = std::make_unique_for_overwrite<Cell[]>(wanted * _cols);
-    std::vector<RowInfo> infos(wanted);
-    for (size_t i = 0; i < _count; ++i) {
-        const size_t slot = slotOf(i);
-        std::memcpy(&cells[i * _cols], &_cells[slot * _cols], sizeof(Cell) * _info[slot].used);
-        infos[i] = _info[slot];
-    }
-    _cells.swap(cells);
-    _info.swap(infos);
-    _capacity = wanted;
-    _head = 0;
-}
-
-void Grid::rebuild(std::vector<RowCopy>& lines, int cols, int rows, uint32_t maxScrollback)
-{
-    for (size_t i = 0; i < _count; ++i)
-        releaseClusters(_info[slotOf(i)]);
+    // `lines` holds the history, then exactly `rows` screen rows.
+    for (int r = 0; r < _rows; ++r)
+        releaseClusters(_info[r]);
     _clusterPool.clear();
     _freeClusters.clear();
     _cols = cols;
     _rows = rows;
-    _maxScrollback = maxScrollback;
-    size_t first = 0;
-    if (lines.size() > static_cast<size_t>(rows) + maxScrollback)
-        first = lines.size() - rows - maxScrollback;
-    _dropped += first;
-    _count = lines.size() - first;
-    _capacity = std::max(_count, static_cast<size_t>(rows) + std::min<size_t>(maxScrollback, kInitialHistorySlots));
-    _capacity = std::min(_capacity, static_cast<size_t>(rows) + maxScrollback);
-    _cells = std::make_unique_for_overwrite<Cell[]>(_capacity * _cols);
-    _info.assign(_capacity, RowInfo{});
+    // The old lines are gone; the new ones get new absolute numbers.
+    _dropped += _history.size();
+    _history.clear();
+    _decodedLine = UINT64_MAX;
+    const size_t historyLines = lines.size() - rows;
+    for (size_t i = 0; i < historyLines; ++i) {
+        RowCopy& src = lines[i];
+        src.info.used = static_cast<uint16_t>(std::min<size_t>(src.cells.size(), cols));
+        src.info.clusters = 0;
+        _dropped += _history.push(src.cells.data(), src.info, std::move(src.clusters));
+    }
+    _cells = std::make_unique_for_overwrite<Cell[]>(static_cast<size_t>(_rows) * _cols);
+    _info.assign(_rows, RowInfo{});
     _head = 0;
-    for (size_t i = 0; i < _count; ++i) {
-        RowCopy& src = lines[first + i];
+    for (int r = 0; r < rows; ++r) {
+        RowCopy& src = lines[historyLines + r];
         const size_t n = std::min<size_t>(src.cells.size(), _cols);
-        std::copy(src.cells.begin(), src.cells.begin() + n, &_cells[i * _cols]);
-        _info[i] = src.info;
-        _info[i].used = static_cast<uint16_t>(n);
-        _info[i].clusters = 0;
+        std::copy(src.cells.begin(), src.cells.begin() + n, &_cells[static_cast<size_t>(r) * _cols]);
+        _info[r] = src.info;
+        _info[r].used = static_cast<uint16_t>(n);
+        _info[r].clusters = 0;
         if (!src.clusters.empty()) {
             _clusterPool.emplace_back(std::move(src.clusters));
-            _info[i].clusters = static_cast<uint32_t>(_clusterPool.size());
+            _info[r].clusters = static_cast<uint32_t>(_clusterPool.size());
         }
     }
 }
 
 void Grid::setMaxScrollback(uint32_t lines)
 {
-    if (lines == _maxScrollback)
-        return;
-    std::vector<RowCopy> copies;
-    copies.reserve(_count);
-    for (size_t i = 0; i < _count; ++i)
-        copies.push_back(copyLine(i));
-    rebuild(copies, _cols, _rows, lines);
+    _dropped += _history.setMaxLines(lines);
+    _decodedLine = UINT64_MAX;
 }
 
 void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
@@ -331,8 +325,8 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
     int cursorCol = 0;
 
     if (!reflow) {
-        out.reserve(_count);
-        for (size_t i = 0; i < _count; ++i) {
+        out.reserve(lineCount());
+        for (size_t i = 0; i < lineCount(); ++i) {
             RowCopy copy = copyLine(i);
             if (static_cast<int>(copy.cells.size()) > cols) {
                 copy.cells.resize(cols);
@@ -357,7 +351,7 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
             out.emplace_back();
     } else {
         size_t last = cursorIndex;
-        for (size_t i = _count; i-- > cursorIndex + 1;) {
+        for (size_t i = lineCount(); i-- > cursorIndex + 1;) {
             if (lineInfo(i).used > 0) {
                 last = i;
                 break;
@@ -458,7 +452,7 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
     }
 
     const size_t screenTopNew = out.size() - rows;
-    rebuild(out, cols, rows, _maxScrollback);
+    rebuild(out, cols, rows);
     cursor.row = static_cast<int>(cursorLine) - static_cast<int>(screenTopNew);
     cursor.row = std::clamp(cursor.row, 0, rows - 1);
     cursor.col = std::clamp(cursorCol, 0, cols - 1);
@@ -502,7 +496,8 @@ void Grid::appendText(std::string& out, size_t index, int from, int to, bool tri
 
 size_t Grid::memoryBytes() const
 {
-    size_t bytes = _capacity * _cols * sizeof(Cell) + _info.capacity() * sizeof(RowInfo);
+    size_t bytes = static_cast<size_t>(_rows) * _cols * sizeof(Cell) + _info.capacity() * sizeof(RowInfo)
+        + _decoded.capacity() * sizeof(Cell) + _history.memoryBytes();
     for (const auto& list : _clusterPool) {
         bytes += sizeof(list) + list.capacity() * sizeof(Cluster);
         for (const auto& c : list)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zelvik/terminal/Cell.h"
+#include "zelvik/terminal/History.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +12,11 @@
 
 namespace zelvik::term {
 
-// The cells of one screen and its history: a ring of fixed-width rows, the oldest history row
-// first and the screen's rows last. Pushing a row into the history moves the ring's head, so
-// scrolling a full screen copies nothing. The ring grows on demand up to the history limit.
-// Lines are addressed by index (0 = oldest kept row) or by absolute number, which counts every
-// row ever pushed and so stays valid while older rows drop out.
+// The cells of one screen and its history. The screen's rows form a small ring that stays in
+// the processor's caches; a full-screen scroll moves the ring's head and hands the top row to
+// the History, which keeps it compact. Lines are addressed by index (0 = oldest history row,
+// the screen's rows last) or by absolute number, which counts every row ever pushed and so
+// stays valid while older rows drop out.
 // Neighbours: Screen edits it through the cursor, FrameEncoder and the text queries read it.
 class Grid final {
 public:
@@ -30,22 +31,32 @@ public:
 
     int cols() const { return _cols; }
     int rows() const { return _rows; }
-    uint32_t maxScrollback() const { return _maxScrollback; }
-    size_t scrollbackCount() const { return _count - _rows; }
-    size_t lineCount() const { return _count; }
+    uint32_t maxScrollback() const { return _history.maxLines(); }
+    size_t scrollbackCount() const { return _history.size(); }
+    size_t lineCount() const { return _history.size() + _rows; }
     uint64_t droppedLines() const { return _dropped; }
     uint64_t absoluteOf(size_t index) const { return _dropped + index; }
     // Index of an absolute line number, or SIZE_MAX when it is gone or not yet there.
     size_t indexOf(uint64_t absolute) const;
-    size_t screenTopIndex() const { return _count - _rows; }
+    size_t screenTopIndex() const { return _history.size(); }
 
-    Cell* row(int screenRow) { return &_cells[slotOf(screenTopIndex() + screenRow) * _cols]; }
-    const Cell* row(int screenRow) const { return &_cells[slotOf(screenTopIndex() + screenRow) * _cols]; }
-    RowInfo& info(int screenRow) { return _info[slotOf(screenTopIndex() + screenRow)]; }
-    const RowInfo& info(int screenRow) const { return _info[slotOf(screenTopIndex() + screenRow)]; }
-    const Cell* line(size_t index) const { return &_cells[slotOf(index) * _cols]; }
-    const RowInfo& lineInfo(size_t index) const { return _info[slotOf(index)]; }
-    RowInfo& lineInfo(size_t index) { return _info[slotOf(index)]; }
+    Cell* row(int screenRow) { return &_cells[slotOf(screenRow) * _cols]; }
+    const Cell* row(int screenRow) const { return &_cells[slotOf(screenRow) * _cols]; }
+    RowInfo& info(int screenRow) { return _info[slotOf(screenRow)]; }
+    const RowInfo& info(int screenRow) const { return _info[slotOf(screenRow)]; }
+    // Cells of a line. A history line is decoded into a buffer that the next call for another
+    // history line reuses, so a caller reads one history line at a time.
+    const Cell* line(size_t index) const;
+    const RowInfo& lineInfo(size_t index) const
+    {
+        const size_t h = _history.size();
+        return index < h ? _history.info(index) : _info[slotOf(static_cast<int>(index - h))];
+    }
+    RowInfo& lineInfo(size_t index)
+    {
+        const size_t h = _history.size();
+        return index < h ? _history.info(index) : _info[slotOf(static_cast<int>(index - h))];
+    }
 
     // Makes cells [used, upTo) of a screen row explicit blanks so that they may be written.
     void touch(int screenRow, int upTo)
@@ -90,41 +101,36 @@ public:
                     std::vector<uint16_t>* columns = nullptr) const;
 
     size_t memoryBytes() const;
-    size_t capacityRows() const { return _capacity; }
 
 private:
-    struct Cluster {
-        uint16_t col;
-        std::string text;
-    };
     struct RowCopy {
         std::vector<Cell> cells;
         RowInfo info;
         std::vector<Cluster> clusters;
     };
 
-    size_t slotOf(size_t index) const
+    size_t slotOf(int screenRow) const
     {
-        size_t s = _head + index;
-        return s >= _capacity ? s - _capacity : s;
+        const size_t s = _head + static_cast<size_t>(screenRow);
+        return s >= static_cast<size_t>(_rows) ? s - _rows : s;
     }
     void releaseClusters(RowInfo& info);
     std::vector<Cluster>* clustersOf(const RowInfo& info);
     const std::vector<Cluster>* clustersOf(const RowInfo& info) const;
-    void grow();
+    std::vector<Cluster> takeClusters(RowInfo& info);
     void moveRowContent(size_t fromSlot, size_t toSlot);
-    void rebuild(std::vector<RowCopy>& lines, int cols, int rows, uint32_t maxScrollback);
+    void rebuild(std::vector<RowCopy>& lines, int cols, int rows);
     RowCopy copyLine(size_t index) const;
 
     int _cols;
     int _rows;
-    uint32_t _maxScrollback;
-    size_t _capacity = 0; // row slots allocated
-    size_t _head = 0;     // slot of index 0
-    size_t _count = 0;    // rows in use, at least _rows
+    size_t _head = 0; // slot of screen row 0
     uint64_t _dropped = 0;
-    std::unique_ptr<Cell[]> _cells; // _capacity rows of _cols cells, uninitialised past `used`
+    History _history;
+    std::unique_ptr<Cell[]> _cells; // _rows rows of _cols cells, uninitialised past `used`
     std::vector<RowInfo> _info;
+    mutable std::vector<Cell> _decoded; // the last history line read
+    mutable uint64_t _decodedLine = UINT64_MAX; // absolute number of the line in _decoded
     std::vector<std::vector<Cluster>> _clusterPool;
     std::vector<uint32_t> _freeClusters;
 };
