@@ -212,6 +212,14 @@ def type_refs(t):
     return refs
 
 
+def field_names(t):
+    if t.kind == 'record':
+        return [f for f, _, _ in t.fields]
+    if t.kind == 'union':
+        return [f for _, fields in t.variants for f, _ in fields if len(fields) > 1]
+    return []
+
+
 def variant_struct(union, variant):
     return union.name + upper_camel(variant)
 
@@ -372,7 +380,7 @@ def records_header(stem, names, types, home, module_label):
                 else:
                     body.append('    QV_WIRE_EMPTY()')
                 body.append('};')
-            body.append('// Tag = index of the alternative.')
+            body.append('// %s: the alternatives above, the tag being their index.' % n)
             body.append('using %s = std::variant<%s>;' % (n, ', '.join(alts)))
         elif t.kind == 'enum':
             body.append('enum class %s : uint32_t { %s };' % (n, ', '.join(upper_camel(v) for v in t.values)))
@@ -384,6 +392,8 @@ def records_header(stem, names, types, home, module_label):
     uses_common = stem != 'Common' and any(home[r] == 'common' for n in names for r in type_refs(types[n]))
     out = ['#pragma once', '', BANNER, '']
     out.append('// %s' % module_label)
+    if any(re.match(r'^field\d+$', f) for n in names for f in field_names(types[n])):
+        out.append('// A field named field<N> is carried but not read by the app; its meaning is the core\'s.')
     out.append('')
     if uses_common:
         out.append('#include "core_api/wire/records/CommonRecords.h"')

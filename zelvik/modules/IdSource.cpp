@@ -1,6 +1,7 @@
 #include "zelvik/modules/IdSource.h"
 
 #include "zelvik/Implement.h"
+#include "core_api/wire/Reply.h"
 #include "core_api/wire/ops/TerminalOps.h"
 #include "core_api/wire/ops/ToolsOps.h"
 
@@ -14,8 +15,19 @@ IdSource &IdSource::shared()
 
 void implementIdOperations(Dispatcher &d)
 {
-    implement<wire::ops::terminal::NewSessionId>(d, [](TypedReply<uint64_t> reply) { reply.ok(IdSource::shared().next()); });
-    implement<wire::ops::tools::NewToolId>(d, [](TypedReply<uint64_t> reply) { reply.ok(IdSource::shared().next()); });
+    using NewSessionId = wire::ops::terminal::NewSessionId;
+    implement<NewSessionId>(d, [](TypedReply<uint64_t> reply) { reply.ok(IdSource::shared().next()); });
+
+    // Tool ids live in the same space as session ids, so they are drawn from whatever serves
+    // terminal.newSessionId: an area that installs its own handler later keeps the two apart too.
+    implement<wire::ops::tools::NewToolId>(d, [&d](TypedReply<uint64_t> reply) {
+        const std::vector<uint8_t> answer = d.dispatchSync(NewSessionId::id, ArgBytes{});
+        wire::Reader r(answer.data(), answer.size());
+        const bool success = r.u8() == uint8_t(wire::ReplyAction::Success);
+        const uint64_t id = r.u64();
+        if (success && r.ok()) reply.ok(id);
+        else reply.panic("tools.newToolId: terminal.newSessionId gave no id");
+    });
 }
 
 } // namespace zelvik

@@ -5,10 +5,10 @@
 
 namespace zelvik {
 
-// Hands out the u64 ids that name the core's live objects: terminal sessions, tmux links, command
-// runs, side connections, transfers and tunnels. One counter serves them all, because a file
-// operation accepts a terminal session's id where it takes a side connection's, so the two kinds
-// must never collide. Ids start at 1 and never repeat while the process lives.
+// Hands out the u64 ids that name the core's live objects (terminal sessions, tmux links, command
+// runs, side connections, transfers, tunnels) until an area installs its own terminal.newSessionId.
+// All of them share one id space, because a file operation accepts a terminal session's id where it
+// takes a side connection's, so the kinds must never collide. Ids start at 1 and never repeat.
 class IdSource final {
 public:
     static IdSource &shared();
@@ -22,7 +22,8 @@ private:
 
 class Dispatcher;
 
-// Installs terminal.newSessionId and tools.newToolId over the shared source.
+// Installs terminal.newSessionId over the shared source, and tools.newToolId over whatever serves
+// terminal.newSessionId in the end.
 void implementIdOperations(Dispatcher &d);
 
 } // namespace zelvik

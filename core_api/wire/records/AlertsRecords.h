@@ -13,12 +13,14 @@
 
 namespace wire {
 
+// One choice an agent offers, and the bytes that pick it.
 struct AgentChoice {
     std::string label;
     std::vector<uint8_t> keys;
     QV_WIRE_FIELDS(label, keys)
 };
 
+// What an agent waits for.
 struct AgentWaitInfo {
     std::string kind;
     std::string question;
@@ -28,12 +30,14 @@ struct AgentWaitInfo {
     QV_WIRE_FIELDS(kind, question, choices, yesKeys, noKeys)
 };
 
+// One task of an agent's task list.
 struct AgentTaskInfo {
     std::string title;
     bool done{};
     QV_WIRE_FIELDS(title, done)
 };
 
+// What an AI coding agent on a session's screen is doing.
 struct AgentScreenInfo {
     std::string tool;
     std::string state;

@@ -11,6 +11,7 @@
 
 namespace wire {
 
+// The state of the app lock of a vault.
 struct AppLockInfo {
     bool pinOn{};
     bool biometricOn{};
@@ -21,6 +22,7 @@ struct AppLockInfo {
     QV_WIRE_FIELDS(pinOn, biometricOn, pinCounter, waitSeconds, pinOff, biometricLost)
 };
 
+// The answer to an unlock with the PIN.
 struct PinAnswer {
     std::string status;
     uint32_t triesLeft{};

@@ -11,6 +11,7 @@
 
 namespace wire {
 
+// The answer of a cloud provider's API; error is empty when the request went through.
 struct CloudAnswer {
     uint16_t status{};
     std::string body;
@@ -18,6 +19,7 @@ struct CloudAnswer {
     QV_WIRE_FIELDS(status, body, error)
 };
 
+// One field of a cloud credential form.
 struct CloudPublicField {
     std::string name;
     std::string value;

@@ -14,6 +14,7 @@
 
 namespace wire {
 
+// One way to authenticate, tried in list order; a device key signs through deviceSignRequest.
 struct SshAuthPassword {
     std::string field0;
     QV_WIRE_FIELDS(field0)
@@ -37,9 +38,10 @@ struct SshAuthDeviceKey {
     std::string keyRef;
     QV_WIRE_FIELDS(publicKey, keyRef)
 };
-// Tag = index of the alternative.
+// SshAuth: the alternatives above, the tag being their index.
 using SshAuth = std::variant<SshAuthPassword, SshAuthKey, SshAuthCertificate, SshAuthKeyboardInteractive, SshAuthDeviceKey>;
 
+// An HTTP or SOCKS5 proxy in front of one hop or a Telnet host.
 struct ProxyOptions {
     std::string kind;
     std::string host;
@@ -50,6 +52,7 @@ struct ProxyOptions {
     QV_WIRE_FIELDS(kind, host, port, username, password, remoteDns)
 };
 
+// One SSH endpoint: the target of a connection, or one jump host on the way.
 struct SshHop {
     std::string address;
     uint16_t port{};
@@ -61,6 +64,7 @@ struct SshHop {
     QV_WIRE_FIELDS(address, port, username, auths, proxy, kex, knownAlgorithms)
 };
 
+// One key offered through a forwarded agent.
 struct AgentKeyItem {
     std::string label;
     std::string privateKey;
@@ -68,6 +72,7 @@ struct AgentKeyItem {
     QV_WIRE_FIELDS(label, privateKey, passphrase)
 };
 
+// Agent forwarding for a session: the keys offered and whether each use is confirmed.
 struct AgentOptions {
     std::vector<AgentKeyItem> keys;
     bool confirm{};
@@ -75,18 +80,21 @@ struct AgentOptions {
     QV_WIRE_FIELDS(keys, confirm, title)
 };
 
+// One environment variable set on the server.
 struct EnvVar {
     std::string name;
     std::string value;
     QV_WIRE_FIELDS(name, value)
 };
 
+// One field of a keyboard-interactive login prompt.
 struct PromptItem {
     std::string prompt;
     bool echo{};
     QV_WIRE_FIELDS(prompt, echo)
 };
 
+// The events of every terminal stream: stages, frames, questions, and the end.
 struct TerminalEventStage {
     std::string field0;
     QV_WIRE_FIELDS(field0)
@@ -177,15 +185,17 @@ struct TerminalEventDeviceSignRequest {
     std::vector<uint8_t> data;
     QV_WIRE_FIELDS(requestId, keyRef, publicKey, login, data)
 };
-// Tag = index of the alternative.
+// TerminalEvent: the alternatives above, the tag being their index.
 using TerminalEvent = std::variant<TerminalEventStage, TerminalEventConnected, TerminalEventFrame, TerminalEventOutput, TerminalEventTitle, TerminalEventBell, TerminalEventClipboard, TerminalEventCommand, TerminalEventNotice, TerminalEventProgress, TerminalEventCommandEnded, TerminalEventProgramStatus, TerminalEventClosed, TerminalEventHostKeyRequest, TerminalEventPromptRequest, TerminalEventBanner, TerminalEventDeviceSignRequest>;
 
+// A secret of the session's host that terminal output and recordings must hide.
 struct KnownSecret {
     std::string value;
     std::string label;
     QV_WIRE_FIELDS(value, label)
 };
 
+// The operating system of a server as the core detects it.
 struct ServerOsInfo {
     std::string family;
     std::string id;
@@ -197,6 +207,7 @@ struct ServerOsInfo {
     QV_WIRE_FIELDS(family, id, name, version, kernel, shell, pm)
 };
 
+// One entry of a folder on a server or on this machine.
 struct FileItem {
     std::string name;
     std::string path;

@@ -12,10 +12,13 @@
 
 namespace wire {
 
+// What a connection of the history opened.
 enum class ConnectionKind : uint32_t { Ssh, Mosh, Telnet, Files, Tunnel };
 
+// How a connection of the history went; open while it runs.
 enum class ConnectionOutcome : uint32_t { Open, Success, AuthFailed, Unreachable, Timeout, HostKey, Other, Cancelled };
 
+// One connection of the connection history.
 struct ConnectionRecord {
     std::string id;
     std::string hostKey;

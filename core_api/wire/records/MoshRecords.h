@@ -14,6 +14,7 @@
 
 namespace wire {
 
+// Everything a Mosh session is opened with; the SSH log-in starts the Mosh server.
 struct MoshOpenOptions {
     SshHop hop;
     std::vector<SshHop> jumps;

@@ -13,6 +13,7 @@
 
 namespace wire {
 
+// A danger rule that matched a command or a text.
 struct Warning {
     std::string ruleId;
     uint32_t count{};
@@ -22,6 +23,7 @@ struct Warning {
     QV_WIRE_FIELDS(ruleId, count, title, detail, flag)
 };
 
+// The check of a text before it is pasted or copied.
 struct PasteCheck {
     uint32_t count{};
     bool hidden{};
@@ -30,12 +32,14 @@ struct PasteCheck {
     QV_WIRE_FIELDS(count, hidden, confirm, warnings)
 };
 
+// The line being typed at a session's cursor; without exact it still holds the prompt.
 struct InputLine {
     std::string text;
     bool exact{};
     QV_WIRE_FIELDS(text, exact)
 };
 
+// One finding of a server audit; severity 2 serious, 1 to review, 0 information.
 struct AuditItem {
     std::string id;
     uint8_t severity{};
@@ -47,12 +51,14 @@ struct AuditItem {
     QV_WIRE_FIELDS(id, severity, title, explanation, titleKey, textKeys, value)
 };
 
+// The security audit of what an SSH server offers.
 struct ServerAudit {
     std::string banner;
     std::vector<AuditItem> items;
     QV_WIRE_FIELDS(banner, items)
 };
 
+// One vault key to audit.
 struct KeyInput {
     std::string id;
     std::string publicKey;
@@ -61,6 +67,7 @@ struct KeyInput {
     QV_WIRE_FIELDS(id, publicKey, flag, hostLabels)
 };
 
+// One note about a vault key.
 struct KeyAuditItem {
     std::string keyId;
     std::string code;

@@ -13,6 +13,7 @@
 
 namespace wire {
 
+// Everything a Telnet session is opened with.
 struct TelnetOpenOptions {
     std::string host;
     uint16_t port{};
@@ -28,6 +29,7 @@ struct TelnetOpenOptions {
     QV_WIRE_FIELDS(host, port, cols, rows, proxy, commandHistory, charset, term, username, password, loginScript)
 };
 
+// A signature request of a forwarded agent: to answer when ask, else a report.
 struct AgentSignEvent {
     uint64_t requestId{};
     uint64_t sourceId{};

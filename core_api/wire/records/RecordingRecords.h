@@ -14,6 +14,7 @@
 
 namespace wire {
 
+// How the recording of one session starts.
 struct RecordingStart {
     std::optional<std::string> hostId;
     std::string title;
@@ -29,12 +30,14 @@ struct RecordingStart {
     QV_WIRE_FIELDS(hostId, title, secrets, redact, typedInput, appVersion, partBytes, limitBytes, deleteOldest, cols, rows)
 };
 
+// How many secrets of one kind a recording hid.
 struct HiddenKind {
     std::string kind;
     uint64_t count{};
     QV_WIRE_FIELDS(kind, count)
 };
 
+// One recording of the store.
 struct RecordingItem {
     std::string id;
     std::optional<std::string> hostId;
@@ -56,6 +59,7 @@ struct RecordingItem {
     QV_WIRE_FIELDS(id, hostId, title, startedAt, endedAt, durationMs, sizeBytes, redacted, hiddenCount, hiddenKinds, typedInput, droppedBytes, active, appVersion, part, cols, rows)
 };
 
+// The check of an exported recording report.
 struct ReportCheck {
     bool intact{};
     std::vector<std::string> problems;
@@ -73,6 +77,7 @@ struct ReportCheck {
     QV_WIRE_FIELDS(intact, problems, firstBadBlock, blocksChecked, server, startedMs, endedMs, hiding, hiddenCount, typedLines, notKept, signedBy, signedHere)
 };
 
+// The state of a recording player.
 struct PlayerView {
     bool playing{};
     double speed{};
@@ -84,6 +89,7 @@ struct PlayerView {
     QV_WIRE_FIELDS(playing, speed, positionMs, durationMs, cols, rows, flag)
 };
 
+// One command of a recording's outline.
 struct CommandRow {
     uint64_t atMs{};
     std::string command;
@@ -91,6 +97,7 @@ struct CommandRow {
     QV_WIRE_FIELDS(atMs, command, typed)
 };
 
+// The commands recognised in a recording.
 struct RecordingOutline {
     std::vector<CommandRow> commands;
     uint64_t value{};
@@ -98,12 +105,14 @@ struct RecordingOutline {
     QV_WIRE_FIELDS(commands, value, intact)
 };
 
+// One hit of a search through a recording.
 struct SearchHit {
     uint64_t atMs{};
     std::string text;
     QV_WIRE_FIELDS(atMs, text)
 };
 
+// One note or bookmark on a recording.
 struct RecordingNoteItem {
     std::string id;
     uint64_t atMs{};
@@ -112,6 +121,7 @@ struct RecordingNoteItem {
     QV_WIRE_FIELDS(id, atMs, text, time)
 };
 
+// The state of a session's recording.
 enum class RecordingState : uint32_t { Off, On, Failed, Full };
 
 } // namespace wire

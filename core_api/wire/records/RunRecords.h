@@ -15,6 +15,7 @@
 
 namespace wire {
 
+// One command to run on a server without a terminal.
 struct RunOptions {
     SshHop hop;
     std::vector<SshHop> jumps;
@@ -24,6 +25,7 @@ struct RunOptions {
     QV_WIRE_FIELDS(hop, jumps, command, timeout, stdin)
 };
 
+// The events of one command run; finished or failed ends it.
 struct RunEventStage {
     std::string field0;
     QV_WIRE_FIELDS(field0)
@@ -63,7 +65,7 @@ struct RunEventPromptRequest {
     std::vector<PromptItem> prompts;
     QV_WIRE_FIELDS(requestId, origin, viaJump, name, instructions, prompts)
 };
-// Tag = index of the alternative.
+// RunEvent: the alternatives above, the tag being their index.
 using RunEvent = std::variant<RunEventStage, RunEventOutput, RunEventFinished, RunEventFailed, RunEventHostKeyRequest, RunEventPromptRequest>;
 
 } // namespace wire

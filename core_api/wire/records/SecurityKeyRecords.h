@@ -12,6 +12,7 @@
 
 namespace wire {
 
+// A key created on a security key, or why it failed.
 struct SecurityKeyOutcomeCreated {
     std::string privateKey;
     std::string publicKey;
@@ -24,7 +25,7 @@ struct SecurityKeyOutcomeFailed {
     std::string message;
     QV_WIRE_FIELDS(code, message)
 };
-// Tag = index of the alternative.
+// SecurityKeyOutcome: the alternatives above, the tag being their index.
 using SecurityKeyOutcome = std::variant<SecurityKeyOutcomeCreated, SecurityKeyOutcomeFailed>;
 
 } // namespace wire

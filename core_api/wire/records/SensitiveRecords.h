@@ -11,6 +11,7 @@
 
 namespace wire {
 
+// A rule that hides values in terminal output, or keeps them visible.
 struct SensitiveRule {
     std::string rule;
     bool hide{};

@@ -12,6 +12,7 @@
 
 namespace wire {
 
+// Everything a serial-line session is opened with.
 struct SerialOpenOptions {
     std::string path;
     uint32_t baudRate{};
@@ -28,6 +29,7 @@ struct SerialOpenOptions {
     QV_WIRE_FIELDS(path, baudRate, dataBits, parity, stopBits, flowControl, lineEnding, localEcho, cols, rows, commandHistory, charset)
 };
 
+// One serial port of this machine.
 struct SerialPortItem {
     std::string path;
     std::string description;

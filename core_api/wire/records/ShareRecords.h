@@ -14,6 +14,7 @@
 
 namespace wire {
 
+// A guest of a shared terminal as the host sees it.
 struct ShareGuest {
     std::string id;
     std::string name;
@@ -25,6 +26,7 @@ struct ShareGuest {
     QV_WIRE_FIELDS(id, name, online, asks, typing, admitted, knockCode)
 };
 
+// A participant's pointer over a shared terminal.
 struct ShareMark {
     std::string guest;
     std::string name;
@@ -33,6 +35,7 @@ struct ShareMark {
     QV_WIRE_FIELDS(guest, name, row, col)
 };
 
+// The events of a shared terminal on the host's side; started first, ended last.
 struct ShareHostEventStarted {
     std::string link;
     std::string code;
@@ -72,15 +75,17 @@ struct ShareHostEventEnded {
     std::string reason;
     QV_WIRE_FIELDS(reason)
 };
-// Tag = index of the alternative.
+// ShareHostEvent: the alternatives above, the tag being their index.
 using ShareHostEvent = std::variant<ShareHostEventStarted, ShareHostEventConnection, ShareHostEventKnocking, ShareHostEventControlRequested, ShareHostEventInput, ShareHostEventGuests, ShareHostEventCursors, ShareHostEventEnded>;
 
+// A new link and code for a shared terminal.
 struct ShareInvite {
     std::string link;
     std::string code;
     QV_WIRE_FIELDS(link, code)
 };
 
+// The whole state of a joined share.
 struct ShareGuestState {
     bool youControl{};
     std::string typingId;
@@ -97,6 +102,7 @@ struct ShareGuestState {
     QV_WIRE_FIELDS(youControl, typingId, myId, typingName, hostName, watching, asked, flag, production, recorded, hidden, guestsCopy)
 };
 
+// The events of a joined share on the guest's side.
 struct ShareGuestEventWaiting {
     std::string hostName;
     QV_WIRE_FIELDS(hostName)
@@ -141,7 +147,7 @@ struct ShareGuestEventEnded {
     std::string reason;
     QV_WIRE_FIELDS(reason)
 };
-// Tag = index of the alternative.
+// ShareGuestEvent: the alternatives above, the tag being their index.
 using ShareGuestEvent = std::variant<ShareGuestEventWaiting, ShareGuestEventCode, ShareGuestEventAdmitted, ShareGuestEventState, ShareGuestEventPending, ShareGuestEventRejected, ShareGuestEventConnection, ShareGuestEventSize, ShareGuestEventCursors, ShareGuestEventRefused, ShareGuestEventEnded>;
 
 } // namespace wire

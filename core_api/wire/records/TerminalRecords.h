@@ -14,6 +14,7 @@
 
 namespace wire {
 
+// Everything an SSH terminal session is opened with.
 struct SshOpenOptions {
     SshHop hop;
     std::vector<SshHop> jumps;
@@ -29,6 +30,7 @@ struct SshOpenOptions {
     QV_WIRE_FIELDS(hop, jumps, cols, rows, env, keepaliveSecs, commandHistory, agent, charset, term, command)
 };
 
+// The core's colours for a session: 3 bytes (red, green, blue) a colour, 16 in the palette.
 struct TerminalTheme {
     std::vector<uint8_t> foreground;
     std::vector<uint8_t> background;
@@ -37,6 +39,7 @@ struct TerminalTheme {
     QV_WIRE_FIELDS(foreground, background, cursor, palette)
 };
 
+// What the SSH connection of a session negotiated.
 struct ConnectionDetails {
     std::optional<std::string> kex;
     bool postQuantum{};

@@ -15,6 +15,7 @@
 
 namespace wire {
 
+// Everything a tmux link is opened with.
 struct TmuxOpenOptions {
     SshHop hop;
     std::vector<SshHop> jumps;
@@ -28,6 +29,7 @@ struct TmuxOpenOptions {
     QV_WIRE_FIELDS(hop, jumps, env, keepaliveSecs, agent, resume, reconnecting, cols, rows)
 };
 
+// One node of a tmux window's layout: a leaf with its pane, or a branch.
 struct TmuxCell {
     uint16_t cols{};
     uint16_t rows{};
@@ -37,6 +39,7 @@ struct TmuxCell {
     QV_WIRE_FIELDS(cols, rows, pane, vertical, children)
 };
 
+// The events of a tmux link: attaching, windows, layouts, and the end.
 struct TmuxEventStage {
     std::string field0;
     QV_WIRE_FIELDS(field0)
@@ -111,9 +114,10 @@ struct TmuxEventEnded {
     std::optional<std::string> reason;
     QV_WIRE_FIELDS(lost, error, reason)
 };
-// Tag = index of the alternative.
+// TmuxEvent: the alternatives above, the tag being their index.
 using TmuxEvent = std::variant<TmuxEventStage, TmuxEventHostKeyRequest, TmuxEventPromptRequest, TmuxEventBanner, TmuxEventDeviceSignRequest, TmuxEventMissing, TmuxEventOwnTmux, TmuxEventAttached, TmuxEventWindow, TmuxEventWindowClosed, TmuxEventLayout, TmuxEventActivePane, TmuxEventEnded>;
 
+// Whether a tmux pane's command has come back to the prompt.
 struct TmuxPaneCommand {
     uint32_t pane{};
     std::string command;
@@ -121,6 +125,7 @@ struct TmuxPaneCommand {
     QV_WIRE_FIELDS(pane, command, done)
 };
 
+// What probing a server for tmux found.
 struct TmuxProbe {
     std::optional<std::string> detail;
     std::optional<std::string> install;
@@ -128,6 +133,7 @@ struct TmuxProbe {
     QV_WIRE_FIELDS(detail, install, os)
 };
 
+// One tmux session of a server; times in seconds since the epoch.
 struct TmuxSessionInfo {
     std::string name;
     uint32_t windows{};
@@ -138,6 +144,7 @@ struct TmuxSessionInfo {
     QV_WIRE_FIELDS(name, windows, attached, otherTime, lastUsed, origin)
 };
 
+// The tmux sessions of a server.
 struct TmuxSessionList {
     bool missing{};
     std::vector<TmuxSessionInfo> sessions;

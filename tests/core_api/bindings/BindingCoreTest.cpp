@@ -129,7 +129,9 @@ TEST(BindingRealCore, ACallTheBuildCannotServeFailsClearly)
     auto check = [](const std::string &operation, const std::string &failure) {
         EXPECT_NE(failure, "(no failure)") << operation;
         EXPECT_NE(failure, "(no end)") << operation;
-        if (contains(failure, "not available")) EXPECT_TRUE(contains(failure, operation)) << failure;
+        if (contains(failure, "not available")) {
+            EXPECT_TRUE(contains(failure, operation)) << failure;
+        }
     };
     auto failureOf = [](auto &&call) -> std::string {
         try {

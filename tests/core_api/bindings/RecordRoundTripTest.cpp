@@ -103,8 +103,9 @@ template<class T> void checkType(const char *name)
                 SampleFiller().fill(alt);
                 const T value{std::in_place_index<Index>, alt};
                 EXPECT_EQ(roundTripProblem(value), "") << name << " alternative " << Index;
-                if constexpr (std::tuple_size_v<decltype(alt.wireTie())> > 0)
+                if constexpr (std::tuple_size_v<decltype(alt.wireTie())> > 0) {
                     EXPECT_EQ(defaultField(alt), "") << name << " alternative " << Index;
+                }
             };
             (one.template operator()<I>(), ...);
         }(std::make_index_sequence<std::variant_size_v<T>>());
@@ -112,8 +113,11 @@ template<class T> void checkType(const char *name)
         T value{};
         SampleFiller().fill(value);
         EXPECT_EQ(roundTripProblem(value), "") << name;
-        if constexpr (wire::Record<T>) EXPECT_EQ(defaultField(value), "") << name;
-        else EXPECT_FALSE(value == T{}) << name;
+        if constexpr (wire::Record<T>) {
+            EXPECT_EQ(defaultField(value), "") << name;
+        } else {
+            EXPECT_FALSE(value == T{}) << name;
+        }
     }
 }
 
