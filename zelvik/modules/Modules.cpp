@@ -3,6 +3,7 @@
 #include "zelvik/Dispatcher.h"
 #include "zelvik/modules/Declarations.h"
 #include "zelvik/modules/IdSource.h"
+#include "zelvik/session/TerminalOps.h"
 
 namespace zelvik {
 
@@ -10,6 +11,7 @@ void registerModules(Dispatcher &d)
 {
     declareAllModules(d);
     implementIdOperations(d);
+    session::implementTerminalOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace zelvik::session {
+
+class CoreSession;
+
+// Every live terminal session of the core by its id, the ids handed out, and the defaults new
+// sessions start with.
+class SessionRegistry final {
+public:
+    static SessionRegistry &shared();
+
+    uint64_t newId() { return _nextId.fetch_add(1); }
+    // False when the id is taken by a live session.
+    bool add(const std::shared_ptr<CoreSession> &session);
+    std::shared_ptr<CoreSession> find(uint64_t id) const;
+    void remove(uint64_t id);
+    template<class F> void forEach(F &&f) const
+    {
+        std::unordered_map<uint64_t, std::shared_ptr<CoreSession>> copy;
+        {
+            std::lock_guard lock(_mutex);
+            copy = _sessions;
+        }
+        for (auto &[id, s] : copy) f(*s);
+    }
+
+    uint32_t defaultScrollback() const { return _defaultScrollback; }
+    void setDefaultScrollback(uint32_t lines) { _defaultScrollback = lines; }
+
+private:
+    mutable std::mutex _mutex;
+    std::unordered_map<uint64_t, std::shared_ptr<CoreSession>> _sessions;
+    std::atomic<uint64_t> _nextId{1};
+    std::atomic<uint32_t> _defaultScrollback{10000};
+};
+
+} // namespace zelvik::session
