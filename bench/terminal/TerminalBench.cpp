@@ -10,11 +10,11 @@
 #include <vterm.h>
 #endif
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <time.h>
 #include <vector>
 
 using namespace zelvik::term;
@@ -104,9 +104,13 @@ std::vector<Stream> makeStreams(size_t size)
     return streams;
 }
 
-double seconds(std::chrono::steady_clock::duration d)
+// Processor time of this thread: the figures then hold on a machine that is busy with other
+// work, where wall-clock time would mostly measure waiting.
+double cpuSeconds()
 {
-    return std::chrono::duration<double>(d).count();
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double runOurs(Emulator& e, const std::string& bytes, size_t& frames, size_t& frameBytes)
@@ -115,7 +119,7 @@ double runOurs(Emulator& e, const std::string& bytes, size_t& frames, size_t& fr
     frame.reserve(1 << 20);
     frames = 0;
     frameBytes = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds();
     for (size_t at = 0; at < bytes.size(); at += kChunk) {
         const size_t n = std::min(kChunk, bytes.size() - at);
         e.feed(reinterpret_cast<const uint8_t*>(bytes.data() + at), n);
@@ -124,20 +128,20 @@ double runOurs(Emulator& e, const std::string& bytes, size_t& frames, size_t& fr
             frameBytes += frame.size();
         }
     }
-    return seconds(std::chrono::steady_clock::now() - start);
+    return cpuSeconds() - start;
 }
 
 #if QV_BENCH_VTERM
 double runVterm(VTerm* vt, const std::string& bytes)
 {
     VTermScreen* screen = vterm_obtain_screen(vt);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds();
     for (size_t at = 0; at < bytes.size(); at += kChunk) {
         const size_t n = std::min(kChunk, bytes.size() - at);
         vterm_input_write(vt, bytes.data() + at, n);
         vterm_screen_flush_damage(screen);
     }
-    return seconds(std::chrono::steady_clock::now() - start);
+    return cpuSeconds() - start;
 }
 #endif
 

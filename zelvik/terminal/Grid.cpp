@@ -376,7 +376,7 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
                 if (!head.outputId)
                     head.outputId = ri.outputId;
                 const Cell* src = line(k);
-                if (const auto* list = clustersOf(ri))
+                if (const auto* list = k < _history.size() ? _history.clusters(k) : clustersOf(ri))
                     for (const auto& c : *list)
                         if (c.col < ri.used)
                             clusters.emplace_back(cells.size() + c.col, c.text);

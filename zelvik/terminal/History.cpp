@@ -1,5 +1,6 @@
 #include "zelvik/terminal/History.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace zelvik::term {
@@ -15,7 +16,9 @@ constexpr uint8_t kWord = 1;
 
 bool sameStyle(const Cell& a, const Cell& b)
 {
-    return a.fg == b.fg && a.bg == b.bg && a.attrs == b.attrs && a.ext == b.ext;
+    // fg, bg, attrs and ext are the cell's last twelve bytes.
+    static_assert(offsetof(Cell, fg) == 4 && offsetof(Cell, ext) == 14);
+    return std::memcmp(&a.fg, &b.fg, 12) == 0;
 }
 
 template <typename T> void put(uint8_t*& p, T v)
@@ -38,15 +41,20 @@ uint8_t* History::reserve(size_t bytes, uint64_t& page, uint32_t& offset)
 {
     if (_pages.empty() || _pages.back().capacity - _pages.back().used < bytes) {
         Page p;
-        p.capacity = std::max(kPageBytes, bytes);
-        p.data = std::make_unique_for_overwrite<uint8_t[]>(p.capacity);
+        if (!_spare.empty() && _spare.back().capacity >= bytes) {
+            p = std::move(_spare.back());
+            _spare.pop_back();
+        } else {
+            p.capacity = std::max(kPageBytes, bytes);
+            p.data = std::make_unique_for_overwrite<uint8_t[]>(p.capacity);
+        }
+        p.used = 0;
+        p.live = 0;
         _pages.push_back(std::move(p));
     }
     Page& p = _pages.back();
     page = _firstPage + _pages.size() - 1;
     offset = static_cast<uint32_t>(p.used);
-    p.used += bytes;
-    ++p.live;
     return p.data.get() + offset;
 }
 
@@ -55,9 +63,11 @@ size_t History::push(const Cell* cells, const RowInfo& info, std::vector<Cluster
     if (_maxLines == 0)
         return 1;
     const int used = info.used;
-    // Worst case: every cell its own run of four bytes.
-    _encoded.resize(static_cast<size_t>(used) * (kRunHeader + 4) + 1);
-    uint8_t* out = _encoded.data();
+    // Room for the worst case (every cell its own run of four bytes) is taken from the page,
+    // the row is encoded in place, and what it did not need is given back.
+    Entry e{};
+    uint8_t* const start = reserve(static_cast<size_t>(used) * (kRunHeader + 4), e.page, e.offset);
+    uint8_t* out = start;
     for (int c = 0; c < used;) {
         const Cell& first = cells[c];
         const uint8_t kind = (first.cp & ~0xFFu) == 0 ? kNarrow : kWord;
@@ -80,11 +90,10 @@ size_t History::push(const Cell* cells, const RowInfo& info, std::vector<Cluster
         }
         c = end;
     }
-    const size_t bytes = static_cast<size_t>(out - _encoded.data());
-    Entry e{};
-    uint8_t* dst = reserve(bytes, e.page, e.offset);
-    std::memcpy(dst, _encoded.data(), bytes);
-    e.bytes = static_cast<uint32_t>(bytes);
+    e.bytes = static_cast<uint32_t>(out - start);
+    Page& page = _pages.back();
+    page.used += e.bytes;
+    ++page.live;
     e.info = info;
     e.info.clusters = 0;
     if (!clusters.empty()) {
@@ -120,6 +129,8 @@ void History::popOldest()
     _entries.pop_front();
     // Pages go in the order they were filled; the one being written stays.
     while (_pages.size() > 1 && _pages.front().live == 0) {
+        if (_spare.size() < kSparePages)
+            _spare.push_back(std::move(_pages.front()));
         _pages.pop_front();
         ++_firstPage;
     }
@@ -155,6 +166,7 @@ void History::clear()
 {
     _entries.clear();
     _pages.clear();
+    _spare.clear();
     _firstPage = 0;
     _clusterPool.clear();
     _freeClusters.clear();
@@ -173,8 +185,10 @@ size_t History::setMaxLines(uint32_t lines)
 
 size_t History::memoryBytes() const
 {
-    size_t bytes = _entries.size() * sizeof(Entry) + _encoded.capacity();
+    size_t bytes = _entries.size() * sizeof(Entry);
     for (const auto& p : _pages)
+        bytes += p.capacity;
+    for (const auto& p : _spare)
         bytes += p.capacity;
     for (const auto& list : _clusterPool) {
         bytes += sizeof(list) + list.capacity() * sizeof(Cluster);

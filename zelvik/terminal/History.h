@@ -51,6 +51,7 @@ public:
 
 private:
     static constexpr size_t kPageBytes = 64 * 1024;
+    static constexpr size_t kSparePages = 4;
 
     struct Page {
         std::unique_ptr<uint8_t[]> data;
@@ -74,7 +75,7 @@ private:
     uint64_t _firstPage = 0;
     std::vector<std::vector<Cluster>> _clusterPool;
     std::vector<uint32_t> _freeClusters;
-    std::vector<uint8_t> _encoded; // scratch for one row
+    std::vector<Page> _spare; // freed pages kept for reuse, so that scrolling does not fault pages in
 };
 
 } // namespace zelvik::term

@@ -78,6 +78,18 @@ TEST(Reflow, RoundTripKeepsText)
     EXPECT_EQ(allText(e), before);
 }
 
+TEST(Reflow, CombiningMarksInTheHistoryTravel)
+{
+    Emulator e(4, 2, 10);
+    e.feed("e\xcc\x81xyz\r\n1\r\n2\r\n3");
+    ASSERT_EQ(e.scrollbackCount(), 2u);
+    e.resize(3, 2);
+    const auto lines = allText(e);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "e\xcc\x81xy");
+    EXPECT_EQ(lines[1], "z");
+}
+
 TEST(Reflow, AltScreenIsCutNotReflowed)
 {
     Emulator e(10, 3, 100);
