@@ -113,20 +113,28 @@ double cpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double runOurs(Emulator& e, const std::string& bytes, size_t& frames, size_t& frameBytes)
+// Feeds the stream in reads of kChunk bytes. With `framePeriod` 0 a frame is taken after
+// every read; otherwise at most one per period of processor time, as a session paces them,
+// and one at the end.
+double runOurs(Emulator& e, const std::string& bytes, double framePeriod, size_t& frames)
 {
     std::vector<uint8_t> frame;
     frame.reserve(1 << 20);
     frames = 0;
-    frameBytes = 0;
     const double start = cpuSeconds();
+    double lastFrame = start;
     for (size_t at = 0; at < bytes.size(); at += kChunk) {
         const size_t n = std::min(kChunk, bytes.size() - at);
         e.feed(reinterpret_cast<const uint8_t*>(bytes.data() + at), n);
-        if (e.takeFrame(frame)) {
-            ++frames;
-            frameBytes += frame.size();
+        const bool last = at + n >= bytes.size();
+        if (framePeriod > 0 && !last) {
+            const double now = cpuSeconds();
+            if (now - lastFrame < framePeriod)
+                continue;
+            lastFrame = now;
         }
+        if (e.takeFrame(frame))
+            ++frames;
     }
     return cpuSeconds() - start;
 }
@@ -161,20 +169,25 @@ int main(int argc, char** argv)
 {
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     const auto streams = makeStreams(megabytes << 20);
-    std::printf("grid %dx%d, %u lines of history, %zu KiB per feed, a frame after each feed\n\n", kCols, kRows,
+    std::printf("grid %dx%d, %u lines of history, %zu KiB per feed; MB/s of processor time\n", kCols, kRows,
                 kScrollback, kChunk / 1024);
-    std::printf("%-26s %10s %8s %12s %10s %8s\n", "stream", "MB", "frames", "ours MB/s", "vterm MB/s", "ratio");
+    std::printf("ours: emulator and frame encoder, frames paced at 60/s (and, in brackets, a frame after every feed)\n\n");
+    std::printf("%-26s %6s %8s %10s %12s %10s %7s\n", "stream", "MB", "frames", "ours MB/s", "(every feed)", "vterm MB/s",
+                "ratio");
     for (const auto& s : streams) {
         const double mb = static_cast<double>(s.bytes.size()) / (1 << 20);
         size_t frames = 0;
-        size_t frameBytes = 0;
+        size_t everyFeedFrames = 0;
         // Steady state, as in a terminal that has been running: the first pass fills the
         // history and pages it in, the best of the next passes counts.
         Emulator e(kCols, kRows, kScrollback);
-        runOurs(e, s.bytes, frames, frameBytes);
+        runOurs(e, s.bytes, 0, everyFeedFrames);
         double ours = 1e9;
-        for (int pass = 0; pass < kPasses; ++pass)
-            ours = std::min(ours, runOurs(e, s.bytes, frames, frameBytes));
+        double everyFeed = 1e9;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            ours = std::min(ours, runOurs(e, s.bytes, 1.0 / 60, frames));
+            everyFeed = std::min(everyFeed, runOurs(e, s.bytes, 0, everyFeedFrames));
+        }
 #if QV_BENCH_VTERM
         VTerm* vt = vterm_new(kRows, kCols);
         vterm_set_utf8(vt, 1);
@@ -185,10 +198,11 @@ int main(int argc, char** argv)
         for (int pass = 0; pass < kPasses; ++pass)
             theirs = std::min(theirs, runVterm(vt, s.bytes));
         vterm_free(vt);
-        std::printf("%-26s %10.1f %8zu %12.1f %10.1f %7.1fx\n", s.name, mb, frames, mb / ours, mb / theirs,
-                    theirs / ours);
+        std::printf("%-26s %6.1f %8zu %10.1f %12.1f %10.1f %6.1fx\n", s.name, mb, frames, mb / ours,
+                    mb / everyFeed, mb / theirs, theirs / ours);
 #else
-        std::printf("%-26s %10.1f %8zu %12.1f %10s %8s\n", s.name, mb, frames, mb / ours, "-", "-");
+        std::printf("%-26s %6.1f %8zu %10.1f %12.1f %10s %7s\n", s.name, mb, frames, mb / ours, mb / everyFeed, "-",
+                    "-");
 #endif
     }
     std::printf("\nmemory per history line of %d columns: %zu bytes\n", kCols, bytesPerHistoryLine());

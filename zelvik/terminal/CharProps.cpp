@@ -13,11 +13,31 @@ uint8_t CharProps::compute(uint32_t cp)
     const int width = std::clamp(utf8proc_charwidth(c), 0, 2);
     const int boundclass = utf8proc_get_property(c)->boundclass;
     uint8_t props = static_cast<uint8_t>(width);
-    if (boundclass == UTF8PROC_BOUNDCLASS_OTHER)
-        props |= kPlain;
     if (boundclass == UTF8PROC_BOUNDCLASS_PREPEND)
-        props |= kPrepend;
-    return props;
+        props |= kPrevPrepend;
+    if (boundclass == UTF8PROC_BOUNDCLASS_L)
+        props |= kPrevL;
+    if (boundclass == UTF8PROC_BOUNDCLASS_ZWJ)
+        props |= kPrevZwj;
+    // Which previous classes could keep this character in their cluster (bit 0 Prepend,
+    // bit 1 L, bit 2 ZWJ), from rules GB6-GB9b and GB11 of UAX #29.
+    uint8_t joiners;
+    switch (boundclass) {
+    case UTF8PROC_BOUNDCLASS_OTHER:
+        joiners = 0x1;
+        break;
+    case UTF8PROC_BOUNDCLASS_LV:
+    case UTF8PROC_BOUNDCLASS_LVT:
+        joiners = 0x1 | 0x2;
+        break;
+    case UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC:
+        joiners = 0x1 | 0x4;
+        break;
+    default:
+        joiners = 0x7;
+        break;
+    }
+    return static_cast<uint8_t>(props | (joiners << kBreakShift));
 }
 
 const uint8_t* CharProps::table()

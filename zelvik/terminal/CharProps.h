@@ -10,8 +10,24 @@ namespace zelvik::term {
 class CharProps final {
 public:
     static constexpr uint8_t kWidthMask = 0x03;
-    static constexpr uint8_t kPlain = 0x04;   // grapheme class "Other": never joins a previous character
-    static constexpr uint8_t kPrepend = 0x08; // joins the character after it
+    // When a character surely starts a new grapheme cluster (UAX #29), by the class of the
+    // one before it: kBreakMask holds which classes of the previous character could still
+    // join it; a character whose mask is kJoinsAlways needs the full rules.
+    static constexpr uint8_t kPrevPrepend = 0x04; // this character is of class Prepend
+    static constexpr uint8_t kPrevL = 0x08;       // Hangul leading jamo
+    static constexpr uint8_t kPrevZwj = 0x10;     // zero-width joiner
+    static constexpr uint8_t kBreakShift = 5;
+    static constexpr uint8_t kBreakMask = 0x07 << kBreakShift;
+    static constexpr uint8_t kJoinsAlways = 0x07 << kBreakShift;
+
+    // True when `cp` (with props `next`) starts a new cluster after a character with props `prev`.
+    static bool surelyBreaks(uint8_t prev, uint8_t next)
+    {
+        const uint8_t joiners = static_cast<uint8_t>((next & kBreakMask) >> kBreakShift);
+        if (joiners == 0x07)
+            return false;
+        return (prev & (joiners << 2)) == 0;
+    }
 
     static uint8_t of(uint32_t cp)
     {

@@ -144,7 +144,7 @@ void Emulator::printCodepoint(uint32_t cp)
     Screen& s = active();
     const uint8_t props = CharProps::of(cp);
     // Most characters plainly start a new cluster; only the others need UAX #29's rules.
-    if ((props & CharProps::kPlain) && !(CharProps::of(_graphemePrev) & CharProps::kPrepend)) {
+    if (CharProps::surelyBreaks(CharProps::of(_graphemePrev), props)) {
         _graphemeState = 0;
         _graphemePrev = cp;
         const int width = props & CharProps::kWidthMask;
@@ -170,6 +170,29 @@ void Emulator::printCodepoint(uint32_t cp)
                                      reinterpret_cast<utf8proc_int32_t*>(&_graphemeState));
     _graphemePrev = cp;
     printOne(cp);
+}
+
+void Emulator::printCodepoints(const uint32_t* cps, size_t count)
+{
+    Screen& s = active();
+    uint8_t prev = CharProps::of(_graphemePrev);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t cp = cps[i];
+        const uint8_t props = CharProps::of(cp);
+        if (!CharProps::surelyBreaks(prev, props)) {
+            printCodepoint(cp); // the full rules, with the same state
+            prev = CharProps::of(_graphemePrev);
+            continue;
+        }
+        _graphemeState = 0;
+        _graphemePrev = cp;
+        prev = props;
+        const int width = props & CharProps::kWidthMask;
+        if (width > 0) {
+            s.writeChar(cp, width, _penCell, _modes.autowrap, _modes.insert);
+            _lastPrinted = cp;
+        }
+    }
 }
 
 void Emulator::printOne(uint32_t cp)

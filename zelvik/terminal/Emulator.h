@@ -158,6 +158,7 @@ private:
     // ParserExecutor
     void printAscii(const char* text, size_t length) override;
     void printCodepoint(uint32_t cp) override;
+    void printCodepoints(const uint32_t* cps, size_t count) override;
     void execute(uint8_t control) override;
     void escDispatch(const Intermediates& inter, uint8_t final) override;
     void csiDispatch(const CsiParams& params, const Intermediates& inter, uint8_t final) override;

@@ -1,6 +1,7 @@
 #include "zelvik/terminal/Parser.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zelvik::term {
 
@@ -291,21 +292,37 @@ void Parser::byteInGround(uint8_t b)
 
 size_t Parser::decodeWhole(const uint8_t* p, size_t n)
 {
-    const uint8_t b0 = p[0];
-    const size_t len = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-    if (n < len)
-        return 0; // the rest arrives later: the byte-wise decoder keeps the state
-    uint32_t cp = b0 & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (size_t k = 1; k < len; ++k) {
-        if ((p[k] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[k] & 0x3F);
-    }
+    // Decodes complete, well-formed UTF-8 sequences (RFC 3629) while they follow one another
+    // and hands them over in batches; anything else is left to the byte-wise decoder.
     static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    _exec.printCodepoint(cp);
-    return len;
+    uint32_t cps[256];
+    size_t count = 0;
+    size_t at = 0;
+    while (at < n) {
+        const uint8_t b0 = p[at];
+        if (b0 < 0xC2 || b0 > 0xF4)
+            break;
+        const size_t len = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+        if (n - at < len)
+            break; // the rest arrives later: the byte-wise decoder keeps the state
+        uint32_t cp = b0 & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+        bool ok = true;
+        for (size_t k = 1; k < len; ++k) {
+            ok = ok && (p[at + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (p[at + k] & 0x3F);
+        }
+        if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            break;
+        cps[count++] = cp;
+        at += len;
+        if (count == std::size(cps)) {
+            _exec.printCodepoints(cps, count);
+            count = 0;
+        }
+    }
+    if (count)
+        _exec.printCodepoints(cps, count);
+    return at;
 }
 
 size_t Parser::fastCsi(const uint8_t* p, size_t n)

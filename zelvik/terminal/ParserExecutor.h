@@ -47,6 +47,12 @@ public:
     virtual void printAscii(const char* text, size_t length) = 0;
     // One decoded character outside ASCII (U+FFFD for malformed UTF-8).
     virtual void printCodepoint(uint32_t cp) = 0;
+    // A run of characters outside ASCII, decoded in one go.
+    virtual void printCodepoints(const uint32_t* cps, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            printCodepoint(cps[i]);
+    }
     // A C0 control (other than ESC, CAN, SUB, which the parser handles itself).
     virtual void execute(uint8_t control) = 0;
     virtual void escDispatch(const Intermediates& inter, uint8_t final) = 0;
