@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace zelvik::term {
 
@@ -40,17 +41,18 @@ uint8_t CharProps::compute(uint32_t cp)
     return static_cast<uint8_t>(props | (joiners << kBreakShift));
 }
 
-const uint8_t* CharProps::table()
+void CharProps::prepare()
 {
-    static const std::unique_ptr<uint8_t[]> cached = [] {
-        auto t = std::make_unique<uint8_t[]>(kCached);
-        for (uint32_t cp = 0; cp < kCached; ++cp)
-            t[cp] = compute(cp);
-        return t;
-    }();
-    return cached.get();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static const std::unique_ptr<uint8_t[]> table = [] {
+            auto t = std::make_unique<uint8_t[]>(kCached);
+            for (uint32_t cp = 0; cp < kCached; ++cp)
+                t[cp] = compute(cp);
+            return t;
+        }();
+        s_table = table.get();
+    });
 }
-
-const uint8_t* const CharProps::s_table = CharProps::table();
 
 } // namespace zelvik::term

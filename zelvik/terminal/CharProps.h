@@ -29,6 +29,9 @@ public:
         return (prev & (joiners << 2)) == 0;
     }
 
+    // Builds the table once (a few milliseconds); the Emulator calls it when it is made.
+    static void prepare();
+
     static uint8_t of(uint32_t cp)
     {
         return cp < kCached && s_table ? s_table[cp] : compute(cp);
@@ -37,8 +40,7 @@ public:
 
 private:
     static constexpr uint32_t kCached = 0x20000;
-    static const uint8_t* table();
-    static const uint8_t* const s_table; // built when the library loads
+    static inline const uint8_t* s_table = nullptr;
     static uint8_t compute(uint32_t cp);
 };
 

@@ -38,6 +38,7 @@ Emulator::Emulator(int cols, int rows, uint32_t scrollbackLines)
     : _parser(*this)
     , _main(cols, rows, scrollbackLines)
 {
+    CharProps::prepare();
     _tabStops.assign(_main.cols(), 0);
     for (int c = 0; c < _main.cols(); c += kTabWidth)
         _tabStops[c] = 1;

@@ -42,7 +42,8 @@ constexpr uint32_t kCursorVisible = 0x0800;
 // edits the main or alternate Screen, keeps modes, titles, the selection and the shell
 // integration marks, answers queries through the listener's `replyToHost`, and tracks which
 // rows changed so that `takeFrame` sends only those. Frame pacing is the session's: it asks
-// for a frame when it wants one. Nothing here throws on the byte path.
+// for a frame when it wants one. Nothing here throws on the byte path. One owner uses an
+// emulator at a time; it does no locking of its own.
 class Emulator final : private ParserExecutor {
 public:
     using Clock = std::function<uint64_t()>; // milliseconds, monotonic
