@@ -1,5 +1,7 @@
 #include "RowBuilder.h"
 
+#include "terminal/CapsuleColors.h"
+#include "terminal/ColourMath.h"
 #include "terminal/TerminalRenderer.h"
 
 #include <QImage>
@@ -301,4 +303,68 @@ TEST(ParagraphCacheTest, EvictsTheLeastRecentlyUsed)
     EXPECT_EQ(cache.size(), 3u);
     EXPECT_FALSE(cache.contains(QStringLiteral("b"), Qt::white, false, false));
     EXPECT_TRUE(cache.contains(QStringLiteral("a"), Qt::white, false, false));
+}
+
+TEST_F(RendererTest, MarksAndScrollBar)
+{
+    const CellMetrics m = r.metrics(1.0);
+    TermFrame f = frame();
+    f.marks = {{1, PromptState::failed}};
+    f.scrollback = 1000;
+    r.apply(f);
+    auto marksImage = [&](double gutter) {
+        QImage image(20, int(3 * m.height), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        r.paintMarks(p, gutter, 1.0);
+        return image;
+    };
+    auto inked = [](const QImage &img, int x, int y) { return qAlpha(img.pixel(x, y)) > 0; };
+    const int middle = int(m.height * 1.5);
+    QImage narrow = marksImage(4);
+    EXPECT_TRUE(inked(narrow, 0, middle));
+    EXPECT_TRUE(inked(narrow, 1, middle));
+    EXPECT_FALSE(inked(narrow, 2, middle));
+    QImage wide = marksImage(12);
+    EXPECT_FALSE(inked(wide, 5, middle));
+    EXPECT_TRUE(inked(wide, 6, middle));
+    EXPECT_TRUE(inked(wide, 8, middle));
+    EXPECT_FALSE(inked(wide, 9, middle));
+    EXPECT_EQ(QColor::fromRgba(wide.pixel(7, middle)).rgb(), r.theme().palette[1].rgb()) << "failed: palette colour 1";
+    EXPECT_FALSE(inked(wide, 7, int(m.height * 0.5)));
+
+    // 1000 rows of history on 24 rows in a 500-pixel strip: the thumb is its minimum 28,
+    // drawn 24 high at the bottom while the view is live.
+    QImage strip(20, 500, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    r.paintScrollBar(p, QSizeF(20, 500), 24, 1.0);
+    p.end();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 500; ++y) {
+        if (qAlpha(strip.pixel(14, y)) > 100) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    }
+    EXPECT_EQ(top, 474);
+    EXPECT_EQ(bottom - top + 1, 24);
+}
+
+TEST(CapsuleColorsTest, InkReadsOnTheFill)
+{
+    TerminalTheme light = TerminalTheme::defaultTheme();
+    light.background = QColor(0xF7, 0xF4, 0xEE);
+    for (const TerminalTheme &theme : {TerminalTheme::defaultTheme(), light}) {
+        for (bool personal : {false, true}) {
+            const CapsuleColors c = CapsuleColors::of(theme, personal);
+            EXPECT_GE(custom_theme::contrast(c.ink, c.fill), 4.5);
+            EXPECT_EQ(c.fill.alpha(), 255);
+            EXPECT_EQ(c.border.alpha(), 255);
+        }
+    }
+    const CapsuleColors secret = CapsuleColors::of(TerminalTheme::defaultTheme(), false);
+    const CapsuleColors personal = CapsuleColors::of(TerminalTheme::defaultTheme(), true);
+    EXPECT_GT(personal.ink.blue(), personal.ink.red()) << "personal data is blue";
+    EXPECT_GT(secret.ink.red(), secret.ink.blue()) << "secrets are amber";
 }

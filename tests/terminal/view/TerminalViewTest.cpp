@@ -1,0 +1,268 @@
+// The terminal view's input against a recording core: keys under the Linux key model, text from
+// input methods, the run and paste checks, mouse reports, selection clicks and scrolling.
+#include "tests/terminal/session/FakeSessionCore.h"
+#include "tests/terminal/session/SessionFrames.h"
+
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace terminal;
+using namespace session_frames;
+
+namespace {
+
+struct ViewFixture {
+    std::shared_ptr<FakeSessionCore> core = std::make_shared<FakeSessionCore>();
+    TerminalSession session{QStringLiteral("web-1"), TerminalFont{}, TerminalTheme::defaultTheme(), core};
+    TerminalView view{&session};
+
+    ViewFixture()
+    {
+        view.resize(800, 480);
+        view.show();
+        view.setFocus();
+        session.openLocal();
+        QCoreApplication::processEvents();
+        core->stream.push(wire::TerminalEventConnected{});
+        QCoreApplication::processEvents();
+        core->clear();
+    }
+    void modes(uint32_t modes) { core->stream.push(frameEvent({.cols = uint16_t(session.cols()), .rows = uint16_t(session.rows()), .modes = 0x800 | modes})); }
+    QPoint cellCentre(int column, int row)
+    {
+        const CellMetrics m = view.cellMetrics();
+        return QPoint(int((column + 0.5) * m.width), int((row + 0.5) * m.height));
+    }
+    QByteArray sent()
+    {
+        QByteArray all = core->written();
+        core->clear();
+        return all;
+    }
+};
+
+TEST(TerminalViewKeys, LinuxKeyModel)
+{
+    struct Case {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"Alt as Meta", Qt::Key_X, Qt::AltModifier, "x", "\x1bx"},
+        {"Control", Qt::Key_C, Qt::ControlModifier, "\x03", "\x03"},
+        {"Control+Alt keeps its Control", Qt::Key_C, Qt::ControlModifier | Qt::AltModifier, "", "\x1b\x03"},
+        {"Ctrl+Shift+C copies, sends nothing", Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "C", ""},
+        {"plain text through the layout", Qt::Key_A, Qt::NoModifier, "a", "a"},
+        {"shifted symbol", Qt::Key_Exclam, Qt::ShiftModifier, "!", "!"},
+        {"arrow", Qt::Key_Up, Qt::NoModifier, "", "\x1b[A"},
+        {"Ctrl+Shift+arrow stays the terminal's", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, "", "\x1b[1;6C"},
+        {"Tab is not focus navigation", Qt::Key_Tab, Qt::NoModifier, "\t", "\t"},
+        {"Alt+Return: ESC then the run check's Return", Qt::Key_Return, Qt::AltModifier, "\r", "\x1b\r"},
+    };
+    for (const Case &c : cases) {
+        ViewFixture f;
+        QTest::keyClick(&f.view, Qt::Key(c.key), c.mods);
+        // keyClick carries no text for symbols: send the event the way a layout does.
+        if (!c.text.isEmpty() && c.key == Qt::Key_Exclam) {
+            f.core->clear();
+            QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+            QApplication::sendEvent(&f.view, &press);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.sent(), c.bytes) << c.name;
+    }
+}
+
+TEST(TerminalViewKeys, CapsLockRemappingAndFocusReports)
+{
+    ViewFixture f;
+    f.view.setTouchOptions({.capsLock = CapsLockAs::escape});
+    QTest::keyPress(&f.view, Qt::Key_CapsLock);
+    QTest::keyRelease(&f.view, Qt::Key_CapsLock);
+    EXPECT_EQ(f.sent(), QByteArray("\x1b"));
+
+    f.view.setTouchOptions({.capsLock = CapsLockAs::control});
+    QTest::keyPress(&f.view, Qt::Key_CapsLock);
+    QTest::keyClick(&f.view, Qt::Key_C);
+    QTest::keyRelease(&f.view, Qt::Key_CapsLock);
+    EXPECT_EQ(f.sent(), QByteArray("\x03"));
+
+    f.modes(mode::focusReport);
+    f.core->clear();
+    f.view.clearFocus();
+    f.view.setFocus();
+    EXPECT_EQ(f.sent(), QByteArray("\x1b[O\x1b[I"));
+}
+
+TEST(TerminalViewKeys, InputMethodTextAndStickyControl)
+{
+    ViewFixture f;
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QApplication::sendEvent(&f.view, &composing);
+    EXPECT_EQ(f.view.preedit(), QStringLiteral("ni"));
+    QTest::keyClick(&f.view, Qt::Key_A);
+    EXPECT_TRUE(f.sent().isEmpty()) << "keys go to the input method while it composes";
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("你"));
+    QApplication::sendEvent(&f.view, &commit);
+    EXPECT_TRUE(f.view.preedit().isEmpty());
+    EXPECT_EQ(f.sent(), QStringLiteral("你").toUtf8());
+
+    f.view.stickyCtrl().tap();
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("cd"));
+    QApplication::sendEvent(&f.view, &typed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.sent(), QByteArray("\x03") + "d");
+    EXPECT_FALSE(f.view.stickyCtrl().on());
+}
+
+TEST(TerminalViewGuard, ADangerousReturnOnProductionIsAskedAndALaterLineHeldBack)
+{
+    ViewFixture f;
+    f.session.settings().production = true;
+    f.core->line = wire::InputLine{"rm -rf /", true};
+    f.core->commandWarning = wire::Warning{"rm", 1, "Deletes everything", "", true};
+    std::vector<InputGuard::Question> asked;
+    f.session.hooks().confirmInput = [&](InputGuard::Question q) -> QCoro::Task<bool> {
+        asked.push_back(q);
+        co_return false;
+    };
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("rm -rf /\nls"));
+    QApplication::sendEvent(&f.view, &typed);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Run this on production?"));
+    EXPECT_EQ(asked[0].lines.value(0), QStringLiteral("On web-1"));
+    EXPECT_EQ(f.sent(), QByteArray("rm -rf /")) << "the refused Return and the line after it are not sent";
+}
+
+TEST(TerminalViewGuard, EveryPasteIsCleanedEvenWithoutAConfirmation)
+{
+    ViewFixture f;
+    f.core->pasteCheck.hidden = true;
+    QGuiApplication::clipboard()->setText(QStringLiteral("echo\u200B hi"));
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.sent(), QByteArray("echo hi"));
+
+    // With a confirmation, what it shows is what is pasted.
+    QString shown;
+    f.session.hooks().confirmInput = [&](InputGuard::Question q) -> QCoro::Task<bool> {
+        shown = q.body;
+        co_return true;
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("ls\u200B -l"));
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, QStringLiteral("ls -l"));
+    EXPECT_EQ(f.sent(), QByteArray("ls -l"));
+}
+
+TEST(TerminalViewPointer, MouseReportsKeepTheirModifiers)
+{
+    ViewFixture f;
+    f.modes(mode::mousePress | mode::mouseSgr);
+    f.core->clear();
+    QTest::mousePress(&f.view, Qt::LeftButton, Qt::ControlModifier, f.cellCentre(0, 0));
+    QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::ControlModifier, f.cellCentre(0, 0));
+    EXPECT_EQ(f.sent(), QByteArray("\x1b[<16;1;1M\x1b[<16;1;1m"));
+
+    f.modes(mode::mousePress);
+    f.core->clear();
+    QTest::mousePress(&f.view, Qt::LeftButton, Qt::ControlModifier, f.cellCentre(2, 1));
+    QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::ControlModifier, f.cellCentre(2, 1));
+    EXPECT_EQ(f.sent(), QByteArray("\x1b[M\x30\x23\x22\x1b[M\x33\x23\x22")) << "the release keeps Control (16)";
+
+    // Shift lets the user select in a program that takes the mouse.
+    QTest::mouseClick(&f.view, Qt::LeftButton, Qt::ShiftModifier, f.cellCentre(3, 2));
+    EXPECT_TRUE(f.core->written().isEmpty());
+    EXPECT_FALSE(f.core->named("selectClear").empty());
+}
+
+TEST(TerminalViewPointer, ClicksSelectWordsLinesAndStartOver)
+{
+    ViewFixture f;
+    const QPoint at = f.cellCentre(4, 3);
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(&f.view, Qt::LeftButton, Qt::NoModifier, at);
+    std::vector<int64_t> modes;
+    for (const auto &c : f.core->named("selectStart")) modes.push_back(c.args[3]);
+    EXPECT_EQ(modes, (std::vector<int64_t>{1, 2})) << "double: word, triple: line; the fourth is a plain click";
+    EXPECT_EQ(f.core->named("selectClear").size(), 2u);
+
+    f.core->clear();
+    QTest::qWait(500);
+    QTest::mousePress(&f.view, Qt::LeftButton, Qt::NoModifier, f.cellCentre(1, 1));
+    QTest::mouseMove(&f.view, f.cellCentre(6, 1));
+    QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::NoModifier, f.cellCentre(6, 1));
+    ASSERT_EQ(f.core->named("selectStart").size(), 1u);
+    EXPECT_EQ(f.core->named("selectStart")[0].args, (std::vector<int64_t>{1, 1, 0, 0})) << "the drag starts at the clicked cell";
+    EXPECT_EQ(f.core->named("selectUpdate").back().args[0], 6);
+}
+
+TEST(TerminalViewPointer, WheelInAFullScreenProgramSendsCursorKeys)
+{
+    ViewFixture f;
+    f.modes(mode::altScreen | mode::altScroll | mode::appCursor);
+    f.core->clear();
+    QWheelEvent wheel(QPointF(50, 50), f.view.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&f.view, &wheel);
+    const auto writes = f.core->named("write");
+    ASSERT_EQ(writes.size(), 1u) << "one write";
+    EXPECT_EQ(writes[0].bytes, QByteArray("\x1bOB\x1bOB\x1bOB"));
+}
+
+TEST(TerminalViewPointer, PixelScrollingStaysInsideTheHistory)
+{
+    ViewFixture f;
+    const CellMetrics m = f.view.cellMetrics();
+    f.core->stream.push(frameEvent({.cols = uint16_t(f.session.cols()), .rows = uint16_t(f.session.rows()), .scrollback = 2}));
+    f.core->clear();
+    // Towards older output by a third of a row: no whole row yet, only the pixel offset.
+    QWheelEvent small(QPointF(50, 50), QPointF(50, 50), QPoint(0, int(m.height / 3)), QPoint(0, 40), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&f.view, &small);
+    EXPECT_TRUE(f.core->named("scrollNow").empty());
+    EXPECT_EQ(f.view.scrollTick(), 1);
+
+    // Far past the end of the history: the core is asked for two rows, never more.
+    f.core->scrollFrame = vec(frameBytes({.cols = uint16_t(f.session.cols()), .rows = uint16_t(f.session.rows()), .offset = 2, .scrollback = 2}));
+    QWheelEvent far(QPointF(50, 50), QPointF(50, 50), QPoint(0, int(m.height * 10)), QPoint(0, 1200), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&f.view, &far);
+    ASSERT_EQ(f.core->named("scrollNow").size(), 1u);
+    EXPECT_EQ(f.core->named("scrollNow")[0].args[1], 2);
+    EXPECT_EQ(f.session.renderer().pixelOffset(), 0.0);
+}
+
+TEST(TerminalViewLayout, GridIsClampedAndTheSessionTold)
+{
+    ViewFixture f;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.session.cols(), f.view.gridColumns());
+    EXPECT_EQ(f.session.rows(), f.view.gridRows());
+    f.view.resize(3, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.gridColumns(), 2);
+    EXPECT_EQ(f.view.gridRows(), 1);
+    f.view.resize(20000, 30000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.gridColumns(), 1000);
+    EXPECT_EQ(f.view.gridRows(), 1000);
+}
+
+} // namespace
