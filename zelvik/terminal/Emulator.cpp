@@ -123,6 +123,40 @@ void Emulator::penChanged()
     _penCell.bg = _pen.bg;
     _penCell.attrs = _pen.attrs;
     _penCell.ext = _extras.intern(_pen.lineColour, _pen.linkId);
+    if (_penCell.ext == 0 && (_pen.lineColour || _pen.linkId) && _extras.full()) {
+        compactExtras();
+        _penCell.ext = _extras.intern(_pen.lineColour, _pen.linkId);
+    }
+}
+
+void Emulator::compactExtras()
+{
+    // Keeps the underline colours and links that cells still use; pens keep theirs by URI.
+    // Nothing new since the last compaction means nothing to gain (and no scan to repeat).
+    if (_extras.additions() == _extrasCompactedAt)
+        return;
+    auto linkOf = [&](const Pen& pen) { return std::string(_extras.link(pen.linkId)); };
+    const std::string penLink = linkOf(_pen);
+    const std::string mainLink = linkOf(_savedMain.pen);
+    const std::string altLink = linkOf(_savedAlt.pen);
+    std::vector<bool> used(_extras.entryCount(), false);
+    auto mark = [&](uint16_t& ext) {
+        if (ext < used.size())
+            used[ext] = true;
+    };
+    _main.grid().forEachExt(mark);
+    if (_altScreen)
+        _altScreen->grid().forEachExt(mark);
+    const std::vector<uint16_t> remap = _extras.compact(used);
+    auto apply = [&](uint16_t& ext) { ext = ext < remap.size() ? remap[ext] : 0; };
+    _main.grid().forEachExt(apply);
+    if (_altScreen)
+        _altScreen->grid().forEachExt(apply);
+    auto relink = [&](Pen& pen, const std::string& uri) { pen.linkId = uri.empty() ? 0 : _extras.internLink("", uri); };
+    relink(_pen, penLink);
+    relink(_savedMain.pen, mainLink);
+    relink(_savedAlt.pen, altLink);
+    _extrasCompactedAt = _extras.additions();
 }
 
 // --- printing ---------------------------------------------------------------------------

@@ -170,6 +170,7 @@ private:
     Screen& active() { return _alt ? *_altScreen : _main; }
     const Screen& active() const { return _alt ? *_altScreen : _main; }
     void penChanged();
+    void compactExtras();
     Cell blank() const;
     void printOne(uint32_t cp);
     void lineFeed();
@@ -223,6 +224,7 @@ private:
     uint32_t _graphemePrev = 0;
 
     StyleExtras _extras;
+    uint64_t _extrasCompactedAt = UINT64_MAX; // additions() when last compacted
     Theme _theme;
     bool _themeSet = false;
     std::string _title;

@@ -228,6 +228,10 @@ void Emulator::osc8(std::string_view args)
         params = colon == std::string_view::npos ? std::string_view() : params.substr(colon + 1);
     }
     _pen.linkId = uri.empty() ? 0 : _extras.internLink(id, uri);
+    if (!uri.empty() && _pen.linkId == 0 && _extras.full()) {
+        compactExtras();
+        _pen.linkId = _extras.internLink(id, uri);
+    }
     penChanged();
 }
 

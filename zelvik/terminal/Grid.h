@@ -102,6 +102,19 @@ public:
 
     size_t memoryBytes() const;
 
+    // Calls `fn(ext)` with a reference to the style-extras index of every cell and history run.
+    template <typename Fn> void forEachExt(Fn&& fn)
+    {
+        for (int r = 0; r < _rows; ++r) {
+            Cell* cells = row(r);
+            const int used = info(r).used;
+            for (int c = 0; c < used; ++c)
+                fn(cells[c].ext);
+        }
+        _history.forEachExt(fn);
+        _decodedLine = UINT64_MAX;
+    }
+
 private:
     struct RowCopy {
         std::vector<Cell> cells;

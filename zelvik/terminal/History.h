@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -44,6 +45,10 @@ public:
     void decode(size_t index, Cell* out) const;
     const std::vector<Cluster>* clusters(size_t index) const;
 
+    // Calls `fn(ext)` with a reference to the style-extras index of every run, so that the
+    // owner can collect or rewrite them.
+    template <typename Fn> void forEachExt(Fn&& fn);
+
     void clear();
     // New limit; returns how many of the oldest rows were dropped.
     size_t setMaxLines(uint32_t lines);
@@ -51,6 +56,7 @@ public:
 
 private:
     static constexpr size_t kPageBytes = 64 * 1024;
+    static constexpr size_t kRunHeaderBytes = 2 + 1 + 12;
     static constexpr size_t kSparePages = 4;
 
     struct Page {
@@ -77,5 +83,24 @@ private:
     std::vector<uint32_t> _freeClusters;
     std::vector<Page> _spare; // freed pages kept for reuse, so that scrolling does not fault pages in
 };
+
+template <typename Fn> void History::forEachExt(Fn&& fn)
+{
+    for (const Entry& e : _entries) {
+        uint8_t* p = _pages[e.page - _firstPage].data.get() + e.offset;
+        uint8_t* const end = p + e.bytes;
+        while (p < end) {
+            uint16_t count;
+            std::memcpy(&count, p, 2);
+            const uint8_t kind = p[2];
+            uint8_t* extAt = p + 3 + 4 + 4 + 2;
+            uint16_t ext;
+            std::memcpy(&ext, extAt, 2);
+            fn(ext);
+            std::memcpy(extAt, &ext, 2);
+            p += kRunHeaderBytes + static_cast<size_t>(count) * (kind == 0 ? 1 : 4);
+        }
+    }
+}
 
 } // namespace zelvik::term

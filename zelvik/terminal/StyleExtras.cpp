@@ -12,6 +12,7 @@ uint16_t StyleExtras::intern(uint32_t lineColour, uint32_t linkId)
     if (_entries.size() >= kMaxEntries)
         return 0;
     _entries.push_back(Entry{lineColour, linkId});
+    ++_additions;
     const auto index = static_cast<uint16_t>(_entries.size() - 1);
     _entryIndex.emplace(key, index);
     return index;
@@ -33,9 +34,41 @@ uint32_t StyleExtras::internLink(std::string_view id, std::string_view uri)
         return 0;
     _links.emplace_back(uri);
     _linkBytes += uri.size();
+    ++_additions;
     const auto linkId = static_cast<uint32_t>(_links.size() - 1);
     _linkIndex.emplace(std::move(key), linkId);
     return linkId;
+}
+
+std::vector<uint16_t> StyleExtras::compact(const std::vector<bool>& used)
+{
+    std::vector<Entry> oldEntries = std::move(_entries);
+    std::vector<std::string> oldLinks = std::move(_links);
+    clear();
+    _entries.clear();
+    _links.clear();
+    _entries.push_back(Entry{});
+    _links.emplace_back();
+    std::vector<uint32_t> linkMap(oldLinks.size(), 0);
+    std::vector<uint16_t> remap(oldEntries.size(), 0);
+    for (size_t i = 1; i < oldEntries.size(); ++i) {
+        if (i >= used.size() || !used[i])
+            continue;
+        Entry e = oldEntries[i];
+        if (e.linkId && e.linkId < oldLinks.size()) {
+            if (!linkMap[e.linkId]) {
+                _links.push_back(std::move(oldLinks[e.linkId]));
+                _linkBytes += _links.back().size();
+                linkMap[e.linkId] = static_cast<uint32_t>(_links.size() - 1);
+            }
+            e.linkId = linkMap[e.linkId];
+        }
+        _entries.push_back(e);
+        remap[i] = static_cast<uint16_t>(_entries.size() - 1);
+        _entryIndex.emplace((static_cast<uint64_t>(e.lineColour) << 32) | e.linkId, remap[i]);
+    }
+    // Links are found again by URI only through new OSC 8 sequences, which intern afresh.
+    return remap;
 }
 
 void StyleExtras::clear()

@@ -10,8 +10,9 @@ namespace zelvik::term {
 
 // The rare parts of a cell's style, kept out of the cell: the underline colour and the
 // hyperlink (OSC 8). A cell holds a 16-bit index into this table, 0 meaning neither. Both
-// tables are bounded; when one is full, further entries are not recorded and the cells keep
-// their text and colours without the extra.
+// tables are bounded. When one fills up, the owner compacts it to the entries that cells still
+// use (`compact`); should that not free room, further extras are not recorded and the cells
+// keep their text and colours without them.
 class StyleExtras final {
 public:
     static constexpr size_t kMaxEntries = 0xFFFF;
@@ -36,6 +37,19 @@ public:
         return linkId < _links.size() ? std::string_view(_links[linkId]) : std::string_view();
     }
 
+    bool full() const
+    {
+        return _entries.size() >= kMaxEntries || _links.size() >= kMaxEntries
+            || _linkBytes + kMaxUriBytes > kMaxLinkBytes;
+    }
+    // Counts the entries and links ever added, so that the owner compacts only when something
+    // new came since the last time.
+    uint64_t additions() const { return _additions; }
+    // Keeps only the entries marked in `used` (indexed by entry) and the links they name;
+    // returns the new index of every old entry (0 for the dropped ones).
+    std::vector<uint16_t> compact(const std::vector<bool>& used);
+    size_t entryCount() const { return _entries.size(); }
+
     void clear();
     size_t memoryBytes() const;
 
@@ -45,6 +59,7 @@ private:
     std::vector<std::string> _links;
     std::unordered_map<std::string, uint32_t> _linkIndex;
     size_t _linkBytes = 0;
+    uint64_t _additions = 0;
 };
 
 } // namespace zelvik::term

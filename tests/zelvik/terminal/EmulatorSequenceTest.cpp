@@ -482,3 +482,23 @@ TEST(Secrets, PasswordPromptIsRecognised)
 
 } // namespace
 } // namespace zelvik::term
+
+namespace zelvik::term {
+namespace {
+
+TEST(Links, TableCompactsWhenFullAndKeepsLinksInUse)
+{
+    // More distinct links than the table holds, most of them erased again: the table is
+    // compacted and links still on screen keep their address.
+    Emulator e(40, 4, 10);
+    e.feed("\x1b]8;;https://kept.example/\x1b\\K\x1b]8;;\x1b\\\r\n");
+    for (int i = 0; i < 70000; ++i)
+        e.feed("\x1b]8;;https://x.example/" + std::to_string(i) + "\x1b\\x\x1b]8;;\x1b\\\b");
+    e.feed("\x1b]8;;https://new.example/\x1b\\N\x1b]8;;\x1b\\");
+    EXPECT_EQ(e.linkAt(0, 0), "https://kept.example/");
+    EXPECT_EQ(e.linkAt(0, 1), "https://new.example/");
+    EXPECT_LT(e.memoryBytes(), 32u << 20);
+}
+
+} // namespace
+} // namespace zelvik::term
