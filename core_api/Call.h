@@ -146,7 +146,10 @@ private:
 
     template<class R> static QCoro::Task<R> awaitReply(std::shared_ptr<detail::PendingReply> pending, ErrorKind errorKind)
     {
-        const QByteArray bytes = co_await detail::ReplyAwaitable{std::move(pending)};
+        // A named awaiter: g++ 12 may destroy a temporary awaiter of a co_await twice, which would
+        // release the shared reply state twice.
+        detail::ReplyAwaitable awaiter{std::move(pending)};
+        const QByteArray bytes = co_await awaiter;
         if constexpr (std::is_void_v<R>) {
             decodeReply<void>(detail::asSpan(bytes), errorKind);
         } else {
