@@ -1,0 +1,168 @@
+#include "VaultOpsFixture.h"
+
+#include "core_api/modules/Conflicts.h"
+#include "core_api/modules/Secrets.h"
+
+#include <QObject>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <tuple>
+
+namespace vault_ops_test {
+
+using Json = nlohmann::ordered_json;
+using testing_support::spinUntil;
+
+namespace {
+
+Json contentOf(const std::vector<wire::StoredEntity> &list, const std::string &id)
+{
+    for (const auto &e : list)
+        if (e.id == id) return Json::parse(e.content);
+    ADD_FAILURE() << "no entity " << id;
+    return {};
+}
+
+} // namespace
+
+TEST_F(VaultOps, LinkedEntitiesAreCreatedListedUpdatedAndDeleted)
+{
+    createVault();
+    const auto keyId = create({{"ssh_key", R"({"label":"deploy","private_key":"PRIVATE-KEY-1","passphrase":"kp-1"})"}})[0];
+    const auto identityId = create({{"identity", Json{{"label", "ops"}, {"username", "root"}, {"password", "id-pass-9"}, {"ssh_key", keyId}}.dump()}})[0];
+    const auto hostId = create({{"host", Json{{"label", "web-1"}, {"address", "10.0.0.5"}, {"sv_identity", identityId}}.dump()}})[0];
+
+    // Listing puts references in place of secrets and keeps the links.
+    const Json identity = contentOf(awaitTask(core::vault::entityList("identity")), identityId);
+    EXPECT_EQ(identity["ssh_key"], keyId);
+    const std::string passwordRef = identity["password"];
+    EXPECT_EQ(passwordRef, core::secrets::secretReference(identityId, "password"));
+    EXPECT_EQ(core::secrets::secretReveal(passwordRef), "id-pass-9");
+    const Json key = contentOf(awaitTask(core::vault::entityList("ssh_key")), keyId);
+    EXPECT_EQ(core::secrets::secretReveal(key["private_key"]), "PRIVATE-KEY-1");
+
+    // An update that sends the reference back keeps the secret; a typed one replaces it.
+    Json changed = identity;
+    changed["username"] = "admin";
+    Json renamedHost = contentOf(awaitTask(core::vault::entityList("host")), hostId);
+    renamedHost["label"] = "web-2";
+    const auto answers = awaitTask(core::vault::entityUpdateMany({
+        {identityId, "identity", changed.dump()},
+        {hostId, "host", renamedHost.dump()},
+        {"no-such-entity", "tag", R"({"label":"x"})"},
+    }));
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_FALSE(answers[0]);
+    EXPECT_FALSE(answers[1]) << answers[1].value_or("");
+    EXPECT_TRUE(answers[2]);
+    const Json updated = contentOf(awaitTask(core::vault::entityList("identity")), identityId);
+    EXPECT_EQ(updated["username"], "admin");
+    EXPECT_EQ(core::secrets::secretReveal(updated["password"]), "id-pass-9");
+    EXPECT_EQ(contentOf(awaitTask(core::vault::entityList("host")), hostId)["sv_identity"], identityId);
+
+    awaitTask(core::vault::entityDelete(hostId));
+    EXPECT_TRUE(awaitTask(core::vault::entityList("host")).empty());
+    EXPECT_FALSE(failureOf(core::vault::entityDelete("no-such-entity")).empty());
+}
+
+TEST_F(VaultOps, RefusedEntitiesAreAnsweredAtTheirPosition)
+{
+    createVault();
+    const auto created = awaitTask(core::vault::entityCreateMany(std::nullopt, {
+        {"tag", R"({"label":"ok"})"},
+        {"tag", "not json"},
+        {"Bad Type", R"({"label":"x"})"},
+        {"identity", R"({"label":"x","password":"\u0001qvsec:s:gone"})"},
+    }));
+    ASSERT_EQ(created.size(), 4u);
+    EXPECT_TRUE(created[0].id);
+    for (size_t i = 1; i < created.size(); ++i) {
+        EXPECT_FALSE(created[i].id) << i;
+        EXPECT_TRUE(created[i].error) << i;
+    }
+    EXPECT_EQ(awaitTask(core::vault::entityList("tag")).size(), 1u);
+}
+
+TEST_F(VaultOps, MovedItemKeepsItsSecretsThroughDeleteAndCreate)
+{
+    createVault();
+    const auto oldId = create({{"identity", R"({"label":"ops","password":"moved-secret"})"}})[0];
+    const Json listed = contentOf(awaitTask(core::vault::entityList("identity")), oldId);
+
+    // The app moves an item by deleting it and creating it anew from its listed content.
+    awaitTask(core::vault::entityDelete(oldId));
+    const auto newId = create({{"identity", listed.dump()}})[0];
+    ASSERT_NE(newId, oldId);
+    const Json moved = contentOf(awaitTask(core::vault::entityList("identity")), newId);
+    EXPECT_EQ(core::secrets::secretReveal(moved["password"]), "moved-secret");
+}
+
+TEST_F(VaultOps, DeviceOnlyValuesStayWithTheirEntity)
+{
+    createVault();
+    const auto id = create({{"host", R"({"label":"db","address":"10.0.0.9"})"}})[0];
+    EXPECT_FALSE(awaitTask(core::vault::deviceOnlyGet(id)));
+    awaitTask(core::vault::deviceOnlySet(id, R"({"sv_local_password":"local-1"})"));
+    const auto kept = awaitTask(core::vault::deviceOnlyGet(id));
+    ASSERT_TRUE(kept);
+    const Json copy = Json::parse(*kept);
+    EXPECT_EQ(core::secrets::secretReveal(copy["sv_local_password"]), "local-1");
+    awaitTask(core::vault::deviceOnlySet(id, std::nullopt));
+    EXPECT_FALSE(awaitTask(core::vault::deviceOnlyGet(id)));
+    EXPECT_FALSE(failureOf(core::vault::deviceOnlySet("no-such-entity", R"({"a":"b"})")).empty());
+}
+
+TEST_F(VaultOps, DuplicateServersAreListedDismissedAndMerged)
+{
+    createVault();
+    EXPECT_TRUE(awaitTask(core::conflicts::conflictPairs()).empty());
+    EXPECT_TRUE(awaitTask(core::vault::conflictsList()).empty());
+    // The user name of a server comes through its SSH settings from an identity.
+    const auto identityId = create({{"identity", R"({"label":"ops","username":"root"})"}})[0];
+    const auto settingsId = create({{"ssh_config", Json{{"identity", identityId}, {"port", 2222}}.dump()}})[0];
+    const auto linkedHost = [&](const char *label) {
+        return Json{{"label", label}, {"address", "10.0.0.7"}, {"ssh_config", settingsId}}.dump();
+    };
+    const auto ids = create({
+        {"host", linkedHost("a")},
+        {"host", linkedHost("b")},
+        {"host", R"({"label":"c","address":"10.0.0.8"})"},
+        {"host", R"({"label":"d","address":"10.0.0.8"})"},
+        {"host", R"({"label":"e","address":"10.0.0.7"})"},
+    });
+    auto duplicates = awaitTask(core::conflicts::duplicatesList());
+    ASSERT_EQ(duplicates.size(), 2u);
+    std::vector<std::tuple<std::string, std::string, uint16_t>> found;
+    for (const auto &d : duplicates) found.emplace_back(d.address, d.username, d.port);
+    std::sort(found.begin(), found.end());
+    const decltype(found) expected = {{"10.0.0.7", "root", 2222}, {"10.0.0.8", "", 22}};
+    EXPECT_EQ(found, expected);
+
+    awaitTask(core::conflicts::duplicatesDismiss(ids[0], ids[1]));
+    awaitTask(core::conflicts::duplicatesMerge(ids[2], ids[3]));
+    EXPECT_TRUE(awaitTask(core::conflicts::duplicatesList()).empty());
+    EXPECT_EQ(awaitTask(core::vault::entityList("host")).size(), 4u);
+    EXPECT_FALSE(failureOf(core::conflicts::conflictResolve("none", "this")).empty());
+}
+
+TEST_F(VaultOps, WatchStreamTellsOfChangesAndEndsWhenStopped)
+{
+    createVault();
+    QObject context;
+    std::vector<std::string> words;
+    bool ended = false;
+    auto stream = core::vault::vaultWatch();
+    stream.listen(&context, [&](const std::string &word) { words.push_back(word); },
+                  [&](std::exception_ptr) { ended = true; }, [&] { ended = true; });
+
+    create({{"tag", R"({"label":"watched"})"}});
+    ASSERT_TRUE(spinUntil([&] { return !words.empty(); }));
+    EXPECT_EQ(words[0], "changed");
+
+    core::vault::vaultWatchStop();
+    EXPECT_TRUE(spinUntil([&] { return ended; }));
+}
+
+} // namespace vault_ops_test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "zelvik/vault/SecureBytes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvik::vault {
+
+class SecretsModule;
+
+// What the app may learn about a secret without holding it: a tag that is equal for equal
+// secrets, whether two values stand for the same secret, and the leaked-password range check
+// (the first five hex digits of the SHA-1 go out, the rest is compared here). Values are plain
+// texts or secret references; a reference the core does not know gives no tag, no match, no
+// prefix and a count of 0.
+class SecretChecks final {
+public:
+    // Passwords shorter than this are not worth a range request.
+    static constexpr size_t kMinCheckedCharacters = 4;
+
+    explicit SecretChecks(const SecretsModule &secrets);
+
+    std::optional<std::string> tag(const std::string &value) const;
+    bool matches(const std::string &first, const std::string &second) const;
+    std::optional<std::string> breachPrefix(const std::string &value) const;
+    // How often the range answer (lines "SUFFIX:COUNT") lists the rest of the secret's SHA-1.
+    uint32_t breachCount(const std::string &value, std::string_view rangeBody) const;
+
+private:
+    std::optional<std::string> secretOf(const std::string &value) const;
+    std::optional<std::string> checkedDigest(const std::string &value) const;
+
+    const SecretsModule &_secrets;
+    // Tags are keyed with a key of this process, so a tag says nothing outside it.
+    SecureBytes _tagKey;
+};
+
+} // namespace zelvik::vault

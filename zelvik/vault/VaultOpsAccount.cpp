@@ -1,0 +1,134 @@
+// The account around the vault. No account can be signed in without the maker's sync server,
+// so what the core knows of the account here is that there is none: questions about its state
+// answer as for a device that was never linked, and everything that needs the server refuses
+// with the "not_signed_in" line.
+
+#include "zelvik/vault/LocalKeyStore.h"
+#include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultFileInfo.h"
+#include "zelvik/vault/VaultFolder.h"
+#include "zelvik/vault/VaultModule.h"
+#include "zelvik/vault/VaultOpsParts.h"
+
+#include "core_api/wire/ops/VaultOps.h"
+
+#include <mutex>
+
+namespace zelvik::vault::ops {
+
+namespace op = ::wire::ops::vault;
+using Bytes = std::vector<uint8_t>;
+using OptText = std::optional<std::string>;
+
+namespace {
+
+// The vault file at a checked path, read without unlocking it; the local key reference must be
+// this device's. A vault of an account cannot come about in this build, so one is refused
+// rather than guessed at.
+VaultFileInfo lockedVault(const std::string &path, const Bytes &localKey)
+{
+    const auto checked = VaultFolder::shared().vaultPath(path);
+    LocalKeyStore::shared().resolve(localKey);
+    VaultFileInfo info = VaultFileInfo::read(checked);
+    if (info.account)
+        throw VaultError("this vault belongs to an account, which this build cannot open");
+    return info;
+}
+
+// The language the app resolved last. The core's texts stay English (the app matches them and
+// translates what it shows), so it is only kept.
+struct LanguageHint {
+    std::mutex mutex;
+    std::optional<std::string> code;
+};
+
+} // namespace
+
+void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
+{
+    implement<op::AccountIsLinked>(d, [&vaults](TypedReply<bool> reply) { reply.ok(vaults.accountIsLinked()); });
+    implement<op::AccountLastSync>(d, [](TypedReply<std::optional<int64_t>> reply) { reply.ok(std::nullopt); });
+    implement<op::AccountSignedOutByServer>(d, [](TypedReply<bool> reply) { reply.ok(false); });
+    implement<op::AccountWipeRefused>(d, [](TypedReply<bool> reply) { reply.ok(false); });
+    implement<op::AccountKeysOfDeleted>(d, [](TypedReply<bool> reply) { reply.ok(false); });
+    implement<op::AccountDeletedNotice>(d, [](TypedReply<bool> reply, bool) { reply.ok(false); });
+    implementAnswering<op::AccountPrevious>(d, [] { return std::optional<wire::PreviousAccount>(); });
+    // A sign-in is only ever held after accountLoginCheck, which refuses; there is none to drop.
+    implementAnswering<op::AccountLoginDrop>(d, [] {});
+
+    implement<op::VaultSecureAccountPending>(d, [](TypedReply<uint8_t> reply) { reply.ok(0); });
+    // Only an account can order a wipe or owe the signed-out-for-security notice.
+    implementAnswering<op::VaultWipeOrderCheck>(d, [](const std::string &path, const Bytes &localKey) {
+        lockedVault(path, localKey);
+        return uint8_t(0);
+    });
+    implement<op::VaultSecuredNotice>(d, [](TypedReply<bool> reply, const std::string &) { reply.ok(false); });
+    implementAnswering<op::VaultForgetSecuredNotice>(d, [](const std::string &path) {
+        VaultFolder::shared().vaultPath(path);
+    });
+    implementAnswering<op::VaultLockedAccount>(d, [](const std::string &path, const Bytes &localKey) {
+        lockedVault(path, localKey);
+        return std::optional<wire::LockedAccount>();
+    });
+    implementAnswering<op::VaultLockedTeamName>(d, [](const std::string &path, const Bytes &localKey) {
+        lockedVault(path, localKey);
+        return OptText();
+    });
+    // The Secret Key of a vault of no account always came with the vault.
+    implement<op::VaultMissingSecretKey>(d, [](TypedReply<bool> reply) { reply.ok(false); });
+    implement<op::VaultSecretKeyChanged>(d, [](TypedReply<bool> reply) { reply.ok(false); });
+
+    auto language = std::make_shared<LanguageHint>();
+    implement<op::AppSetLanguage>(d, [language](TypedReply<void> reply, const OptText &code) {
+        {
+            std::lock_guard lock(language->mutex);
+            language->code = code;
+        }
+        reply.ok();
+    });
+}
+
+void implementAccountRefusals(Dispatcher &d)
+{
+    const std::string signIn = "signing in to an account";
+    const std::string signUp = "making an account";
+    const std::string account = "managing the account";
+    const std::string devices = "managing the account's devices";
+    const std::string recovery = "recovering an account";
+    const std::string startOver = "starting the account over";
+
+    refuseWithoutAccount<op::AccountSendCode>(d, signUp);
+    refuseWithoutAccount<op::AccountCheckCode>(d, signUp);
+    refuseWithoutAccount<op::AccountRegister>(d, signUp);
+    refuseWithoutAccount<op::AccountLogin>(d, signIn);
+    refuseWithoutAccount<op::AccountLoginCheck>(d, signIn);
+    refuseWithoutAccount<op::AccountLoginFinish>(d, signIn);
+    refuseWithoutAccount<op::AccountSignInAgain>(d, signIn);
+    refuseWithoutAccount<op::AccountLeaveServer>(d, "moving the account to another sync server");
+    refuseWithoutAccount<op::AccountRecoverySendCode>(d, recovery);
+    refuseWithoutAccount<op::AccountRecover>(d, recovery);
+    refuseWithoutAccount<op::AccountSendStartOverCode>(d, startOver);
+    refuseWithoutAccount<op::AccountStartOverCheck>(d, startOver);
+    refuseWithoutAccount<op::AccountStartOver>(d, startOver);
+    refuseWithoutAccount<op::AccountStartedOverInfo>(d, startOver);
+    refuseWithoutAccount<op::AccountRestoreStartedOver>(d, startOver);
+
+    refuseWithoutAccount<op::AccountStatus>(d, "reading the account's status");
+    refuseWithoutAccount<op::AccountLogout>(d, "signing out");
+    refuseWithoutAccount<op::AccountDelete>(d, "deleting the account");
+    refuseWithoutAccount<op::AccountLeaveDeleted>(d, account);
+    refuseWithoutAccount<op::AccountForgetSignIn>(d, account);
+    refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
+    refuseWithoutAccount<op::AccountTotpSetup>(d, "two-factor authentication");
+    refuseWithoutAccount<op::AccountTotpChange>(d, "two-factor authentication");
+    refuseWithoutAccount<op::AccountDevices>(d, devices);
+    refuseWithoutAccount<op::AccountRemoveDevice>(d, devices);
+    refuseWithoutAccount<op::AccountSignOutOthers>(d, devices);
+    refuseWithoutAccount<op::AccountActivity>(d, "reading the account's activity");
+    refuseWithoutAccount<op::VaultSecureAccount>(d, "securing the account");
+    refuseWithoutAccount<op::VaultSecureAccountFinish>(d, "securing the account");
+    // The sync service reads the code and knows that there is nothing to sync.
+    refuseWithoutAccount<op::VaultSync>(d, "syncing");
+}
+
+} // namespace zelvik::vault::ops

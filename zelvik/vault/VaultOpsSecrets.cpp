@@ -1,0 +1,59 @@
+// Secret references: making, revealing and snapshotting them, holding the secrets of open
+// sessions while the app is locked, and what may be learnt of a secret without holding it.
+
+#include "zelvik/vault/SecretChecks.h"
+#include "zelvik/vault/SecretsModule.h"
+#include "zelvik/vault/VaultOpsParts.h"
+
+#include "core_api/wire/ops/SecretsOps.h"
+
+#include <memory>
+
+namespace zelvik::vault::ops {
+
+namespace op = ::wire::ops::secrets;
+using OptText = std::optional<std::string>;
+
+void implementSecrets(Dispatcher &d, SecretsModule &secrets)
+{
+    // None of these can fail on the wire; what goes wrong inside reaches the app as a panic.
+    implement<op::SecretReference>(d, [&secrets](TypedReply<std::string> reply, const std::string &entityId,
+                                                 const std::string &field) {
+        reply.ok(secrets.secretReference(entityId, field));
+    });
+    implement<op::SecretReveal>(d, [&secrets](TypedReply<OptText> reply, const std::string &reference) {
+        reply.ok(secrets.secretReveal(reference));
+    });
+    implement<op::SecretSnapshot>(d, [&secrets](TypedReply<std::string> reply, const std::string &reference) {
+        reply.ok(secrets.secretSnapshot(reference));
+    });
+    implement<op::SecretsHold>(d, [&secrets](TypedReply<uint32_t> reply, const std::vector<std::string> &refs) {
+        reply.ok(secrets.secretsHold(refs));
+    });
+    implement<op::SecretsRelease>(d, [&secrets](TypedReply<void> reply) {
+        secrets.secretsRelease();
+        reply.ok();
+    });
+    implement<op::SecretsForgetAll>(d, [&secrets](TypedReply<void> reply) {
+        secrets.secretsForgetAll();
+        reply.ok();
+    });
+
+    auto checks = std::make_shared<SecretChecks>(secrets);
+    implement<op::SecretTag>(d, [checks](TypedReply<OptText> reply, const std::string &value) {
+        reply.ok(checks->tag(value));
+    });
+    implement<op::SecretMatches>(d, [checks](TypedReply<bool> reply, const std::string &first,
+                                             const std::string &second) {
+        reply.ok(checks->matches(first, second));
+    });
+    implement<op::SecretBreachPrefix>(d, [checks](TypedReply<OptText> reply, const std::string &reference) {
+        reply.ok(checks->breachPrefix(reference));
+    });
+    implement<op::SecretBreachCount>(d, [checks](TypedReply<uint32_t> reply, const std::string &reference,
+                                                 const std::string &rangeBody) {
+        reply.ok(checks->breachCount(reference, rangeBody));
+    });
+}
+
+} // namespace zelvik::vault::ops
