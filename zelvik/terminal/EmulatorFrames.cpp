@@ -161,7 +161,7 @@ void Emulator::encodeFrame(std::vector<uint8_t>& out, bool forceFull)
     }
     std::optional<FrameEncoder::InputSpan> span;
     if (!_alt && _shell.typing()) {
-        const auto* cmd = const_cast<ShellIntegration&>(_shell).current();
+        const auto* cmd = _shell.current();
         const int64_t start = static_cast<int64_t>(cmd->inputLine) - static_cast<int64_t>(topAbs);
         span = FrameEncoder::InputSpan{static_cast<int16_t>(std::clamp<int64_t>(start, -32768, 32767)),
             static_cast<uint16_t>(cmd->inputCol), static_cast<int16_t>(std::min(cursorViewRow, 32767))};

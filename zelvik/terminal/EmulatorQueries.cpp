@@ -377,7 +377,7 @@ std::optional<std::string> Emulator::typedCommand() const
 {
     if (_alt || !_shell.typing())
         return std::nullopt;
-    const auto* cmd = const_cast<ShellIntegration&>(_shell).current();
+    const auto* cmd = _shell.current();
     const Grid& g = _main.grid();
     const size_t first = g.indexOf(cmd->inputLine);
     size_t last = g.screenTopIndex() + _main.cursor().row;

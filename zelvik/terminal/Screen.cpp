@@ -198,11 +198,9 @@ bool Screen::extendLast(uint32_t cp)
         text.assign(_grid.cluster(index, _lastCol));
     if (text.empty())
         utf8::append(text, cell.codepoint());
-    const size_t before = text.size();
     utf8::append(text, cp);
     if (text.size() > kMaxClusterBytes)
         return true; // swallowed: the cluster is long enough
-    (void)before;
     _grid.setCluster(_lastRow, _lastCol, text);
     cell.cp |= Cell::kCluster;
     _dirty[_lastRow] = 1;

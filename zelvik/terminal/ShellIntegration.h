@@ -46,6 +46,7 @@ public:
 
     Command& begin();
     Command* current() { return _commands.empty() ? nullptr : &_commands.back(); }
+    const Command* current() const { return _commands.empty() ? nullptr : &_commands.back(); }
     const Command* find(uint32_t id) const;
     // The newest command that ran (C seen), if any.
     const Command* lastRun() const;
