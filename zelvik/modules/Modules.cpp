@@ -4,6 +4,7 @@
 #include "zelvik/modules/Declarations.h"
 #include "zelvik/modules/IdSource.h"
 #include "zelvik/session/TerminalOps.h"
+#include "zelvik/vault/VaultOps.h"
 
 namespace zelvik {
 
@@ -12,6 +13,7 @@ void registerModules(Dispatcher &d)
     declareAllModules(d);
     implementIdOperations(d);
     session::implementTerminalOperations(d);
+    vault::implementVaultOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });
