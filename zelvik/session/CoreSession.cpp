@@ -50,6 +50,20 @@ void CoreSession::startLocal(ssh::LocalShellConfig config)
     raw->start();
 }
 
+bool CoreSession::isSsh() const
+{
+    std::lock_guard lock(_mutex);
+    return std::holds_alternative<std::unique_ptr<ssh::SshSession>>(_transport);
+}
+
+CoreSession::RemoteRun CoreSession::runRemoteCommand(ssh::RemoteCommand command, ssh::RemoteCommandDone done)
+{
+    std::lock_guard lock(_mutex);
+    auto *ssh = std::get_if<std::unique_ptr<ssh::SshSession>>(&_transport);
+    if (!ssh) return RemoteRun::NotSsh;
+    return (*ssh)->runCommand(std::move(command), std::move(done)) ? RemoteRun::Started : RemoteRun::NotConnected;
+}
+
 void CoreSession::transportWrite(std::string_view bytes)
 {
     if (auto *s = std::get_if<std::unique_ptr<ssh::SshSession>>(&_transport)) (*s)->write(bytes);

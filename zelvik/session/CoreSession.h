@@ -67,6 +67,12 @@ public:
         return f(_emulator);
     }
     std::optional<wire::ConnectionDetails> connectionDetails() const;
+
+    bool isSsh() const;
+    enum class RemoteRun { Started, NotSsh, NotConnected };
+    // Runs a command on the server of an SSH session over the session's own connection; `done`
+    // is called only when the answer is Started (see SshSession::runCommand).
+    RemoteRun runRemoteCommand(ssh::RemoteCommand command, ssh::RemoteCommandDone done);
     bool asksSecret();
 
     static wire::ShellCommand toWire(const term::ShellCommandInfo &info);

@@ -45,6 +45,32 @@ std::optional<uint64_t> SessionInbox::takeProbe() {
   return std::exchange(_probeLimitMs, std::nullopt);
 }
 
+bool SessionInbox::pushCommand(RemoteCommand command, RemoteCommandDone done) {
+  {
+    std::lock_guard lock(_mutex);
+    if (!_commandsOpen || _closing.load()) return false;
+    _commands.push_back({std::move(command), std::move(done)});
+  }
+  _waker.signal();
+  return true;
+}
+
+std::vector<SessionInbox::PendingCommand> SessionInbox::takeCommands() {
+  std::lock_guard lock(_mutex);
+  return std::exchange(_commands, {});
+}
+
+void SessionInbox::openCommands() {
+  std::lock_guard lock(_mutex);
+  _commandsOpen = true;
+}
+
+std::vector<SessionInbox::PendingCommand> SessionInbox::closeCommands() {
+  std::lock_guard lock(_mutex);
+  _commandsOpen = false;
+  return std::exchange(_commands, {});
+}
+
 void SessionInbox::watch(int fd) {
   std::lock_guard lock(_mutex);
   _watched.push_back(fd);

@@ -1,10 +1,11 @@
 #pragma once
 
-// What other threads hand to a session thread: bytes to send, a new window size and the request
-// to close. Every change wakes the session thread through the inbox's WakePipe. While a session
+// What other threads hand to a session thread: bytes to send, a new window size, commands to
+// run beside the terminal and the request to close. Every change wakes the session thread through the inbox's WakePipe. While a session
 // sits in a blocking library call (a handshake, a sign-in), closing also shuts down the sockets
 // it watches, which ends that call at once.
 
+#include "zelvik/ssh/RemoteCommand.h"
 #include "zelvik/ssh/WakePipe.h"
 
 #include <atomic>
@@ -42,6 +43,18 @@ public:
   std::optional<WindowSize> takeSize();
   std::optional<uint64_t> takeProbe();
 
+  struct PendingCommand {
+    RemoteCommand command;
+    RemoteCommandDone done;
+  };
+  // Commands are taken only while the session thread serves them (between openCommands and
+  // closeCommands); false means the command was not taken and `done` was not called.
+  bool pushCommand(RemoteCommand command, RemoteCommandDone done);
+  std::vector<PendingCommand> takeCommands();
+  void openCommands();
+  // Stops taking commands and gives back those still queued.
+  std::vector<PendingCommand> closeCommands();
+
   WakePipe& waker() { return _waker; }
 
   // The socket stays open until unwatched; only its traffic is stopped on close.
@@ -55,6 +68,8 @@ private:
   std::optional<WindowSize> _size;
   std::optional<uint64_t> _probeLimitMs;
   std::vector<int> _watched;
+  std::vector<PendingCommand> _commands;
+  bool _commandsOpen = false;
   std::atomic<bool> _closing{false};
 };
 

@@ -7,6 +7,7 @@
 #include "zelvik/ssh/HopConnection.h"
 #include "zelvik/ssh/ProxyClient.h"
 #include "zelvik/ssh/QuestionRouter.h"
+#include "zelvik/ssh/RemoteCommands.h"
 #include "zelvik/ssh/SessionContext.h"
 #include "zelvik/ssh/SessionListener.h"
 #include "zelvik/ssh/SocketIo.h"
@@ -59,6 +60,10 @@ void SshSession::close() { _inbox.requestClose(); }
 
 void SshSession::checkAlive(uint64_t limitMs) { _inbox.requestProbe(limitMs); }
 
+bool SshSession::runCommand(RemoteCommand command, RemoteCommandDone done) {
+  return _inbox.pushCommand(std::move(command), std::move(done));
+}
+
 std::optional<ConnectionDetails> SshSession::connectionDetails() const {
   std::lock_guard lock(_detailsMutex);
   return _details;
@@ -75,12 +80,16 @@ void SshSession::run() {
   std::vector<std::unique_ptr<ChannelBridge>> bridges;
   std::unique_ptr<HopConnection> target;
   ssh_channel channel = nullptr;
+  // Commands beside the terminal: taken from before the session reports itself connected, and
+  // let go (failing those still running) before the channel and the connection.
+  std::optional<RemoteCommands> commands;
   try {
     CharsetCodec codec(_config.charset);
     connect(context, bridges, target);
     channel = openChannel(*target, context);
+    commands.emplace(target->session(), _inbox);
     _listener.onConnected();
-    end = pumpChannel(*target, channel, codec);
+    end = pumpChannel(*target, channel, codec, *commands);
   } catch (const SessionCancelled&) {
     end = SessionEnd{};
   } catch (const LostConnection&) {
@@ -91,6 +100,7 @@ void SshSession::run() {
   } catch (const std::exception& error) {
     end = SessionEnd{std::string("The session failed: ") + error.what(), std::nullopt};
   }
+  commands.reset();
   if (channel != nullptr) {
     if (ssh_is_connected(target->session())) ssh_channel_close(channel);
     ssh_channel_free(channel);
@@ -199,7 +209,8 @@ ssh_channel SshSession::openChannel(HopConnection& target, SessionContext& conte
   return channel;
 }
 
-SessionEnd SshSession::pumpChannel(HopConnection& target, ssh_channel channel, CharsetCodec& codec) {
+SessionEnd SshSession::pumpChannel(HopConnection& target, ssh_channel channel, CharsetCodec& codec,
+                                   RemoteCommands& commands) {
   ssh_session session = target.session();
   const int sshFd = target.fd();
   const uint64_t keepalive = _config.keepaliveSecs.value_or(0);
@@ -262,8 +273,10 @@ SessionEnd SshSession::pumpChannel(HopConnection& target, ssh_channel channel, C
       wrote = true;
     }
     if (wrote) continue;  // writing may have decoded incoming data
+    if (commands.step()) continue;
 
     std::optional<Clock::time_point> wake = probeDeadline;
+    if (auto due = commands.nextDeadline(); due && (!wake || *due < *wake)) wake = due;
     if (keepalive > 0) {
       const auto due = lastHeard + std::chrono::seconds(keepalive * (unanswered + 1));
       if (!wake || due < *wake) wake = due;

@@ -4,9 +4,11 @@
 // server's key, signs in, opens a shell or runs a command on a pseudo-terminal, and then carries
 // bytes both ways until the remote side ends, the connection is lost or close() is called. All
 // libssh work of the session runs on its own thread; write, resize and close may be called from
-// any thread. Reports go to a SessionListener and end with exactly one onClosed.
+// any thread. Reports go to a SessionListener and end with exactly one onClosed. While connected
+// it also runs commands on exec channels of the same connection beside the terminal.
 
 #include "zelvik/ssh/ConnectionDetails.h"
+#include "zelvik/ssh/RemoteCommand.h"
 #include "zelvik/ssh/SessionInbox.h"
 #include "zelvik/ssh/SshOpenConfig.h"
 
@@ -24,6 +26,7 @@ namespace zelvik::ssh {
 class CharsetCodec;
 class HopConnection;
 class QuestionRouter;
+class RemoteCommands;
 class SessionListener;
 struct SessionContext;
 struct SessionEnd;
@@ -51,6 +54,12 @@ public:
   // before the session is connected.
   void checkAlive(uint64_t limitMs);
 
+  // Runs a command on the server over this session's own connection (no second sign-in), beside
+  // the terminal. False when the session is not connected (yet or any more); `done` is then not
+  // called. Otherwise `done` is called once, on the session's thread, with what came back, a
+  // time-out or "the session ended".
+  bool runCommand(RemoteCommand command, RemoteCommandDone done);
+
   // Present once the session is signed in to its server.
   std::optional<ConnectionDetails> connectionDetails() const;
 
@@ -64,7 +73,8 @@ private:
                std::unique_ptr<HopConnection>& target);
   int openFirstSocket(SessionContext& context, const SshHopConfig& first);
   ssh_channel_struct* openChannel(HopConnection& target, SessionContext& context);
-  SessionEnd pumpChannel(HopConnection& target, ssh_channel_struct* channel, CharsetCodec& codec);
+  SessionEnd pumpChannel(HopConnection& target, ssh_channel_struct* channel, CharsetCodec& codec,
+                         RemoteCommands& commands);
 
   SshOpenConfig _config;
   SessionListener& _listener;
