@@ -139,8 +139,13 @@ std::unique_ptr<Vault> Vault::create(const std::filesystem::path &path, const Se
             opened = VaultKeyset::create(*db, vaultUuid, password, options.passwordCost, kit);
             transaction.commit();
         }
-        return std::unique_ptr<Vault>(new Vault(path, std::move(db), std::move(opened.masterKey),
-                                                opened.secretKey, localKey, secrets));
+        std::unique_ptr<Vault> vault(new Vault(path, std::move(db), std::move(opened.masterKey),
+                                               opened.secretKey, localKey, secrets));
+        {
+            std::lock_guard lock(vault->_mutex);
+            vault->setUnseenKitLocked(kit);
+        }
+        return vault;
     } catch (...) {
         db.reset();
         removeFiles(path);
@@ -782,10 +787,7 @@ void Vault::remember(std::string_view password)
     VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
     SqliteDatabase::Transaction transaction(*_db);
     VaultKeyset::remember(*_db, _vaultUuid, _masterKey, _localKey);
-    VaultSchema::setMeta(*_db, "device_secret_key",
-                         Sodium::seal(Sodium::asBytes(_secretKey.text()),
-                                      Sodium::asBytes("zelvik-secret-key-1|" + _vaultUuid),
-                                      Sodium::subkey(_masterKey, 3, "qvSecKey")));
+    sealRememberedKeyLocked();
     transaction.commit();
 }
 

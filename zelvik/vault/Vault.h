@@ -91,6 +91,25 @@ public:
     bool quickUnlockNeedsPassword();
     void changePassword(std::string_view currentPassword, std::string_view newPassword);
 
+    // The Secret Key and the recovery kit (VaultKit.cpp).
+    // Opens the vault with its recovery kit and gives it `newPassword` and a new kit.
+    static std::unique_ptr<Vault> recover(const std::filesystem::path &path,
+                                          const SecureBytes &localKey, std::string_view recoveryCode,
+                                          std::string_view secretKey, std::string_view newPassword,
+                                          SecretStore &secrets, NewKit &kit);
+    bool passwordOpens(std::string_view password);
+    // This vault's Secret Key, canonical.
+    std::string secretKey();
+    // The canonical form of `text` when it is this vault's Secret Key; a VaultError otherwise.
+    std::string provideSecretKey(std::string_view text);
+    // A new Secret Key and recovery code once the password is confirmed.
+    NewKit newRecoveryKit(std::string_view password);
+    // The kit the owner has not yet confirmed saving, kept sealed in the vault until then.
+    std::optional<NewKit> unseenKit();
+    void kitSeen();
+    // Changes made on this device that no sync has taken yet.
+    uint64_t pendingChanges();
+
 private:
     struct LoadedEntity {
         EntityRow row;
@@ -119,6 +138,9 @@ private:
     std::string preparedContentLocked(std::string_view recordType, std::string_view content);
     EntityRow newRow(const std::string &vaultId, const std::string &recordType) const;
     void notifyChanged();
+    void replaceKitLocked(std::string_view password, NewKit &kit);
+    void setUnseenKitLocked(const NewKit &kit);
+    void sealRememberedKeyLocked();
 
     std::filesystem::path _path;
     std::unique_ptr<SqliteDatabase> _db;

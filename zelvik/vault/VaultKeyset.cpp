@@ -49,14 +49,10 @@ VaultKeyset::Opened VaultKeyset::create(SqliteDatabase &db, std::string_view vau
     Opened opened{SecureBytes::random(kMasterKeySize), kit.secretKey};
     writePasswordWrap(db, vaultUuid, opened.masterKey, password, kit.secretKey, cost);
 
-    // The kit's codes are random and long, so a keyed hash is all the stretching they need.
-    const SecureBytes recoveryKey = Sodium::keyedHash(
-        SecureBytes::fromText(kit.secretKey),
-        Sodium::asBytes("zelvik-recovery-1|" + kit.recoveryCode));
     VaultSchema::setMeta(db, "wrap_recovery",
                          Sodium::seal(opened.masterKey.bytes(),
                                       Sodium::asBytes(wrapContext("recovery", vaultUuid)),
-                                      recoveryKey));
+                                      recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
     return opened;
 }
 
@@ -72,9 +68,7 @@ VaultKeyset::Opened VaultKeyset::openWithPassword(SqliteDatabase &db, std::strin
     } catch (const VaultError &) {
         throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
     }
-    const auto check = VaultSchema::requiredMeta(db, "secret_key_check");
-    const auto given = secretKeyCheck(canonical);
-    if (check.size() != given.size() || sodium_memcmp(check.data(), given.data(), check.size()) != 0)
+    if (!isVaultSecretKey(db, canonical))
         throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
     SecureBytes master =
         unwrap(db, "wrap_password", "password", vaultUuid, passwordWrapKey(db, password, canonical));
@@ -155,6 +149,47 @@ void VaultKeyset::writePasswordWrap(SqliteDatabase &db, std::string_view vaultUu
                          Sodium::seal(masterKey.bytes(),
                                       Sodium::asBytes(wrapContext("password", vaultUuid)),
                                       passwordWrapKey(db, password, secretKey)));
+}
+
+SecureBytes VaultKeyset::recoveryWrapKey(std::string_view recoveryCode, std::string_view secretKey)
+{
+    // The kit's codes are random and long, so a keyed hash is all the stretching they need.
+    return Sodium::keyedHash(SecureBytes::fromText(secretKey),
+                             Sodium::asBytes("zelvik-recovery-1|" + std::string(recoveryCode)));
+}
+
+bool VaultKeyset::isVaultSecretKey(SqliteDatabase &db, std::string_view secretKey)
+{
+    const auto check = VaultSchema::requiredMeta(db, "secret_key_check");
+    const auto given = secretKeyCheck(secretKey);
+    return check.size() == given.size()
+           && sodium_memcmp(check.data(), given.data(), check.size()) == 0;
+}
+
+SecureBytes VaultKeyset::openWithRecovery(SqliteDatabase &db, std::string_view vaultUuid,
+                                          std::string_view recoveryCode, std::string_view secretKey)
+{
+    if (!isVaultSecretKey(db, secretKey))
+        throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
+    SecureBytes master = unwrap(db, "wrap_recovery", "recovery", vaultUuid,
+                                recoveryWrapKey(recoveryCode, secretKey));
+    if (master.empty())
+        throw VaultError("recovery_code_wrong", "This recovery code does not open this vault.");
+    return master;
+}
+
+void VaultKeyset::replaceKit(SqliteDatabase &db, std::string_view vaultUuid,
+                             const SecureBytes &masterKey, std::string_view password, NewKit &kit)
+{
+    kit.secretKey = KitCodes::newSecretKey();
+    kit.recoveryCode = KitCodes::newRecoveryCode();
+    const Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
+                                    readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
+    writePasswordWrap(db, vaultUuid, masterKey, password, kit.secretKey, cost);
+    VaultSchema::setMeta(db, "wrap_recovery",
+                         Sodium::seal(masterKey.bytes(),
+                                      Sodium::asBytes(wrapContext("recovery", vaultUuid)),
+                                      recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
 }
 
 std::vector<uint8_t> VaultKeyset::secretKeyCheck(std::string_view secretKey)

@@ -44,6 +44,16 @@ public:
     static void changePassword(SqliteDatabase &db, std::string_view vaultUuid,
                                const SecureBytes &masterKey, std::string_view newPassword,
                                std::string_view secretKey);
+    // The master key from the recovery kit's codes. Throws VaultError "secret_key_other_account"
+    // for another vault's Secret Key and "recovery_code_wrong" for a code that does not open it.
+    static SecureBytes openWithRecovery(SqliteDatabase &db, std::string_view vaultUuid,
+                                        std::string_view recoveryCode, std::string_view secretKey);
+    // A new Secret Key and recovery code for the same master key, with `password` as the
+    // password from now on; the codes of before open the vault no more.
+    static void replaceKit(SqliteDatabase &db, std::string_view vaultUuid,
+                           const SecureBytes &masterKey, std::string_view password, NewKit &kit);
+    // Whether the canonical Secret Key is the one this vault was made with.
+    static bool isVaultSecretKey(SqliteDatabase &db, std::string_view secretKey);
 
 private:
     static SecureBytes passwordWrapKey(SqliteDatabase &db, std::string_view password,
@@ -52,6 +62,7 @@ private:
                                   const SecureBytes &masterKey, std::string_view password,
                                   std::string_view secretKey, Sodium::PasswordCost cost);
     static std::vector<uint8_t> secretKeyCheck(std::string_view secretKey);
+    static SecureBytes recoveryWrapKey(std::string_view recoveryCode, std::string_view secretKey);
 };
 
 } // namespace zelvik::vault

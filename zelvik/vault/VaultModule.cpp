@@ -79,6 +79,16 @@ void VaultModule::vaultUnlockRemembered(const std::string &path, std::span<const
     install(Vault::unlockRemembered(path, _keys.resolve(localKey), _secrets));
 }
 
+NewKit VaultModule::vaultRecover(const std::string &path, std::span<const uint8_t> localKey,
+                                 const std::string &recoveryCode, const std::string &secretKey,
+                                 const std::string &password)
+{
+    NewKit kit;
+    install(Vault::recover(path, _keys.resolve(localKey), recoveryCode, secretKey, password,
+                           _secrets, kit));
+    return kit;
+}
+
 void VaultModule::vaultRemember(const std::string &password) { openVault()->remember(password); }
 
 bool VaultModule::vaultQuickUnlockNeedsPassword()

@@ -24,6 +24,7 @@ void implementVaultOperations(Dispatcher &d)
     ops::implementLocalAccountState(d, vaults);
     ops::implementAccountRefusals(d);
     ops::implementTeamAndEnrolment(d, vaults);
+    ops::implementKits(d, vaults);
     ops::implementSecrets(d, SecretsModule::shared());
 }
 

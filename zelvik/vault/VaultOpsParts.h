@@ -63,6 +63,7 @@ void implementAccountRefusals(Dispatcher &d);
 void implementTeamAndEnrolment(Dispatcher &d, VaultModule &vaults);
 void implementConflicts(Dispatcher &d, VaultModule &vaults);
 void implementSecrets(Dispatcher &d, SecretsModule &secrets);
+void implementKits(Dispatcher &d, VaultModule &vaults);
 
 } // namespace ops
 

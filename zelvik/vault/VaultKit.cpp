@@ -1,0 +1,156 @@
+// Vault: the Secret Key, the recovery kit, the password check and the sync bookkeeping.
+
+#include "zelvik/vault/Vault.h"
+
+#include "zelvik/vault/KitCodes.h"
+#include "zelvik/vault/SqliteDatabase.h"
+#include "zelvik/vault/SqliteStatement.h"
+#include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultKeyset.h"
+#include "zelvik/vault/VaultSchema.h"
+
+namespace zelvik::vault {
+
+namespace {
+
+constexpr const char kUnseenKitContext[9] = "qvUnseen";
+
+std::string canonicalSecretKey(std::string_view text)
+{
+    try {
+        return KitCodes::normalizeSecretKey(text);
+    } catch (const VaultError &) {
+        throw VaultError("secret_key_invalid", "This is not a Secret Key.");
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Vault> Vault::recover(const std::filesystem::path &path, const SecureBytes &localKey,
+                                      std::string_view recoveryCode, std::string_view secretKey,
+                                      std::string_view newPassword, SecretStore &secrets, NewKit &kit)
+{
+    if (newPassword.empty())
+        throw VaultError("a vault needs a password");
+    if (localKey.size() != Sodium::kKeySize)
+        throw VaultError("the local key has the wrong size");
+    const std::string canonical = canonicalSecretKey(secretKey);
+    std::string code;
+    try {
+        code = KitCodes::normalizeRecoveryCode(recoveryCode);
+    } catch (const VaultError &) {
+        throw VaultError("recovery_code_invalid", "This is not a recovery code.");
+    }
+    auto db = openFile(path);
+    const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
+    SecureBytes master = VaultKeyset::openWithRecovery(*db, vaultUuid, code, canonical);
+    std::unique_ptr<Vault> vault(
+        new Vault(path, std::move(db), std::move(master), canonical, localKey, secrets));
+    std::lock_guard lock(vault->_mutex);
+    // The kit that was typed has been seen by whoever typed it: it is replaced at once.
+    vault->replaceKitLocked(newPassword, kit);
+    return vault;
+}
+
+bool Vault::passwordOpens(std::string_view password)
+{
+    std::lock_guard lock(_mutex);
+    try {
+        VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
+        return true;
+    } catch (const VaultError &e) {
+        if (e.code() == "wrong_login")
+            return false;
+        throw;
+    }
+}
+
+std::string Vault::secretKey()
+{
+    std::lock_guard lock(_mutex);
+    return std::string(_secretKey.text());
+}
+
+std::string Vault::provideSecretKey(std::string_view text)
+{
+    const std::string canonical = canonicalSecretKey(text);
+    std::lock_guard lock(_mutex);
+    if (!VaultKeyset::isVaultSecretKey(*_db, canonical))
+        throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
+    return canonical;
+}
+
+NewKit Vault::newRecoveryKit(std::string_view password)
+{
+    std::lock_guard lock(_mutex);
+    VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
+    NewKit kit;
+    replaceKitLocked(password, kit);
+    return kit;
+}
+
+void Vault::replaceKitLocked(std::string_view password, NewKit &kit)
+{
+    NewKit fresh;
+    {
+        SqliteDatabase::Transaction transaction(*_db);
+        VaultKeyset::replaceKit(*_db, _vaultUuid, _masterKey, password, fresh);
+        _secretKey = SecureBytes::fromText(fresh.secretKey);
+        if (VaultKeyset::isRemembered(*_db))
+            sealRememberedKeyLocked();
+        setUnseenKitLocked(fresh);
+        transaction.commit();
+    }
+    kit = std::move(fresh);
+}
+
+void Vault::sealRememberedKeyLocked()
+{
+    // The Secret Key is kept sealed beside the quick-unlock copy, so that quick unlock gives the
+    // key that opens the vault now.
+    VaultSchema::setMeta(*_db, "device_secret_key",
+                         Sodium::seal(Sodium::asBytes(_secretKey.text()),
+                                      Sodium::asBytes("zelvik-secret-key-1|" + _vaultUuid),
+                                      Sodium::subkey(_masterKey, 3, "qvSecKey")));
+}
+
+void Vault::setUnseenKitLocked(const NewKit &kit)
+{
+    const std::string plain = Json{{"recovery_code", kit.recoveryCode}, {"secret_key", kit.secretKey}}.dump();
+    VaultSchema::setMeta(*_db, "unseen_kit",
+                         Sodium::seal(Sodium::asBytes(plain),
+                                      Sodium::asBytes("zelvik-unseen-kit-1|" + _vaultUuid),
+                                      Sodium::subkey(_masterKey, 4, kUnseenKitContext)));
+}
+
+std::optional<NewKit> Vault::unseenKit()
+{
+    std::lock_guard lock(_mutex);
+    const auto sealed = VaultSchema::meta(*_db, "unseen_kit");
+    if (!sealed)
+        return std::nullopt;
+    SecureBytes plain;
+    if (!Sodium::open(*sealed, Sodium::asBytes("zelvik-unseen-kit-1|" + _vaultUuid),
+                      Sodium::subkey(_masterKey, 4, kUnseenKitContext), plain))
+        throw VaultError("the vault is damaged: its unseen recovery kit does not open");
+    const Json json = Json::parse(plain.text(), nullptr, false);
+    if (!json.is_object() || !json.contains("recovery_code") || !json.contains("secret_key")
+        || !json["recovery_code"].is_string() || !json["secret_key"].is_string())
+        throw VaultError("the vault is damaged: its unseen recovery kit cannot be read");
+    return NewKit{json["recovery_code"].get<std::string>(), json["secret_key"].get<std::string>()};
+}
+
+void Vault::kitSeen()
+{
+    std::lock_guard lock(_mutex);
+    VaultSchema::removeMeta(*_db, "unseen_kit");
+}
+
+uint64_t Vault::pendingChanges()
+{
+    std::lock_guard lock(_mutex);
+    SqliteStatement st(_db->handle(), "SELECT COUNT(*) FROM entities WHERE revision > synced_revision");
+    return st.step() ? uint64_t(st.columnInt(0)) : 0;
+}
+
+} // namespace zelvik::vault
