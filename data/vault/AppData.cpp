@@ -346,7 +346,9 @@ bool AppData::hasUnsavedChanges() const
 
 QCoro::Task<void> AppData::forgetSecrets()
 {
-    if (!_store || _secretsForgotten) co_return;
+    // The store knows whether its secrets are aside (a failed restore may have been mended by a
+    // later write), so it is always asked; it does nothing when there is nothing to do.
+    if (!_store) co_return;
     QPointer<AppData> self(this);
     co_await _store->forgetSecrets(*this);
     if (self) _secretsForgotten = true;
@@ -354,12 +356,13 @@ QCoro::Task<void> AppData::forgetSecrets()
 
 QCoro::Task<void> AppData::restoreSecrets()
 {
-    if (!_store || !_secretsForgotten) co_return;
+    if (!_store) co_return;
     QPointer<AppData> self(this);
     co_await _store->restoreSecrets(*this);
     if (!self) co_return;
+    const bool wasForgotten = _secretsForgotten;
     _secretsForgotten = false;
-    notifyListeners();
+    if (wasForgotten) notifyListeners();
 }
 
 void AppData::setRefused(std::vector<RefusedItem> refused)

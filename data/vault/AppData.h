@@ -14,6 +14,7 @@
 #include "data/vault/Workgroup.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -104,6 +105,9 @@ public:
     QSet<QString> unverified;
     // Run after every flush, good or failed; the sync service asks for a sync soon.
     std::function<void()> afterWrite;
+    // Items moved to another vault under a new id (old id to new id): the store deletes the old
+    // entities only once the new ones exist.
+    QHash<QString, QString> movedItems;
 
     // --- loading ---
     QCoro::Task<void> load();

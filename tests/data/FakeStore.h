@@ -26,12 +26,15 @@ public:
     QCoro::Task<void> reload(vault::AppData &) override { co_return; }
     QCoro::Task<void> forgetSecrets(vault::AppData &) override
     {
-        ++forgets;
+        if (!aside) ++forgets;
+        aside = true;
         co_return;
     }
     QCoro::Task<void> restoreSecrets(vault::AppData &) override
     {
-        ++restores;
+        if (aside) ++restores;
+        aside = false;
         co_return;
     }
+    bool aside = false;
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vault {
+
+// Secret references: texts that stand in the model for secrets the core keeps. Each begins with
+// the core's marker; the app hands them back in place of the secret.
+class SecretRefs final {
+public:
+    static const QString &marker();
+    static bool isSecretRef(const std::optional<QString> &value) { return value && value->startsWith(marker()); }
+};
+
+} // namespace vault

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core_api/wire/records/TeamRecords.h"
+#include "core_api/wire/records/VaultRecords.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vault {
+
+// The core library's vault operations that the vault store and sync service use, as the typed
+// bindings give them. ZelvikVaultCore calls the loaded core; tests put a fake in its place.
+class VaultCore {
+public:
+    virtual ~VaultCore() = default;
+
+    virtual QCoro::Task<void> fillPublicKeys() = 0;
+    virtual QCoro::Task<std::vector<wire::VaultItem>> vaultList() = 0;
+    virtual QCoro::Task<std::vector<wire::StoredEntity>> entityList(std::string recordType) = 0;
+    virtual QCoro::Task<std::vector<wire::CreatedEntity>> entityCreateMany(std::optional<std::string> vaultId,
+        std::vector<wire::NewEntity> entities) = 0;
+    virtual QCoro::Task<std::vector<std::optional<std::string>>> entityUpdateMany(std::vector<wire::EntityChange> changes) = 0;
+    virtual QCoro::Task<void> entityDelete(std::string entityId) = 0;
+    virtual QCoro::Task<std::optional<std::string>> deviceOnlyGet(std::string entityId) = 0;
+    virtual QCoro::Task<void> deviceOnlySet(std::string entityId, std::optional<std::string> value) = 0;
+    // The reference that stands for a stored secret field; none when the core cannot give one.
+    virtual std::optional<std::string> secretReference(const std::string &entityId, const std::string &field) = 0;
+    // The public key line of a private key; none when it cannot be derived.
+    virtual std::optional<std::string> publicFromPrivate(const std::string &privateKey,
+        const std::optional<std::string> &passphrase) = 0;
+};
+
+} // namespace vault

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "data/vault/JsonFields.h"
+#include "data/vault/ModelStore.h"
+#include "data/vault/WorkQueue.h"
+
+#include "core_api/wire/records/TeamRecords.h"
+#include "core_api/wire/records/VaultRecords.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vault {
+
+class AppData;
+class VaultCore;
+class SshSettings;
+
+// Where the in-memory model meets the vault entities of the core library. One model item is
+// often several entities (a host is a "host" plus its configuration, proxy, proxy login, chain,
+// Telnet configuration and tag links); each is named by an entity key made from the item's id.
+// A write renders the whole model as the entities that should exist, compares them with what
+// was last written, and creates, updates and deletes until the vaults match. Writes, reloads and
+// setting secrets aside and back run one after another through one queue.
+class VaultStore final : public ModelStore {
+public:
+    explicit VaultStore(std::shared_ptr<VaultCore> core);
+    ~VaultStore() override;
+
+    QCoro::Task<void> load(AppData &data) override;
+    QCoro::Task<void> save(AppData &data) override;
+    QCoro::Task<void> reload(AppData &data) override;
+    QCoro::Task<void> forgetSecrets(AppData &data) override;
+    QCoro::Task<void> restoreSecrets(AppData &data) override;
+
+    // One remembered entity.
+    struct Stored {
+        QString uuid;
+        std::optional<QString> vaultId;
+        Json content;
+        QString written;
+    };
+    // One entity the model wants to exist.
+    struct Entry {
+        QString key;
+        std::optional<QString> vaultId;
+        QString type;
+        Json content;
+    };
+
+    // For views and tests.
+    const Stored *stored(const QString &key) const;
+    QStringList storedKeys() const { return _order; }
+    bool secretsAside() const { return _secretsAside; }
+    // Counts every failure the store records, so a caller can tell whether a new one came.
+    uint64_t failureCount() const { return _failureCount; }
+    const QString &lastError() const { return _lastError; }
+    std::vector<Entry> desired(AppData &data);
+
+    static QString tagKey(const QString &name, const std::optional<QString> &vaultId);
+    static QString packageKey(const QString &name, const std::optional<QString> &vaultId);
+    static Json withoutSecrets(const Json &content);
+
+private:
+    // --- load ---
+    QCoro::Task<void> loadInto(AppData &data);
+    QCoro::Task<void> loadVaults(AppData &data);
+    QCoro::Task<std::vector<std::pair<QString, Json>>> list(const QString &type);
+    void applyVaults(AppData &data, const std::vector<wire::VaultItem> &items);
+    std::vector<std::pair<QString, Json>> decodeEntities(const std::vector<wire::StoredEntity> &entities);
+    QCoro::Task<std::optional<Json>> deviceOnly(const QString &uuid);
+    void remember(const QString &key, const QString &uuid, const Json &content);
+    bool sameVault(const std::optional<QString> &uuid, const std::optional<QString> &vaultId) const;
+    void keepLinksInTheirVault(AppData &data);
+    void setBaseline(AppData &data);
+
+    // --- write ---
+    QCoro::Task<void> flush(AppData &data);
+    QCoro::Task<void> deleteUnwanted(AppData &data, const QSet<QString> &wanted);
+    void publishRefusals(AppData &data, const QSet<QString> &wanted);
+    void refuse(const Entry &entry, const QString &reason);
+    std::optional<QString> uuidOf(const QString &key) const;
+    std::optional<QString> link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const;
+    Json sshJson(const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vaultId) const;
+    static Json merge(const Json &stored, const Json &content);
+
+    // --- secrets ---
+    void keepReferences(AppData &data, const Entry &entry, Stored &stored);
+    void swapInModel(AppData &data, const QString &key, const QString &field, const QString &plain, const QString &reference);
+    QHash<QString, std::optional<QString>> wantedLocal(AppData &data) const;
+    QCoro::Task<void> keepDeviceOnly(AppData &data, bool clearUnwanted);
+    std::optional<QString> keepLocalReferences(AppData &data, const QString &id, const QString &uuid, const QString &copy);
+    QSet<QString> unsaved(AppData &data);
+    QCoro::Task<void> doForget(AppData &data);
+    QCoro::Task<void> doRestore(AppData &data);
+
+    void forget(const QString &key);
+    void recordFailure(const QString &text);
+
+    struct State {
+        QStringList order;
+        QHash<QString, Stored> stored;
+        QHash<QString, std::optional<QString>> entityVaults;
+        QSet<QString> readOnlyVaults;
+        std::optional<QString> personalVaultId;
+        QHash<QString, QString> localCopies;
+    };
+    State saveState() const;
+    void restoreState(State state);
+
+    std::shared_ptr<VaultCore> _core;
+    WorkQueue _queue;
+    QStringList _order;
+    QHash<QString, Stored> _stored;
+    QHash<QString, std::optional<QString>> _entityVaults;
+    QSet<QString> _readOnlyVaults;
+    std::optional<QString> _personalVaultId;
+    QString _lastError;
+    uint64_t _failureCount = 0;
+    QStringList _refusalOrder;
+    QHash<QString, QString> _refusals;
+    QHash<QString, QString> _localCopies;
+    QSet<QString> _setAside;
+    bool _secretsAside = false;
+    // An unlock asked for the secrets back; until a restore succeeds, each write tries it again.
+    bool _restoreWanted = false;
+};
+
+} // namespace vault

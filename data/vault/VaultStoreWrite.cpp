@@ -1,0 +1,538 @@
+// VaultStore: rendering the model as entities and writing the difference.
+
+#include "data/vault/VaultStore.h"
+
+#include "data/vault/AppData.h"
+#include "data/vault/VaultCore.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace vault {
+
+namespace {
+
+Json text(const QString &value) { return JsonFields::text(value); }
+Json optText(const std::optional<QString> &value) { return JsonFields::optText(value); }
+Json optBool(const std::optional<bool> &value) { return value ? Json(*value) : Json(nullptr); }
+Json optInt(const std::optional<int> &value) { return value ? Json(*value) : Json(nullptr); }
+Json port(const std::optional<int> &value) { return value && *value >= 1 && *value <= 65535 ? Json(*value) : Json(nullptr); }
+Json trashMark(const std::optional<QDateTime> &time) { return JsonFields::optTimeUtc(time); }
+
+// The locked vault refuses writes with this state error.
+class VaultLocked final : public std::logic_error {
+public:
+    VaultLocked() : std::logic_error("vault locked") {}
+};
+
+QString dumped(const Json &json) { return QString::fromStdString(json.dump()); }
+
+} // namespace
+
+std::optional<QString> VaultStore::uuidOf(const QString &key) const
+{
+    if (const auto it = _stored.constFind(key); it != _stored.constEnd()) return it->uuid;
+    static const QRegularExpression uuidForm(QStringLiteral("^[0-9a-f]{8}-"));
+    if (uuidForm.match(key).hasMatch()) return key;
+    return std::nullopt;
+}
+
+std::optional<QString> VaultStore::link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const
+{
+    if (!key) return std::nullopt;
+    const auto uuid = uuidOf(*key);
+    if (!uuid) return std::nullopt;
+    const auto it = _stored.constFind(*key);
+    if (it != _stored.constEnd() && it->vaultId != vaultId) return std::nullopt;
+    return uuid;
+}
+
+Json VaultStore::sshJson(const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vaultId) const
+{
+    const bool proxied = ssh.proxy && ssh.proxy->kind != ProxyKind::none;
+    Json json = Json::object();
+    json["port"] = port(ssh.port);
+    json["identity"] = optText(link(ssh.identityId, vaultId));
+    json["agent_forwarding"] = optBool(ssh.agentForwarding);
+    json["sv_agent_all_keys"] = optBool(ssh.agentAllKeys);
+    json["sv_agent_confirm"] = optBool(ssh.agentConfirm);
+    json["proxy"] = proxied ? optText(link(QStringLiteral("proxy:") + ownerId, vaultId)) : Json(nullptr);
+    json["sv_no_proxy"] = ssh.proxy && ssh.proxy->kind == ProxyKind::none ? Json(true) : Json(nullptr);
+    json["charset"] = optText(ssh.charset);
+    json["color_scheme"] = optText(ssh.themeName);
+    if (ssh.env) {
+        Json vars = Json::array();
+        for (const auto &[name, value] : ssh.env->entries()) {
+            Json pair = Json::object();
+            pair["name"] = text(name);
+            pair["value"] = text(value);
+            vars.push_back(pair);
+        }
+        json["env_variables"] = vars;
+    } else {
+        json["env_variables"] = nullptr;
+    }
+    json["startup_snippet"] = optText(link(ssh.startupSnippetId, vaultId));
+    json["keepalive_secs"] = optInt(ssh.keepaliveSecs);
+    json["use_mosh"] = optBool(ssh.useMosh);
+    json["mosh_server_command"] = optText(ssh.moshCommand);
+    json["sv_mosh_predict"] = optText(ssh.moshPredict);
+    json["sv_term_type"] = optText(ssh.termType);
+    json["sv_kex"] = optText(ssh.kex);
+    json["sv_code_agent"] = optText(ssh.codeAgent);
+    json["sv_code_agent_dir"] = optText(ssh.codeAgentDir);
+    json["sv_auto_commands"] = optBool(ssh.autoCommands);
+    json["sv_direct"] = ssh.chainHostIds && ssh.chainHostIds->isEmpty() ? Json(true) : Json(nullptr);
+    return json;
+}
+
+std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
+{
+    std::vector<Entry> out;
+    const auto add = [&](QString key, std::optional<QString> vault, const char *type, Json content) {
+        out.push_back(Entry{std::move(key), std::move(vault), QString::fromLatin1(type), std::move(content)});
+    };
+    const auto uuids = [this](const QStringList &ids) {
+        Json list = Json::array();
+        for (const QString &id : ids)
+            if (const auto uuid = uuidOf(id)) list.push_back(text(*uuid));
+        return list;
+    };
+
+    ItemList<SshKey> allKeys = data.keys;
+    allKeys.insert(allKeys.end(), data.trashedKeys.begin(), data.trashedKeys.end());
+    for (const auto &key : allKeys) {
+        const bool local = key->deviceOnly && !key->device;
+        Json c = Json::object();
+        c["label"] = text(key->label);
+        c["private_key"] = key->device || local ? text(QString()) : text(key->privateKey);
+        c["public_key"] = text(key->publicKey);
+        c["passphrase"] = local ? Json(nullptr) : optText(key->passphrase);
+        c["certificate"] = optText(key->certificate);
+        c["sv_trashed_at"] = trashMark(key->trashedAt);
+        if (key->device) c["sv_device_key"] = key->device->toJson();
+        c["sv_device_only"] = local ? Json(true) : Json(nullptr);
+        add(key->id, key->vaultId, "ssh_key", c);
+    }
+
+    for (const auto &identity : data.identities) {
+        Json c = Json::object();
+        c["label"] = text(identity->label);
+        c["username"] = text(identity->username);
+        c["password"] = identity->deviceOnly ? Json(nullptr) : optText(identity->password);
+        c["is_visible"] = identity->isVisible;
+        c["ssh_key"] = optText(link(identity->keyId, identity->vaultId));
+        c["sv_device_only"] = identity->deviceOnly ? Json(true) : Json(nullptr);
+        add(identity->id, identity->vaultId, "identity", c);
+    }
+
+    ItemList<Snippet> allSnippets = data.snippets;
+    allSnippets.insert(allSnippets.end(), data.trashedSnippets.begin(), data.trashedSnippets.end());
+    QSet<QString> packagesAdded;
+    for (const auto &snippet : allSnippets) {
+        if (!snippet->package) continue;
+        const QString key = packageKey(*snippet->package, snippet->vaultId);
+        if (packagesAdded.contains(key)) continue;
+        packagesAdded.insert(key);
+        Json c = Json::object();
+        c["label"] = text(*snippet->package);
+        add(key, snippet->vaultId, "snippet_package", c);
+    }
+    for (const auto &snippet : allSnippets) {
+        Json c = Json::object();
+        c["label"] = text(snippet->label);
+        c["script"] = text(snippet->script);
+        c["package"] = snippet->package ? optText(link(packageKey(*snippet->package, snippet->vaultId), snippet->vaultId)) : Json(nullptr);
+        c["sv_trashed_at"] = trashMark(snippet->trashedAt);
+        const Json targets = uuids(snippet->targetIds.value_or(QStringList()));
+        c["sv_targets"] = targets.empty() ? Json(nullptr) : targets;
+        add(snippet->id, snippet->vaultId, "snippet", c);
+    }
+
+    const auto addProxy = [&](const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vault) {
+        if (!ssh.proxy || ssh.proxy->kind == ProxyKind::none) return;
+        const ProxySetting &proxy = *ssh.proxy;
+        const bool hasLogin = !proxy.username.isEmpty() || (proxy.password && !proxy.password->isEmpty());
+        if (hasLogin) {
+            Json login = Json::object();
+            login["label"] = text(QString());
+            login["username"] = text(proxy.username);
+            login["password"] = optText(proxy.password);
+            login["is_visible"] = false;
+            add(QStringLiteral("proxyid:") + ownerId, vault, "identity", login);
+        }
+        Json c = Json::object();
+        c["hostname"] = text(proxy.host.trimmed());
+        c["port"] = port(proxy.port);
+        c["type"] = proxy.kind == ProxyKind::http ? "http" : "socks";
+        c["identity"] = hasLogin ? optText(link(QStringLiteral("proxyid:") + ownerId, vault)) : Json(nullptr);
+        c["sv_remote_dns"] = proxy.kind == ProxyKind::socks5 ? Json(proxy.remoteDns) : Json(nullptr);
+        add(QStringLiteral("proxy:") + ownerId, vault, "proxy", c);
+    };
+
+    ItemList<HostGroup> allGroups = data.groups;
+    allGroups.insert(allGroups.end(), data.trashedGroups.begin(), data.trashedGroups.end());
+    ItemList<Host> allHosts = data.hosts;
+    allHosts.insert(allHosts.end(), data.trashedHosts.begin(), data.trashedHosts.end());
+    const QDateTime now = data.now();
+    for (const auto &host : allHosts)
+        if (!host->createdAt && !_stored.contains(host->id)) host->createdAt = now;
+
+    for (const auto &group : allGroups) {
+        addProxy(group->id, group->ssh, group->vaultId);
+        add(QStringLiteral("ssh:") + group->id, group->vaultId, "ssh_config", sshJson(group->id, group->ssh, group->vaultId));
+    }
+    const auto hasTelnet = [](const Host &host) { return host.protocol == HostProtocol::telnet || host.telnetPort.has_value(); };
+    for (const auto &host : allHosts) {
+        addProxy(host->id, host->ssh, host->vaultId);
+        add(QStringLiteral("ssh:") + host->id, host->vaultId, "ssh_config", sshJson(host->id, host->ssh, host->vaultId));
+        if (hasTelnet(*host)) {
+            Json c = Json::object();
+            c["port"] = port(host->telnetPort);
+            c["identity"] = host->protocol == HostProtocol::telnet ? optText(link(host->ssh.identityId, host->vaultId)) : Json(nullptr);
+            add(QStringLiteral("telnet:") + host->id, host->vaultId, "telnet_config", c);
+        }
+    }
+
+    // Parents before their children, each group once.
+    QSet<QString> groupsAdded;
+    std::function<void(const std::shared_ptr<HostGroup> &, QSet<QString> &)> addGroup =
+        [&](const std::shared_ptr<HostGroup> &group, QSet<QString> &visiting) {
+            if (groupsAdded.contains(group->id) || visiting.contains(group->id)) return;
+            visiting.insert(group->id);
+            for (const auto &parent : allGroups)
+                if (group->parentId == parent->id) addGroup(parent, visiting);
+            groupsAdded.insert(group->id);
+            Json c = Json::object();
+            c["label"] = text(group->label);
+            c["parent_group"] = optText(link(group->parentId, group->vaultId));
+            c["ssh_config"] = optText(link(QStringLiteral("ssh:") + group->id, group->vaultId));
+            c["sv_environment"] = optText(group->environment);
+            c["sv_trashed_at"] = trashMark(group->trashedAt);
+            c["sv_trashed_hosts"] = group->trashedHosts.isEmpty() ? Json(nullptr) : uuids(group->trashedHosts);
+            c["sv_trashed_groups"] = group->trashedGroups.isEmpty() ? Json(nullptr) : uuids(group->trashedGroups);
+            c["sv_cloud"] = group->cloud ? group->cloud->toVault() : Json(nullptr);
+            add(group->id, group->vaultId, "group", c);
+        };
+    for (const auto &group : allGroups) {
+        QSet<QString> visiting;
+        addGroup(group, visiting);
+    }
+
+    for (const auto &host : allHosts) {
+        Json c = Json::object();
+        c["address"] = text(host->address);
+        c["label"] = text(host->label);
+        c["backspace"] = host->backspaceCtrlH ? "ctrl_h" : "default";
+        c["group"] = optText(link(host->groupId, host->vaultId));
+        c["sv_environment"] = optText(host->environment);
+        c["ssh_config"] = optText(link(QStringLiteral("ssh:") + host->id, host->vaultId));
+        c["telnet_config"] = hasTelnet(*host) ? optText(link(QStringLiteral("telnet:") + host->id, host->vaultId)) : Json(nullptr);
+        c["sv_protocol"] = host->protocol == HostProtocol::ssh ? Json(nullptr) : text(enumName(host->protocol));
+        c["sv_serial"] = host->protocol == HostProtocol::serial ? host->serial.toJson() : Json(nullptr);
+        Json last = nullptr;
+        if (host->lastConnected) {
+            last = text(JsonFields::timeUtc(*host->lastConnected));
+            // A date stored by another client in another form is not rewritten.
+            if (const Stored *stored = this->stored(host->id)) {
+                const auto storedText = JsonFields::looseString(stored->content, "last_connected");
+                const auto storedTime = storedText ? JsonFields::parseTime(*storedText) : std::nullopt;
+                if (storedTime && *storedTime == *host->lastConnected) last = text(*storedText);
+            }
+        }
+        c["last_connected"] = last;
+        c["sv_root_password"] = optText(host->rootPassword);
+        c["sv_os"] = host->os ? host->os->toJson() : Json(nullptr);
+        c["os_name"] = text(host->osChoice.value_or(QString()));
+        c["sv_trashed_at"] = trashMark(host->trashedAt);
+        if (host->createdAt) c["sv_created"] = text(JsonFields::timeUtc(*host->createdAt));
+        c["sv_cloud"] = host->cloud ? host->cloud->toVault() : Json(nullptr);
+        add(host->id, host->vaultId, "host", c);
+    }
+
+    QSet<QString> tagsAdded;
+    for (const auto &host : allHosts)
+        for (const QString &tag : host->tags) {
+            const QString key = tagKey(tag, host->vaultId);
+            if (tagsAdded.contains(key)) continue;
+            tagsAdded.insert(key);
+            Json c = Json::object();
+            c["label"] = text(tag);
+            add(key, host->vaultId, "tag", c);
+        }
+    for (const auto &host : allHosts)
+        for (const QString &tag : host->tags) {
+            const auto hostLink = link(host->id, host->vaultId);
+            const auto tagLink = link(tagKey(tag, host->vaultId), host->vaultId);
+            if (!hostLink || !tagLink) continue;
+            Json c = Json::object();
+            c["host"] = text(*hostLink);
+            c["tag"] = text(*tagLink);
+            add(QStringLiteral("taghost:") + host->id + QLatin1Char(':') + tag, host->vaultId, "tag_host", c);
+        }
+
+    const auto addChain = [&](const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vault) {
+        if (!ssh.chainHostIds) return;
+        Json chain = Json::array();
+        for (const QString &id : *ssh.chainHostIds)
+            if (const auto uuid = link(id, vault)) chain.push_back(text(*uuid));
+        const auto config = link(QStringLiteral("ssh:") + ownerId, vault);
+        if (chain.empty() || !config) return;
+        Json c = Json::object();
+        c["ssh_config"] = text(*config);
+        c["hosts_chain"] = chain;
+        add(QStringLiteral("chain:") + ownerId, vault, "host_chain", c);
+    };
+    for (const auto &group : allGroups) addChain(group->id, group->ssh, group->vaultId);
+    for (const auto &host : allHosts) addChain(host->id, host->ssh, host->vaultId);
+
+    for (const auto &rule : data.portRules) {
+        std::shared_ptr<Host> ruleHost;
+        for (const auto &host : allHosts)
+            if (rule->hostId == host->id) ruleHost = host;
+        const std::optional<QString> vault = ruleHost && ruleHost->vaultId ? ruleHost->vaultId : rule->vaultId;
+        const auto hostLink = link(rule->hostId, vault);
+        if (!hostLink) continue;
+        const auto rulePort = [](int value) { return value >= 0 && value <= 65535 ? Json(value) : Json(nullptr); };
+        const bool remote = rule->kind == ForwardKind::remote;
+        Json c = Json::object();
+        c["pf_type"] = rule->kind == ForwardKind::remote ? "Remote Rule" : rule->kind == ForwardKind::dynamic ? "Dynamic Rule" : "Local Rule";
+        c["bound_address"] = text(rule->bindAddress);
+        c["local_port"] = rulePort(remote ? rule->destPort : rule->bindPort);
+        c["remote_port"] = rulePort(remote ? rule->bindPort : rule->destPort);
+        c["hostname"] = text(rule->destAddress);
+        c["label"] = text(rule->label);
+        c["host"] = text(*hostLink);
+        add(rule->id, vault, "port_rule", c);
+    }
+
+    for (const auto &known : data.knownHosts) {
+        Json c = Json::object();
+        c["hostnames"] = text(known->port == 22 ? known->host : QLatin1Char('[') + known->host + QStringLiteral("]:") + QString::number(known->port));
+        c["key"] = text(known->openssh);
+        c["sv_host"] = text(known->host);
+        c["sv_port"] = known->port;
+        c["sv_algorithm"] = text(known->algorithm);
+        c["sv_fingerprint"] = text(known->fingerprint);
+        add(known->id, known->vaultId, "known_host", c);
+    }
+
+    ItemList<Workgroup> allWorkgroups = data.workgroups;
+    allWorkgroups.insert(allWorkgroups.end(), data.trashedWorkgroups.begin(), data.trashedWorkgroups.end());
+    for (const auto &workgroup : allWorkgroups) {
+        QStringList distinct;
+        for (const QString &id : workgroup->hostIds())
+            if (!distinct.contains(id)) distinct << id;
+        Json c = Json::object();
+        c["label"] = text(workgroup->label);
+        c["hosts"] = uuids(distinct);
+        Json windows = Json::array();
+        for (const SavedWindow &window : workgroup->windows)
+            windows.push_back(window.toJson([this](const QString &id) { return uuidOf(id); }));
+        c["windows"] = windows;
+        c["sv_trashed_at"] = trashMark(workgroup->trashedAt);
+        add(workgroup->id, std::nullopt, "workgroup", c);
+    }
+    for (const auto &theme : data.themes) add(theme->id, std::nullopt, "terminal_theme", theme->toVaultJson());
+    for (const auto &rule : data.sensitiveRules) {
+        Json c = Json::object();
+        c["rule"] = text(rule->rule);
+        add(rule->id, std::nullopt, "sensitive_rule", c);
+    }
+    return out;
+}
+
+void VaultStore::refuse(const Entry &entry, const QString &reason)
+{
+    if (!_refusals.contains(entry.key)) _refusalOrder << entry.key;
+    _refusals.insert(entry.key, entry.type + QStringLiteral(": ") + reason);
+    recordFailure(reason);
+    qDebug().noquote() << QStringLiteral("Vault write of ") + entry.type + QStringLiteral(" failed: ") + reason;
+}
+
+QCoro::Task<void> VaultStore::flush(AppData &data)
+{
+    if (_secretsAside) {
+        // After an unlock whose restore failed, every write tries it again first instead of
+        // refusing until the next lock.
+        if (!_restoreWanted) throw VaultLocked();
+        co_await doRestore(data);
+    }
+    co_await keepDeviceOnly(data, false);
+
+    QSet<QString> wanted;
+    for (int pass = 0; pass < 4; ++pass) {
+        wanted.clear();
+        bool progress = false;
+        struct Pending {
+            Entry entry;
+            Json merged;
+            QString text;
+        };
+        std::vector<Pending> updates;
+        QList<std::optional<QString>> createVaults;
+        std::vector<std::vector<Pending>> creates;
+        QHash<QString, Stored> movedFrom;
+        for (Entry &entry : desired(data)) {
+            wanted.insert(entry.key);
+            if (entry.vaultId && _readOnlyVaults.contains(*entry.vaultId)) continue;
+            const Stored *remembered = stored(entry.key);
+            Json merged = merge(remembered ? remembered->content : Json::object(), entry.content);
+            QString mergedText = dumped(merged);
+            if (remembered && remembered->vaultId != entry.vaultId) {
+                // The item moved: its entity is created in the new vault first, and the old one
+                // is deleted only once that create succeeded.
+                movedFrom.insert(entry.key, *remembered);
+                forget(entry.key);
+                remembered = nullptr;
+            }
+            if (!remembered) {
+                qsizetype index = createVaults.indexOf(entry.vaultId);
+                if (index < 0) {
+                    createVaults << entry.vaultId;
+                    creates.emplace_back();
+                    index = createVaults.size() - 1;
+                }
+                creates[size_t(index)].push_back(Pending{std::move(entry), std::move(merged), std::move(mergedText)});
+            } else if (remembered->written == mergedText) {
+                if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
+            } else {
+                updates.push_back(Pending{std::move(entry), std::move(merged), std::move(mergedText)});
+            }
+        }
+
+        if (!updates.empty()) {
+            std::vector<wire::EntityChange> changes;
+            for (const Pending &p : updates)
+                changes.push_back(wire::EntityChange{stored(p.entry.key)->uuid.toStdString(), p.entry.type.toStdString(), p.text.toStdString()});
+            std::vector<std::optional<std::string>> results;
+            QString batchFailure;
+            try {
+                results = co_await _core->entityUpdateMany(changes);
+            } catch (const std::exception &error) {
+                batchFailure = QString::fromUtf8(error.what());
+            }
+            for (size_t i = 0; i < updates.size(); ++i) {
+                const Pending &p = updates[i];
+                if (!batchFailure.isEmpty()) {
+                    refuse(p.entry, batchFailure);
+                } else if (i >= results.size()) {
+                    refuse(p.entry, QStringLiteral("not saved"));
+                } else if (results[i]) {
+                    refuse(p.entry, QString::fromStdString(*results[i]));
+                } else {
+                    Stored &s = _stored[p.entry.key];
+                    s.content = p.merged;
+                    s.written = p.text;
+                    keepReferences(data, p.entry, s);
+                    if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
+                    progress = true;
+                }
+            }
+        }
+
+        for (qsizetype v = 0; v < createVaults.size(); ++v) {
+            const auto &batch = creates[size_t(v)];
+            const auto vault = createVaults[v];
+            std::vector<wire::NewEntity> entities;
+            for (const Pending &p : batch) entities.push_back(wire::NewEntity{p.entry.type.toStdString(), p.text.toStdString()});
+            std::vector<wire::CreatedEntity> results;
+            QString batchFailure;
+            std::optional<std::string> vaultArgument;
+            if (vault) vaultArgument = vault->toStdString();
+            try {
+                results = co_await _core->entityCreateMany(vaultArgument, entities);
+            } catch (const std::exception &error) {
+                batchFailure = QString::fromUtf8(error.what());
+            }
+            for (size_t i = 0; i < batch.size(); ++i) {
+                const Pending &p = batch[i];
+                const bool created = batchFailure.isEmpty() && i < results.size() && results[i].id;
+                if (!created) {
+                    // (if/else, not ?:, with class temporaries inside a coroutine: g++ 12 miscompiles those)
+                    QString reason = QStringLiteral("not created");
+                    if (!batchFailure.isEmpty()) reason = batchFailure;
+                    else if (i < results.size() && results[i].error) reason = QString::fromStdString(*results[i].error);
+                    refuse(p.entry, reason);
+                    // A refused move keeps the old entity where it was: nothing is deleted.
+                    if (const auto old = movedFrom.constFind(p.entry.key); old != movedFrom.constEnd()) {
+                        _order << p.entry.key;
+                        _stored.insert(p.entry.key, *old);
+                    }
+                    continue;
+                }
+                const QString uuid = QString::fromStdString(*results[i].id);
+                _order << p.entry.key;
+                _stored.insert(p.entry.key, Stored{uuid, p.entry.vaultId, p.merged, p.text});
+                keepReferences(data, p.entry, _stored[p.entry.key]);
+                if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
+                progress = true;
+                if (const auto old = movedFrom.constFind(p.entry.key); old != movedFrom.constEnd()) {
+                    if (old->vaultId && _readOnlyVaults.contains(*old->vaultId)) continue;
+                    const std::string oldUuid = old->uuid.toStdString();
+                    try {
+                        co_await _core->entityDelete(oldUuid);
+                    } catch (const std::exception &error) {
+                        recordFailure(QString::fromUtf8(error.what()));
+                        qDebug().noquote() << QStringLiteral("Vault delete failed: ") + QString::fromUtf8(error.what());
+                    }
+                }
+            }
+        }
+        if (!progress) break;
+    }
+
+    co_await keepDeviceOnly(data, true);
+    co_await deleteUnwanted(data, wanted);
+    publishRefusals(data, wanted);
+}
+
+QCoro::Task<void> VaultStore::deleteUnwanted(AppData &data, const QSet<QString> &wanted)
+{
+    const QStringList order = _order;
+    for (qsizetype i = order.size() - 1; i >= 0; --i) {
+        const QString key = order[i];
+        if (wanted.contains(key)) continue;
+        const Stored *s = stored(key);
+        if (!s || (s->vaultId && _readOnlyVaults.contains(*s->vaultId))) continue;
+        // An item moved to another vault keeps its old entities until its new one exists.
+        const auto owner = RefusedItem::fromEntry(key, QString(), QString()).itemId;
+        if (owner && data.movedItems.contains(*owner) && !_stored.contains(data.movedItems.value(*owner))) continue;
+        const std::string uuid = s->uuid.toStdString();
+        try {
+            co_await _core->entityDelete(uuid);
+            forget(key);
+        } catch (const std::exception &error) {
+            recordFailure(QString::fromUtf8(error.what()));
+            qDebug().noquote() << QStringLiteral("Vault delete failed: ") + QString::fromUtf8(error.what());
+        }
+    }
+    // Moves whose old entities are all gone need no watching any more.
+    for (auto it = data.movedItems.begin(); it != data.movedItems.end();) {
+        const QString oldId = it.key();
+        const bool left = std::any_of(_order.begin(), _order.end(), [&](const QString &key) {
+            return RefusedItem::fromEntry(key, QString(), QString()).itemId == oldId;
+        });
+        it = left ? std::next(it) : data.movedItems.erase(it);
+    }
+}
+
+void VaultStore::publishRefusals(AppData &data, const QSet<QString> &wanted)
+{
+    for (qsizetype i = _refusalOrder.size() - 1; i >= 0; --i) {
+        if (wanted.contains(_refusalOrder[i])) continue;
+        _refusals.remove(_refusalOrder[i]);
+        _refusalOrder.removeAt(i);
+    }
+    std::vector<RefusedItem> items;
+    for (const QString &key : _refusalOrder) {
+        const QString value = _refusals.value(key);
+        const qsizetype colon = value.indexOf(QLatin1Char(':'));
+        items.push_back(RefusedItem::fromEntry(key, value.left(colon), colon < 0 ? QString() : value.mid(colon + 1)));
+    }
+    data.setRefused(std::move(items));
+}
+
+} // namespace vault

@@ -1,0 +1,70 @@
+#include "data/vault/ZelvikVaultCore.h"
+
+#include "core_api/modules/Secrets.h"
+#include "core_api/modules/Team.h"
+#include "core_api/modules/Tools.h"
+#include "core_api/modules/Vault.h"
+
+namespace vault {
+
+QCoro::Task<void> ZelvikVaultCore::fillPublicKeys()
+{
+    co_await core::vault::vaultFillPublicKeys();
+}
+
+QCoro::Task<std::vector<wire::VaultItem>> ZelvikVaultCore::vaultList()
+{
+    co_return co_await core::team::vaultList();
+}
+
+QCoro::Task<std::vector<wire::StoredEntity>> ZelvikVaultCore::entityList(std::string recordType)
+{
+    co_return co_await core::vault::entityList(recordType);
+}
+
+QCoro::Task<std::vector<wire::CreatedEntity>> ZelvikVaultCore::entityCreateMany(std::optional<std::string> vaultId,
+    std::vector<wire::NewEntity> entities)
+{
+    co_return co_await core::vault::entityCreateMany(vaultId, entities);
+}
+
+QCoro::Task<std::vector<std::optional<std::string>>> ZelvikVaultCore::entityUpdateMany(std::vector<wire::EntityChange> changes)
+{
+    co_return co_await core::vault::entityUpdateMany(changes);
+}
+
+QCoro::Task<void> ZelvikVaultCore::entityDelete(std::string entityId)
+{
+    co_await core::vault::entityDelete(entityId);
+}
+
+QCoro::Task<std::optional<std::string>> ZelvikVaultCore::deviceOnlyGet(std::string entityId)
+{
+    co_return co_await core::vault::deviceOnlyGet(entityId);
+}
+
+QCoro::Task<void> ZelvikVaultCore::deviceOnlySet(std::string entityId, std::optional<std::string> value)
+{
+    co_await core::vault::deviceOnlySet(entityId, value);
+}
+
+std::optional<std::string> ZelvikVaultCore::secretReference(const std::string &entityId, const std::string &field)
+{
+    try {
+        return core::secrets::secretReference(entityId, field);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> ZelvikVaultCore::publicFromPrivate(const std::string &privateKey,
+    const std::optional<std::string> &passphrase)
+{
+    try {
+        return core::tools::keyPublicFromPrivate(privateKey, passphrase);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace vault

@@ -1,0 +1,280 @@
+#include "FakeVaultCore.h"
+
+#include "data/vault/AppData.h"
+#include "data/vault/SecretRefs.h"
+#include "data/vault/VaultStore.h"
+
+#include "tests/support/AwaitTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace vault;
+using testing_support::awaitTask;
+
+namespace {
+
+class VaultStoreTest : public testing::Test {
+protected:
+    std::shared_ptr<FakeVaultCore> core = std::make_shared<FakeVaultCore>();
+    VaultStore store{core};
+    AppData data{&store};
+
+    void SetUp() override { awaitTask(data.load()); }
+
+    // A fresh model read from what the fake core holds.
+    std::unique_ptr<AppData> reread()
+    {
+        auto other = std::make_unique<VaultStore>(core);
+        auto model = std::make_unique<AppData>(other.get());
+        awaitTask(other->load(*model));
+        _keep.push_back(std::move(other));
+        return model;
+    }
+    void write() { ASSERT_TRUE(awaitTask(data.flushQuietly())); }
+
+    std::shared_ptr<Host> addHost(const QString &address)
+    {
+        auto host = std::make_shared<Host>();
+        host->address = address;
+        data.hosts.push_back(host);
+        return host;
+    }
+
+    std::vector<std::unique_ptr<VaultStore>> _keep;
+};
+
+} // namespace
+
+TEST_F(VaultStoreTest, AModelComesBackAsItWasWritten)
+{
+    auto group = std::make_shared<HostGroup>();
+    group->label = QStringLiteral("web");
+    group->ssh.port = 2200;
+    group->environment = QStringLiteral("staging");
+    data.groups.push_back(group);
+    auto login = std::make_shared<Identity>();
+    login->username = QStringLiteral("deploy");
+    login->password = QStringLiteral("pw");
+    data.identities.push_back(login);
+    auto host = addHost(QStringLiteral("10.0.0.1"));
+    host->label = QStringLiteral("one");
+    host->groupId = group->id;
+    host->tags = {QStringLiteral("eu")};
+    host->ssh.identityId = login->id;
+    host->ssh.proxy = ProxySetting{ProxyKind::http, QStringLiteral("proxy"), 3128, QStringLiteral("pu"), QStringLiteral("pp"), true};
+    host->ssh.env = EnvVars();
+    host->ssh.env->set(QStringLiteral("LANG"), QStringLiteral("C"));
+    auto jump = addHost(QStringLiteral("bastion"));
+    host->ssh.chainHostIds = QStringList{jump->id};
+    auto rule = std::make_shared<PortRule>();
+    rule->kind = ForwardKind::remote;
+    rule->hostId = host->id;
+    rule->bindPort = 80;
+    rule->destPort = 8080;
+    data.portRules.push_back(rule);
+    auto snippet = std::make_shared<Snippet>();
+    snippet->label = QStringLiteral("s");
+    snippet->script = QStringLiteral("uptime");
+    snippet->package = QStringLiteral("ops");
+    data.snippets.push_back(snippet);
+    write();
+
+    const auto back = reread();
+    ASSERT_EQ(back->hosts.size(), 2u);
+    const auto &h = *back->hosts[0];
+    EXPECT_EQ(h.label, QStringLiteral("one"));
+    EXPECT_EQ(back->group(h.groupId)->label, QStringLiteral("web"));
+    EXPECT_EQ(back->effectivePort(h), 2200);
+    EXPECT_EQ(back->effectiveEnvironment(h), QStringLiteral("staging"));
+    EXPECT_EQ(h.tags, QStringList{QStringLiteral("eu")});
+    EXPECT_EQ(back->identity(h.ssh.identityId)->username, QStringLiteral("deploy"));
+    ASSERT_TRUE(h.ssh.proxy);
+    EXPECT_EQ(h.ssh.proxy->kind, ProxyKind::http);
+    EXPECT_EQ(h.ssh.proxy->username, QStringLiteral("pu"));
+    EXPECT_EQ(back->identities.size(), 1u) << "the proxy's login is not a saved login";
+    EXPECT_EQ(h.ssh.env->value(QStringLiteral("LANG")), QStringLiteral("C"));
+    EXPECT_EQ(h.ssh.chainHostIds, QStringList{back->hosts[1]->id});
+    EXPECT_EQ(back->portRules[0]->bindPort, 80);
+    EXPECT_EQ(back->portRules[0]->destPort, 8080);
+    EXPECT_EQ(back->snippets[0]->package, QStringLiteral("ops"));
+    EXPECT_TRUE(h.createdAt) << "a new host is stamped when first written";
+}
+
+TEST_F(VaultStoreTest, UnknownKeysAndSvFieldsSurviveAnUpdate)
+{
+    auto host = addHost(QStringLiteral("a"));
+    host->os = ServerOs::fromJson(Json::parse(R"({"family":"linux","id":"debian"})"));
+    write();
+    // Another client added a key this app does not know.
+    const std::string uuid = core->onlyIdOf("host");
+    Json stored = Json::parse(core->entities[uuid].content);
+    stored["x_other_client"] = "kept";
+    core->entities[uuid].content = stored.dump();
+
+    VaultStore fresh(core);
+    AppData model(&fresh);
+    awaitTask(model.load());
+    model.hosts[0]->label = QStringLiteral("renamed");
+    ASSERT_TRUE(awaitTask(model.flushQuietly()));
+    const Json after = Json::parse(core->entities[uuid].content);
+    EXPECT_EQ(after["x_other_client"], "kept");
+    EXPECT_EQ(after["label"], "renamed");
+    EXPECT_EQ(after["sv_os"]["id"], "debian");
+    EXPECT_TRUE(after.contains("sv_created"));
+}
+
+TEST_F(VaultStoreTest, AnUnchangedModelWritesNothing)
+{
+    auto login = std::make_shared<Identity>();
+    login->isVisible = true;
+    login->username = QStringLiteral("u");
+    login->password = QStringLiteral("secret");
+    data.identities.push_back(login);
+    addHost(QStringLiteral("a"))->ssh.identityId = login->id;
+    write();
+    EXPECT_TRUE(SecretRefs::isSecretRef(login->password)) << "the written password is held as a reference";
+    const int before = core->creates + core->updates + core->deletes;
+    write();
+    EXPECT_EQ(core->creates + core->updates + core->deletes, before);
+}
+
+TEST_F(VaultStoreTest, ARefusedEntityIsListedAndTheWriteGoesOn)
+{
+    core->refusedTypesIn.insert("personal-id/known_host");
+    auto known = std::make_shared<KnownHost>();
+    known->host = QStringLiteral("srv");
+    data.knownHosts.push_back(known);
+    addHost(QStringLiteral("a"));
+    write();
+    EXPECT_EQ(core->countOf("host"), 1) << "the other entities were written";
+    ASSERT_EQ(data.refused().size(), 1u);
+    EXPECT_EQ(data.refused()[0].itemId, known->id);
+    EXPECT_FALSE(awaitTask(data.saveNow(known->id)));
+
+    core->refusedTypesIn.clear();
+    write();
+    EXPECT_TRUE(data.refused().empty());
+}
+
+TEST_F(VaultStoreTest, WritesFailWhileSecretsAreAside)
+{
+    addHost(QStringLiteral("a"));
+    write();
+    awaitTask(data.forgetSecrets());
+    data.hosts[0]->label = QStringLiteral("x");
+    try {
+        awaitTask(store.save(data));
+        FAIL() << "a write while secrets are aside must fail";
+    } catch (const std::exception &error) {
+        EXPECT_STREQ(error.what(), "vault locked");
+    }
+    awaitTask(data.restoreSecrets());
+    write();
+    EXPECT_EQ(Json::parse(core->entities[core->onlyIdOf("host")].content)["label"], "x");
+}
+
+TEST_F(VaultStoreTest, ItemsMadeSinceTheLoadKeepTheirSecretsAcrossALock)
+{
+    auto key = std::make_shared<SshKey>();
+    key->label = QStringLiteral("k");
+    key->privateKey = QStringLiteral("-----BEGIN KEY-----");
+    data.keys.push_back(key);
+    auto host = addHost(QStringLiteral("a"));
+    host->rootPassword = QStringLiteral("root-pw");
+    write();
+    const int created = core->creates;
+    const auto heldPassword = host->rootPassword;
+
+    awaitTask(data.pauseWrites());
+    awaitTask(data.forgetSecrets());
+    EXPECT_TRUE(key->privateKey.isEmpty());
+    EXPECT_FALSE(host->rootPassword);
+    awaitTask(data.restoreSecrets());
+    awaitTask(data.resumeWrites());
+    EXPECT_FALSE(key->privateKey.isEmpty());
+    EXPECT_EQ(host->rootPassword, heldPassword);
+    write();
+    EXPECT_EQ(core->creates, created) << "nothing was made anew";
+    EXPECT_EQ(core->deletes, 0);
+}
+
+TEST_F(VaultStoreTest, AFailedRestoreIsTriedAgainByTheNextWrite)
+{
+    auto host = addHost(QStringLiteral("a"));
+    host->rootPassword = QStringLiteral("pw");
+    write();
+    const auto held = host->rootPassword;
+    awaitTask(data.forgetSecrets());
+    core->listFailures = 1;
+    EXPECT_ANY_THROW(awaitTask(data.restoreSecrets()));
+    EXPECT_TRUE(store.secretsAside());
+    host->label = QStringLiteral("after unlock");
+    write();
+    EXPECT_FALSE(store.secretsAside());
+    EXPECT_EQ(host->rootPassword, held);
+    EXPECT_EQ(Json::parse(core->entities[core->onlyIdOf("host")].content)["label"], "after unlock");
+}
+
+TEST_F(VaultStoreTest, AFailedReloadKeepsTheMapOfTheModel)
+{
+    addHost(QStringLiteral("a"));
+    write();
+    core->listFailures = 1;
+    awaitTask(store.reload(data));
+    EXPECT_EQ(data.hosts.size(), 1u);
+    data.hosts[0]->label = QStringLiteral("changed");
+    write();
+    EXPECT_EQ(core->countOf("host"), 1) << "the host was updated, not made again";
+    EXPECT_EQ(core->deletes, 0);
+}
+
+TEST_F(VaultStoreTest, AMoveIsCreatedBeforeTheOldEntityGoesAndNotAtAllWhenRefused)
+{
+    core->vaults.push_back({"team-id", "shared", "Team", "Owner", 0, std::nullopt, false});
+    awaitTask(store.reload(data));
+    auto host = addHost(QStringLiteral("a"));
+    write();
+    const std::string oldUuid = core->onlyIdOf("host");
+
+    core->refusedTypesIn.insert("team-id/host");
+    host->vaultId = QStringLiteral("team-id");
+    write();
+    EXPECT_TRUE(core->entities.count(oldUuid)) << "a refused create deletes nothing";
+
+    core->refusedTypesIn.clear();
+    write();
+    EXPECT_FALSE(core->entities.count(oldUuid));
+    ASSERT_EQ(core->countOf("host"), 1);
+    EXPECT_EQ(core->entities[core->onlyIdOf("host")].vaultId, "team-id");
+    const auto created = std::find(core->log.begin(), core->log.end(), "create host in team-id");
+    const auto deleted = std::find(core->log.begin(), core->log.end(), "delete host in personal-id");
+    EXPECT_LT(created, deleted);
+}
+
+TEST_F(VaultStoreTest, TheQueueKeepsOrderAndGoesOnAfterAFailure)
+{
+    addHost(QStringLiteral("a"));
+    awaitTask(data.forgetSecrets());
+    std::vector<int> finished;
+    bool failed = false;
+    auto first = [&]() -> QCoro::Task<void> {
+        try {
+            co_await store.save(data);
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        finished.push_back(1);
+    }();
+    auto second = [&]() -> QCoro::Task<void> {
+        co_await store.restoreSecrets(data);
+        finished.push_back(2);
+    }();
+    auto third = [&]() -> QCoro::Task<void> {
+        co_await store.save(data);
+        finished.push_back(3);
+    }();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return finished.size() == 3; }));
+    EXPECT_EQ(finished, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(core->countOf("host"), 1);
+}
