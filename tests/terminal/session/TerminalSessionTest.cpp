@@ -6,6 +6,8 @@
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 
+#include "core_api/CoreErrors.h"
+
 #include <QCoreApplication>
 #include <QSignalSpy>
 

@@ -9,7 +9,9 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -64,6 +66,13 @@ struct LiveView {
         QTest::keyClicks(&view, line);
         QTest::keyClick(&view, Qt::Key_Return);
     }
+    // Types text the way an input method commits it (keys cannot carry every character).
+    void commit(const QString &text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(&view, &event);
+    }
     std::optional<int> rowWithText(const QString &text)
     {
         for (int row = 0; row < session.rows(); ++row)
@@ -112,7 +121,10 @@ TEST(TerminalViewLive, LocalShellColoursResizesAndCopiesAWord)
 
     // A double click selects the word, Ctrl+Shift+C copies it.
     live.run(QStringLiteral("clear; printf '\\e[31mred\\e[0m\\n'"));
-    ASSERT_TRUE(spinUntil([&] { return live.rowWithText(QStringLiteral("red")).has_value(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return !live.screen().contains(QLatin1String("stty")) && live.rowWithText(QStringLiteral("red")).has_value() &&
+               QRegularExpression(QStringLiteral("[#$]\\s*$")).match(live.screen()).hasMatch();
+    })) << live.screen().toStdString();
     const int row = *live.rowWithText(QStringLiteral("red"));
     const QPoint at = live.cellCentre(1, row);
     QTest::mouseClick(&live.view, Qt::LeftButton, Qt::NoModifier, at);
@@ -164,8 +176,10 @@ TEST(TerminalViewLive, ScreenshotsOfAColourfulListingAndWideCharacters)
     ASSERT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("\\$\\s*$"))));
     live.screenshot("terminal-view-listing.png");
 
-    live.run(QStringLiteral("clear; printf '漢字 テスト 한국어 → 😀 👍🏽 🇫🇷 ✓ wide: ＡＢＣ\\n'"));
+    live.commit(QStringLiteral("clear; printf '漢字 テスト 한국어 → 😀 👍🏽 🇫🇷 ✓ wide: ＡＢＣ\\n'"));
+    QTest::keyClick(&live.view, Qt::Key_Return);
     ASSERT_TRUE(live.waitFor(QStringLiteral("ＡＢＣ")));
+    ASSERT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("\\$\\s*$"))));
     live.screenshot("terminal-view-wide.png");
     live.session.dispose();
 }
@@ -185,7 +199,7 @@ TEST(TerminalViewLive, SshSessionShowsTheServersPrompt)
     live.session.openSsh(options);
     ASSERT_TRUE(spinUntil([&] { return live.session.state() != SessionState::connecting; }, 20000));
     ASSERT_EQ(live.session.state(), SessionState::connected) << live.session.error().value_or(QString()).toStdString();
-    EXPECT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("[#$] ?$"), QRegularExpression::MultilineOption)))
+    EXPECT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("[#$]\\s*$"), QRegularExpression::MultilineOption)))
         << live.screen().toStdString();
     live.run(QStringLiteral("echo over-ssh-$((6*7))"));
     EXPECT_TRUE(live.waitFor(QStringLiteral("over-ssh-42"))) << live.screen().toStdString();

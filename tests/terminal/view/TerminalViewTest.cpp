@@ -259,7 +259,9 @@ TEST(TerminalViewLayout, GridIsClampedAndTheSessionTold)
     QCoreApplication::processEvents();
     EXPECT_EQ(f.view.gridColumns(), 2);
     EXPECT_EQ(f.view.gridRows(), 1);
-    f.view.resize(20000, 30000);
+    // A huge box without a huge window: the same view at a twentieth of its size.
+    f.view.resize(2000, 2000);
+    f.view.setScale(0.05);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.view.gridColumns(), 1000);
     EXPECT_EQ(f.view.gridRows(), 1000);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+
+namespace terminal {
+
+// A modifier key of the phone key bar that applies to the next typed character: a tap turns it
+// on, a second tap within 400 ms locks it (it then applies to every character), a tap on a
+// locked key turns it off. The terminal view owns two, Control and Alt.
+class StickyKey final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int lockWindowMs = 400;
+
+    explicit StickyKey(QObject *parent = nullptr) : QObject(parent) {}
+
+    bool on() const { return _on; }
+    bool locked() const { return _locked; }
+    // After a character used the key: off unless locked.
+    void use();
+    // The key bar's button.
+    void tap();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void set(bool on, bool locked);
+
+    bool _on = false;
+    bool _locked = false;
+    QElapsedTimer _turnedOn;
+};
+
+} // namespace terminal

@@ -1,0 +1,382 @@
+// Layout, painting, focus and the cursor blink of the terminal view.
+#include "terminal/view/TerminalView.h"
+
+#include "terminal/InputGuard.h"
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/FrictionScroll.h"
+
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace terminal {
+namespace {
+
+constexpr double linkLabelMaxWidth = 520;
+constexpr double linkLabelFontSize = 11;
+constexpr double markGutterMinimum = 2;
+
+bool appResumed()
+{
+    const Qt::ApplicationState state = QGuiApplication::applicationState();
+    return state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
+}
+
+} // namespace
+
+TerminalView::TerminalView(TerminalSession *session, QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setCursor(Qt::IBeamCursor);
+    setObjectName(QStringLiteral("terminal"));
+    _stickyCtrl = new StickyKey(this);
+    _stickyAlt = new StickyKey(this);
+    _eventClock.start();
+
+    _blinkTimer.setInterval(blinkMs);
+    connect(&_blinkTimer, &QTimer::timeout, this, &TerminalView::blinkTick);
+    _flingTicker.setInterval(16);
+    connect(&_flingTicker, &QTimer::timeout, this, &TerminalView::flingTick);
+    _longPress.setSingleShot(true);
+    _longPress.setInterval(420);
+    connect(&_longPress, &QTimer::timeout, this, [this] { beginTouchSelection(_longPressPoint); });
+
+    _scrollBarHide.setSingleShot(true);
+    _scrollBarHide.setInterval(scrollBarHideMs);
+    connect(&_scrollBarHide, &QTimer::timeout, this, [this] {
+        _scrollBarShown = false;
+        _scrollBarFade.stop();
+        _scrollBarFade.setDuration(280);
+        _scrollBarFade.setStartValue(_scrollBarOpacity);
+        _scrollBarFade.setEndValue(0.0);
+        _scrollBarFade.start();
+    });
+    connect(&_scrollBarFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _scrollBarOpacity = v.toDouble();
+        update(QRect(width() - int(std::ceil(scrollBarWidth * _scale)) - 1, 0, int(std::ceil(scrollBarWidth * _scale)) + 1, height()));
+    });
+    connect(&_scrollBarFade, &QVariantAnimation::finished, this, [this] {
+        if (!_scrollBarShown) {
+            _scrollBarPresent = false;
+            update();
+        }
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive || state == Qt::ApplicationInactive) restartBlink();
+        else _blinkTimer.stop();
+    });
+
+    setUpGuard();
+    setSession(session);
+    restartBlink(true);
+}
+
+TerminalView::~TerminalView()
+{
+    _blinkTimer.stop();
+    _flingTicker.stop();
+    _longPress.stop();
+}
+
+void TerminalView::setSession(TerminalSession *session)
+{
+    if (session == _session) return;
+    disconnect(_changedConnection);
+    disconnect(_framesConnection);
+    disconnect(_offsetConnection);
+    _session = session;
+    _lastCursorRect = {};
+    if (_session) {
+        _changedConnection = connect(_session, &TerminalSession::changed, this, &TerminalView::onSessionChanged);
+        _framesConnection = connect(_session, &TerminalSession::framesChanged, this, &TerminalView::onFrame);
+        _offsetConnection = connect(&_session->renderer(), &TerminalRenderer::pixelOffsetChanged, this, [this] { update(); });
+    }
+    layoutGrid();
+    update();
+}
+
+void TerminalView::setInsets(Insets insets)
+{
+    if (insets == _insets) return;
+    _insets = insets;
+    layoutGrid();
+    update();
+}
+
+void TerminalView::setScale(double scale)
+{
+    scale = std::clamp(scale, 0.01, 1.0);
+    if (scale == _scale) return;
+    _scale = scale;
+    layoutGrid();
+    update();
+}
+
+CellMetrics TerminalView::cellMetrics() const
+{
+    if (!_session) return {};
+    return _session->renderer().metrics(devicePixelRatioF());
+}
+
+QSize TerminalView::sizeHint() const
+{
+    const CellMetrics m = cellMetrics();
+    if (m.width <= 0) return QWidget::sizeHint();
+    return QSize(int(std::ceil(80 * m.width + _insets.left + _insets.right + 1)),
+                 int(std::ceil(24 * m.height + _insets.top + _insets.bottom + 1)));
+}
+
+void TerminalView::layoutGrid()
+{
+    if (!_session) return;
+    const CellMetrics m = cellMetrics();
+    if (m.width <= 0 || m.height <= 0) return;
+    const double w = width() / _scale - _insets.left - _insets.right;
+    const double h = height() / _scale - _insets.top - _insets.bottom;
+    _gridCols = std::clamp(int(std::floor(w / m.width)), 2, maxCells);
+    _gridRows = std::clamp(int(std::floor(h / m.height)), 1, maxCells);
+    if (_resizePending) return;
+    // Told after the layout pass, as the view may be laid out several times in one turn.
+    _resizePending = true;
+    QTimer::singleShot(0, this, [this] {
+        _resizePending = false;
+        if (!_session || !isVisible()) return;
+        const CellMetrics cell = cellMetrics();
+        const double ratio = devicePixelRatioF();
+        _session->resize(_gridCols, _gridRows, cell.width * ratio, cell.height * ratio);
+    });
+}
+
+void TerminalView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutGrid();
+}
+
+void TerminalView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutGrid();
+    if (_autofocus && !_autofocused) {
+        _autofocused = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TerminalView::onSessionChanged()
+{
+    _lastActivity.start();
+    if (!_blinkTimer.isActive() && hasFocus()) restartBlink();
+    layoutGrid();
+    update();
+}
+
+QRectF TerminalView::rowRect(int row) const
+{
+    const CellMetrics m = cellMetrics();
+    const double top = _insets.top + (_session ? _session->renderer().pixelOffset() : 0) + row * m.height;
+    return QRectF(0, top * _scale, width(), m.height * _scale);
+}
+
+QRectF TerminalView::cursorRect() const
+{
+    if (!_session) return {};
+    const TerminalRenderer &r = _session->renderer();
+    const CellMetrics m = cellMetrics();
+    const double x = _insets.left + r.cursorCol() * m.width;
+    const double y = _insets.top + r.pixelOffset() + std::max(r.cursorRow(), 0) * m.height;
+    // Two cells wide for a wide character under the cursor, and room for pre-edit text.
+    double w = 2 * m.width;
+    if (!_preedit.isEmpty()) w = width() / _scale - x;
+    return QRectF(x * _scale - 1, y * _scale - 1, w * _scale + 2, m.height * _scale + 2);
+}
+
+void TerminalView::onFrame()
+{
+    if (!_session) return;
+    _lastActivity.start();
+    const TerminalRenderer &r = _session->renderer();
+    const TerminalSession::Damage &damage = _session->lastDamage();
+    if (damage.full || _scale != 1 || r.pixelOffset() != 0) {
+        update();
+        _lastCursorRect = cursorRect();
+        return;
+    }
+    // Rows the frame changed and rows whose picture the renderer dropped (prompt colours, the
+    // typed command's span), the cursor where it was and where it is, and the two side strips.
+    QRegion region;
+    for (int row : damage.rows) region += rowRect(row).toAlignedRect();
+    for (int row = 0; row < r.rows(); ++row)
+        if (!r.hasRowPicture(row)) region += rowRect(row).toAlignedRect();
+    const QRectF cursor = cursorRect();
+    region += _lastCursorRect.toAlignedRect();
+    region += cursor.toAlignedRect();
+    _lastCursorRect = cursor;
+    const int gutter = int(std::ceil(std::max(_insets.left, markGutterMinimum) * _scale));
+    region += QRect(0, 0, gutter, height());
+    region += QRect(width() - int(std::ceil(scrollBarWidth * _scale)) - 1, 0, int(std::ceil(scrollBarWidth * _scale)) + 1, height());
+    update(region);
+}
+
+void TerminalView::updateCursor()
+{
+    const QRectF rect = cursorRect();
+    update(rect.toAlignedRect() | _lastCursorRect.toAlignedRect());
+    _lastCursorRect = rect;
+}
+
+void TerminalView::paintEvent(QPaintEvent *event)
+{
+    ++_paints;
+    QPainter p(this);
+    if (!_session) {
+        p.fillRect(rect(), palette().window());
+        return;
+    }
+    TerminalRenderer &r = _session->renderer();
+    const double ratio = devicePixelRatioF();
+    p.fillRect(event->rect(), r.theme().background);
+    p.scale(_scale, _scale);
+    const double w = width() / _scale;
+    const double h = height() / _scale;
+    const QSizeF inner(std::max(0.0, w - _insets.left - _insets.right), std::max(0.0, h - _insets.top - _insets.bottom));
+
+    // The grid and the cursor, moved down by the part of a row the history is scrolled by.
+    p.save();
+    p.setClipRect(QRectF(QPointF(_insets.left, _insets.top), inner));
+    p.translate(_insets.left, _insets.top + r.pixelOffset());
+    r.paintGrid(p, inner, ratio);
+    const bool blinkOn = _cursorVisible;
+    r.paintCursor(p, blinkOn, hasFocus(), ratio, _preedit);
+    p.restore();
+
+    paintLinkLabel(p);
+
+    const double gutter = std::max(_insets.left, markGutterMinimum);
+    p.save();
+    p.setClipRect(QRectF(0, _insets.top, gutter, inner.height()));
+    p.translate(0, _insets.top);
+    r.paintMarks(p, gutter, ratio);
+    p.restore();
+
+    paintScrollBar(p, ratio);
+}
+
+void TerminalView::paintLinkLabel(QPainter &p)
+{
+    if (!_linkTarget || _linkTarget->isEmpty()) return;
+    QFont font = this->font();
+    font.setPixelSize(int(linkLabelFontSize));
+    const QFontMetricsF fm(font);
+    const double padX = 6, padY = 3;
+    const double h = height() / _scale;
+    const QString text = fm.elidedText(*_linkTarget, Qt::ElideMiddle, linkLabelMaxWidth - 2 * padX);
+    const QRectF box(4, h - 4 - fm.height() - 2 * padY, fm.horizontalAdvance(text) + 2 * padX, fm.height() + 2 * padY);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 20, 24, 235));
+    p.drawRoundedRect(box, 4, 4);
+    p.setFont(font);
+    p.setPen(QColor(235, 235, 240));
+    p.drawText(box.adjusted(padX, padY, -padX, -padY), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.restore();
+}
+
+void TerminalView::paintScrollBar(QPainter &p, double ratio)
+{
+    if (!_scrollBarPresent || _scrollBarOpacity <= 0) return;
+    const double w = width() / _scale;
+    const double h = height() / _scale;
+    p.save();
+    p.setOpacity(_scrollBarOpacity);
+    p.translate(w - scrollBarWidth, _insets.top);
+    _session->renderer().paintScrollBar(p, QSizeF(scrollBarWidth, h - _insets.top - _insets.bottom), _session->rows(), ratio);
+    p.restore();
+}
+
+void TerminalView::noteScroll()
+{
+    ++_scrollTick;
+    Q_EMIT scrolled(_scrollTick);
+    _scrollBarHide.start();
+    if (!_scrollBarShown || !_scrollBarPresent) {
+        _scrollBarShown = true;
+        _scrollBarPresent = true;
+        _scrollBarFade.stop();
+        _scrollBarFade.setDuration(90);
+        _scrollBarFade.setStartValue(_scrollBarOpacity);
+        _scrollBarFade.setEndValue(1.0);
+        _scrollBarFade.start();
+    }
+    update();
+}
+
+void TerminalView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    restartBlink();
+    reportFocus(true);
+    update();
+}
+
+void TerminalView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    _blinkTimer.stop();
+    _cursorVisible = true;
+    reportFocus(false);
+    update();
+}
+
+void TerminalView::restartBlink(bool starting)
+{
+    Q_UNUSED(starting);
+    _blinkTimer.stop();
+    _lastActivity.start();
+    if (!_cursorVisible) {
+        _cursorVisible = true;
+        updateCursor();
+    }
+    if (!hasFocus() || !isVisible()) return;
+    if (appResumed()) _blinkTimer.start();
+}
+
+void TerminalView::blinkTick()
+{
+    if (isVisible() && hasFocus() && _lastActivity.isValid() && _lastActivity.elapsed() <= blinkStopMs) {
+        _cursorVisible = !_cursorVisible;
+        updateCursor();
+        return;
+    }
+    _blinkTimer.stop();
+    if (!_cursorVisible) {
+        _cursorVisible = true;
+        updateCursor();
+    }
+}
+
+void TerminalView::showSoftKeyboard()
+{
+    setFocus(Qt::OtherFocusReason);
+    QGuiApplication::inputMethod()->show();
+    update();
+}
+
+void TerminalView::hideSoftKeyboard()
+{
+    QGuiApplication::inputMethod()->hide();
+    clearFocus();
+    update();
+}
+
+} // namespace terminal

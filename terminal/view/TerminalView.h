@@ -1,0 +1,288 @@
+#pragma once
+
+#include "terminal/CellMetrics.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/StickyKey.h"
+#include "terminal/view/TouchOptions.h"
+#include "terminal/view/VelocityTracker.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTouchEvent;
+
+namespace terminal {
+
+class FrictionScroll;
+class InputGuard;
+
+// The interactive surface of one TerminalSession. It sizes the cell grid to its space and tells
+// the session, paints the session's renderer (rows from their cached pictures, the cursor, the
+// prompt marks, the scroll bar, the link under the pointer), owns keyboard focus, turns keys
+// into bytes through the key map, takes text from input methods, and carries pointer, wheel
+// and touch input: selection through the core, mouse reports for programs that ask for them,
+// pixel scrolling of the history with a fling, links. Pastes and Returns on guarded sessions go
+// through the paste and run checks (InputGuard).
+//
+// Keys follow the Linux terminals: Alt is Meta (ESC prefix), Ctrl+Shift+C, Ctrl+Shift+V and
+// Ctrl+Shift+A copy, paste and select all, Ctrl+click opens a link; other Ctrl+Shift+letter
+// chords are left to the application's shortcuts. The view never owns its session.
+class TerminalView final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Insets {
+        double left = 0, top = 0, right = 0, bottom = 0;
+        bool operator==(const Insets &) const = default;
+    };
+    enum class Haptic { light, medium, select };
+    // The page's callbacks; each may be left empty.
+    struct Callbacks {
+        std::function<void(QPoint global)> onSelectionEnd;
+        std::function<bool()> onTap;
+        std::function<bool()> onDoubleTap;
+        std::function<void(int step)> onPinch;
+        std::function<void(double dx)> onTwoFingerPan;
+        std::function<void(double velocity)> onTwoFingerPanEnd;
+        std::function<bool(int key)> onShortcut;
+        std::function<bool(QKeyEvent *event)> onKey;
+        std::function<void()> onThreeFingerTap;
+        std::function<void(int row, QPoint global)> onMark;
+        std::function<void(QPoint global)> onSecondaryTap;
+        std::function<void(int column, int row, bool personal, QPoint global)> onCoveredTap;
+        std::function<void(Haptic)> haptic;
+        std::function<void(const QString &url)> openInBrowser;
+    };
+    struct Cell {
+        int column = 0;
+        int row = 0;
+        bool rightHalf = false;
+        bool operator==(const Cell &) const = default;
+    };
+
+    static constexpr int maxCells = 1000;
+    static constexpr int blinkMs = 600;
+    static constexpr int blinkStopMs = 30000;
+    static constexpr int multiClickMs = 450;
+    static constexpr double multiClickDistance = 4;
+    static constexpr int scrollBarHideMs = 900;
+    static constexpr double scrollBarWidth = 11;
+
+    explicit TerminalView(TerminalSession *session, QWidget *parent = nullptr);
+    ~TerminalView() override;
+
+    // Configuration.
+    TerminalSession *session() const { return _session; }
+    void setSession(TerminalSession *session);
+    const Insets &insets() const { return _insets; }
+    void setInsets(Insets insets);
+    void setAutofocus(bool on) { _autofocus = on; }
+    bool selectable() const { return _selectable; }
+    void setSelectable(bool on) { _selectable = on; }
+    const TouchOptions &touchOptions() const { return _touch; }
+    void setTouchOptions(TouchOptions options) { _touch = options; }
+    Callbacks &callbacks() { return _callbacks; }
+    // Paints and reads pointers at this scale (the fitted terminal shrinks a session to its box).
+    double scale() const { return _scale; }
+    void setScale(double scale);
+
+    // What the layout gives: the grid and the cell size in logical pixels.
+    int gridColumns() const { return _gridCols; }
+    int gridRows() const { return _gridRows; }
+    CellMetrics cellMetrics() const;
+
+    // Operations for the pages and the menus.
+    void showSoftKeyboard();
+    void hideSoftKeyboard();
+    QCoro::Task<void> sendSequence(QByteArray bytes);
+    void copy();
+    void selectAll();
+    void selectLineAt(QPoint global);
+    QCoro::Task<void> pasteFromClipboard();
+    QCoro::Task<void> pasteChecked(QString text);
+    QCoro::Task<void> runChecked(QString command);
+    QCoro::Task<bool> submitLine(QByteArray bytes = QByteArray(1, '\r'));
+    StickyKey &stickyCtrl() { return *_stickyCtrl; }
+    StickyKey &stickyAlt() { return *_stickyAlt; }
+
+    // State the layers show.
+    const QString &preedit() const { return _preedit; }
+    bool cursorVisible() const { return _cursorVisible; }
+    bool blinking() const { return _blinkTimer.isActive(); }
+    const std::optional<QString> &linkTarget() const { return _linkTarget; }
+    int scrollTick() const { return _scrollTick; }
+    bool scrollBarShown() const { return _scrollBarShown; }
+    int paints() const { return _paints; }
+
+    // The cell under a point in the view's coordinates.
+    Cell cellAt(QPointF point) const;
+    std::optional<int> markAt(QPointF point, bool touch = false) const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void linkTargetChanged();
+    void scrolled(int tick);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    // Layout and painting (TerminalView.cpp).
+    void layoutGrid();
+    void onSessionChanged();
+    void onFrame();
+    void updateCursor();
+    QRectF rowRect(int row) const;
+    QRectF cursorRect() const;
+    void paintLinkLabel(QPainter &painter);
+    void paintScrollBar(QPainter &painter, double ratio);
+    void restartBlink(bool starting = false);
+    void blinkTick();
+    void noteScroll();
+
+    // Keys and text (TerminalViewKeys.cpp).
+    bool onKey(QKeyEvent *event);
+    bool onCommandKey(int key);
+    bool isCommandChord(const QKeyEvent *event) const;
+    void send(const QByteArray &bytes);
+    QCoro::Task<void> sendTyped(QString text);
+    QCoro::Task<void> typeLines(QString text);
+    void reportFocus(bool focused);
+
+    // Pointer, wheel and selection (TerminalViewPointer.cpp).
+    bool mouseReporting(Qt::KeyboardModifiers modifiers) const;
+    void reportMouse(int button, const Cell &cell, bool press, Qt::KeyboardModifiers modifiers, bool motion = false);
+    bool coveredTap(QPointF point, QPoint global);
+    void pointerDown(QMouseEvent *event);
+    void openLink(const QString &link, const Cell &cell);
+    QString linkText(const QString &link, const Cell &cell);
+    void showLinkUnder(QPointF point);
+    void clearLinkHover();
+    bool scrollBy(QPointF point, double dy);
+    bool scrollPixels(double dy);
+    void startFling(QPointF point, double velocity);
+    void stopFling();
+    void flingTick();
+
+    // Touch gestures (TerminalViewTouch.cpp).
+    bool touchEvent(QTouchEvent *event);
+    void touchDown(int id, QPointF point);
+    void touchMove(int id, QPointF point, QPointF delta);
+    void touchUp(int id, QPointF point, QPoint global);
+    void touchCancel(int id);
+    void beginTouchSelection(QPointF point);
+    void arrowsBy(QPointF delta);
+    bool twoFingerPan();
+    void endTwoFingerPan();
+    QPointF middle() const;
+    double spread() const;
+    void haptic(Haptic kind);
+
+    // Paste and run checks (TerminalViewGuard.cpp).
+    void setUpGuard();
+    QString language() const;
+
+    QPointer<TerminalSession> _session;
+    QMetaObject::Connection _changedConnection;
+    QMetaObject::Connection _framesConnection;
+    QMetaObject::Connection _offsetConnection;
+    Insets _insets;
+    bool _autofocus = false;
+    bool _autofocused = false;
+    bool _selectable = true;
+    TouchOptions _touch;
+    Callbacks _callbacks;
+    double _scale = 1;
+    int _gridCols = 0;
+    int _gridRows = 0;
+    bool _resizePending = false;
+    int _paints = 0;
+    QRectF _lastCursorRect;
+
+    // Keys and text input.
+    QString _preedit;
+    bool _capsHeldAsCtrl = false;
+    StickyKey *_stickyCtrl = nullptr;
+    StickyKey *_stickyAlt = nullptr;
+    QTimer _blinkTimer;
+    QElapsedTimer _lastActivity;
+    bool _cursorVisible = true;
+    InputGuard *_guard = nullptr;
+
+    // Pointer.
+    std::optional<int> _reportedButton;
+    std::optional<Cell> _lastReportedCell;
+    bool _dragging = false;
+    std::optional<Cell> _pendingClick;
+    int _clickCount = 0;
+    QElapsedTimer _lastPress;
+    QPointF _lastPressPoint;
+    double _lineAccumulator = 0;
+    std::optional<Cell> _hoverCell;
+    std::optional<QString> _linkTarget;
+    std::unique_ptr<FrictionScroll> _fling;
+    QTimer _flingTicker;
+    QElapsedTimer _flingClock;
+    double _flingLast = 0;
+    QPointF _flingPoint;
+    int _flingInputs = 0;
+    std::optional<VelocityTracker> _panTracker;
+    QPointF _panOffset;
+    QElapsedTimer _eventClock;
+
+    // Scroll bar.
+    int _scrollTick = 0;
+    bool _scrollBarShown = false;
+    bool _scrollBarPresent = false;
+    double _scrollBarOpacity = 0;
+    QTimer _scrollBarHide;
+    QVariantAnimation _scrollBarFade;
+
+    // Touch.
+    QMap<int, QPointF> _pointers;
+    QList<int> _pointerOrder;
+    int _mostPointers = 0;
+    bool _pinched = false;
+    QElapsedTimer _gestureStart;
+    bool _touchSelecting = false;
+    std::optional<QPointF> _touchStart;
+    double _lastY = 0;
+    bool _moved = false;
+    QPointF _arrowDrag;
+    std::optional<VelocityTracker> _fingerTracker;
+    QTimer _longPress;
+    QPointF _longPressPoint;
+    std::optional<double> _pinchDistance;
+    std::optional<QPointF> _panAnchor;
+    bool _twoFingerPanning = false;
+    std::optional<VelocityTracker> _pairTracker;
+    std::optional<std::pair<QElapsedTimer, QPointF>> _lastTap;
+};
+
+} // namespace terminal
