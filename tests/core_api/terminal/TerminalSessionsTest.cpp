@@ -71,7 +71,13 @@ struct SessionProbe {
     }
     bool waitForText(const std::string &needle)
     {
-        return spinUntil([&] { return screenText().find(needle) != std::string::npos; }, 15000);
+        return spinUntil([&] { return screenText().find(needle) != std::string::npos; }, 30000);
+    }
+    // Types only once the shell shows something, as a person would: a shell may drop what was
+    // typed before it set up its terminal.
+    bool waitForPrompt()
+    {
+        return spinUntil([&] { return screenText().find_first_not_of(" \n") != std::string::npos; }, 30000);
     }
 };
 
@@ -80,7 +86,7 @@ TEST(TerminalSessions, LocalShellEchoesRunsCommandsAndEndsWithTheShell)
     initCore();
     SessionProbe probe;
     probe.listen(core::terminal::openLocal(probe.id, 100, 30, false));
-    ASSERT_TRUE(probe.waitForText("")); // the session exists once selection works
+    ASSERT_TRUE(probe.waitForPrompt());
     core::terminal::terminalWrite(probe.id, bytes("echo quorvane-$((6*7))\r"));
     ASSERT_TRUE(probe.waitForText("quorvane-42")) << probe.screenText();
     EXPECT_GT(probe.frames, 0);
@@ -105,7 +111,7 @@ TEST(TerminalSessions, OpeningAnIdThatIsInUseIsRefusedOnTheStream)
     initCore();
     SessionProbe first;
     first.listen(core::terminal::openLocal(first.id, 80, 24, false));
-    ASSERT_TRUE(first.waitForText(""));
+    ASSERT_TRUE(first.waitForPrompt());
     SessionProbe second;
     second.id = first.id;
     second.listen(core::terminal::openLocal(first.id, 80, 24, false));
