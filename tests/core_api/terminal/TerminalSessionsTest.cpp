@@ -147,6 +147,7 @@ TEST(TerminalSessions, SshSessionAsksForTheServerKeySignsInAndCarriesTheTerminal
     EXPECT_EQ(probe.hostKeysAsked[0].substr(0, 11), sshd.hostPublicKey().substr(0, 11));
     EXPECT_FALSE(probe.stages.empty());
 
+    ASSERT_TRUE(probe.waitForPrompt());
     core::terminal::terminalWrite(probe.id, bytes("echo remote-$((7*6))\r"));
     EXPECT_TRUE(probe.waitForText("remote-42")) << probe.screenText();
     ASSERT_TRUE(core::terminal::connectionDetails(probe.id).has_value());
