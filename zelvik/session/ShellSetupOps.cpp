@@ -70,12 +70,18 @@ void implementShellSetupOperations(Dispatcher &d)
     implementSetup<ops::ShellSetupRemove>(d, ShellSetupTask::Action::Remove);
 
     implement<ops::ShellHistoryImport>(d, [](ShellHistoryImportTask::Reply reply, std::optional<uint64_t> connectionId) {
+        // The session or the home folder first: the reply is handed on only once they are there.
+        std::shared_ptr<CoreSession> session;
+        std::string home;
         try {
-            if (connectionId) ShellHistoryImportTask::startRemote(RemoteShell::sshSession(*connectionId), std::move(reply));
-            else ShellHistoryImportTask::runLocal(homeFolder(), std::move(reply));
+            if (connectionId) session = RemoteShell::sshSession(*connectionId);
+            else home = homeFolder();
         } catch (const std::exception &e) {
             reply.fail(e.what());
+            return;
         }
+        if (session) ShellHistoryImportTask::startRemote(std::move(session), std::move(reply));
+        else ShellHistoryImportTask::runLocal(home, std::move(reply));
     });
 }
 
