@@ -286,11 +286,17 @@ SessionEnd SshSession::pumpChannel(HopConnection& target, ssh_channel channel, C
       timeoutMs = static_cast<int>(
           std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(*wake - Clock::now()).count()));
     }
-    pollfd fds[2] = {{sshFd, POLLIN, 0}, {_inbox.waker().fd(), POLLIN, 0}};
+    // Writes made without blocking (commands' input) may wait in libssh for room in the socket.
+    const bool writePending = (ssh_get_poll_flags(session) & SSH_WRITE_PENDING) != 0;
+    pollfd fds[2] = {{sshFd, static_cast<short>(POLLIN | (writePending ? POLLOUT : 0)), 0}, {_inbox.waker().fd(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeoutMs);
     if (ready < 0 && errno != EINTR) throw LostConnection{};
     if (fds[1].revents) _inbox.waker().drain();
     if (fds[0].revents & (POLLERR | POLLNVAL)) throw LostConnection{};
+    if (fds[0].revents & POLLOUT) {
+      ssh_blocking_flush(session, 0);
+      if (!ssh_is_connected(session)) throw LostConnection{};
+    }
     if (fds[0].revents & (POLLIN | POLLHUP)) {
       lastHeard = Clock::now();
       unanswered = 0;

@@ -121,10 +121,12 @@ TEST_F(SshRemoteCommandTest, RunsSeveralCommandsBesideABusyTerminal)
     _session->write("head -c 3000000 /dev/zero | od -An -v | tail -n 1; echo terminal-$((40+2))\n");
     std::string big(3 << 20, 'x');
     for (size_t i = 0; i < big.size(); i += 4096) big[i] = '\n';
-    Pending echo, fail, bulk;
+    Pending echo, fail, bulk, silent;
     ASSERT_TRUE(_session->runCommand(command("cat", "hello\n"), echo.done()));
     ASSERT_TRUE(_session->runCommand(command("sh -c 'echo out; echo err >&2; exit 7'"), fail.done()));
     ASSERT_TRUE(_session->runCommand(command("cat", big), bulk.done()));
+    // Input far beyond the server's window, with nothing coming back but window adjustments.
+    ASSERT_TRUE(_session->runCommand(command("cat > /dev/null", big + big + big), silent.done()));
 
     const auto e = echo.get();
     EXPECT_FALSE(e.error) << *e.error;
@@ -142,6 +144,8 @@ TEST_F(SshRemoteCommandTest, RunsSeveralCommandsBesideABusyTerminal)
     const auto b = bulk.get();
     EXPECT_TRUE(b.succeeded()) << b.error.value_or("");
     EXPECT_TRUE(b.output == big) << "bulk output of " << b.output.size() << " bytes differs";
+    const auto s = silent.get();
+    EXPECT_TRUE(s.succeeded()) << s.error.value_or("");
 
     EXPECT_TRUE(_listener.waitOutput("terminal-42"));
     _session->write("echo after-$((6*7))\n");
