@@ -4,8 +4,22 @@
 #include "core_api/modules/Team.h"
 #include "core_api/modules/Tools.h"
 #include "core_api/modules/Vault.h"
+#include "data/vault/Drafts.h"
+#include "data/vault/SecretRefs.h"
 
 namespace vault {
+
+void ZelvikVaultCore::installSecretSnapshot()
+{
+    Drafts::setSecretSnapshot([](const std::optional<QString> &text) -> std::optional<QString> {
+        if (!SecretRefs::isSecretRef(text)) return text;
+        try {
+            return QString::fromStdString(core::secrets::secretSnapshot(text->toStdString()));
+        } catch (const std::exception &) {
+            return text;
+        }
+    });
+}
 
 QCoro::Task<void> ZelvikVaultCore::fillPublicKeys()
 {

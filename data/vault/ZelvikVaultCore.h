@@ -7,6 +7,9 @@ namespace vault {
 // The vault operations of the loaded core library (core_api bindings).
 class ZelvikVaultCore final : public VaultCore {
 public:
+    // Lets drafts snapshot secret references through the core (undo values that stay valid).
+    static void installSecretSnapshot();
+
     QCoro::Task<void> fillPublicKeys() override;
     QCoro::Task<std::vector<wire::VaultItem>> vaultList() override;
     QCoro::Task<std::vector<wire::StoredEntity>> entityList(std::string recordType) override;
