@@ -110,6 +110,24 @@ public:
     // Changes made on this device that no sync has taken yet.
     uint64_t pendingChanges();
 
+    // Merging another vault file into this one (VaultMerge.cpp).
+    struct PlainEntity {
+        std::string id;
+        std::string recordType;
+        Json content;
+        std::optional<Json> deviceOnly;
+    };
+    struct MergeCount {
+        uint64_t merged = 0;
+        uint64_t skipped = 0;
+    };
+    // The live entities of the personal vault with their secrets, to be merged elsewhere.
+    std::vector<PlainEntity> personalEntities();
+    // Adds the entities to the personal vault under their own ids, in one transaction; an
+    // entity whose id this vault already holds (alive or deleted) is the same item and is
+    // skipped.
+    MergeCount mergeIntoPersonal(const std::vector<PlainEntity> &entities);
+
 private:
     struct LoadedEntity {
         EntityRow row;

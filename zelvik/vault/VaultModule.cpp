@@ -118,6 +118,19 @@ void VaultModule::vaultLock()
     // Calls still running keep their reference; the keys are wiped when the last one ends.
 }
 
+void VaultModule::closeVaultAt(const std::string &path)
+{
+    std::shared_ptr<Vault> closing;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_vault || _vault->path() != std::filesystem::path(path))
+            return;
+        closing = std::move(_vault);
+    }
+    closing->setChangeListener({});
+    _secrets.drop(SecretStore::Deleted);
+}
+
 std::optional<LocalRecovery> VaultModule::vaultTakeLocalRecovery()
 {
     // This store never repairs a vault from a copy, so there is never a report to hand out.

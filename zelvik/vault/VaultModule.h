@@ -54,6 +54,8 @@ public:
     bool vaultQuickUnlockNeedsPassword();
     void vaultChangePassword(const std::string &currentPassword, const std::string &newPassword);
     void vaultLock();
+    // Closes the open vault when it is the one at `path` (before its file is moved away).
+    void closeVaultAt(const std::string &path);
     bool isOpen() const;
     std::optional<LocalRecovery> vaultTakeLocalRecovery();
     bool vaultFinishWipe(const std::string &path);

@@ -25,6 +25,7 @@ void implementVaultOperations(Dispatcher &d)
     ops::implementAccountRefusals(d);
     ops::implementTeamAndEnrolment(d, vaults);
     ops::implementKits(d, vaults);
+    ops::implementAside(d, vaults);
     ops::implementSecrets(d, SecretsModule::shared());
 }
 

@@ -64,6 +64,7 @@ void implementTeamAndEnrolment(Dispatcher &d, VaultModule &vaults);
 void implementConflicts(Dispatcher &d, VaultModule &vaults);
 void implementSecrets(Dispatcher &d, SecretsModule &secrets);
 void implementKits(Dispatcher &d, VaultModule &vaults);
+void implementAside(Dispatcher &d, VaultModule &vaults);
 
 } // namespace ops
 
