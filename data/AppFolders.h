@@ -18,11 +18,11 @@ public:
     virtual QString downloads() const = 0;
 };
 
-// The platform's folders: QStandardPaths, with QUORVANE_SUPPORT_DIR naming the
+// The platform's folders: QStandardPaths, with QUORVANE_APP_SUPPORT naming the
 // application-support folder instead (tests and development copies).
 class SystemPathProvider final : public PathProvider {
 public:
-    static constexpr const char *kSupportVariable = "QUORVANE_SUPPORT_DIR";
+    static constexpr const char *kSupportVariable = "QUORVANE_APP_SUPPORT";
     std::optional<QString> applicationSupport() const override;
     QString documents() const override;
     QString temporary() const override;

@@ -13,7 +13,6 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    QApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QApplication::setQuitOnLastWindowClosed(true);
 
     host::MainWindow window;

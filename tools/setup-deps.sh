@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-serialport-dev qt6-tools-dev libgl-dev qcoro-qt6-dev
   libssh-dev libsodium-dev libsqlite3-dev libutf8proc-dev nlohmann-json3-dev libsecret-1-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-  openssh-server openssh-client tmux mosh dbus dbus-x11 gnome-keyring libsecret-tools
+  openssh-server openssh-client tmux mosh zsh fish dbus dbus-x11 gnome-keyring libsecret-tools
   fonts-jetbrains-mono fonts-inter fonts-noto-color-emoji fonts-noto-cjk fonts-material-design-icons-iconfont
 )
 

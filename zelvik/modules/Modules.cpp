@@ -3,6 +3,7 @@
 #include "zelvik/Dispatcher.h"
 #include "zelvik/modules/Declarations.h"
 #include "zelvik/modules/IdSource.h"
+#include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
 #include "zelvik/vault/VaultOps.h"
 
@@ -13,6 +14,7 @@ void registerModules(Dispatcher &d)
     declareAllModules(d);
     implementIdOperations(d);
     session::implementTerminalOperations(d);
+    session::implementShellSetupOperations(d);
     vault::implementVaultOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
