@@ -1,8 +1,10 @@
 // The Secret Key in the keyring, recovery kits (reading, showing until seen, making anew,
-// recovering with one), the password check and score, and the changes that wait for a sync.
+// recovering with one), the password check and score, public keys derived for stored SSH keys,
+// and the changes that wait for a sync.
 
 #include "zelvik/vault/KeychainSecretKey.h"
 #include "zelvik/vault/PasswordStrength.h"
+#include "zelvik/vault/PublicKeyFiller.h"
 #include "zelvik/vault/RecoveryKits.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
@@ -82,6 +84,9 @@ void implementKits(Dispatcher &d, VaultModule &vaults)
     });
     implementAnswering<::wire::ops::team::VaultVerifyPassword>(d, [&vaults](const std::string &password) {
         return vaults.openVault()->passwordOpens(password);
+    });
+    implementAnswering<op::VaultFillPublicKeys>(d, [&vaults] {
+        return PublicKeyFiller::fill(*vaults.openVault());
     });
     implementAnswering<op::VaultPendingChanges>(d, [&vaults] {
         return vaults.openVault()->pendingChanges();

@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <tuple>
 
 namespace vault_ops_test {
@@ -163,6 +166,43 @@ TEST_F(VaultOps, WatchStreamTellsOfChangesAndEndsWhenStopped)
 
     core::vault::vaultWatchStop();
     EXPECT_TRUE(spinUntil([&] { return ended; }));
+}
+
+} // namespace vault_ops_test
+
+namespace vault_ops_test {
+
+TEST_F(VaultOps, StoredSshKeysWithoutPublicKeyGetItFromThePrivateKey)
+{
+    createVault();
+    const auto keyFiles = [&](const std::string &name, const std::string &passphrase) {
+        const auto file = root / name;
+        const std::string command = "ssh-keygen -q -t ed25519 -C '' -N '" + passphrase + "' -f '" + file.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream priv(file), pub(file.string() + ".pub");
+        std::string privateKey{std::istreambuf_iterator<char>(priv), std::istreambuf_iterator<char>()};
+        std::string publicLine;
+        std::getline(pub, publicLine);
+        while (!publicLine.empty() && publicLine.back() == ' ') publicLine.pop_back();
+        return std::make_pair(privateKey, publicLine);
+    };
+    const auto [plainKey, plainPublic] = keyFiles("plain", "");
+    const auto [lockedKey, lockedPublic] = keyFiles("locked", "kp-42");
+    const auto ids = create({
+        {"ssh_key", Json{{"label", "plain"}, {"private_key", plainKey}, {"public_key", ""}}.dump()},
+        {"ssh_key", Json{{"label", "locked"}, {"private_key", lockedKey}, {"passphrase", "kp-42"}}.dump()},
+        {"ssh_key", Json{{"label", "locked, no passphrase"}, {"private_key", lockedKey}}.dump()},
+        {"ssh_key", Json{{"label", "not a key"}, {"private_key", "garbage"}}.dump()},
+    });
+
+    EXPECT_EQ(awaitTask(core::vault::vaultFillPublicKeys()), 2u);
+    const auto keys = awaitTask(core::vault::entityList("ssh_key"));
+    EXPECT_EQ(contentOf(keys, ids[0])["public_key"], plainPublic);
+    EXPECT_EQ(contentOf(keys, ids[1])["public_key"], lockedPublic);
+    EXPECT_FALSE(contentOf(keys, ids[2]).contains("public_key"));
+    EXPECT_FALSE(contentOf(keys, ids[3]).contains("public_key"));
+    EXPECT_EQ(core::secrets::secretReveal(contentOf(keys, ids[0])["private_key"]), plainKey);
+    EXPECT_EQ(awaitTask(core::vault::vaultFillPublicKeys()), 0u);
 }
 
 } // namespace vault_ops_test

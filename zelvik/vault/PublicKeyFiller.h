@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zelvik::vault {
+
+class Vault;
+
+// SSH keys of the vault that were stored without their public key (imported private keys)
+// get it derived from the private key with libssh, so that lists and the agent can show and
+// match them.
+class PublicKeyFiller final {
+public:
+    // Fills the empty "public_key" of the vault's SSH keys; gives how many were filled. Keys
+    // that do not read (a wrong or missing passphrase) are left as they are.
+    static uint32_t fill(Vault &vault);
+    // The OpenSSH public key line ("type base64") of a private key, or none.
+    static std::optional<std::string> publicKeyOf(const std::string &privateKey,
+                                                  const std::optional<std::string> &passphrase);
+};
+
+} // namespace zelvik::vault
