@@ -192,9 +192,9 @@ TEST(BridgeRealCore, InitialisesAndNamesWhatItCannotDoYet)
     ASSERT_TRUE(zelvik.isInitialised());
     EXPECT_TRUE(contains(zelvik.description(), QV_REAL_CORE_DIR));
     const std::string error = failureOf([&] {
-        awaitTask(zelvik.api().callAsync<void>(422, core::ErrorKind::Message, std::string("x")));
+        awaitTask(zelvik.api().callAsync<void>(12, core::ErrorKind::Message, std::string("x"))); // an id the interface leaves unused
     });
-    EXPECT_TRUE(contains(error, "function 422) is not available in this build") || contains(error, "function 422 is not available in this build")) << error;
+    EXPECT_TRUE(contains(error, "function 12 is not available in this build")) << error;
 }
 
 } // namespace

@@ -106,7 +106,8 @@ TEST(CoreEntryPoints, AnswerEveryUnknownOrUnbuiltFunctionClearly)
         EXPECT_EQ(reply[0], uint8_t(wire::ReplyAction::Error)) << id;
         EXPECT_EQ(errorTextOf(reply), "function " + std::to_string(id) + " is not available in this build");
     }
-    const auto reply = core().callAsync(421, {}, 1002);
+    // 12 is an id the interface leaves unused.
+    const auto reply = core().callAsync(12, {}, 1002);
     ASSERT_FALSE(reply.empty());
     EXPECT_NE(errorTextOf(reply).find("is not available in this build"), std::string::npos);
 }
