@@ -184,6 +184,26 @@ TEST(TerminalViewLive, ScreenshotsOfAColourfulListingAndWideCharacters)
     live.session.dispose();
 }
 
+TEST(TerminalViewLive, OpenersTheCoreLacksEndWithItsMessage)
+{
+    initCore();
+    const std::pair<const char *, std::function<void(TerminalSession &)>> openers[] = {
+        {"tmux pane", [](TerminalSession &s) { s.openTmuxPane(1, 0); }},
+        {"shared terminal", [](TerminalSession &s) { s.openShared(); }},
+        {"recording", [](TerminalSession &s) { s.openRecording(QStringLiteral("rec-1")); }},
+    };
+    for (const auto &[name, open] : openers) {
+        TerminalSession session(QStringLiteral("pane"));
+        open(session);
+        ASSERT_TRUE(spinUntil([&] { return session.state() == SessionState::closed; })) << name;
+        const QString error = session.error().value_or(QString());
+        // Either the core cannot do it at all, or it refuses these arguments; never a crash, never a
+        // session that waits for ever.
+        EXPECT_FALSE(error.isEmpty()) << name;
+        EXPECT_EQ(session.attention(), SessionAttention::failed) << name << ": " << error.toStdString();
+    }
+}
+
 TEST(TerminalViewLive, SshSessionShowsTheServersPrompt)
 {
     initCore();

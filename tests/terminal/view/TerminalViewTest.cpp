@@ -259,9 +259,9 @@ TEST(TerminalViewLayout, GridIsClampedAndTheSessionTold)
     QCoreApplication::processEvents();
     EXPECT_EQ(f.view.gridColumns(), 2);
     EXPECT_EQ(f.view.gridRows(), 1);
-    // A huge box without a huge window: the same view at a twentieth of its size.
-    f.view.resize(2000, 2000);
-    f.view.setScale(0.05);
+    // A huge box without a huge window: the same view at a hundredth of its size.
+    f.view.resize(400, 400);
+    f.view.setScale(0.01);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.view.gridColumns(), 1000);
     EXPECT_EQ(f.view.gridRows(), 1000);
