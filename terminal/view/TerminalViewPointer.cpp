@@ -29,6 +29,12 @@ constexpr double flingStopVelocity = 20;
 
 uint16_t u16(int v) { return uint16_t(std::clamp(v, 0, 0xFFFF)); }
 
+// The same cell, whichever half of it.
+bool sameCell(const std::optional<TerminalView::Cell> &a, const TerminalView::Cell &b)
+{
+    return a && a->column == b.column && a->row == b.row;
+}
+
 } // namespace
 
 TerminalView::Cell TerminalView::cellAt(QPointF point) const
@@ -154,14 +160,14 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
     if (event->buttons() == Qt::NoButton) {
         if (!mouseReporting(mods)) {
             showLinkUnder(point);
-        } else if ((modes & mode::mouseMotion) && cell != _lastReportedCell) {
+        } else if ((modes & mode::mouseMotion) && !sameCell(_lastReportedCell, cell)) {
             _lastReportedCell = cell;
             reportMouse(mouse::none, cell, true, mods, true);
         }
         return;
     }
     if (_reportedButton) {
-        if ((modes & (mode::mouseDrag | mode::mouseMotion)) && cell != _lastReportedCell) {
+        if ((modes & (mode::mouseDrag | mode::mouseMotion)) && !sameCell(_lastReportedCell, cell)) {
             _lastReportedCell = cell;
             reportMouse(*_reportedButton, cell, true, mods, true);
         }
@@ -205,7 +211,8 @@ void TerminalView::leaveEvent(QEvent *event)
 void TerminalView::showLinkUnder(QPointF point)
 {
     const Cell cell = cellAt(point);
-    if (_hoverCell && *_hoverCell == cell) return;
+    // Within one cell nothing changes, whichever half the pointer is on.
+    if (sameCell(_hoverCell, cell)) return;
     _hoverCell = cell;
     std::optional<QString> target;
     if (auto link = _session->core().linkAt(_session->id(), u16(cell.column), u16(cell.row))) {

@@ -6,10 +6,13 @@
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
+#include "tests/support/AwaitTask.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -247,6 +250,81 @@ TEST(TerminalViewPointer, PixelScrollingStaysInsideTheHistory)
     ASSERT_EQ(f.core->named("scrollNow").size(), 1u);
     EXPECT_EQ(f.core->named("scrollNow")[0].args[1], 2);
     EXPECT_EQ(f.session.renderer().pixelOffset(), 0.0);
+}
+
+TEST(TerminalViewPointer, LinksShowOnHoverAndOpenOnControlClick)
+{
+    ViewFixture f;
+    f.core->links[{2, 1}] = "https://example.com/docs";
+    f.core->links[{5, 1}] = "file:///tmp/a%20b.txt";
+    f.core->links[{7, 1}] = "mailto:someone@example.com";
+    auto hover = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, f.view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&f.view, &move);
+    };
+    hover(f.cellCentre(2, 1));
+    EXPECT_EQ(f.view.linkTarget(), QStringLiteral("https://example.com/docs"));
+    const size_t asked = f.core->named("linkAt").size();
+    hover(f.cellCentre(2, 1) + QPoint(1, 0));
+    EXPECT_EQ(f.core->named("linkAt").size(), asked) << "the same cell is not asked again";
+    hover(f.cellCentre(7, 1));
+    EXPECT_FALSE(f.view.linkTarget().has_value()) << "only web links show their address";
+
+    QString opened;
+    f.session.hooks().onFileLink = [&](const QString &path) { opened = path; };
+    QTest::mouseClick(&f.view, Qt::LeftButton, Qt::ControlModifier, f.cellCentre(5, 1));
+    EXPECT_EQ(opened, QStringLiteral("/tmp/a b.txt"));
+
+    QString browsed;
+    f.view.callbacks().openInBrowser = [&](const QString &url) { browsed = url; };
+    f.core->selection = "https://example.com/docs";
+    QTest::mouseClick(&f.view, Qt::LeftButton, Qt::ControlModifier, f.cellCentre(2, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browsed, QStringLiteral("https://example.com/docs"));
+    EXPECT_EQ(f.core->named("selectClear").size(), 1u) << "reading the link's text leaves no selection";
+}
+
+TEST(TerminalViewTouch, ArrowsDoubleTapAndLongPress)
+{
+    static QPointingDevice *touchscreen = QTest::createTouchDevice();
+    {
+        ViewFixture f;
+        f.view.setTouchOptions({.swipe = TouchSwipe::arrows});
+        f.modes(mode::appCursor);
+        f.core->clear();
+        QTest::touchEvent(&f.view, touchscreen).press(0, QPoint(100, 100));
+        QTest::touchEvent(&f.view, touchscreen).move(0, QPoint(140, 100));
+        QTest::touchEvent(&f.view, touchscreen).release(0, QPoint(140, 100));
+        EXPECT_EQ(f.sent(), QByteArray("\x1bOC\x1bOC")) << "40 pixels at 18 a key: two keys, the rest dropped";
+    }
+    {
+        ViewFixture f;
+        f.view.setTouchOptions({.doubleTapTab = true});
+        int taps = 0;
+        f.view.callbacks().onTap = [&] {
+            ++taps;
+            return true;
+        };
+        for (int i = 0; i < 2; ++i) {
+            QTest::touchEvent(&f.view, touchscreen).press(0, QPoint(60, 60));
+            QTest::touchEvent(&f.view, touchscreen).release(0, QPoint(60, 60));
+        }
+        EXPECT_EQ(f.sent(), QByteArray("\t"));
+        EXPECT_EQ(taps, 1) << "the first tap still does its own tap";
+        f.core->secretAsked = true;
+        for (int i = 0; i < 2; ++i) {
+            QTest::touchEvent(&f.view, touchscreen).press(0, QPoint(60, 60));
+            QTest::touchEvent(&f.view, touchscreen).release(0, QPoint(60, 60));
+        }
+        EXPECT_TRUE(f.sent().isEmpty()) << "no Tab into a password prompt";
+    }
+    {
+        ViewFixture f;
+        QTest::touchEvent(&f.view, touchscreen).press(0, f.cellCentre(3, 2));
+        ASSERT_TRUE(testing_support::spinUntil([&] { return !f.core->named("selectStart").empty(); }, 3000));
+        EXPECT_EQ(f.core->named("selectStart")[0].args, (std::vector<int64_t>{3, 2, 0, 1})) << "a word at the finger";
+        QTest::touchEvent(&f.view, touchscreen).release(0, f.cellCentre(3, 2));
+    }
 }
 
 TEST(TerminalViewLayout, GridIsClampedAndTheSessionTold)
