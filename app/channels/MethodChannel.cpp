@@ -64,7 +64,9 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString &method, const Q
         if (auto waiter = std::exchange(state->waiter, {})) waiter.resume();
     });
     const QString channel = _name;
-    const QByteArray reply = co_await ReplyAwaiter{state};
+    // A named awaiter: g++ 12 may destroy a temporary one twice across the suspension.
+    ReplyAwaiter awaiter{state};
+    const QByteArray reply = co_await awaiter;
     if (reply.isEmpty())
         throw MissingPluginException(("no handler for method " + method + " on channel " + channel).toStdString());
     const auto envelope = StandardMethodCodec::decodeEnvelope(reply);
