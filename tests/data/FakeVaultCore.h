@@ -120,7 +120,8 @@ private:
     std::string newUuid()
     {
         char text[40];
-        std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", ++_next, _next);
+        const unsigned n = ++_next;
+        std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);
         return text;
     }
     unsigned _next = 0;
