@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace vault {
+class AutoSaver;
+}
+namespace kit {
+class AutoSaveMark;
+}
+
+namespace mobile {
+
+class PhoneUndoButton;
+
+// The bar of the phone sheets of the host, group, snippet and tunnel forms while they save by
+// themselves: the undo button at the start once a save can be undone, the title above the
+// auto-save mark in the middle, and Done at the end. 44 high, on the page colour.
+class AutoSaveSheetBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kHeight = 44;
+
+    AutoSaveSheetBar(const QString &title, vault::AutoSaver *saver, std::function<void()> onDone,
+                     const QString &doneKey, QWidget *parent = nullptr);
+
+    QString title() const;
+    kit::AutoSaveMark *mark() const { return _mark; }
+    PhoneUndoButton *undoButton() const { return _undo; }
+    QWidget *doneButton() const { return _done; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+
+    QPointer<vault::AutoSaver> _saver;
+    std::function<void()> _onDone;
+    QWidget *_title;
+    kit::AutoSaveMark *_mark;
+    PhoneUndoButton *_undo;
+    QWidget *_done;
+    QWidget *_leading;
+    QWidget *_trailing;
+};
+
+} // namespace mobile
