@@ -1,17 +1,14 @@
 #include "terminal/CT.h"
 
-#include <QHash>
+#include "l10n/TextTable.h"
+
 #include <QLocale>
 
 namespace terminal {
 namespace {
 
-struct Row {
-    const char *key, *en, *es, *fr, *it;
-};
-
 // One row per key: English, Spanish, French, Italian.
-constexpr Row rows[] = {
+constexpr l10n::TextRow rows[] = {
     {"deviceKeyNew", "Key on this device", "Clave en este dispositivo", "Clé sur cet appareil", "Chiave su questo dispositivo"},
     {"keyNew", "New key", "Nueva clave", "Nouvelle clé", "Nuova chiave"},
     {"keyShow", "Show", "Mostrar", "Afficher", "Mostra"},
@@ -192,44 +189,27 @@ constexpr Row rows[] = {
      "Disattiva i suggerimenti"},
 };
 
-using Table = QHash<QString, QString>;
-
-const QHash<QString, Table> &tables()
+const l10n::TextTable &table()
 {
-    static const QHash<QString, Table> all = [] {
-        QHash<QString, Table> t;
-        for (const Row &r : rows) {
-            const QString key = QString::fromLatin1(r.key);
-            t[QStringLiteral("en")][key] = QString::fromUtf8(r.en);
-            t[QStringLiteral("es")][key] = QString::fromUtf8(r.es);
-            t[QStringLiteral("fr")][key] = QString::fromUtf8(r.fr);
-            t[QStringLiteral("it")][key] = QString::fromUtf8(r.it);
-        }
-        return t;
-    }();
-    return all;
+    static const l10n::TextTable texts(rows);
+    return texts;
 }
 
 } // namespace
 
 CT CT::of(const QString &language)
 {
-    return CT(tables().contains(language) ? language : QStringLiteral("en"));
+    return CT(l10n::TextTable::language(language));
 }
 
 CT CT::of(const QLocale &locale)
 {
-    const QString name = locale.name();
-    return of(name.isEmpty() ? QStringLiteral("en") : name.section(QLatin1Char('_'), 0, 0));
+    return CT(l10n::TextTable::languageOfTag(locale.name()));
 }
 
 QString CT::t(const QString &key, std::initializer_list<std::pair<QString, QString>> values) const
 {
-    const auto &all = tables();
-    QString text = all.value(_language).value(key);
-    if (text.isEmpty()) text = all.value(QStringLiteral("en")).value(key, key);
-    for (const auto &[name, value] : values) text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
-    return text;
+    return table().text(_language, key, values);
 }
 
 } // namespace terminal

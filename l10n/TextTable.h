@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <initializer_list>
+#include <span>
+#include <utility>
+
+namespace l10n {
+
+// One key of a text table with its text in each of the app's languages; a null or empty text
+// means the language lacks the key.
+struct TextRow {
+    const char *key, *en, *es, *fr, *it;
+};
+
+// A table of texts in the app's four languages ("en", "es", "fr", "it") with "{name}"
+// placeholders. A language that lacks a key gives the English text, and a key English lacks
+// too gives the key itself.
+class TextTable final {
+public:
+    using Pairs = std::initializer_list<std::pair<QString, QString>>;
+
+    explicit TextTable(std::span<const TextRow> rows);
+
+    // The code when it is one of the app's languages, else "en".
+    static QString language(const QString &code);
+    // The language part of a locale tag ("es_MX", "fr-CA"), or "en" when it is none of ours.
+    static QString languageOfTag(const QString &tag);
+
+    bool has(const QString &key) const { return _texts.contains(key); }
+    QString text(const QString &language, const QString &key) const;
+    QString text(const QString &language, const QString &key, const QHash<QString, QString> &values) const;
+    QString text(const QString &language, const QString &key, Pairs values) const;
+
+private:
+    QHash<QString, std::array<QString, 4>> _texts;
+};
+
+} // namespace l10n
