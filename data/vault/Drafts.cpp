@@ -16,11 +16,30 @@ Drafts::SecretSnapshot &snapshotHook()
 
 QString printed(const Json &json) { return QString::fromStdString(json.dump()); }
 
-template<class T> std::function<void(const std::shared_ptr<T> &)> addUnlessPresent(ItemList<T> &list)
+// A new item with the same id and vault, its editable fields copied by the kind's apply.
+template<class T> std::shared_ptr<T> cloned(const T &item, void (*apply)(const T &, T &))
 {
-    return [&list](const std::shared_ptr<T> &item) {
-        if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+    auto copy = std::make_shared<T>();
+    copy->id = item.id;
+    copy->vaultId = item.vaultId;
+    apply(item, *copy);
+    return copy;
+}
+
+template<class T, class... Field> void copyFields(const T &source, T &target, Field T::*...fields)
+{
+    ((target.*fields = source.*fields), ...);
+}
+
+// An edit whose save adds the item to the model's list unless it is already there.
+template<class T>
+std::unique_ptr<EntryEdit<T>> listEdit(std::shared_ptr<T> item, ItemList<T> &list, bool isNew, void (*apply)(const T &, T &),
+    std::shared_ptr<T> (*clone)(const T &), typename Draft<T>::Print print, typename EntryEdit<T>::Capture capture = {})
+{
+    auto commit = [&list](const std::shared_ptr<T> &saved) {
+        if (std::find(list.begin(), list.end(), saved) == list.end()) list.push_back(saved);
     };
+    return std::make_unique<EntryEdit<T>>(std::move(item), apply, clone, commit, isNew, std::move(print), std::move(capture));
 }
 
 } // namespace
@@ -35,25 +54,12 @@ std::optional<QString> Drafts::snapshotSecret(const std::optional<QString> &text
 
 // --- keys ---
 
-std::shared_ptr<SshKey> Drafts::cloneKey(const SshKey &key)
-{
-    auto copy = std::make_shared<SshKey>();
-    copy->id = key.id;
-    copy->vaultId = key.vaultId;
-    applyKey(key, *copy);
-    return copy;
-}
+std::shared_ptr<SshKey> Drafts::cloneKey(const SshKey &key) { return cloned(key, &Drafts::applyKey); }
 
 void Drafts::applyKey(const SshKey &source, SshKey &target)
 {
-    target.label = source.label;
-    target.privateKey = source.privateKey;
-    target.publicKey = source.publicKey;
-    target.passphrase = source.passphrase;
-    target.certificate = source.certificate;
-    target.device = source.device;
-    target.deviceOnly = source.deviceOnly;
-    target.elsewhere = source.elsewhere;
+    copyFields(source, target, &SshKey::label, &SshKey::privateKey, &SshKey::publicKey, &SshKey::passphrase, &SshKey::certificate,
+        &SshKey::device, &SshKey::deviceOnly, &SshKey::elsewhere);
 }
 
 std::shared_ptr<SshKey> Drafts::captureKey(const SshKey &key)
@@ -68,24 +74,12 @@ QString Drafts::printKey(const SshKey &key) { return printed(key.toJson()); }
 
 // --- identities ---
 
-std::shared_ptr<Identity> Drafts::cloneIdentity(const Identity &identity)
-{
-    auto copy = std::make_shared<Identity>();
-    copy->id = identity.id;
-    copy->vaultId = identity.vaultId;
-    applyIdentity(identity, *copy);
-    return copy;
-}
+std::shared_ptr<Identity> Drafts::cloneIdentity(const Identity &identity) { return cloned(identity, &Drafts::applyIdentity); }
 
 void Drafts::applyIdentity(const Identity &source, Identity &target)
 {
-    target.label = source.label;
-    target.username = source.username;
-    target.password = source.password;
-    target.keyId = source.keyId;
-    target.isVisible = source.isVisible;
-    target.deviceOnly = source.deviceOnly;
-    target.elsewhere = source.elsewhere;
+    copyFields(source, target, &Identity::label, &Identity::username, &Identity::password, &Identity::keyId, &Identity::isVisible,
+        &Identity::deviceOnly, &Identity::elsewhere);
 }
 
 std::shared_ptr<Identity> Drafts::captureIdentity(const Identity &identity)
@@ -106,43 +100,21 @@ QString Drafts::printIdentity(const Identity *identity)
 
 // --- port rules and snippets ---
 
-std::shared_ptr<PortRule> Drafts::cloneRule(const PortRule &rule)
-{
-    auto copy = std::make_shared<PortRule>();
-    copy->id = rule.id;
-    copy->vaultId = rule.vaultId;
-    applyRule(rule, *copy);
-    return copy;
-}
+std::shared_ptr<PortRule> Drafts::cloneRule(const PortRule &rule) { return cloned(rule, &Drafts::applyRule); }
 
 void Drafts::applyRule(const PortRule &source, PortRule &target)
 {
-    target.kind = source.kind;
-    target.label = source.label;
-    target.hostId = source.hostId;
-    target.bindAddress = source.bindAddress;
-    target.bindPort = source.bindPort;
-    target.destAddress = source.destAddress;
-    target.destPort = source.destPort;
+    copyFields(source, target, &PortRule::kind, &PortRule::label, &PortRule::hostId, &PortRule::bindAddress, &PortRule::bindPort,
+        &PortRule::destAddress, &PortRule::destPort);
 }
 
 QString Drafts::printRule(const PortRule &rule) { return printed(rule.toJson()); }
 
-std::shared_ptr<Snippet> Drafts::cloneSnippet(const Snippet &snippet)
-{
-    auto copy = std::make_shared<Snippet>();
-    copy->id = snippet.id;
-    copy->vaultId = snippet.vaultId;
-    applySnippet(snippet, *copy);
-    return copy;
-}
+std::shared_ptr<Snippet> Drafts::cloneSnippet(const Snippet &snippet) { return cloned(snippet, &Drafts::applySnippet); }
 
 void Drafts::applySnippet(const Snippet &source, Snippet &target)
 {
-    target.label = source.label;
-    target.script = source.script;
-    target.package = source.package;
-    target.targetIds = source.targetIds;
+    copyFields(source, target, &Snippet::label, &Snippet::script, &Snippet::package, &Snippet::targetIds);
 }
 
 QString Drafts::printSnippet(const Snippet &snippet) { return printed(snippet.toJson()); }
@@ -151,28 +123,17 @@ QString Drafts::printSnippet(const Snippet &snippet) { return printed(snippet.to
 
 std::shared_ptr<Host> Drafts::cloneHost(const Host &host)
 {
-    auto copy = std::make_shared<Host>();
-    copy->id = host.id;
-    copy->vaultId = host.vaultId;
+    auto copy = cloned(host, &Drafts::applyHost);
     copy->lastConnected = host.lastConnected;
-    applyHost(host, *copy);
     return copy;
 }
 
 void Drafts::applyHost(const Host &source, Host &target)
 {
-    target.address = source.address;
-    target.label = source.label;
-    target.groupId = source.groupId;
-    target.environment = source.environment;
-    target.tags = source.tags;
-    target.backspaceCtrlH = source.backspaceCtrlH;
+    copyFields(source, target, &Host::address, &Host::label, &Host::groupId, &Host::environment, &Host::tags, &Host::backspaceCtrlH,
+        &Host::rootPassword, &Host::protocol, &Host::telnetPort, &Host::osChoice);
     target.ssh = source.ssh.copy();
-    target.rootPassword = source.rootPassword;
-    target.protocol = source.protocol;
-    target.telnetPort = source.telnetPort;
     target.serial = source.serial.copy();
-    target.osChoice = source.osChoice;
 }
 
 std::shared_ptr<Host> Drafts::captureHost(const Host &host)
@@ -192,20 +153,11 @@ QString Drafts::printHost(const Host &host)
     return printed(json);
 }
 
-std::shared_ptr<HostGroup> Drafts::cloneGroup(const HostGroup &group)
-{
-    auto copy = std::make_shared<HostGroup>();
-    copy->id = group.id;
-    copy->vaultId = group.vaultId;
-    applyGroup(group, *copy);
-    return copy;
-}
+std::shared_ptr<HostGroup> Drafts::cloneGroup(const HostGroup &group) { return cloned(group, &Drafts::applyGroup); }
 
 void Drafts::applyGroup(const HostGroup &source, HostGroup &target)
 {
-    target.label = source.label;
-    target.parentId = source.parentId;
-    target.environment = source.environment;
+    copyFields(source, target, &HostGroup::label, &HostGroup::parentId, &HostGroup::environment);
     target.ssh = source.ssh.copy();
 }
 
@@ -227,26 +179,23 @@ QString Drafts::printGroup(const HostGroup &group)
 
 std::unique_ptr<EntryEdit<Identity>> Drafts::identityEdit(AppData &data, std::shared_ptr<Identity> identity, bool isNew)
 {
-    return std::make_unique<EntryEdit<Identity>>(std::move(identity), &Drafts::applyIdentity, &Drafts::cloneIdentity,
-        addUnlessPresent(data.identities), isNew, [](const Identity &i) { return printIdentity(&i); }, &Drafts::captureIdentity);
+    return listEdit(std::move(identity), data.identities, isNew, &Drafts::applyIdentity, &Drafts::cloneIdentity,
+        [](const Identity &i) { return printIdentity(&i); }, &Drafts::captureIdentity);
 }
 
 std::unique_ptr<EntryEdit<SshKey>> Drafts::keyEdit(AppData &data, std::shared_ptr<SshKey> key, bool isNew)
 {
-    return std::make_unique<EntryEdit<SshKey>>(std::move(key), &Drafts::applyKey, &Drafts::cloneKey,
-        addUnlessPresent(data.keys), isNew, &Drafts::printKey, &Drafts::captureKey);
+    return listEdit(std::move(key), data.keys, isNew, &Drafts::applyKey, &Drafts::cloneKey, &Drafts::printKey, &Drafts::captureKey);
 }
 
 std::unique_ptr<EntryEdit<Snippet>> Drafts::snippetEdit(AppData &data, std::shared_ptr<Snippet> snippet, bool isNew)
 {
-    return std::make_unique<EntryEdit<Snippet>>(std::move(snippet), &Drafts::applySnippet, &Drafts::cloneSnippet,
-        addUnlessPresent(data.snippets), isNew, &Drafts::printSnippet);
+    return listEdit(std::move(snippet), data.snippets, isNew, &Drafts::applySnippet, &Drafts::cloneSnippet, &Drafts::printSnippet);
 }
 
 std::unique_ptr<EntryEdit<PortRule>> Drafts::ruleEdit(AppData &data, std::shared_ptr<PortRule> rule, bool isNew)
 {
-    return std::make_unique<EntryEdit<PortRule>>(std::move(rule), &Drafts::applyRule, &Drafts::cloneRule,
-        addUnlessPresent(data.portRules), isNew, &Drafts::printRule);
+    return listEdit(std::move(rule), data.portRules, isNew, &Drafts::applyRule, &Drafts::cloneRule, &Drafts::printRule);
 }
 
 // --- field checks ---

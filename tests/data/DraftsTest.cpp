@@ -30,6 +30,48 @@ TEST(Drafts, AnEmptyPasswordPrintsLikeNone)
     EXPECT_TRUE(Drafts::printIdentity(nullptr).isEmpty());
 }
 
+namespace {
+
+// The clone keeps id and vault; apply copies the editable fields and leaves the target's own.
+template<class T> void expectCloneKeepsAndApplyLeavesIds(std::shared_ptr<T> (*clone)(const T &), void (*apply)(const T &, T &))
+{
+    T edited;
+    edited.vaultId = QStringLiteral("v1");
+    edited.label = QStringLiteral("edited");
+    const auto copy = clone(edited);
+    EXPECT_EQ(copy->id, edited.id);
+    EXPECT_EQ(copy->vaultId, edited.vaultId);
+    EXPECT_EQ(copy->label, edited.label);
+    T stored;
+    stored.vaultId = QStringLiteral("v2");
+    const QString storedId = stored.id;
+    apply(edited, stored);
+    EXPECT_EQ(stored.id, storedId);
+    EXPECT_EQ(stored.vaultId, QStringLiteral("v2"));
+    EXPECT_EQ(stored.label, QStringLiteral("edited"));
+}
+
+} // namespace
+
+TEST(Drafts, ClonesKeepTheIdAndApplyLeavesTheTargetsOwnFields)
+{
+    expectCloneKeepsAndApplyLeavesIds(&Drafts::cloneKey, &Drafts::applyKey);
+    expectCloneKeepsAndApplyLeavesIds(&Drafts::cloneIdentity, &Drafts::applyIdentity);
+    expectCloneKeepsAndApplyLeavesIds(&Drafts::cloneRule, &Drafts::applyRule);
+    expectCloneKeepsAndApplyLeavesIds(&Drafts::cloneSnippet, &Drafts::applySnippet);
+    expectCloneKeepsAndApplyLeavesIds(&Drafts::cloneHost, &Drafts::applyHost);
+    expectCloneKeepsAndApplyLeavesIds(&Drafts::cloneGroup, &Drafts::applyGroup);
+
+    Host host;
+    host.lastConnected = QDateTime::currentDateTime();
+    EXPECT_EQ(Drafts::cloneHost(host)->lastConnected, host.lastConnected);
+    Host stored;
+    stored.createdAt = QDateTime::fromSecsSinceEpoch(1);
+    Drafts::applyHost(host, stored);
+    EXPECT_FALSE(stored.lastConnected) << "saving a form does not touch the last connection time";
+    EXPECT_EQ(stored.createdAt, QDateTime::fromSecsSinceEpoch(1));
+}
+
 TEST(Drafts, HostCopiesShareNothingWithTheStoredHost)
 {
     Host stored;
