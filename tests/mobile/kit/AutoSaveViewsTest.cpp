@@ -124,6 +124,25 @@ TEST(FormAutoSaving, DoneFlushesASecretFieldStillBeingTyped)
     EXPECT_EQ(form.stored.password, QStringLiteral("s3cret"));
 }
 
+TEST(FormAutoSaving, DeactivatingFlushesAndHoldsBackRebuilds)
+{
+    TestForm form;
+    form.showActive();
+    form.password->setFocus();
+    QTest::keyClicks(form.password, QStringLiteral("pw"));
+    settle();
+    form.deactivate();
+    EXPECT_TRUE(form.password->hasFocus());
+    EXPECT_EQ(form.saves, 1) << "leaving saves the secret field even while it keeps the focus";
+    const int rebuilds = form.rebuilds;
+    ASSERT_TRUE(form.autoSaver()->undo());
+    EXPECT_EQ(form.rebuilds, rebuilds) << "a deactivated form is not rebuilt";
+    form.activate();
+    form.clickAgent();
+    settle();
+    EXPECT_GT(form.rebuilds, rebuilds) << "saving rebuilds an active form";
+}
+
 TEST(FormAutoSaving, NoAutoSaverWhileTheDeviceSettingIsOff)
 {
     appdata::DevicePrefs::shared().autoSave = false;
