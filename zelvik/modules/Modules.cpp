@@ -1,6 +1,7 @@
 #include "zelvik/modules/Modules.h"
 
 #include "zelvik/Dispatcher.h"
+#include "zelvik/agent/AgentRulesOps.h"
 #include "zelvik/modules/Declarations.h"
 #include "zelvik/modules/IdSource.h"
 #include "zelvik/session/ShellSetupOps.h"
@@ -16,6 +17,7 @@ void registerModules(Dispatcher &d)
     session::implementTerminalOperations(d);
     session::implementShellSetupOperations(d);
     vault::implementVaultOperations(d);
+    agent::implementAgentRulesOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

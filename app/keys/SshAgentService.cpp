@@ -1,0 +1,62 @@
+#include "app/keys/SshAgentService.h"
+
+#include "app/sessions/AppController.h"
+#include "data/keys/SshAgentPrefs.h"
+
+#include "core_api/modules/SshAgent.h"
+
+#include <QDebug>
+
+namespace app {
+
+QPointer<SshAgentService> SshAgentService::_current;
+
+keys::SshAgentPrefs &SshAgentService::sharedPrefs()
+{
+    static keys::SshAgentPrefs prefs;
+    return prefs;
+}
+
+SshAgentService::SshAgentService(AppController &controller) : QObject(&controller), _controller(controller) {}
+
+SshAgentService &SshAgentService::of(AppController &controller)
+{
+    // A child of its controller: found again by type, and gone with it.
+    if (auto *service = controller.findChild<SshAgentService *>(QString(), Qt::FindDirectChildrenOnly)) return *service;
+    return *new SshAgentService(controller);
+}
+
+QCoro::Task<void> SshAgentService::vaultLeft(AppController &controller)
+{
+    auto *service = controller.findChild<SshAgentService *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!service) co_return;
+    const bool drivesAgent = _current == service;
+    auto retiring = service->retire(drivesAgent);
+    co_await retiring;
+}
+
+QCoro::Task<void> SshAgentService::retire(bool stop)
+{
+    if (_retired) co_return;
+    _retired = true;
+    if (_current == this) _current = nullptr;
+    if (!stop) co_return;
+    auto clearing = clearCoreAgent();
+    co_await clearing;
+}
+
+QCoro::Task<void> SshAgentService::clearCoreAgent()
+{
+    try {
+        co_await core::ssh_agent::sshAgentStop();
+        const std::vector<wire::SshAgentKey> noKeys;
+        co_await core::ssh_agent::sshAgentSetKeys(noKeys);
+        const std::vector<wire::AlwaysRule> noRules;
+        co_await core::ssh_agent::sshAgentSetAlways(noRules);
+        co_await core::ssh_agent::sshAgentLock();
+    } catch (const std::exception &) {
+        qDebug().noquote() << QStringLiteral("SSH agent not cleared");
+    }
+}
+
+} // namespace app

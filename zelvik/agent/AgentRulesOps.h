@@ -1,0 +1,12 @@
+#pragma once
+
+namespace zelvik {
+class Dispatcher;
+}
+
+namespace zelvik::agent {
+
+// Installs ssh_agent.sshAgentRulesLoad and ssh_agent.sshAgentRulesSave.
+void implementAgentRulesOperations(Dispatcher &d);
+
+} // namespace zelvik::agent
