@@ -10,7 +10,6 @@ AutoSaveSecret::AutoSaveSecret(QWidget *child, QWidget *parent) : QWidget(parent
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(child);
-    setFocusProxy(child);
 }
 
 bool AutoSaveSecret::covers(const QWidget *widget)

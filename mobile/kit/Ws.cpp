@@ -3,7 +3,6 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <cmath>
 
 namespace mobile {
 
