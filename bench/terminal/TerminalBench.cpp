@@ -2,7 +2,7 @@
 // the same streams in the same run for comparison. Prints MB/s per stream, the ratio, and the
 // memory that one history line of 200 columns costs.
 //
-//   zelvik_terminal_bench [megabytes per stream, default 50]
+//   zelvik_terminal_bench [megabytes per stream, default 50] [only streams whose name has this text]
 
 #include "zelvik/terminal/Emulator.h"
 
@@ -101,6 +101,34 @@ std::vector<Stream> makeStreams(size_t size)
         }
     }
     streams.push_back(std::move(uni));
+
+    // Coloured log lines as a build or `ls --color` prints them: 16-colour, 256-colour and
+    // true-colour SGR around short words, bold, underline, a few wide characters (the stream
+    // that the terminal view benchmark cats through a shell).
+    Stream log{"colourful log lines", {}};
+    static const char* kWords[] = {"deploy", "config", "src/main.cpp", "warning", "node_modules", "Makefile", "ok",
+        "GET /api/v1/items", "200", "timeout", "/var/log/syslog", "kernel", "systemd[1]:", "\xe6\xbc\xa2\xe5\xad\x97",
+        "\xe2\x9c\x93", "build", "linking", "test", "PASS", "FAIL"};
+    for (int line = 0; log.bytes.size() < size; ++line) {
+        switch (line % 4) {
+        case 0: log.bytes += "\x1b[1;32m[" + std::to_string(line + 1) + "/99999]\x1b[0m "; break;
+        case 1: log.bytes += "\x1b[38;5;" + std::to_string(pick(0, 255)) + "m" + std::to_string(rng()) + "\x1b[0m "; break;
+        case 2:
+            log.bytes += "\x1b[38;2;" + std::to_string(pick(0, 255)) + ";" + std::to_string(pick(0, 255)) + ";"
+                + std::to_string(pick(0, 255)) + "m2024-05-01T12:00:00Z\x1b[0m ";
+            break;
+        default: log.bytes += "\x1b[4;35mnote\x1b[24;39m "; break;
+        }
+        const int n = pick(4, 12);
+        for (int i = 0; i < n; ++i) {
+            if (pick(0, 2) == 0)
+                log.bytes += std::string("\x1b[") + (pick(0, 1) ? "1;" : "") + "3" + std::to_string(pick(0, 7)) + "m";
+            log.bytes += kWords[pick(0, 19)];
+            log.bytes += "\x1b[0m ";
+        }
+        log.bytes += "\r\n";
+    }
+    streams.push_back(std::move(log));
     return streams;
 }
 
@@ -168,6 +196,7 @@ size_t bytesPerHistoryLine()
 int main(int argc, char** argv)
 {
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
+    const std::string only = argc > 2 ? argv[2] : "";
     const auto streams = makeStreams(megabytes << 20);
     std::printf("grid %dx%d, %u lines of history, %zu KiB per feed; MB/s of processor time\n", kCols, kRows,
                 kScrollback, kChunk / 1024);
@@ -175,6 +204,8 @@ int main(int argc, char** argv)
     std::printf("%-26s %6s %8s %10s %12s %10s %7s\n", "stream", "MB", "frames", "ours MB/s", "(every feed)", "vterm MB/s",
                 "ratio");
     for (const auto& s : streams) {
+        if (!only.empty() && std::string(s.name).find(only) == std::string::npos)
+            continue;
         const double mb = static_cast<double>(s.bytes.size()) / (1 << 20);
         size_t frames = 0;
         size_t everyFeedFrames = 0;

@@ -26,6 +26,7 @@ CoreSession::~CoreSession()
 {
     // Ending the transport joins its thread; it reports onClosed first if it still ran.
     _transport = std::monostate{};
+    stopFeeding();
 }
 
 void CoreSession::startSsh(ssh::SshOpenConfig config)
@@ -222,7 +223,7 @@ wire::ShellCommand CoreSession::toWire(const term::ShellCommandInfo &info)
 
 void CoreSession::send(wire::TerminalEvent event) { _sink.send(event); }
 
-void CoreSession::scheduleFrame() { FramePacer::shared().markDirty(shared_from_this()); }
+void CoreSession::scheduleFrame() { FramePacer::shared().markDirty(weak_from_this()); }
 
 // ---- transport reports ----
 
@@ -232,10 +233,44 @@ void CoreSession::onConnected() { send(wire::TerminalEventConnected{}); }
 
 void CoreSession::onOutput(std::string_view bytes)
 {
-    std::lock_guard lock(_mutex);
-    _emulator.feed(bytes);
-    if (_away) _outputWhileAway = true;
-    scheduleFrame();
+    std::unique_lock lock(_pendingMutex);
+    _pendingRoom.wait(lock, [&] { return _pending.size() < kMaxPendingOutput || _stopFeeding; });
+    if (_stopFeeding) return;
+    if (!_feeder.joinable()) _feeder = std::thread([this] { feedLoop(); });
+    const bool wake = _pending.empty();
+    _pending.append(bytes);
+    lock.unlock();
+    if (wake) _pendingReady.notify_one();
+}
+
+void CoreSession::feedLoop()
+{
+    std::string bytes;
+    for (;;) {
+        {
+            std::unique_lock lock(_pendingMutex);
+            _pendingReady.wait(lock, [&] { return !_pending.empty() || _stopFeeding; });
+            if (_pending.empty()) return;
+            bytes.swap(_pending);
+            _pending.clear();
+        }
+        _pendingRoom.notify_all();
+        std::lock_guard lock(_mutex);
+        _emulator.feed(bytes);
+        if (_away) _outputWhileAway = true;
+        scheduleFrame();
+    }
+}
+
+void CoreSession::stopFeeding()
+{
+    {
+        std::lock_guard lock(_pendingMutex);
+        _stopFeeding = true;
+    }
+    _pendingReady.notify_all();
+    _pendingRoom.notify_all();
+    if (_feeder.joinable()) _feeder.join();
 }
 
 void CoreSession::onBanner(const std::string &host, const std::string &text) { send(wire::TerminalEventBanner{host, text}); }
@@ -261,6 +296,8 @@ bool CoreSession::onDeviceSignRequest(const ssh::DeviceSignRequest &r)
 void CoreSession::onClosed(const ssh::SessionEnd &end)
 {
     if (_ended.exchange(true)) return;
+    // The last output goes to the screen before the final frame.
+    stopFeeding();
     flushFrame();
     send(wire::TerminalEventClosed{end.error});
     _sink.close();

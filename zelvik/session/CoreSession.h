@@ -13,10 +13,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -102,6 +104,11 @@ private:
     void send(wire::TerminalEvent event);
     void transportWrite(std::string_view bytes);
     void scheduleFrame();
+    // The feed thread: runs the emulator over the output that the transport has read, so that
+    // the transport goes on reading meanwhile.
+    void feedLoop();
+    // Lets the feed thread finish the output already read, then ends it.
+    void stopFeeding();
 
     const uint64_t _id;
     Sink _sink;
@@ -114,6 +121,15 @@ private:
     std::atomic<bool> _watchCommands;
     std::atomic<bool> _ended{false};
     bool _outputWhileAway = false;
+    // Output read but not yet fed; bounded, so that a flood still waits for the emulator and
+    // an interrupt typed meanwhile takes effect soon.
+    static constexpr size_t kMaxPendingOutput = 256 * 1024;
+    std::mutex _pendingMutex;
+    std::condition_variable _pendingReady;
+    std::condition_variable _pendingRoom;
+    std::string _pending;
+    bool _stopFeeding = false;
+    std::thread _feeder;
     // Secrets typed through writeSecret: a command line holding one never reaches the history.
     std::vector<std::string> _typedSecrets;
 };

@@ -17,12 +17,12 @@ FramePacer::FramePacer()
     _thread.detach();
 }
 
-void FramePacer::markDirty(const std::shared_ptr<CoreSession> &session)
+void FramePacer::markDirty(const std::weak_ptr<CoreSession> &session)
 {
     {
         std::lock_guard lock(_mutex);
         for (const auto &weak : _dirty)
-            if (weak.lock() == session) return;
+            if (!weak.owner_before(session) && !session.owner_before(weak)) return;
         _dirty.push_back(session);
     }
     _wake.notify_one();

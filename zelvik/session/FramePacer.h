@@ -19,7 +19,8 @@ public:
     static constexpr std::chrono::milliseconds kInterval{16};
 
     static FramePacer &shared();
-    void markDirty(const std::shared_ptr<CoreSession> &session);
+    // Takes no strong reference: the thread that marks a session must never end up owning it.
+    void markDirty(const std::weak_ptr<CoreSession> &session);
 
 private:
     FramePacer();

@@ -28,6 +28,8 @@ namespace {
 constexpr const char* defaultTerm = "xterm-256color";
 // How long a hung-up shell may take to exit before it is killed.
 constexpr int hangUpGraceMs = 2000;
+// Output handed to the listener at once, at most.
+constexpr size_t kReadBytes = 128 * 1024;
 // Without a pidfd the child's exit is looked for at this pace.
 constexpr int exitPollMs = 200;
 
@@ -162,7 +164,7 @@ void LocalPtySession::spawn() {
 SessionEnd LocalPtySession::pump() {
   std::string toShell;
   bool masterOpen = true;
-  char buffer[32 * 1024];
+  std::vector<char> buffer(kReadBytes);
   while (true) {
     if (_inbox.closeRequested()) return reap(true);
     if (auto size = _inbox.takeSize()) {
@@ -191,12 +193,20 @@ SessionEnd LocalPtySession::pump() {
     if (ready < 0 && errno != EINTR) throw ConnectError(std::string("Local shell: ") + std::strerror(errno));
     if (fds[1].revents) _inbox.waker().drain();
     if (masterOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      const ssize_t n = ::read(_master, buffer, sizeof buffer);
-      if (n > 0) {
-        _listener.onOutput(std::string_view(buffer, static_cast<size_t>(n)));
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        masterOpen = false;  // EIO: every process let go of the terminal
+      // The terminal hands over at most its line buffer (4 KiB) per read; while output floods,
+      // the reads go on until it runs dry or the buffer is full, so that the emulator gets
+      // one large piece instead of many small ones.
+      size_t got = 0;
+      while (got < buffer.size()) {
+        const ssize_t n = ::read(_master, buffer.data() + got, buffer.size() - got);
+        if (n > 0) {
+          got += static_cast<size_t>(n);
+          continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) masterOpen = false;  // EIO: every process let go
+        break;
       }
+      if (got > 0) _listener.onOutput(std::string_view(buffer.data(), got));
     }
     int status = 0;
     const bool exited = _pidFd >= 0 ? (fds[2].revents != 0) : (waitpid(_pid.load(), &status, WNOHANG) == _pid.load());
@@ -204,9 +214,9 @@ SessionEnd LocalPtySession::pump() {
       if (_pidFd >= 0) waitpid(_pid.load(), &status, 0);
       // What the shell wrote just before it exited is still in the terminal.
       while (masterOpen) {
-        const ssize_t n = ::read(_master, buffer, sizeof buffer);
+        const ssize_t n = ::read(_master, buffer.data(), buffer.size());
         if (n <= 0) break;
-        _listener.onOutput(std::string_view(buffer, static_cast<size_t>(n)));
+        _listener.onOutput(std::string_view(buffer.data(), static_cast<size_t>(n)));
       }
       _pid.store(-1);
       return SessionEnd{std::nullopt, exitStatusOf(status)};
