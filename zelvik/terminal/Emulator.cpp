@@ -85,6 +85,15 @@ void Emulator::resize(int cols, int rows)
     _main.resize(cols, rows, true);
     if (_altScreen)
         _altScreen->resize(cols, rows, false);
+    // Saved cursors stay on the screen, as in xterm: growing it again does not bring back a
+    // position that the smaller screen did not have.
+    for (SavedCursor* sv : {&_savedMain, &_savedAlt}) {
+        if (sv->col >= cols) {
+            sv->col = cols - 1;
+            sv->pendingWrap = false;
+        }
+        sv->row = std::min(sv->row, rows - 1);
+    }
     const size_t oldStops = _tabStops.size();
     _tabStops.resize(cols, 0);
     for (size_t c = oldStops; c < _tabStops.size(); ++c)
@@ -332,7 +341,6 @@ void Emulator::saveCursor()
     sv.pen = _pen;
     sv.charsets = _charsets;
     sv.origin = _modes.origin;
-    sv.autowrap = _modes.autowrap;
 }
 
 void Emulator::restoreCursor()
@@ -344,7 +352,6 @@ void Emulator::restoreCursor()
     _pen = sv.pen;
     _charsets = sv.charsets;
     _modes.origin = sv.origin;
-    _modes.autowrap = sv.autowrap;
     penChanged();
 }
 

@@ -153,7 +153,6 @@ private:
         Pen pen;
         Charsets charsets;
         bool origin = false;
-        bool autowrap = true;
     };
 
     // ParserExecutor

@@ -144,9 +144,10 @@ void Emulator::csiDispatch(const CsiParams& p, const Intermediates& inter, uint8
             }
             break;
         case 'r': { // DECSTBM
+            // A bottom margin past the screen means its last row, as in xterm.
             const int top = p.get(0, 1) - 1;
-            const int bottom = p.get(1, s.rows()) - 1;
-            if (top < bottom && bottom < s.rows()) {
+            const int bottom = std::min(p.get(1, s.rows()), s.rows()) - 1;
+            if (top < bottom) {
                 s.setRegion(top, bottom);
                 cursorTo(0, 0);
             }
@@ -306,7 +307,8 @@ void Emulator::setMode(int mode, bool priv, bool on)
                 saveCursor();
                 switchScreen(true, true);
             }
-        } else if (_alt) {
+        } else {
+            // xterm restores the cursor even when the alternate screen was not on.
             switchScreen(false, false);
             restoreCursor();
         }

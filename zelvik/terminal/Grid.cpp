@@ -381,6 +381,15 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
                         if (c.col < ri.used)
                             clusters.emplace_back(cells.size() + c.col, c.text);
                 cells.insert(cells.end(), src, src + ri.used);
+                if (k < j && ri.used < _cols) {
+                    // A soft-wrapped row keeps its whole width in the joined line even where
+                    // its end was erased (EL 1, ECH), so that the next row's text keeps its
+                    // place; only the last column that a wide character could not take stays
+                    // out.
+                    const int width = lineInfo(k + 1).used > 0 && line(k + 1)[0].isWide() ? _cols - 1 : _cols;
+                    if (ri.used < width)
+                        cells.insert(cells.end(), static_cast<size_t>(width - ri.used), Cell{});
+                }
             }
             // Cells after the cursor's row keep their place; blanks at the end are not kept.
             size_t length = cells.size();

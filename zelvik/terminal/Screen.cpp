@@ -222,9 +222,10 @@ void Screen::carriageReturn()
 
 void Screen::backspace()
 {
-    if (_cursor.pendingWrap)
-        _cursor.pendingWrap = false;
-    else if (_cursor.col > 0)
+    // After the last column the pending wrap is dropped and the cursor still moves back, as
+    // xterm does without reverse wraparound.
+    _cursor.pendingWrap = false;
+    if (_cursor.col > 0)
         --_cursor.col;
 }
 

@@ -93,6 +93,13 @@ const ScreenCase kScreenCases[] = {
     {"utf8 overlong replaced", "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd", 0, 2},
     {"utf8 cut by escape", "\xe2\x94\x1b[2Cx", "\xef\xbf\xbd  x", 0, 4},
     {"ris", "abc\x1b" "c", "", 0, 0},
+    // Edge cases where xterm is the reference.
+    {"bottom margin past the screen is its last row", "top\x1b[2;99r\x1b[4;1Ha\r\nb", "top||a|b", 3, 1},
+    {"backspace after the last column moves back", "0123456789\bX", "01234567X9", 0, 9},
+    {"decrc leaves autowrap as it is", "\x1b" "7\x1b[?7l\x1b" "8" "0123456789XY", "012345678Y", 0, 9},
+    {"decaln with origin mode homes to the screen", "\x1b[2;3r\x1b[?6h\x1b#8x\x1b[4;1Hy",
+        "xEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE|yEEEEEEEEE", 3, 1},
+    {"stray 1049l restores the cursor", "\x1b[2;3H\x1b" "7\x1b[H\x1b[?1049lx", "|  x", 1, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ScreenCases, ::testing::ValuesIn(kScreenCases),
@@ -323,6 +330,21 @@ TEST(AltScreen, KeepsMainScreenAndCursor)
     e.feed("\x1b[?1049l");
     EXPECT_FALSE(e.altScreen());
     EXPECT_EQ(screenText(e), "main|row2");
+    EXPECT_EQ(e.screen().cursor().row, 1);
+    EXPECT_EQ(e.screen().cursor().col, 4);
+}
+
+TEST(Cursor, SavedCursorsStayOnAShrunkScreen)
+{
+    // Shrinking clamps both saved cursors; growing again does not bring the old places back.
+    Emulator e(10, 4, 100);
+    e.feed("\x1b[4;10H\x1b" "7\x1b[?1049h\x1b[3;8H\x1b" "7\x1b[H");
+    e.resize(5, 2);
+    e.resize(10, 4);
+    e.feed("\x1b" "8");
+    EXPECT_EQ(e.screen().cursor().row, 1);
+    EXPECT_EQ(e.screen().cursor().col, 4);
+    e.feed("\x1b[?1049l");
     EXPECT_EQ(e.screen().cursor().row, 1);
     EXPECT_EQ(e.screen().cursor().col, 4);
 }

@@ -57,6 +57,10 @@ const ReflowCase kReflowCases[] = {
     {"growing rows pulls history back", 10, 2, "1\r\n2\r\n3\r\n4", 10, 4, {"1", "2", "3", "4"}, 3, 1},
     {"wide chars do not split", 4, 3, "ab\xe4\xb8\xad\xe4\xb8\xad", 3, 3, {"ab", "\xe4\xb8\xad", "\xe4\xb8\xad"}, 2, 2},
     {"combining marks travel", 4, 3, "abce\xcc\x81" "f", 3, 3, {"abc", "e\xcc\x81" "f"}, 1, 2},
+    {"wrapped row emptied by el 1 keeps its width", 10, 4, "0123456789abc\x1b[1;10H\x1b[1K", 5, 4,
+        {"", "", "abc"}, 1, 4},
+    {"wide char pushed to the next row joins without a gap", 4, 3, "abc\xe4\xb8\xad", 6, 3,
+        {"abc\xe4\xb8\xad"}, 0, 5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reflow, ReflowCases, ::testing::ValuesIn(kReflowCases), [](const auto& info) {
