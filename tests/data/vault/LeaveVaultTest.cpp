@@ -152,6 +152,7 @@ TEST_F(LeaveVault, AgentChoicesThatAreOffAndEmptyAreNotRewritten)
     agentPrefs().always.clear();
     vault::AppData data;
     app::AppController controller(data);
+    app::SshAgentService &service = app::SshAgentService::of(controller);
     app::AppLock lock;
     int agentNotices = 0;
     QObject::connect(&agentPrefs(), &keys::SshAgentPrefs::changed, [&] { ++agentNotices; });
@@ -161,6 +162,7 @@ TEST_F(LeaveVault, AgentChoicesThatAreOffAndEmptyAreNotRewritten)
     // Give an unawaited save the time to show itself.
     spinUntil([] { return false; }, 300);
 
+    EXPECT_TRUE(service.retired()) << "the controller's agent service is retired";
     EXPECT_EQ(agentNotices, 0);
     EXPECT_FALSE(std::filesystem::exists(keys::SshAgentPrefs::file().toStdString()));
 }
