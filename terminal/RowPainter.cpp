@@ -4,8 +4,11 @@
 #include "terminal/Glyphs.h"
 #include "terminal/TerminalRenderer.h"
 
+#include <QGlyphRun>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -38,21 +41,32 @@ char32_t lastCodePoint(const QString &s)
     return s.at(n - 1).unicode();
 }
 
-// At least two code points, one of them a joiner, a regional indicator or a skin tone.
-bool isEmojiSequence(const QList<uint> &codePoints)
+// The code point of a text made of exactly one, else 0.
+char32_t soleCodePoint(const QString &s)
 {
-    if (codePoints.size() < 2) return false;
+    if (s.size() == 1) return s.at(0).unicode();
+    if (s.size() == 2 && s.at(0).isHighSurrogate() && s.at(1).isLowSurrogate())
+        return QChar::surrogateToUcs4(s.at(0), s.at(1));
+    return 0;
+}
+
+// At least two code points, one of them a joiner, a regional indicator or a skin tone.
+bool isEmojiSequence(const QString &text)
+{
+    if (text.size() < 2 || soleCodePoint(text)) return false;
+    const QList<uint> codePoints = text.toUcs4();
     return std::any_of(codePoints.begin(), codePoints.end(), [](uint cp) {
         return cp == zeroWidthJoiner || isRegionalIndicator(cp) || isSkinTone(cp);
     });
 }
-
 
 } // namespace
 
 RowPainter::RowPainter(TerminalRenderer &renderer, const CellMetrics &metrics, double ratio)
     : _r(renderer), _m(metrics), _ratio(ratio)
 {
+    _indexes.reserve(256);
+    _positions.reserve(256);
 }
 
 int RowPainter::runColumns(const TermRun &run)
@@ -67,13 +81,14 @@ bool RowPainter::joins(const QString &previous, const QString &next)
     if (lastCodePoint(previous) == zeroWidthJoiner) return true;
     const char32_t first = firstCodePoint(next);
     if (isSkinTone(first)) return true;
-    const QList<uint> prev = previous.toUcs4();
-    return prev.size() == 1 && isRegionalIndicator(prev.front()) && isRegionalIndicator(first);
+    const char32_t sole = soleCodePoint(previous);
+    return isRegionalIndicator(sole) && isRegionalIndicator(first);
 }
 
 std::vector<RowPainter::Glyph> RowPainter::glyphs(const TermRuns &runs)
 {
     std::vector<Glyph> out;
+    out.reserve(runs.empty() ? 0 : size_t(runs.back().col + runColumns(runs.back())));
     bool current = false;
     bool previousEmpty = true;
     for (const TermRun &run : runs) {
@@ -116,8 +131,9 @@ std::pair<QColor, std::optional<QColor>> RowPainter::colorsOf(const TermRun &run
 std::optional<QColor> RowPainter::inputColor(const Glyph &g, std::optional<int> row) const
 {
     const auto &input = _r._theme.input;
+    if (!input || !row || (_r._modes & mode::altScreen)) return std::nullopt;
     const auto span = _r.typedSpan();
-    if (!input || !span || !row || (_r._modes & mode::altScreen)) return std::nullopt;
+    if (!span) return std::nullopt;
     const TermRun &run = *g.run;
     if (run.fg != 0 || (run.attrs & (attr::dim | attr::inverse | attr::hidden))) return std::nullopt;
     if (*row < span->startRow || *row > span->endRow) return std::nullopt;
@@ -125,23 +141,60 @@ std::optional<QColor> RowPainter::inputColor(const Glyph &g, std::optional<int> 
     return input;
 }
 
-void RowPainter::paintRow(QPainter &p, const TermRuns &runs, std::optional<int> row)
+void RowPainter::paintRow(QPainter &p, const TermRuns &runs, std::optional<int> row, QImage *target)
 {
+    const bool direct = target && (target->format() == QImage::Format_ARGB32_Premultiplied ||
+                                   target->format() == QImage::Format_RGB32);
+    _target = direct ? target : nullptr;
     const double cw = _m.width, h = _m.height;
+    std::vector<QColor> foregrounds;
+    foregrounds.reserve(runs.size());
+
+    // Backgrounds, neighbouring runs of one colour as one rectangle, without anti-aliasing so
+    // that rectangles meet without seams.
     p.setRenderHint(QPainter::Antialiasing, false);
+    int fillStart = 0, fillEnd = 0;
+    std::optional<QRgb> fill;
+    auto flushFill = [&] {
+        if (fill) p.fillRect(QRectF(fillStart * cw, 0, (fillEnd - fillStart) * cw, h), QColor::fromRgba(*fill));
+    };
     for (const TermRun &run : runs) {
-        const auto bg = colorsOf(run).second;
-        if (bg) p.fillRect(QRectF(run.col * cw, 0, runColumns(run) * cw, h), *bg);
+        const auto [fg, bg] = colorsOf(run);
+        foregrounds.push_back(fg);
+        if (!bg) continue;
+        const int start = run.col, end = run.col + runColumns(run);
+        if (fill && *fill == bg->rgba() && start == fillEnd) {
+            fillEnd = end;
+            continue;
+        }
+        flushFill();
+        fill = bg->rgba();
+        fillStart = start;
+        fillEnd = end;
     }
+    flushFill();
+
+    p.setRenderHint(QPainter::TextAntialiasing, true);
     for (const Glyph &g : glyphs(runs)) {
+        const TermRun &run = *g.run;
         // A covered value is never drawn, not even at the edges of its capsule.
-        if (g.run->attrs & attr::covered) continue;
-        drawGlyph(p, g, inputColor(g, row), 0);
+        if (run.attrs & (attr::covered | attr::hidden)) continue;
+        const QColor colour = inputColor(g, row).value_or(foregrounds[size_t(g.run - runs.data())]);
+        if (const char32_t cp = soleCodePoint(g.text); cp && glyphs::isCustomGlyph(cp)) {
+            flush(p);
+            glyphs::drawCustomGlyph(p, cp, colour, g.col * cw, 0, cw * g.width, h, _ratio);
+            continue;
+        }
+        placeText(p, g, colour, 0);
     }
+    flush(p);
+    _target = nullptr;
+
     for (const CoveredSpan &span : CoveredSpan::of(runs)) drawCapsule(p, span);
-    for (const TermRun &run : runs) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const TermRun &run = runs[i];
         if (run.attrs & attr::covered) continue;
-        drawDecorations(p, run);
+        drawDecorations(p, run, foregrounds[i]);
         if (run.attrs & attr::selected) {
             p.setRenderHint(QPainter::Antialiasing, false);
             p.fillRect(QRectF(run.col * cw, 0, runColumns(run) * cw, h), _r._theme.selection);
@@ -154,40 +207,214 @@ void RowPainter::drawGlyph(QPainter &p, const Glyph &g, std::optional<QColor> co
     const TermRun &run = *g.run;
     if (run.attrs & attr::hidden) return;
     const QColor c = colour.value_or(colorsOf(run).first);
-    const double x = g.col * _m.width;
-    const QList<uint> codePoints = g.text.toUcs4();
-    if (codePoints.size() == 1 && glyphs::isCustomGlyph(codePoints.front())) {
-        glyphs::drawCustomGlyph(p, codePoints.front(), c, x, y, _m.width * g.width, _m.height, _ratio);
+    if (const char32_t cp = soleCodePoint(g.text); cp && glyphs::isCustomGlyph(cp)) {
+        glyphs::drawCustomGlyph(p, cp, c, g.col * _m.width, y, _m.width * g.width, _m.height, _ratio);
         return;
     }
-    const Paragraph &para = _r._paragraphs.get(_r._font, g.text, c, run.attrs & attr::bold, run.attrs & attr::italic);
-    const double w = para.width;
-    int columns = g.width;
-    if (isEmojiSequence(codePoints)) columns = std::clamp(columns, 1, 2);
-    const double box = _m.width * columns;
     p.save();
-    p.setPen(c);
-    p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    if (w > box + 0.5 && w > 0) {
-        // Wide text never spills into the next cell: scale it about its baseline origin.
-        const double s = box / w;
-        p.translate(x, y + _m.baseline);
-        p.scale(s, s);
-        para.layout->draw(&p, QPointF(0, -para.ascent));
-    } else {
-        const double left = w < box - 1.5 ? x + (box - w) / 2 : x;
-        para.layout->draw(&p, QPointF(left, y + _m.baseline - para.ascent));
-    }
+    placeText(p, g, c, y);
+    flush(p);
     p.restore();
 }
 
-void RowPainter::drawDecorations(QPainter &p, const TermRun &run)
+void RowPainter::placeText(QPainter &p, const Glyph &g, const QColor &colour, double y)
+{
+    const TermRun &run = *g.run;
+    const Paragraph &para = _r._paragraphs.get(_r._font, g.text, run.attrs & attr::bold, run.attrs & attr::italic);
+    const double w = para.width;
+    int columns = g.width;
+    if (isEmojiSequence(g.text)) columns = std::clamp(columns, 1, 2);
+    const double box = _m.width * columns;
+    const double x = g.col * _m.width;
+    if (para.colour && para.ink.height() > 0 && w > 0) {
+        // Colour emoji fonts come out at the text's size, well short of the row's height: their
+        // ink is fitted to the cell height, no wider than their cells, and centred in them.
+        // Bitmap emoji ignore a scaled painter and do not grow in step with their font size,
+        // so the font is resized until the drawn glyphs fill the box.
+        flush(p);
+        const QSizeF target(box, _m.height);
+        if (para.fittedBox != target || para.fittedRatio != _ratio) fitColourGlyphs(para, target);
+        const QRectF &ink = para.fittedInk;
+        const QPointF origin(x + (box - ink.width()) / 2 - ink.left(), y + (_m.height - ink.height()) / 2 - ink.top());
+        p.setPen(colour);
+        for (const QGlyphRun &piece : para.fitted) p.drawGlyphRun(origin, piece);
+        return;
+    }
+    if (w > box + 0.5 && w > 0) {
+        // Wide text never spills into the next cell: scale it about its baseline origin.
+        flush(p);
+        drawScaled(p, para, x, y, box / w, colour);
+        return;
+    }
+    const double left = w < box - 1.5 ? x + (box - w) / 2 : x;
+    const QPointF origin(left, y + _m.baseline - para.ascent);
+    add(p, para, origin, colour);
+}
+
+namespace {
+
+// Where glyphs really draw, in logical pixels from their origin: the metrics of bitmap fonts
+// do not follow their resized glyphs.
+QRectF drawnInk(const std::vector<QGlyphRun> &runs, QSizeF room, double ratio)
+{
+    const int w = int(std::ceil(room.width() * 3 * ratio)), h = int(std::ceil(room.height() * 3 * ratio));
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ratio);
+    const QPointF origin(room.width(), room.height());
+    {
+        QPainter p(&image);
+        for (const QGlyphRun &run : runs) p.drawGlyphRun(origin, run);
+    }
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) return {};
+    return QRectF(x0 / ratio - origin.x(), y0 / ratio - origin.y(), (x1 - x0 + 1) / ratio, (y1 - y0 + 1) / ratio);
+}
+
+std::vector<QGlyphRun> resized(const std::vector<QGlyphRun> &glyphs, double scale)
+{
+    std::vector<QGlyphRun> runs;
+    for (const QGlyphRun &piece : glyphs) {
+        QRawFont font = piece.rawFont();
+        font.setPixelSize(font.pixelSize() * scale);
+        QList<QPointF> positions = piece.positions();
+        for (QPointF &at : positions) at *= scale;
+        QGlyphRun run = piece;
+        run.setRawFont(font);
+        run.setPositions(positions);
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+} // namespace
+
+void RowPainter::fitColourGlyphs(const Paragraph &para, QSizeF box)
+{
+    para.fittedBox = box;
+    para.fittedRatio = _ratio;
+    para.fitted = para.glyphs;
+    para.fittedInk = drawnInk(para.glyphs, box, _ratio);
+    if (para.fittedInk.isEmpty()) return;
+    // The largest size whose drawing fits the box; sizes step unevenly, so a few tries.
+    double scale = 1;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QRectF ink = attempt == 0 ? para.fittedInk : drawnInk(resized(para.glyphs, scale), box, _ratio);
+        if (ink.isEmpty()) return;
+        const double fill = std::min(box.width() / ink.width(), box.height() / ink.height());
+        if (fill >= 1 && (attempt > 0 || fill < 1.04)) {
+            if (attempt > 0) para.fitted = resized(para.glyphs, scale);
+            para.fittedInk = ink;
+            if (fill < 1.08) return;
+        }
+        scale *= fill;
+    }
+}
+
+void RowPainter::drawScaled(QPainter &p, const Paragraph &para, double x, double y, double scale, const QColor &colour)
+{
+    p.save();
+    p.setPen(colour);
+    p.translate(x, y + _m.baseline);
+    p.scale(scale, scale);
+    for (const QGlyphRun &piece : para.glyphs) p.drawGlyphRun(QPointF(0, -para.ascent), piece);
+    p.restore();
+}
+
+void RowPainter::add(QPainter &p, const Paragraph &para, QPointF offset, const QColor &colour)
+{
+    const QRgb rgba = colour.rgba();
+    const QRgb premultiplied = qPremultiply(rgba);
+    for (const PlacedGlyph &g : para.placed) {
+        if (_target && blit(g, g.position + offset, premultiplied)) continue;
+        if (g.font != _font || rgba != _colour) {
+            flush(p);
+            _font = g.font;
+            _colour = rgba;
+        }
+        _indexes.push_back(g.index);
+        _positions.push_back(g.position + offset);
+    }
+}
+
+namespace {
+
+// x × a / 255 on each channel of a premultiplied pixel.
+inline QRgb byteMul(QRgb x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+bool RowPainter::blit(const PlacedGlyph &g, QPointF at, QRgb colour)
+{
+    const double dx = at.x() * _ratio;
+    int x0 = int(std::floor(dx));
+    int phase = int(std::lround((dx - x0) * 4));
+    if (phase == 4) {
+        ++x0;
+        phase = 0;
+    }
+    const GlyphMask &m = _r._paragraphs.mask(g.font, g.index, phase, _ratio);
+    if (m.coloured) return false;
+    if (m.coverage.empty()) return true;
+    const int left = x0 + m.left;
+    const int top = int(std::lround(at.y() * _ratio)) + m.top;
+    const int width = _target->width(), height = _target->height();
+    uchar *bits = _target->bits();
+    const qsizetype stride = _target->bytesPerLine();
+    const int fromX = std::max(0, -left), toX = std::min(m.width, width - left);
+    const int fromY = std::max(0, -top), toY = std::min(m.height, height - top);
+    for (int y = fromY; y < toY; ++y) {
+        auto *out = reinterpret_cast<QRgb *>(bits + (top + y) * stride) + left;
+        const uchar *in = m.coverage.data() + size_t(y) * size_t(m.width);
+        for (int x = fromX; x < toX; ++x) {
+            const uint a = in[x];
+            if (a == 0) continue;
+            const QRgb src = a == 255 ? colour : byteMul(colour, a);
+            const QRgb under = out[x];
+            // Most pixels under text are still transparent, or fully covered by opaque text.
+            out[x] = under == 0 || qAlpha(src) == 255 ? src : src + byteMul(under, 255 - qAlpha(src));
+        }
+    }
+    return true;
+}
+
+void RowPainter::flush(QPainter &p)
+{
+    if (_indexes.empty()) return;
+    QGlyphRun run;
+    run.setRawFont(_r._paragraphs.font(_font));
+    run.setRawData(_indexes.data(), _positions.data(), int(_indexes.size()));
+    p.setPen(QColor::fromRgba(_colour));
+    p.drawGlyphRun(QPointF(0, 0), run);
+    _indexes.clear();
+    _positions.clear();
+}
+
+void RowPainter::drawDecorations(QPainter &p, const TermRun &run, const QColor &fg)
 {
     if (!(run.attrs & attr::decorations)) return;
     const double cw = _m.width;
     const double t = std::clamp(_m.height / 16, 1 / _ratio, 4.0);
-    const QColor fg = colorsOf(run).first;
     const QColor line = run.lineColor ? _r._theme.resolve(run.lineColor, fg) : fg;
     const double x0 = run.col * cw;
     const double x1 = x0 + runColumns(run) * cw;
@@ -221,7 +448,6 @@ void RowPainter::drawDecorations(QPainter &p, const TermRun &run)
     }
     p.restore();
 }
-
 void RowPainter::drawCapsule(QPainter &p, const CoveredSpan &span)
 {
     const double h = _m.height, w = _m.width, r = _ratio;

@@ -5,20 +5,32 @@
 #include "terminal/TermFrame.h"
 
 #include <QColor>
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
 #include <vector>
 
+class QGlyphRun;
+class QImage;
 class QPainter;
 
 namespace terminal {
 
 class TerminalRenderer;
+struct Paragraph;
+struct PlacedGlyph;
 
 // Paints one row of runs for its renderer: background fills, glyphs (custom glyphs by hand,
-// text through the paragraph cache), capsules over covered values, underlines and
-// strike-through, then the selection fill. The renderer records each row once into an image.
+// text from the shaped glyphs of the paragraph cache), capsules over covered values,
+// underlines and strike-through, then the selection fill. The renderer records each row once
+// into an image.
+//
+// Glyphs are placed at their cells, not where a text layout would put them, and consecutive
+// glyphs of one font and colour are drawn as one glyph run: a row costs a handful of draw
+// calls rather than one text layout per cell. Neighbouring backgrounds of one colour are
+// filled as one rectangle.
 class RowPainter final {
 public:
     // Cells drawn as one unit: emoji sequences joined by ZWJ, skin tones and flag pairs span
@@ -32,7 +44,10 @@ public:
 
     RowPainter(TerminalRenderer &renderer, const CellMetrics &metrics, double ratio);
 
-    void paintRow(QPainter &painter, const TermRuns &runs, std::optional<int> row);
+    // target, when given, is the image the painter paints on with no transform other than its
+    // pixel ratio: plain glyphs are then blended into its pixels straight from their cached
+    // coverage, which costs far less than the painter's way.
+    void paintRow(QPainter &painter, const TermRuns &runs, std::optional<int> row, QImage *target = nullptr);
 
     // The glyph under the cursor, redrawn in the background colour over a block cursor.
     void drawGlyph(QPainter &painter, const Glyph &glyph, std::optional<QColor> colour, double y);
@@ -47,12 +62,27 @@ public:
 
 private:
     std::optional<QColor> inputColor(const Glyph &glyph, std::optional<int> row) const;
-    void drawDecorations(QPainter &painter, const TermRun &run);
+    // Draws a glyph's text fitted into its cells; plain glyphs join the pending glyph run.
+    void placeText(QPainter &painter, const Glyph &glyph, const QColor &colour, double y);
+    void fitColourGlyphs(const Paragraph &para, QSizeF box);
+    void drawScaled(QPainter &painter, const Paragraph &para, double x, double y, double scale, const QColor &colour);
+    void add(QPainter &painter, const Paragraph &para, QPointF offset, const QColor &colour);
+    void flush(QPainter &painter);
+    bool blit(const PlacedGlyph &glyph, QPointF at, QRgb premultiplied);
+    void drawDecorations(QPainter &painter, const TermRun &run, const QColor &foreground);
     void drawCapsule(QPainter &painter, const CoveredSpan &span);
 
     TerminalRenderer &_r;
     CellMetrics _m;
     double _ratio;
+
+    QImage *_target = nullptr;
+
+    // The glyph run being gathered: one font, one colour.
+    int _font = -1;
+    QRgb _colour = 0;
+    std::vector<quint32> _indexes;
+    std::vector<QPointF> _positions;
 };
 
 } // namespace terminal

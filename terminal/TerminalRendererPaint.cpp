@@ -3,6 +3,7 @@
 #include "terminal/TerminalRenderer.h"
 
 #include "terminal/ColourMath.h"
+#include "terminal/PromptPaint.h"
 #include "terminal/RowPainter.h"
 
 #include <QPainter>
@@ -11,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace terminal {
 namespace {
@@ -21,12 +25,82 @@ QColor withAlpha(QColor c, double alpha)
     return c;
 }
 
+// Pixel buffers of row images, kept for the next rows when their images are dropped. A full
+// redraw replaces every row at once; without the pool each one would be fresh memory from the
+// system (page faults on every pixel's first touch), which costs more than painting the row.
+class RowBufferPool {
+public:
+    static constexpr size_t maxPooledBytes = 64u << 20;
+
+    static RowBufferPool &instance()
+    {
+        static RowBufferPool *pool = new RowBufferPool; // outlives every image, even at exit
+        return *pool;
+    }
+
+    // An image whose pixels return to the pool when its last copy is gone.
+    QImage image(int width, int height, QImage::Format format)
+    {
+        const qsizetype bytesPerLine = qsizetype(width) * 4;
+        const size_t bytes = size_t(bytesPerLine) * size_t(height);
+        void *buffer = take(bytes);
+        if (!buffer) return {};
+        auto *info = new Release{this, buffer, bytes};
+        return QImage(static_cast<uchar *>(buffer), width, height, bytesPerLine, format, &RowBufferPool::release, info);
+    }
+
+private:
+    struct Release {
+        RowBufferPool *pool;
+        void *buffer;
+        size_t bytes;
+    };
+
+    void *take(size_t bytes)
+    {
+        {
+            std::lock_guard lock(_mutex);
+            for (auto it = _free.begin(); it != _free.end(); ++it) {
+                if (it->second != bytes) continue;
+                void *buffer = it->first;
+                _pooled -= bytes;
+                *it = _free.back();
+                _free.pop_back();
+                return buffer;
+            }
+        }
+        return std::malloc(bytes);
+    }
+
+    static void release(void *info)
+    {
+        auto *r = static_cast<Release *>(info);
+        r->pool->give(r->buffer, r->bytes);
+        delete r;
+    }
+
+    void give(void *buffer, size_t bytes)
+    {
+        std::lock_guard lock(_mutex);
+        if (_pooled + bytes > maxPooledBytes) {
+            std::free(buffer);
+            return;
+        }
+        _free.emplace_back(buffer, bytes);
+        _pooled += bytes;
+    }
+
+    std::mutex _mutex;
+    std::vector<std::pair<void *, size_t>> _free;
+    size_t _pooled = 0;
+};
+
 } // namespace
 
 CellMetrics TerminalRenderer::metrics(double ratio)
 {
     if (_metricsCache && _metricsCache->second == ratio) return _metricsCache->first;
-    const Paragraph &w = _paragraphs.get(_font, QStringLiteral("W"), Qt::white, false, false);
+    const Paragraph &w = _paragraphs.get(_font, QStringLiteral("W"), false, false);
     CellMetrics m;
     m.width = std::floor(w.width * ratio) / ratio;
     m.height = std::ceil(w.height * ratio) / ratio;
@@ -44,31 +118,55 @@ QImage TerminalRenderer::recordRow(const TermRuns &runs, const CellMetrics &m, d
     // One spare cell for italic overhang at the right edge.
     const int width = int(std::ceil((columns + 1) * m.width * ratio));
     const int height = int(std::ceil(m.height * ratio));
-    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
+    // Over an opaque background a row is recorded on that background: it is then copied rather
+    // than blended onto the grid, and the grid needs no fill under it.
+    const bool opaque = _theme.background.alpha() == 255;
+    QImage image = RowBufferPool::instance().image(std::max(width, 1), std::max(height, 1),
+                                                   opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
+    image.fill(opaque ? _theme.background : QColor(Qt::transparent));
     QPainter painter(&image);
-    RowPainter(*this, m, ratio).paintRow(painter, runs, row);
+    RowPainter(*this, m, ratio).paintRow(painter, runs, row, &image);
     return image;
 }
 
 void TerminalRenderer::paintGrid(QPainter &p, const QSizeF &size, double ratio)
 {
-    p.fillRect(QRectF(QPointF(0, 0), size), _theme.background);
     const CellMetrics m = metrics(ratio);
+    // Opaque rows carry the background themselves (recordRow): only what they leave uncovered
+    // is filled, and they are drawn no wider than the grid.
+    const bool opaqueRows = _theme.background.alpha() == 255;
+    if (!opaqueRows) p.fillRect(QRectF(QPointF(0, 0), size), _theme.background);
+    auto drawRow = [&](const QImage &picture, double y) {
+        double covered = 0;
+        if (!picture.isNull() && !opaqueRows) {
+            p.drawImage(QPointF(0, y), picture);
+        } else if (!picture.isNull()) {
+            covered = std::min(size.width(), picture.width() / ratio);
+            p.drawImage(QRectF(0, y, covered, m.height), picture, QRectF(0, 0, covered * ratio, picture.height()));
+        }
+        if (opaqueRows && covered < size.width()) p.fillRect(QRectF(covered, y, size.width() - covered, m.height), _theme.background);
+    };
     static const TermRuns noRuns;
     for (int row = 0; row < _rows; ++row) {
         auto it = _rowPictures.find(row);
         if (it == _rowPictures.end()) {
-            auto runs = _rowRuns.find(row);
-            it = _rowPictures.emplace(row, recordRow(shown(runs == _rowRuns.end() ? noRuns : runs->second, row), m, ratio, row)).first;
+            auto found = _rowRuns.find(row);
+            const TermRuns &runs = found == _rowRuns.end() ? noRuns : found->second;
+            // Only a row with a prompt may be coloured; the others are painted as they are.
+            const bool mayColour = !runs.empty() && !(_modes & mode::altScreen) && prompt_paint::promptOfRow(runs, 300);
+            QImage picture = mayColour ? recordRow(shown(runs, row), m, ratio, row) : recordRow(runs, m, ratio, row);
+            it = _rowPictures.emplace(row, std::move(picture)).first;
         }
-        if (!it->second.isNull()) p.drawImage(QPointF(0, row * m.height), it->second);
+        drawRow(it->second, row * m.height);
     }
+    if (opaqueRows && _rows * m.height < size.height())
+        p.fillRect(QRectF(0, _rows * m.height, size.width(), size.height() - _rows * m.height), _theme.background);
     if (_showsAboveRow && _aboveRow && _scrollOffset < _scrollback) {
-        p.fillRect(QRectF(0, -m.height, size.width(), m.height), _theme.background);
         if (_aboveRowPicture.isNull()) _aboveRowPicture = recordRow(shown(*_aboveRow, std::nullopt), m, ratio, std::nullopt);
-        if (!_aboveRowPicture.isNull()) p.drawImage(QPointF(0, -m.height), _aboveRowPicture);
+        if (!opaqueRows) p.fillRect(QRectF(0, -m.height, size.width(), m.height), _theme.background);
+        drawRow(_aboveRowPicture, -m.height);
     }
 }
 
@@ -114,7 +212,7 @@ void TerminalRenderer::drawCursor(QPainter &p, const CellMetrics &m, bool focuse
 
 void TerminalRenderer::drawPreedit(QPainter &p, const CellMetrics &m, const QString &text)
 {
-    const Paragraph &para = _paragraphs.get(_font, text, _theme.background, false, false);
+    const Paragraph &para = _paragraphs.get(_font, text, false, false);
     const QPointF at(_cursorCol * m.width, std::max(_cursorRow, 0) * m.height);
     p.save();
     p.fillRect(QRectF(at, QSizeF(para.width, m.height)), _theme.foreground);

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -295,14 +296,17 @@ TEST(ParagraphCacheTest, EvictsTheLeastRecentlyUsed)
 {
     ParagraphCache cache(3);
     const TerminalFont font;
-    cache.get(font, QStringLiteral("a"), Qt::white, false, false);
-    cache.get(font, QStringLiteral("b"), Qt::white, false, false);
-    cache.get(font, QStringLiteral("c"), Qt::white, false, false);
-    cache.get(font, QStringLiteral("a"), Qt::white, false, false);
-    cache.get(font, QStringLiteral("d"), Qt::white, false, false);
+    cache.get(font, QStringLiteral("a"), false, false);
+    cache.get(font, QStringLiteral("b"), false, false);
+    cache.get(font, QStringLiteral("c"), false, false);
+    cache.get(font, QStringLiteral("a"), false, false);
+    cache.get(font, QStringLiteral("d"), false, false);
     EXPECT_EQ(cache.size(), 3u);
-    EXPECT_FALSE(cache.contains(QStringLiteral("b"), Qt::white, false, false));
-    EXPECT_TRUE(cache.contains(QStringLiteral("a"), Qt::white, false, false));
+    EXPECT_FALSE(cache.contains(QStringLiteral("b"), false, false));
+    EXPECT_TRUE(cache.contains(QStringLiteral("a"), false, false));
+    // An evicted one-character text is shaped anew, not served from a stale entry.
+    EXPECT_EQ(cache.get(font, QStringLiteral("b"), false, false).layout->text(), QStringLiteral("b"));
+    EXPECT_FALSE(cache.contains(QStringLiteral("c"), false, false));
 }
 
 TEST_F(RendererTest, MarksAndScrollBar)
