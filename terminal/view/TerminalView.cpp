@@ -43,7 +43,8 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent) : QWidget(
     _eventClock.start();
 
     _blinkTimer.setInterval(blinkMs);
-    connect(&_blinkTimer, &QTimer::timeout, this, &TerminalView::blinkTick);
+    _lastActivity = _clock->now();
+    connect(&_blinkTimer, &ClockTimer::timeout, this, &TerminalView::blinkTick);
     _flingTicker.setInterval(16);
     connect(&_flingTicker, &QTimer::timeout, this, &TerminalView::flingTick);
     _longPress.setSingleShot(true);
@@ -52,24 +53,12 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent) : QWidget(
 
     _scrollBarHide.setSingleShot(true);
     _scrollBarHide.setInterval(scrollBarHideMs);
-    connect(&_scrollBarHide, &QTimer::timeout, this, [this] {
+    connect(&_scrollBarHide, &ClockTimer::timeout, this, [this] {
         _scrollBarShown = false;
-        _scrollBarFade.stop();
-        _scrollBarFade.setDuration(280);
-        _scrollBarFade.setStartValue(_scrollBarOpacity);
-        _scrollBarFade.setEndValue(0.0);
-        _scrollBarFade.start();
+        fadeScrollBar(0.0, scrollBarFadeOutMs);
     });
-    connect(&_scrollBarFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        _scrollBarOpacity = v.toDouble();
-        update(QRect(width() - int(std::ceil(scrollBarWidth * _scale)) - 1, 0, int(std::ceil(scrollBarWidth * _scale)) + 1, height()));
-    });
-    connect(&_scrollBarFade, &QVariantAnimation::finished, this, [this] {
-        if (!_scrollBarShown) {
-            _scrollBarPresent = false;
-            update();
-        }
-    });
+    _scrollBarFrame.setInterval(16);
+    connect(&_scrollBarFrame, &ClockTimer::timeout, this, &TerminalView::fadeStep);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive || state == Qt::ApplicationInactive) restartBlink();
         else _blinkTimer.stop();
@@ -172,9 +161,16 @@ void TerminalView::showEvent(QShowEvent *event)
     }
 }
 
+void TerminalView::setClock(ViewClock &clock)
+{
+    _clock = &clock;
+    for (ClockTimer *timer : {&_blinkTimer, &_scrollBarHide, &_scrollBarFrame}) timer->setClock(clock);
+    restartBlink(true);
+}
+
 void TerminalView::onSessionChanged()
 {
-    _lastActivity.start();
+    _lastActivity = _clock->now();
     if (!_blinkTimer.isActive() && hasFocus()) restartBlink();
     layoutGrid();
     update();
@@ -203,7 +199,7 @@ QRectF TerminalView::cursorRect() const
 void TerminalView::onFrame()
 {
     if (!_session) return;
-    _lastActivity.start();
+    _lastActivity = _clock->now();
     const TerminalRenderer &r = _session->renderer();
     const TerminalSession::Damage &damage = _session->lastDamage();
     if (damage.full || _scale != 1 || r.pixelOffset() != 0) {
@@ -312,13 +308,31 @@ void TerminalView::noteScroll()
     if (!_scrollBarShown || !_scrollBarPresent) {
         _scrollBarShown = true;
         _scrollBarPresent = true;
-        _scrollBarFade.stop();
-        _scrollBarFade.setDuration(90);
-        _scrollBarFade.setStartValue(_scrollBarOpacity);
-        _scrollBarFade.setEndValue(1.0);
-        _scrollBarFade.start();
+        fadeScrollBar(1.0, scrollBarFadeInMs);
     }
     update();
+}
+
+void TerminalView::fadeScrollBar(double to, int ms)
+{
+    _scrollBarFade = {_scrollBarOpacity, to, _clock->now(), ms};
+    _scrollBarFrame.start();
+    fadeStep();
+}
+
+void TerminalView::fadeStep()
+{
+    const auto &fade = _scrollBarFade;
+    const double t = fade.ms > 0 ? std::clamp(double(_clock->now() - fade.start) / fade.ms, 0.0, 1.0) : 1.0;
+    _scrollBarOpacity = fade.from + (fade.to - fade.from) * t;
+    update(QRect(width() - int(std::ceil(scrollBarWidth * _scale)) - 1, 0, int(std::ceil(scrollBarWidth * _scale)) + 1, height()));
+    if (t < 1) return;
+    _scrollBarFrame.stop();
+    // A fade-out that ended with the bar still hidden paints nothing any more.
+    if (!_scrollBarShown) {
+        _scrollBarPresent = false;
+        update();
+    }
 }
 
 void TerminalView::focusInEvent(QFocusEvent *event)
@@ -342,7 +356,7 @@ void TerminalView::restartBlink(bool starting)
 {
     Q_UNUSED(starting);
     _blinkTimer.stop();
-    _lastActivity.start();
+    _lastActivity = _clock->now();
     if (!_cursorVisible) {
         _cursorVisible = true;
         updateCursor();
@@ -353,7 +367,7 @@ void TerminalView::restartBlink(bool starting)
 
 void TerminalView::blinkTick()
 {
-    if (isVisible() && hasFocus() && _lastActivity.isValid() && _lastActivity.elapsed() <= blinkStopMs) {
+    if (isVisible() && hasFocus() && _clock->now() - _lastActivity <= blinkStopMs) {
         _cursorVisible = !_cursorVisible;
         updateCursor();
         return;

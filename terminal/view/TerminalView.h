@@ -5,12 +5,12 @@
 #include "terminal/view/StickyKey.h"
 #include "terminal/view/TouchOptions.h"
 #include "terminal/view/VelocityTracker.h"
+#include "terminal/view/ViewClock.h"
 
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -77,6 +77,8 @@ public:
     static constexpr double multiClickDistance = 4;
     static constexpr int scrollBarHideMs = 900;
     static constexpr double scrollBarWidth = 11;
+    static constexpr int scrollBarFadeInMs = 90;
+    static constexpr int scrollBarFadeOutMs = 280;
 
     explicit TerminalView(TerminalSession *session, QWidget *parent = nullptr);
     ~TerminalView() override;
@@ -95,6 +97,9 @@ public:
     // Paints and reads pointers at this scale (the fitted terminal shrinks a session to its box).
     double scale() const { return _scale; }
     void setScale(double scale);
+    // The clock that the blink and the scroll bar run by (the system's unless a test sets
+    // another); it must outlive the view.
+    void setClock(ViewClock &clock);
 
     // What the layout gives: the grid and the cell size in logical pixels.
     int gridColumns() const { return _gridCols; }
@@ -122,6 +127,8 @@ public:
     const std::optional<QString> &linkTarget() const { return _linkTarget; }
     int scrollTick() const { return _scrollTick; }
     bool scrollBarShown() const { return _scrollBarShown; }
+    bool scrollBarPresent() const { return _scrollBarPresent; }
+    double scrollBarOpacity() const { return _scrollBarOpacity; }
     int paints() const { return _paints; }
 
     // The cell under a point in the view's coordinates.
@@ -165,6 +172,8 @@ private:
     void restartBlink(bool starting = false);
     void blinkTick();
     void noteScroll();
+    void fadeScrollBar(double to, int ms);
+    void fadeStep();
 
     // Keys and text (TerminalViewKeys.cpp).
     bool onKey(QKeyEvent *event);
@@ -230,8 +239,9 @@ private:
     bool _capsHeldAsCtrl = false;
     StickyKey *_stickyCtrl = nullptr;
     StickyKey *_stickyAlt = nullptr;
-    QTimer _blinkTimer;
-    QElapsedTimer _lastActivity;
+    ViewClock *_clock = &ViewClock::system();
+    ClockTimer _blinkTimer;
+    qint64 _lastActivity = 0;
     bool _cursorVisible = true;
     InputGuard *_guard = nullptr;
 
@@ -261,8 +271,13 @@ private:
     bool _scrollBarShown = false;
     bool _scrollBarPresent = false;
     double _scrollBarOpacity = 0;
-    QTimer _scrollBarHide;
-    QVariantAnimation _scrollBarFade;
+    ClockTimer _scrollBarHide;
+    ClockTimer _scrollBarFrame; // repaints while the opacity fades
+    struct {
+        double from = 0, to = 0;
+        qint64 start = 0;
+        int ms = 0;
+    } _scrollBarFade;
 
     // Touch.
     QMap<int, QPointF> _pointers;

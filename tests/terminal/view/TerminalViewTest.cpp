@@ -6,6 +6,7 @@
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
+#include "terminal/view/ViewClock.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
@@ -17,6 +18,9 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 using namespace terminal;
 using namespace session_frames;
@@ -343,6 +347,123 @@ TEST(TerminalViewLayout, GridIsClampedAndTheSessionTold)
     QCoreApplication::processEvents();
     EXPECT_EQ(f.view.gridColumns(), 1000);
     EXPECT_EQ(f.view.gridRows(), 1000);
+}
+
+// A clock moved by hand: timers due within a step fire in order, each seeing its own time.
+class ManualClock final : public ViewClock {
+public:
+    qint64 now() const override { return _now; }
+    void advance(qint64 ms)
+    {
+        const qint64 until = _now + ms;
+        for (;;) {
+            auto next = std::min_element(_due.begin(), _due.end(),
+                                         [](const auto &a, const auto &b) { return a.second < b.second; });
+            if (next == _due.end() || next->second > until) break;
+            ClockTimer *timer = next->first;
+            _now = next->second;
+            _due.erase(next);
+            timer->fire();
+        }
+        _now = until;
+    }
+
+protected:
+    void arm(ClockTimer &timer, int ms) override { _due[&timer] = _now + ms; }
+    void disarm(ClockTimer &timer) override { _due.erase(&timer); }
+
+private:
+    qint64 _now = 1000;
+    std::map<ClockTimer *, qint64> _due;
+};
+
+struct TimedView {
+    ManualClock clock;
+    ViewFixture f;
+    TimedView() { f.view.setClock(clock); }
+};
+
+TEST(TerminalViewTimers, CursorStopsBlinkingThirtySecondsAfterTheLastActivityAndStaysVisible)
+{
+    TimedView t;
+    TerminalView &view = t.f.view;
+    ASSERT_TRUE(view.hasFocus());
+    ASSERT_TRUE(view.blinking());
+    EXPECT_TRUE(view.cursorVisible());
+    t.clock.advance(TerminalView::blinkMs);
+    EXPECT_FALSE(view.cursorVisible()) << "the blink's off phase";
+
+    // Output counts as activity without disturbing the blink's rhythm.
+    t.clock.advance(300);
+    t.f.modes(0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.blinking());
+    // The last tick within 30 s of that output still blinks, here into the off phase...
+    t.clock.advance(TerminalView::blinkStopMs - 300);
+    EXPECT_TRUE(view.blinking());
+    EXPECT_FALSE(view.cursorVisible());
+    // ...and the first tick past 30 s stops the blink with the cursor shown, for good.
+    t.clock.advance(TerminalView::blinkMs);
+    EXPECT_FALSE(view.blinking());
+    EXPECT_TRUE(view.cursorVisible());
+    t.clock.advance(10 * TerminalView::blinkStopMs);
+    EXPECT_FALSE(view.blinking());
+    EXPECT_TRUE(view.cursorVisible());
+
+    // Typing starts it again.
+    QTest::keyClick(&view, Qt::Key_A);
+    EXPECT_TRUE(view.blinking());
+    t.clock.advance(TerminalView::blinkMs);
+    EXPECT_FALSE(view.cursorVisible());
+}
+
+TEST(TerminalViewTimers, ScrollBarShowsFromTheFirstStepAndFadesAfterTheLast)
+{
+    TimedView t;
+    TerminalView &view = t.f.view;
+    const CellMetrics m = view.cellMetrics();
+    t.f.core->stream.push(frameEvent({.cols = uint16_t(t.f.session.cols()), .rows = uint16_t(t.f.session.rows()), .scrollback = 40}));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.scrollBarPresent());
+    auto scrollStep = [&] {
+        QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(0, int(m.height / 4)), QPoint(0, 30), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+    };
+
+    const int frame = 16; // a fade ends on the first repaint after its time
+    scrollStep();
+    EXPECT_TRUE(view.scrollBarShown());
+    EXPECT_TRUE(view.scrollBarPresent());
+    t.clock.advance(TerminalView::scrollBarFadeInMs + frame);
+    EXPECT_DOUBLE_EQ(view.scrollBarOpacity(), 1.0);
+
+    // Each step puts the hiding off by another 900 ms.
+    t.clock.advance(TerminalView::scrollBarHideMs - 100);
+    scrollStep();
+    t.clock.advance(TerminalView::scrollBarHideMs - 1);
+    EXPECT_TRUE(view.scrollBarShown());
+    EXPECT_DOUBLE_EQ(view.scrollBarOpacity(), 1.0);
+
+    t.clock.advance(1);
+    EXPECT_FALSE(view.scrollBarShown());
+    EXPECT_TRUE(view.scrollBarPresent()) << "fading out";
+    t.clock.advance(TerminalView::scrollBarFadeOutMs / 2);
+    EXPECT_GT(view.scrollBarOpacity(), 0.3);
+    EXPECT_LT(view.scrollBarOpacity(), 0.7);
+    EXPECT_TRUE(view.scrollBarPresent());
+    t.clock.advance(TerminalView::scrollBarFadeOutMs / 2 + frame);
+    EXPECT_FALSE(view.scrollBarPresent());
+    EXPECT_DOUBLE_EQ(view.scrollBarOpacity(), 0.0);
+
+    // A step during the fade-out brings the bar back from where the fade had got to.
+    scrollStep();
+    t.clock.advance(TerminalView::scrollBarHideMs + TerminalView::scrollBarFadeOutMs / 2);
+    scrollStep();
+    EXPECT_TRUE(view.scrollBarShown());
+    EXPECT_LT(view.scrollBarOpacity(), 1.0);
+    t.clock.advance(TerminalView::scrollBarFadeInMs + frame);
+    EXPECT_DOUBLE_EQ(view.scrollBarOpacity(), 1.0);
 }
 
 } // namespace
