@@ -1,6 +1,5 @@
 #include "terminal/TermFrame.h"
 
-#include <QStringDecoder>
 
 #include <array>
 #include <cstring>
@@ -81,9 +80,8 @@ QString cellText(const uint8_t *bytes, size_t length)
 {
     if (length == 0) return {};
     if (length == 1) return asciiTable()[bytes[0]];
-    // Malformed UTF-8 becomes U+FFFD; the decoder never rejects it.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    return utf8(QByteArrayView(reinterpret_cast<const char *>(bytes), qsizetype(length)));
+    // Malformed UTF-8 becomes U+FFFD; the conversion never rejects it.
+    return QString::fromUtf8(reinterpret_cast<const char *>(bytes), qsizetype(length));
 }
 
 bool readRuns(Reader &in, TermRuns &runs)

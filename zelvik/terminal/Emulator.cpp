@@ -131,6 +131,10 @@ void Emulator::penChanged()
     _penCell.fg = _pen.fg;
     _penCell.bg = _pen.bg;
     _penCell.attrs = _pen.attrs;
+    if (_pen.lineColour == 0 && _pen.linkId == 0) {
+        _penCell.ext = 0;
+        return;
+    }
     _penCell.ext = _extras.intern(_pen.lineColour, _pen.linkId);
     if (_penCell.ext == 0 && (_pen.lineColour || _pen.linkId) && _extras.full()) {
         compactExtras();

@@ -31,6 +31,12 @@ void Emulator::csiDispatch(const CsiParams& p, const Intermediates& inter, uint8
     const uint8_t prefix = inter.prefix();
     const uint8_t im = inter.first();
 
+    if (final == 'm' && prefix == 0 && im == 0) {
+        // SGR first: coloured output is mostly SGR and text.
+        Sgr::apply(p, _pen);
+        penChanged();
+        return;
+    }
     if (prefix == 0 && im == 0) {
         const int n = p.get(0, 1);
         switch (final) {

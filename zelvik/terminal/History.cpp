@@ -1,5 +1,6 @@
 #include "zelvik/terminal/History.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -70,10 +71,11 @@ size_t History::push(const Cell* cells, const RowInfo& info, std::vector<Cluster
     uint8_t* out = start;
     for (int c = 0; c < used;) {
         const Cell& first = cells[c];
-        const uint8_t kind = (first.cp & ~0xFFu) == 0 ? kNarrow : kWord;
+        const bool narrow = (first.cp & ~0xFFu) == 0;
+        const uint8_t kind = narrow ? kNarrow : kWord;
+        const int limit = std::min(used, c + 0xFFFF);
         int end = c + 1;
-        while (end < used && end - c < 0xFFFF && sameStyle(cells[end], first)
-               && ((cells[end].cp & ~0xFFu) == 0) == (kind == kNarrow))
+        while (end < limit && sameStyle(cells[end], first) && ((cells[end].cp & ~0xFFu) == 0) == narrow)
             ++end;
         put<uint16_t>(out, static_cast<uint16_t>(end - c));
         put<uint8_t>(out, kind);

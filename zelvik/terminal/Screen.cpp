@@ -49,6 +49,34 @@ void Screen::wrapLine(const Cell& blank)
 void Screen::writeAscii(const char* text, size_t length, const Cell& pen, bool autowrap, bool insert)
 {
     const int cols = _grid.cols();
+    if (!_cursor.pendingWrap && !insert && static_cast<size_t>(_cursor.col) + length < static_cast<size_t>(cols)) {
+        // The common case: the text fits before the last column.
+        const int row = _cursor.row;
+        const int col = _cursor.col;
+        const int end = col + static_cast<int>(length);
+        RowInfo& ri = _grid.info(row);
+        Cell* cells = _grid.row(row);
+        const int used = ri.used;
+        if (col < used && cells[col].isSpacer())
+            cells[col - 1].cp = 0;
+        if (end < used && cells[end].isSpacer())
+            cells[end].cp = 0;
+        for (int k = used; k < col; ++k)
+            cells[k] = Cell{};
+        Cell c = pen;
+        for (int k = col; k < end; ++k) {
+            c.cp = static_cast<uint8_t>(text[k - col]);
+            cells[k] = c;
+        }
+        if (used < end)
+            ri.used = static_cast<uint16_t>(end);
+        _dirty[row] = 1;
+        _lastValid = true;
+        _lastRow = row;
+        _lastCol = end - 1;
+        _cursor.col = end;
+        return;
+    }
     Cell blank{};
     blank.bg = pen.bg;
     while (length > 0) {
