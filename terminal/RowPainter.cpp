@@ -362,6 +362,21 @@ inline QRgb byteMul(QRgb x, uint a)
     return x | t;
 }
 
+// Opaque colour over a row of pixels by coverage: c × a + d × (1 − a) on each channel, which
+// is source-over for an opaque colour. Branch-free, so that the compiler can vectorise it.
+__attribute__((optimize("O3"))) void blendOpaque(QRgb *out, const uchar *coverage, int n, QRgb colour)
+{
+    const uint rb = colour & 0xff00ff, ag = (colour >> 8) & 0xff00ff;
+    for (int x = 0; x < n; ++x) {
+        const uint a = coverage[x], b = 255 - a, d = out[x];
+        uint t = rb * a + (d & 0xff00ff) * b;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        uint u = ag * a + ((d >> 8) & 0xff00ff) * b;
+        u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        out[x] = u | t;
+    }
+}
+
 } // namespace
 
 bool RowPainter::blit(const PlacedGlyph &g, QPointF at, QRgb colour)
@@ -383,9 +398,14 @@ bool RowPainter::blit(const PlacedGlyph &g, QPointF at, QRgb colour)
     const qsizetype stride = _target->bytesPerLine();
     const int fromX = std::max(0, -left), toX = std::min(m.width, width - left);
     const int fromY = std::max(0, -top), toY = std::min(m.height, height - top);
+    const bool opaque = qAlpha(colour) == 255;
     for (int y = fromY; y < toY; ++y) {
         auto *out = reinterpret_cast<QRgb *>(bits + (top + y) * stride) + left;
         const uchar *in = m.coverage.data() + size_t(y) * size_t(m.width);
+        if (opaque) {
+            blendOpaque(out + fromX, in + fromX, toX - fromX, colour);
+            continue;
+        }
         for (int x = fromX; x < toX; ++x) {
             const uint a = in[x];
             if (a == 0) continue;

@@ -4,6 +4,7 @@
 #include "terminal/ColourMath.h"
 #include "terminal/TerminalRenderer.h"
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -244,6 +245,48 @@ TEST_F(RendererTest, PaintsColoursOfRuns)
     EXPECT_EQ(pixel(on, 0, 2), theme.foreground.rgb()) << "inverse fills with the foreground";
     EXPECT_EQ(pixel(on, 1, 2), theme.foreground.rgb()) << "a dim inverse fill is opaque";
     EXPECT_NE(pixel(on, 2, 2), theme.background.rgb()) << "the selection fill lies over the cell";
+}
+
+TEST_F(RendererTest, GlyphsAreFittedIntoTheirCells)
+{
+    // Cells: an emoji over 0-1, "H" at 2, a CJK ideograph over 4-5.
+    TermFrame f = frame(1, 8);
+    f.cursorRow = -1;
+    f.changedRows.emplace_back(0, rowOf(QString::fromUtf8("😀H 日")));
+    r.apply(f);
+    const bool emojiFont = QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"));
+    for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage image = paint(r, ratio);
+        const CellMetrics m = r.metrics(ratio);
+        const QRgb background = r.theme().background.rgb();
+        // The box of what was drawn between two columns, in device pixels.
+        auto ink = [&](int from, int to) {
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = int(from * m.width * ratio); x < int(to * m.width * ratio); ++x)
+                    if (image.pixel(x, y) != background) box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const QRect cells(0, 0, int(8 * m.width * ratio), int(m.height * ratio));
+        const QRect letter = ink(2, 4), ideograph = ink(4, 8), everything = ink(0, 8);
+        ASSERT_FALSE(letter.isEmpty());
+        EXPECT_GE(letter.left(), int(2 * m.width * ratio));
+        EXPECT_LT(letter.right(), int(3 * m.width * ratio)) << "a narrow glyph stays in its cell";
+        bool solid = false;
+        for (int x = letter.left(); x <= letter.right(); ++x)
+            solid = solid || image.pixel(x, letter.center().y()) == r.theme().foreground.rgb();
+        EXPECT_TRUE(solid) << "fully covered pixels get the run's colour";
+        ASSERT_FALSE(ideograph.isEmpty());
+        EXPECT_GE(ideograph.left(), int(4 * m.width * ratio));
+        EXPECT_LT(ideograph.right(), int(6 * m.width * ratio)) << "a wide glyph stays in its two cells";
+        EXPECT_TRUE(cells.contains(everything));
+        if (!emojiFont) continue;
+        const QRect emoji = ink(0, 2);
+        EXPECT_LT(emoji.right(), int(2 * m.width * ratio));
+        EXPECT_GE(emoji.height(), 0.8 * m.height * ratio) << "a colour emoji fills the row's height";
+        EXPECT_GE(emoji.width(), 0.8 * 2 * m.width * ratio);
+    }
 }
 
 TEST_F(RendererTest, CursorShapes)
