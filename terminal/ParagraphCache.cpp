@@ -178,9 +178,20 @@ const GlyphMask &ParagraphCache::mask(int font, quint32 index, int phase, double
     m.coverage.resize(size_t(m.width) * size_t(m.height));
     for (int y = 0; y < m.height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(minY + y)) + minX;
-        for (int x = 0; x < m.width; ++x) m.coverage[size_t(y) * size_t(m.width) + size_t(x)] = uchar(qAlpha(line[x]));
+        int first = m.width, end = 0;
+        for (int x = 0; x < m.width; ++x) {
+            const uchar a = uchar(qAlpha(line[x]));
+            m.coverage[size_t(y) * size_t(m.width) + size_t(x)] = a;
+            if (a == 0) continue;
+            first = std::min(first, x);
+            end = x + 1;
+        }
+        m.spans.emplace_back(quint16(first), quint16(end));
     }
-    if (m.coloured) m.coverage.clear();
+    if (m.coloured) {
+        m.coverage.clear();
+        m.spans.clear();
+    }
     return m;
 }
 

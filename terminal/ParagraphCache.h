@@ -36,6 +36,7 @@ struct GlyphMask {
     int width = 0;
     int height = 0;
     std::vector<uchar> coverage;
+    std::vector<std::pair<quint16, quint16>> spans; // per line: the columns [first, end) with coverage
     bool coloured = false;
 };
 

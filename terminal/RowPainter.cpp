@@ -403,7 +403,9 @@ bool RowPainter::blit(const PlacedGlyph &g, QPointF at, QRgb colour)
         auto *out = reinterpret_cast<QRgb *>(bits + (top + y) * stride) + left;
         const uchar *in = m.coverage.data() + size_t(y) * size_t(m.width);
         if (opaque) {
-            blendOpaque(out + fromX, in + fromX, toX - fromX, colour);
+            const auto [first, end] = m.spans[size_t(y)];
+            const int from = std::max(fromX, int(first)), to = std::min(toX, int(end));
+            if (from < to) blendOpaque(out + from, in + from, to - from, colour);
             continue;
         }
         for (int x = fromX; x < toX; ++x) {
