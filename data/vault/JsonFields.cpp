@@ -1,7 +1,10 @@
 #include "data/vault/JsonFields.h"
 
 #include <QDate>
+#include <QTime>
 #include <QTimeZone>
+
+#include <cstdio>
 
 namespace vault {
 
@@ -135,7 +138,16 @@ QString JsonFields::timeAsHeld(const QDateTime &time)
 
 QString JsonFields::timeUtc(const QDateTime &time)
 {
-    return time.toUTC().toString(Qt::ISODateWithMs);
+    // Every write renders the times of every host, so the usual case is formatted by hand; the
+    // text is exactly Qt's ISO form with milliseconds ("2024-05-01T10:00:00.000Z").
+    const QDateTime utc = time.toUTC();
+    const QDate date = utc.date();
+    const QTime clock = utc.time();
+    if (!date.isValid() || !clock.isValid() || date.year() < 0 || date.year() > 9999) return utc.toString(Qt::ISODateWithMs);
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(),
+        date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
+    return QString::fromLatin1(buffer, n);
 }
 
 Json JsonFields::optTimeUtc(const std::optional<QDateTime> &time)

@@ -81,10 +81,10 @@ QCoro::Task<void> VaultStore::restoreSecrets(AppData &data)
     }
 }
 
-void VaultStore::remember(const QString &key, const QString &uuid, const Json &content)
+void VaultStore::remember(const QString &key, const QString &uuid, Json content)
 {
     if (!_stored.contains(key)) _order << key;
-    _stored.insert(key, Stored{uuid, _entityVaults.value(uuid, std::nullopt), content, QString()});
+    _stored.insert(key, Stored{uuid, _entityVaults.value(uuid, std::nullopt), std::move(content), false, {}});
 }
 
 void VaultStore::forget(const QString &key)
@@ -135,6 +135,54 @@ Json VaultStore::merge(const Json &stored, const Json &content)
     Json merged = stored.is_object() ? stored : Json::object();
     for (const auto &[key, value] : content.items()) merged[key] = value;
     return merged;
+}
+
+namespace {
+
+// Equal values that also dump to the same text: same types all the way down (1 and 1.0 compare
+// equal as JSON but are written differently; a parsed 22 is unsigned, a built one signed, and
+// both are written "22") and object keys in the same order.
+bool sameForm(const Json &a, const Json &b)
+{
+    if (a.is_number_integer() && b.is_number_integer()) return a == b;
+    if (a.type() != b.type()) return false;
+    if (a.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            if (x.key() != y.key() || !sameForm(*x, *y)) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!sameForm(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+} // namespace
+
+bool VaultStore::writtenCovers(const Stored &stored, const Json &content)
+{
+    if (!stored.writtenIsContent || !stored.content.is_object() || !content.is_object()) return false;
+    // Entities this app wrote hold the keys in the order it renders them: try the same position
+    // before searching.
+    const auto &have = stored.content.get_ref<const Json::object_t &>();
+    auto next = have.begin();
+    for (const auto &[key, value] : content.get_ref<const Json::object_t &>()) {
+        const Json *found = nullptr;
+        if (next != have.end() && next->first == key) found = &next->second;
+        else if (const auto it = stored.content.find(key); it != stored.content.end()) found = &*it;
+        if (!found || !sameForm(*found, value)) return false;
+        if (next != have.end()) ++next;
+    }
+    return true;
+}
+
+bool VaultStore::unchangedSinceWritten(const Stored &stored, const Json &content) const
+{
+    return writtenCovers(stored, content) || stored.writtenText() == merge(stored.content, content).dump();
 }
 
 Json VaultStore::withoutSecrets(const Json &content)

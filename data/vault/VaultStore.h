@@ -39,12 +39,28 @@ public:
     QCoro::Task<void> forgetSecrets(AppData &data) override;
     QCoro::Task<void> restoreSecrets(AppData &data) override;
 
-    // One remembered entity.
+    // One remembered entity. What the store last wrote for it (or the baseline a load set) is
+    // nearly always the text of `content` itself; that case is kept as a flag rather than a
+    // second copy of the text, which also lets a write see an unchanged entity without
+    // rendering its text.
     struct Stored {
         QString uuid;
         std::optional<QString> vaultId;
         Json content;
-        QString written;
+        bool writtenIsContent = false;
+        std::string written; // the text when it is not that of `content`; empty when none was set
+
+        std::string writtenText() const { return writtenIsContent ? content.dump() : written; }
+        void setWrittenToContent()
+        {
+            writtenIsContent = true;
+            written.clear();
+        }
+        void clearWritten()
+        {
+            writtenIsContent = false;
+            written.clear();
+        }
     };
     // One entity the model wants to exist.
     struct Entry {
@@ -75,7 +91,7 @@ private:
     void applyVaults(AppData &data, const std::vector<wire::VaultItem> &items);
     std::vector<std::pair<QString, Json>> decodeEntities(const std::vector<wire::StoredEntity> &entities);
     QCoro::Task<std::optional<Json>> deviceOnly(const QString &uuid);
-    void remember(const QString &key, const QString &uuid, const Json &content);
+    void remember(const QString &key, const QString &uuid, Json content);
     bool sameVault(const std::optional<QString> &uuid, const std::optional<QString> &vaultId) const;
     void keepLinksInTheirVault(AppData &data);
     void setBaseline(AppData &data);
@@ -89,6 +105,11 @@ private:
     std::optional<QString> link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const;
     Json sshJson(const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vaultId) const;
     static Json merge(const Json &stored, const Json &content);
+    // True when the written text of `stored` is already what merging `content` over it gives:
+    // every value of `content` stands in the stored content with the same type and form. False
+    // does not mean changed; the caller then compares the merged text.
+    static bool writtenCovers(const Stored &stored, const Json &content);
+    bool unchangedSinceWritten(const Stored &stored, const Json &content) const;
 
     // --- secrets ---
     void keepReferences(AppData &data, const Entry &entry, Stored &stored);

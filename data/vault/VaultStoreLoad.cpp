@@ -149,8 +149,8 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
     co_await loadVaults(data);
     const auto vaultOf = [this](const QString &uuid) { return _entityVaults.value(uuid, std::nullopt); };
 
-    const auto ssh_keyRows = co_await list(QStringLiteral("ssh_key"));
-    for (const auto &[uuid, o] : ssh_keyRows) {
+    auto ssh_keyRows = co_await list(QStringLiteral("ssh_key"));
+    for (auto &[uuid, o] : ssh_keyRows) {
         auto key = std::make_shared<SshKey>();
         key->id = uuid;
         key->vaultId = vaultOf(uuid);
@@ -178,19 +178,19 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
             }
         }
         (key->trashedAt ? data.trashedKeys : data.keys).push_back(key);
-        remember(uuid, uuid, o);
+        remember(uuid, uuid, std::move(o));
     }
 
     Held proxies;
-    const auto proxyRows = co_await list(QStringLiteral("proxy"));
-    for (const auto &[uuid, o] : proxyRows) proxies.insert(uuid, o);
+    auto proxyRows = co_await list(QStringLiteral("proxy"));
+    for (auto &[uuid, o] : proxyRows) proxies.insert(uuid, std::move(o));
 
     Held logins;
     QSet<QString> proxyLogins;
     for (auto it = proxies.constBegin(); it != proxies.constEnd(); ++it)
         if (const auto login = optText(*it, "identity"); login && sameVault(*login, vaultOf(it.key()))) proxyLogins.insert(*login);
-    const auto identityRows = co_await list(QStringLiteral("identity"));
-    for (const auto &[uuid, o] : identityRows) {
+    auto identityRows = co_await list(QStringLiteral("identity"));
+    for (auto &[uuid, o] : identityRows) {
         logins.insert(uuid, o);
         if (proxyLogins.contains(uuid)) continue;
         auto identity = std::make_shared<Identity>();
@@ -212,19 +212,19 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
             }
         }
         data.identities.push_back(identity);
-        remember(uuid, uuid, o);
+        remember(uuid, uuid, std::move(o));
     }
 
     QHash<QString, QString> packages;
-    const auto snippet_packageRows = co_await list(QStringLiteral("snippet_package"));
-    for (const auto &[uuid, o] : snippet_packageRows) {
+    auto snippet_packageRows = co_await list(QStringLiteral("snippet_package"));
+    for (auto &[uuid, o] : snippet_packageRows) {
         const QString label = text(o, "label");
         packages.insert(uuid, label);
-        remember(packageKey(label, vaultOf(uuid)), uuid, o);
+        remember(packageKey(label, vaultOf(uuid)), uuid, std::move(o));
     }
 
-    const auto snippetRows = co_await list(QStringLiteral("snippet"));
-    for (const auto &[uuid, o] : snippetRows) {
+    auto snippetRows = co_await list(QStringLiteral("snippet"));
+    for (auto &[uuid, o] : snippetRows) {
         auto snippet = std::make_shared<Snippet>();
         snippet->id = uuid;
         snippet->vaultId = vaultOf(uuid);
@@ -234,17 +234,17 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         snippet->targetIds = JsonFields::looseStringList(o, "sv_targets");
         snippet->trashedAt = textTime(o, "sv_trashed_at");
         (snippet->trashedAt ? data.trashedSnippets : data.snippets).push_back(snippet);
-        remember(uuid, uuid, o);
+        remember(uuid, uuid, std::move(o));
     }
 
     Held configs;
-    const auto ssh_configRows = co_await list(QStringLiteral("ssh_config"));
-    for (const auto &[uuid, o] : ssh_configRows) configs.insert(uuid, o);
+    auto ssh_configRows = co_await list(QStringLiteral("ssh_config"));
+    for (auto &[uuid, o] : ssh_configRows) configs.insert(uuid, std::move(o));
     QHash<QString, std::pair<QString, Json>> chains;
-    const auto host_chainRows = co_await list(QStringLiteral("host_chain"));
-    for (const auto &[uuid, o] : host_chainRows) {
+    auto host_chainRows = co_await list(QStringLiteral("host_chain"));
+    for (auto &[uuid, o] : host_chainRows) {
         const auto config = optText(o, "ssh_config");
-        if (config && sameVault(*config, vaultOf(uuid))) chains.insert(*config, {uuid, o});
+        if (config && sameVault(*config, vaultOf(uuid))) chains.insert(*config, {uuid, std::move(o)});
     }
 
     // Follows the links of an owner's configuration: the configuration itself, its proxy with
@@ -285,8 +285,8 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         return sshFrom(config == configs.constEnd() ? nullptr : &*config);
     };
 
-    const auto groupRows = co_await list(QStringLiteral("group"));
-    for (const auto &[uuid, o] : groupRows) {
+    auto groupRows = co_await list(QStringLiteral("group"));
+    for (auto &[uuid, o] : groupRows) {
         auto group = std::make_shared<HostGroup>();
         group->id = uuid;
         group->vaultId = vaultOf(uuid);
@@ -300,23 +300,23 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         group->trashedGroups = textList(o, "sv_trashed_groups");
         if (const Json *cloud = JsonFields::find(o, "sv_cloud")) group->cloud = CloudLink::fromVault(*cloud);
         (group->trashedAt ? data.trashedGroups : data.groups).push_back(group);
-        remember(uuid, uuid, o);
+        remember(uuid, uuid, std::move(o));
     }
 
     QHash<QString, QString> tags;
-    const auto tagRows = co_await list(QStringLiteral("tag"));
-    for (const auto &[uuid, o] : tagRows) {
+    auto tagRows = co_await list(QStringLiteral("tag"));
+    for (auto &[uuid, o] : tagRows) {
         const QString label = text(o, "label");
         tags.insert(uuid, label);
-        remember(tagKey(label, vaultOf(uuid)), uuid, o);
+        remember(tagKey(label, vaultOf(uuid)), uuid, std::move(o));
     }
 
     Held telnets;
-    const auto telnet_configRows = co_await list(QStringLiteral("telnet_config"));
-    for (const auto &[uuid, o] : telnet_configRows) telnets.insert(uuid, o);
+    auto telnet_configRows = co_await list(QStringLiteral("telnet_config"));
+    for (auto &[uuid, o] : telnet_configRows) telnets.insert(uuid, std::move(o));
 
-    const auto hostRows = co_await list(QStringLiteral("host"));
-    for (const auto &[uuid, o] : hostRows) {
+    auto hostRows = co_await list(QStringLiteral("host"));
+    for (auto &[uuid, o] : hostRows) {
         auto host = std::make_shared<Host>();
         host->id = uuid;
         host->vaultId = vaultOf(uuid);
@@ -350,11 +350,11 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         else if (protocol == QStringLiteral("telnet")) host->protocol = HostProtocol::telnet;
         else if (!protocol && telnetFound && !JsonFields::isSet(o, "ssh_config")) host->protocol = HostProtocol::telnet;
         (host->trashedAt ? data.trashedHosts : data.hosts).push_back(host);
-        remember(uuid, uuid, o);
+        remember(uuid, uuid, std::move(o));
     }
 
-    const auto tag_hostRows = co_await list(QStringLiteral("tag_host"));
-    for (const auto &[uuid, o] : tag_hostRows) {
+    auto tag_hostRows = co_await list(QStringLiteral("tag_host"));
+    for (auto &[uuid, o] : tag_hostRows) {
         const auto tagId = optText(o, "tag");
         const auto hostId = optText(o, "host");
         if (!tagId || !hostId || !tags.contains(*tagId)) continue;
@@ -365,11 +365,11 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         if (!host) continue;
         const QString tag = tags[*tagId];
         host->tags << tag;
-        remember(QStringLiteral("taghost:") + host->id + QLatin1Char(':') + tag, uuid, o);
+        remember(QStringLiteral("taghost:") + host->id + QLatin1Char(':') + tag, uuid, std::move(o));
     }
 
-    const auto port_ruleRows = co_await list(QStringLiteral("port_rule"));
-    for (const auto &[uuid, o] : port_ruleRows) {
+    auto port_ruleRows = co_await list(QStringLiteral("port_rule"));
+    for (auto &[uuid, o] : port_ruleRows) {
         auto rule = std::make_shared<PortRule>();
         rule->id = uuid;
         rule->vaultId = vaultOf(uuid);
@@ -386,11 +386,11 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         rule->bindPort = rule->kind == ForwardKind::remote ? remote : local;
         rule->destPort = rule->kind == ForwardKind::remote ? local : remote;
         data.portRules.push_back(rule);
-        remember(uuid, uuid, o);
+        remember(uuid, uuid, std::move(o));
     }
 
-    const auto known_hostRows = co_await list(QStringLiteral("known_host"));
-    for (const auto &[uuid, o] : known_hostRows) {
+    auto known_hostRows = co_await list(QStringLiteral("known_host"));
+    for (auto &[uuid, o] : known_hostRows) {
         auto known = std::make_shared<KnownHost>();
         known->id = uuid;
         known->vaultId = vaultOf(uuid);
@@ -400,36 +400,36 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         known->fingerprint = text(o, "sv_fingerprint");
         known->openssh = text(o, "key");
         data.knownHosts.push_back(known);
-        remember(uuid, uuid, o);
+        remember(uuid, uuid, std::move(o));
     }
 
-    const auto workgroupRows = co_await list(QStringLiteral("workgroup"));
-    for (const auto &[uuid, o] : workgroupRows) {
+    auto workgroupRows = co_await list(QStringLiteral("workgroup"));
+    for (auto &[uuid, o] : workgroupRows) {
         auto workgroup = std::make_shared<Workgroup>();
         workgroup->id = uuid;
         workgroup->label = text(o, "label");
         if (const Json *windows = JsonFields::find(o, "windows")) workgroup->windows = Workgroup::windowsFromJson(*windows);
         workgroup->trashedAt = textTime(o, "sv_trashed_at");
         (workgroup->trashedAt ? data.trashedWorkgroups : data.workgroups).push_back(workgroup);
-        remember(uuid, uuid, o);
+        remember(uuid, uuid, std::move(o));
     }
 
     QStringList themeNames;
-    const auto terminal_themeRows = co_await list(QStringLiteral("terminal_theme"));
-    for (const auto &[uuid, o] : terminal_themeRows) {
+    auto terminal_themeRows = co_await list(QStringLiteral("terminal_theme"));
+    for (auto &[uuid, o] : terminal_themeRows) {
         auto theme = CustomTheme::fromVault(uuid, o);
         if (!theme) continue;
         theme->name = CustomTheme::uniqueThemeName(theme->name, themeNames);
         themeNames << theme->name;
         data.themes.push_back(std::make_shared<CustomTheme>(*theme));
-        remember(uuid, uuid, o);
+        remember(uuid, uuid, std::move(o));
     }
 
-    const auto sensitive_ruleRows = co_await list(QStringLiteral("sensitive_rule"));
-    for (const auto &[uuid, o] : sensitive_ruleRows) {
+    auto sensitive_ruleRows = co_await list(QStringLiteral("sensitive_rule"));
+    for (auto &[uuid, o] : sensitive_ruleRows) {
         const auto rule = optText(o, "rule");
         if (!rule || rule->isEmpty()) continue;
-        remember(uuid, uuid, o);
+        remember(uuid, uuid, std::move(o));
         const bool duplicate = std::any_of(data.sensitiveRules.begin(), data.sensitiveRules.end(),
             [&](const auto &item) { return item->rule == *rule; });
         if (duplicate) continue;
@@ -478,7 +478,10 @@ void VaultStore::setBaseline(AppData &data)
     for (const Entry &entry : desired(data)) {
         const auto it = _stored.find(entry.key);
         if (it == _stored.end()) continue;
-        it->written = QString::fromStdString(merge(it->content, entry.content).dump());
+        it->setWrittenToContent();
+        if (writtenCovers(*it, entry.content)) continue;
+        it->written = merge(it->content, entry.content).dump();
+        it->writtenIsContent = false;
     }
 }
 

@@ -61,7 +61,7 @@ void VaultStore::keepReferences(AppData &data, const Entry &entry, Stored &store
         swapInModel(data, entry.key, QString::fromLatin1(field), *value, ref);
         changed = true;
     }
-    if (changed) stored.written = QString::fromStdString(stored.content.dump());
+    if (changed) stored.setWrittenToContent();
 }
 
 void VaultStore::swapInModel(AppData &data, const QString &key, const QString &field, const QString &plain,
@@ -177,7 +177,7 @@ QSet<QString> VaultStore::unsaved(AppData &data)
     QSet<QString> keys;
     for (const Entry &entry : desired(data)) {
         const Stored *s = stored(entry.key);
-        if (!s || s->written != QString::fromStdString(merge(s->content, entry.content).dump())) keys.insert(entry.key);
+        if (!s || !unchangedSinceWritten(*s, entry.content)) keys.insert(entry.key);
     }
     const auto wanted = wantedLocal(data);
     for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it)
@@ -215,7 +215,7 @@ QCoro::Task<void> VaultStore::doForget(AppData &data)
         }
     for (Stored &s : _stored) {
         s.content = withoutSecrets(s.content);
-        s.written.clear();
+        s.clearWritten();
     }
     _localCopies.clear();
     _secretsAside = true;

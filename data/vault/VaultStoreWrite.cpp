@@ -21,13 +21,19 @@ Json optInt(const std::optional<int> &value) { return value ? Json(*value) : Jso
 Json port(const std::optional<int> &value) { return value && *value >= 1 && *value <= 65535 ? Json(*value) : Json(nullptr); }
 Json trashMark(const std::optional<QDateTime> &time) { return JsonFields::optTimeUtc(time); }
 
+// Appends a key that the object does not hold yet. Entities are rendered for every item at every
+// write, and ordered_json's operator[] would search the keys before each one.
+void put(Json &object, const char *key, Json value)
+{
+    if (!object.is_object()) object = Json::object();
+    object.get_ref<Json::object_t &>().emplace_back(key, std::move(value));
+}
+
 // The locked vault refuses writes with this state error.
 class VaultLocked final : public std::logic_error {
 public:
     VaultLocked() : std::logic_error("vault locked") {}
 };
-
-QString dumped(const Json &json) { return QString::fromStdString(json.dump()); }
 
 } // namespace
 
@@ -42,49 +48,49 @@ std::optional<QString> VaultStore::uuidOf(const QString &key) const
 std::optional<QString> VaultStore::link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const
 {
     if (!key) return std::nullopt;
-    const auto uuid = uuidOf(*key);
-    if (!uuid) return std::nullopt;
-    const auto it = _stored.constFind(*key);
-    if (it != _stored.constEnd() && it->vaultId != vaultId) return std::nullopt;
-    return uuid;
+    if (const auto it = _stored.constFind(*key); it != _stored.constEnd()) {
+        if (it->vaultId != vaultId) return std::nullopt;
+        return it->uuid;
+    }
+    return uuidOf(*key);
 }
 
 Json VaultStore::sshJson(const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vaultId) const
 {
     const bool proxied = ssh.proxy && ssh.proxy->kind != ProxyKind::none;
     Json json = Json::object();
-    json["port"] = port(ssh.port);
-    json["identity"] = optText(link(ssh.identityId, vaultId));
-    json["agent_forwarding"] = optBool(ssh.agentForwarding);
-    json["sv_agent_all_keys"] = optBool(ssh.agentAllKeys);
-    json["sv_agent_confirm"] = optBool(ssh.agentConfirm);
-    json["proxy"] = proxied ? optText(link(QStringLiteral("proxy:") + ownerId, vaultId)) : Json(nullptr);
-    json["sv_no_proxy"] = ssh.proxy && ssh.proxy->kind == ProxyKind::none ? Json(true) : Json(nullptr);
-    json["charset"] = optText(ssh.charset);
-    json["color_scheme"] = optText(ssh.themeName);
+    put(json, "port", port(ssh.port));
+    put(json, "identity", optText(link(ssh.identityId, vaultId)));
+    put(json, "agent_forwarding", optBool(ssh.agentForwarding));
+    put(json, "sv_agent_all_keys", optBool(ssh.agentAllKeys));
+    put(json, "sv_agent_confirm", optBool(ssh.agentConfirm));
+    put(json, "proxy", proxied ? optText(link(QStringLiteral("proxy:") + ownerId, vaultId)) : Json(nullptr));
+    put(json, "sv_no_proxy", ssh.proxy && ssh.proxy->kind == ProxyKind::none ? Json(true) : Json(nullptr));
+    put(json, "charset", optText(ssh.charset));
+    put(json, "color_scheme", optText(ssh.themeName));
     if (ssh.env) {
         Json vars = Json::array();
         for (const auto &[name, value] : ssh.env->entries()) {
             Json pair = Json::object();
-            pair["name"] = text(name);
-            pair["value"] = text(value);
+            put(pair, "name", text(name));
+            put(pair, "value", text(value));
             vars.push_back(pair);
         }
-        json["env_variables"] = vars;
+        put(json, "env_variables", vars);
     } else {
-        json["env_variables"] = nullptr;
+        put(json, "env_variables", nullptr);
     }
-    json["startup_snippet"] = optText(link(ssh.startupSnippetId, vaultId));
-    json["keepalive_secs"] = optInt(ssh.keepaliveSecs);
-    json["use_mosh"] = optBool(ssh.useMosh);
-    json["mosh_server_command"] = optText(ssh.moshCommand);
-    json["sv_mosh_predict"] = optText(ssh.moshPredict);
-    json["sv_term_type"] = optText(ssh.termType);
-    json["sv_kex"] = optText(ssh.kex);
-    json["sv_code_agent"] = optText(ssh.codeAgent);
-    json["sv_code_agent_dir"] = optText(ssh.codeAgentDir);
-    json["sv_auto_commands"] = optBool(ssh.autoCommands);
-    json["sv_direct"] = ssh.chainHostIds && ssh.chainHostIds->isEmpty() ? Json(true) : Json(nullptr);
+    put(json, "startup_snippet", optText(link(ssh.startupSnippetId, vaultId)));
+    put(json, "keepalive_secs", optInt(ssh.keepaliveSecs));
+    put(json, "use_mosh", optBool(ssh.useMosh));
+    put(json, "mosh_server_command", optText(ssh.moshCommand));
+    put(json, "sv_mosh_predict", optText(ssh.moshPredict));
+    put(json, "sv_term_type", optText(ssh.termType));
+    put(json, "sv_kex", optText(ssh.kex));
+    put(json, "sv_code_agent", optText(ssh.codeAgent));
+    put(json, "sv_code_agent_dir", optText(ssh.codeAgentDir));
+    put(json, "sv_auto_commands", optBool(ssh.autoCommands));
+    put(json, "sv_direct", ssh.chainHostIds && ssh.chainHostIds->isEmpty() ? Json(true) : Json(nullptr));
     return json;
 }
 
@@ -106,26 +112,26 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
     for (const auto &key : allKeys) {
         const bool local = key->deviceOnly && !key->device;
         Json c = Json::object();
-        c["label"] = text(key->label);
-        c["private_key"] = key->device || local ? text(QString()) : text(key->privateKey);
-        c["public_key"] = text(key->publicKey);
-        c["passphrase"] = local ? Json(nullptr) : optText(key->passphrase);
-        c["certificate"] = optText(key->certificate);
-        c["sv_trashed_at"] = trashMark(key->trashedAt);
-        if (key->device) c["sv_device_key"] = key->device->toJson();
-        c["sv_device_only"] = local ? Json(true) : Json(nullptr);
-        add(key->id, key->vaultId, "ssh_key", c);
+        put(c, "label", text(key->label));
+        put(c, "private_key", key->device || local ? text(QString()) : text(key->privateKey));
+        put(c, "public_key", text(key->publicKey));
+        put(c, "passphrase", local ? Json(nullptr) : optText(key->passphrase));
+        put(c, "certificate", optText(key->certificate));
+        put(c, "sv_trashed_at", trashMark(key->trashedAt));
+        if (key->device) put(c, "sv_device_key", key->device->toJson());
+        put(c, "sv_device_only", local ? Json(true) : Json(nullptr));
+        add(key->id, key->vaultId, "ssh_key", std::move(c));
     }
 
     for (const auto &identity : data.identities) {
         Json c = Json::object();
-        c["label"] = text(identity->label);
-        c["username"] = text(identity->username);
-        c["password"] = identity->deviceOnly ? Json(nullptr) : optText(identity->password);
-        c["is_visible"] = identity->isVisible;
-        c["ssh_key"] = optText(link(identity->keyId, identity->vaultId));
-        c["sv_device_only"] = identity->deviceOnly ? Json(true) : Json(nullptr);
-        add(identity->id, identity->vaultId, "identity", c);
+        put(c, "label", text(identity->label));
+        put(c, "username", text(identity->username));
+        put(c, "password", identity->deviceOnly ? Json(nullptr) : optText(identity->password));
+        put(c, "is_visible", identity->isVisible);
+        put(c, "ssh_key", optText(link(identity->keyId, identity->vaultId)));
+        put(c, "sv_device_only", identity->deviceOnly ? Json(true) : Json(nullptr));
+        add(identity->id, identity->vaultId, "identity", std::move(c));
     }
 
     ItemList<Snippet> allSnippets = data.snippets;
@@ -137,18 +143,18 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         if (packagesAdded.contains(key)) continue;
         packagesAdded.insert(key);
         Json c = Json::object();
-        c["label"] = text(*snippet->package);
-        add(key, snippet->vaultId, "snippet_package", c);
+        put(c, "label", text(*snippet->package));
+        add(key, snippet->vaultId, "snippet_package", std::move(c));
     }
     for (const auto &snippet : allSnippets) {
         Json c = Json::object();
-        c["label"] = text(snippet->label);
-        c["script"] = text(snippet->script);
-        c["package"] = snippet->package ? optText(link(packageKey(*snippet->package, snippet->vaultId), snippet->vaultId)) : Json(nullptr);
-        c["sv_trashed_at"] = trashMark(snippet->trashedAt);
+        put(c, "label", text(snippet->label));
+        put(c, "script", text(snippet->script));
+        put(c, "package", snippet->package ? optText(link(packageKey(*snippet->package, snippet->vaultId), snippet->vaultId)) : Json(nullptr));
+        put(c, "sv_trashed_at", trashMark(snippet->trashedAt));
         const Json targets = uuids(snippet->targetIds.value_or(QStringList()));
-        c["sv_targets"] = targets.empty() ? Json(nullptr) : targets;
-        add(snippet->id, snippet->vaultId, "snippet", c);
+        put(c, "sv_targets", targets.empty() ? Json(nullptr) : targets);
+        add(snippet->id, snippet->vaultId, "snippet", std::move(c));
     }
 
     const auto addProxy = [&](const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vault) {
@@ -157,19 +163,19 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         const bool hasLogin = !proxy.username.isEmpty() || (proxy.password && !proxy.password->isEmpty());
         if (hasLogin) {
             Json login = Json::object();
-            login["label"] = text(QString());
-            login["username"] = text(proxy.username);
-            login["password"] = optText(proxy.password);
-            login["is_visible"] = false;
-            add(QStringLiteral("proxyid:") + ownerId, vault, "identity", login);
+            put(login, "label", text(QString()));
+            put(login, "username", text(proxy.username));
+            put(login, "password", optText(proxy.password));
+            put(login, "is_visible", false);
+            add(QStringLiteral("proxyid:") + ownerId, vault, "identity", std::move(login));
         }
         Json c = Json::object();
-        c["hostname"] = text(proxy.host.trimmed());
-        c["port"] = port(proxy.port);
-        c["type"] = proxy.kind == ProxyKind::http ? "http" : "socks";
-        c["identity"] = hasLogin ? optText(link(QStringLiteral("proxyid:") + ownerId, vault)) : Json(nullptr);
-        c["sv_remote_dns"] = proxy.kind == ProxyKind::socks5 ? Json(proxy.remoteDns) : Json(nullptr);
-        add(QStringLiteral("proxy:") + ownerId, vault, "proxy", c);
+        put(c, "hostname", text(proxy.host.trimmed()));
+        put(c, "port", port(proxy.port));
+        put(c, "type", proxy.kind == ProxyKind::http ? "http" : "socks");
+        put(c, "identity", hasLogin ? optText(link(QStringLiteral("proxyid:") + ownerId, vault)) : Json(nullptr));
+        put(c, "sv_remote_dns", proxy.kind == ProxyKind::socks5 ? Json(proxy.remoteDns) : Json(nullptr));
+        add(QStringLiteral("proxy:") + ownerId, vault, "proxy", std::move(c));
     };
 
     ItemList<HostGroup> allGroups = data.groups;
@@ -190,31 +196,33 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         add(QStringLiteral("ssh:") + host->id, host->vaultId, "ssh_config", sshJson(host->id, host->ssh, host->vaultId));
         if (hasTelnet(*host)) {
             Json c = Json::object();
-            c["port"] = port(host->telnetPort);
-            c["identity"] = host->protocol == HostProtocol::telnet ? optText(link(host->ssh.identityId, host->vaultId)) : Json(nullptr);
-            add(QStringLiteral("telnet:") + host->id, host->vaultId, "telnet_config", c);
+            put(c, "port", port(host->telnetPort));
+            put(c, "identity", host->protocol == HostProtocol::telnet ? optText(link(host->ssh.identityId, host->vaultId)) : Json(nullptr));
+            add(QStringLiteral("telnet:") + host->id, host->vaultId, "telnet_config", std::move(c));
         }
     }
 
     // Parents before their children, each group once.
+    QHash<QString, ItemList<HostGroup>> groupsById;
+    for (const auto &group : allGroups) groupsById[group->id].push_back(group);
     QSet<QString> groupsAdded;
     std::function<void(const std::shared_ptr<HostGroup> &, QSet<QString> &)> addGroup =
         [&](const std::shared_ptr<HostGroup> &group, QSet<QString> &visiting) {
             if (groupsAdded.contains(group->id) || visiting.contains(group->id)) return;
             visiting.insert(group->id);
-            for (const auto &parent : allGroups)
-                if (group->parentId == parent->id) addGroup(parent, visiting);
+            if (group->parentId)
+                for (const auto &parent : groupsById.value(*group->parentId)) addGroup(parent, visiting);
             groupsAdded.insert(group->id);
             Json c = Json::object();
-            c["label"] = text(group->label);
-            c["parent_group"] = optText(link(group->parentId, group->vaultId));
-            c["ssh_config"] = optText(link(QStringLiteral("ssh:") + group->id, group->vaultId));
-            c["sv_environment"] = optText(group->environment);
-            c["sv_trashed_at"] = trashMark(group->trashedAt);
-            c["sv_trashed_hosts"] = group->trashedHosts.isEmpty() ? Json(nullptr) : uuids(group->trashedHosts);
-            c["sv_trashed_groups"] = group->trashedGroups.isEmpty() ? Json(nullptr) : uuids(group->trashedGroups);
-            c["sv_cloud"] = group->cloud ? group->cloud->toVault() : Json(nullptr);
-            add(group->id, group->vaultId, "group", c);
+            put(c, "label", text(group->label));
+            put(c, "parent_group", optText(link(group->parentId, group->vaultId)));
+            put(c, "ssh_config", optText(link(QStringLiteral("ssh:") + group->id, group->vaultId)));
+            put(c, "sv_environment", optText(group->environment));
+            put(c, "sv_trashed_at", trashMark(group->trashedAt));
+            put(c, "sv_trashed_hosts", group->trashedHosts.isEmpty() ? Json(nullptr) : uuids(group->trashedHosts));
+            put(c, "sv_trashed_groups", group->trashedGroups.isEmpty() ? Json(nullptr) : uuids(group->trashedGroups));
+            put(c, "sv_cloud", group->cloud ? group->cloud->toVault() : Json(nullptr));
+            add(group->id, group->vaultId, "group", std::move(c));
         };
     for (const auto &group : allGroups) {
         QSet<QString> visiting;
@@ -223,33 +231,37 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
 
     for (const auto &host : allHosts) {
         Json c = Json::object();
-        c["address"] = text(host->address);
-        c["label"] = text(host->label);
-        c["backspace"] = host->backspaceCtrlH ? "ctrl_h" : "default";
-        c["group"] = optText(link(host->groupId, host->vaultId));
-        c["sv_environment"] = optText(host->environment);
-        c["ssh_config"] = optText(link(QStringLiteral("ssh:") + host->id, host->vaultId));
-        c["telnet_config"] = hasTelnet(*host) ? optText(link(QStringLiteral("telnet:") + host->id, host->vaultId)) : Json(nullptr);
-        c["sv_protocol"] = host->protocol == HostProtocol::ssh ? Json(nullptr) : text(enumName(host->protocol));
-        c["sv_serial"] = host->protocol == HostProtocol::serial ? host->serial.toJson() : Json(nullptr);
+        put(c, "address", text(host->address));
+        put(c, "label", text(host->label));
+        put(c, "backspace", host->backspaceCtrlH ? "ctrl_h" : "default");
+        put(c, "group", optText(link(host->groupId, host->vaultId)));
+        put(c, "sv_environment", optText(host->environment));
+        put(c, "ssh_config", optText(link(QStringLiteral("ssh:") + host->id, host->vaultId)));
+        put(c, "telnet_config", hasTelnet(*host) ? optText(link(QStringLiteral("telnet:") + host->id, host->vaultId)) : Json(nullptr));
+        put(c, "sv_protocol", host->protocol == HostProtocol::ssh ? Json(nullptr) : text(enumName(host->protocol)));
+        put(c, "sv_serial", host->protocol == HostProtocol::serial ? host->serial.toJson() : Json(nullptr));
         Json last = nullptr;
         if (host->lastConnected) {
-            last = text(JsonFields::timeUtc(*host->lastConnected));
-            // A date stored by another client in another form is not rewritten.
+            const QString mine = JsonFields::timeUtc(*host->lastConnected);
+            last = text(mine);
+            // A date stored by another client in another form is not rewritten. (The same text
+            // needs no parsing.)
             if (const Stored *stored = this->stored(host->id)) {
                 const auto storedText = JsonFields::looseString(stored->content, "last_connected");
-                const auto storedTime = storedText ? JsonFields::parseTime(*storedText) : std::nullopt;
-                if (storedTime && *storedTime == *host->lastConnected) last = text(*storedText);
+                if (storedText && *storedText != mine) {
+                    const auto storedTime = JsonFields::parseTime(*storedText);
+                    if (storedTime && *storedTime == *host->lastConnected) last = text(*storedText);
+                }
             }
         }
-        c["last_connected"] = last;
-        c["sv_root_password"] = optText(host->rootPassword);
-        c["sv_os"] = host->os ? host->os->toJson() : Json(nullptr);
-        c["os_name"] = text(host->osChoice.value_or(QString()));
-        c["sv_trashed_at"] = trashMark(host->trashedAt);
-        if (host->createdAt) c["sv_created"] = text(JsonFields::timeUtc(*host->createdAt));
-        c["sv_cloud"] = host->cloud ? host->cloud->toVault() : Json(nullptr);
-        add(host->id, host->vaultId, "host", c);
+        put(c, "last_connected", last);
+        put(c, "sv_root_password", optText(host->rootPassword));
+        put(c, "sv_os", host->os ? host->os->toJson() : Json(nullptr));
+        put(c, "os_name", text(host->osChoice.value_or(QString())));
+        put(c, "sv_trashed_at", trashMark(host->trashedAt));
+        if (host->createdAt) put(c, "sv_created", text(JsonFields::timeUtc(*host->createdAt)));
+        put(c, "sv_cloud", host->cloud ? host->cloud->toVault() : Json(nullptr));
+        add(host->id, host->vaultId, "host", std::move(c));
     }
 
     QSet<QString> tagsAdded;
@@ -259,8 +271,8 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
             if (tagsAdded.contains(key)) continue;
             tagsAdded.insert(key);
             Json c = Json::object();
-            c["label"] = text(tag);
-            add(key, host->vaultId, "tag", c);
+            put(c, "label", text(tag));
+            add(key, host->vaultId, "tag", std::move(c));
         }
     for (const auto &host : allHosts)
         for (const QString &tag : host->tags) {
@@ -268,9 +280,9 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
             const auto tagLink = link(tagKey(tag, host->vaultId), host->vaultId);
             if (!hostLink || !tagLink) continue;
             Json c = Json::object();
-            c["host"] = text(*hostLink);
-            c["tag"] = text(*tagLink);
-            add(QStringLiteral("taghost:") + host->id + QLatin1Char(':') + tag, host->vaultId, "tag_host", c);
+            put(c, "host", text(*hostLink));
+            put(c, "tag", text(*tagLink));
+            add(QStringLiteral("taghost:") + host->id + QLatin1Char(':') + tag, host->vaultId, "tag_host", std::move(c));
         }
 
     const auto addChain = [&](const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vault) {
@@ -281,9 +293,9 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         const auto config = link(QStringLiteral("ssh:") + ownerId, vault);
         if (chain.empty() || !config) return;
         Json c = Json::object();
-        c["ssh_config"] = text(*config);
-        c["hosts_chain"] = chain;
-        add(QStringLiteral("chain:") + ownerId, vault, "host_chain", c);
+        put(c, "ssh_config", text(*config));
+        put(c, "hosts_chain", chain);
+        add(QStringLiteral("chain:") + ownerId, vault, "host_chain", std::move(c));
     };
     for (const auto &group : allGroups) addChain(group->id, group->ssh, group->vaultId);
     for (const auto &host : allHosts) addChain(host->id, host->ssh, host->vaultId);
@@ -298,25 +310,25 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         const auto rulePort = [](int value) { return value >= 0 && value <= 65535 ? Json(value) : Json(nullptr); };
         const bool remote = rule->kind == ForwardKind::remote;
         Json c = Json::object();
-        c["pf_type"] = rule->kind == ForwardKind::remote ? "Remote Rule" : rule->kind == ForwardKind::dynamic ? "Dynamic Rule" : "Local Rule";
-        c["bound_address"] = text(rule->bindAddress);
-        c["local_port"] = rulePort(remote ? rule->destPort : rule->bindPort);
-        c["remote_port"] = rulePort(remote ? rule->bindPort : rule->destPort);
-        c["hostname"] = text(rule->destAddress);
-        c["label"] = text(rule->label);
-        c["host"] = text(*hostLink);
-        add(rule->id, vault, "port_rule", c);
+        put(c, "pf_type", rule->kind == ForwardKind::remote ? "Remote Rule" : rule->kind == ForwardKind::dynamic ? "Dynamic Rule" : "Local Rule");
+        put(c, "bound_address", text(rule->bindAddress));
+        put(c, "local_port", rulePort(remote ? rule->destPort : rule->bindPort));
+        put(c, "remote_port", rulePort(remote ? rule->bindPort : rule->destPort));
+        put(c, "hostname", text(rule->destAddress));
+        put(c, "label", text(rule->label));
+        put(c, "host", text(*hostLink));
+        add(rule->id, vault, "port_rule", std::move(c));
     }
 
     for (const auto &known : data.knownHosts) {
         Json c = Json::object();
-        c["hostnames"] = text(known->port == 22 ? known->host : QLatin1Char('[') + known->host + QStringLiteral("]:") + QString::number(known->port));
-        c["key"] = text(known->openssh);
-        c["sv_host"] = text(known->host);
-        c["sv_port"] = known->port;
-        c["sv_algorithm"] = text(known->algorithm);
-        c["sv_fingerprint"] = text(known->fingerprint);
-        add(known->id, known->vaultId, "known_host", c);
+        put(c, "hostnames", text(known->port == 22 ? known->host : QLatin1Char('[') + known->host + QStringLiteral("]:") + QString::number(known->port)));
+        put(c, "key", text(known->openssh));
+        put(c, "sv_host", text(known->host));
+        put(c, "sv_port", known->port);
+        put(c, "sv_algorithm", text(known->algorithm));
+        put(c, "sv_fingerprint", text(known->fingerprint));
+        add(known->id, known->vaultId, "known_host", std::move(c));
     }
 
     ItemList<Workgroup> allWorkgroups = data.workgroups;
@@ -326,20 +338,20 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         for (const QString &id : workgroup->hostIds())
             if (!distinct.contains(id)) distinct << id;
         Json c = Json::object();
-        c["label"] = text(workgroup->label);
-        c["hosts"] = uuids(distinct);
+        put(c, "label", text(workgroup->label));
+        put(c, "hosts", uuids(distinct));
         Json windows = Json::array();
         for (const SavedWindow &window : workgroup->windows)
             windows.push_back(window.toJson([this](const QString &id) { return uuidOf(id); }));
-        c["windows"] = windows;
-        c["sv_trashed_at"] = trashMark(workgroup->trashedAt);
-        add(workgroup->id, std::nullopt, "workgroup", c);
+        put(c, "windows", windows);
+        put(c, "sv_trashed_at", trashMark(workgroup->trashedAt));
+        add(workgroup->id, std::nullopt, "workgroup", std::move(c));
     }
     for (const auto &theme : data.themes) add(theme->id, std::nullopt, "terminal_theme", theme->toVaultJson());
     for (const auto &rule : data.sensitiveRules) {
         Json c = Json::object();
-        c["rule"] = text(rule->rule);
-        add(rule->id, std::nullopt, "sensitive_rule", c);
+        put(c, "rule", text(rule->rule));
+        add(rule->id, std::nullopt, "sensitive_rule", std::move(c));
     }
     return out;
 }
@@ -365,11 +377,15 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
     QSet<QString> wanted;
     for (int pass = 0; pass < 4; ++pass) {
         wanted.clear();
+        wanted.reserve(_order.size());
         bool progress = false;
+        // Only a created entity gives the next pass a new uuid to link to; after a pass that
+        // created nothing, another would render the same entities again and find them written.
+        bool createdAny = false;
         struct Pending {
             Entry entry;
             Json merged;
-            QString text;
+            std::string text;
         };
         std::vector<Pending> updates;
         QList<std::optional<QString>> createVaults;
@@ -379,8 +395,12 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
             wanted.insert(entry.key);
             if (entry.vaultId && _readOnlyVaults.contains(*entry.vaultId)) continue;
             const Stored *remembered = stored(entry.key);
+            if (remembered && remembered->vaultId == entry.vaultId && writtenCovers(*remembered, entry.content)) {
+                if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
+                continue;
+            }
             Json merged = merge(remembered ? remembered->content : Json::object(), entry.content);
-            QString mergedText = dumped(merged);
+            std::string mergedText = merged.dump();
             if (remembered && remembered->vaultId != entry.vaultId) {
                 // The item moved: its entity is created in the new vault first, and the old one
                 // is deleted only once that create succeeded.
@@ -396,7 +416,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                     index = createVaults.size() - 1;
                 }
                 creates[size_t(index)].push_back(Pending{std::move(entry), std::move(merged), std::move(mergedText)});
-            } else if (remembered->written == mergedText) {
+            } else if (remembered->writtenText() == mergedText) {
                 if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
             } else {
                 updates.push_back(Pending{std::move(entry), std::move(merged), std::move(mergedText)});
@@ -406,7 +426,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
         if (!updates.empty()) {
             std::vector<wire::EntityChange> changes;
             for (const Pending &p : updates)
-                changes.push_back(wire::EntityChange{stored(p.entry.key)->uuid.toStdString(), p.entry.type.toStdString(), p.text.toStdString()});
+                changes.push_back(wire::EntityChange{stored(p.entry.key)->uuid.toStdString(), p.entry.type.toStdString(), p.text});
             std::vector<std::optional<std::string>> results;
             QString batchFailure;
             try {
@@ -425,7 +445,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 } else {
                     Stored &s = _stored[p.entry.key];
                     s.content = p.merged;
-                    s.written = p.text;
+                    s.setWrittenToContent();
                     keepReferences(data, p.entry, s);
                     if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
                     progress = true;
@@ -437,7 +457,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
             const auto &batch = creates[size_t(v)];
             const auto vault = createVaults[v];
             std::vector<wire::NewEntity> entities;
-            for (const Pending &p : batch) entities.push_back(wire::NewEntity{p.entry.type.toStdString(), p.text.toStdString()});
+            for (const Pending &p : batch) entities.push_back(wire::NewEntity{p.entry.type.toStdString(), p.text});
             std::vector<wire::CreatedEntity> results;
             QString batchFailure;
             std::optional<std::string> vaultArgument;
@@ -465,10 +485,11 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 }
                 const QString uuid = QString::fromStdString(*results[i].id);
                 _order << p.entry.key;
-                _stored.insert(p.entry.key, Stored{uuid, p.entry.vaultId, p.merged, p.text});
+                _stored.insert(p.entry.key, Stored{uuid, p.entry.vaultId, p.merged, true, {}});
                 keepReferences(data, p.entry, _stored[p.entry.key]);
                 if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
                 progress = true;
+                createdAny = true;
                 if (const auto old = movedFrom.constFind(p.entry.key); old != movedFrom.constEnd()) {
                     if (old->vaultId && _readOnlyVaults.contains(*old->vaultId)) continue;
                     const std::string oldUuid = old->uuid.toStdString();
@@ -481,7 +502,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 }
             }
         }
-        if (!progress) break;
+        if (!progress || !createdAny) break;
     }
 
     co_await keepDeviceOnly(data, true);
