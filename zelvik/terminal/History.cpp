@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zelvik::term {
 
 namespace {
@@ -70,26 +74,45 @@ size_t History::push(const Cell* cells, const RowInfo& info, std::vector<Cluster
     uint8_t* const start = reserve(static_cast<size_t>(used) * (kRunHeader + 4), e.page, e.offset);
     uint8_t* out = start;
     for (int c = 0; c < used;) {
+        // One pass per run: the characters are written while the run's end is looked for,
+        // and the header in front of them afterwards.
         const Cell& first = cells[c];
         const bool narrow = (first.cp & ~0xFFu) == 0;
-        const uint8_t kind = narrow ? kNarrow : kWord;
         const int limit = std::min(used, c + 0xFFFF);
-        int end = c + 1;
-        while (end < limit && sameStyle(cells[end], first) && ((cells[end].cp & ~0xFFu) == 0) == narrow)
-            ++end;
-        put<uint16_t>(out, static_cast<uint16_t>(end - c));
-        put<uint8_t>(out, kind);
-        put<uint32_t>(out, first.fg);
-        put<uint32_t>(out, first.bg);
-        put<uint16_t>(out, first.attrs);
-        put<uint16_t>(out, first.ext);
-        if (kind == kNarrow) {
-            for (int k = c; k < end; ++k)
-                *out++ = static_cast<uint8_t>(cells[k].cp);
+        uint8_t* header = out;
+        out += kRunHeader;
+        int end = c;
+        if (narrow) {
+#if defined(__SSE2__)
+            // A cell's style is its last twelve bytes: compared as three words at once.
+            const __m128i style = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&first));
+            do {
+                *out++ = static_cast<uint8_t>(cells[end].cp);
+                ++end;
+                if (end >= limit || (cells[end].cp & ~0xFFu) != 0)
+                    break;
+                const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[end]));
+                if ((_mm_movemask_epi8(_mm_cmpeq_epi32(cell, style)) & 0xFFF0) != 0xFFF0)
+                    break;
+            } while (true);
+#else
+            do {
+                *out++ = static_cast<uint8_t>(cells[end].cp);
+                ++end;
+            } while (end < limit && (cells[end].cp & ~0xFFu) == 0 && sameStyle(cells[end], first));
+#endif
         } else {
-            for (int k = c; k < end; ++k)
-                put<uint32_t>(out, cells[k].cp);
+            do {
+                put<uint32_t>(out, cells[end].cp);
+                ++end;
+            } while (end < limit && (cells[end].cp & ~0xFFu) != 0 && sameStyle(cells[end], first));
         }
+        put<uint16_t>(header, static_cast<uint16_t>(end - c));
+        put<uint8_t>(header, narrow ? kNarrow : kWord);
+        put<uint32_t>(header, first.fg);
+        put<uint32_t>(header, first.bg);
+        put<uint16_t>(header, first.attrs);
+        put<uint16_t>(header, first.ext);
         c = end;
     }
     e.bytes = static_cast<uint32_t>(out - start);

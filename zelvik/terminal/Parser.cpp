@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zelvik::term {
 
 namespace {
@@ -15,6 +19,29 @@ constexpr uint8_t kDel = 0x7F;
 constexpr uint32_t kReplacement = 0xFFFD;
 
 bool isPrintableAscii(uint8_t b) { return b >= 0x20 && b < 0x7F; }
+
+// End of the run of printable ASCII that starts at `from`; sixteen bytes at a time where the
+// processor allows.
+size_t printableEnd(const uint8_t* data, size_t from, size_t length)
+{
+    size_t j = from;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i above = _mm_set1_epi8(0x7F);
+    while (j + 16 <= length) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j));
+        // Signed compares: bytes from 0x80 up read as negative and so fail the first test.
+        const __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ok));
+        if (mask != 0xFFFFu)
+            return j + static_cast<size_t>(__builtin_ctz(~mask));
+        j += 16;
+    }
+#endif
+    while (j < length && isPrintableAscii(data[j]))
+        ++j;
+    return j;
+}
 
 } // namespace
 
@@ -43,9 +70,7 @@ void Parser::feed(const uint8_t* data, size_t length)
     size_t i = 0;
     while (i < length) {
         if (_state == State::Ground && _need == 0) {
-            size_t j = i;
-            while (j < length && isPrintableAscii(data[j]))
-                ++j;
+            const size_t j = printableEnd(data, i, length);
             if (j > i) {
                 _exec.printAscii(reinterpret_cast<const char*>(data + i), j - i);
                 i = j;
