@@ -1,0 +1,201 @@
+// Loading a large vault into the app's model through the real core library, and writing one
+// host edit back. The vault (10,000 hosts in 500 groups, 2,000 keys, 500 snippets) is built once
+// by the app's own vault store, so every entity looks as the app writes it. Prints the median time
+// of AppData::load (the store lists every record type through libzelvik.so and builds the model),
+// the peak resident memory (VmHWM) of a fresh process that opens the vault and loads it once, and
+// the median time for one host edit to be written back (VaultStore::save through flushQuietly).
+//
+// Needs a Secret Service for the device's local key; run it on a private one:
+//   tests/support/keyring/with-keyring.sh build/bench/appdata/quorvane_appdata_bench
+
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Vault.h"
+#include "data/vault/AppData.h"
+#include "data/vault/VaultStore.h"
+#include "data/vault/ZelvikVaultCore.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vault;
+using testing_support::awaitTask;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kHosts = 10000;
+constexpr int kGroups = 500;
+constexpr int kKeys = 2000;
+constexpr int kSnippets = 500;
+constexpr int kLoadRuns = 7;
+constexpr int kEditRuns = 101;
+constexpr int kTimeoutMs = 600000;
+constexpr const char *kPassword = "bench password";
+
+double millisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A line of /proc/self/status in KiB, such as VmHWM (the peak resident set) or VmRSS.
+long statusKiB(const char *field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+    return -1;
+}
+
+struct Opened {
+    Opened() : store(std::make_shared<ZelvikVaultCore>()), data(&store) {}
+    VaultStore store;
+    AppData data;
+};
+
+std::unique_ptr<Opened> load()
+{
+    auto opened = std::make_unique<Opened>();
+    awaitTask(opened->data.load(), kTimeoutMs);
+    return opened;
+}
+
+void fill(AppData &data)
+{
+    for (int i = 0; i < kKeys; ++i) {
+        auto key = std::make_shared<SshKey>();
+        key->label = QStringLiteral("key %1").arg(i);
+        key->privateKey = QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\n%1\n-----END OPENSSH PRIVATE KEY-----\n")
+                              .arg(QStringLiteral("b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW%1\n").arg(i).repeated(5));
+        key->publicKey = QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAI%1 key%1").arg(i);
+        data.keys.push_back(key);
+    }
+    for (int i = 0; i < kSnippets; ++i) {
+        auto snippet = std::make_shared<Snippet>();
+        snippet->label = QStringLiteral("snippet %1").arg(i);
+        snippet->script = QStringLiteral("sudo systemctl restart service-%1 && journalctl -n 50").arg(i);
+        data.snippets.push_back(snippet);
+    }
+    for (int i = 0; i < kGroups; ++i) {
+        auto group = std::make_shared<HostGroup>();
+        group->label = QStringLiteral("Group %1").arg(i);
+        if (i % 3 == 0) group->environment = QStringLiteral("production");
+        if (i % 7 == 0) group->ssh.port = 2222;
+        data.groups.push_back(group);
+    }
+    for (int i = 0; i < kHosts; ++i) {
+        auto host = std::make_shared<Host>();
+        host->address = QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
+        host->label = QStringLiteral("server-%1").arg(i);
+        host->groupId = data.groups[size_t(i % kGroups)]->id;
+        host->osChoice = QStringLiteral("ubuntu");
+        host->lastConnected = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
+        if (i % 10 == 0) host->rootPassword = QStringLiteral("root-%1").arg(i);
+        data.hosts.push_back(host);
+    }
+}
+
+// Child mode: a fresh process that opens the vault without the password (the quick unlock with
+// the local key) and loads it into a model once; prints VmHWM before and after the load.
+int loadOnce(const std::string &path)
+{
+    awaitTask(core::Zelvik::instance().init());
+    const auto localKey = awaitTask(core::vault::keychainLocalKeyRef());
+    awaitTask(core::vault::vaultUnlockRemembered(path, localKey, std::nullopt), kTimeoutMs);
+    const long before = statusKiB("VmHWM:");
+    const auto opened = load();
+    std::printf("%zu %ld %ld\n", opened->data.hosts.size(), before, statusKiB("VmHWM:"));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0) return loadOnce(argv[2]);
+    if (qEnvironmentVariableIsEmpty("QV_TEST_KEYRING")) {
+        std::fprintf(stderr, "run this through tests/support/keyring/with-keyring.sh, which gives it a private keyring\n");
+        return 2;
+    }
+
+    const auto folder = std::filesystem::temp_directory_path() / ("qv-appdata-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    qputenv("QUORVANE_APP_SUPPORT", QByteArray::fromStdString(folder.string()));
+    const std::string path = (folder / "vault.db").string();
+    awaitTask(core::Zelvik::instance().init());
+    const auto localKey = awaitTask(core::vault::keychainLocalKeyRef());
+    awaitTask(core::vault::vaultCreate(path, localKey, "bench@vault.invalid", kPassword), kTimeoutMs);
+    awaitTask(core::vault::vaultRemember(kPassword), kTimeoutMs);
+
+    auto start = Clock::now();
+    {
+        Opened building;
+        fill(building.data);
+        if (!awaitTask(building.data.flushQuietly(), kTimeoutMs) || !building.data.refused().empty()) {
+            std::fprintf(stderr, "building the vault failed: %s\n", qPrintable(building.store.lastError()));
+            return 1;
+        }
+    }
+    std::printf("built %d hosts in %d groups, %d keys, %d snippets through the app's store in %.0f ms\n", kHosts, kGroups,
+        kKeys, kSnippets, millisSince(start));
+
+    std::vector<double> loads;
+    std::unique_ptr<Opened> opened;
+    for (int run = 0; run < kLoadRuns; ++run) {
+        opened.reset();
+        start = Clock::now();
+        opened = load();
+        loads.push_back(millisSince(start));
+    }
+    std::printf("load into AppData (%zu hosts, %zu groups, %zu keys, %zu snippets): median %.1f ms of %d runs (min %.1f, max %.1f)\n",
+        opened->data.hosts.size(), opened->data.groups.size(), opened->data.keys.size(), opened->data.snippets.size(),
+        median(loads), kLoadRuns, *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
+
+    // One host changed at a time, as a saved form writes it.
+    std::vector<double> edits;
+    for (int run = 0; run < kEditRuns; ++run) {
+        opened->data.hosts[size_t(run) * 37 % opened->data.hosts.size()]->label = QStringLiteral("edited %1").arg(run);
+        start = Clock::now();
+        const bool written = awaitTask(opened->data.flushQuietly(), kTimeoutMs);
+        edits.push_back(millisSince(start));
+        if (!written) {
+            std::fprintf(stderr, "the edit was not written: %s\n", qPrintable(opened->store.lastError()));
+            return 1;
+        }
+    }
+    std::printf("write one host edit back: median %.2f ms of %d (min %.2f, max %.2f)\n", median(edits), kEditRuns,
+        *std::min_element(edits.begin(), edits.end()), *std::max_element(edits.begin(), edits.end()));
+    opened.reset();
+    awaitTask(core::vault::vaultLock());
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-once"), QString::fromStdString(path)});
+    child.waitForFinished(kTimeoutMs);
+    size_t hosts = 0;
+    long before = 0, after = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%zu %ld %ld", &hosts, &before, &after) == 3)
+        std::printf("peak memory (VmHWM) of a fresh process: %.1f MiB after opening the vault, %.1f MiB after loading %zu hosts\n",
+            before / 1024.0, after / 1024.0, hosts);
+    else
+        std::fprintf(stderr, "the load-once child failed: %s\n", child.readAllStandardError().constData());
+
+    std::error_code ec;
+    std::printf("vault.db: %.1f MiB\n", std::filesystem::file_size(path, ec) / 1048576.0);
+    std::filesystem::remove_all(folder, ec);
+    return 0;
+}
