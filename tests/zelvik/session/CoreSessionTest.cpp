@@ -1,0 +1,99 @@
+// CoreSession with a real local shell: what the shell writes just before it exits reaches the
+// app in the last frame, and that frame comes before the end of the stream, even when the
+// emulator is still behind the transport.
+
+#include "zelvik/Reply.h"
+#include "zelvik/Runtime.h"
+#include "zelvik/session/CoreSession.h"
+
+#include "core_api/wire/records/CommonRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zelvik {
+class Dispatcher;
+// The runtime is linked without the operation modules: nothing is dispatched here.
+void registerModules(Dispatcher&) {}
+} // namespace zelvik
+
+using namespace zelvik;
+
+namespace {
+
+constexpr int64_t kPort = 7301;
+
+// Events posted by the session, decoded in arrival order.
+struct Events {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<wire::TerminalEvent> list;
+    bool closed = false;
+};
+Events g_events;
+
+bool post(int64_t port, const uint8_t* data, int32_t length)
+{
+    if (port != kPort || length < 1)
+        return false;
+    std::lock_guard lock(g_events.mutex);
+    if (data[0] == 0) {
+        wire::Reader reader(data + 1, static_cast<size_t>(length - 1));
+        wire::TerminalEvent event;
+        wire::decode(reader, event);
+        if (reader.ok())
+            g_events.list.push_back(std::move(event));
+    } else {
+        g_events.closed = true; // the stream's end
+    }
+    g_events.changed.notify_all();
+    return true;
+}
+
+// Whether a frame holds `text` as one-byte cells (width 1, length 1, the character).
+bool frameShows(const std::vector<uint8_t>& frame, std::string_view text)
+{
+    std::vector<uint8_t> cells;
+    for (char c : text) {
+        cells.push_back(1);
+        cells.push_back(1);
+        cells.push_back(static_cast<uint8_t>(c));
+    }
+    return std::search(frame.begin(), frame.end(), cells.begin(), cells.end()) != frame.end();
+}
+
+TEST(CoreSession, OutputRightBeforeTheShellExitsIsInTheLastFrame)
+{
+    setRuntimePost(&post);
+    {
+        auto session = std::make_shared<session::CoreSession>(1, 80, 24, 1000, false,
+                                                               session::CoreSession::Sink(EventSink(kPort)));
+        ssh::LocalShellConfig config;
+        config.shell = "/bin/sh";
+        config.env = {{"PS1", "$ "}};
+        session->startLocal(config);
+        session->write("i=0; while [ $i -lt 2000 ]; do echo \"line $i of the flood\"; i=$((i+1)); done;"
+                       " echo LAST-$((40+2)); exit\n");
+        // Holding the emulator keeps the feed thread waiting while the shell writes everything
+        // and exits, so the output is still to be fed when the transport ends.
+        session->withEmulator([](term::Emulator&) { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+        std::unique_lock lock(g_events.mutex);
+        ASSERT_TRUE(g_events.changed.wait_for(lock, std::chrono::seconds(30), [] { return g_events.closed; }));
+    }
+    std::lock_guard lock(g_events.mutex);
+    ASSERT_FALSE(g_events.list.empty());
+    EXPECT_TRUE(std::holds_alternative<wire::TerminalEventClosed>(g_events.list.back()));
+    const wire::TerminalEventFrame* last = nullptr;
+    for (const auto& event : g_events.list)
+        if (const auto* frame = std::get_if<wire::TerminalEventFrame>(&event))
+            last = frame;
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(frameShows(last->field0, "LAST-42"));
+}
+
+} // namespace
