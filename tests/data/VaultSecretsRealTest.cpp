@@ -4,6 +4,9 @@
 
 #include "RealVaultWorld.h"
 
+#include "data/vault/SyncService.h"
+#include "data/vault/ZelvikSyncCore.h"
+
 namespace real_vault_test {
 
 using namespace vault;
@@ -83,6 +86,10 @@ TEST_F(RealVault, NoSecretInTheVaultFileOrAnyLog)
     login->password = QStringLiteral("logs-edited-password");
     secrets.push_back("logs-edited-password");
     ASSERT_TRUE(write(model->data));
+    SyncService sync(model->data, std::make_shared<ZelvikSyncCore>());
+    awaitTask(sync.syncNow(), 30000); // without an account: nothing to sync
+    EXPECT_NE(sync.state(), SyncState::syncing);
+    EXPECT_NE(sync.state(), SyncState::failed);
     awaitTask(model->data.forgetSecrets());
     EXPECT_FALSE(write(model->data)) << "locked";
     awaitTask(model->data.restoreSecrets());
