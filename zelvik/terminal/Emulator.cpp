@@ -32,6 +32,8 @@ uint32_t mapCharset(uint8_t set, uint32_t c)
     return c;
 }
 
+bool isRegionalIndicator(uint32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
+
 } // namespace
 
 Emulator::Emulator(int cols, int rows, uint32_t scrollbackLines)
@@ -208,7 +210,15 @@ void Emulator::printCodepoint(uint32_t cp)
         const bool breaks = utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(_graphemePrev),
             static_cast<utf8proc_int32_t>(cp), reinterpret_cast<utf8proc_int32_t*>(&_graphemeState));
         if (!breaks) {
+            const bool flagPair = isRegionalIndicator(_graphemePrev) && isRegionalIndicator(cp);
             _graphemePrev = cp;
+            // A flag keeps one cell per indicator, the columns a shell counts for it; the
+            // view draws the pair as one glyph across both.
+            if (flagPair) {
+                s.writeChar(cp, 1, _penCell, _modes.autowrap, _modes.insert);
+                _lastPrinted = cp;
+                return;
+            }
             if (s.extendLast(cp))
                 return;
         }
