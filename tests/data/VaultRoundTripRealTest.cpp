@@ -45,7 +45,7 @@ TEST_F(RealVault, EveryItemTypeComesBackFieldByField)
     EXPECT_EQ(named(loaded->data.keys, QStringLiteral("this device only"))->elsewhere, false);
 }
 
-TEST_F(RealVault, AnUnchangedModelWritesNothing)
+TEST_F(RealVault, AWriteSendsOnlyWhatChanged)
 {
     auto written = open();
     fillEveryKind(written->data);
@@ -57,6 +57,10 @@ TEST_F(RealVault, AnUnchangedModelWritesNothing)
     const auto loaded = open();
     ASSERT_TRUE(write(loaded->data));
     EXPECT_EQ(loaded->core->writes, 0) << "a freshly loaded model";
+
+    named(loaded->data.hosts, QStringLiteral("app"))->label = QStringLiteral("renamed");
+    ASSERT_TRUE(write(loaded->data));
+    EXPECT_EQ(loaded->core->writes, 1) << "one edit is one update call";
 }
 
 TEST_F(RealVault, EditsAndDeletesComeBack)
