@@ -49,6 +49,7 @@ public:
     Json toJson() const;
     // Throws JsonReadError for a value of the wrong type.
     static Host fromJson(const Json &map);
+    bool operator==(const Host &) const = default;
 };
 
 } // namespace vault

@@ -29,6 +29,7 @@ public:
 
     // The item JSON: id, label, parent and settings only.
     Json toJson() const;
+    bool operator==(const HostGroup &) const = default;
 };
 
 } // namespace vault

@@ -26,6 +26,7 @@ public:
     // Usable to log in: a user name, a password or a key.
     bool usable() const { return !username.isEmpty() || (password && !password->isEmpty()) || keyId.has_value(); }
     Json toJson() const;
+    bool operator==(const Identity &) const = default;
 };
 
 } // namespace vault

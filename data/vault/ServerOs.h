@@ -24,6 +24,7 @@ public:
 
     Json toJson() const;
     static std::optional<ServerOs> fromJson(const Json &value);
+    bool operator==(const ServerOs &) const = default;
     // Same system (the detection time is not compared).
     bool sameAs(const std::optional<ServerOs> &other) const;
     QString displayName() const;

@@ -23,6 +23,7 @@ public:
     std::optional<QStringList> targetIds;
 
     Json toJson() const;
+    bool operator==(const Snippet &) const = default;
 };
 
 } // namespace vault

@@ -28,6 +28,7 @@ public:
     bool elsewhere = false;  // the secret is held on another device only
 
     Json toJson() const;
+    bool operator==(const SshKey &) const = default;
 };
 
 } // namespace vault

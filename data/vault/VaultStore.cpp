@@ -42,6 +42,7 @@ QCoro::Task<void> VaultStore::reload(AppData &data)
             // A failed load keeps the map of the model as it stands, so the next write does not
             // take every item for new.
             const State previous = saveState();
+            mapChanged();
             _order.clear();
             _stored.clear();
             AppData fresh;
@@ -83,12 +84,14 @@ QCoro::Task<void> VaultStore::restoreSecrets(AppData &data)
 
 void VaultStore::remember(const QString &key, const QString &uuid, Json content)
 {
+    mapChanged();
     if (!_stored.contains(key)) _order << key;
     _stored.insert(key, Stored{uuid, _entityVaults.value(uuid, std::nullopt), std::move(content), false, {}});
 }
 
 void VaultStore::forget(const QString &key)
 {
+    mapChanged();
     if (_stored.remove(key) > 0) _order.removeOne(key);
 }
 
@@ -105,6 +108,7 @@ VaultStore::State VaultStore::saveState() const
 
 void VaultStore::restoreState(State state)
 {
+    mapChanged();
     _order = std::move(state.order);
     _stored = std::move(state.stored);
     _entityVaults = std::move(state.entityVaults);

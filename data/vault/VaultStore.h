@@ -12,8 +12,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vault {
@@ -21,12 +23,19 @@ namespace vault {
 class AppData;
 class VaultCore;
 class SshSettings;
+class Host;
+class HostGroup;
+class SshKey;
+class Identity;
+class Snippet;
 
 // Where the in-memory model meets the vault entities of the core library. One model item is
 // often several entities (a host is a "host" plus its configuration, proxy, proxy login, chain,
 // Telnet configuration and tag links); each is named by an entity key made from the item's id.
-// A write renders the whole model as the entities that should exist, compares them with what
-// was last written, and creates, updates and deletes until the vaults match. Writes, reloads and
+// A write renders the model as the entities that should exist, compares them with what was last
+// written, and creates, updates and deletes until the vaults match. Items equal to what the last
+// write rendered and found written are not rendered again while the map of entities stays as it
+// was; anything else (a load, a create or delete, secrets set aside or back) renders everything. Writes, reloads and
 // setting secrets aside and back run one after another through one queue.
 class VaultStore final : public ModelStore {
 public:
@@ -68,6 +77,8 @@ public:
         std::optional<QString> vaultId;
         QString type;
         Json content;
+        // Rendered the same as at the last write, which found it written: only its key is set.
+        bool known = false;
     };
 
     // For views and tests.
@@ -78,12 +89,44 @@ public:
     uint64_t failureCount() const { return _failureCount; }
     const QString &lastError() const { return _lastError; }
     std::vector<Entry> desired(AppData &data);
+    // Writes render again only the items that changed since the last write; off, every write
+    // renders the whole model (tests compare the two).
+    void setIncremental(bool on)
+    {
+        _incremental = on;
+        _cacheEpoch = 0;
+    }
 
     static QString tagKey(const QString &name, const std::optional<QString> &vaultId);
     static QString packageKey(const QString &name, const std::optional<QString> &vaultId);
     static Json withoutSecrets(const Json &content);
 
 private:
+    // What the last write rendered for one item: a copy of the item as it stood then and the keys
+    // of the entities rendered from it, by part (an item's entities are rendered in up to three
+    // places of the order).
+    template<class T> struct Rendered {
+        std::unique_ptr<const T> copy;
+        uint64_t render = 0; // the render that last saw the item
+        bool clean = false;  // unchanged at that render
+        std::array<bool, 3> visited{};
+        std::array<QStringList, 3> keys;
+    };
+    template<class T> using RenderedMap = std::unordered_map<const T *, Rendered<T>>;
+    struct RenderCache {
+        RenderedMap<Host> hosts;
+        RenderedMap<HostGroup> groups;
+        RenderedMap<SshKey> keys;
+        RenderedMap<Identity> identities;
+        RenderedMap<Snippet> snippets;
+    };
+    // Renders the model; with a cache, an item equal to its copy there is not rendered again and
+    // its entities come as known keys, and what is rendered is noted in the cache.
+    std::vector<Entry> render(AppData &data, RenderCache *cache);
+    static void dropUnwritten(RenderCache &cache, const QSet<QString> &unwritten);
+    // Any change of the map of entities may change how items render (links, what is written).
+    void mapChanged() { ++_epoch; }
+
     // --- load ---
     QCoro::Task<void> loadInto(AppData &data);
     QCoro::Task<void> loadVaults(AppData &data);
@@ -151,6 +194,12 @@ private:
     bool _secretsAside = false;
     // An unlock asked for the secrets back; until a restore succeeds, each write tries it again.
     bool _restoreWanted = false;
+    bool _incremental = true;
+    // The cache holds for the map as it stood at _cacheEpoch; epochs start at 1.
+    uint64_t _epoch = 1;
+    uint64_t _cacheEpoch = 0;
+    uint64_t _renders = 0;
+    RenderCache _cache;
 };
 
 } // namespace vault

@@ -86,6 +86,7 @@ QCoro::Task<void> VaultStore::loadVaults(AppData &data)
 void VaultStore::applyVaults(AppData &data, const std::vector<wire::VaultItem> &items)
 {
     std::vector<VaultRef> vaults;
+    mapChanged();
     _personalVaultId.reset();
     _readOnlyVaults.clear();
     for (const wire::VaultItem &item : items) {
@@ -475,6 +476,7 @@ void VaultStore::keepLinksInTheirVault(AppData &data)
 
 void VaultStore::setBaseline(AppData &data)
 {
+    mapChanged();
     for (const Entry &entry : desired(data)) {
         const auto it = _stored.find(entry.key);
         if (it == _stored.end()) continue;

@@ -61,7 +61,10 @@ void VaultStore::keepReferences(AppData &data, const Entry &entry, Stored &store
         swapInModel(data, entry.key, QString::fromLatin1(field), *value, ref);
         changed = true;
     }
-    if (changed) stored.setWrittenToContent();
+    if (changed) {
+        stored.setWrittenToContent();
+        mapChanged();
+    }
 }
 
 void VaultStore::swapInModel(AppData &data, const QString &key, const QString &field, const QString &plain,
@@ -213,6 +216,7 @@ QCoro::Task<void> VaultStore::doForget(AppData &data)
             if (group->cloud && aside(group->id)) group->cloud->token.clear();
             if (group->ssh.proxy && aside(QStringLiteral("proxyid:") + group->id)) group->ssh.proxy->password.reset();
         }
+    mapChanged();
     for (Stored &s : _stored) {
         s.content = withoutSecrets(s.content);
         s.clearWritten();
@@ -229,6 +233,7 @@ QCoro::Task<void> VaultStore::doRestore(AppData &data)
         co_return;
     }
     const State previous = saveState();
+    mapChanged();
     _order.clear();
     _stored.clear();
     _localCopies.clear();

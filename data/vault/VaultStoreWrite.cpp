@@ -94,9 +94,45 @@ Json VaultStore::sshJson(const QString &ownerId, const SshSettings &ssh, const s
     return json;
 }
 
-std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
+std::vector<VaultStore::Entry> VaultStore::desired(AppData &data) { return render(data, nullptr); }
+
+std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *cache)
 {
     std::vector<Entry> out;
+    const uint64_t renderId = ++_renders;
+    // Renders one part of an item's entities, or, when the item equals what the last write
+    // rendered, repeats that part's keys as known ones.
+    const auto sectionIn = [&](auto *found, const auto &item, int part, auto &&renderPart) {
+        if (!found) {
+            renderPart();
+            return;
+        }
+        using T = typename std::decay_t<decltype(item)>::element_type;
+        auto &slot = *found;
+        const auto at = size_t(part);
+        if (slot.render != renderId) {
+            slot.render = renderId;
+            slot.clean = slot.copy && *slot.copy == *item;
+            if (!slot.clean) {
+                slot.copy = std::make_unique<const T>(*item);
+                slot.visited = {};
+                slot.keys = {};
+            }
+        }
+        if (slot.clean && slot.visited[at]) {
+            for (const QString &key : slot.keys[at]) out.push_back(Entry{key, std::nullopt, QString(), Json(), true});
+            return;
+        }
+        slot.visited[at] = true;
+        slot.keys[at].clear();
+        const size_t from = out.size();
+        renderPart();
+        for (size_t i = from; i < out.size(); ++i) slot.keys[at] << out[i].key;
+    };
+    const auto slotOf = [&](auto member, const auto &item) { return cache ? &(cache->*member)[item.get()] : nullptr; };
+    const auto section = [&](auto member, const auto &item, int part, auto &&renderPart) {
+        sectionIn(slotOf(member, item), item, part, renderPart);
+    };
     const auto add = [&](QString key, std::optional<QString> vault, const char *type, Json content) {
         out.push_back(Entry{std::move(key), std::move(vault), QString::fromLatin1(type), std::move(content)});
     };
@@ -109,7 +145,7 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
 
     ItemList<SshKey> allKeys = data.keys;
     allKeys.insert(allKeys.end(), data.trashedKeys.begin(), data.trashedKeys.end());
-    for (const auto &key : allKeys) {
+    for (const auto &key : allKeys) section(&RenderCache::keys, key, 0, [&] {
         const bool local = key->deviceOnly && !key->device;
         Json c = Json::object();
         put(c, "label", text(key->label));
@@ -121,9 +157,9 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         if (key->device) put(c, "sv_device_key", key->device->toJson());
         put(c, "sv_device_only", local ? Json(true) : Json(nullptr));
         add(key->id, key->vaultId, "ssh_key", std::move(c));
-    }
+    });
 
-    for (const auto &identity : data.identities) {
+    for (const auto &identity : data.identities) section(&RenderCache::identities, identity, 0, [&] {
         Json c = Json::object();
         put(c, "label", text(identity->label));
         put(c, "username", text(identity->username));
@@ -132,7 +168,7 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         put(c, "ssh_key", optText(link(identity->keyId, identity->vaultId)));
         put(c, "sv_device_only", identity->deviceOnly ? Json(true) : Json(nullptr));
         add(identity->id, identity->vaultId, "identity", std::move(c));
-    }
+    });
 
     ItemList<Snippet> allSnippets = data.snippets;
     allSnippets.insert(allSnippets.end(), data.trashedSnippets.begin(), data.trashedSnippets.end());
@@ -146,7 +182,7 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         put(c, "label", text(*snippet->package));
         add(key, snippet->vaultId, "snippet_package", std::move(c));
     }
-    for (const auto &snippet : allSnippets) {
+    for (const auto &snippet : allSnippets) section(&RenderCache::snippets, snippet, 0, [&] {
         Json c = Json::object();
         put(c, "label", text(snippet->label));
         put(c, "script", text(snippet->script));
@@ -155,7 +191,7 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         const Json targets = uuids(snippet->targetIds.value_or(QStringList()));
         put(c, "sv_targets", targets.empty() ? Json(nullptr) : targets);
         add(snippet->id, snippet->vaultId, "snippet", std::move(c));
-    }
+    });
 
     const auto addProxy = [&](const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vault) {
         if (!ssh.proxy || ssh.proxy->kind == ProxyKind::none) return;
@@ -186,12 +222,16 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
     for (const auto &host : allHosts)
         if (!host->createdAt && !_stored.contains(host->id)) host->createdAt = now;
 
-    for (const auto &group : allGroups) {
+    for (const auto &group : allGroups) section(&RenderCache::groups, group, 0, [&] {
         addProxy(group->id, group->ssh, group->vaultId);
         add(QStringLiteral("ssh:") + group->id, group->vaultId, "ssh_config", sshJson(group->id, group->ssh, group->vaultId));
-    }
+    });
     const auto hasTelnet = [](const Host &host) { return host.protocol == HostProtocol::telnet || host.telnetPort.has_value(); };
-    for (const auto &host : allHosts) {
+    // Each host's slot is looked up once for its three parts.
+    std::vector<Rendered<Host> *> hostSlots;
+    hostSlots.reserve(allHosts.size());
+    for (const auto &host : allHosts) hostSlots.push_back(slotOf(&RenderCache::hosts, host));
+    for (size_t h = 0; h < allHosts.size(); ++h) sectionIn(hostSlots[h], allHosts[h], 0, [&, &host = allHosts[h]] {
         addProxy(host->id, host->ssh, host->vaultId);
         add(QStringLiteral("ssh:") + host->id, host->vaultId, "ssh_config", sshJson(host->id, host->ssh, host->vaultId));
         if (hasTelnet(*host)) {
@@ -200,7 +240,7 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
             put(c, "identity", host->protocol == HostProtocol::telnet ? optText(link(host->ssh.identityId, host->vaultId)) : Json(nullptr));
             add(QStringLiteral("telnet:") + host->id, host->vaultId, "telnet_config", std::move(c));
         }
-    }
+    });
 
     // Parents before their children, each group once.
     QHash<QString, ItemList<HostGroup>> groupsById;
@@ -213,23 +253,25 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
             if (group->parentId)
                 for (const auto &parent : groupsById.value(*group->parentId)) addGroup(parent, visiting);
             groupsAdded.insert(group->id);
-            Json c = Json::object();
-            put(c, "label", text(group->label));
-            put(c, "parent_group", optText(link(group->parentId, group->vaultId)));
-            put(c, "ssh_config", optText(link(QStringLiteral("ssh:") + group->id, group->vaultId)));
-            put(c, "sv_environment", optText(group->environment));
-            put(c, "sv_trashed_at", trashMark(group->trashedAt));
-            put(c, "sv_trashed_hosts", group->trashedHosts.isEmpty() ? Json(nullptr) : uuids(group->trashedHosts));
-            put(c, "sv_trashed_groups", group->trashedGroups.isEmpty() ? Json(nullptr) : uuids(group->trashedGroups));
-            put(c, "sv_cloud", group->cloud ? group->cloud->toVault() : Json(nullptr));
-            add(group->id, group->vaultId, "group", std::move(c));
+            section(&RenderCache::groups, group, 1, [&] {
+                Json c = Json::object();
+                put(c, "label", text(group->label));
+                put(c, "parent_group", optText(link(group->parentId, group->vaultId)));
+                put(c, "ssh_config", optText(link(QStringLiteral("ssh:") + group->id, group->vaultId)));
+                put(c, "sv_environment", optText(group->environment));
+                put(c, "sv_trashed_at", trashMark(group->trashedAt));
+                put(c, "sv_trashed_hosts", group->trashedHosts.isEmpty() ? Json(nullptr) : uuids(group->trashedHosts));
+                put(c, "sv_trashed_groups", group->trashedGroups.isEmpty() ? Json(nullptr) : uuids(group->trashedGroups));
+                put(c, "sv_cloud", group->cloud ? group->cloud->toVault() : Json(nullptr));
+                add(group->id, group->vaultId, "group", std::move(c));
+            });
         };
     for (const auto &group : allGroups) {
         QSet<QString> visiting;
         addGroup(group, visiting);
     }
 
-    for (const auto &host : allHosts) {
+    for (size_t h = 0; h < allHosts.size(); ++h) sectionIn(hostSlots[h], allHosts[h], 1, [&, &host = allHosts[h]] {
         Json c = Json::object();
         put(c, "address", text(host->address));
         put(c, "label", text(host->label));
@@ -240,21 +282,21 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         put(c, "telnet_config", hasTelnet(*host) ? optText(link(QStringLiteral("telnet:") + host->id, host->vaultId)) : Json(nullptr));
         put(c, "sv_protocol", host->protocol == HostProtocol::ssh ? Json(nullptr) : text(enumName(host->protocol)));
         put(c, "sv_serial", host->protocol == HostProtocol::serial ? host->serial.toJson() : Json(nullptr));
-        Json last = nullptr;
+        Json lastSeen = nullptr;
         if (host->lastConnected) {
             const QString mine = JsonFields::timeUtc(*host->lastConnected);
-            last = text(mine);
+            lastSeen = text(mine);
             // A date stored by another client in another form is not rewritten. (The same text
             // needs no parsing.)
             if (const Stored *stored = this->stored(host->id)) {
                 const auto storedText = JsonFields::looseString(stored->content, "last_connected");
                 if (storedText && *storedText != mine) {
                     const auto storedTime = JsonFields::parseTime(*storedText);
-                    if (storedTime && *storedTime == *host->lastConnected) last = text(*storedText);
+                    if (storedTime && *storedTime == *host->lastConnected) lastSeen = text(*storedText);
                 }
             }
         }
-        put(c, "last_connected", last);
+        put(c, "last_connected", lastSeen);
         put(c, "sv_root_password", optText(host->rootPassword));
         put(c, "sv_os", host->os ? host->os->toJson() : Json(nullptr));
         put(c, "os_name", text(host->osChoice.value_or(QString())));
@@ -262,7 +304,7 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
         if (host->createdAt) put(c, "sv_created", text(JsonFields::timeUtc(*host->createdAt)));
         put(c, "sv_cloud", host->cloud ? host->cloud->toVault() : Json(nullptr));
         add(host->id, host->vaultId, "host", std::move(c));
-    }
+    });
 
     QSet<QString> tagsAdded;
     for (const auto &host : allHosts)
@@ -274,7 +316,7 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
             put(c, "label", text(tag));
             add(key, host->vaultId, "tag", std::move(c));
         }
-    for (const auto &host : allHosts)
+    for (size_t h = 0; h < allHosts.size(); ++h) sectionIn(hostSlots[h], allHosts[h], 2, [&, &host = allHosts[h]] {
         for (const QString &tag : host->tags) {
             const auto hostLink = link(host->id, host->vaultId);
             const auto tagLink = link(tagKey(tag, host->vaultId), host->vaultId);
@@ -284,6 +326,7 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data)
             put(c, "tag", text(*tagLink));
             add(QStringLiteral("taghost:") + host->id + QLatin1Char(':') + tag, host->vaultId, "tag_host", std::move(c));
         }
+    });
 
     const auto addChain = [&](const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vault) {
         if (!ssh.chainHostIds) return;
@@ -391,8 +434,17 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
         QList<std::optional<QString>> createVaults;
         std::vector<std::vector<Pending>> creates;
         QHash<QString, Stored> movedFrom;
-        for (Entry &entry : desired(data)) {
+        // The last write's render holds while the map of entities is the one it saw. Items whose
+        // entities are not all written afterwards are rendered again by the next write.
+        const uint64_t epoch = _epoch;
+        if (_cacheEpoch != epoch) _cache = RenderCache();
+        // Untrusted until this pass has seen what got written (a throw leaves it so).
+        _cacheEpoch = 0;
+        QSet<QString> unwritten;
+        std::vector<Entry> entries = render(data, _incremental ? &_cache : nullptr);
+        for (Entry &entry : entries) {
             wanted.insert(entry.key);
+            if (entry.known) continue;
             if (entry.vaultId && _readOnlyVaults.contains(*entry.vaultId)) continue;
             const Stored *remembered = stored(entry.key);
             if (remembered && remembered->vaultId == entry.vaultId && writtenCovers(*remembered, entry.content)) {
@@ -408,6 +460,8 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 forget(entry.key);
                 remembered = nullptr;
             }
+            const bool written = remembered && remembered->writtenText() == mergedText;
+            if (!written) unwritten.insert(entry.key);
             if (!remembered) {
                 qsizetype index = createVaults.indexOf(entry.vaultId);
                 if (index < 0) {
@@ -416,7 +470,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                     index = createVaults.size() - 1;
                 }
                 creates[size_t(index)].push_back(Pending{std::move(entry), std::move(merged), std::move(mergedText)});
-            } else if (remembered->writtenText() == mergedText) {
+            } else if (written) {
                 if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
             } else {
                 updates.push_back(Pending{std::move(entry), std::move(merged), std::move(mergedText)});
@@ -447,6 +501,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                     s.content = p.merged;
                     s.setWrittenToContent();
                     keepReferences(data, p.entry, s);
+                    unwritten.remove(p.entry.key);
                     if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
                     progress = true;
                 }
@@ -478,12 +533,14 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                     refuse(p.entry, reason);
                     // A refused move keeps the old entity where it was: nothing is deleted.
                     if (const auto old = movedFrom.constFind(p.entry.key); old != movedFrom.constEnd()) {
+                        mapChanged();
                         _order << p.entry.key;
                         _stored.insert(p.entry.key, *old);
                     }
                     continue;
                 }
                 const QString uuid = QString::fromStdString(*results[i].id);
+                mapChanged();
                 _order << p.entry.key;
                 _stored.insert(p.entry.key, Stored{uuid, p.entry.vaultId, p.merged, true, {}});
                 keepReferences(data, p.entry, _stored[p.entry.key]);
@@ -502,12 +559,38 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 }
             }
         }
+        if (_incremental) {
+            if (_epoch == epoch) {
+                if (!unwritten.isEmpty()) dropUnwritten(_cache, unwritten);
+                _cacheEpoch = epoch;
+            } else {
+                _cache = RenderCache();
+                _cacheEpoch = 0;
+            }
+        }
         if (!progress || !createdAny) break;
     }
 
     co_await keepDeviceOnly(data, true);
     co_await deleteUnwanted(data, wanted);
     publishRefusals(data, wanted);
+}
+
+void VaultStore::dropUnwritten(RenderCache &cache, const QSet<QString> &unwritten)
+{
+    const auto drop = [&](auto &map) {
+        for (auto it = map.begin(); it != map.end();) {
+            const bool any = std::any_of(it->second.keys.begin(), it->second.keys.end(), [&](const QStringList &keys) {
+                return std::any_of(keys.begin(), keys.end(), [&](const QString &key) { return unwritten.contains(key); });
+            });
+            it = any ? map.erase(it) : std::next(it);
+        }
+    };
+    drop(cache.hosts);
+    drop(cache.groups);
+    drop(cache.keys);
+    drop(cache.identities);
+    drop(cache.snippets);
 }
 
 QCoro::Task<void> VaultStore::deleteUnwanted(AppData &data, const QSet<QString> &wanted)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace vault;
 using testing_support::awaitTask;
 
@@ -277,4 +279,130 @@ TEST_F(VaultStoreTest, TheQueueKeepsOrderAndGoesOnAfterAFailure)
     EXPECT_EQ(finished, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(failed);
     EXPECT_EQ(core->countOf("host"), 1);
+}
+
+namespace {
+
+// One model written through a store, with the core behind it.
+struct Writer {
+    std::shared_ptr<FakeVaultCore> core = std::make_shared<FakeVaultCore>();
+    VaultStore store{core};
+    AppData data{&store};
+
+    explicit Writer(bool incremental)
+    {
+        store.setIncremental(incremental);
+        data.setDeviceClock([] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC); });
+        awaitTask(data.load());
+    }
+    void write() { awaitTask(data.flushQuietly()); }
+};
+
+template<class T> std::shared_ptr<T> nth(const ItemList<T> &list, unsigned n) { return list.empty() ? nullptr : list[n % list.size()]; }
+
+// Applies edit `kind` to a model; the same kind and pick give the same edit on an equal model.
+void applyEdit(AppData &data, FakeVaultCore &core, int kind, unsigned pick, int step)
+{
+    const QString tag = QStringLiteral("n%1").arg(step);
+    const auto host = nth(data.hosts, pick);
+    const auto group = nth(data.groups, pick / 7);
+    switch (kind) {
+    case 0: // a host field
+        if (host) host->label = tag;
+        break;
+    case 1: // a host to another group
+        if (host && group) host->groupId = group->id;
+        break;
+    case 2: // a group's settings
+        if (group) group->ssh.port = 2000 + step;
+        break;
+    case 3: // a key and the login that uses it
+        if (const auto key = nth(data.keys, pick)) key->label = tag;
+        if (const auto login = nth(data.identities, pick)) login->keyId = nth(data.keys, pick + 1)->id;
+        break;
+    case 4: // a host deleted
+        if (host) data.purgeHost(host);
+        break;
+    case 5: { // a new host in a new group
+        auto made = std::make_shared<HostGroup>();
+        made->id = QStringLiteral("group-") + tag;
+        made->label = tag;
+        data.groups.push_back(made);
+        auto fresh = std::make_shared<Host>();
+        fresh->id = QStringLiteral("host-") + tag;
+        fresh->address = tag + QStringLiteral(".example");
+        fresh->groupId = made->id;
+        fresh->tags = {QStringLiteral("t%1").arg(pick % 3)};
+        data.hosts.push_back(fresh);
+        break;
+    }
+    case 6: // trash and restore
+        if (host) data.trashHost(host);
+        else if (const auto trashed = nth(data.trashedHosts, pick)) data.restoreHost(trashed);
+        break;
+    case 7:
+        if (const auto trashed = nth(data.trashedHosts, pick)) data.restoreHost(trashed);
+        else if (group) data.trashGroup(group);
+        break;
+    case 8: // a host behind a proxy with a login, and a jump host
+        if (host) {
+            host->ssh.proxy = ProxySetting{ProxyKind::socks5, tag, 1080, QStringLiteral("u"), QStringLiteral("p"), true};
+            host->ssh.chainHostIds = QStringList{nth(data.hosts, pick + 1)->id};
+        }
+        break;
+    case 9: // a key dropped while a login still names it
+        if (data.keys.size() > 1) data.keys.erase(data.keys.begin() + long(pick % data.keys.size()));
+        break;
+    case 10: // a create the core refuses once, then takes
+        core.refusedTypesIn = core.refusedTypesIn.empty() ? std::set<std::string>{"personal-id/host"} : std::set<std::string>{};
+        break;
+    }
+}
+
+} // namespace
+
+// Writes that render only the items changed since the last write reach the same vault, through
+// the same calls, as writes that render the whole model each time.
+TEST(VaultStoreIncremental, WritesMatchFullPasses)
+{
+    Writer quick(true), full(false);
+    for (Writer *w : {&quick, &full}) {
+        for (int i = 0; i < 12; ++i) applyEdit(w->data, *w->core, 5, unsigned(i), 1000 + i);
+        auto key = std::make_shared<SshKey>();
+        key->id = QStringLiteral("key-a");
+        key->label = QStringLiteral("a");
+        key->privateKey = QStringLiteral("PRIVATE");
+        w->data.keys = {key};
+        for (const char *id : {"key-b", "key-c", "key-d", "key-e"}) {
+            auto other = std::make_shared<SshKey>(*key);
+            other->id = QString::fromLatin1(id);
+            w->data.keys.push_back(other);
+        }
+        auto login = std::make_shared<Identity>();
+        login->id = QStringLiteral("login");
+        login->username = QStringLiteral("root");
+        w->data.identities = {login};
+        w->write();
+    }
+    std::mt19937 random(7);
+    for (int step = 0; step < 200; ++step) {
+        const int kind = int(random() % 11);
+        const unsigned pick = unsigned(random());
+        for (Writer *w : {&quick, &full}) {
+            applyEdit(w->data, *w->core, kind, pick, step);
+            w->write();
+        }
+        SCOPED_TRACE(testing::Message() << "step " << step << ", edit " << kind);
+        ASSERT_EQ(quick.core->order, full.core->order);
+        for (const auto &[uuid, entity] : full.core->entities) {
+            ASSERT_TRUE(quick.core->entities.count(uuid)) << uuid;
+            const auto &mine = quick.core->entities.at(uuid);
+            ASSERT_EQ(mine.content, entity.content) << entity.type;
+            ASSERT_EQ(mine.vaultId, entity.vaultId);
+        }
+        ASSERT_EQ(quick.core->entities.size(), full.core->entities.size());
+        ASSERT_EQ(quick.core->log, full.core->log);
+        ASSERT_EQ(quick.data.refused(), full.data.refused());
+        ASSERT_EQ(quick.data.hasUnsavedChanges(), full.data.hasUnsavedChanges());
+    }
 }
