@@ -141,7 +141,8 @@ private:
 
     // --- write ---
     QCoro::Task<void> flush(AppData &data);
-    QCoro::Task<void> deleteUnwanted(AppData &data, const QSet<QString> &wanted);
+    // `allWanted`: every remembered entity is known to be wanted, so none is looked for.
+    QCoro::Task<void> deleteUnwanted(AppData &data, const QSet<QString> &wanted, bool allWanted);
     void publishRefusals(AppData &data, const QSet<QString> &wanted);
     void refuse(const Entry &entry, const QString &reason);
     std::optional<QString> uuidOf(const QString &key) const;

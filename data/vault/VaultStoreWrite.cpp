@@ -99,6 +99,7 @@ std::vector<VaultStore::Entry> VaultStore::desired(AppData &data) { return rende
 std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *cache)
 {
     std::vector<Entry> out;
+    out.reserve(size_t(_order.size()) + 256);
     const uint64_t renderId = ++_renders;
     // Renders one part of an item's entities, or, when the item equals what the last write
     // rendered, repeats that part's keys as known ones.
@@ -120,7 +121,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
             }
         }
         if (slot.clean && slot.visited[at]) {
-            for (const QString &key : slot.keys[at]) out.push_back(Entry{key, std::nullopt, QString(), Json(), true});
+            for (const QString &key : std::as_const(slot.keys[at])) out.push_back(Entry{key, std::nullopt, QString(), Json(), true});
             return;
         }
         slot.visited[at] = true;
@@ -308,7 +309,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
 
     QSet<QString> tagsAdded;
     for (const auto &host : allHosts)
-        for (const QString &tag : host->tags) {
+        for (const QString &tag : std::as_const(host->tags)) {
             const QString key = tagKey(tag, host->vaultId);
             if (tagsAdded.contains(key)) continue;
             tagsAdded.insert(key);
@@ -317,7 +318,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
             add(key, host->vaultId, "tag", std::move(c));
         }
     for (size_t h = 0; h < allHosts.size(); ++h) sectionIn(hostSlots[h], allHosts[h], 2, [&, &host = allHosts[h]] {
-        for (const QString &tag : host->tags) {
+        for (const QString &tag : std::as_const(host->tags)) {
             const auto hostLink = link(host->id, host->vaultId);
             const auto tagLink = link(tagKey(tag, host->vaultId), host->vaultId);
             if (!hostLink || !tagLink) continue;
@@ -418,8 +419,12 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
     co_await keepDeviceOnly(data, false);
 
     QSet<QString> wanted;
+    // Wanted keys that had no entity when rendered, or whose entity moved: with them, a count
+    // tells whether every remembered entity is still wanted.
+    QSet<QString> notStored;
     for (int pass = 0; pass < 4; ++pass) {
         wanted.clear();
+        notStored.clear();
         wanted.reserve(_order.size());
         bool progress = false;
         // Only a created entity gives the next pass a new uuid to link to; after a pass that
@@ -453,6 +458,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
             }
             Json merged = merge(remembered ? remembered->content : Json::object(), entry.content);
             std::string mergedText = merged.dump();
+            if (!remembered || remembered->vaultId != entry.vaultId) notStored.insert(entry.key);
             if (remembered && remembered->vaultId != entry.vaultId) {
                 // The item moved: its entity is created in the new vault first, and the old one
                 // is deleted only once that create succeeded.
@@ -572,7 +578,10 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
     }
 
     co_await keepDeviceOnly(data, true);
-    co_await deleteUnwanted(data, wanted);
+    qsizetype missing = 0;
+    for (const QString &key : std::as_const(notStored))
+        if (!_stored.contains(key)) ++missing;
+    co_await deleteUnwanted(data, wanted, wanted.size() - missing == _stored.size());
     publishRefusals(data, wanted);
 }
 
@@ -593,9 +602,10 @@ void VaultStore::dropUnwritten(RenderCache &cache, const QSet<QString> &unwritte
     drop(cache.snippets);
 }
 
-QCoro::Task<void> VaultStore::deleteUnwanted(AppData &data, const QSet<QString> &wanted)
+QCoro::Task<void> VaultStore::deleteUnwanted(AppData &data, const QSet<QString> &wanted, bool allWanted)
 {
-    const QStringList order = _order;
+    QStringList order;
+    if (!allWanted) order = _order;
     for (qsizetype i = order.size() - 1; i >= 0; --i) {
         const QString key = order[i];
         if (wanted.contains(key)) continue;

@@ -404,5 +404,10 @@ TEST(VaultStoreIncremental, WritesMatchFullPasses)
         ASSERT_EQ(quick.core->log, full.core->log);
         ASSERT_EQ(quick.data.refused(), full.data.refused());
         ASSERT_EQ(quick.data.hasUnsavedChanges(), full.data.hasUnsavedChanges());
+        // Nothing the model no longer wants is left behind.
+        QSet<QString> wanted;
+        for (const auto &entry : quick.store.desired(quick.data)) wanted.insert(entry.key);
+        for (const QString &key : quick.store.storedKeys()) ASSERT_TRUE(wanted.contains(key)) << key.toStdString();
+        ASSERT_EQ(quick.core->entities.size(), size_t(quick.store.storedKeys().size()));
     }
 }
