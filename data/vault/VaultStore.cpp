@@ -86,7 +86,8 @@ void VaultStore::remember(const QString &key, const QString &uuid, Json content)
 {
     mapChanged();
     if (!_stored.contains(key)) _order << key;
-    _stored.insert(key, Stored{uuid, _entityVaults.value(uuid, std::nullopt), std::move(content), false, {}});
+    // emplace, not insert: insert would copy the content.
+    _stored.emplace(key, Stored{uuid, _entityVaults.value(uuid, std::nullopt), std::move(content), false, {}});
 }
 
 void VaultStore::forget(const QString &key)
