@@ -8,6 +8,10 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <exception>
+#include <thread>
+
 namespace vault {
 
 namespace {
@@ -119,11 +123,40 @@ std::vector<std::pair<QString, Json>> VaultStore::decodeEntities(const std::vect
         if (vaultId.isEmpty() || vaultId == _personalVaultId) _entityVaults.insert(uuid, std::nullopt);
         else _entityVaults.insert(uuid, vaultId);
     }
-    std::vector<std::pair<QString, Json>> out;
-    for (const wire::StoredEntity &entity : entities) {
-        Json object = Json::parse(entity.content); // a text that is no JSON fails the load
-        out.emplace_back(QString::fromStdString(entity.id), std::move(object));
+    // A text that is no JSON fails the load. Large lists are parsed on a few threads: each
+    // parse stands alone, and decoding was a fifth of a large vault's load.
+    std::vector<Json> parsed(entities.size());
+    const auto parseRange = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) parsed[i] = Json::parse(entities[i].content);
+    };
+    constexpr size_t kPerThread = 2000;
+    const size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), entities.size() / kPerThread});
+    if (threads < 2) {
+        parseRange(0, entities.size());
+    } else {
+        const size_t chunk = (entities.size() + threads - 1) / threads;
+        std::vector<std::exception_ptr> failures(threads);
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                try {
+                    parseRange(t * chunk, std::min(entities.size(), (t + 1) * chunk));
+                } catch (...) {
+                    failures[t] = std::current_exception();
+                }
+            });
+        try {
+            parseRange(0, chunk);
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+        for (std::thread &worker : workers) worker.join();
+        for (const std::exception_ptr &failure : failures)
+            if (failure) std::rethrow_exception(failure);
     }
+    std::vector<std::pair<QString, Json>> out;
+    out.reserve(entities.size());
+    for (size_t i = 0; i < entities.size(); ++i) out.emplace_back(QString::fromStdString(entities[i].id), std::move(parsed[i]));
     return out;
 }
 
