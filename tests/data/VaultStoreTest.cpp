@@ -411,3 +411,26 @@ TEST(VaultStoreIncremental, WritesMatchFullPasses)
         ASSERT_EQ(quick.core->entities.size(), size_t(quick.store.storedKeys().size()));
     }
 }
+
+// A text that is no JSON fails the load wherever it stands in a list long enough to be parsed on
+// several threads.
+TEST(VaultStoreLoad, ABrokenEntityFailsALargeLoad)
+{
+    for (const int broken : {-1, 10, 4999}) {
+        auto core = std::make_shared<FakeVaultCore>();
+        for (int i = 0; i < 5000; ++i) {
+            char id[40];
+            std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", i + 1, i + 1);
+            core->entities[id] = FakeVaultCore::Entity{"personal-id", "snippet", i == broken ? "{\"label\": " : "{\"label\": \"s\", \"script\": \"x\"}"};
+            core->order.push_back(id);
+        }
+        VaultStore store(core);
+        AppData data(&store);
+        if (broken < 0) {
+            awaitTask(store.load(data));
+            EXPECT_EQ(data.snippets.size(), 5000u);
+        } else {
+            EXPECT_ANY_THROW(awaitTask(store.load(data))) << broken;
+        }
+    }
+}
