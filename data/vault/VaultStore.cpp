@@ -85,9 +85,14 @@ QCoro::Task<void> VaultStore::restoreSecrets(AppData &data)
 void VaultStore::remember(const QString &key, const QString &uuid, Json content)
 {
     mapChanged();
-    if (!_stored.contains(key)) _order << key;
-    // emplace, not insert: insert would copy the content.
-    _stored.emplace(key, Stored{uuid, _entityVaults.value(uuid, std::nullopt), std::move(content), false, {}});
+    Stored stored{uuid, _entityVaults.value(uuid, std::nullopt), std::move(content), false, {}};
+    // One lookup; emplace, not insert: insert would copy the content.
+    if (const auto it = _stored.find(key); it != _stored.end()) {
+        *it = std::move(stored);
+        return;
+    }
+    _order << key;
+    _stored.emplace(key, std::move(stored));
 }
 
 void VaultStore::forget(const QString &key)

@@ -217,13 +217,16 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
 
     Held proxies;
     auto proxyRows = co_await list(QStringLiteral("proxy"));
-    for (auto &[uuid, o] : proxyRows) proxies.insert(uuid, std::move(o));
+    // emplace, not insert: QHash::insert copies the object.
+    proxies.reserve(qsizetype(proxyRows.size()));
+    for (auto &[uuid, o] : proxyRows) proxies.emplace(uuid, std::move(o));
 
     Held logins;
     QSet<QString> proxyLogins;
     for (auto it = proxies.constBegin(); it != proxies.constEnd(); ++it)
         if (const auto login = optText(*it, "identity"); login && sameVault(*login, vaultOf(it.key()))) proxyLogins.insert(*login);
     auto identityRows = co_await list(QStringLiteral("identity"));
+    logins.reserve(qsizetype(identityRows.size()));
     for (auto &[uuid, o] : identityRows) {
         logins.insert(uuid, o);
         if (proxyLogins.contains(uuid)) continue;
@@ -273,12 +276,13 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
 
     Held configs;
     auto ssh_configRows = co_await list(QStringLiteral("ssh_config"));
-    for (auto &[uuid, o] : ssh_configRows) configs.insert(uuid, std::move(o));
+    configs.reserve(qsizetype(ssh_configRows.size()));
+    for (auto &[uuid, o] : ssh_configRows) configs.emplace(uuid, std::move(o));
     QHash<QString, std::pair<QString, Json>> chains;
     auto host_chainRows = co_await list(QStringLiteral("host_chain"));
     for (auto &[uuid, o] : host_chainRows) {
         const auto config = optText(o, "ssh_config");
-        if (config && sameVault(*config, vaultOf(uuid))) chains.insert(*config, {uuid, std::move(o)});
+        if (config && sameVault(*config, vaultOf(uuid))) chains.emplace(*config, uuid, std::move(o));
     }
 
     // Follows the links of an owner's configuration: the configuration itself, its proxy with
@@ -347,7 +351,8 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
 
     Held telnets;
     auto telnet_configRows = co_await list(QStringLiteral("telnet_config"));
-    for (auto &[uuid, o] : telnet_configRows) telnets.insert(uuid, std::move(o));
+    telnets.reserve(qsizetype(telnet_configRows.size()));
+    for (auto &[uuid, o] : telnet_configRows) telnets.emplace(uuid, std::move(o));
 
     auto hostRows = co_await list(QStringLiteral("host"));
     for (auto &[uuid, o] : hostRows) {

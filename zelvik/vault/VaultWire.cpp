@@ -11,6 +11,15 @@ std::vector<wire::StoredEntity> VaultWire::toWire(const std::vector<StoredEntity
     return out;
 }
 
+std::vector<wire::StoredEntity> VaultWire::toWire(std::vector<StoredEntity> &&entities)
+{
+    std::vector<wire::StoredEntity> out;
+    out.reserve(entities.size());
+    for (auto &e : entities)
+        out.push_back({std::move(e.id), std::move(e.vaultId), std::move(e.content)});
+    return out;
+}
+
 std::vector<wire::CreatedEntity> VaultWire::toWire(const std::vector<CreatedEntity> &created)
 {
     std::vector<wire::CreatedEntity> out;

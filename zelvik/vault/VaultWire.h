@@ -14,6 +14,8 @@ namespace zelvik::vault {
 class VaultWire final {
 public:
     static std::vector<wire::StoredEntity> toWire(const std::vector<StoredEntity> &entities);
+    // A listing is handed over whole: its texts are moved, not copied.
+    static std::vector<wire::StoredEntity> toWire(std::vector<StoredEntity> &&entities);
     static std::vector<wire::CreatedEntity> toWire(const std::vector<CreatedEntity> &created);
     static std::vector<wire::VaultItem> toWire(const std::vector<VaultItem> &vaults);
     static std::vector<wire::ConflictItem> toWire(const std::vector<ConflictItem> &conflicts);
