@@ -21,6 +21,15 @@ Json optInt(const std::optional<int> &value) { return value ? Json(*value) : Jso
 Json port(const std::optional<int> &value) { return value && *value >= 1 && *value <= 65535 ? Json(*value) : Json(nullptr); }
 Json trashMark(const std::optional<QDateTime> &time) { return JsonFields::optTimeUtc(time); }
 
+// An empty object with room for its keys: ordered_json's keys are const, so each growth of its
+// vector copies every key and value already in it.
+Json objectOf(size_t keys)
+{
+    Json object = Json::object();
+    object.get_ref<Json::object_t &>().reserve(keys);
+    return object;
+}
+
 // Appends a key that the object does not hold yet. Entities are rendered for every item at every
 // write, and ordered_json's operator[] would search the keys before each one.
 void put(Json &object, const char *key, Json value)
@@ -58,7 +67,7 @@ std::optional<QString> VaultStore::link(const std::optional<QString> &key, const
 Json VaultStore::sshJson(const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vaultId) const
 {
     const bool proxied = ssh.proxy && ssh.proxy->kind != ProxyKind::none;
-    Json json = Json::object();
+    Json json = objectOf(21);
     put(json, "port", port(ssh.port));
     put(json, "identity", optText(link(ssh.identityId, vaultId)));
     put(json, "agent_forwarding", optBool(ssh.agentForwarding));
@@ -71,7 +80,7 @@ Json VaultStore::sshJson(const QString &ownerId, const SshSettings &ssh, const s
     if (ssh.env) {
         Json vars = Json::array();
         for (const auto &[name, value] : ssh.env->entries()) {
-            Json pair = Json::object();
+            Json pair = objectOf(2);
             put(pair, "name", text(name));
             put(pair, "value", text(value));
             vars.push_back(pair);
@@ -148,7 +157,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
     allKeys.insert(allKeys.end(), data.trashedKeys.begin(), data.trashedKeys.end());
     for (const auto &key : allKeys) section(&RenderCache::keys, key, 0, [&] {
         const bool local = key->deviceOnly && !key->device;
-        Json c = Json::object();
+        Json c = objectOf(8);
         put(c, "label", text(key->label));
         put(c, "private_key", key->device || local ? text(QString()) : text(key->privateKey));
         put(c, "public_key", text(key->publicKey));
@@ -161,7 +170,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
     });
 
     for (const auto &identity : data.identities) section(&RenderCache::identities, identity, 0, [&] {
-        Json c = Json::object();
+        Json c = objectOf(6);
         put(c, "label", text(identity->label));
         put(c, "username", text(identity->username));
         put(c, "password", identity->deviceOnly ? Json(nullptr) : optText(identity->password));
@@ -179,12 +188,12 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
         const QString key = packageKey(*snippet->package, snippet->vaultId);
         if (packagesAdded.contains(key)) continue;
         packagesAdded.insert(key);
-        Json c = Json::object();
+        Json c = objectOf(1);
         put(c, "label", text(*snippet->package));
         add(key, snippet->vaultId, "snippet_package", std::move(c));
     }
     for (const auto &snippet : allSnippets) section(&RenderCache::snippets, snippet, 0, [&] {
-        Json c = Json::object();
+        Json c = objectOf(5);
         put(c, "label", text(snippet->label));
         put(c, "script", text(snippet->script));
         put(c, "package", snippet->package ? optText(link(packageKey(*snippet->package, snippet->vaultId), snippet->vaultId)) : Json(nullptr));
@@ -199,14 +208,14 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
         const ProxySetting &proxy = *ssh.proxy;
         const bool hasLogin = !proxy.username.isEmpty() || (proxy.password && !proxy.password->isEmpty());
         if (hasLogin) {
-            Json login = Json::object();
+            Json login = objectOf(4);
             put(login, "label", text(QString()));
             put(login, "username", text(proxy.username));
             put(login, "password", optText(proxy.password));
             put(login, "is_visible", false);
             add(QStringLiteral("proxyid:") + ownerId, vault, "identity", std::move(login));
         }
-        Json c = Json::object();
+        Json c = objectOf(5);
         put(c, "hostname", text(proxy.host.trimmed()));
         put(c, "port", port(proxy.port));
         put(c, "type", proxy.kind == ProxyKind::http ? "http" : "socks");
@@ -236,7 +245,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
         addProxy(host->id, host->ssh, host->vaultId);
         add(QStringLiteral("ssh:") + host->id, host->vaultId, "ssh_config", sshJson(host->id, host->ssh, host->vaultId));
         if (hasTelnet(*host)) {
-            Json c = Json::object();
+            Json c = objectOf(2);
             put(c, "port", port(host->telnetPort));
             put(c, "identity", host->protocol == HostProtocol::telnet ? optText(link(host->ssh.identityId, host->vaultId)) : Json(nullptr));
             add(QStringLiteral("telnet:") + host->id, host->vaultId, "telnet_config", std::move(c));
@@ -255,7 +264,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
                 for (const auto &parent : groupsById.value(*group->parentId)) addGroup(parent, visiting);
             groupsAdded.insert(group->id);
             section(&RenderCache::groups, group, 1, [&] {
-                Json c = Json::object();
+                Json c = objectOf(8);
                 put(c, "label", text(group->label));
                 put(c, "parent_group", optText(link(group->parentId, group->vaultId)));
                 put(c, "ssh_config", optText(link(QStringLiteral("ssh:") + group->id, group->vaultId)));
@@ -273,7 +282,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
     }
 
     for (size_t h = 0; h < allHosts.size(); ++h) sectionIn(hostSlots[h], allHosts[h], 1, [&, &host = allHosts[h]] {
-        Json c = Json::object();
+        Json c = objectOf(16);
         put(c, "address", text(host->address));
         put(c, "label", text(host->label));
         put(c, "backspace", host->backspaceCtrlH ? "ctrl_h" : "default");
@@ -313,7 +322,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
             const QString key = tagKey(tag, host->vaultId);
             if (tagsAdded.contains(key)) continue;
             tagsAdded.insert(key);
-            Json c = Json::object();
+            Json c = objectOf(1);
             put(c, "label", text(tag));
             add(key, host->vaultId, "tag", std::move(c));
         }
@@ -322,7 +331,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
             const auto hostLink = link(host->id, host->vaultId);
             const auto tagLink = link(tagKey(tag, host->vaultId), host->vaultId);
             if (!hostLink || !tagLink) continue;
-            Json c = Json::object();
+            Json c = objectOf(2);
             put(c, "host", text(*hostLink));
             put(c, "tag", text(*tagLink));
             add(QStringLiteral("taghost:") + host->id + QLatin1Char(':') + tag, host->vaultId, "tag_host", std::move(c));
@@ -336,7 +345,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
             if (const auto uuid = link(id, vault)) chain.push_back(text(*uuid));
         const auto config = link(QStringLiteral("ssh:") + ownerId, vault);
         if (chain.empty() || !config) return;
-        Json c = Json::object();
+        Json c = objectOf(2);
         put(c, "ssh_config", text(*config));
         put(c, "hosts_chain", chain);
         add(QStringLiteral("chain:") + ownerId, vault, "host_chain", std::move(c));
@@ -353,7 +362,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
         if (!hostLink) continue;
         const auto rulePort = [](int value) { return value >= 0 && value <= 65535 ? Json(value) : Json(nullptr); };
         const bool remote = rule->kind == ForwardKind::remote;
-        Json c = Json::object();
+        Json c = objectOf(8);
         put(c, "pf_type", rule->kind == ForwardKind::remote ? "Remote Rule" : rule->kind == ForwardKind::dynamic ? "Dynamic Rule" : "Local Rule");
         put(c, "bound_address", text(rule->bindAddress));
         put(c, "local_port", rulePort(remote ? rule->destPort : rule->bindPort));
@@ -365,7 +374,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
     }
 
     for (const auto &known : data.knownHosts) {
-        Json c = Json::object();
+        Json c = objectOf(6);
         put(c, "hostnames", text(known->port == 22 ? known->host : QLatin1Char('[') + known->host + QStringLiteral("]:") + QString::number(known->port)));
         put(c, "key", text(known->openssh));
         put(c, "sv_host", text(known->host));
@@ -381,7 +390,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
         QStringList distinct;
         for (const QString &id : workgroup->hostIds())
             if (!distinct.contains(id)) distinct << id;
-        Json c = Json::object();
+        Json c = objectOf(4);
         put(c, "label", text(workgroup->label));
         put(c, "hosts", uuids(distinct));
         Json windows = Json::array();
@@ -393,7 +402,7 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
     }
     for (const auto &theme : data.themes) add(theme->id, std::nullopt, "terminal_theme", theme->toVaultJson());
     for (const auto &rule : data.sensitiveRules) {
-        Json c = Json::object();
+        Json c = objectOf(1);
         put(c, "rule", text(rule->rule));
         add(rule->id, std::nullopt, "sensitive_rule", std::move(c));
     }
