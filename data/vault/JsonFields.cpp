@@ -17,6 +17,24 @@ namespace {
 
 } // namespace
 
+std::string JsonFields::utf8(const QString &value)
+{
+    const qsizetype size = value.size();
+    std::string out(size_t(size), '\0');
+    const QChar *chars = value.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (chars[i].unicode() >= 0x80) return value.toStdString();
+        out[size_t(i)] = char(chars[i].unicode());
+    }
+    return out;
+}
+
+QString JsonFields::fromJsonText(const Json &value)
+{
+    const std::string &text = value.get_ref<const std::string &>();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 Json JsonFields::textList(const QStringList &values)
 {
     Json list = Json::array();
@@ -27,7 +45,7 @@ Json JsonFields::textList(const QStringList &values)
 QString JsonFields::toText(const Json &value)
 {
     if (!value.is_string()) throw JsonReadError("a value is not a text");
-    return QString::fromStdString(value.get<std::string>());
+    return fromJsonText(value);
 }
 
 const Json *JsonFields::find(const Json &map, const char *key)
@@ -48,7 +66,7 @@ std::optional<QString> JsonFields::optString(const Json &map, const char *key)
     const Json *value = find(map, key);
     if (!value || value->is_null()) return std::nullopt;
     if (!value->is_string()) wrongType(key, "a text");
-    return QString::fromStdString(value->get<std::string>());
+    return fromJsonText(*value);
 }
 
 std::optional<int> JsonFields::optInt(const Json &map, const char *key)
@@ -83,7 +101,7 @@ std::optional<QStringList> JsonFields::optStringList(const Json &map, const char
     QStringList list;
     for (const Json &element : *value) {
         if (!element.is_string()) wrongType(key, "a list of texts");
-        list << QString::fromStdString(element.get<std::string>());
+        list << fromJsonText(element);
     }
     return list;
 }
@@ -92,7 +110,7 @@ std::optional<QString> JsonFields::looseString(const Json &map, const char *key)
 {
     const Json *value = find(map, key);
     if (!value || !value->is_string()) return std::nullopt;
-    return QString::fromStdString(value->get<std::string>());
+    return fromJsonText(*value);
 }
 
 bool JsonFields::isTrue(const Json &map, const char *key)
@@ -107,7 +125,7 @@ std::optional<QStringList> JsonFields::looseStringList(const Json &map, const ch
     if (!value || !value->is_array()) return std::nullopt;
     QStringList list;
     for (const Json &element : *value)
-        if (element.is_string()) list << QString::fromStdString(element.get<std::string>());
+        if (element.is_string()) list << fromJsonText(element);
     return list;
 }
 

@@ -24,7 +24,11 @@ public:
 // both read as "no value"; a value of another type throws JsonReadError.
 class JsonFields final {
 public:
-    static Json text(const QString &value) { return Json(value.toStdString()); }
+    static Json text(const QString &value) { return Json(utf8(value)); }
+    // UTF-8 of the text; an ASCII text (nearly all of them) is copied in one allocation.
+    static std::string utf8(const QString &value);
+    // The text of a JSON string value, read in place.
+    static QString fromJsonText(const Json &value);
     static Json optText(const std::optional<QString> &value) { return value ? text(*value) : Json(nullptr); }
     static Json textList(const QStringList &values);
     static QString toText(const Json &value);

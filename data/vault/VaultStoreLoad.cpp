@@ -365,7 +365,7 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         host->environment = optText(o, "sv_environment");
         host->backspaceCtrlH = text(o, "backspace") == QLatin1String("ctrl_h");
         if (const Json *last = JsonFields::find(o, "last_connected"); last && last->is_string())
-            host->lastConnected = JsonFields::parseTime(QString::fromStdString(last->get<std::string>()));
+            host->lastConnected = JsonFields::parseTime(JsonFields::fromJsonText(*last));
         host->rootPassword = optText(o, "sv_root_password");
         const Json *serial = JsonFields::find(o, "sv_serial");
         host->serial = SerialConfig::fromJson(serial && serial->is_object() ? *serial : Json());

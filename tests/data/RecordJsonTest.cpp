@@ -189,3 +189,21 @@ TEST(RecordJson, ServerOsIsCleanedAndShown)
     EXPECT_FALSE(OsChoice::osShown(QStringLiteral("other"), debian));
     EXPECT_EQ(OsChoice::osChoiceLabel(QStringLiteral("de"), std::nullopt, std::nullopt), QStringLiteral("Automatic"));
 }
+
+TEST(RecordJson, TextsKeepEveryCharacterThroughJson)
+{
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("plain ascii ~"),
+        QString::fromUtf8("caf\xc3\xa9 \xc3\xbc"),
+        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac"),
+        QString::fromUtf8("ok \xf0\x9f\x94\x91 key"),
+        QString(QChar(0)) + QStringLiteral("x\x7f"),
+    };
+    for (const QString &value : cases) {
+        EXPECT_EQ(JsonFields::utf8(value), value.toStdString());
+        const Json object = Json::parse(Json{{"v", JsonFields::text(value)}}.dump());
+        EXPECT_EQ(JsonFields::looseString(object, "v"), value);
+        EXPECT_EQ(JsonFields::looseStringList(Json{{"v", Json::array({JsonFields::text(value)})}}, "v"), QStringList{value});
+    }
+}
