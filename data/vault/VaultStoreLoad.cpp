@@ -117,11 +117,18 @@ QCoro::Task<std::vector<std::pair<QString, Json>>> VaultStore::list(const QStrin
 
 std::vector<std::pair<QString, Json>> VaultStore::decodeEntities(const std::vector<wire::StoredEntity> &entities)
 {
+    // Room for the whole list at once, not growth in steps (most of its entities are remembered).
+    const qsizetype count = qsizetype(entities.size());
+    if (_entityVaults.capacity() < _entityVaults.size() + count) _entityVaults.reserve(_entityVaults.size() + count);
+    if (_stored.capacity() < _stored.size() + count) _stored.reserve(_stored.size() + count);
+    std::vector<QString> uuids;
+    uuids.reserve(entities.size());
     for (const wire::StoredEntity &entity : entities) {
         const QString uuid = QString::fromStdString(entity.id);
         const QString vaultId = QString::fromStdString(entity.vaultId);
         if (vaultId.isEmpty() || vaultId == _personalVaultId) _entityVaults.insert(uuid, std::nullopt);
         else _entityVaults.insert(uuid, vaultId);
+        uuids.push_back(uuid);
     }
     // A text that is no JSON fails the load. Large lists are parsed on a few threads: each
     // parse stands alone, and decoding was a fifth of a large vault's load.
@@ -156,7 +163,7 @@ std::vector<std::pair<QString, Json>> VaultStore::decodeEntities(const std::vect
     }
     std::vector<std::pair<QString, Json>> out;
     out.reserve(entities.size());
-    for (size_t i = 0; i < entities.size(); ++i) out.emplace_back(QString::fromStdString(entities[i].id), std::move(parsed[i]));
+    for (size_t i = 0; i < entities.size(); ++i) out.emplace_back(std::move(uuids[i]), std::move(parsed[i]));
     return out;
 }
 
