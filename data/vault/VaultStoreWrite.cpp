@@ -353,10 +353,14 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
     for (const auto &group : allGroups) addChain(group->id, group->ssh, group->vaultId);
     for (const auto &host : allHosts) addChain(host->id, host->ssh, host->vaultId);
 
+    // Hosts by id, once, rather than a scan of every host for each rule (the last of equal ids wins).
+    QHash<QString, std::shared_ptr<Host>> hostsById;
+    if (!data.portRules.empty()) {
+        hostsById.reserve(qsizetype(allHosts.size()));
+        for (const auto &host : allHosts) hostsById.insert(host->id, host);
+    }
     for (const auto &rule : data.portRules) {
-        std::shared_ptr<Host> ruleHost;
-        for (const auto &host : allHosts)
-            if (rule->hostId == host->id) ruleHost = host;
+        const std::shared_ptr<Host> ruleHost = rule->hostId ? hostsById.value(*rule->hostId) : nullptr;
         const std::optional<QString> vault = ruleHost && ruleHost->vaultId ? ruleHost->vaultId : rule->vaultId;
         const auto hostLink = link(rule->hostId, vault);
         if (!hostLink) continue;
