@@ -130,6 +130,10 @@ const GlyphMask &ParagraphCache::mask(int font, quint32 index, int phase, double
     }
     const quint64 key = quint64(font) << 34 | quint64(index) << 2 | quint64(phase & 3);
     if (auto it = _masks.find(key); it != _masks.end()) return it->second;
+    // Output that walks a whole script would otherwise keep every glyph's coverage for good;
+    // callers use a mask before asking for the next, so starting afresh is safe.
+    constexpr size_t maxMasks = 16384;
+    if (_masks.size() >= maxMasks) _masks.clear();
     GlyphMask &m = _masks[key];
     const QRawFont &raw = _fonts[size_t(font)];
     // Drawn by the painter itself, white on transparent, so that the coverage is exactly what
