@@ -60,7 +60,10 @@ void throwFailure(std::span<const uint8_t> reply, ErrorKind errorKind)
     throw BridgeFailure("the core library answered with the unknown reply action " + std::to_string(action));
 }
 
-void throwDecodeError(const std::string &what) { throw BridgeFailure("could not decode the core library's reply: " + what); }
+void throwDecodeError(const std::string &what)
+{
+    throw BridgeFailure("could not decode the core library's reply: " + what);
+}
 void throwEmptyReply() { throw BridgeFailure("the core library answered with an empty reply"); }
 
 } // namespace detail

@@ -29,7 +29,7 @@ enum class ErrorKind { Message, Object, None };
 constexpr ErrorKind errorKindOf(wire::FailKind fail)
 {
     return fail == wire::FailKind::Message ? ErrorKind::Message
-         : fail == wire::FailKind::Object  ? ErrorKind::Object
+        : fail == wire::FailKind::Object   ? ErrorKind::Object
                                            : ErrorKind::None;
 }
 
@@ -80,7 +80,7 @@ template<class R> R decodeReply(std::span<const uint8_t> reply, ErrorKind errorK
 // Calls the core library once it is loaded. Holds no state of its own beyond the library.
 class ZelvikApiImpl final {
 public:
-    explicit ZelvikApiImpl(const ZelvikLibrary *library) : _lib(library) {}
+    explicit ZelvikApiImpl(const ZelvikLibrary *library) : _lib(library) { }
 
     template<class R, class... Args> R callSync(int32_t functionId, ErrorKind errorKind, const Args &...args) const
     {
@@ -126,14 +126,15 @@ public:
         wire::Writer w = argumentBuffer();
         wire::encodeAll(w, args...);
         wire::encode(w, std::to_string(sink));
-        const int64_t setup = ReplyPorts::instance().open(ReplyPorts::Use::Single, [stream, sink, errorKind](const QByteArray &m) {
-            try {
-                decodeReply<void>(detail::asSpan(m), errorKind);
-            } catch (...) {
-                ReplyPorts::instance().close(sink);
-                stream.fail(std::current_exception());
-            }
-        });
+        const int64_t setup = ReplyPorts::instance().open(ReplyPorts::Use::Single,
+                                                          [stream, sink, errorKind](const QByteArray &m) {
+                                                              try {
+                                                                  decodeReply<void>(detail::asSpan(m), errorKind);
+                                                              } catch (...) {
+                                                                  ReplyPorts::instance().close(sink);
+                                                                  stream.fail(std::current_exception());
+                                                              }
+                                                          });
         dispatchAsync(functionId, w, setup);
         return stream;
     }
@@ -144,7 +145,8 @@ private:
     void dispatchAsync(int32_t functionId, wire::Writer &w, int64_t port) const;
     static int64_t openSinglePort(std::shared_ptr<detail::PendingReply> pending);
 
-    template<class R> static QCoro::Task<R> awaitReply(std::shared_ptr<detail::PendingReply> pending, ErrorKind errorKind)
+    template<class R>
+    static QCoro::Task<R> awaitReply(std::shared_ptr<detail::PendingReply> pending, ErrorKind errorKind)
     {
         // A named awaiter: g++ 12 may destroy a temporary awaiter of a co_await twice, which would
         // release the shared reply state twice.

@@ -22,7 +22,8 @@ public:
 class CoreError final : public std::runtime_error {
 public:
     explicit CoreError(std::string message)
-        : std::runtime_error("CoreError(" + message + ")"), _message(std::move(message)) {}
+        : std::runtime_error("CoreError(" + message + ")"), _message(std::move(message))
+    { }
     const std::string &message() const { return _message; }
 
 private:
@@ -33,7 +34,8 @@ private:
 class CorePanic final : public std::runtime_error {
 public:
     explicit CorePanic(std::string message)
-        : std::runtime_error("CorePanic(" + message + ")"), _message(std::move(message)) {}
+        : std::runtime_error("CorePanic(" + message + ")"), _message(std::move(message))
+    { }
     const std::string &message() const { return _message; }
 
 private:

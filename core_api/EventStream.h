@@ -21,7 +21,7 @@ public:
     using OnError = std::function<void(std::exception_ptr)>;
     using OnDone = std::function<void()>;
 
-    EventStream() : _s(std::make_shared<State>()) {}
+    EventStream() : _s(std::make_shared<State>()) { }
 
     // One listener per stream. Held events are delivered on the next turn of the event loop;
     // nothing is delivered once `context` is gone or after cancel().
@@ -33,7 +33,8 @@ public:
         _s->onEvent = std::move(onEvent);
         _s->onError = std::move(onError);
         _s->onDone = std::move(onDone);
-        QMetaObject::invokeMethod(context, [s = _s] { s->flush(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [s = _s] { s->flush(); }, Qt::QueuedConnection);
     }
     void cancel() const
     {

@@ -52,9 +52,8 @@ bool ReplyPorts::post(int64_t port, const uint8_t *data, int32_t length)
         }
     }
     QByteArray message(reinterpret_cast<const char *>(data), length);
-    QMetaObject::invokeMethod(app, [handler = std::move(handler), message = std::move(message)] {
-        handler(message);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [handler = std::move(handler), message = std::move(message)] { handler(message); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "core_api/Zelvik.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace core {
@@ -29,21 +29,19 @@ Zelvik &Zelvik::instance()
     return zelvik;
 }
 
-Zelvik::Zelvik(ZelvikLibrary::Candidates candidates)
-    : _candidates(std::move(candidates))
-{
-}
+Zelvik::Zelvik(ZelvikLibrary::Candidates candidates) : _candidates(std::move(candidates)) { }
 
 void Zelvik::load()
 {
-    if (_state || _initialising)
-        throw StateError("The core library bindings must not be initialised twice.");
+    if (_state || _initialising) throw StateError("The core library bindings must not be initialised twice.");
     auto state = std::make_unique<State>(State{ZelvikLibrary::open(_candidates), nullptr});
     const int32_t hash = state->library.interfaceHash();
     if (hash != kZelvikInterfaceHash)
         throw StateError("The core library's interface hash " + hex32(hash) + " differs from the " +
-                         hex32(kZelvikInterfaceHash) + " the app was built for: the app's and the core "
-                         "library's code are out of step (" + state->library.description() + ").");
+                         hex32(kZelvikInterfaceHash) +
+                         " the app was built for: the app's and the core "
+                         "library's code are out of step (" +
+                         state->library.description() + ").");
     state->library.resolveEntryPoints();
     state->api = std::make_unique<ZelvikApiImpl>(&state->library);
 

@@ -56,8 +56,7 @@ template<wire::Operation Op, class... CallArgs> auto call(const CallArgs &...arg
         return api().template callSync<typename Op::Result>(Op::id, errors, args...);
     else if constexpr (Op::kind == wire::OpKind::Async)
         return api().template callAsync<typename Op::Result>(Op::id, errors, args...);
-    else
-        return api().template callStream<typename Op::Result>(Op::id, errors, args...);
+    else return api().template callStream<typename Op::Result>(Op::id, errors, args...);
 }
 
 } // namespace core

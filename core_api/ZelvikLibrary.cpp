@@ -12,8 +12,7 @@ ZelvikLibrary::Candidates ZelvikLibrary::defaultCandidates()
     if (const char *dir = std::getenv("QUORVANE_ZELVIK_DIR"); dir && *dir)
         c.developmentPath = std::string(dir) + "/libzelvik.so";
 #ifdef QV_ZELVIK_BUILD_DIR
-    else
-        c.developmentPath = std::string(QV_ZELVIK_BUILD_DIR) + "/libzelvik.so";
+    else c.developmentPath = std::string(QV_ZELVIK_BUILD_DIR) + "/libzelvik.so";
 #endif
     return c;
 }
@@ -37,10 +36,8 @@ ZelvikLibrary ZelvikLibrary::open(const Candidates &candidates)
     bool opened = false;
     if (candidates.developmentPath) {
         std::error_code ec;
-        if (std::filesystem::exists(*candidates.developmentPath, ec))
-            opened = tryOpen(*candidates.developmentPath);
-        else
-            notes += "; tried " + *candidates.developmentPath + ": does not exist";
+        if (std::filesystem::exists(*candidates.developmentPath, ec)) opened = tryOpen(*candidates.developmentPath);
+        else notes += "; tried " + *candidates.developmentPath + ": does not exist";
     }
     if (!opened) opened = tryOpen(candidates.builderName);
     if (!opened) opened = tryOpen(candidates.releaseName);
@@ -69,9 +66,8 @@ void *ZelvikLibrary::symbol(const char *name) const
     void *sym = dlsym(_handle, name);
     if (!sym) {
         const char *err = dlerror();
-        throw std::runtime_error(std::string("missing entry point ") + name + " (" +
-                                 (err ? err : "not found") + "); " + _description +
-                                 ". The core library was not loaded correctly.");
+        throw std::runtime_error(std::string("missing entry point ") + name + " (" + (err ? err : "not found") + "); " +
+                                 _description + ". The core library was not loaded correctly.");
     }
     return sym;
 }

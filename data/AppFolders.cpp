@@ -31,10 +31,7 @@ QString SystemPathProvider::documents() const
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-QString SystemPathProvider::temporary() const
-{
-    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-}
+QString SystemPathProvider::temporary() const { return QStandardPaths::writableLocation(QStandardPaths::TempLocation); }
 
 QString SystemPathProvider::downloads() const
 {

@@ -33,7 +33,9 @@ public:
 // separator), so a scope "-dev" names a sibling of the normal folder. Other folders unscoped.
 class ScopedPathProvider final : public PathProvider {
 public:
-    ScopedPathProvider(std::shared_ptr<PathProvider> inner, QString scope) : _inner(std::move(inner)), _scope(std::move(scope)) {}
+    ScopedPathProvider(std::shared_ptr<PathProvider> inner, QString scope)
+        : _inner(std::move(inner)), _scope(std::move(scope))
+    { }
     std::optional<QString> applicationSupport() const override;
     QString documents() const override { return _inner->documents(); }
     QString temporary() const override { return _inner->temporary(); }

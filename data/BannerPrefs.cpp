@@ -13,7 +13,7 @@ namespace appdata {
 
 namespace {
 QString bannerFile() { return AppFolders::applicationSupport() + QStringLiteral("/banner-prefs.json"); }
-}
+} // namespace
 
 BannerPrefs &BannerPrefs::shared()
 {
@@ -34,14 +34,10 @@ QCoro::Task<void> BannerPrefs::load()
                 if (entry.is_string()) _hidden.insert(QString::fromStdString(entry.get<std::string>()));
         }
         Q_EMIT changed();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
-bool BannerPrefs::hiddenFor(const std::optional<QString> &id) const
-{
-    return id && _hidden.contains(*id);
-}
+bool BannerPrefs::hiddenFor(const std::optional<QString> &id) const { return id && _hidden.contains(*id); }
 
 QCoro::Task<void> BannerPrefs::setHidden(QString id, bool hide)
 {
@@ -57,8 +53,7 @@ QCoro::Task<void> BannerPrefs::setHidden(QString id, bool hide)
     for (const QString &entry : sorted) json["hidden"].push_back(entry.toStdString());
     try {
         co_await PrivateFiles::writeString(bannerFile(), QString::fromStdString(json.dump()));
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 } // namespace appdata

@@ -12,8 +12,8 @@ const QString &BarKey::symbols()
 
 const QStringList &BarKey::afterArrows()
 {
-    static const QStringList ids{"sym:|", "sym:/", "sym:~", "sym:-", "alt", "sym:_", "sym:$", "sym:\\", "sym::", "sym:*",
-        "sym:&", "sym:\"", "sym:'"};
+    static const QStringList ids{"sym:|",  "sym:/", "sym:~", "sym:-", "alt",    "sym:_", "sym:$",
+                                 "sym:\\", "sym::", "sym:*", "sym:&", "sym:\"", "sym:'"};
     return ids;
 }
 
@@ -46,8 +46,9 @@ const QStringList &BarKey::all()
 
 const QStringList &BarKey::tmuxIds()
 {
-    static const QStringList ids{"tmux:prefix", "tmux:new", "tmux:split-right", "tmux:split-down", "tmux:next-pane",
-        "tmux:next-window", "tmux:prev-window", "tmux:zoom", "tmux:detach"};
+    static const QStringList ids{"tmux:prefix",      "tmux:new",       "tmux:split-right",
+                                 "tmux:split-down",  "tmux:next-pane", "tmux:next-window",
+                                 "tmux:prev-window", "tmux:zoom",      "tmux:detach"};
     return ids;
 }
 
@@ -66,9 +67,9 @@ bool BarKey::valid(const QString &id)
 
 QByteArray BarKey::tmuxBytes(const QString &id)
 {
-    static const QHash<QString, char> commands{{"tmux:new", 'c'}, {"tmux:split-right", '%'}, {"tmux:split-down", '"'},
-        {"tmux:next-pane", 'o'}, {"tmux:next-window", 'n'}, {"tmux:prev-window", 'p'}, {"tmux:zoom", 'z'},
-        {"tmux:detach", 'd'}};
+    static const QHash<QString, char> commands{
+        {"tmux:new", 'c'},         {"tmux:split-right", '%'}, {"tmux:split-down", '"'}, {"tmux:next-pane", 'o'},
+        {"tmux:next-window", 'n'}, {"tmux:prev-window", 'p'}, {"tmux:zoom", 'z'},       {"tmux:detach", 'd'}};
     if (id == QLatin1String("tmux:prefix")) return QByteArray(1, '\x02');
     if (!commands.contains(id)) return {};
     return QByteArray(1, '\x02') + commands.value(id);
@@ -84,7 +85,9 @@ std::optional<QByteArray> BarKey::decodeKeySequence(const QString &text)
         return out.size() <= kLongest;
     };
     const auto utf8 = [](uint c) { return QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1).toUtf8(); };
-    const auto hexDigit = [](uint c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    const auto hexDigit = [](uint c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const uint c = codes[i];
         if (c == '\\') {
@@ -94,19 +97,37 @@ std::optional<QByteArray> BarKey::decodeKeySequence(const QString &text)
             switch (next) {
             case 'x': {
                 if (i + 2 >= codes.size() || !hexDigit(codes[i + 1]) || !hexDigit(codes[i + 2])) return std::nullopt;
-                byte = char(QString::fromUcs4(reinterpret_cast<const char32_t *>(&codes[i + 1]), 2).toUInt(nullptr, 16));
+                byte = char(
+                    QString::fromUcs4(reinterpret_cast<const char32_t *>(&codes[i + 1]), 2).toUInt(nullptr, 16));
                 i += 2;
                 break;
             }
-            case 'e': byte = 27; break;
-            case 'r': byte = 13; break;
-            case 'n': byte = 10; break;
-            case 't': byte = 9; break;
-            case 'a': byte = 7; break;
-            case 'b': byte = 8; break;
-            case '0': byte = 0; break;
-            case '\\': byte = 92; break;
-            default: return std::nullopt;
+            case 'e':
+                byte = 27;
+                break;
+            case 'r':
+                byte = 13;
+                break;
+            case 'n':
+                byte = 10;
+                break;
+            case 't':
+                byte = 9;
+                break;
+            case 'a':
+                byte = 7;
+                break;
+            case 'b':
+                byte = 8;
+                break;
+            case '0':
+                byte = 0;
+                break;
+            case '\\':
+                byte = 92;
+                break;
+            default:
+                return std::nullopt;
             }
             if (!append(QByteArray(1, byte))) return std::nullopt;
         } else if (c == '^' && i + 1 < codes.size()) {

@@ -29,7 +29,7 @@ QString asText(const json &value) { return value.is_string() ? text(value) : QSt
 // type is reported and the key keeps its default.
 class Reader {
 public:
-    explicit Reader(const json &map) : _map(map) {}
+    explicit Reader(const json &map) : _map(map) { }
 
     const json *find(const char *key) const
     {
@@ -41,7 +41,8 @@ public:
         const json *value = find(key);
         if (!value) return nullptr;
         if (!isWanted(*value)) {
-            qDebug().noquote() << QStringLiteral("Device choice %1 not read: it has the wrong type").arg(QLatin1String(key));
+            qDebug().noquote()
+                << QStringLiteral("Device choice %1 not read: it has the wrong type").arg(QLatin1String(key));
             return nullptr;
         }
         return value;
@@ -126,7 +127,7 @@ DevicePrefs &DevicePrefs::shared()
     return prefs;
 }
 
-DevicePrefs::DevicePrefs(QObject *parent) : QObject(parent) {}
+DevicePrefs::DevicePrefs(QObject *parent) : QObject(parent) { }
 
 QString DevicePrefs::file() { return AppFolders::applicationSupport() + QStringLiteral("/device-prefs.json"); }
 
@@ -173,8 +174,9 @@ void DevicePrefs::apply(const json &map)
             if (!entry.is_string()) continue;
             const QString id = text(entry);
             if (!BarKey::valid(id)) continue;
-            if (BarKey::isCustom(id)
-                && std::none_of(customKeys.begin(), customKeys.end(), [&](const CustomBarKey &k) { return k.id == BarKey::after(id); }))
+            if (BarKey::isCustom(id) && std::none_of(customKeys.begin(), customKeys.end(), [&](const CustomBarKey &k) {
+                    return k.id == BarKey::after(id);
+                }))
                 continue;
             ids << id;
         }
@@ -219,7 +221,9 @@ void DevicePrefs::apply(const json &map)
     commandAssist = r.boolean("commandAssist").value_or(true);
     uiThemeChosen = r.isTrue("uiThemeChosen");
     const auto theme = r.looseString("uiTheme");
-    uiTheme = uiThemeChosen && theme && QStringList{"system", "light", "dark"}.contains(*theme) ? *theme : QStringLiteral("system");
+    uiTheme = uiThemeChosen && theme && QStringList{"system", "light", "dark"}.contains(*theme)
+        ? *theme
+        : QStringLiteral("system");
     restoreTabs = r.boolean("restoreTabs").value_or(false);
     lastTabs.reset();
     if (const json *tabs = r.typed("lastTabs", [](const json &j) { return j.is_object(); }))
@@ -377,10 +381,7 @@ void DevicePrefs::dismissRepeatedSignIns(const QStringList &marks)
     });
 }
 
-AutoLock DevicePrefs::autoLock() const
-{
-    return byName(autoLockName, kAutoLocks, AutoLock::minutes5);
-}
+AutoLock DevicePrefs::autoLock() const { return byName(autoLockName, kAutoLocks, AutoLock::minutes5); }
 
 std::optional<CustomBarKey> DevicePrefs::customKey(const QString &barId) const
 {

@@ -27,7 +27,8 @@ QCoro::Task<std::optional<QString>> KeychainScope::applyKeychainScope(AskHost as
     if (scope.isEmpty()) co_return std::nullopt;
     const auto safe = checked(scope);
     if (!safe) {
-        qDebug().noquote() << QStringLiteral("Keychain scope not used: it may not hold \"/\", \"..\" or control characters");
+        qDebug().noquote() << QStringLiteral(
+            "Keychain scope not used: it may not hold \"/\", \"..\" or control characters");
         co_return std::nullopt;
     }
     AppFolders::setProvider(std::make_shared<ScopedPathProvider>(AppFolders::provider(), *safe));

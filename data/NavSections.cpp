@@ -22,25 +22,31 @@ QString pick(const Texts &texts, const QString &language)
 QString NavSections::label(NavTab tab, const QString &language)
 {
     static const Texts texts[] = {{"Vaults", "Bóvedas", "Coffres", "Vault"},
-        {"Connections", "Conexiones", "Connexions", "Connessioni"}, {"Profile", "Perfil", "Profil", "Profilo"}};
+                                  {"Connections", "Conexiones", "Connexions", "Connessioni"},
+                                  {"Profile", "Perfil", "Profil", "Profilo"}};
     return pick(texts[int(tab)], language);
 }
 
 QString NavSections::label(VaultSection section, const QString &language)
 {
-    static const Texts texts[] = {{"Servers", "Servidores", "Serveurs", "Server"}, {"Keys", "Claves", "Clés", "Chiavi"},
-        {"Commands", "Comandos", "Commandes", "Comandi"}, {"Tunnels", "Túneles", "Tunnels", "Tunnel"},
-        {"Fingerprints", "Huellas", "Empreintes", "Impronte"},
-        {"Workgroups", "Grupos de trabajo", "Groupes de travail", "Gruppi di lavoro"}};
+    static const Texts texts[] = {{"Servers", "Servidores", "Serveurs", "Server"},
+                                  {"Keys", "Claves", "Clés", "Chiavi"},
+                                  {"Commands", "Comandos", "Commandes", "Comandi"},
+                                  {"Tunnels", "Túneles", "Tunnels", "Tunnel"},
+                                  {"Fingerprints", "Huellas", "Empreintes", "Impronte"},
+                                  {"Workgroups", "Grupos de trabajo", "Groupes de travail", "Gruppi di lavoro"}};
     return pick(texts[int(section)], language);
 }
 
 QString NavSections::label(ProfileMenuItem item, const QString &language)
 {
-    static const Texts texts[] = {{"Account", "Cuenta", "Compte", "Account"},
+    static const Texts texts[] = {
+        {"Account", "Cuenta", "Compte", "Account"},
         {"Link a device", "Vincular un dispositivo", "Associer un appareil", "Collega un dispositivo"},
-        {"Team", "Team", "Team", "Team"}, {"Settings", "Ajustes", "Réglages", "Impostazioni"},
-        {"Rate and send feedback", "Valorar y enviar comentarios", "Noter et envoyer un commentaire", "Vota e manda un feedback"},
+        {"Team", "Team", "Team", "Team"},
+        {"Settings", "Ajustes", "Réglages", "Impostazioni"},
+        {"Rate and send feedback", "Valorar y enviar comentarios", "Noter et envoyer un commentaire",
+         "Vota e manda un feedback"},
         {"Sign out", "Cerrar sesión", "Se déconnecter", "Esci"}};
     return pick(texts[int(item)], language);
 }
@@ -48,14 +54,20 @@ QString NavSections::label(ProfileMenuItem item, const QString &language)
 QString NavSections::label(SettingsGroup group, NavLayout layout, const QString &language)
 {
     switch (group) {
-    case SettingsGroup::general: return pick({"General", "Generales", "Général", "Generali"}, language);
-    case SettingsGroup::terminal: return pick({"Terminal", "Terminal", "Terminal", "Terminale"}, language);
+    case SettingsGroup::general:
+        return pick({"General", "Generales", "Général", "Generali"}, language);
+    case SettingsGroup::terminal:
+        return pick({"Terminal", "Terminal", "Terminal", "Terminale"}, language);
     case SettingsGroup::keyboard:
-        return layout == NavLayout::desktop ? pick({"Keyboard", "Teclado", "Clavier", "Tastiera"}, language)
-                                            : pick({"Keyboard and gestures", "Teclado y gestos", "Clavier et gestes", "Tastiera e gesti"}, language);
-    case SettingsGroup::sessions: return pick({"Sessions", "Sesiones", "Sessions", "Sessioni"}, language);
-    case SettingsGroup::security: return pick({"Security", "Seguridad", "Sécurité", "Sicurezza"}, language);
-    case SettingsGroup::sshAgent: return pick({"SSH agent", "Agente SSH", "Agent SSH", "Agente SSH"}, language);
+        return layout == NavLayout::desktop
+            ? pick({"Keyboard", "Teclado", "Clavier", "Tastiera"}, language)
+            : pick({"Keyboard and gestures", "Teclado y gestos", "Clavier et gestes", "Tastiera e gesti"}, language);
+    case SettingsGroup::sessions:
+        return pick({"Sessions", "Sesiones", "Sessions", "Sessioni"}, language);
+    case SettingsGroup::security:
+        return pick({"Security", "Seguridad", "Sécurité", "Sicurezza"}, language);
+    case SettingsGroup::sshAgent:
+        return pick({"SSH agent", "Agente SSH", "Agent SSH", "Agente SSH"}, language);
     }
     return {};
 }
@@ -63,13 +75,19 @@ QString NavSections::label(SettingsGroup group, NavLayout layout, const QString 
 QString NavSections::label(const ProfileRow &row, NavLayout layout, const QString &language)
 {
     switch (row.kind) {
-    case ProfileRow::Kind::account: return label(ProfileMenuItem::account, language);
-    case ProfileRow::Kind::addDevice: return label(ProfileMenuItem::linkDevice, language);
-    case ProfileRow::Kind::team: return label(ProfileMenuItem::team, language);
-    case ProfileRow::Kind::feedback: return label(ProfileMenuItem::feedback, language);
-    case ProfileRow::Kind::group: return label(row.group, layout, language);
+    case ProfileRow::Kind::account:
+        return label(ProfileMenuItem::account, language);
+    case ProfileRow::Kind::addDevice:
+        return label(ProfileMenuItem::linkDevice, language);
+    case ProfileRow::Kind::team:
+        return label(ProfileMenuItem::team, language);
+    case ProfileRow::Kind::feedback:
+        return label(ProfileMenuItem::feedback, language);
+    case ProfileRow::Kind::group:
+        return label(row.group, layout, language);
     case ProfileRow::Kind::about:
-        return pick({"About Quorvane", "Acerca de Quorvane", "À propos de Quorvane", "Informazioni su Quorvane"}, language);
+        return pick({"About Quorvane", "Acerca de Quorvane", "À propos de Quorvane", "Informazioni su Quorvane"},
+                    language);
     }
     return {};
 }
@@ -77,7 +95,7 @@ QString NavSections::label(const ProfileRow &row, NavLayout layout, const QStrin
 std::vector<SettingsGroup> NavSections::settingsGroups(NavLayout layout)
 {
     std::vector<SettingsGroup> groups{SettingsGroup::general, SettingsGroup::terminal, SettingsGroup::keyboard,
-        SettingsGroup::sessions, SettingsGroup::security};
+                                      SettingsGroup::sessions, SettingsGroup::security};
     if (layout == NavLayout::desktop) groups.push_back(SettingsGroup::sshAgent);
     return groups;
 }

@@ -19,7 +19,10 @@ struct ProfileRow {
     enum class Kind { account, addDevice, team, group, feedback, about };
     Kind kind = Kind::account;
     SettingsGroup group = SettingsGroup::general;
-    bool operator==(const ProfileRow &other) const { return kind == other.kind && (kind != Kind::group || group == other.group); }
+    bool operator==(const ProfileRow &other) const
+    {
+        return kind == other.kind && (kind != Kind::group || group == other.group);
+    }
 };
 
 // The names of the phone and tablet navigation in the app's four languages (English for any

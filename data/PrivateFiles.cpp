@@ -39,8 +39,7 @@ void syncFolder(const QString &folder)
 
 FileSystemError::FileSystemError(const QString &message, const QString &path)
     : std::runtime_error((message + QStringLiteral(": ") + path).toStdString()), _path(path)
-{
-}
+{ }
 
 bool PrivateFiles::chmod(const QString &path, unsigned mode)
 {
@@ -52,7 +51,7 @@ QString PrivateFiles::dirSync(const QString &folder)
     const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QStringList missing;
     for (QString at = absolute;;) {
-        struct stat status {};
+        struct stat status { };
         if (::stat(encoded(at).constData(), &status) == 0) break;
         if (errno != ENOENT) throw FileSystemError(QStringLiteral("folder not tested: ") + systemError(errno), at);
         missing.prepend(at);
@@ -69,17 +68,14 @@ QString PrivateFiles::dirSync(const QString &folder)
     return absolute;
 }
 
-QCoro::Task<QString> PrivateFiles::dir(QString folder)
-{
-    co_return dirSync(folder);
-}
+QCoro::Task<QString> PrivateFiles::dir(QString folder) { co_return dirSync(folder); }
 
 QString PrivateFiles::temporaryPathFor(const QString &file)
 {
     const QFileInfo info(file);
     const QString random = QString::number(QRandomGenerator::system()->generate(), 16);
-    return info.path() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.') + random
-        + QStringLiteral(".new");
+    return info.path() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.') + random +
+        QStringLiteral(".new");
 }
 
 void PrivateFiles::writeBytesSync(const QString &file, const QByteArray &bytes)
@@ -132,7 +128,7 @@ QCoro::Task<void> PrivateFiles::writeString(QString file, QString text)
 
 bool PrivateFiles::tighten(const QString &path)
 {
-    struct stat status {};
+    struct stat status { };
     if (!lstatPath(path, status) || S_ISLNK(status.st_mode)) return false;
     const unsigned mode = status.st_mode & 07777;
     if ((mode & 0077) == 0) return false;
@@ -141,7 +137,7 @@ bool PrivateFiles::tighten(const QString &path)
 
 int PrivateFiles::tightenTree(const QString &path)
 {
-    struct stat status {};
+    struct stat status { };
     if (!lstatPath(path, status)) return 0;
     int count = tighten(path) ? 1 : 0;
     std::error_code error;
@@ -161,8 +157,7 @@ int PrivateFiles::tightenAll(const QStringList &paths)
     for (const QString &path : paths) {
         try {
             count += tightenTree(path);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     }
     return count;
 }
@@ -172,7 +167,8 @@ QCoro::Task<QString> PrivateFiles::temp(QString folder)
     const QString parent = dirSync(folder);
     QByteArray pattern = encoded(parent + QStringLiteral("/reportXXXXXX"));
     // mkdtemp makes the folder with mode 0700.
-    if (!::mkdtemp(pattern.data())) throw FileSystemError(QStringLiteral("folder not created: ") + systemError(errno), parent);
+    if (!::mkdtemp(pattern.data()))
+        throw FileSystemError(QStringLiteral("folder not created: ") + systemError(errno), parent);
     const QString made = QFile::decodeName(pattern);
     chmod(made, kFolderMode);
     co_return made;

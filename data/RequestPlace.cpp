@@ -28,9 +28,10 @@ QString keyOf(const QString &code, const QString &language) { return language + 
 void RequestPlace::setCountryName(CountryName country) { lookup() = std::move(country); }
 
 QString RequestPlace::requestPlace(const std::optional<QString> &city, const std::optional<QString> &countryCode,
-    const std::optional<QString> &countryName)
+                                   const std::optional<QString> &countryName)
 {
-    const QString country = (countryName && !countryName->isEmpty() ? *countryName : countryCode.value_or(QString())).trimmed();
+    const QString country =
+        (countryName && !countryName->isEmpty() ? *countryName : countryCode.value_or(QString())).trimmed();
     QStringList parts;
     if (const QString c = city.value_or(QString()).trimmed(); !c.isEmpty()) parts << c;
     if (!country.isEmpty()) parts << country;
@@ -54,7 +55,8 @@ QString RequestPlace::requestWhen(const QString &language, qint64 millis, const 
 }
 
 QString RequestPlace::requestPlaceLine(const QString &language, const std::optional<QString> &city,
-    const std::optional<QString> &countryCode, const std::optional<QString> &countryName, qint64 millis, const QDateTime &now)
+                                       const std::optional<QString> &countryCode,
+                                       const std::optional<QString> &countryName, qint64 millis, const QDateTime &now)
 {
     const QString place = requestPlace(city, countryCode, countryName);
     const QString when = requestWhen(language, millis, now);

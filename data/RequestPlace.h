@@ -19,11 +19,11 @@ public:
     static void setCountryName(CountryName lookup);
 
     static QString requestPlace(const std::optional<QString> &city, const std::optional<QString> &countryCode,
-        const std::optional<QString> &countryName);
+                                const std::optional<QString> &countryName);
     static QString requestWhen(const QString &language, qint64 millis, const QDateTime &now);
     static QString requestPlaceLine(const QString &language, const std::optional<QString> &city,
-        const std::optional<QString> &countryCode, const std::optional<QString> &countryName, qint64 millis,
-        const QDateTime &now);
+                                    const std::optional<QString> &countryCode,
+                                    const std::optional<QString> &countryName, qint64 millis, const QDateTime &now);
     static std::optional<QString> knownCountryName(const QString &code, const QString &language);
     static QCoro::Task<std::optional<QString>> rememberedCountryName(QString code, QString language);
     static QString typedDigits(const QString &text);

@@ -28,13 +28,11 @@ TextTable::TextTable(std::span<const TextRow> rows)
 {
     _texts.reserve(qsizetype(rows.size()));
     const auto read = [](const char *text) { return text ? QString::fromUtf8(text) : QString(); };
-    for (const TextRow &row : rows) _texts.insert(read(row.key), {read(row.en), read(row.es), read(row.fr), read(row.it)});
+    for (const TextRow &row : rows)
+        _texts.insert(read(row.key), {read(row.en), read(row.es), read(row.fr), read(row.it)});
 }
 
-QString TextTable::language(const QString &code)
-{
-    return indexOf(code) >= 0 ? code : QStringLiteral("en");
-}
+QString TextTable::language(const QString &code) { return indexOf(code) >= 0 ? code : QStringLiteral("en"); }
 
 QString TextTable::languageOfTag(const QString &tag)
 {

@@ -22,7 +22,7 @@ public:
     QString t(const QString &key, std::initializer_list<std::pair<QString, QString>> values = {}) const;
 
 private:
-    explicit CT(QString language) : _language(std::move(language)) {}
+    explicit CT(QString language) : _language(std::move(language)) { }
     QString _language;
 };
 

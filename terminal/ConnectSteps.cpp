@@ -31,7 +31,8 @@ QString toString(ConnectStep step)
 
 QString toString(ConnectProblem problem)
 {
-    static const char *names[] = {"refused", "timeout", "notFound", "hostKey", "login", "network", "moshMissing", "other"};
+    static const char *names[] = {"refused", "timeout", "notFound",    "hostKey",
+                                  "login",   "network", "moshMissing", "other"};
     return QStringLiteral("ConnectProblem.") + QLatin1String(names[int(problem)]);
 }
 
@@ -43,7 +44,8 @@ std::optional<ConnectStep> stepOfStage(const QString &stage)
     if (stage.startsWith(QLatin1String("Connecting to"))) return ConnectStep::connect;
     if (stage.startsWith(QLatin1String("Checking the key"))) return ConnectStep::verify;
     if (stage.startsWith(QLatin1String("Authenticating as"))) return ConnectStep::login;
-    if (stage == QLatin1String("Login needed") || stage == QLatin1String("Touch your security key")) return ConnectStep::login;
+    if (stage == QLatin1String("Login needed") || stage == QLatin1String("Touch your security key"))
+        return ConnectStep::login;
     static const QStringList opening = {QStringLiteral("Opening shell"), QStringLiteral("Looking for tmux"),
                                         QStringLiteral("Resuming session"), QStringLiteral("Starting session")};
     if (opening.contains(stage)) return ConnectStep::open;
@@ -56,10 +58,12 @@ ConnectProblem problemOf(const QString &error)
     if (containsAny(e, {"identity was not accepted", "host key", "server key"})) return ConnectProblem::hostKey;
     if (containsAny(e, {"authentication failed", "permission denied", "key not valid", "no authentication"}))
         return ConnectProblem::login;
-    if (containsAny(e, {"failed to lookup", "nodename nor servname", "name or service not known", "could not resolve",
-                        "no address associated", "temporary failure in name resolution"}))
+    if (containsAny(e,
+                    {"failed to lookup", "nodename nor servname", "name or service not known", "could not resolve",
+                     "no address associated", "temporary failure in name resolution"}))
         return ConnectProblem::notFound;
-    if (containsAny(e, {"network is unreachable", "network is down", "not connected to the internet", "no route to host"}))
+    if (containsAny(e,
+                    {"network is unreachable", "network is down", "not connected to the internet", "no route to host"}))
         return ConnectProblem::network;
     if (e.contains(QLatin1String("mosh-server is not installed"))) return ConnectProblem::moshMissing;
     if (e.contains(QLatin1String("refused"))) return ConnectProblem::refused;
@@ -70,14 +74,20 @@ ConnectProblem problemOf(const QString &error)
 ConnectStep stoppedAt(const QString &lastStage, ConnectProblem problem)
 {
     switch (problem) {
-    case ConnectProblem::notFound: return ConnectStep::find;
+    case ConnectProblem::notFound:
+        return ConnectStep::find;
     case ConnectProblem::refused:
-    case ConnectProblem::network: return ConnectStep::connect;
-    case ConnectProblem::hostKey: return ConnectStep::verify;
-    case ConnectProblem::login: return ConnectStep::login;
-    case ConnectProblem::moshMissing: return ConnectStep::open;
+    case ConnectProblem::network:
+        return ConnectStep::connect;
+    case ConnectProblem::hostKey:
+        return ConnectStep::verify;
+    case ConnectProblem::login:
+        return ConnectStep::login;
+    case ConnectProblem::moshMissing:
+        return ConnectStep::open;
     case ConnectProblem::timeout:
-    case ConnectProblem::other: break;
+    case ConnectProblem::other:
+        break;
     }
     return stepOfStage(lastStage).value_or(ConnectStep::find);
 }
@@ -93,8 +103,10 @@ QString connectHelpPath(ConnectProblem problem, const QString &error, ConnectSte
     const QString e = error.toLower();
     QString slug;
     if (problem == ConnectProblem::hostKey) slug = QStringLiteral("server-key-changed");
-    else if (problem == ConnectProblem::login) slug = byKey ? QStringLiteral("key-rejected") : QStringLiteral("password-rejected");
-    else if (problem == ConnectProblem::moshMissing || containsAny(e, {"mosh", "over udp"})) slug = QStringLiteral("mosh");
+    else if (problem == ConnectProblem::login)
+        slug = byKey ? QStringLiteral("key-rejected") : QStringLiteral("password-rejected");
+    else if (problem == ConnectProblem::moshMissing || containsAny(e, {"mosh", "over udp"}))
+        slug = QStringLiteral("mosh");
     else if (problem == ConnectProblem::refused) slug = QStringLiteral("connection-refused");
     else if (problem == ConnectProblem::timeout) slug = QStringLiteral("timed-out");
     else if (problem == ConnectProblem::notFound) slug = QStringLiteral("name-not-found");
@@ -106,15 +118,9 @@ QString connectHelpPath(ConnectProblem problem, const QString &error, ConnectSte
     return slug.isEmpty() ? path : path + slug + QLatin1Char('/');
 }
 
-QString siteAddress()
-{
-    return siteSetting();
-}
+QString siteAddress() { return siteSetting(); }
 
-void setSiteAddress(const QString &address)
-{
-    siteSetting() = address;
-}
+void setSiteAddress(const QString &address) { siteSetting() = address; }
 
 QString helpUrl(const QString &language, const QString &path)
 {

@@ -6,7 +6,10 @@ namespace terminal {
 
 QString CoveredSpan::toString() const
 {
-    return QStringLiteral("CoveredSpan(%1..%2%3)").arg(start).arg(end).arg(personal ? QStringLiteral(", personal") : QString());
+    return QStringLiteral("CoveredSpan(%1..%2%3)")
+        .arg(start)
+        .arg(end)
+        .arg(personal ? QStringLiteral(", personal") : QString());
 }
 
 std::vector<CoveredSpan> CoveredSpan::of(const TermRuns &runs)

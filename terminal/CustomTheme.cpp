@@ -80,7 +80,8 @@ TerminalTheme themeFromJson(const Json &map)
     if (trimmed.isEmpty()) throw ThemeFormatError(QStringLiteral("name"));
     t.name = trimmed.left(maxNameChars);
     auto palette = map.find("palette");
-    if (palette == map.end() || !palette->is_array() || palette->size() != 16) throw ThemeFormatError(QStringLiteral("palette"));
+    if (palette == map.end() || !palette->is_array() || palette->size() != 16)
+        throw ThemeFormatError(QStringLiteral("palette"));
     for (size_t i = 0; i < 16; ++i) {
         const Json &entry = (*palette)[i];
         if (!entry.is_string()) throw ThemeFormatError(QStringLiteral("palette"));

@@ -41,22 +41,31 @@ std::optional<Arms> boxArms(char32_t cp)
     }};
     // U+2550 … U+256C: double and mixed single/double lines.
     static constexpr std::array<Arms, 29> doubles = {{
-        {0, 3, 0, 3}, {3, 0, 3, 0},                             // 2550-2551
-        {0, 3, 1, 0}, {0, 1, 3, 0}, {0, 3, 3, 0},               // 2552-2554
-        {0, 0, 1, 3}, {0, 0, 3, 1}, {0, 0, 3, 3},               // 2555-2557
-        {1, 3, 0, 0}, {3, 1, 0, 0}, {3, 3, 0, 0},               // 2558-255A
-        {1, 0, 0, 3}, {3, 0, 0, 1}, {3, 0, 0, 3},               // 255B-255D
-        {1, 3, 1, 0}, {3, 1, 3, 0}, {3, 3, 3, 0},               // 255E-2560
-        {1, 0, 1, 3}, {3, 0, 3, 1}, {3, 0, 3, 3},               // 2561-2563
-        {0, 3, 1, 3}, {0, 1, 3, 1}, {0, 3, 3, 3},               // 2564-2566
-        {1, 3, 0, 3}, {3, 1, 0, 1}, {3, 3, 0, 3},               // 2567-2569
-        {1, 3, 1, 3}, {3, 1, 3, 1}, {3, 3, 3, 3},               // 256A-256C
+        {0, 3, 0, 3}, {3, 0, 3, 0},               // 2550-2551
+        {0, 3, 1, 0}, {0, 1, 3, 0}, {0, 3, 3, 0}, // 2552-2554
+        {0, 0, 1, 3}, {0, 0, 3, 1}, {0, 0, 3, 3}, // 2555-2557
+        {1, 3, 0, 0}, {3, 1, 0, 0}, {3, 3, 0, 0}, // 2558-255A
+        {1, 0, 0, 3}, {3, 0, 0, 1}, {3, 0, 0, 3}, // 255B-255D
+        {1, 3, 1, 0}, {3, 1, 3, 0}, {3, 3, 3, 0}, // 255E-2560
+        {1, 0, 1, 3}, {3, 0, 3, 1}, {3, 0, 3, 3}, // 2561-2563
+        {0, 3, 1, 3}, {0, 1, 3, 1}, {0, 3, 3, 3}, // 2564-2566
+        {1, 3, 0, 3}, {3, 1, 0, 1}, {3, 3, 0, 3}, // 2567-2569
+        {1, 3, 1, 3}, {3, 1, 3, 1}, {3, 3, 3, 3}, // 256A-256C
     }};
     // U+2574 … U+257F: half lines.
     static constexpr std::array<Arms, 12> halves = {{
-        {0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, // 2574-2577
-        {0, 0, 0, 2}, {2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, // 2578-257B
-        {0, 2, 0, 1}, {1, 0, 2, 0}, {0, 1, 0, 2}, {2, 0, 1, 0}, // 257C-257F
+        {0, 0, 0, 1},
+        {1, 0, 0, 0},
+        {0, 1, 0, 0},
+        {0, 0, 1, 0}, // 2574-2577
+        {0, 0, 0, 2},
+        {2, 0, 0, 0},
+        {0, 2, 0, 0},
+        {0, 0, 2, 0}, // 2578-257B
+        {0, 2, 0, 1},
+        {1, 0, 2, 0},
+        {0, 1, 0, 2},
+        {2, 0, 1, 0}, // 257C-257F
     }};
     if (cp >= 0x2500 && cp <= 0x2503) return lines[cp - 0x2500];
     if (cp >= 0x250C && cp <= 0x254B) return corners[cp - 0x250C];
@@ -65,10 +74,7 @@ std::optional<Arms> boxArms(char32_t cp)
     return std::nullopt;
 }
 
-double snap(double v, double ratio)
-{
-    return std::floor(v * ratio + 0.5) / ratio;
-}
+double snap(double v, double ratio) { return std::floor(v * ratio + 0.5) / ratio; }
 
 // Fills a rectangle given by its edges, the edges snapped to device pixels so that neighbouring
 // cells meet without seams or overlaps.
@@ -101,10 +107,10 @@ void drawBox(QPainter &p, const QColor &c, Arms a, double x, double y, double w,
     // Where one stroke of a double arm stops, measured past the centre as above. same: the
     // perpendicular arm on the stroke's side; other: the one on the far side.
     auto doubleReach = [&](int same, int other, int opposite) {
-        if (same == 3) return -t / 2;                   // inner corner: meet the neighbour's near stroke
+        if (same == 3) return -t / 2;                       // inner corner: meet the neighbour's near stroke
         if (same == 1 || same == 2) return thick(same) / 2; // butt against the crossing line
-        if (opposite == 3) return 0.0;                  // straight on into the opposite arm
-        if (other == 3) return 1.5 * t;                 // outer corner: meet the neighbour's far stroke
+        if (opposite == 3) return 0.0;                      // straight on into the opposite arm
+        if (other == 3) return 1.5 * t;                     // outer corner: meet the neighbour's far stroke
         if (other == 1 || other == 2) return thick(other) / 2;
         return 0.0;
     };
@@ -150,10 +156,26 @@ void drawArc(QPainter &p, const QColor &c, char32_t cp, double x, double y, doub
     const double half = w / 2, cx = x + half, cy = y + h / 2;
     QPainterPath path;
     switch (cp) {
-    case 0x256D: path.moveTo(cx, y + h); path.lineTo(cx, cy + half); path.quadTo(cx, cy, x + w, cy); break;
-    case 0x256E: path.moveTo(cx, y + h); path.lineTo(cx, cy + half); path.quadTo(cx, cy, x, cy); break;
-    case 0x256F: path.moveTo(cx, y); path.lineTo(cx, cy - half); path.quadTo(cx, cy, x, cy); break;
-    default: path.moveTo(cx, y); path.lineTo(cx, cy - half); path.quadTo(cx, cy, x + w, cy); break;
+    case 0x256D:
+        path.moveTo(cx, y + h);
+        path.lineTo(cx, cy + half);
+        path.quadTo(cx, cy, x + w, cy);
+        break;
+    case 0x256E:
+        path.moveTo(cx, y + h);
+        path.lineTo(cx, cy + half);
+        path.quadTo(cx, cy, x, cy);
+        break;
+    case 0x256F:
+        path.moveTo(cx, y);
+        path.lineTo(cx, cy - half);
+        path.quadTo(cx, cy, x, cy);
+        break;
+    default:
+        path.moveTo(cx, y);
+        path.lineTo(cx, cy - half);
+        path.quadTo(cx, cy, x + w, cy);
+        break;
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     QPen pen(c, width);
@@ -241,7 +263,7 @@ void drawPowerline(QPainter &p, const QColor &c, char32_t cp, double x, double y
 bool isCustomGlyph(char32_t cp)
 {
     return boxArms(cp).has_value() || (cp >= 0x256D && cp <= 0x2570) || (cp >= 0x2580 && cp <= 0x259F) ||
-           (cp >= 0x2800 && cp <= 0x28FF) || (cp >= 0xE0B0 && cp <= 0xE0B3);
+        (cp >= 0x2800 && cp <= 0x28FF) || (cp >= 0xE0B0 && cp <= 0xE0B3);
 }
 
 void drawCustomGlyph(QPainter &p, char32_t cp, const QColor &colour, double x, double y, double w, double h,

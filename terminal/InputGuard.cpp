@@ -6,15 +6,15 @@ namespace terminal {
 
 InputGuard::InputGuard(std::function<Target()> target, Operations operations, QObject *parent)
     : QObject(parent), _target(std::move(target)), _ops(std::move(operations))
-{
-}
+{ }
 
 QStringList InputGuard::where() const
 {
     const Target t = _target();
     const QString &prefix = GuardTexts::of(_language).locationPrefix;
     if (t.production) return {prefix + t.name};
-    if (t.broadcastProduction && !t.productionNames.isEmpty()) return {prefix + t.productionNames.join(QStringLiteral(", "))};
+    if (t.broadcastProduction && !t.productionNames.isEmpty())
+        return {prefix + t.productionNames.join(QStringLiteral(", "))};
     return {};
 }
 

@@ -55,8 +55,8 @@ public:
         std::function<QString(const QString &text)> withoutHidden;
         TypedLine::CommandCheck checkCommand;
         std::function<std::optional<TypedLine::Input>(uint64_t sessionId)> inputLine;
-        std::function<void(const QString &text)> paste;      // the session's bracketed-aware paste
-        std::function<void(const QByteArray &bytes)> send;   // the view's typed-input path
+        std::function<void(const QString &text)> paste;    // the session's bracketed-aware paste
+        std::function<void(const QByteArray &bytes)> send; // the view's typed-input path
     };
 
     InputGuard(std::function<Target()> target, Operations operations, QObject *parent = nullptr);

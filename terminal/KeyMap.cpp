@@ -7,22 +7,26 @@ namespace {
 
 constexpr char esc = '\x1b';
 
-int modifierNumber(const KeyOptions &o)
-{
-    return 1 + (o.shift ? 1 : 0) + (o.alt ? 2 : 0) + (o.ctrl ? 4 : 0);
-}
+int modifierNumber(const KeyOptions &o) { return 1 + (o.shift ? 1 : 0) + (o.alt ? 2 : 0) + (o.ctrl ? 4 : 0); }
 
 // Cursor keys: CSI or SS3 with a final character.
 std::optional<char> cursorFinal(int key)
 {
     switch (key) {
-    case Qt::Key_Up: return 'A';
-    case Qt::Key_Down: return 'B';
-    case Qt::Key_Right: return 'C';
-    case Qt::Key_Left: return 'D';
-    case Qt::Key_Home: return 'H';
-    case Qt::Key_End: return 'F';
-    default: return std::nullopt;
+    case Qt::Key_Up:
+        return 'A';
+    case Qt::Key_Down:
+        return 'B';
+    case Qt::Key_Right:
+        return 'C';
+    case Qt::Key_Left:
+        return 'D';
+    case Qt::Key_Home:
+        return 'H';
+    case Qt::Key_End:
+        return 'F';
+    default:
+        return std::nullopt;
     }
 }
 
@@ -30,19 +34,32 @@ std::optional<char> cursorFinal(int key)
 std::optional<int> tildeNumber(int key)
 {
     switch (key) {
-    case Qt::Key_Insert: return 2;
-    case Qt::Key_Delete: return 3;
-    case Qt::Key_PageUp: return 5;
-    case Qt::Key_PageDown: return 6;
-    case Qt::Key_F5: return 15;
-    case Qt::Key_F6: return 17;
-    case Qt::Key_F7: return 18;
-    case Qt::Key_F8: return 19;
-    case Qt::Key_F9: return 20;
-    case Qt::Key_F10: return 21;
-    case Qt::Key_F11: return 23;
-    case Qt::Key_F12: return 24;
-    default: return std::nullopt;
+    case Qt::Key_Insert:
+        return 2;
+    case Qt::Key_Delete:
+        return 3;
+    case Qt::Key_PageUp:
+        return 5;
+    case Qt::Key_PageDown:
+        return 6;
+    case Qt::Key_F5:
+        return 15;
+    case Qt::Key_F6:
+        return 17;
+    case Qt::Key_F7:
+        return 18;
+    case Qt::Key_F8:
+        return 19;
+    case Qt::Key_F9:
+        return 20;
+    case Qt::Key_F10:
+        return 21;
+    case Qt::Key_F11:
+        return 23;
+    case Qt::Key_F12:
+        return 24;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -50,18 +67,20 @@ std::optional<int> tildeNumber(int key)
 std::optional<char> ss3Final(int key)
 {
     switch (key) {
-    case Qt::Key_F1: return 'P';
-    case Qt::Key_F2: return 'Q';
-    case Qt::Key_F3: return 'R';
-    case Qt::Key_F4: return 'S';
-    default: return std::nullopt;
+    case Qt::Key_F1:
+        return 'P';
+    case Qt::Key_F2:
+        return 'Q';
+    case Qt::Key_F3:
+        return 'R';
+    case Qt::Key_F4:
+        return 'S';
+    default:
+        return std::nullopt;
     }
 }
 
-QByteArray csi(const QByteArray &body)
-{
-    return QByteArray("\x1b[") + body;
-}
+QByteArray csi(const QByteArray &body) { return QByteArray("\x1b[") + body; }
 
 } // namespace
 
@@ -78,14 +97,30 @@ std::optional<char> controlFor(const QString &label)
     const char16_t u = c.unicode();
     if (u >= 'A' && u <= 'Z') return char(u - 64);
     switch (u) {
-    case ' ': case '2': case '@': return '\0';
-    case '[': case '3': return '\x1b';
-    case '\\': case '4': return '\x1c';
-    case ']': case '5': return '\x1d';
-    case '^': case '6': return '\x1e';
-    case '_': case '7': case '/': return '\x1f';
-    case '8': return '\x7f';
-    default: return std::nullopt;
+    case ' ':
+    case '2':
+    case '@':
+        return '\0';
+    case '[':
+    case '3':
+        return '\x1b';
+    case '\\':
+    case '4':
+        return '\x1c';
+    case ']':
+    case '5':
+        return '\x1d';
+    case '^':
+    case '6':
+        return '\x1e';
+    case '_':
+    case '7':
+    case '/':
+        return '\x1f';
+    case '8':
+        return '\x7f';
+    default:
+        return std::nullopt;
     }
 }
 

@@ -17,10 +17,7 @@ size_t ParagraphCache::KeyHash::operator()(const Key &k) const
     return qHash(k.text) ^ (k.bold ? 1231 : 1237) ^ (k.italic ? 0x9e3779b9 : 0);
 }
 
-ParagraphCache::ParagraphCache(size_t capacity) : _capacity(capacity)
-{
-    _ascii.fill(_entries.end());
-}
+ParagraphCache::ParagraphCache(size_t capacity) : _capacity(capacity) { _ascii.fill(_entries.end()); }
 
 int ParagraphCache::asciiSlot(const QString &text, bool bold, bool italic)
 {
@@ -76,7 +73,8 @@ const Paragraph &ParagraphCache::get(const TerminalFont &font, const QString &te
     if (slot >= 0) _ascii[size_t(slot)] = added;
     if (_entries.size() > _capacity) {
         const Key &oldest = _entries.front().first;
-        if (const int s = asciiSlot(oldest.text, oldest.bold, oldest.italic); s >= 0) _ascii[size_t(s)] = _entries.end();
+        if (const int s = asciiSlot(oldest.text, oldest.bold, oldest.italic); s >= 0)
+            _ascii[size_t(s)] = _entries.end();
         _index.erase(oldest);
         _entries.pop_front();
     }

@@ -2,8 +2,8 @@
 
 #include <QGlyphRun>
 #include <QPointF>
-#include <QRectF>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
 
 #include <array>
@@ -55,9 +55,9 @@ struct Paragraph {
     mutable QRectF fittedInk;
     mutable QSizeF fittedBox;
     mutable double fittedRatio = 0;
-    double width = 0;    // natural (maximum intrinsic) width
+    double width = 0; // natural (maximum intrinsic) width
     double height = 0;
-    double ascent = 0;   // alphabetic baseline from the top
+    double ascent = 0; // alphabetic baseline from the top
 };
 
 // Laid-out one-line texts by (text, bold, italic), most recently used last, at most `capacity`

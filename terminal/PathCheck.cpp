@@ -11,10 +11,10 @@ namespace {
 
 const QSet<QString> wrappers = {"sudo", "command", "builtin", "nohup", "time", "exec"};
 const QSet<QString> fileCommands = {
-    "cd", "pushd", "rmdir", "ls", "ll", "la", "cat", "less", "more", "head", "tail", "vim", "vi", "nvim", "nano",
-    "emacs", "micro", "rm", "cp", "mv", "ln", "chmod", "chown", "chgrp", "scp", "rsync", "touch", "mkdir", "stat",
-    "file", "du", "tree", "wc", "bat", "diff", "tar", "unzip", "zip", "gzip", "gunzip", "source", ".", "bash", "sh",
-    "zsh", "python", "python3", "node", "open", "code"};
+    "cd",     "pushd",  "rmdir", "ls",    "ll", "la",   "cat",    "less",    "more",  "head",  "tail",  "vim", "vi",
+    "nvim",   "nano",   "emacs", "micro", "rm", "cp",   "mv",     "ln",      "chmod", "chown", "chgrp", "scp", "rsync",
+    "touch",  "mkdir",  "stat",  "file",  "du", "tree", "wc",     "bat",     "diff",  "tar",   "unzip", "zip", "gzip",
+    "gunzip", "source", ".",     "bash",  "sh", "zsh",  "python", "python3", "node",  "open",  "code"};
 const QSet<QString> firstOperandCommands = {"grep", "egrep", "fgrep", "zgrep", "rg", "chmod", "chown", "chgrp"};
 const QSet<QString> patternCommands = {"grep", "egrep", "fgrep", "zgrep", "rg"};
 const QSet<QString> modeCommands = {"chmod", "chown", "chgrp"};
@@ -26,15 +26,12 @@ struct Place {
     QStringList parts;
 };
 
-QStringList partsOf(const QString &path)
-{
-    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
+QStringList partsOf(const QString &path) { return path.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
 
 bool isExplicitPath(const QString &w)
 {
     return w.startsWith(QLatin1Char('/')) || w.startsWith(QLatin1String("~/")) || w.startsWith(QLatin1String("./")) ||
-           w.startsWith(QLatin1String("../"));
+        w.startsWith(QLatin1String("../"));
 }
 
 // A word that cannot be judged: variables, substitutions, globs, braces, remote paths
@@ -58,7 +55,8 @@ bool onlyDots(const QString &w)
 std::optional<Place> placeOf(const QString &path)
 {
     if (path.startsWith(QLatin1Char('/'))) return Place{QStringLiteral("/"), partsOf(path)};
-    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/"))) return Place{QStringLiteral("~"), partsOf(path.mid(1))};
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        return Place{QStringLiteral("~"), partsOf(path.mid(1))};
     return std::nullopt;
 }
 
@@ -95,7 +93,7 @@ QString folderText(const QString &root, const QStringList &parts)
 
 class Walker {
 public:
-    explicit Walker(std::optional<QString> current) : _current(std::move(current)) {}
+    explicit Walker(std::optional<QString> current) : _current(std::move(current)) { }
 
     std::optional<std::vector<Check>> walk(const ShellLine &line)
     {
@@ -144,8 +142,9 @@ private:
                     operands << a;
                     continue;
                 }
-                if (pattern && (a == QLatin1String("-e") || a == QLatin1String("-f") || a.startsWith(QLatin1String("--regexp")) ||
-                                a.startsWith(QLatin1String("--file")))) {
+                if (pattern &&
+                    (a == QLatin1String("-e") || a == QLatin1String("-f") || a.startsWith(QLatin1String("--regexp")) ||
+                     a.startsWith(QLatin1String("--file")))) {
                     if (!a.contains(QLatin1Char('='))) ++i;
                     patternByOption = true;
                 }
@@ -170,7 +169,8 @@ private:
         for (qsizetype i = 0; i < operands.size(); ++i) {
             bool ok;
             if (name == QLatin1String("rmdir")) ok = need(operands[i], true);
-            else if (name == QLatin1String("mkdir") || name == QLatin1String("touch")) ok = need(operands[i], false, true);
+            else if (name == QLatin1String("mkdir") || name == QLatin1String("touch"))
+                ok = need(operands[i], false, true);
             else if (copier && operands.size() >= 2 && i == operands.size() - 1) ok = need(operands[i], false, true);
             else ok = need(operands[i]);
             if (!ok) return false;

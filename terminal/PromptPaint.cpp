@@ -139,7 +139,7 @@ TermRuns colourPrompt(const TermRuns &runs, const PromptParts &parts)
     out.reserve(runs.size() + 4);
     for (const TermRun &run : runs) {
         const bool keep = run.fg != 0 || (run.attrs & (attr::dim | attr::inverse | attr::hidden)) ||
-                          run.col >= parts.pathEnd || run.cells.empty();
+            run.col >= parts.pathEnd || run.cells.empty();
         if (keep) {
             out.push_back(run);
             continue;

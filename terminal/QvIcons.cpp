@@ -66,7 +66,8 @@ QImage QvIcons::image(const QvGlyph &glyph, const QSizeF &size, const QColor &co
     if (shorter <= 0) return layer;
     const double scale = std::min(size.width(), size.height()) / shorter * overscan;
     const QSizeF drawn = natural * scale;
-    const QRectF target((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2, drawn.width(), drawn.height());
+    const QRectF target((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2, drawn.width(),
+                        drawn.height());
     QPainter p(&layer);
     p.setRenderHint(QPainter::Antialiasing, true);
     svg->render(&p, target);
@@ -86,7 +87,8 @@ QIcon QvIcons::icon(const QvGlyph &glyph, const QColor &colour)
 {
     QIcon icon;
     for (int size : {16, 24, 32, 48})
-        for (double ratio : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(image(glyph, QSizeF(size, size), colour, ratio)));
+        for (double ratio : {1.0, 2.0})
+            icon.addPixmap(QPixmap::fromImage(image(glyph, QSizeF(size, size), colour, ratio)));
     return icon;
 }
 
@@ -96,10 +98,7 @@ void QvIcons::setAssetRoot(const QString &folder)
     forget();
 }
 
-int QvIcons::loadCount()
-{
-    return state().loads;
-}
+int QvIcons::loadCount() { return state().loads; }
 
 void QvIcons::forget()
 {

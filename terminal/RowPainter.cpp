@@ -55,9 +55,8 @@ bool isEmojiSequence(const QString &text)
 {
     if (text.size() < 2 || soleCodePoint(text)) return false;
     const QList<uint> codePoints = text.toUcs4();
-    return std::any_of(codePoints.begin(), codePoints.end(), [](uint cp) {
-        return cp == zeroWidthJoiner || isRegionalIndicator(cp) || isSkinTone(cp);
-    });
+    return std::any_of(codePoints.begin(), codePoints.end(),
+                       [](uint cp) { return cp == zeroWidthJoiner || isRegionalIndicator(cp) || isSkinTone(cp); });
 }
 
 } // namespace
@@ -143,8 +142,8 @@ std::optional<QColor> RowPainter::inputColor(const Glyph &g, std::optional<int> 
 
 void RowPainter::paintRow(QPainter &p, const TermRuns &runs, std::optional<int> row, QImage *target)
 {
-    const bool direct = target && (target->format() == QImage::Format_ARGB32_Premultiplied ||
-                                   target->format() == QImage::Format_RGB32);
+    const bool direct = target &&
+        (target->format() == QImage::Format_ARGB32_Premultiplied || target->format() == QImage::Format_RGB32);
     _target = direct ? target : nullptr;
     const double cw = _m.width, h = _m.height;
     std::vector<QColor> foregrounds;

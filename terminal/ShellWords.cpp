@@ -7,7 +7,7 @@ namespace {
 // to find commands and their words; here-document bodies are not read.
 class Reader {
 public:
-    explicit Reader(const QString &text) : _t(text), _n(text.size()) {}
+    explicit Reader(const QString &text) : _t(text), _n(text.size()) { }
 
     ShellLine read()
     {
@@ -253,9 +253,6 @@ std::vector<ShellCommand> ShellLine::commands() const
     return all;
 }
 
-ShellLine parseShell(const QString &line)
-{
-    return Reader(line).read();
-}
+ShellLine parseShell(const QString &line) { return Reader(line).read(); }
 
 } // namespace terminal

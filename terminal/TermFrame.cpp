@@ -1,6 +1,5 @@
 #include "terminal/TermFrame.h"
 
-
 #include <array>
 #include <cstring>
 
@@ -23,7 +22,8 @@ const std::array<QString, 256> &asciiTable()
 class Reader {
 public:
     explicit Reader(QByteArrayView bytes)
-        : _data(reinterpret_cast<const uint8_t *>(bytes.data())), _size(size_t(bytes.size())) {}
+        : _data(reinterpret_cast<const uint8_t *>(bytes.data())), _size(size_t(bytes.size()))
+    { }
 
     size_t remaining() const { return _size - _pos; }
     size_t position() const { return _pos; }
@@ -44,8 +44,8 @@ public:
     uint32_t u32()
     {
         if (!need(4)) return 0;
-        uint32_t v = uint32_t(_data[_pos]) | (uint32_t(_data[_pos + 1]) << 8) |
-                     (uint32_t(_data[_pos + 2]) << 16) | (uint32_t(_data[_pos + 3]) << 24);
+        uint32_t v = uint32_t(_data[_pos]) | (uint32_t(_data[_pos + 1]) << 8) | (uint32_t(_data[_pos + 2]) << 16) |
+            (uint32_t(_data[_pos + 3]) << 24);
         _pos += 4;
         return v;
     }

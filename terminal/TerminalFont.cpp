@@ -8,9 +8,9 @@ namespace terminal {
 
 QFont TerminalFont::qfont(bool bold, bool italic, bool emoji) const
 {
-    static const QStringList fallbacks = {
-        QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK KR")};
+    static const QStringList fallbacks = {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Color Emoji"),
+                                          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK JP"),
+                                          QStringLiteral("Noto Sans CJK KR")};
     QStringList families;
     families << (emoji ? QStringLiteral("Noto Color Emoji") : family) << fallbacks;
     QFont f;

@@ -9,10 +9,7 @@ namespace {
 
 constexpr qsizetype maxShownChars = 200;
 
-QUrl parsed(const QString &text)
-{
-    return QUrl(text.trimmed(), QUrl::TolerantMode);
-}
+QUrl parsed(const QString &text) { return QUrl(text.trimmed(), QUrl::TolerantMode); }
 
 } // namespace
 
@@ -20,12 +17,14 @@ bool isWebLink(const QString &text)
 {
     const QUrl url = parsed(text);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        !url.host().isEmpty();
 }
 
 std::optional<QString> fileLinkPath(const QString &text)
 {
-    static const QRegularExpression fileLink(QStringLiteral("^file://[^/]*/"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fileLink(QStringLiteral("^file://[^/]*/"),
+                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression badEscape(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
     const QString t = text.trimmed();
     if (!fileLink.match(t).hasMatch()) return std::nullopt;
@@ -38,7 +37,8 @@ std::optional<QString> fileLinkPath(const QString &text)
     const QString path = utf8(bytes);
     if (utf8.hasError()) return std::nullopt;
     if (!path.startsWith(QLatin1Char('/'))) return std::nullopt;
-    if (path.contains(QChar(0)) || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) return std::nullopt;
+    if (path.contains(QChar(0)) || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        return std::nullopt;
     return path;
 }
 
@@ -53,7 +53,8 @@ QString plainHost(const QString &host)
 std::optional<QString> shownHost(const QString &text)
 {
     static const QRegularExpression host(
-        QStringLiteral("(?:[a-z][a-z0-9+.-]*://)?((?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+[a-z][a-z0-9-]*[a-z0-9])(?=[:/?#\\s]|$)"),
+        QStringLiteral(
+            "(?:[a-z][a-z0-9+.-]*://)?((?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+[a-z][a-z0-9-]*[a-z0-9])(?=[:/?#\\s]|$)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = host.match(text.trimmed());
     if (!m.hasMatch()) return std::nullopt;
@@ -79,8 +80,8 @@ QCoro::Task<void> openTerminalWebLink(QString link, QString shown, InputGuard::C
     if (!hook) co_return;
     QString cut = shown.trimmed();
     if (cut.size() > maxShownChars) cut = cut.left(maxShownChars) + QStringLiteral("...");
-    const InputGuard::Question question{texts.title, link, {QString(texts.detail).replace(QStringLiteral("{shown}"), cut)},
-                                        texts.open};
+    const InputGuard::Question question{
+        texts.title, link, {QString(texts.detail).replace(QStringLiteral("{shown}"), cut)}, texts.open};
     const bool ok = co_await hook(question);
     if (ok) openInBrowser(link);
 }

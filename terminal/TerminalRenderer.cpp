@@ -13,8 +13,7 @@ constexpr int maxKnownPrompts = 8;
 
 TerminalRenderer::TerminalRenderer(TerminalFont font, TerminalTheme theme, QObject *parent)
     : QObject(parent), _font(std::move(font)), _theme(std::move(theme))
-{
-}
+{ }
 
 TerminalRenderer::~TerminalRenderer() = default;
 
@@ -87,10 +86,7 @@ void TerminalRenderer::setPixelOffset(double offset)
     }
 }
 
-void TerminalRenderer::dropRow(int row)
-{
-    _rowPictures.erase(row);
-}
+void TerminalRenderer::dropRow(int row) { _rowPictures.erase(row); }
 
 void TerminalRenderer::dropAllPictures()
 {
@@ -149,7 +145,8 @@ TermRuns TerminalRenderer::shown(const TermRuns &runs, std::optional<int> row) c
     bool colour = _knownPrompts.contains(prompt->userHost);
     if (row) {
         colour = colour || (*row == _cursorRow && _cursorCol >= prompt->end && _scrollOffset == 0);
-        colour = colour || std::any_of(_marks.begin(), _marks.end(), [&](const PromptMark &m) { return m.row == *row; });
+        colour = colour ||
+            std::any_of(_marks.begin(), _marks.end(), [&](const PromptMark &m) { return m.row == *row; });
     }
     return colour ? prompt_paint::colourPrompt(runs, *prompt) : runs;
 }

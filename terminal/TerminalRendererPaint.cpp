@@ -146,7 +146,8 @@ void TerminalRenderer::paintGrid(QPainter &p, const QSizeF &size, double ratio)
             covered = std::min(size.width(), picture.width() / ratio);
             p.drawImage(QRectF(0, y, covered, m.height), picture, QRectF(0, 0, covered * ratio, picture.height()));
         }
-        if (opaqueRows && covered < size.width()) p.fillRect(QRectF(covered, y, size.width() - covered, m.height), _theme.background);
+        if (opaqueRows && covered < size.width())
+            p.fillRect(QRectF(covered, y, size.width() - covered, m.height), _theme.background);
     };
     static const TermRuns noRuns;
     for (int row = 0; row < _rows; ++row) {
@@ -164,7 +165,8 @@ void TerminalRenderer::paintGrid(QPainter &p, const QSizeF &size, double ratio)
     if (opaqueRows && _rows * m.height < size.height())
         p.fillRect(QRectF(0, _rows * m.height, size.width(), size.height() - _rows * m.height), _theme.background);
     if (_showsAboveRow && _aboveRow && _scrollOffset < _scrollback) {
-        if (_aboveRowPicture.isNull()) _aboveRowPicture = recordRow(shown(*_aboveRow, std::nullopt), m, ratio, std::nullopt);
+        if (_aboveRowPicture.isNull())
+            _aboveRowPicture = recordRow(shown(*_aboveRow, std::nullopt), m, ratio, std::nullopt);
         if (!opaqueRows) p.fillRect(QRectF(0, -m.height, size.width(), m.height), _theme.background);
         drawRow(_aboveRowPicture, -m.height);
     }
@@ -198,7 +200,8 @@ void TerminalRenderer::drawCursor(QPainter &p, const CellMetrics &m, bool focuse
             p.fillRect(rect, colour);
             if (cell && run && !cell->text.isEmpty()) {
                 RowPainter painter(*this, m, ratio);
-                painter.drawGlyph(p, RowPainter::Glyph{cell->col, cell->width, cell->text, run}, _theme.background, rect.top());
+                painter.drawGlyph(p, RowPainter::Glyph{cell->col, cell->width, cell->text, run}, _theme.background,
+                                  rect.top());
             }
         }
     } else {
@@ -224,10 +227,14 @@ void TerminalRenderer::drawPreedit(QPainter &p, const CellMetrics &m, const QStr
 QColor TerminalRenderer::markColor(PromptState state) const
 {
     switch (state) {
-    case PromptState::idle: return withAlpha(_theme.foreground, 0.28);
-    case PromptState::running: return withAlpha(_theme.foreground, 0.6);
-    case PromptState::succeeded: return withAlpha(_theme.palette[2], 0.85);
-    case PromptState::failed: return _theme.palette[1];
+    case PromptState::idle:
+        return withAlpha(_theme.foreground, 0.28);
+    case PromptState::running:
+        return withAlpha(_theme.foreground, 0.6);
+    case PromptState::succeeded:
+        return withAlpha(_theme.palette[2], 0.85);
+    case PromptState::failed:
+        return _theme.palette[1];
     }
     return _theme.foreground;
 }

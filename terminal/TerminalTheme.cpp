@@ -18,10 +18,7 @@ QColor rgb(uint32_t v, int alpha = 255)
 }
 
 // The 6x6x6 cube levels of xterm's 256-colour table.
-int cubeLevel(int k)
-{
-    return k == 0 ? 0 : 55 + 40 * k;
-}
+int cubeLevel(int k) { return k == 0 ? 0 : 55 + 40 * k; }
 
 TerminalTheme makeDefault()
 {
@@ -37,10 +34,7 @@ TerminalTheme makeDefault()
     return t;
 }
 
-std::vector<uint8_t> rgbBytes(const QColor &c)
-{
-    return {uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())};
-}
+std::vector<uint8_t> rgbBytes(const QColor &c) { return {uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())}; }
 
 // The asset's colour text: the first character is dropped whatever it is; nine characters in
 // all are RRGGBBAA, any other length RRGGBB.
@@ -52,8 +46,10 @@ QColor assetColour(const nlohmann::json &value, const char *key)
     const QString hex = QString::fromStdString(text.substr(1));
     bool ok = false;
     const qulonglong v = hex.toULongLong(&ok, 16);
-    if (!ok || v > 0xFFFFFFFFull) throw ThemeLoadError(std::string("theme colour \"") + key + "\" is not a number: " + text);
-    if (text.size() == 9) return QColor(int((v >> 24) & 0xFF), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF));
+    if (!ok || v > 0xFFFFFFFFull)
+        throw ThemeLoadError(std::string("theme colour \"") + key + "\" is not a number: " + text);
+    if (text.size() == 9)
+        return QColor(int((v >> 24) & 0xFF), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF));
     return rgb(uint32_t(v));
 }
 
@@ -139,15 +135,9 @@ const std::vector<TerminalTheme> &loadTerminalThemes()
     return *loaded;
 }
 
-bool isQuorvaneTheme(const TerminalTheme &theme)
-{
-    return theme.name.startsWith(QStringLiteral("Quorvane "));
-}
+bool isQuorvaneTheme(const TerminalTheme &theme) { return theme.name.startsWith(QStringLiteral("Quorvane ")); }
 
-bool isLightTheme(const TerminalTheme &theme)
-{
-    return custom_theme::luminance(theme.background) > 0.4;
-}
+bool isLightTheme(const TerminalTheme &theme) { return custom_theme::luminance(theme.background) > 0.4; }
 
 } // namespace terminal_theme
 } // namespace terminal

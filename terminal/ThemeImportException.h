@@ -29,7 +29,9 @@ private:
 class ThemeFormatError final : public std::runtime_error {
 public:
     explicit ThemeFormatError(QString field)
-        : std::runtime_error("theme field \"" + field.toStdString() + "\" is missing or not valid"), _field(std::move(field)) {}
+        : std::runtime_error("theme field \"" + field.toStdString() + "\" is missing or not valid"),
+          _field(std::move(field))
+    { }
     const QString &field() const { return _field; }
 
 private:

@@ -37,9 +37,6 @@ std::optional<QString> TypedLine::risk(const CommandCheck &check) const
     return std::nullopt;
 }
 
-size_t qHash(const TypedLine &line, size_t seed)
-{
-    return ::qHash(line.text, seed) ^ (line.exact ? 1231 : 1237);
-}
+size_t qHash(const TypedLine &line, size_t seed) { return ::qHash(line.text, seed) ^ (line.exact ? 1231 : 1237); }
 
 } // namespace terminal

@@ -65,9 +65,8 @@ void Dispatcher::run(int32_t id, const ArgBytes &bytes, Reply reply) const
 void Dispatcher::dispatchAsync(int32_t id, int64_t port, ArgBytes bytes)
 {
     Reply reply = Reply::toPort(id, port);
-    WorkerPool::shared().post([this, id, reply, bytes = std::move(bytes)]() mutable {
-        run(id, bytes, std::move(reply));
-    });
+    WorkerPool::shared().post(
+        [this, id, reply, bytes = std::move(bytes)]() mutable { run(id, bytes, std::move(reply)); });
 }
 
 std::vector<uint8_t> Dispatcher::dispatchSync(int32_t id, ArgBytes bytes)
@@ -79,10 +78,10 @@ std::vector<uint8_t> Dispatcher::dispatchSync(int32_t id, ArgBytes bytes)
     };
     auto box = std::make_shared<Box>();
     run(id, bytes, Reply(id, [box](std::vector<uint8_t> answer) {
-        std::lock_guard lock(box->mutex);
-        box->bytes = std::move(answer);
-        box->done = true;
-    }));
+            std::lock_guard lock(box->mutex);
+            box->bytes = std::move(answer);
+            box->done = true;
+        }));
     std::lock_guard lock(box->mutex);
     if (box->done) return std::move(box->bytes);
     // The handler kept its reply to answer later, which a synchronous call cannot wait for.

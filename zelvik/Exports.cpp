@@ -66,8 +66,7 @@ ZELVIK_EXPORT void zelvik_dispatch_async(int32_t functionId, int64_t port, uint8
 
 ZELVIK_EXPORT ZelvikBuffer zelvik_dispatch_sync(int32_t functionId, uint8_t *data, int32_t, int32_t length)
 {
-    std::vector<uint8_t> reply =
-        zelvik::Dispatcher::instance().dispatchSync(functionId, zelvik::adopt(data, length));
+    std::vector<uint8_t> reply = zelvik::Dispatcher::instance().dispatchSync(functionId, zelvik::adopt(data, length));
     ZelvikBuffer out{static_cast<uint8_t *>(std::malloc(reply.size() ? reply.size() : 1)), int32_t(reply.size())};
     if (out.data && !reply.empty()) std::memcpy(out.data, reply.data(), reply.size());
     if (!out.data) out.length = 0;

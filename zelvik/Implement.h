@@ -15,7 +15,7 @@ namespace zelvik {
 
 template<class R> class TypedReply final {
 public:
-    explicit TypedReply(Reply reply) : _reply(std::move(reply)) {}
+    explicit TypedReply(Reply reply) : _reply(std::move(reply)) { }
     void ok(const R &value) { _reply.ok(value); }
     void fail(std::string_view message) { _reply.fail(message); }
     void panic(std::string_view message) { _reply.panic(message); }
@@ -27,7 +27,7 @@ private:
 
 template<> class TypedReply<void> final {
 public:
-    explicit TypedReply(Reply reply) : _reply(std::move(reply)) {}
+    explicit TypedReply(Reply reply) : _reply(std::move(reply)) { }
     void ok() { _reply.ok(); }
     void fail(std::string_view message) { _reply.fail(message); }
     void panic(std::string_view message) { _reply.panic(message); }
@@ -39,7 +39,7 @@ private:
 
 template<class E> class TypedSink final {
 public:
-    explicit TypedSink(EventSink sink) : _sink(std::move(sink)) {}
+    explicit TypedSink(EventSink sink) : _sink(std::move(sink)) { }
     bool send(const E &event) { return _sink.send(event); }
     void fail(std::string_view message) { _sink.fail(message); }
     void close() { _sink.close(); }
@@ -51,10 +51,7 @@ private:
 
 // Declares an operation so that calls to it answer "not available in this build" until it is
 // implemented.
-template<wire::Operation Op> void declare(Dispatcher &d)
-{
-    d.declare(Op::id, Op::name.data(), Op::kind, Op::fail);
-}
+template<wire::Operation Op> void declare(Dispatcher &d) { d.declare(Op::id, Op::name.data(), Op::kind, Op::fail); }
 
 // Installs the handler of an operation. Its arguments are decoded before the handler runs:
 //   sync and async: handler(TypedReply<Result>, Args...)
@@ -72,9 +69,12 @@ template<wire::Operation Op, class Handler> void implement(Dispatcher &d, Handle
                 reply.fail(std::string(Op::name) + ": malformed arguments: " + reader.error());
                 return;
             }
-            std::apply([&](auto &...arg) {
-                handler(TypedReply<void>(std::move(reply)), TypedSink<typename Op::Result>(std::move(sink)), std::move(arg)...);
-            }, args);
+            std::apply(
+                [&](auto &...arg) {
+                    handler(TypedReply<void>(std::move(reply)), TypedSink<typename Op::Result>(std::move(sink)),
+                            std::move(arg)...);
+                },
+                args);
         } else {
             if (!reader.ok()) {
                 const std::string text = std::string(Op::name) + ": malformed arguments: " + reader.error();
@@ -82,9 +82,9 @@ template<wire::Operation Op, class Handler> void implement(Dispatcher &d, Handle
                 else reply.fail(text);
                 return;
             }
-            std::apply([&](auto &...arg) {
-                handler(TypedReply<typename Op::Result>(std::move(reply)), std::move(arg)...);
-            }, args);
+            std::apply(
+                [&](auto &...arg) { handler(TypedReply<typename Op::Result>(std::move(reply)), std::move(arg)...); },
+                args);
         }
     });
 }

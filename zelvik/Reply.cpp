@@ -34,8 +34,7 @@ struct Reply::State {
     }
 };
 
-Reply::Reply(int32_t functionId, Deliver deliver)
-    : _state(std::make_shared<State>())
+Reply::Reply(int32_t functionId, Deliver deliver) : _state(std::make_shared<State>())
 {
     _state->functionId = functionId;
     _state->deliver = std::move(deliver);
@@ -43,9 +42,8 @@ Reply::Reply(int32_t functionId, Deliver deliver)
 
 Reply Reply::toPort(int32_t functionId, int64_t port)
 {
-    return Reply(functionId, [port](std::vector<uint8_t> bytes) {
-        postToPort(port, bytes.data(), int32_t(bytes.size()));
-    });
+    return Reply(functionId,
+                 [port](std::vector<uint8_t> bytes) { postToPort(port, bytes.data(), int32_t(bytes.size())); });
 }
 
 void Reply::send(const wire::Writer &w)
@@ -110,11 +108,7 @@ struct EventSink::State {
     }
 };
 
-EventSink::EventSink(int64_t port)
-    : _state(std::make_shared<State>())
-{
-    _state->port = port;
-}
+EventSink::EventSink(int64_t port) : _state(std::make_shared<State>()) { _state->port = port; }
 
 EventSink EventSink::fromArgument(wire::Reader &args)
 {

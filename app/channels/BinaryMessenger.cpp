@@ -5,7 +5,7 @@
 
 namespace channels {
 
-BinaryMessenger::BinaryMessenger(QObject *parent) : QObject(parent) {}
+BinaryMessenger::BinaryMessenger(QObject *parent) : QObject(parent) { }
 
 void BinaryMessenger::setHandler(const QString &channel, Handler handler)
 {
@@ -20,22 +20,25 @@ void BinaryMessenger::send(const QString &channel, const QByteArray &message, Re
     // A deep copy: the receiver gets its own bytes.
     const QByteArray copy(message.constData(), message.size());
     QPointer<BinaryMessenger> self(this);
-    QMetaObject::invokeMethod(this, [self, channel, copy, onReply = std::move(onReply)] {
-        if (!self) return;
-        auto answered = std::make_shared<bool>(false);
-        Reply reply = [self, onReply, answered](const QByteArray &bytes) {
-            if (*answered) return;
-            *answered = true;
-            if (!onReply) return;
-            const QByteArray replyCopy(bytes.constData(), bytes.size());
-            QMetaObject::invokeMethod(self ? static_cast<QObject *>(self) : nullptr, [onReply, replyCopy] {
-                onReply(replyCopy);
-            }, Qt::QueuedConnection);
-        };
-        auto it = self->_handlers.constFind(channel);
-        if (it == self->_handlers.constEnd()) reply({});
-        else (*it)(copy, reply);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self, channel, copy, onReply = std::move(onReply)] {
+            if (!self) return;
+            auto answered = std::make_shared<bool>(false);
+            Reply reply = [self, onReply, answered](const QByteArray &bytes) {
+                if (*answered) return;
+                *answered = true;
+                if (!onReply) return;
+                const QByteArray replyCopy(bytes.constData(), bytes.size());
+                QMetaObject::invokeMethod(
+                    self ? static_cast<QObject *>(self) : nullptr, [onReply, replyCopy] { onReply(replyCopy); },
+                    Qt::QueuedConnection);
+            };
+            auto it = self->_handlers.constFind(channel);
+            if (it == self->_handlers.constEnd()) reply({});
+            else (*it)(copy, reply);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace channels

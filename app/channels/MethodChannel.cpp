@@ -8,10 +8,9 @@
 namespace channels {
 
 PlatformException::PlatformException(QString code, QString message, QVariant details)
-    : std::runtime_error(("PlatformException(" + code + ", " + message + ")").toStdString()),
-      _code(std::move(code)), _message(std::move(message)), _details(std::move(details))
-{
-}
+    : std::runtime_error(("PlatformException(" + code + ", " + message + ")").toStdString()), _code(std::move(code)),
+      _message(std::move(message)), _details(std::move(details))
+{ }
 
 void MethodResult::success(const QVariant &result) const { _reply(StandardMethodCodec::encodeSuccess(result)); }
 void MethodResult::error(const QString &code, const QString &message, const QVariant &details) const
@@ -20,10 +19,8 @@ void MethodResult::error(const QString &code, const QString &message, const QVar
 }
 void MethodResult::notImplemented() const { _reply({}); }
 
-MethodChannel::MethodChannel(BinaryMessenger *messenger, QString name)
-    : _messenger(messenger), _name(std::move(name))
-{
-}
+MethodChannel::MethodChannel(BinaryMessenger *messenger, QString name) : _messenger(messenger), _name(std::move(name))
+{ }
 
 void MethodChannel::setMethodCallHandler(Handler handler) const
 {
@@ -31,14 +28,15 @@ void MethodChannel::setMethodCallHandler(Handler handler) const
         _messenger->setHandler(_name, {});
         return;
     }
-    _messenger->setHandler(_name, [handler = std::move(handler)](const QByteArray &message, BinaryMessenger::Reply reply) {
-        const auto call = StandardMethodCodec::decodeCall(message);
-        if (!call) {
-            reply(StandardMethodCodec::encodeError("bad-message", "the method call could not be decoded", {}));
-            return;
-        }
-        handler(*call, MethodResult(std::move(reply)));
-    });
+    _messenger->setHandler(
+        _name, [handler = std::move(handler)](const QByteArray &message, BinaryMessenger::Reply reply) {
+            const auto call = StandardMethodCodec::decodeCall(message);
+            if (!call) {
+                reply(StandardMethodCodec::encodeError("bad-message", "the method call could not be decoded", {}));
+                return;
+            }
+            handler(*call, MethodResult(std::move(reply)));
+        });
 }
 
 namespace {

@@ -37,7 +37,7 @@ public:
 // The answer to one method call, given exactly once.
 class MethodResult final {
 public:
-    explicit MethodResult(std::function<void(const QByteArray &)> reply) : _reply(std::move(reply)) {}
+    explicit MethodResult(std::function<void(const QByteArray &)> reply) : _reply(std::move(reply)) { }
     void success(const QVariant &result = {}) const;
     void error(const QString &code, const QString &message = {}, const QVariant &details = {}) const;
     void notImplemented() const;

@@ -9,8 +9,21 @@ namespace channels {
 
 namespace {
 enum Tag : uint8_t {
-    Null = 0, True = 1, False = 2, Int32 = 3, Int64 = 4, LargeInt = 5, Float64 = 6, String = 7,
-    Uint8List = 8, Int32List = 9, Int64List = 10, Float64List = 11, List = 12, Map = 13, Float32List = 14,
+    Null = 0,
+    True = 1,
+    False = 2,
+    Int32 = 3,
+    Int64 = 4,
+    LargeInt = 5,
+    Float64 = 6,
+    String = 7,
+    Uint8List = 8,
+    Int32List = 9,
+    Int64List = 10,
+    Float64List = 11,
+    List = 12,
+    Map = 13,
+    Float32List = 14,
 };
 
 class Out {
@@ -21,8 +34,13 @@ public:
     void size(qsizetype n)
     {
         if (n < 254) u8(uint8_t(n));
-        else if (n <= 0xFFFF) { u8(254); raw(uint16_t(n)); }
-        else { u8(255); raw(uint32_t(n)); }
+        else if (n <= 0xFFFF) {
+            u8(254);
+            raw(uint16_t(n));
+        } else {
+            u8(255);
+            raw(uint32_t(n));
+        }
     }
     void align(int to)
     {
@@ -32,18 +50,24 @@ public:
 
 class In {
 public:
-    explicit In(const QByteArray &b) : _b(b) {}
+    explicit In(const QByteArray &b) : _b(b) { }
     bool ok = true;
     bool atEnd() const { return _pos == _b.size(); }
     uint8_t u8()
     {
-        if (_pos + 1 > _b.size()) { ok = false; return 0; }
+        if (_pos + 1 > _b.size()) {
+            ok = false;
+            return 0;
+        }
         return uint8_t(_b[_pos++]);
     }
     template<class T> T raw()
     {
         T v{};
-        if (_pos + qsizetype(sizeof v) > _b.size()) { ok = false; return v; }
+        if (_pos + qsizetype(sizeof v) > _b.size()) {
+            ok = false;
+            return v;
+        }
         std::memcpy(&v, _b.constData() + _pos, sizeof v);
         _pos += sizeof v;
         return v;
@@ -52,12 +76,18 @@ public:
     {
         const uint8_t b = u8();
         qsizetype n = b < 254 ? b : b == 254 ? raw<uint16_t>() : qsizetype(raw<uint32_t>());
-        if (n > _b.size() - _pos) { ok = false; return 0; } // every item takes at least a byte
+        if (n > _b.size() - _pos) {
+            ok = false;
+            return 0;
+        } // every item takes at least a byte
         return n;
     }
     QByteArray take(qsizetype n)
     {
-        if (n < 0 || _pos + n > _b.size()) { ok = false; return {}; }
+        if (n < 0 || _pos + n > _b.size()) {
+            ok = false;
+            return {};
+        }
         QByteArray out = _b.mid(_pos, n);
         _pos += n;
         return out;
@@ -65,7 +95,10 @@ public:
     void align(int to)
     {
         while (ok && _pos % to) {
-            if (_pos >= _b.size()) { ok = false; return; }
+            if (_pos >= _b.size()) {
+                ok = false;
+                return;
+            }
             ++_pos;
         }
     }
@@ -98,8 +131,13 @@ void write(Out &o, const QVariant &v)
     case QMetaType::Long:
     case QMetaType::ULong: {
         const qint64 n = v.toLongLong();
-        if (n >= INT32_MIN && n <= INT32_MAX) { o.u8(Int32); o.raw(int32_t(n)); }
-        else { o.u8(Int64); o.raw(int64_t(n)); }
+        if (n >= INT32_MIN && n <= INT32_MAX) {
+            o.u8(Int32);
+            o.raw(int32_t(n));
+        } else {
+            o.u8(Int64);
+            o.raw(int64_t(n));
+        }
         return;
     }
     case QMetaType::Double:
@@ -145,21 +183,32 @@ void write(Out &o, const QVariant &v)
 
 QVariant read(In &in, int depth)
 {
-    if (depth > 64) { in.ok = false; return {}; }
+    if (depth > 64) {
+        in.ok = false;
+        return {};
+    }
     const uint8_t tag = in.u8();
     switch (tag) {
-    case Null: return QVariant::fromValue(nullptr);
-    case True: return true;
-    case False: return false;
-    case Int32: return QVariant(int(in.raw<int32_t>()));
-    case Int64: return QVariant(qlonglong(in.raw<int64_t>()));
+    case Null:
+        return QVariant::fromValue(nullptr);
+    case True:
+        return true;
+    case False:
+        return false;
+    case Int32:
+        return QVariant(int(in.raw<int32_t>()));
+    case Int64:
+        return QVariant(qlonglong(in.raw<int64_t>()));
     case LargeInt:
     case String: {
         const QByteArray b = in.take(in.size());
         return tag == String ? QVariant(QString::fromUtf8(b)) : QVariant(QString::fromLatin1(b));
     }
-    case Float64: in.align(8); return in.raw<double>();
-    case Uint8List: return in.take(in.size());
+    case Float64:
+        in.align(8);
+        return in.raw<double>();
+    case Uint8List:
+        return in.take(in.size());
     case Int32List:
     case Int64List:
     case Float32List:
@@ -187,7 +236,10 @@ QVariant read(In &in, int depth)
         QVariantMap map;
         for (qsizetype i = 0; i < n && in.ok; ++i) {
             const QVariant key = read(in, depth + 1);
-            if (key.typeId() != QMetaType::QString) { in.ok = false; break; }
+            if (key.typeId() != QMetaType::QString) {
+                in.ok = false;
+                break;
+            }
             map.insert(key.toString(), read(in, depth + 1));
         }
         return map;

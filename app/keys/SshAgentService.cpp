@@ -17,7 +17,7 @@ keys::SshAgentPrefs &SshAgentService::sharedPrefs()
     return prefs;
 }
 
-SshAgentService::SshAgentService(AppController &controller) : QObject(&controller), _controller(controller) {}
+SshAgentService::SshAgentService(AppController &controller) : QObject(&controller), _controller(controller) { }
 
 SshAgentService &SshAgentService::of(AppController &controller)
 {

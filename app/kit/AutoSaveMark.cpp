@@ -15,7 +15,8 @@
 
 namespace kit {
 
-AutoSaveMark::AutoSaveMark(vault::AutoSaver *saver, const QColor &color, double textSize, char32_t icon, QWidget *parent)
+AutoSaveMark::AutoSaveMark(vault::AutoSaver *saver, const QColor &color, double textSize, char32_t icon,
+                           QWidget *parent)
     : QWidget(parent), _color(color), _textSize(textSize), _icon(icon)
 {
     setObjectName(QStringLiteral("autosave-mark"));

@@ -27,7 +27,8 @@ public:
     static constexpr std::chrono::milliseconds kSavedFor{1800};
     static constexpr std::chrono::milliseconds kFade{240};
 
-    AutoSaveMark(vault::AutoSaver *saver, const QColor &color, double textSize, char32_t icon, QWidget *parent = nullptr);
+    AutoSaveMark(vault::AutoSaver *saver, const QColor &color, double textSize, char32_t icon,
+                 QWidget *parent = nullptr);
     ~AutoSaveMark() override;
 
     vault::AutoSaver *autoSaver() const;

@@ -7,7 +7,8 @@ namespace kit {
 
 const AutoSaveTexts &AutoSaveTexts::of(const QString &language)
 {
-    static const AutoSaveTexts en{QStringLiteral("Saved"), QStringLiteral("Done"), QStringLiteral("Undo the last change")};
+    static const AutoSaveTexts en{QStringLiteral("Saved"), QStringLiteral("Done"),
+                                  QStringLiteral("Undo the last change")};
     static const AutoSaveTexts es{QStringLiteral("Guardado"), QStringLiteral("Listo"),
                                   QStringLiteral("Deshacer el último cambio")};
     static const AutoSaveTexts fr{QStringLiteral("Enregistré"), QStringLiteral("OK"),

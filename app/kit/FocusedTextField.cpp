@@ -14,9 +14,8 @@ std::optional<vault::FocusedField> textFieldOf(QWidget *focusWidget)
     for (QWidget *w = focusWidget; w; w = w->parentWidget()) {
         if (auto *line = qobject_cast<QLineEdit *>(w)) {
             if (!line->hasFocus()) return std::nullopt;
-            return vault::FocusedField{line, focusWidget,
-                                       line->echoMode() != QLineEdit::Normal || AutoSaveSecret::covers(line),
-                                       line->text()};
+            return vault::FocusedField{
+                line, focusWidget, line->echoMode() != QLineEdit::Normal || AutoSaveSecret::covers(line), line->text()};
         }
         if (auto *edit = qobject_cast<QTextEdit *>(w)) {
             if (!edit->hasFocus()) return std::nullopt;

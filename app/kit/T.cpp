@@ -6,15 +6,15 @@ namespace kit {
 
 const Palette &Palette::dark()
 {
-    static const Palette palette{Brightness::dark, 0xFF1F262E, 0xFF343E49, 0xFFE3E8EC, 0xFFB8C2CB,
-                                 0xFF9DABB6, 0xFFDCB57A, 0x1FE3E8EC};
+    static const Palette palette{Brightness::dark, 0xFF1F262E, 0xFF343E49, 0xFFE3E8EC,
+                                 0xFFB8C2CB,       0xFF9DABB6, 0xFFDCB57A, 0x1FE3E8EC};
     return palette;
 }
 
 const Palette &Palette::light()
 {
-    static const Palette palette{Brightness::light, 0xFFF2EFE9, 0xFFE3DED5, 0xFF2A2622, 0xFF524B44,
-                                 0xFF645C54, 0xFF7D551E, 0x142A2622};
+    static const Palette palette{Brightness::light, 0xFFF2EFE9, 0xFFE3DED5, 0xFF2A2622,
+                                 0xFF524B44,        0xFF645C54, 0xFF7D551E, 0x142A2622};
     return palette;
 }
 

@@ -29,7 +29,8 @@ QCoro::Task<void> AppLock::lockNow()
             auto hook = beforeLock();
             co_await hook;
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("Not everything was written before locking: ") + QString::fromUtf8(error.what());
+            qDebug().noquote() << QStringLiteral("Not everything was written before locking: ") +
+                    QString::fromUtf8(error.what());
         }
     }
     if (!self) co_return;

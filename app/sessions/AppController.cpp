@@ -8,11 +8,10 @@
 namespace app {
 
 AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCore> syncCore, QObject *parent)
-    : QObject(parent),
-      _data(data),
-      _sync(new vault::SyncService(data, syncCore ? std::move(syncCore) : std::make_shared<vault::ZelvikSyncCore>(), this))
-{
-}
+    : QObject(parent), _data(data),
+      _sync(new vault::SyncService(data, syncCore ? std::move(syncCore) : std::make_shared<vault::ZelvikSyncCore>(),
+                                   this))
+{ }
 
 AppController::~AppController() = default;
 

@@ -43,7 +43,10 @@ constexpr int kEditRuns = 101;
 constexpr int kTimeoutMs = 600000;
 constexpr const char *kPassword = "bench password";
 
-double millisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double millisSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double median(std::vector<double> values)
 {
@@ -62,7 +65,7 @@ long statusKiB(const char *field)
 }
 
 struct Opened {
-    Opened() : store(std::make_shared<ZelvikVaultCore>()), data(&store) {}
+    Opened() : store(std::make_shared<ZelvikVaultCore>()), data(&store) { }
     VaultStore store;
     AppData data;
 };
@@ -80,7 +83,10 @@ void fill(AppData &data)
         auto key = std::make_shared<SshKey>();
         key->label = QStringLiteral("key %1").arg(i);
         key->privateKey = QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\n%1\n-----END OPENSSH PRIVATE KEY-----\n")
-                              .arg(QStringLiteral("b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW%1\n").arg(i).repeated(5));
+                              .arg(QStringLiteral(
+                                       "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW%1\n")
+                                       .arg(i)
+                                       .repeated(5));
         key->publicKey = QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAI%1 key%1").arg(i);
         data.keys.push_back(key);
     }
@@ -129,7 +135,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0) return loadOnce(argv[2]);
     if (qEnvironmentVariableIsEmpty("QV_TEST_KEYRING")) {
-        std::fprintf(stderr, "run this through tests/support/keyring/with-keyring.sh, which gives it a private keyring\n");
+        std::fprintf(stderr,
+                     "run this through tests/support/keyring/with-keyring.sh, which gives it a private keyring\n");
         return 2;
     }
 
@@ -151,8 +158,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::printf("built %d hosts in %d groups, %d keys, %d snippets through the app's store in %.0f ms\n", kHosts, kGroups,
-        kKeys, kSnippets, millisSince(start));
+    std::printf("built %d hosts in %d groups, %d keys, %d snippets through the app's store in %.0f ms\n", kHosts,
+                kGroups, kKeys, kSnippets, millisSince(start));
 
     std::vector<double> loads;
     std::unique_ptr<Opened> opened;
@@ -162,9 +169,11 @@ int main(int argc, char **argv)
         opened = load();
         loads.push_back(millisSince(start));
     }
-    std::printf("load into AppData (%zu hosts, %zu groups, %zu keys, %zu snippets): median %.1f ms of %d runs (min %.1f, max %.1f)\n",
+    std::printf(
+        "load into AppData (%zu hosts, %zu groups, %zu keys, %zu snippets): median %.1f ms of %d runs (min %.1f, max %.1f)\n",
         opened->data.hosts.size(), opened->data.groups.size(), opened->data.keys.size(), opened->data.snippets.size(),
-        median(loads), kLoadRuns, *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
+        median(loads), kLoadRuns, *std::min_element(loads.begin(), loads.end()),
+        *std::max_element(loads.begin(), loads.end()));
 
     // One host changed at a time, as a saved form writes it.
     std::vector<double> edits;
@@ -179,7 +188,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("write one host edit back: median %.2f ms of %d (min %.2f, max %.2f)\n", median(edits), kEditRuns,
-        *std::min_element(edits.begin(), edits.end()), *std::max_element(edits.begin(), edits.end()));
+                *std::min_element(edits.begin(), edits.end()), *std::max_element(edits.begin(), edits.end()));
     opened.reset();
     awaitTask(core::vault::vaultLock());
 
@@ -189,10 +198,10 @@ int main(int argc, char **argv)
     size_t hosts = 0;
     long before = 0, after = 0;
     if (std::sscanf(child.readAllStandardOutput().constData(), "%zu %ld %ld", &hosts, &before, &after) == 3)
-        std::printf("peak memory (VmHWM) of a fresh process: %.1f MiB after opening the vault, %.1f MiB after loading %zu hosts\n",
+        std::printf(
+            "peak memory (VmHWM) of a fresh process: %.1f MiB after opening the vault, %.1f MiB after loading %zu hosts\n",
             before / 1024.0, after / 1024.0, hosts);
-    else
-        std::fprintf(stderr, "the load-once child failed: %s\n", child.readAllStandardError().constData());
+    else std::fprintf(stderr, "the load-once child failed: %s\n", child.readAllStandardError().constData());
 
     std::error_code ec;
     std::printf("vault.db: %.1f MiB\n", std::filesystem::file_size(path, ec) / 1048576.0);

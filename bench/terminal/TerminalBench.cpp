@@ -28,11 +28,11 @@ constexpr size_t kChunk = 64 * 1024; // what one read from the connection hands 
 constexpr int kPasses = 3;
 
 struct Stream {
-    const char* name;
+    const char *name;
     std::string bytes;
 };
 
-void appendUtf8(std::string& s, uint32_t cp)
+void appendUtf8(std::string &s, uint32_t cp)
 {
     if (cp < 0x80) {
         s.push_back(static_cast<char>(cp));
@@ -61,8 +61,7 @@ std::vector<Stream> makeStreams(size_t size)
     Stream plain{"plain ascii scrolling", {}};
     while (plain.bytes.size() < size) {
         const int n = pick(0, 120);
-        for (int i = 0; i < n; ++i)
-            plain.bytes.push_back(static_cast<char>(pick(0x20, 0x7E)));
+        for (int i = 0; i < n; ++i) plain.bytes.push_back(static_cast<char>(pick(0x20, 0x7E)));
         plain.bytes += "\r\n";
     }
     streams.push_back(std::move(plain));
@@ -71,8 +70,7 @@ std::vector<Stream> makeStreams(size_t size)
     Stream filled{"scrolling filled lines", {}};
     while (filled.bytes.size() < size) {
         filled.bytes += "\x1b[3" + std::to_string(pick(0, 7)) + "m";
-        for (int i = 0; i < kCols; ++i)
-            filled.bytes.push_back(static_cast<char>(pick(0x21, 0x7E)));
+        for (int i = 0; i < kCols; ++i) filled.bytes.push_back(static_cast<char>(pick(0x21, 0x7E)));
         filled.bytes += "\x1b[m\r\n";
     }
     streams.push_back(std::move(filled));
@@ -83,20 +81,19 @@ std::vector<Stream> makeStreams(size_t size)
         alt.bytes += "\x1b[" + std::to_string(pick(1, kRows)) + ";" + std::to_string(pick(1, kCols)) + "H";
         alt.bytes += "\x1b[38;5;" + std::to_string(pick(0, 255)) + ";48;5;" + std::to_string(pick(0, 255)) + "m";
         const int n = pick(1, 40);
-        for (int i = 0; i < n; ++i)
-            alt.bytes.push_back(static_cast<char>(pick(0x21, 0x7E)));
+        for (int i = 0; i < n; ++i) alt.bytes.push_back(static_cast<char>(pick(0x21, 0x7E)));
     }
     streams.push_back(std::move(alt));
 
     // Random positions, text of accented letters, CJK, box drawing and emoji.
     Stream uni{"unicode random writes", {}};
     static const uint32_t kRanges[][2] = {{0x00C0, 0x00FF}, {0x0400, 0x04FF}, {0x2500, 0x257F},
-        {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0x1F600, 0x1F64F}};
+                                          {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0x1F600, 0x1F64F}};
     while (uni.bytes.size() < size) {
         uni.bytes += "\x1b[" + std::to_string(pick(1, kRows)) + ";" + std::to_string(pick(1, kCols)) + "H";
         const int n = pick(1, 30);
         for (int i = 0; i < n; ++i) {
-            const auto& r = kRanges[pick(0, 5)];
+            const auto &r = kRanges[pick(0, 5)];
             appendUtf8(uni.bytes, static_cast<uint32_t>(pick(static_cast<int>(r[0]), static_cast<int>(r[1]))));
         }
     }
@@ -106,18 +103,41 @@ std::vector<Stream> makeStreams(size_t size)
     // true-colour SGR around short words, bold, underline, a few wide characters (the stream
     // that the terminal view benchmark cats through a shell).
     Stream log{"colourful log lines", {}};
-    static const char* kWords[] = {"deploy", "config", "src/main.cpp", "warning", "node_modules", "Makefile", "ok",
-        "GET /api/v1/items", "200", "timeout", "/var/log/syslog", "kernel", "systemd[1]:", "\xe6\xbc\xa2\xe5\xad\x97",
-        "\xe2\x9c\x93", "build", "linking", "test", "PASS", "FAIL"};
+    static const char *kWords[] = {"deploy",
+                                   "config",
+                                   "src/main.cpp",
+                                   "warning",
+                                   "node_modules",
+                                   "Makefile",
+                                   "ok",
+                                   "GET /api/v1/items",
+                                   "200",
+                                   "timeout",
+                                   "/var/log/syslog",
+                                   "kernel",
+                                   "systemd[1]:",
+                                   "\xe6\xbc\xa2\xe5\xad\x97",
+                                   "\xe2\x9c\x93",
+                                   "build",
+                                   "linking",
+                                   "test",
+                                   "PASS",
+                                   "FAIL"};
     for (int line = 0; log.bytes.size() < size; ++line) {
         switch (line % 4) {
-        case 0: log.bytes += "\x1b[1;32m[" + std::to_string(line + 1) + "/99999]\x1b[0m "; break;
-        case 1: log.bytes += "\x1b[38;5;" + std::to_string(pick(0, 255)) + "m" + std::to_string(rng()) + "\x1b[0m "; break;
-        case 2:
-            log.bytes += "\x1b[38;2;" + std::to_string(pick(0, 255)) + ";" + std::to_string(pick(0, 255)) + ";"
-                + std::to_string(pick(0, 255)) + "m2024-05-01T12:00:00Z\x1b[0m ";
+        case 0:
+            log.bytes += "\x1b[1;32m[" + std::to_string(line + 1) + "/99999]\x1b[0m ";
             break;
-        default: log.bytes += "\x1b[4;35mnote\x1b[24;39m "; break;
+        case 1:
+            log.bytes += "\x1b[38;5;" + std::to_string(pick(0, 255)) + "m" + std::to_string(rng()) + "\x1b[0m ";
+            break;
+        case 2:
+            log.bytes += "\x1b[38;2;" + std::to_string(pick(0, 255)) + ";" + std::to_string(pick(0, 255)) + ";" +
+                std::to_string(pick(0, 255)) + "m2024-05-01T12:00:00Z\x1b[0m ";
+            break;
+        default:
+            log.bytes += "\x1b[4;35mnote\x1b[24;39m ";
+            break;
         }
         const int n = pick(4, 12);
         for (int i = 0; i < n; ++i) {
@@ -144,7 +164,7 @@ double cpuSeconds()
 // Feeds the stream in reads of kChunk bytes. With `framePeriod` 0 a frame is taken after
 // every read; otherwise at most one per period of processor time, as a session paces them,
 // and one at the end.
-double runOurs(Emulator& e, const std::string& bytes, double framePeriod, size_t& frames)
+double runOurs(Emulator &e, const std::string &bytes, double framePeriod, size_t &frames)
 {
     std::vector<uint8_t> frame;
     frame.reserve(1 << 20);
@@ -153,24 +173,22 @@ double runOurs(Emulator& e, const std::string& bytes, double framePeriod, size_t
     double lastFrame = start;
     for (size_t at = 0; at < bytes.size(); at += kChunk) {
         const size_t n = std::min(kChunk, bytes.size() - at);
-        e.feed(reinterpret_cast<const uint8_t*>(bytes.data() + at), n);
+        e.feed(reinterpret_cast<const uint8_t *>(bytes.data() + at), n);
         const bool last = at + n >= bytes.size();
         if (framePeriod > 0 && !last) {
             const double now = cpuSeconds();
-            if (now - lastFrame < framePeriod)
-                continue;
+            if (now - lastFrame < framePeriod) continue;
             lastFrame = now;
         }
-        if (e.takeFrame(frame))
-            ++frames;
+        if (e.takeFrame(frame)) ++frames;
     }
     return cpuSeconds() - start;
 }
 
 #if QV_BENCH_VTERM
-double runVterm(VTerm* vt, const std::string& bytes)
+double runVterm(VTerm *vt, const std::string &bytes)
 {
-    VTermScreen* screen = vterm_obtain_screen(vt);
+    VTermScreen *screen = vterm_obtain_screen(vt);
     const double start = cpuSeconds();
     for (size_t at = 0; at < bytes.size(); at += kChunk) {
         const size_t n = std::min(kChunk, bytes.size() - at);
@@ -186,26 +204,25 @@ size_t bytesPerHistoryLine()
     Emulator empty(kCols, kRows, kScrollback);
     Emulator full(kCols, kRows, kScrollback);
     std::string line(kCols, 'x');
-    for (uint32_t i = 0; i < kScrollback + kRows; ++i)
-        full.feed(line + "\r\n");
+    for (uint32_t i = 0; i < kScrollback + kRows; ++i) full.feed(line + "\r\n");
     return (full.memoryBytes() - empty.memoryBytes()) / full.scrollbackCount();
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     const std::string only = argc > 2 ? argv[2] : "";
     const auto streams = makeStreams(megabytes << 20);
     std::printf("grid %dx%d, %u lines of history, %zu KiB per feed; MB/s of processor time\n", kCols, kRows,
                 kScrollback, kChunk / 1024);
-    std::printf("ours: emulator and frame encoder, frames paced at 60/s (and, in brackets, a frame after every feed)\n\n");
-    std::printf("%-26s %6s %8s %10s %12s %10s %7s\n", "stream", "MB", "frames", "ours MB/s", "(every feed)", "vterm MB/s",
-                "ratio");
-    for (const auto& s : streams) {
-        if (!only.empty() && std::string(s.name).find(only) == std::string::npos)
-            continue;
+    std::printf(
+        "ours: emulator and frame encoder, frames paced at 60/s (and, in brackets, a frame after every feed)\n\n");
+    std::printf("%-26s %6s %8s %10s %12s %10s %7s\n", "stream", "MB", "frames", "ours MB/s", "(every feed)",
+                "vterm MB/s", "ratio");
+    for (const auto &s : streams) {
+        if (!only.empty() && std::string(s.name).find(only) == std::string::npos) continue;
         const double mb = static_cast<double>(s.bytes.size()) / (1 << 20);
         size_t frames = 0;
         size_t everyFeedFrames = 0;
@@ -220,17 +237,16 @@ int main(int argc, char** argv)
             everyFeed = std::min(everyFeed, runOurs(e, s.bytes, 0, everyFeedFrames));
         }
 #if QV_BENCH_VTERM
-        VTerm* vt = vterm_new(kRows, kCols);
+        VTerm *vt = vterm_new(kRows, kCols);
         vterm_set_utf8(vt, 1);
         vterm_screen_enable_altscreen(vterm_obtain_screen(vt), 1);
         vterm_screen_reset(vterm_obtain_screen(vt), 1);
         runVterm(vt, s.bytes);
         double theirs = 1e9;
-        for (int pass = 0; pass < kPasses; ++pass)
-            theirs = std::min(theirs, runVterm(vt, s.bytes));
+        for (int pass = 0; pass < kPasses; ++pass) theirs = std::min(theirs, runVterm(vt, s.bytes));
         vterm_free(vt);
-        std::printf("%-26s %6.1f %8zu %10.1f %12.1f %10.1f %6.1fx\n", s.name, mb, frames, mb / ours,
-                    mb / everyFeed, mb / theirs, theirs / ours);
+        std::printf("%-26s %6.1f %8zu %10.1f %12.1f %10.1f %6.1fx\n", s.name, mb, frames, mb / ours, mb / everyFeed,
+                    mb / theirs, theirs / ours);
 #else
         std::printf("%-26s %6.1f %8zu %10.1f %12.1f %10s %7s\n", s.name, mb, frames, mb / ours, mb / everyFeed, "-",
                     "-");

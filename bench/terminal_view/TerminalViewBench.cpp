@@ -29,8 +29,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -73,24 +73,50 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs, QObject *sender
 QByteArray colourfulOutput(qint64 bytes)
 {
     std::mt19937 rng(42);
-    const char *words[] = {"deploy", "config", "src/main.cpp", "warning", "node_modules", "Makefile", "ok",
-                           "GET /api/v1/items", "200", "timeout", "/var/log/syslog", "kernel", "systemd[1]:", "漢字",
-                           "✓", "build", "linking", "test", "PASS", "FAIL"};
+    const char *words[] = {"deploy",
+                           "config",
+                           "src/main.cpp",
+                           "warning",
+                           "node_modules",
+                           "Makefile",
+                           "ok",
+                           "GET /api/v1/items",
+                           "200",
+                           "timeout",
+                           "/var/log/syslog",
+                           "kernel",
+                           "systemd[1]:",
+                           "漢字",
+                           "✓",
+                           "build",
+                           "linking",
+                           "test",
+                           "PASS",
+                           "FAIL"};
     QByteArray out;
     out.reserve(bytes + 256);
     int line = 0;
     while (out.size() < bytes) {
         switch (line++ % 4) {
-        case 0: out += "\x1b[1;32m[" + QByteArray::number(line) + "/99999]\x1b[0m "; break;
-        case 1: out += "\x1b[38;5;" + QByteArray::number(rng() % 256) + "m" + QByteArray::number(rng()) + "\x1b[0m "; break;
-        case 2: out += "\x1b[38;2;" + QByteArray::number(rng() % 256) + ';' + QByteArray::number(rng() % 256) + ';' +
-                       QByteArray::number(rng() % 256) + "m2024-05-01T12:00:00Z\x1b[0m "; break;
-        default: out += "\x1b[4;35mnote\x1b[24;39m "; break;
+        case 0:
+            out += "\x1b[1;32m[" + QByteArray::number(line) + "/99999]\x1b[0m ";
+            break;
+        case 1:
+            out += "\x1b[38;5;" + QByteArray::number(rng() % 256) + "m" + QByteArray::number(rng()) + "\x1b[0m ";
+            break;
+        case 2:
+            out += "\x1b[38;2;" + QByteArray::number(rng() % 256) + ';' + QByteArray::number(rng() % 256) + ';' +
+                QByteArray::number(rng() % 256) + "m2024-05-01T12:00:00Z\x1b[0m ";
+            break;
+        default:
+            out += "\x1b[4;35mnote\x1b[24;39m ";
+            break;
         }
         const int n = 4 + int(rng() % 9);
         for (int i = 0; i < n; ++i) {
             const int colour = int(rng() % 8);
-            if (rng() % 3 == 0) out += "\x1b[" + QByteArray(rng() % 2 ? "1;" : "") + "3" + QByteArray::number(colour) + "m";
+            if (rng() % 3 == 0)
+                out += "\x1b[" + QByteArray(rng() % 2 ? "1;" : "") + "3" + QByteArray::number(colour) + "m";
             out += words[rng() % (sizeof words / sizeof *words)];
             out += "\x1b[0m ";
         }
@@ -103,10 +129,10 @@ QByteArray colourfulOutput(qint64 bytes)
 // different screen.
 TermFrame colourfulScreen(int round)
 {
-    static const QString words[] = {QStringLiteral("deploy"), QStringLiteral("config"), QStringLiteral("logs"),
-                                    QStringLiteral("current"), QStringLiteral("run.sh"), QStringLiteral("app.tar.gz"),
-                                    QStringLiteral("error:"), QStringLiteral("warning:"), QStringLiteral("0x1F"),
-                                    QStringLiteral("README.md")};
+    static const QString words[] = {
+        QStringLiteral("deploy"), QStringLiteral("config"),     QStringLiteral("logs"),   QStringLiteral("current"),
+        QStringLiteral("run.sh"), QStringLiteral("app.tar.gz"), QStringLiteral("error:"), QStringLiteral("warning:"),
+        QStringLiteral("0x1F"),   QStringLiteral("README.md")};
     TermFrame frame;
     frame.full = true;
     frame.cols = 200;
@@ -158,7 +184,8 @@ int catBenchmark(int megabytes, bool withView)
     // The shell is ready once it has run a first command (its start-up files may take a while).
     waitUntil([&] { return (!withView || session.cols() == view.gridColumns()) && session.frames() > 0; }, 5000);
     session.writeText(QStringLiteral("echo READY-$((20+22))\r"));
-    if (!waitUntil([&] { return session.screenRows().join(QLatin1Char('\n')).contains(QLatin1String("READY-42")); }, 60000)) {
+    if (!waitUntil([&] { return session.screenRows().join(QLatin1Char('\n')).contains(QLatin1String("READY-42")); },
+                   60000)) {
         std::fprintf(stderr, "the shell did not answer\n");
         return 1;
     }
@@ -191,7 +218,8 @@ int catBenchmark(int megabytes, bool withView)
     const int frames = session.frames() - framesBefore;
     const int paints = view.paints() - paintsBefore;
     std::printf("cat of %d MB of colourful output, %dx%d, %s: %.3f s until the prompt returned\n", megabytes,
-                session.cols(), session.rows(), withView ? "in a shown view" : "session only, nothing painted", seconds);
+                session.cols(), session.rows(), withView ? "in a shown view" : "session only, nothing painted",
+                seconds);
     std::printf("  frames applied: %d (%.1f/s), view paints: %d (%.1f/s); CPU: main thread %.2f s, whole process "
                 "(with the core) %.2f s\n",
                 frames, frames / seconds, paints, paints / seconds, mainCpu, processCpu);
@@ -205,7 +233,8 @@ void paintBenchmark(int rounds)
     const double ratio = 1.0;
     const CellMetrics m = renderer.metrics(ratio);
     const QSizeF size(200 * m.width, 60 * m.height);
-    QImage target(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))), QImage::Format_ARGB32_Premultiplied);
+    QImage target(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))),
+                  QImage::Format_ARGB32_Premultiplied);
     std::vector<double> ms;
     for (int round = 0; round < rounds; ++round) {
         renderer.apply(colourfulScreen(round));

@@ -40,10 +40,10 @@ constexpr int kLoadRuns = 7;
 constexpr int kEditRuns = 201;
 constexpr const char *kPassword = "bench password";
 
-const char *const kRecordTypes[] = {"ssh_key", "proxy", "identity", "snippet_package", "snippet",
-                                    "ssh_config", "host_chain", "group", "tag", "telnet_config",
-                                    "host", "tag_host", "port_rule", "known_host", "workgroup",
-                                    "terminal_theme", "sensitive_rule"};
+const char *const kRecordTypes[] = {
+    "ssh_key",    "proxy",      "identity",  "snippet_package", "snippet",       "ssh_config",
+    "host_chain", "group",      "tag",       "telnet_config",   "host",          "tag_host",
+    "port_rule",  "known_host", "workgroup", "terminal_theme",  "sensitive_rule"};
 
 double millisSince(Clock::time_point start)
 {
@@ -60,8 +60,7 @@ std::vector<std::string> createBatch(Vault &vault, const std::vector<NewEntity> 
 {
     std::vector<std::string> ids;
     for (size_t at = 0; at < batch.size(); at += 1000) {
-        const std::vector<NewEntity> part(batch.begin() + at,
-                                          batch.begin() + std::min(batch.size(), at + 1000));
+        const std::vector<NewEntity> part(batch.begin() + at, batch.begin() + std::min(batch.size(), at + 1000));
         for (const CreatedEntity &c : vault.entityCreateMany(std::nullopt, part)) {
             if (!c.id) {
                 std::fprintf(stderr, "create failed: %s\n", c.error.value_or("?").c_str());
@@ -75,10 +74,18 @@ std::vector<std::string> createBatch(Vault &vault, const std::vector<NewEntity> 
 
 Json sshConfig(int port)
 {
-    return {{"port", port}, {"identity", nullptr}, {"agent_forwarding", false},
-            {"proxy", nullptr}, {"charset", nullptr}, {"color_scheme", nullptr},
-            {"env_variables", nullptr}, {"startup_snippet", nullptr}, {"keepalive_secs", nullptr},
-            {"use_mosh", false}, {"mosh_server_command", nullptr}, {"sv_term_type", nullptr}};
+    return {{"port", port},
+            {"identity", nullptr},
+            {"agent_forwarding", false},
+            {"proxy", nullptr},
+            {"charset", nullptr},
+            {"color_scheme", nullptr},
+            {"env_variables", nullptr},
+            {"startup_snippet", nullptr},
+            {"keepalive_secs", nullptr},
+            {"use_mosh", false},
+            {"mosh_server_command", nullptr},
+            {"sv_term_type", nullptr}};
 }
 
 std::string privateKey(int i)
@@ -98,51 +105,68 @@ void build(Vault &vault)
 
     std::vector<NewEntity> keys;
     for (int i = 0; i < kKeys; ++i)
-        keys.push_back({"ssh_key", Json{{"label", "key " + std::to_string(i)},
-                                        {"private_key", privateKey(i)},
-                                        {"public_key", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAI" + std::to_string(i)},
-                                        {"passphrase", nullptr}, {"certificate", nullptr},
-                                        {"sv_trashed_at", nullptr}}.dump()});
+        keys.push_back({"ssh_key",
+                        Json{{"label", "key " + std::to_string(i)},
+                             {"private_key", privateKey(i)},
+                             {"public_key", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAI" + std::to_string(i)},
+                             {"passphrase", nullptr},
+                             {"certificate", nullptr},
+                             {"sv_trashed_at", nullptr}}
+                            .dump()});
     createBatch(vault, keys);
 
     std::vector<NewEntity> groups;
     for (int i = 0; i < kGroups; ++i)
-        groups.push_back({"group", Json{{"label", "Group " + std::to_string(i)},
-                                        {"parent_group", nullptr}, {"ssh_config", configIds[i]},
-                                        {"sv_environment", i % 3 ? nullptr : Json("production")},
-                                        {"sv_trashed_at", nullptr}}.dump()});
+        groups.push_back({"group",
+                          Json{{"label", "Group " + std::to_string(i)},
+                               {"parent_group", nullptr},
+                               {"ssh_config", configIds[i]},
+                               {"sv_environment", i % 3 ? nullptr : Json("production")},
+                               {"sv_trashed_at", nullptr}}
+                              .dump()});
     const auto groupIds = createBatch(vault, groups);
 
     std::vector<NewEntity> hosts;
     for (int i = 0; i < kHosts; ++i)
-        hosts.push_back({"host", Json{{"address", "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256)},
-                                      {"label", "server-" + std::to_string(i)},
-                                      {"backspace", "default"}, {"group", groupIds[i % kGroups]},
-                                      {"sv_environment", nullptr},
-                                      {"ssh_config", configIds[kGroups + i]},
-                                      {"telnet_config", nullptr}, {"sv_protocol", nullptr},
-                                      {"sv_serial", nullptr},
-                                      {"last_connected", "2024-05-01T10:00:00Z"},
-                                      {"sv_root_password", i % 10 ? nullptr : Json("root-" + std::to_string(i))},
-                                      {"sv_os", nullptr}, {"os_name", "ubuntu"},
-                                      {"sv_trashed_at", nullptr},
-                                      {"sv_created", "2024-01-01T00:00:00Z"}, {"sv_cloud", nullptr}}.dump()});
+        hosts.push_back({"host",
+                         Json{{"address",
+                               "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
+                                   std::to_string(i % 256)},
+                              {"label", "server-" + std::to_string(i)},
+                              {"backspace", "default"},
+                              {"group", groupIds[i % kGroups]},
+                              {"sv_environment", nullptr},
+                              {"ssh_config", configIds[kGroups + i]},
+                              {"telnet_config", nullptr},
+                              {"sv_protocol", nullptr},
+                              {"sv_serial", nullptr},
+                              {"last_connected", "2024-05-01T10:00:00Z"},
+                              {"sv_root_password", i % 10 ? nullptr : Json("root-" + std::to_string(i))},
+                              {"sv_os", nullptr},
+                              {"os_name", "ubuntu"},
+                              {"sv_trashed_at", nullptr},
+                              {"sv_created", "2024-01-01T00:00:00Z"},
+                              {"sv_cloud", nullptr}}
+                             .dump()});
     createBatch(vault, hosts);
 
     std::vector<NewEntity> snippets;
     for (int i = 0; i < kSnippets; ++i)
-        snippets.push_back({"snippet", Json{{"label", "snippet " + std::to_string(i)},
-                                            {"script", "sudo systemctl restart service-" + std::to_string(i) + " && journalctl -n 50"},
-                                            {"package", nullptr}, {"sv_targets", nullptr},
-                                            {"sv_trashed_at", nullptr}}.dump()});
+        snippets.push_back(
+            {"snippet",
+             Json{{"label", "snippet " + std::to_string(i)},
+                  {"script", "sudo systemctl restart service-" + std::to_string(i) + " && journalctl -n 50"},
+                  {"package", nullptr},
+                  {"sv_targets", nullptr},
+                  {"sv_trashed_at", nullptr}}
+                 .dump()});
     createBatch(vault, snippets);
 }
 
 size_t listAll(Vault &vault)
 {
     size_t count = 0;
-    for (const char *type : kRecordTypes)
-        count += vault.entityList(type).size();
+    for (const char *type : kRecordTypes) count += vault.entityList(type).size();
     return count;
 }
 
@@ -165,13 +189,12 @@ int loadOnce(const std::filesystem::path &path, const std::string &secretKey, co
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--load-once") == 0)
-        return loadOnce(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "--load-once") == 0) return loadOnce(argv[2], argv[3], argv[4]);
 
     const bool temporary = argc < 2;
-    const std::filesystem::path folder =
-        temporary ? std::filesystem::temp_directory_path() / ("qv-vault-bench-" + std::to_string(getpid()))
-                  : std::filesystem::path(argv[1]);
+    const std::filesystem::path folder = temporary
+        ? std::filesystem::temp_directory_path() / ("qv-vault-bench-" + std::to_string(getpid()))
+        : std::filesystem::path(argv[1]);
     const auto path = folder / "vault.db";
     Vault::removeFiles(path);
 
@@ -182,8 +205,8 @@ int main(int argc, char **argv)
     auto vault = Vault::create(path, localKey, "bench@vault.invalid", kPassword, secrets, kit,
                                Vault::Options{Sodium::lightCost()});
     build(*vault);
-    std::printf("built %d hosts, %d groups, %d keys, %d snippets (+%d SSH settings) in %.0f ms\n",
-                kHosts, kGroups, kKeys, kSnippets, kHosts + kGroups, millisSince(start));
+    std::printf("built %d hosts, %d groups, %d keys, %d snippets (+%d SSH settings) in %.0f ms\n", kHosts, kGroups,
+                kKeys, kSnippets, kHosts + kGroups, millisSince(start));
 
     std::vector<double> loads;
     size_t count = 0;
@@ -192,8 +215,7 @@ int main(int argc, char **argv)
         count = listAll(*vault);
         loads.push_back(millisSince(start));
     }
-    std::printf("list all %zu entities (decrypt): median %.1f ms of %d runs\n", count,
-                median(loads), kLoadRuns);
+    std::printf("list all %zu entities (decrypt): median %.1f ms of %d runs\n", count, median(loads), kLoadRuns);
 
     // One host changed at a time, as an edit in a form writes it.
     auto hosts = vault->entityList("host");
@@ -210,19 +232,17 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::printf("write one host update (synced to disk): median %.2f ms of %d\n", median(edits),
-                kEditRuns);
+    std::printf("write one host update (synced to disk): median %.2f ms of %d\n", median(edits), kEditRuns);
     vault.reset();
 
     // Peak memory of a fresh process that only opens the vault and lists everything.
     const std::string keyHex = Sodium::hex(localKey.bytes());
     std::string exe = std::filesystem::read_symlink("/proc/self/exe");
     std::string pathText = path.string();
-    char *childArgs[] = {exe.data(), const_cast<char *>("--load-once"), pathText.data(),
+    char *childArgs[] = {exe.data(),           const_cast<char *>("--load-once"),  pathText.data(),
                          kit.secretKey.data(), const_cast<char *>(keyHex.c_str()), nullptr};
     int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return 1;
+    if (pipe(pipeFds) != 0) return 1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -230,8 +250,7 @@ int main(int argc, char **argv)
     pid_t child = 0;
     const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, childArgs, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return 1;
+    if (spawned != 0) return 1;
     close(pipeFds[1]);
     char buffer[128] = {};
     const ssize_t n = read(pipeFds[0], buffer, sizeof buffer - 1);
@@ -241,16 +260,13 @@ int main(int argc, char **argv)
     size_t childCount = 0;
     long peakKiB = 0;
     if (n > 0 && std::sscanf(buffer, "%zu %ld", &childCount, &peakKiB) == 2)
-        std::printf("peak memory of a process that opens and lists all %zu: %.1f MiB\n",
-                    childCount, peakKiB / 1024.0);
+        std::printf("peak memory of a process that opens and lists all %zu: %.1f MiB\n", childCount, peakKiB / 1024.0);
 
     std::error_code ec;
     std::printf("vault.db size: %.1f MiB\n", std::filesystem::file_size(path, ec) / 1048576.0);
     start = Clock::now();
     Sodium::passwordKey(kPassword, Sodium::randomBytes(Sodium::kSaltSize), Sodium::standardCost());
-    std::printf("password key (Argon2id, standard cost, once per unlock): %.0f ms\n",
-                millisSince(start));
-    if (temporary)
-        std::filesystem::remove_all(folder, ec);
+    std::printf("password key (Argon2id, standard cost, once per unlock): %.0f ms\n", millisSince(start));
+    if (temporary) std::filesystem::remove_all(folder, ec);
     return 0;
 }

@@ -35,7 +35,8 @@ typedef int32_t (*ZelvikInitRuntimeFn)(const ZelvikRuntimeApi *api);
 typedef ZelvikShutdownFn (*ZelvikShutdownCallbackFn)(void);
 typedef uint8_t *(*ZelvikNewVecFn)(int32_t length);
 typedef uint8_t *(*ZelvikResizeVecFn)(uint8_t *data, int32_t oldLength, int32_t newLength);
-typedef void (*ZelvikDispatchAsyncFn)(int32_t functionId, int64_t port, uint8_t *data, int32_t capacity, int32_t length);
+typedef void (*ZelvikDispatchAsyncFn)(int32_t functionId, int64_t port, uint8_t *data, int32_t capacity,
+                                      int32_t length);
 typedef ZelvikBuffer (*ZelvikDispatchSyncFn)(int32_t functionId, uint8_t *data, int32_t capacity, int32_t length);
 typedef void (*ZelvikFreeReplyFn)(ZelvikBuffer reply);
 

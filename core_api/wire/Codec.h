@@ -17,32 +17,42 @@
 #include <vector>
 
 // Inside a record: QV_WIRE_FIELDS(a, b, c) lists the fields in encoding order.
-#define QV_WIRE_FIELDS(...)                                                                        \
-    auto wireTie() { return std::tie(__VA_ARGS__); }                                               \
-    auto wireTie() const { return std::tie(__VA_ARGS__); }                                         \
+#define QV_WIRE_FIELDS(...)                                                                                            \
+    auto wireTie() { return std::tie(__VA_ARGS__); }                                                                   \
+    auto wireTie() const { return std::tie(__VA_ARGS__); }                                                             \
     bool operator==(const auto &other) const { return wireTie() == other.wireTie(); }
 
 // A record with no fields.
-#define QV_WIRE_EMPTY()                                                                            \
-    auto wireTie() const { return std::tuple<>(); }                                                \
-    auto wireTie() { return std::tuple<>(); }                                                      \
+#define QV_WIRE_EMPTY()                                                                                                \
+    auto wireTie() const { return std::tuple<>(); }                                                                    \
+    auto wireTie() { return std::tuple<>(); }                                                                          \
     bool operator==(const auto &) const { return true; }
 
 namespace wire {
 
 // Enums crossing the wire declare their value count: QV_WIRE_ENUM(Kind, 3) after the enum.
 template<class E> struct EnumCount;
-#define QV_WIRE_ENUM(Type, Count)                                                                  \
-    template<> struct wire::EnumCount<Type> { static constexpr uint32_t value = Count; };
+#define QV_WIRE_ENUM(Type, Count)                                                                                      \
+    template<> struct wire::EnumCount<Type> {                                                                          \
+        static constexpr uint32_t value = Count;                                                                       \
+    };
 
-template<class T> concept Record = requires(T t) { t.wireTie(); };
-template<class T> concept WireEnum = std::is_enum_v<T> && requires { EnumCount<T>::value; };
-template<class T> struct IsVariant : std::false_type {};
-template<class... Ts> struct IsVariant<std::variant<Ts...>> : std::true_type {};
-template<class T> struct IsOptional : std::false_type {};
-template<class T> struct IsOptional<std::optional<T>> : std::true_type {};
-template<class T> struct IsVector : std::false_type {};
-template<class T> struct IsVector<std::vector<T>> : std::true_type {};
+template<class T>
+concept Record = requires(T t)
+{
+    t.wireTie();
+};
+template<class T>
+concept WireEnum = std::is_enum_v<T> && requires
+{
+    EnumCount<T>::value;
+};
+template<class T> struct IsVariant : std::false_type { };
+template<class... Ts> struct IsVariant<std::variant<Ts...>> : std::true_type { };
+template<class T> struct IsOptional : std::false_type { };
+template<class T> struct IsOptional<std::optional<T>> : std::true_type { };
+template<class T> struct IsVector : std::false_type { };
+template<class T> struct IsVector<std::vector<T>> : std::true_type { };
 
 // The fewest bytes one value of T can take: bounds list counts before allocating.
 template<class T> constexpr size_t minWireSize()
@@ -54,9 +64,11 @@ template<class T> constexpr size_t minWireSize()
     else if constexpr (IsOptional<T>::value) return 1;
     else if constexpr (Record<T>) {
         using Tie = decltype(std::declval<T &>().wireTie());
-        return []<size_t... I>(std::index_sequence<I...>) {
+        return []<size_t... I>(std::index_sequence<I...>)
+        {
             return (size_t{0} + ... + minWireSize<std::remove_cvref_t<std::tuple_element_t<I, Tie>>>());
-        }(std::make_index_sequence<std::tuple_size_v<Tie>>());
+        }
+        (std::make_index_sequence<std::tuple_size_v<Tie>>());
     } else return 1;
 }
 
@@ -88,7 +100,8 @@ template<class T> void encode(Writer &w, const std::vector<T> &v)
 {
     w.count(v.size());
     if constexpr (std::is_same_v<T, uint32_t>) w.raw(v.data(), v.size() * 4); // packed list of u32
-    else for (const auto &item : v) encode(w, item);
+    else
+        for (const auto &item : v) encode(w, item);
 }
 template<class... Ts> void encode(Writer &w, const std::variant<Ts...> &v)
 {

@@ -23,11 +23,21 @@ enum class OpKind { Sync, Async, Stream };
 // as one String too), or none at all.
 enum class FailKind { Message, Object, CannotFail };
 
-template<class Op> concept Operation = requires {
-    { Op::id } -> std::convertible_to<int32_t>;
-    { Op::name } -> std::convertible_to<std::string_view>;
-    { Op::kind } -> std::convertible_to<OpKind>;
-    { Op::fail } -> std::convertible_to<FailKind>;
+template<class Op>
+concept Operation = requires
+{
+    {
+        Op::id
+        } -> std::convertible_to<int32_t>;
+    {
+        Op::name
+        } -> std::convertible_to<std::string_view>;
+    {
+        Op::kind
+        } -> std::convertible_to<OpKind>;
+    {
+        Op::fail
+        } -> std::convertible_to<FailKind>;
     typename Op::Result;
     typename Op::Args;
 };

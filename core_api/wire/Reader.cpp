@@ -10,8 +10,7 @@ void Reader::fail(std::string message)
 
 void Reader::shortRead(size_t wanted)
 {
-    fail("reply too short: wanted " + std::to_string(wanted) + " more bytes, " +
-         std::to_string(remaining()) + " left");
+    fail("reply too short: wanted " + std::to_string(wanted) + " more bytes, " + std::to_string(remaining()) + " left");
 }
 
 double Reader::f64()
@@ -64,10 +63,7 @@ std::string_view Reader::stringView()
     return {reinterpret_cast<const char *>(view.data()), view.size()};
 }
 
-std::string Reader::string()
-{
-    return std::string(stringView());
-}
+std::string Reader::string() { return std::string(stringView()); }
 
 bool isValidUtf8(const uint8_t *s, size_t n)
 {
@@ -89,10 +85,16 @@ bool isValidUtf8(const uint8_t *s, size_t n)
         }
         size_t len;
         uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-        else return false;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else return false;
         if (i + len > n) return false;
         for (size_t k = 1; k < len; ++k) {
             const uint8_t cc = s[i + k];

@@ -15,8 +15,8 @@ namespace wire {
 // unknown tag) is recorded, later reads return zero values, and the caller checks ok() once.
 class Reader final {
 public:
-    Reader(const uint8_t *data, size_t size) : _pos(data), _end(data + size) {}
-    explicit Reader(std::span<const uint8_t> bytes) : Reader(bytes.data(), bytes.size()) {}
+    Reader(const uint8_t *data, size_t size) : _pos(data), _end(data + size) { }
+    explicit Reader(std::span<const uint8_t> bytes) : Reader(bytes.data(), bytes.size()) { }
 
     bool ok() const { return _error.empty(); }
     const std::string &error() const { return _error; }

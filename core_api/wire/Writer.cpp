@@ -5,8 +5,7 @@
 
 namespace wire {
 
-Writer::Writer(GrowFn grow, void *context, int32_t initialCapacity)
-    : _grow(grow), _context(context)
+Writer::Writer(GrowFn grow, void *context, int32_t initialCapacity) : _grow(grow), _context(context)
 {
     if (initialCapacity > 0) {
         _data = _grow(_context, nullptr, 0, initialCapacity);

@@ -32,8 +32,16 @@ public:
     void i64(int64_t v) { putLe(static_cast<uint64_t>(v)); }
     void f64(double v);
     void count(size_t n) { u32(static_cast<uint32_t>(n)); }
-    void string(std::string_view s) { count(s.size()); put(s.data(), s.size()); }
-    void bytes(std::span<const uint8_t> b) { count(b.size()); put(b.data(), b.size()); }
+    void string(std::string_view s)
+    {
+        count(s.size());
+        put(s.data(), s.size());
+    }
+    void bytes(std::span<const uint8_t> b)
+    {
+        count(b.size());
+        put(b.data(), b.size());
+    }
     void raw(const void *data, size_t n) { put(data, n); }
 
     uint8_t *data() const { return _data; }

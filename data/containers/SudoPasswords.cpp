@@ -62,9 +62,6 @@ void SudoPasswords::forget(const QString &hostId)
     remembered().erase(it);
 }
 
-void SudoPasswords::clear()
-{
-    remembered().clear();
-}
+void SudoPasswords::clear() { remembered().clear(); }
 
 } // namespace containers

@@ -9,9 +9,12 @@ namespace keys {
 QString agentPolicyName(AgentPolicy policy)
 {
     switch (policy) {
-    case AgentPolicy::ask: return QStringLiteral("ask");
-    case AgentPolicy::remember: return QStringLiteral("remember");
-    case AgentPolicy::always: return QStringLiteral("always");
+    case AgentPolicy::ask:
+        return QStringLiteral("ask");
+    case AgentPolicy::remember:
+        return QStringLiteral("remember");
+    case AgentPolicy::always:
+        return QStringLiteral("always");
     }
     return QStringLiteral("remember");
 }
@@ -57,7 +60,8 @@ KeyAgentChoice KeyAgentChoice::fromJson(const nlohmann::ordered_json &value)
     choice.offered = !(offered != value.end() && offered->is_boolean() && !offered->get<bool>());
     const auto policy = value.find("policy");
     if (policy != value.end() && policy->is_string())
-        choice.policy = agentPolicyNamed(QString::fromStdString(policy->get<std::string>())).value_or(AgentPolicy::remember);
+        choice.policy =
+            agentPolicyNamed(QString::fromStdString(policy->get<std::string>())).value_or(AgentPolicy::remember);
     const auto minutes = value.find("minutes");
     if (minutes != value.end()) {
         if (!minutes->is_number()) throw std::runtime_error("a key's \"minutes\" is not a number");

@@ -16,8 +16,7 @@ using Json = nlohmann::ordered_json;
 
 SshAgentPrefs::SshAgentPrefs(std::unique_ptr<ZelvAgentRulesStore> store, QObject *parent)
     : QObject(parent), _store(store ? std::move(store) : std::make_unique<ZelvAgentRulesStore>())
-{
-}
+{ }
 
 SshAgentPrefs::~SshAgentPrefs() = default;
 
@@ -133,7 +132,8 @@ void SshAgentPrefs::apply(const Json &map)
         if (!member->is_array()) throw std::runtime_error("\"always\" is not a list");
         QList<AlwaysAllowed> read;
         for (const Json &rule : *member) {
-            if (!rule.is_object() || !isText(rule, "keyId") || !isText(rule, "appId") || !isText(rule, "scope")) continue;
+            if (!rule.is_object() || !isText(rule, "keyId") || !isText(rule, "appId") || !isText(rule, "scope"))
+                continue;
             const QString scope = textOf(rule, "scope");
             if (scope.isEmpty()) continue;
             const QString appId = textOf(rule, "appId");

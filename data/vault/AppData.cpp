@@ -36,16 +36,13 @@ template<class T, class Pred> size_t removeIf(ItemList<T> &list, Pred remove)
 {
     const size_t before = list.size();
     list.erase(std::remove_if(list.begin(), list.end(), [&](const std::shared_ptr<T> &item) { return remove(*item); }),
-        list.end());
+               list.end());
     return before - list.size();
 }
 
 } // namespace
 
-AppData::AppData(ModelStore *store, QObject *parent)
-    : QObject(parent), _store(store), _retryDelay(kFirstRetry)
-{
-}
+AppData::AppData(ModelStore *store, QObject *parent) : QObject(parent), _store(store), _retryDelay(kFirstRetry) { }
 
 AppData::~AppData() = default;
 
@@ -84,7 +81,10 @@ void AppData::replaceWith(AppData &other)
 
 std::shared_ptr<Host> AppData::host(const std::optional<QString> &id) const { return firstWithId(hosts, id); }
 std::shared_ptr<HostGroup> AppData::group(const std::optional<QString> &id) const { return firstWithId(groups, id); }
-std::shared_ptr<Identity> AppData::identity(const std::optional<QString> &id) const { return firstWithId(identities, id); }
+std::shared_ptr<Identity> AppData::identity(const std::optional<QString> &id) const
+{
+    return firstWithId(identities, id);
+}
 std::shared_ptr<SshKey> AppData::key(const std::optional<QString> &id) const { return firstWithId(keys, id); }
 std::shared_ptr<Snippet> AppData::snippet(const std::optional<QString> &id) const { return firstWithId(snippets, id); }
 
@@ -144,8 +144,9 @@ void AppData::chooseScope(const std::optional<QString> &scope, bool remember)
 void AppData::checkScope()
 {
     if (!_vaultScope || *_vaultScope == QLatin1String("personal") || _vaults.empty()) return;
-    const bool listed = std::any_of(_vaults.begin(), _vaults.end(),
-        [&](const VaultRef &vault) { return vault.id == *_vaultScope && !vault.isPersonal(); });
+    const bool listed = std::any_of(_vaults.begin(), _vaults.end(), [&](const VaultRef &vault) {
+        return vault.id == *_vaultScope && !vault.isPersonal();
+    });
     if (listed) return;
     _vaultScope.reset();
     if (onScopeChosen) onScopeChosen(std::nullopt);
@@ -200,12 +201,30 @@ bool AppData::inScope(const std::optional<QString> &vaultId) const
     return vaultId == key;
 }
 
-ItemList<Host> AppData::shownHosts() const { return filtered(hosts, [&](const Host &h) { return inScope(h.vaultId); }); }
-ItemList<HostGroup> AppData::shownGroups() const { return filtered(groups, [&](const HostGroup &g) { return inScope(g.vaultId); }); }
-ItemList<Identity> AppData::shownIdentities() const { return filtered(identities, [&](const Identity &i) { return inScope(i.vaultId); }); }
-ItemList<SshKey> AppData::shownKeys() const { return filtered(keys, [&](const SshKey &k) { return inScope(k.vaultId); }); }
-ItemList<Snippet> AppData::shownSnippets() const { return filtered(snippets, [&](const Snippet &s) { return inScope(s.vaultId); }); }
-ItemList<KnownHost> AppData::shownKnownHosts() const { return filtered(knownHosts, [&](const KnownHost &k) { return inScope(k.vaultId); }); }
+ItemList<Host> AppData::shownHosts() const
+{
+    return filtered(hosts, [&](const Host &h) { return inScope(h.vaultId); });
+}
+ItemList<HostGroup> AppData::shownGroups() const
+{
+    return filtered(groups, [&](const HostGroup &g) { return inScope(g.vaultId); });
+}
+ItemList<Identity> AppData::shownIdentities() const
+{
+    return filtered(identities, [&](const Identity &i) { return inScope(i.vaultId); });
+}
+ItemList<SshKey> AppData::shownKeys() const
+{
+    return filtered(keys, [&](const SshKey &k) { return inScope(k.vaultId); });
+}
+ItemList<Snippet> AppData::shownSnippets() const
+{
+    return filtered(snippets, [&](const Snippet &s) { return inScope(s.vaultId); });
+}
+ItemList<KnownHost> AppData::shownKnownHosts() const
+{
+    return filtered(knownHosts, [&](const KnownHost &k) { return inScope(k.vaultId); });
+}
 
 ItemList<PortRule> AppData::shownPortRules() const
 {
@@ -233,7 +252,8 @@ QStringList AppData::snippetPackages() const
         const QString name = snippet->package->trimmed();
         if (!name.isEmpty() && !names.contains(name)) names << name;
     }
-    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
     return names;
 }
 
@@ -320,7 +340,7 @@ QCoro::Task<bool> AppData::saveNow(QString itemId)
     const bool written = co_await flush();
     if (!self || !written) co_return false;
     co_return std::none_of(_refused.begin(), _refused.end(),
-        [&](const RefusedItem &item) { return item.key == itemId || item.itemId == itemId; });
+                           [&](const RefusedItem &item) { return item.key == itemId || item.itemId == itemId; });
 }
 
 QCoro::Task<void> AppData::pauseWrites()
@@ -339,10 +359,7 @@ QCoro::Task<void> AppData::resumeWrites()
     }
 }
 
-bool AppData::hasUnsavedChanges() const
-{
-    return (_writeTimer && _writeTimer->isActive()) || _writePending;
-}
+bool AppData::hasUnsavedChanges() const { return (_writeTimer && _writeTimer->isActive()) || _writePending; }
 
 QCoro::Task<void> AppData::forgetSecrets()
 {
@@ -381,8 +398,8 @@ void AppData::setWriteProblem(bool problem)
 
 bool AppData::isBlankHost(const Host &host) const
 {
-    if (host.protocol == HostProtocol::serial || !host.address.isEmpty() || !host.label.isEmpty() || !host.tags.isEmpty()
-        || host.ssh.port || host.environment)
+    if (host.protocol == HostProtocol::serial || !host.address.isEmpty() || !host.label.isEmpty() ||
+        !host.tags.isEmpty() || host.ssh.port || host.environment)
         return false;
     const auto login = identity(host.ssh.identityId);
     if (!login || login->isVisible) return true;
@@ -420,16 +437,15 @@ void AppData::discardBlankEntries()
     removedOthers += removeIf(groups, [&](const HostGroup &g) {
         return g.label.isEmpty() && !g.ssh.port && !identity(g.ssh.identityId) && !referenced.contains(g.id);
     });
-    removedOthers += removeIf(keys, [](const SshKey &k) {
-        return k.label.isEmpty() && k.privateKey.isEmpty() && k.publicKey.isEmpty();
-    });
+    removedOthers += removeIf(
+        keys, [](const SshKey &k) { return k.label.isEmpty() && k.privateKey.isEmpty() && k.publicKey.isEmpty(); });
     removedOthers += removeIf(snippets, [](const Snippet &s) { return s.label.isEmpty() && s.script.isEmpty(); });
     removedOthers += removeIf(portRules, [](const PortRule &r) {
         return r.label.isEmpty() && !r.hostId && r.bindPort == 0 && r.destAddress.isEmpty();
     });
     removedOthers += removeIf(identities, [](const Identity &i) {
-        return i.isVisible && i.username.isEmpty() && (!i.password || i.password->isEmpty()) && !i.keyId
-            && i.label.isEmpty();
+        return i.isVisible && i.username.isEmpty() && (!i.password || i.password->isEmpty()) && !i.keyId &&
+            i.label.isEmpty();
     });
     if (!removedHosts.empty() || removedOthers > 0) changed();
 }

@@ -205,7 +205,7 @@ public:
     // The group and its ancestors, nearest first; a loop or a missing parent ends the walk.
     ItemList<HostGroup> ancestors(const std::optional<QString> &groupId) const;
     std::shared_ptr<HostGroup> groupThatSets(const std::optional<QString> &groupId,
-        const std::function<bool(const SshSettings &)> &sets) const;
+                                             const std::function<bool(const SshSettings &)> &sets) const;
     int inheritedPort(const std::optional<QString> &groupId) const;
     int effectivePort(const Host &host) const;
     std::shared_ptr<Identity> effectiveIdentity(const Host &host) const;
@@ -226,7 +226,7 @@ public:
     bool autoCommands(const Host &host) const;
     std::optional<QString> vaultForHop(const Host &host, const QString &address, int port) const;
     std::shared_ptr<KnownHost> knownHostFor(const QString &serverName, int port, const QString &keyLine,
-        const std::optional<QString> &vaultId) const;
+                                            const std::optional<QString> &vaultId) const;
     static QString sameKey(const QString &line);
 
 Q_SIGNALS:

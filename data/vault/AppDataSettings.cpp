@@ -11,13 +11,14 @@ namespace vault {
 
 namespace {
 
-const QStringList kTermTypes{"xterm-256color", "xterm", "xterm-16color", "screen-256color", "tmux-256color", "vt100",
-    "vt220", "linux", "ansi", "dumb"};
+const QStringList kTermTypes{"xterm-256color", "xterm", "xterm-16color", "screen-256color",
+                             "tmux-256color",  "vt100", "vt220",         "linux",
+                             "ansi",           "dumb"};
 const QStringList kCodeAgents{"claude", "codex", "gemini", "opencode"};
 
 // The usual rule: the host's own value, else the nearest group's, else none.
-template<class Get>
-auto usual(const AppData &data, const Host &host, Get get) -> std::remove_cvref_t<decltype(get(host.ssh))>
+template<class Get> auto usual(const AppData &data, const Host &host, Get get)
+    -> std::remove_cvref_t<decltype(get(host.ssh))>
 {
     if (auto own = get(host.ssh)) return own;
     for (const auto &group : data.ancestors(host.groupId))
@@ -27,7 +28,7 @@ auto usual(const AppData &data, const Host &host, Get get) -> std::remove_cvref_
 
 // The first value, host first then groups, that is not blank; trimmed.
 std::optional<QString> firstNonBlank(const AppData &data, const Host &host,
-    const std::function<const std::optional<QString> &(const SshSettings &)> &get)
+                                     const std::function<const std::optional<QString> &(const SshSettings &)> &get)
 {
     if (const auto &own = get(host.ssh); own && !own->trimmed().isEmpty()) return own->trimmed();
     for (const auto &group : data.ancestors(host.groupId))
@@ -52,7 +53,7 @@ ItemList<HostGroup> AppData::ancestors(const std::optional<QString> &groupId) co
 }
 
 std::shared_ptr<HostGroup> AppData::groupThatSets(const std::optional<QString> &groupId,
-    const std::function<bool(const SshSettings &)> &sets) const
+                                                  const std::function<bool(const SshSettings &)> &sets) const
 {
     for (const auto &g : ancestors(groupId))
         if (sets(g->ssh)) return g;
@@ -118,7 +119,9 @@ std::optional<CodeAgentChoice> AppData::effectiveCodeAgent(const Host &host) con
     if (!host.isSsh()) return std::nullopt;
     const auto agent = usual(*this, host, [](const SshSettings &s) { return s.codeAgent; });
     if (!agent || !kCodeAgents.contains(*agent)) return std::nullopt;
-    return CodeAgentChoice{*agent, firstNonBlank(*this, host, [](const SshSettings &s) -> const auto & { return s.codeAgentDir; })};
+    return CodeAgentChoice{*agent,
+                           firstNonBlank(
+                               *this, host, [](const SshSettings &s) -> const auto & { return s.codeAgentDir; })};
 }
 
 QStringList AppData::effectiveChain(const Host &host) const
@@ -158,8 +161,11 @@ MoshChoice AppData::effectiveMosh(const Host &host) const
     MoshChoice choice;
     if (!host.isSsh()) return choice;
     choice.on = usual(*this, host, [](const SshSettings &s) { return s.useMosh; }).value_or(false);
-    choice.command = firstNonBlank(*this, host, [](const SshSettings &s) -> const auto & { return s.moshCommand; });
-    choice.predict = usual(*this, host, [](const SshSettings &s) { return s.moshPredict; }).value_or(QStringLiteral("adaptive"));
+    choice.command = firstNonBlank(
+        *this, host, [](const SshSettings &s) -> const auto & { return s.moshCommand; });
+    choice.predict = usual(*this, host, [](const SshSettings &s) {
+                         return s.moshPredict;
+                     }).value_or(QStringLiteral("adaptive"));
     return choice;
 }
 
@@ -212,7 +218,7 @@ std::optional<QString> AppData::vaultForHop(const Host &target, const QString &a
 }
 
 std::shared_ptr<KnownHost> AppData::knownHostFor(const QString &serverName, int port, const QString &keyLine,
-    const std::optional<QString> &vaultId) const
+                                                 const std::optional<QString> &vaultId) const
 {
     std::shared_ptr<KnownHost> first;
     const QString wanted = sameKey(keyLine);

@@ -40,8 +40,8 @@ QDateTime AppData::now() const
 void AppData::setClockOffset(std::chrono::milliseconds offset)
 {
     if (offset > kLargestClockOffset || offset < -kLargestClockOffset) {
-        qDebug().noquote() << QStringLiteral("Server clock not used: it is %1 s away from this device's")
-                                  .arg(offset.count() / 1000);
+        qDebug().noquote()
+            << QStringLiteral("Server clock not used: it is %1 s away from this device's").arg(offset.count() / 1000);
         return;
     }
     _clockOffset = offset;
@@ -240,7 +240,7 @@ void AppData::purgeExpiredTrash()
     const auto purge = [&](auto &list) {
         const size_t before = list.size();
         list.erase(std::remove_if(list.begin(), list.end(), [&](const auto &item) { return expired(item->trashedAt); }),
-            list.end());
+                   list.end());
         removed = removed || list.size() != before;
     };
     purge(trashedGroups);

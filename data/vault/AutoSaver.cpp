@@ -45,8 +45,8 @@ void AutoSaver::check()
     if (current == _seen) return;
     _seen = current;
     const auto field = _focus ? _focus() : std::nullopt;
-    const bool typing = field && field->controller && field->controller == _rememberedController
-        && std::optional<QString>(field->text) != _rememberedText;
+    const bool typing = field && field->controller && field->controller == _rememberedController &&
+        std::optional<QString>(field->text) != _rememberedText;
     remember(field);
     _timer->stop();
     if (typing && field->secret) {
@@ -127,10 +127,7 @@ bool AutoSaver::undo()
     return true;
 }
 
-bool AutoSaver::pending() const
-{
-    return _started && _snapshot() != _saved;
-}
+bool AutoSaver::pending() const { return _started && _snapshot() != _saved; }
 
 void AutoSaver::dispose()
 {

@@ -10,33 +10,34 @@ constexpr l10n::TextRow rows[] = {
     {"conflicts", "{n} conflicts", "{n} conflictos", "{n} conflits", "{n} conflitti"},
     {"conflicts1", "1 conflict", "1 conflicto", "1 conflit", "1 conflitto"},
     {"conflictsIntro", "The same item was changed on two devices. Nothing was thrown away: choose what to keep.",
-        "El mismo elemento se cambió en dos dispositivos. No se ha tirado nada: elige qué conservar.",
-        "Le même élément a été modifié sur deux appareils. Rien n'a été jeté : choisissez quoi garder.",
-        "Lo stesso elemento è stato modificato su due dispositivi. Non si è perso nulla: scegli cosa tenere."},
+     "El mismo elemento se cambió en dos dispositivos. No se ha tirado nada: elige qué conservar.",
+     "Le même élément a été modifié sur deux appareils. Rien n'a été jeté : choisissez quoi garder.",
+     "Lo stesso elemento è stato modificato su due dispositivi. Non si è perso nulla: scegli cosa tenere."},
     {"thisVersion", "This version", "Esta versión", "Cette version", "Questa versione"},
     {"otherVersion", "The other version", "La otra versión", "L'autre version", "L’altra versione"},
     {"thisDevice", "This device", "Este dispositivo", "Cet appareil", "Questo dispositivo"},
     {"anotherDevice", "Another device", "Otro dispositivo", "Un autre appareil", "Un altro dispositivo"},
     {"deletedElsewhere", "Deleted on another device", "Borrado en otro dispositivo", "Supprimé sur un autre appareil",
-        "Cancellato su un altro dispositivo"},
+     "Cancellato su un altro dispositivo"},
     {"keepThis", "Keep this", "Conservar esta", "Garder celle-ci", "Tieni questa"},
     {"keepOther", "Keep the other", "Conservar la otra", "Garder l'autre", "Tieni l’altra"},
     {"keepBoth", "Keep both", "Conservar ambas", "Garder les deux", "Tienile entrambe"},
     {"noConflicts", "No conflicts", "Sin conflictos", "Aucun conflit", "Nessun conflitto"},
     {"duplicates", "Likely duplicates", "Posibles duplicados", "Doublons probables", "Probabili doppioni"},
     {"duplicatesIntro",
-        "Same address, user and port. Merge keeps the one changed last, fills its empty fields from the other and moves tags and rules to it.",
-        "Misma dirección, usuario y puerto. Combinar conserva el último cambiado, rellena sus campos vacíos con el otro y le pasa etiquetas y reglas.",
-        "Même adresse, utilisateur et port. Fusionner garde le dernier modifié, remplit ses champs vides avec l'autre et lui transfère étiquettes et règles.",
-        "Stesso indirizzo, utente e porta. Unisci tiene quello modificato per ultimo, riempie i suoi campi vuoti con l’altro e gli sposta tag e regole."},
+     "Same address, user and port. Merge keeps the one changed last, fills its empty fields from the other and moves tags and rules to it.",
+     "Misma dirección, usuario y puerto. Combinar conserva el último cambiado, rellena sus campos vacíos con el otro y le pasa etiquetas y reglas.",
+     "Même adresse, utilisateur et port. Fusionner garde le dernier modifié, remplit ses champs vides avec l'autre et lui transfère étiquettes et règles.",
+     "Stesso indirizzo, utente e porta. Unisci tiene quello modificato per ultimo, riempie i suoi campi vuoti con l’altro e gli sposta tag e regole."},
     {"merge", "Merge", "Combinar", "Fusionner", "Unisci"},
     {"notSame", "Not the same", "No son iguales", "Pas identiques", "Non sono uguali"},
     {"changed", "changed", "cambiado", "modifié", "cambiato"},
     {"empty", "empty", "vacío", "vide", "vuoto"},
     {"linked", "linked item", "elemento vinculado", "élément lié", "elemento collegato"},
     {"same", "{n} other fields are the same", "{n} campos más son iguales", "{n} autres champs sont identiques",
-        "Altri {n} campi sono uguali"},
-    {"same1", "1 other field is the same", "1 campo más es igual", "1 autre champ est identique", "Un altro campo è uguale"},
+     "Altri {n} campi sono uguali"},
+    {"same1", "1 other field is the same", "1 campo más es igual", "1 autre champ est identique",
+     "Un altro campo è uguale"},
     {"f_label", "Name", "Nombre", "Nom", "Nome"},
     {"f_address", "Address", "Dirección", "Adresse", "Indirizzo"},
     {"f_username", "Username", "Usuario", "Utilisateur", "Utente"},
@@ -75,12 +76,14 @@ QString ConflictText::text(const QString &key, const QHash<QString, QString> &va
 
 QString ConflictText::conflicts(int n) const
 {
-    return n == 1 ? text(QStringLiteral("conflicts1")) : text(QStringLiteral("conflicts"), {{QStringLiteral("n"), QString::number(n)}});
+    return n == 1 ? text(QStringLiteral("conflicts1"))
+                  : text(QStringLiteral("conflicts"), {{QStringLiteral("n"), QString::number(n)}});
 }
 
 QString ConflictText::sameFields(int n) const
 {
-    return n == 1 ? text(QStringLiteral("same1")) : text(QStringLiteral("same"), {{QStringLiteral("n"), QString::number(n)}});
+    return n == 1 ? text(QStringLiteral("same1"))
+                  : text(QStringLiteral("same"), {{QStringLiteral("n"), QString::number(n)}});
 }
 
 QString ConflictText::field(const QString &name) const

@@ -25,7 +25,7 @@ public:
     static QString duplicateOf(const QString &host, const QString &user, int port);
 
 private:
-    explicit ConflictText(QString language) : _language(std::move(language)) {}
+    explicit ConflictText(QString language) : _language(std::move(language)) { }
     QString _language;
 };
 

@@ -26,11 +26,12 @@ Json objectOf(const QString &text)
 
 QString shown(const ConflictText &texts, const QString &name, const Json *value)
 {
-    static const QStringList secrets{"password", "private_key", "passphrase", "secret", "token", "otp_secret",
-        "sv_root_password", "sv_cloud"};
-    static const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
-    if (!value || value->is_null() || (value->is_string() && value->get<std::string>().empty())
-        || (value->is_array() && value->empty()))
+    static const QStringList secrets{"password", "private_key", "passphrase",       "secret",
+                                     "token",    "otp_secret",  "sv_root_password", "sv_cloud"};
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    if (!value || value->is_null() || (value->is_string() && value->get<std::string>().empty()) ||
+        (value->is_array() && value->empty()))
         return texts.empty();
     if (secrets.contains(name)) return texts.changed();
     if (value->is_string()) {
@@ -55,7 +56,7 @@ template<class T> std::shared_ptr<T> byId(const ItemList<T> &live, const ItemLis
 } // namespace
 
 std::pair<std::vector<FieldDiff>, int> Conflicts::diffFields(const ConflictText &texts, const QString &thisJson,
-    const QString &otherJson)
+                                                             const QString &otherJson)
 {
     const Json mine = objectOf(thisJson);
     const Json other = objectOf(otherJson);
@@ -63,7 +64,8 @@ std::pair<std::vector<FieldDiff>, int> Conflicts::diffFields(const ConflictText 
     for (const auto &[key, value] : mine.items()) names << QString::fromStdString(key);
     for (const auto &[key, value] : other.items())
         if (!mine.contains(key)) names << QString::fromStdString(key);
-    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return rankOf(a) < rankOf(b); });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return rankOf(a) < rankOf(b); });
     std::vector<FieldDiff> diffs;
     int same = 0;
     for (const QString &name : names) {
@@ -110,8 +112,8 @@ bool Conflicts::refusedInTrash(const AppData &data, const void *item)
     const auto in = [item](const auto &list) {
         return std::any_of(list.begin(), list.end(), [item](const auto &entry) { return entry.get() == item; });
     };
-    return in(data.trashedHosts) || in(data.trashedGroups) || in(data.trashedKeys) || in(data.trashedSnippets)
-        || in(data.trashedWorkgroups);
+    return in(data.trashedHosts) || in(data.trashedGroups) || in(data.trashedKeys) || in(data.trashedSnippets) ||
+        in(data.trashedWorkgroups);
 }
 
 Conflicts::Target Conflicts::refusedTarget(const AppData &data, const RefusedItem &refused)

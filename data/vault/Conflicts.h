@@ -27,7 +27,7 @@ class Conflicts final {
 public:
     // The differing fields and how many present fields are the same.
     static std::pair<std::vector<FieldDiff>, int> diffFields(const ConflictText &texts, const QString &thisJson,
-        const QString &otherJson);
+                                                             const QString &otherJson);
     static QString itemName(const QString &json);
     static QString sideLine(const ConflictText &texts, const wire::ConflictSide &side, const QLocale &locale);
     static QString copyDate(const QLocale &locale, qint64 millis);

@@ -51,11 +51,12 @@ std::optional<CustomTheme> CustomTheme::fromVault(const QString &id, const Json 
         if (colour) out = *colour;
         return colour.has_value();
     };
-    if (!read("background", theme.background) || !read("foreground", theme.foreground) || !read("cursor", theme.cursor)
-        || !read("selection", theme.selection))
+    if (!read("background", theme.background) || !read("foreground", theme.foreground) ||
+        !read("cursor", theme.cursor) || !read("selection", theme.selection))
         return std::nullopt;
     if (const Json *input = JsonFields::find(map, "input"); input && !input->is_null()) {
-        const auto colour = input->is_string() ? canonicalColour(QString::fromStdString(input->get<std::string>())) : std::nullopt;
+        const auto colour = input->is_string() ? canonicalColour(QString::fromStdString(input->get<std::string>()))
+                                               : std::nullopt;
         if (!colour) return std::nullopt;
         theme.input = colour;
     }

@@ -17,8 +17,7 @@ public:
     Draft(std::shared_ptr<T> original, const Clone &clone, bool isNew, Print print)
         : _original(std::move(original)), _working(clone(*_original)), _print(std::move(print)), _isNew(isNew),
           _savedPrint(_print(*_original))
-    {
-    }
+    { }
 
     const std::shared_ptr<T> &original() const { return _original; }
     const std::shared_ptr<T> &working() const { return _working; }
@@ -49,11 +48,10 @@ public:
     using Capture = std::function<std::shared_ptr<T>(const T &)>;
 
     EntryEdit(std::shared_ptr<T> original, Apply apply, typename Draft<T>::Clone clone, Commit commit, bool isNew,
-        typename Draft<T>::Print print, Capture capture = {})
+              typename Draft<T>::Print print, Capture capture = {})
         : _capture(capture ? std::move(capture) : clone), _draft(std::move(original), clone, isNew, std::move(print)),
           _apply(std::move(apply)), _commit(std::move(commit)), _isNew(isNew)
-    {
-    }
+    { }
 
     bool dirty() const { return _draft.changed(); }
     bool canSave() const { return dirty() || _isNew; }

@@ -33,13 +33,15 @@ template<class T, class... Field> void copyFields(const T &source, T &target, Fi
 
 // An edit whose save adds the item to the model's list unless it is already there.
 template<class T>
-std::unique_ptr<EntryEdit<T>> listEdit(std::shared_ptr<T> item, ItemList<T> &list, bool isNew, void (*apply)(const T &, T &),
-    std::shared_ptr<T> (*clone)(const T &), typename Draft<T>::Print print, typename EntryEdit<T>::Capture capture = {})
+std::unique_ptr<EntryEdit<T>> listEdit(std::shared_ptr<T> item, ItemList<T> &list, bool isNew,
+                                       void (*apply)(const T &, T &), std::shared_ptr<T> (*clone)(const T &),
+                                       typename Draft<T>::Print print, typename EntryEdit<T>::Capture capture = {})
 {
     auto commit = [&list](const std::shared_ptr<T> &saved) {
         if (std::find(list.begin(), list.end(), saved) == list.end()) list.push_back(saved);
     };
-    return std::make_unique<EntryEdit<T>>(std::move(item), apply, clone, commit, isNew, std::move(print), std::move(capture));
+    return std::make_unique<EntryEdit<T>>(std::move(item), apply, clone, commit, isNew, std::move(print),
+                                          std::move(capture));
 }
 
 } // namespace
@@ -58,8 +60,8 @@ std::shared_ptr<SshKey> Drafts::cloneKey(const SshKey &key) { return cloned(key,
 
 void Drafts::applyKey(const SshKey &source, SshKey &target)
 {
-    copyFields(source, target, &SshKey::label, &SshKey::privateKey, &SshKey::publicKey, &SshKey::passphrase, &SshKey::certificate,
-        &SshKey::device, &SshKey::deviceOnly, &SshKey::elsewhere);
+    copyFields(source, target, &SshKey::label, &SshKey::privateKey, &SshKey::publicKey, &SshKey::passphrase,
+               &SshKey::certificate, &SshKey::device, &SshKey::deviceOnly, &SshKey::elsewhere);
 }
 
 std::shared_ptr<SshKey> Drafts::captureKey(const SshKey &key)
@@ -74,12 +76,15 @@ QString Drafts::printKey(const SshKey &key) { return printed(key.toJson()); }
 
 // --- identities ---
 
-std::shared_ptr<Identity> Drafts::cloneIdentity(const Identity &identity) { return cloned(identity, &Drafts::applyIdentity); }
+std::shared_ptr<Identity> Drafts::cloneIdentity(const Identity &identity)
+{
+    return cloned(identity, &Drafts::applyIdentity);
+}
 
 void Drafts::applyIdentity(const Identity &source, Identity &target)
 {
-    copyFields(source, target, &Identity::label, &Identity::username, &Identity::password, &Identity::keyId, &Identity::isVisible,
-        &Identity::deviceOnly, &Identity::elsewhere);
+    copyFields(source, target, &Identity::label, &Identity::username, &Identity::password, &Identity::keyId,
+               &Identity::isVisible, &Identity::deviceOnly, &Identity::elsewhere);
 }
 
 std::shared_ptr<Identity> Drafts::captureIdentity(const Identity &identity)
@@ -94,7 +99,8 @@ QString Drafts::printIdentity(const Identity *identity)
     if (!identity) return {};
     Json json = identity->toJson();
     // An empty password prints like none, so clearing an empty field is no change.
-    json["password"] = identity->password && !identity->password->isEmpty() ? JsonFields::text(*identity->password) : Json(nullptr);
+    json["password"] = identity->password && !identity->password->isEmpty() ? JsonFields::text(*identity->password)
+                                                                            : Json(nullptr);
     return printed(json);
 }
 
@@ -104,8 +110,8 @@ std::shared_ptr<PortRule> Drafts::cloneRule(const PortRule &rule) { return clone
 
 void Drafts::applyRule(const PortRule &source, PortRule &target)
 {
-    copyFields(source, target, &PortRule::kind, &PortRule::label, &PortRule::hostId, &PortRule::bindAddress, &PortRule::bindPort,
-        &PortRule::destAddress, &PortRule::destPort);
+    copyFields(source, target, &PortRule::kind, &PortRule::label, &PortRule::hostId, &PortRule::bindAddress,
+               &PortRule::bindPort, &PortRule::destAddress, &PortRule::destPort);
 }
 
 QString Drafts::printRule(const PortRule &rule) { return printed(rule.toJson()); }
@@ -130,8 +136,8 @@ std::shared_ptr<Host> Drafts::cloneHost(const Host &host)
 
 void Drafts::applyHost(const Host &source, Host &target)
 {
-    copyFields(source, target, &Host::address, &Host::label, &Host::groupId, &Host::environment, &Host::tags, &Host::backspaceCtrlH,
-        &Host::rootPassword, &Host::protocol, &Host::telnetPort, &Host::osChoice);
+    copyFields(source, target, &Host::address, &Host::label, &Host::groupId, &Host::environment, &Host::tags,
+               &Host::backspaceCtrlH, &Host::rootPassword, &Host::protocol, &Host::telnetPort, &Host::osChoice);
     target.ssh = source.ssh.copy();
     target.serial = source.serial.copy();
 }
@@ -179,18 +185,21 @@ QString Drafts::printGroup(const HostGroup &group)
 
 std::unique_ptr<EntryEdit<Identity>> Drafts::identityEdit(AppData &data, std::shared_ptr<Identity> identity, bool isNew)
 {
-    return listEdit(std::move(identity), data.identities, isNew, &Drafts::applyIdentity, &Drafts::cloneIdentity,
+    return listEdit(
+        std::move(identity), data.identities, isNew, &Drafts::applyIdentity, &Drafts::cloneIdentity,
         [](const Identity &i) { return printIdentity(&i); }, &Drafts::captureIdentity);
 }
 
 std::unique_ptr<EntryEdit<SshKey>> Drafts::keyEdit(AppData &data, std::shared_ptr<SshKey> key, bool isNew)
 {
-    return listEdit(std::move(key), data.keys, isNew, &Drafts::applyKey, &Drafts::cloneKey, &Drafts::printKey, &Drafts::captureKey);
+    return listEdit(std::move(key), data.keys, isNew, &Drafts::applyKey, &Drafts::cloneKey, &Drafts::printKey,
+                    &Drafts::captureKey);
 }
 
 std::unique_ptr<EntryEdit<Snippet>> Drafts::snippetEdit(AppData &data, std::shared_ptr<Snippet> snippet, bool isNew)
 {
-    return listEdit(std::move(snippet), data.snippets, isNew, &Drafts::applySnippet, &Drafts::cloneSnippet, &Drafts::printSnippet);
+    return listEdit(std::move(snippet), data.snippets, isNew, &Drafts::applySnippet, &Drafts::cloneSnippet,
+                    &Drafts::printSnippet);
 }
 
 std::unique_ptr<EntryEdit<PortRule>> Drafts::ruleEdit(AppData &data, std::shared_ptr<PortRule> rule, bool isNew)

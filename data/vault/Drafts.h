@@ -51,10 +51,13 @@ public:
     static std::shared_ptr<HostGroup> captureGroup(const HostGroup &group);
     static QString printGroup(const HostGroup &group);
 
-    static std::unique_ptr<EntryEdit<Identity>> identityEdit(AppData &data, std::shared_ptr<Identity> identity, bool isNew = false);
+    static std::unique_ptr<EntryEdit<Identity>> identityEdit(AppData &data, std::shared_ptr<Identity> identity,
+                                                             bool isNew = false);
     static std::unique_ptr<EntryEdit<SshKey>> keyEdit(AppData &data, std::shared_ptr<SshKey> key, bool isNew = false);
-    static std::unique_ptr<EntryEdit<Snippet>> snippetEdit(AppData &data, std::shared_ptr<Snippet> snippet, bool isNew = false);
-    static std::unique_ptr<EntryEdit<PortRule>> ruleEdit(AppData &data, std::shared_ptr<PortRule> rule, bool isNew = false);
+    static std::unique_ptr<EntryEdit<Snippet>> snippetEdit(AppData &data, std::shared_ptr<Snippet> snippet,
+                                                           bool isNew = false);
+    static std::unique_ptr<EntryEdit<PortRule>> ruleEdit(AppData &data, std::shared_ptr<PortRule> rule,
+                                                         bool isNew = false);
 
     static bool validAddress(const QString &text);
     static bool validPortText(const QString &text);

@@ -41,13 +41,15 @@ Host Host::fromJson(const Json &map)
     host.tags = JsonFields::optStringList(map, "tags").value_or(QStringList());
     host.backspaceCtrlH = JsonFields::optBool(map, "backspaceCtrlH").value_or(false);
     if (const Json *ssh = JsonFields::find(map, "ssh")) host.ssh = SshSettings::fromJson(*ssh);
-    if (const auto last = JsonFields::optString(map, "lastConnected")) host.lastConnected = JsonFields::parseTime(*last);
+    if (const auto last = JsonFields::optString(map, "lastConnected"))
+        host.lastConnected = JsonFields::parseTime(*last);
     const auto protocol = JsonFields::looseString(map, "protocol");
     host.protocol = protocol ? enumByName<HostProtocol>(*protocol).value_or(HostProtocol::ssh) : HostProtocol::ssh;
     host.telnetPort = JsonFields::optInt(map, "telnetPort");
     if (const Json *serial = JsonFields::find(map, "serial")) host.serial = SerialConfig::fromJson(*serial);
     if (const auto choice = OsChoice::byId(JsonFields::looseString(map, "osChoice"))) host.osChoice = choice->id;
-    if (const auto created = JsonFields::looseString(map, "createdAt")) host.createdAt = JsonFields::parseTime(*created);
+    if (const auto created = JsonFields::looseString(map, "createdAt"))
+        host.createdAt = JsonFields::parseTime(*created);
     return host;
 }
 

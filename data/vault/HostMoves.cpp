@@ -5,7 +5,7 @@
 namespace vault {
 
 ItemList<HostGroup> HostMoves::moveTargets(const AppData &data, const std::optional<QString> &vaultId,
-    const QStringList &groupIds)
+                                           const QStringList &groupIds)
 {
     QSet<QString> excluded(groupIds.begin(), groupIds.end());
     for (bool grew = true; grew;) {
@@ -24,7 +24,7 @@ ItemList<HostGroup> HostMoves::moveTargets(const AppData &data, const std::optio
 }
 
 int HostMoves::moveToGroup(AppData &data, const QStringList &hostIds, const std::optional<QString> &groupId,
-    const QStringList &groupIds)
+                           const QStringList &groupIds)
 {
     std::shared_ptr<HostGroup> target;
     QSet<QString> allowed;

@@ -19,16 +19,16 @@ ItemList<Identity> HostSettings::savedLogins(const AppData &data, const std::opt
     ItemList<Identity> logins;
     for (const auto &identity : data.identities)
         if (identity->isVisible && identity->vaultId == vaultId) logins.push_back(identity);
-    std::stable_sort(logins.begin(), logins.end(), [](const auto &a, const auto &b) {
-        return loginTitle(*a).toLower() < loginTitle(*b).toLower();
-    });
+    std::stable_sort(logins.begin(), logins.end(),
+                     [](const auto &a, const auto &b) { return loginTitle(*a).toLower() < loginTitle(*b).toLower(); });
     return logins;
 }
 
 std::optional<QString> HostSettings::useSavedLogin(const AppData &data, SshSettings &ssh, const Identity &identity)
 {
     std::optional<QString> replaced;
-    if (const auto current = data.identity(ssh.identityId); current && !current->isVisible && current->id != identity.id)
+    if (const auto current = data.identity(ssh.identityId);
+        current && !current->isVisible && current->id != identity.id)
         replaced = current->id;
     ssh.identityId = identity.id;
     return replaced;
@@ -46,7 +46,7 @@ void HostSettings::releaseReplacedLogin(AppData &data, const QString &loginId)
 }
 
 ItemList<Host> HostSettings::hopChoices(const AppData &data, const std::optional<QStringList> &chain,
-    const QString &ownId, const std::optional<QString> &vaultId)
+                                        const QString &ownId, const std::optional<QString> &vaultId)
 {
     const QStringList taken = chain.value_or(QStringList());
     ItemList<Host> choices;
@@ -54,7 +54,7 @@ ItemList<Host> HostSettings::hopChoices(const AppData &data, const std::optional
         if (host->id != ownId && !host->address.isEmpty() && host->vaultId == vaultId && !taken.contains(host->id))
             choices.push_back(host);
     std::stable_sort(choices.begin(), choices.end(),
-        [](const auto &a, const auto &b) { return a->title().toLower() < b->title().toLower(); });
+                     [](const auto &a, const auto &b) { return a->title().toLower() < b->title().toLower(); });
     return choices;
 }
 
@@ -124,8 +124,8 @@ QString HostSettings::codeAgentLine(const QString &agent, const std::optional<QS
     if (dir.isEmpty() || dir == QLatin1String("~")) return command;
     using appdata::ShellQuote;
     if (dir.startsWith(QLatin1String("~/")))
-        return QStringLiteral("cd ~/") + ShellQuote::quote(dir.mid(2), ShellQuote::Mode::always) + QStringLiteral(" && ")
-            + command;
+        return QStringLiteral("cd ~/") + ShellQuote::quote(dir.mid(2), ShellQuote::Mode::always) +
+            QStringLiteral(" && ") + command;
     return QStringLiteral("cd ") + ShellQuote::quote(dir, ShellQuote::Mode::always) + QStringLiteral(" && ") + command;
 }
 

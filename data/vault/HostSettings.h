@@ -26,8 +26,8 @@ public:
     // uses it. Does not notify; the form's save does.
     static void releaseReplacedLogin(AppData &data, const QString &loginId);
 
-    static ItemList<Host> hopChoices(const AppData &data, const std::optional<QStringList> &chain,
-        const QString &ownId, const std::optional<QString> &vaultId);
+    static ItemList<Host> hopChoices(const AppData &data, const std::optional<QStringList> &chain, const QString &ownId,
+                                     const std::optional<QString> &vaultId);
     static QStringList chainAdd(const std::optional<QStringList> &chain, const QString &id);
     static QStringList chainMove(const std::optional<QStringList> &chain, int from, int to);
     static std::optional<QStringList> chainRemove(const std::optional<QStringList> &chain, const QString &id);

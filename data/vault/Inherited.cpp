@@ -4,8 +4,8 @@
 
 namespace vault {
 
-template<class Get>
-auto Inherited::first(Get get) const -> std::remove_cvref_t<decltype(get(std::declval<const SshSettings &>()))>
+template<class Get> auto Inherited::first(Get get) const
+    -> std::remove_cvref_t<decltype(get(std::declval<const SshSettings &>()))>
 {
     for (const auto &group : _data.ancestors(_groupId))
         if (auto value = get(group->ssh)) return value;
@@ -19,20 +19,62 @@ std::optional<QString> Inherited::firstNonBlank(std::optional<QString> SshSettin
     return std::nullopt;
 }
 
-std::optional<int> Inherited::port() const { return first([](const SshSettings &s) { return s.port; }); }
-std::optional<ProxySetting> Inherited::proxy() const { return first([](const SshSettings &s) { return s.proxy; }); }
-std::optional<QStringList> Inherited::chain() const { return first([](const SshSettings &s) { return s.chainHostIds; }); }
-std::optional<QString> Inherited::termType() const { return first([](const SshSettings &s) { return s.termType; }); }
-std::optional<QString> Inherited::charset() const { return first([](const SshSettings &s) { return s.charset; }); }
-std::optional<QString> Inherited::themeName() const { return first([](const SshSettings &s) { return s.themeName; }); }
-std::optional<QString> Inherited::kex() const { return first([](const SshSettings &s) { return s.kex; }); }
-std::optional<int> Inherited::keepaliveSecs() const { return first([](const SshSettings &s) { return s.keepaliveSecs; }); }
-std::optional<bool> Inherited::useMosh() const { return first([](const SshSettings &s) { return s.useMosh; }); }
-std::optional<QString> Inherited::moshPredict() const { return first([](const SshSettings &s) { return s.moshPredict; }); }
-std::optional<bool> Inherited::agentForwarding() const { return first([](const SshSettings &s) { return s.agentForwarding; }); }
-std::optional<bool> Inherited::agentAllKeys() const { return first([](const SshSettings &s) { return s.agentAllKeys; }); }
-std::optional<bool> Inherited::agentConfirm() const { return first([](const SshSettings &s) { return s.agentConfirm; }); }
-std::optional<QString> Inherited::codeAgent() const { return first([](const SshSettings &s) { return s.codeAgent; }); }
+std::optional<int> Inherited::port() const
+{
+    return first([](const SshSettings &s) { return s.port; });
+}
+std::optional<ProxySetting> Inherited::proxy() const
+{
+    return first([](const SshSettings &s) { return s.proxy; });
+}
+std::optional<QStringList> Inherited::chain() const
+{
+    return first([](const SshSettings &s) { return s.chainHostIds; });
+}
+std::optional<QString> Inherited::termType() const
+{
+    return first([](const SshSettings &s) { return s.termType; });
+}
+std::optional<QString> Inherited::charset() const
+{
+    return first([](const SshSettings &s) { return s.charset; });
+}
+std::optional<QString> Inherited::themeName() const
+{
+    return first([](const SshSettings &s) { return s.themeName; });
+}
+std::optional<QString> Inherited::kex() const
+{
+    return first([](const SshSettings &s) { return s.kex; });
+}
+std::optional<int> Inherited::keepaliveSecs() const
+{
+    return first([](const SshSettings &s) { return s.keepaliveSecs; });
+}
+std::optional<bool> Inherited::useMosh() const
+{
+    return first([](const SshSettings &s) { return s.useMosh; });
+}
+std::optional<QString> Inherited::moshPredict() const
+{
+    return first([](const SshSettings &s) { return s.moshPredict; });
+}
+std::optional<bool> Inherited::agentForwarding() const
+{
+    return first([](const SshSettings &s) { return s.agentForwarding; });
+}
+std::optional<bool> Inherited::agentAllKeys() const
+{
+    return first([](const SshSettings &s) { return s.agentAllKeys; });
+}
+std::optional<bool> Inherited::agentConfirm() const
+{
+    return first([](const SshSettings &s) { return s.agentConfirm; });
+}
+std::optional<QString> Inherited::codeAgent() const
+{
+    return first([](const SshSettings &s) { return s.codeAgent; });
+}
 std::optional<QString> Inherited::moshCommand() const { return firstNonBlank(&SshSettings::moshCommand); }
 std::optional<QString> Inherited::codeAgentDir() const { return firstNonBlank(&SshSettings::codeAgentDir); }
 

@@ -13,7 +13,7 @@ namespace vault {
 // not count. Values are the groups' as set: no defaults, no checks.
 class Inherited final {
 public:
-    Inherited(const AppData &data, std::optional<QString> groupId) : _data(data), _groupId(std::move(groupId)) {}
+    Inherited(const AppData &data, std::optional<QString> groupId) : _data(data), _groupId(std::move(groupId)) { }
 
     std::optional<int> port() const;
     std::shared_ptr<Identity> login() const;
@@ -39,7 +39,8 @@ public:
     QString chainNames(const QStringList &ids) const;
 
 private:
-    template<class Get> auto first(Get get) const -> std::remove_cvref_t<decltype(get(std::declval<const SshSettings &>()))>;
+    template<class Get> auto first(Get get) const
+        -> std::remove_cvref_t<decltype(get(std::declval<const SshSettings &>()))>;
     std::optional<QString> firstNonBlank(std::optional<QString> SshSettings::*field) const;
 
     const AppData &_data;

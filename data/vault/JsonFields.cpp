@@ -149,10 +149,7 @@ std::optional<QDateTime> JsonFields::parseTime(const QString &text)
     return std::nullopt;
 }
 
-QString JsonFields::timeAsHeld(const QDateTime &time)
-{
-    return time.toString(Qt::ISODateWithMs);
-}
+QString JsonFields::timeAsHeld(const QDateTime &time) { return time.toString(Qt::ISODateWithMs); }
 
 QString JsonFields::timeUtc(const QDateTime &time)
 {
@@ -161,10 +158,11 @@ QString JsonFields::timeUtc(const QDateTime &time)
     const QDateTime utc = time.toUTC();
     const QDate date = utc.date();
     const QTime clock = utc.time();
-    if (!date.isValid() || !clock.isValid() || date.year() < 0 || date.year() > 9999) return utc.toString(Qt::ISODateWithMs);
+    if (!date.isValid() || !clock.isValid() || date.year() < 0 || date.year() > 9999)
+        return utc.toString(Qt::ISODateWithMs);
     char buffer[32];
     const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(),
-        date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
+                                date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
     return QString::fromLatin1(buffer, n);
 }
 

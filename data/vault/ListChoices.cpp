@@ -28,42 +28,53 @@ const ListKind &ListKind::servers()
 {
     using S = ItemSort;
     using G = ItemGroupBy;
-    static const ListKind kind{"servers", {S::nameAsc, S::nameDesc, S::lastConnected, S::dateAdded, S::environment, S::address},
-        {G::group, G::none, G::environment, G::tag}, G::group};
+    static const ListKind kind{"servers",
+                               {S::nameAsc, S::nameDesc, S::lastConnected, S::dateAdded, S::environment, S::address},
+                               {G::group, G::none, G::environment, G::tag},
+                               G::group};
     return kind;
 }
 
 const ListKind &ListKind::keys()
 {
-    static const ListKind kind{"keys", {ItemSort::nameAsc, ItemSort::nameDesc, ItemSort::type},
-        {ItemGroupBy::none, ItemGroupBy::type}, ItemGroupBy::none};
+    static const ListKind kind{"keys",
+                               {ItemSort::nameAsc, ItemSort::nameDesc, ItemSort::type},
+                               {ItemGroupBy::none, ItemGroupBy::type},
+                               ItemGroupBy::none};
     return kind;
 }
 
 const ListKind &ListKind::commands()
 {
-    static const ListKind kind{"commands", {ItemSort::nameAsc, ItemSort::nameDesc}, {ItemGroupBy::group, ItemGroupBy::none},
-        ItemGroupBy::group};
+    static const ListKind kind{"commands",
+                               {ItemSort::nameAsc, ItemSort::nameDesc},
+                               {ItemGroupBy::group, ItemGroupBy::none},
+                               ItemGroupBy::group};
     return kind;
 }
 
 const ListKind &ListKind::tunnels()
 {
-    static const ListKind kind{"tunnels", {ItemSort::nameAsc, ItemSort::nameDesc, ItemSort::type},
-        {ItemGroupBy::none, ItemGroupBy::type, ItemGroupBy::server}, ItemGroupBy::none};
+    static const ListKind kind{"tunnels",
+                               {ItemSort::nameAsc, ItemSort::nameDesc, ItemSort::type},
+                               {ItemGroupBy::none, ItemGroupBy::type, ItemGroupBy::server},
+                               ItemGroupBy::none};
     return kind;
 }
 
 const ListKind &ListKind::workgroups()
 {
-    static const ListKind kind{"workgroups", {ItemSort::nameAsc, ItemSort::nameDesc}, {ItemGroupBy::none}, ItemGroupBy::none};
+    static const ListKind kind{
+        "workgroups", {ItemSort::nameAsc, ItemSort::nameDesc}, {ItemGroupBy::none}, ItemGroupBy::none};
     return kind;
 }
 
 const ListKind &ListKind::fingerprints()
 {
-    static const ListKind kind{"fingerprints", {ItemSort::nameAsc, ItemSort::nameDesc, ItemSort::type},
-        {ItemGroupBy::none, ItemGroupBy::type}, ItemGroupBy::none};
+    static const ListKind kind{"fingerprints",
+                               {ItemSort::nameAsc, ItemSort::nameDesc, ItemSort::type},
+                               {ItemGroupBy::none, ItemGroupBy::type},
+                               ItemGroupBy::none};
     return kind;
 }
 
@@ -84,7 +95,7 @@ ListChoice ListChoices::of(const ListKind &kind, const appdata::DevicePrefs &pre
 }
 
 void ListChoices::set(const ListKind &kind, std::optional<ItemView> view, std::optional<ItemSort> sort,
-    std::optional<ItemGroupBy> groupBy, appdata::DevicePrefs &prefs)
+                      std::optional<ItemGroupBy> groupBy, appdata::DevicePrefs &prefs)
 {
     const ListChoice current = of(kind, prefs);
     const ListChoice next{view.value_or(current.view), sort.value_or(current.sort), groupBy.value_or(current.groupBy)};

@@ -45,7 +45,7 @@ class ListChoices final {
 public:
     static ListChoice of(const ListKind &kind, const appdata::DevicePrefs &prefs = appdata::DevicePrefs::shared());
     static void set(const ListKind &kind, std::optional<ItemView> view, std::optional<ItemSort> sort,
-        std::optional<ItemGroupBy> groupBy, appdata::DevicePrefs &prefs = appdata::DevicePrefs::shared());
+                    std::optional<ItemGroupBy> groupBy, appdata::DevicePrefs &prefs = appdata::DevicePrefs::shared());
 
     static QString nameOf(ItemView value);
     static QString nameOf(ItemSort value);

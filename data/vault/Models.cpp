@@ -14,7 +14,8 @@ std::atomic<unsigned long long> idCounter{0};
 QString Models::newId()
 {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
     const unsigned long long count = idCounter.fetch_add(1);
     return QString::number(static_cast<qulonglong>(micros), 36) + QString::number(count);
 }

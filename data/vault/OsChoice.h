@@ -27,10 +27,11 @@ public:
     QString labelIn(const QString &language) const;
 
     // The system a host shows, from its choice and what was detected.
-    static std::optional<ServerOs> osShown(const std::optional<QString> &choiceId, const std::optional<ServerOs> &detected);
+    static std::optional<ServerOs> osShown(const std::optional<QString> &choiceId,
+                                           const std::optional<ServerOs> &detected);
     // The label of the host form's OS field.
     static QString osChoiceLabel(const QString &language, const std::optional<QString> &choiceId,
-        const std::optional<ServerOs> &detected);
+                                 const std::optional<ServerOs> &detected);
     // The OS field's texts by language, English for other languages and missing keys.
     static QString osChoiceText(const QString &language, const QString &key, const QString &system = {});
 };

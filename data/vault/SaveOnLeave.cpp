@@ -37,27 +37,29 @@ QCoro::Task<void> sendAndSignal(SyncSender *sync, QPointer<SendWait> wait)
 {
     try {
         co_await sync->sendPendingNow();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     if (wait) wait->finish();
 }
 
 } // namespace
 
 SaveOnLeave::SaveOnLeave(DataOf dataOf, MayQuit mayQuit, SyncOf syncOf, AskAfterFailedWrite askAfterFailedWrite,
-    QObject *parent)
+                         QObject *parent)
     : QObject(parent), _dataOf(std::move(dataOf)), _mayQuit(std::move(mayQuit)), _syncOf(std::move(syncOf)),
       _askAfterFailedWrite(std::move(askAfterFailedWrite))
-{
-}
+{ }
 
 void SaveOnLeave::onLifecycle(Lifecycle event)
 {
     switch (event) {
     case Lifecycle::inactive:
-    case Lifecycle::detach: step(false); break;
+    case Lifecycle::detach:
+        step(false);
+        break;
     case Lifecycle::hide:
-    case Lifecycle::pause: step(true); break;
+    case Lifecycle::pause:
+        step(true);
+        break;
     case Lifecycle::show:
     case Lifecycle::resume:
         _stepped = false;

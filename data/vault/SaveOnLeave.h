@@ -33,7 +33,7 @@ public:
     static constexpr std::chrono::seconds kSendWait{20};
 
     SaveOnLeave(DataOf dataOf, MayQuit mayQuit, SyncOf syncOf, AskAfterFailedWrite askAfterFailedWrite,
-        QObject *parent = nullptr);
+                QObject *parent = nullptr);
 
     void onLifecycle(Lifecycle event);
     // Answers whether the app may exit now.

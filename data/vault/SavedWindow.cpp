@@ -48,9 +48,8 @@ std::optional<SavedTab> SavedTab::fromJson(const Json &value)
     if (!value.is_object()) return std::nullopt;
     const Json *layout = JsonFields::find(value, "layout");
     if (!layout) return std::nullopt;
-    auto tree = SplitTree<QString>::fromJson(*layout, [](const Json &pane) -> std::optional<QString> {
-        return JsonFields::looseString(pane, "host");
-    });
+    auto tree = SplitTree<QString>::fromJson(
+        *layout, [](const Json &pane) -> std::optional<QString> { return JsonFields::looseString(pane, "host"); });
     if (!tree) return std::nullopt;
     SavedTab tab;
     tab.layout = std::move(*tree);

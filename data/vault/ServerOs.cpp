@@ -59,25 +59,34 @@ std::optional<ServerOs> ServerOs::fromJson(const Json &value)
 
 bool ServerOs::sameAs(const std::optional<ServerOs> &other) const
 {
-    return other && family == other->family && id == other->id && name == other->name && version == other->version
-        && kernel == other->kernel && shell == other->shell && pm == other->pm;
+    return other && family == other->family && id == other->id && name == other->name && version == other->version &&
+        kernel == other->kernel && shell == other->shell && pm == other->pm;
 }
 
 QString ServerOs::familyName(const QString &family)
 {
-    static const QHash<QString, QString> names{{"linux", "Linux"}, {"macos", "macOS"}, {"windows", "Windows"},
-        {"freebsd", "FreeBSD"}, {"openbsd", "OpenBSD"}, {"netbsd", "NetBSD"}};
+    static const QHash<QString, QString> names{{"linux", "Linux"},     {"macos", "macOS"},     {"windows", "Windows"},
+                                               {"freebsd", "FreeBSD"}, {"openbsd", "OpenBSD"}, {"netbsd", "NetBSD"}};
     return names.value(family, QStringLiteral("Unix"));
 }
 
 QString ServerOs::shortName(const QString &name)
 {
     static const QHash<QString, QString> shortNames{{"Debian GNU/Linux", "Debian"},
-        {"Red Hat Enterprise Linux", "RHEL"}, {"Arch Linux", "Arch"}, {"Alpine Linux", "Alpine"},
-        {"Fedora Linux", "Fedora"}, {"Rocky Linux", "Rocky"}, {"AlmaLinux", "AlmaLinux"},
-        {"Amazon Linux", "Amazon Linux"}, {"CentOS Linux", "CentOS"}, {"CentOS Stream", "CentOS Stream"},
-        {"Linux Mint", "Mint"}, {"Kali GNU/Linux", "Kali"}, {"Raspbian GNU/Linux", "Raspbian"},
-        {"Void Linux", "Void"}, {"Gentoo Linux", "Gentoo"}};
+                                                    {"Red Hat Enterprise Linux", "RHEL"},
+                                                    {"Arch Linux", "Arch"},
+                                                    {"Alpine Linux", "Alpine"},
+                                                    {"Fedora Linux", "Fedora"},
+                                                    {"Rocky Linux", "Rocky"},
+                                                    {"AlmaLinux", "AlmaLinux"},
+                                                    {"Amazon Linux", "Amazon Linux"},
+                                                    {"CentOS Linux", "CentOS"},
+                                                    {"CentOS Stream", "CentOS Stream"},
+                                                    {"Linux Mint", "Mint"},
+                                                    {"Kali GNU/Linux", "Kali"},
+                                                    {"Raspbian GNU/Linux", "Raspbian"},
+                                                    {"Void Linux", "Void"},
+                                                    {"Gentoo Linux", "Gentoo"}};
     if (const auto it = shortNames.constFind(name); it != shortNames.constEnd()) return *it;
     if (name.size() <= 18) return name;
     return name.split(QLatin1Char(' ')).mid(0, 2).join(QLatin1Char(' '));
@@ -87,7 +96,9 @@ QString ServerOs::displayName() const
 {
     QString shown = name.isEmpty() ? familyName(family) : shortName(name);
     if (!version.isEmpty()) {
-        const QString v = family == QLatin1String("windows") ? version.split(QLatin1Char('.')).mid(0, 3).join(QLatin1Char('.')) : version;
+        const QString v = family == QLatin1String("windows")
+            ? version.split(QLatin1Char('.')).mid(0, 3).join(QLatin1Char('.'))
+            : version;
         shown += QLatin1Char(' ') + v;
     }
     return shown;
@@ -96,8 +107,8 @@ QString ServerOs::displayName() const
 QString ServerOs::tldrPlatform() const
 {
     if (family == QLatin1String("macos")) return QStringLiteral("osx");
-    if (family == QLatin1String("windows") || family == QLatin1String("freebsd") || family == QLatin1String("openbsd")
-        || family == QLatin1String("netbsd"))
+    if (family == QLatin1String("windows") || family == QLatin1String("freebsd") ||
+        family == QLatin1String("openbsd") || family == QLatin1String("netbsd"))
         return family;
     return QStringLiteral("linux");
 }

@@ -63,8 +63,8 @@ public:
             auto child = fromJson((*children)[i], readLeaf);
             if (!child) continue;
             double size = 1;
-            if (sizes != value.end() && sizes->is_array() && i < sizes->size() && (*sizes)[i].is_number()
-                && (*sizes)[i].template get<double>() > 0)
+            if (sizes != value.end() && sizes->is_array() && i < sizes->size() && (*sizes)[i].is_number() &&
+                (*sizes)[i].template get<double>() > 0)
                 size = (*sizes)[i].template get<double>();
             kept.push_back(std::move(*child));
             keptSizes.push_back(size);

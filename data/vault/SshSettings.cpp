@@ -77,9 +77,6 @@ SshSettings SshSettings::fromJson(const Json &map)
     return ssh;
 }
 
-SshSettings SshSettings::copy() const
-{
-    return fromJson(Json::parse(toJson().dump()));
-}
+SshSettings SshSettings::copy() const { return fromJson(Json::parse(toJson().dump())); }
 
 } // namespace vault

@@ -38,7 +38,8 @@ public:
     virtual std::optional<std::string> serverUrl() = 0;
     virtual QCoro::Task<void> leaveServer(std::string server) = 0;
     virtual QCoro::Task<void> signInAgain(std::string server, std::string password, std::optional<std::string> code,
-        std::optional<std::string> secretKey, std::string deviceToken, std::string deviceName) = 0;
+                                          std::optional<std::string> secretKey, std::string deviceToken,
+                                          std::string deviceName) = 0;
     virtual QCoro::Task<void> deleteAccount(std::string password) = 0;
     virtual QCoro::Task<std::string> webLink(std::string path) = 0;
     // Whether this device lacks the Secret Key of the open vault, or the account's changed.

@@ -43,10 +43,7 @@ SyncService::SyncService(AppData &data, std::shared_ptr<SyncCore> core, QObject 
     connect(_soon, &QTimer::timeout, this, [this] { syncNow(); });
 }
 
-SyncService::~SyncService()
-{
-    stopWatch();
-}
+SyncService::~SyncService() { stopWatch(); }
 
 VaultStore *SyncService::vaultStore() const { return dynamic_cast<VaultStore *>(_data.store()); }
 
@@ -201,8 +198,7 @@ QCoro::Task<void> SyncService::syncNow()
                 bool changedVaults = false;
                 try {
                     changedVaults = co_await vaultsChanged();
-                } catch (const std::exception &) {
-                }
+                } catch (const std::exception &) { }
                 if (!self) co_return;
                 if (changedVaults) co_await store->reload(_data);
                 if (!self) co_return;
@@ -226,8 +222,7 @@ QCoro::Task<void> SyncService::readStatus(uint64_t mine)
         if (!current(mine)) co_return;
         _accountStatus = status;
         learnServerClock(status.serverTime);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 QCoro::Task<void> SyncService::exchange(uint64_t mine)
@@ -275,9 +270,12 @@ QCoro::Task<bool> SyncService::vaultsChanged()
     const auto listed = co_await _core->vaultList();
     QStringList theirs;
     for (const auto &vault : listed)
-        theirs << QStringLiteral("%1/%2/%3").arg(QString::fromStdString(vault.id), QString::fromStdString(vault.role)).arg(vault.count);
+        theirs << QStringLiteral("%1/%2/%3")
+                      .arg(QString::fromStdString(vault.id), QString::fromStdString(vault.role))
+                      .arg(vault.count);
     QStringList ours;
-    for (const auto &vault : _data.vaults()) ours << QStringLiteral("%1/%2/%3").arg(vault.id, vault.role).arg(vault.count);
+    for (const auto &vault : _data.vaults())
+        ours << QStringLiteral("%1/%2/%3").arg(vault.id, vault.role).arg(vault.count);
     theirs.sort();
     ours.sort();
     co_return theirs.join(QLatin1Char(',')) != ours.join(QLatin1Char(','));
@@ -389,8 +387,7 @@ QCoro::Task<void> SyncService::refreshAccount()
         if (!self) co_return;
         _accountStatus = status;
         learnServerClock(status.serverTime);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     if (self) Q_EMIT changed();
 }
 
@@ -427,7 +424,8 @@ QCoro::Task<void> SyncService::signOut()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> SyncService::signInAgain(QString password, std::optional<QString> secretKey, std::optional<QString> code)
+QCoro::Task<void> SyncService::signInAgain(QString password, std::optional<QString> secretKey,
+                                           std::optional<QString> code)
 {
     QPointer<SyncService> self(this);
     co_await _data.flushQuietly();
@@ -512,7 +510,8 @@ std::optional<wire::EnrolRequestItem> SyncService::takeEnrolRequest()
     std::vector<wire::EnrolRequestItem> candidates;
     for (const auto &request : _enrolRequests)
         if (!_shownRequests.contains(QString::fromStdString(request.id))) candidates.push_back(request);
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) { return a.requestedAt > b.requestedAt; });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto &a, const auto &b) { return a.requestedAt > b.requestedAt; });
     if (candidates.empty()) return std::nullopt;
     auto chosen = candidates.front();
     if (_showAgainId)
@@ -540,7 +539,7 @@ QCoro::Task<bool> SyncService::showEnrolRequest(QString id)
 bool SyncService::enrolRequestOpen(const QString &id) const
 {
     return std::any_of(_enrolRequests.begin(), _enrolRequests.end(),
-        [&](const auto &request) { return QString::fromStdString(request.id) == id; });
+                       [&](const auto &request) { return QString::fromStdString(request.id) == id; });
 }
 
 void SyncService::checkSecretKey()

@@ -16,7 +16,8 @@ QStringList Tags::allTags(const AppData &data)
             tags << trimmed;
         }
     }
-    std::stable_sort(tags.begin(), tags.end(), [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
     return tags;
 }
 
@@ -32,7 +33,8 @@ bool Tags::hostMatchesText(const Host &host, const QString &text)
     const QString needle = text.trimmed().toLower();
     if (needle.isEmpty()) return true;
     if (host.title().toLower().contains(needle) || host.address.toLower().contains(needle)) return true;
-    return std::any_of(host.tags.begin(), host.tags.end(), [&](const QString &tag) { return tag.toLower().contains(needle); });
+    return std::any_of(host.tags.begin(), host.tags.end(),
+                       [&](const QString &tag) { return tag.toLower().contains(needle); });
 }
 
 } // namespace vault

@@ -21,8 +21,9 @@ public:
     virtual QCoro::Task<std::vector<wire::VaultItem>> vaultList() = 0;
     virtual QCoro::Task<std::vector<wire::StoredEntity>> entityList(std::string recordType) = 0;
     virtual QCoro::Task<std::vector<wire::CreatedEntity>> entityCreateMany(std::optional<std::string> vaultId,
-        std::vector<wire::NewEntity> entities) = 0;
-    virtual QCoro::Task<std::vector<std::optional<std::string>>> entityUpdateMany(std::vector<wire::EntityChange> changes) = 0;
+                                                                           std::vector<wire::NewEntity> entities) = 0;
+    virtual QCoro::Task<std::vector<std::optional<std::string>>>
+    entityUpdateMany(std::vector<wire::EntityChange> changes) = 0;
     virtual QCoro::Task<void> entityDelete(std::string entityId) = 0;
     virtual QCoro::Task<std::optional<std::string>> deviceOnlyGet(std::string entityId) = 0;
     virtual QCoro::Task<void> deviceOnlySet(std::string entityId, std::optional<std::string> value) = 0;
@@ -30,7 +31,7 @@ public:
     virtual std::optional<std::string> secretReference(const std::string &entityId, const std::string &field) = 0;
     // The public key line of a private key; none when it cannot be derived.
     virtual std::optional<std::string> publicFromPrivate(const std::string &privateKey,
-        const std::optional<std::string> &passphrase) = 0;
+                                                         const std::optional<std::string> &passphrase) = 0;
 };
 
 } // namespace vault

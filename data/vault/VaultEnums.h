@@ -20,16 +20,30 @@ enum class SerialLineEnding { cr, lf, crlf };
 enum class RefusalReason { link, port, other };
 
 template<class E> struct EnumNames;
-template<> struct EnumNames<HostProtocol> { static constexpr std::array<std::string_view, 3> names{"ssh", "telnet", "serial"}; };
-template<> struct EnumNames<ForwardKind> { static constexpr std::array<std::string_view, 3> names{"local", "remote", "dynamic"}; };
-template<> struct EnumNames<ProxyKind> { static constexpr std::array<std::string_view, 3> names{"none", "socks5", "http"}; };
+template<> struct EnumNames<HostProtocol> {
+    static constexpr std::array<std::string_view, 3> names{"ssh", "telnet", "serial"};
+};
+template<> struct EnumNames<ForwardKind> {
+    static constexpr std::array<std::string_view, 3> names{"local", "remote", "dynamic"};
+};
+template<> struct EnumNames<ProxyKind> {
+    static constexpr std::array<std::string_view, 3> names{"none", "socks5", "http"};
+};
 template<> struct EnumNames<Environment> {
     static constexpr std::array<std::string_view, 4> names{"none", "production", "staging", "development"};
 };
-template<> struct EnumNames<SerialParity> { static constexpr std::array<std::string_view, 3> names{"none", "odd", "even"}; };
-template<> struct EnumNames<SerialFlow> { static constexpr std::array<std::string_view, 3> names{"none", "software", "hardware"}; };
-template<> struct EnumNames<SerialLineEnding> { static constexpr std::array<std::string_view, 3> names{"cr", "lf", "crlf"}; };
-template<> struct EnumNames<RefusalReason> { static constexpr std::array<std::string_view, 3> names{"link", "port", "other"}; };
+template<> struct EnumNames<SerialParity> {
+    static constexpr std::array<std::string_view, 3> names{"none", "odd", "even"};
+};
+template<> struct EnumNames<SerialFlow> {
+    static constexpr std::array<std::string_view, 3> names{"none", "software", "hardware"};
+};
+template<> struct EnumNames<SerialLineEnding> {
+    static constexpr std::array<std::string_view, 3> names{"cr", "lf", "crlf"};
+};
+template<> struct EnumNames<RefusalReason> {
+    static constexpr std::array<std::string_view, 3> names{"link", "port", "other"};
+};
 
 template<class E> QString enumName(E value)
 {

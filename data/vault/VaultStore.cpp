@@ -7,7 +7,7 @@
 
 namespace vault {
 
-VaultStore::VaultStore(std::shared_ptr<VaultCore> core) : _core(std::move(core)) {}
+VaultStore::VaultStore(std::shared_ptr<VaultCore> core) : _core(std::move(core)) { }
 
 VaultStore::~VaultStore() = default;
 
@@ -17,10 +17,7 @@ const VaultStore::Stored *VaultStore::stored(const QString &key) const
     return it == _stored.constEnd() ? nullptr : &*it;
 }
 
-QCoro::Task<void> VaultStore::load(AppData &data)
-{
-    co_await loadInto(data);
-}
+QCoro::Task<void> VaultStore::load(AppData &data) { co_await loadInto(data); }
 
 QCoro::Task<void> VaultStore::save(AppData &data)
 {

@@ -157,10 +157,12 @@ private:
 
     // --- secrets ---
     void keepReferences(AppData &data, const Entry &entry, Stored &stored);
-    void swapInModel(AppData &data, const QString &key, const QString &field, const QString &plain, const QString &reference);
+    void swapInModel(AppData &data, const QString &key, const QString &field, const QString &plain,
+                     const QString &reference);
     QHash<QString, std::optional<QString>> wantedLocal(AppData &data) const;
     QCoro::Task<void> keepDeviceOnly(AppData &data, bool clearUnwanted);
-    std::optional<QString> keepLocalReferences(AppData &data, const QString &id, const QString &uuid, const QString &copy);
+    std::optional<QString> keepLocalReferences(AppData &data, const QString &id, const QString &uuid,
+                                               const QString &copy);
     QSet<QString> unsaved(AppData &data);
     QCoro::Task<void> doForget(AppData &data);
     QCoro::Task<void> doRestore(AppData &data);

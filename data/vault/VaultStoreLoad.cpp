@@ -137,7 +137,8 @@ std::vector<std::pair<QString, Json>> VaultStore::decodeEntities(const std::vect
         for (size_t i = from; i < to; ++i) parsed[i] = Json::parse(entities[i].content);
     };
     constexpr size_t kPerThread = 2000;
-    const size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), entities.size() / kPerThread});
+    const size_t threads = std::min<size_t>(
+        {4, std::max(1u, std::thread::hardware_concurrency()), entities.size() / kPerThread});
     if (threads < 2) {
         parseRange(0, entities.size());
     } else {
@@ -185,8 +186,7 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
 {
     try {
         co_await _core->fillPublicKeys();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     co_await loadVaults(data);
     const auto vaultOf = [this](const QString &uuid) { return _entityVaults.value(uuid, std::nullopt); };
 
@@ -210,7 +210,8 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
                 key->passphrase = optText(*copy, "passphrase");
                 _localCopies.insert(uuid, QString::fromStdString(copy->dump()));
                 if (key->publicKey.trimmed().isEmpty() && !key->privateKey.isEmpty()) {
-                    const auto pass = key->passphrase ? std::optional<std::string>(key->passphrase->toStdString()) : std::nullopt;
+                    const auto pass = key->passphrase ? std::optional<std::string>(key->passphrase->toStdString())
+                                                      : std::nullopt;
                     const auto derived = _core->publicFromPrivate(key->privateKey.toStdString(), pass);
                     key->publicKey = derived ? QString::fromStdString(*derived) : QString();
                 }
@@ -231,7 +232,8 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
     Held logins;
     QSet<QString> proxyLogins;
     for (auto it = proxies.constBegin(); it != proxies.constEnd(); ++it)
-        if (const auto login = optText(*it, "identity"); login && sameVault(*login, vaultOf(it.key()))) proxyLogins.insert(*login);
+        if (const auto login = optText(*it, "identity"); login && sameVault(*login, vaultOf(it.key())))
+            proxyLogins.insert(*login);
     auto identityRows = co_await list(QStringLiteral("identity"));
     logins.reserve(qsizetype(identityRows.size()));
     for (auto &[uuid, o] : identityRows) {
@@ -274,7 +276,8 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         snippet->vaultId = vaultOf(uuid);
         snippet->label = text(o, "label");
         snippet->script = text(o, "script");
-        if (const auto package = optText(o, "package"); package && packages.contains(*package)) snippet->package = packages[*package];
+        if (const auto package = optText(o, "package"); package && packages.contains(*package))
+            snippet->package = packages[*package];
         snippet->targetIds = JsonFields::looseStringList(o, "sv_targets");
         snippet->trashedAt = textTime(o, "sv_trashed_at");
         (snippet->trashedAt ? data.trashedSnippets : data.snippets).push_back(snippet);
@@ -304,11 +307,13 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
             if (const auto proxy = proxies.constFind(*proxyId); proxy != proxies.constEnd()) {
                 remember(QStringLiteral("proxy:") + ownerId, *proxyId, *proxy);
                 ProxySetting setting;
-                setting.kind = text(*proxy, "type").toLower() == QLatin1String("http") ? ProxyKind::http : ProxyKind::socks5;
+                setting.kind = text(*proxy, "type").toLower() == QLatin1String("http") ? ProxyKind::http
+                                                                                       : ProxyKind::socks5;
                 setting.host = text(*proxy, "hostname");
                 setting.port = wholeNumber(*proxy, "port");
                 setting.remoteDns = flag(*proxy, "sv_remote_dns").value_or(true);
-                if (const auto loginId = optText(*proxy, "identity"); loginId && sameVault(*loginId, vaultOf(*proxyId))) {
+                if (const auto loginId = optText(*proxy, "identity");
+                    loginId && sameVault(*loginId, vaultOf(*proxyId))) {
                     if (const auto login = logins.constFind(*loginId); login != logins.constEnd()) {
                         remember(QStringLiteral("proxyid:") + ownerId, *loginId, *login);
                         setting.username = text(*login, "username");
@@ -454,7 +459,8 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         auto workgroup = std::make_shared<Workgroup>();
         workgroup->id = uuid;
         workgroup->label = text(o, "label");
-        if (const Json *windows = JsonFields::find(o, "windows")) workgroup->windows = Workgroup::windowsFromJson(*windows);
+        if (const Json *windows = JsonFields::find(o, "windows"))
+            workgroup->windows = Workgroup::windowsFromJson(*windows);
         workgroup->trashedAt = textTime(o, "sv_trashed_at");
         (workgroup->trashedAt ? data.trashedWorkgroups : data.workgroups).push_back(workgroup);
         remember(uuid, uuid, std::move(o));
@@ -477,7 +483,7 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
         if (!rule || rule->isEmpty()) continue;
         remember(uuid, uuid, std::move(o));
         const bool duplicate = std::any_of(data.sensitiveRules.begin(), data.sensitiveRules.end(),
-            [&](const auto &item) { return item->rule == *rule; });
+                                           [&](const auto &item) { return item->rule == *rule; });
         if (duplicate) continue;
         auto item = std::make_shared<SensitiveRuleItem>();
         item->id = uuid;

@@ -46,7 +46,8 @@ void VaultStore::keepReferences(AppData &data, const Entry &entry, Stored &store
         const QStringList path = QString::fromLatin1(field).split(QLatin1Char('.'));
         Json *at = &stored.content;
         for (qsizetype i = 0; i + 1 < path.size() && at; ++i) {
-            if (!at->is_object() || !at->contains(path[i].toStdString()) || !(*at)[path[i].toStdString()].is_object()) at = nullptr;
+            if (!at->is_object() || !at->contains(path[i].toStdString()) || !(*at)[path[i].toStdString()].is_object())
+                at = nullptr;
             else at = &(*at)[path[i].toStdString()];
         }
         if (!at || !at->is_object()) continue;
@@ -68,7 +69,7 @@ void VaultStore::keepReferences(AppData &data, const Entry &entry, Stored &store
 }
 
 void VaultStore::swapInModel(AppData &data, const QString &key, const QString &field, const QString &plain,
-    const QString &reference)
+                             const QString &reference)
 {
     // Only a value that still equals what was written is replaced: an edit made meanwhile stays.
     const auto swap = [&](std::optional<QString> &value) {
@@ -86,13 +87,15 @@ void VaultStore::swapInModel(AppData &data, const QString &key, const QString &f
     if (field == QLatin1String("password")) {
         if (auto identity = findIn(data.identities, key)) swap(identity->password);
     } else if (field == QLatin1String("private_key")) {
-        if (auto sshKey = findIn(data.keys, data.trashedKeys, key); sshKey && sshKey->privateKey == plain) sshKey->privateKey = reference;
+        if (auto sshKey = findIn(data.keys, data.trashedKeys, key); sshKey && sshKey->privateKey == plain)
+            sshKey->privateKey = reference;
     } else if (field == QLatin1String("passphrase")) {
         if (auto sshKey = findIn(data.keys, data.trashedKeys, key)) swap(sshKey->passphrase);
     } else if (field == QLatin1String("sv_root_password")) {
         if (auto host = findIn(data.hosts, data.trashedHosts, key)) swap(host->rootPassword);
     } else if (field == QLatin1String("sv_cloud.token")) {
-        if (auto group = findIn(data.groups, data.trashedGroups, key); group && group->cloud && group->cloud->token == plain)
+        if (auto group = findIn(data.groups, data.trashedGroups, key);
+            group && group->cloud && group->cloud->token == plain)
             group->cloud->token = reference;
     }
 }
@@ -147,7 +150,8 @@ QCoro::Task<void> VaultStore::keepDeviceOnly(AppData &data, bool clearUnwanted)
     }
 }
 
-std::optional<QString> VaultStore::keepLocalReferences(AppData &data, const QString &id, const QString &uuid, const QString &copy)
+std::optional<QString> VaultStore::keepLocalReferences(AppData &data, const QString &id, const QString &uuid,
+                                                       const QString &copy)
 {
     const Json stored = Json::parse(copy.toStdString(), nullptr, false);
     const auto turn = [&](std::optional<QString> &value, const char *field) {
@@ -184,7 +188,8 @@ QSet<QString> VaultStore::unsaved(AppData &data)
     }
     const auto wanted = wantedLocal(data);
     for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it)
-        if (it.value() != (_localCopies.contains(it.key()) ? std::optional<QString>(_localCopies.value(it.key())) : std::nullopt))
+        if (it.value() !=
+            (_localCopies.contains(it.key()) ? std::optional<QString>(_localCopies.value(it.key())) : std::nullopt))
             keys.insert(it.key());
     return keys;
 }

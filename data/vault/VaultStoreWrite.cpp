@@ -18,7 +18,10 @@ Json text(const QString &value) { return JsonFields::text(value); }
 Json optText(const std::optional<QString> &value) { return JsonFields::optText(value); }
 Json optBool(const std::optional<bool> &value) { return value ? Json(*value) : Json(nullptr); }
 Json optInt(const std::optional<int> &value) { return value ? Json(*value) : Json(nullptr); }
-Json port(const std::optional<int> &value) { return value && *value >= 1 && *value <= 65535 ? Json(*value) : Json(nullptr); }
+Json port(const std::optional<int> &value)
+{
+    return value && *value >= 1 && *value <= 65535 ? Json(*value) : Json(nullptr);
+}
 Json trashMark(const std::optional<QDateTime> &time) { return JsonFields::optTimeUtc(time); }
 
 // An empty object with room for its keys: ordered_json's keys are const, so each growth of its
@@ -41,7 +44,7 @@ void put(Json &object, const char *key, Json value)
 // The locked vault refuses writes with this state error.
 class VaultLocked final : public std::logic_error {
 public:
-    VaultLocked() : std::logic_error("vault locked") {}
+    VaultLocked() : std::logic_error("vault locked") { }
 };
 
 } // namespace
@@ -130,7 +133,8 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
             }
         }
         if (slot.clean && slot.visited[at]) {
-            for (const QString &key : std::as_const(slot.keys[at])) out.push_back(Entry{key, std::nullopt, QString(), Json(), true});
+            for (const QString &key : std::as_const(slot.keys[at]))
+                out.push_back(Entry{key, std::nullopt, QString(), Json(), true});
             return;
         }
         slot.visited[at] = true;
@@ -155,30 +159,32 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
 
     ItemList<SshKey> allKeys = data.keys;
     allKeys.insert(allKeys.end(), data.trashedKeys.begin(), data.trashedKeys.end());
-    for (const auto &key : allKeys) section(&RenderCache::keys, key, 0, [&] {
-        const bool local = key->deviceOnly && !key->device;
-        Json c = objectOf(8);
-        put(c, "label", text(key->label));
-        put(c, "private_key", key->device || local ? text(QString()) : text(key->privateKey));
-        put(c, "public_key", text(key->publicKey));
-        put(c, "passphrase", local ? Json(nullptr) : optText(key->passphrase));
-        put(c, "certificate", optText(key->certificate));
-        put(c, "sv_trashed_at", trashMark(key->trashedAt));
-        if (key->device) put(c, "sv_device_key", key->device->toJson());
-        put(c, "sv_device_only", local ? Json(true) : Json(nullptr));
-        add(key->id, key->vaultId, "ssh_key", std::move(c));
-    });
+    for (const auto &key : allKeys)
+        section(&RenderCache::keys, key, 0, [&] {
+            const bool local = key->deviceOnly && !key->device;
+            Json c = objectOf(8);
+            put(c, "label", text(key->label));
+            put(c, "private_key", key->device || local ? text(QString()) : text(key->privateKey));
+            put(c, "public_key", text(key->publicKey));
+            put(c, "passphrase", local ? Json(nullptr) : optText(key->passphrase));
+            put(c, "certificate", optText(key->certificate));
+            put(c, "sv_trashed_at", trashMark(key->trashedAt));
+            if (key->device) put(c, "sv_device_key", key->device->toJson());
+            put(c, "sv_device_only", local ? Json(true) : Json(nullptr));
+            add(key->id, key->vaultId, "ssh_key", std::move(c));
+        });
 
-    for (const auto &identity : data.identities) section(&RenderCache::identities, identity, 0, [&] {
-        Json c = objectOf(6);
-        put(c, "label", text(identity->label));
-        put(c, "username", text(identity->username));
-        put(c, "password", identity->deviceOnly ? Json(nullptr) : optText(identity->password));
-        put(c, "is_visible", identity->isVisible);
-        put(c, "ssh_key", optText(link(identity->keyId, identity->vaultId)));
-        put(c, "sv_device_only", identity->deviceOnly ? Json(true) : Json(nullptr));
-        add(identity->id, identity->vaultId, "identity", std::move(c));
-    });
+    for (const auto &identity : data.identities)
+        section(&RenderCache::identities, identity, 0, [&] {
+            Json c = objectOf(6);
+            put(c, "label", text(identity->label));
+            put(c, "username", text(identity->username));
+            put(c, "password", identity->deviceOnly ? Json(nullptr) : optText(identity->password));
+            put(c, "is_visible", identity->isVisible);
+            put(c, "ssh_key", optText(link(identity->keyId, identity->vaultId)));
+            put(c, "sv_device_only", identity->deviceOnly ? Json(true) : Json(nullptr));
+            add(identity->id, identity->vaultId, "identity", std::move(c));
+        });
 
     ItemList<Snippet> allSnippets = data.snippets;
     allSnippets.insert(allSnippets.end(), data.trashedSnippets.begin(), data.trashedSnippets.end());
@@ -192,16 +198,19 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
         put(c, "label", text(*snippet->package));
         add(key, snippet->vaultId, "snippet_package", std::move(c));
     }
-    for (const auto &snippet : allSnippets) section(&RenderCache::snippets, snippet, 0, [&] {
-        Json c = objectOf(5);
-        put(c, "label", text(snippet->label));
-        put(c, "script", text(snippet->script));
-        put(c, "package", snippet->package ? optText(link(packageKey(*snippet->package, snippet->vaultId), snippet->vaultId)) : Json(nullptr));
-        put(c, "sv_trashed_at", trashMark(snippet->trashedAt));
-        const Json targets = uuids(snippet->targetIds.value_or(QStringList()));
-        put(c, "sv_targets", targets.empty() ? Json(nullptr) : targets);
-        add(snippet->id, snippet->vaultId, "snippet", std::move(c));
-    });
+    for (const auto &snippet : allSnippets)
+        section(&RenderCache::snippets, snippet, 0, [&] {
+            Json c = objectOf(5);
+            put(c, "label", text(snippet->label));
+            put(c, "script", text(snippet->script));
+            put(c, "package",
+                snippet->package ? optText(link(packageKey(*snippet->package, snippet->vaultId), snippet->vaultId))
+                                 : Json(nullptr));
+            put(c, "sv_trashed_at", trashMark(snippet->trashedAt));
+            const Json targets = uuids(snippet->targetIds.value_or(QStringList()));
+            put(c, "sv_targets", targets.empty() ? Json(nullptr) : targets);
+            add(snippet->id, snippet->vaultId, "snippet", std::move(c));
+        });
 
     const auto addProxy = [&](const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vault) {
         if (!ssh.proxy || ssh.proxy->kind == ProxyKind::none) return;
@@ -232,25 +241,33 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
     for (const auto &host : allHosts)
         if (!host->createdAt && !_stored.contains(host->id)) host->createdAt = now;
 
-    for (const auto &group : allGroups) section(&RenderCache::groups, group, 0, [&] {
-        addProxy(group->id, group->ssh, group->vaultId);
-        add(QStringLiteral("ssh:") + group->id, group->vaultId, "ssh_config", sshJson(group->id, group->ssh, group->vaultId));
-    });
-    const auto hasTelnet = [](const Host &host) { return host.protocol == HostProtocol::telnet || host.telnetPort.has_value(); };
+    for (const auto &group : allGroups)
+        section(&RenderCache::groups, group, 0, [&] {
+            addProxy(group->id, group->ssh, group->vaultId);
+            add(QStringLiteral("ssh:") + group->id, group->vaultId, "ssh_config",
+                sshJson(group->id, group->ssh, group->vaultId));
+        });
+    const auto hasTelnet = [](const Host &host) {
+        return host.protocol == HostProtocol::telnet || host.telnetPort.has_value();
+    };
     // Each host's slot is looked up once for its three parts.
     std::vector<Rendered<Host> *> hostSlots;
     hostSlots.reserve(allHosts.size());
     for (const auto &host : allHosts) hostSlots.push_back(slotOf(&RenderCache::hosts, host));
-    for (size_t h = 0; h < allHosts.size(); ++h) sectionIn(hostSlots[h], allHosts[h], 0, [&, &host = allHosts[h]] {
-        addProxy(host->id, host->ssh, host->vaultId);
-        add(QStringLiteral("ssh:") + host->id, host->vaultId, "ssh_config", sshJson(host->id, host->ssh, host->vaultId));
-        if (hasTelnet(*host)) {
-            Json c = objectOf(2);
-            put(c, "port", port(host->telnetPort));
-            put(c, "identity", host->protocol == HostProtocol::telnet ? optText(link(host->ssh.identityId, host->vaultId)) : Json(nullptr));
-            add(QStringLiteral("telnet:") + host->id, host->vaultId, "telnet_config", std::move(c));
-        }
-    });
+    for (size_t h = 0; h < allHosts.size(); ++h)
+        sectionIn(hostSlots[h], allHosts[h], 0, [&, &host = allHosts[h]] {
+            addProxy(host->id, host->ssh, host->vaultId);
+            add(QStringLiteral("ssh:") + host->id, host->vaultId, "ssh_config",
+                sshJson(host->id, host->ssh, host->vaultId));
+            if (hasTelnet(*host)) {
+                Json c = objectOf(2);
+                put(c, "port", port(host->telnetPort));
+                put(c, "identity",
+                    host->protocol == HostProtocol::telnet ? optText(link(host->ssh.identityId, host->vaultId))
+                                                           : Json(nullptr));
+                add(QStringLiteral("telnet:") + host->id, host->vaultId, "telnet_config", std::move(c));
+            }
+        });
 
     // Parents before their children, each group once.
     QHash<QString, ItemList<HostGroup>> groupsById;
@@ -271,7 +288,8 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
                 put(c, "sv_environment", optText(group->environment));
                 put(c, "sv_trashed_at", trashMark(group->trashedAt));
                 put(c, "sv_trashed_hosts", group->trashedHosts.isEmpty() ? Json(nullptr) : uuids(group->trashedHosts));
-                put(c, "sv_trashed_groups", group->trashedGroups.isEmpty() ? Json(nullptr) : uuids(group->trashedGroups));
+                put(c, "sv_trashed_groups",
+                    group->trashedGroups.isEmpty() ? Json(nullptr) : uuids(group->trashedGroups));
                 put(c, "sv_cloud", group->cloud ? group->cloud->toVault() : Json(nullptr));
                 add(group->id, group->vaultId, "group", std::move(c));
             });
@@ -281,40 +299,42 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
         addGroup(group, visiting);
     }
 
-    for (size_t h = 0; h < allHosts.size(); ++h) sectionIn(hostSlots[h], allHosts[h], 1, [&, &host = allHosts[h]] {
-        Json c = objectOf(16);
-        put(c, "address", text(host->address));
-        put(c, "label", text(host->label));
-        put(c, "backspace", host->backspaceCtrlH ? "ctrl_h" : "default");
-        put(c, "group", optText(link(host->groupId, host->vaultId)));
-        put(c, "sv_environment", optText(host->environment));
-        put(c, "ssh_config", optText(link(QStringLiteral("ssh:") + host->id, host->vaultId)));
-        put(c, "telnet_config", hasTelnet(*host) ? optText(link(QStringLiteral("telnet:") + host->id, host->vaultId)) : Json(nullptr));
-        put(c, "sv_protocol", host->protocol == HostProtocol::ssh ? Json(nullptr) : text(enumName(host->protocol)));
-        put(c, "sv_serial", host->protocol == HostProtocol::serial ? host->serial.toJson() : Json(nullptr));
-        Json lastSeen = nullptr;
-        if (host->lastConnected) {
-            const QString mine = JsonFields::timeUtc(*host->lastConnected);
-            lastSeen = text(mine);
-            // A date stored by another client in another form is not rewritten. (The same text
-            // needs no parsing.)
-            if (const Stored *stored = this->stored(host->id)) {
-                const auto storedText = JsonFields::looseString(stored->content, "last_connected");
-                if (storedText && *storedText != mine) {
-                    const auto storedTime = JsonFields::parseTime(*storedText);
-                    if (storedTime && *storedTime == *host->lastConnected) lastSeen = text(*storedText);
+    for (size_t h = 0; h < allHosts.size(); ++h)
+        sectionIn(hostSlots[h], allHosts[h], 1, [&, &host = allHosts[h]] {
+            Json c = objectOf(16);
+            put(c, "address", text(host->address));
+            put(c, "label", text(host->label));
+            put(c, "backspace", host->backspaceCtrlH ? "ctrl_h" : "default");
+            put(c, "group", optText(link(host->groupId, host->vaultId)));
+            put(c, "sv_environment", optText(host->environment));
+            put(c, "ssh_config", optText(link(QStringLiteral("ssh:") + host->id, host->vaultId)));
+            put(c, "telnet_config",
+                hasTelnet(*host) ? optText(link(QStringLiteral("telnet:") + host->id, host->vaultId)) : Json(nullptr));
+            put(c, "sv_protocol", host->protocol == HostProtocol::ssh ? Json(nullptr) : text(enumName(host->protocol)));
+            put(c, "sv_serial", host->protocol == HostProtocol::serial ? host->serial.toJson() : Json(nullptr));
+            Json lastSeen = nullptr;
+            if (host->lastConnected) {
+                const QString mine = JsonFields::timeUtc(*host->lastConnected);
+                lastSeen = text(mine);
+                // A date stored by another client in another form is not rewritten. (The same text
+                // needs no parsing.)
+                if (const Stored *stored = this->stored(host->id)) {
+                    const auto storedText = JsonFields::looseString(stored->content, "last_connected");
+                    if (storedText && *storedText != mine) {
+                        const auto storedTime = JsonFields::parseTime(*storedText);
+                        if (storedTime && *storedTime == *host->lastConnected) lastSeen = text(*storedText);
+                    }
                 }
             }
-        }
-        put(c, "last_connected", lastSeen);
-        put(c, "sv_root_password", optText(host->rootPassword));
-        put(c, "sv_os", host->os ? host->os->toJson() : Json(nullptr));
-        put(c, "os_name", text(host->osChoice.value_or(QString())));
-        put(c, "sv_trashed_at", trashMark(host->trashedAt));
-        if (host->createdAt) put(c, "sv_created", text(JsonFields::timeUtc(*host->createdAt)));
-        put(c, "sv_cloud", host->cloud ? host->cloud->toVault() : Json(nullptr));
-        add(host->id, host->vaultId, "host", std::move(c));
-    });
+            put(c, "last_connected", lastSeen);
+            put(c, "sv_root_password", optText(host->rootPassword));
+            put(c, "sv_os", host->os ? host->os->toJson() : Json(nullptr));
+            put(c, "os_name", text(host->osChoice.value_or(QString())));
+            put(c, "sv_trashed_at", trashMark(host->trashedAt));
+            if (host->createdAt) put(c, "sv_created", text(JsonFields::timeUtc(*host->createdAt)));
+            put(c, "sv_cloud", host->cloud ? host->cloud->toVault() : Json(nullptr));
+            add(host->id, host->vaultId, "host", std::move(c));
+        });
 
     QSet<QString> tagsAdded;
     for (const auto &host : allHosts)
@@ -326,17 +346,19 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
             put(c, "label", text(tag));
             add(key, host->vaultId, "tag", std::move(c));
         }
-    for (size_t h = 0; h < allHosts.size(); ++h) sectionIn(hostSlots[h], allHosts[h], 2, [&, &host = allHosts[h]] {
-        for (const QString &tag : std::as_const(host->tags)) {
-            const auto hostLink = link(host->id, host->vaultId);
-            const auto tagLink = link(tagKey(tag, host->vaultId), host->vaultId);
-            if (!hostLink || !tagLink) continue;
-            Json c = objectOf(2);
-            put(c, "host", text(*hostLink));
-            put(c, "tag", text(*tagLink));
-            add(QStringLiteral("taghost:") + host->id + QLatin1Char(':') + tag, host->vaultId, "tag_host", std::move(c));
-        }
-    });
+    for (size_t h = 0; h < allHosts.size(); ++h)
+        sectionIn(hostSlots[h], allHosts[h], 2, [&, &host = allHosts[h]] {
+            for (const QString &tag : std::as_const(host->tags)) {
+                const auto hostLink = link(host->id, host->vaultId);
+                const auto tagLink = link(tagKey(tag, host->vaultId), host->vaultId);
+                if (!hostLink || !tagLink) continue;
+                Json c = objectOf(2);
+                put(c, "host", text(*hostLink));
+                put(c, "tag", text(*tagLink));
+                add(QStringLiteral("taghost:") + host->id + QLatin1Char(':') + tag, host->vaultId, "tag_host",
+                    std::move(c));
+            }
+        });
 
     const auto addChain = [&](const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vault) {
         if (!ssh.chainHostIds) return;
@@ -367,7 +389,10 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
         const auto rulePort = [](int value) { return value >= 0 && value <= 65535 ? Json(value) : Json(nullptr); };
         const bool remote = rule->kind == ForwardKind::remote;
         Json c = objectOf(8);
-        put(c, "pf_type", rule->kind == ForwardKind::remote ? "Remote Rule" : rule->kind == ForwardKind::dynamic ? "Dynamic Rule" : "Local Rule");
+        put(c, "pf_type",
+            rule->kind == ForwardKind::remote        ? "Remote Rule"
+                : rule->kind == ForwardKind::dynamic ? "Dynamic Rule"
+                                                     : "Local Rule");
         put(c, "bound_address", text(rule->bindAddress));
         put(c, "local_port", rulePort(remote ? rule->destPort : rule->bindPort));
         put(c, "remote_port", rulePort(remote ? rule->bindPort : rule->destPort));
@@ -379,7 +404,10 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
 
     for (const auto &known : data.knownHosts) {
         Json c = objectOf(6);
-        put(c, "hostnames", text(known->port == 22 ? known->host : QLatin1Char('[') + known->host + QStringLiteral("]:") + QString::number(known->port)));
+        put(c, "hostnames",
+            text(known->port == 22
+                     ? known->host
+                     : QLatin1Char('[') + known->host + QStringLiteral("]:") + QString::number(known->port)));
         put(c, "key", text(known->openssh));
         put(c, "sv_host", text(known->host));
         put(c, "sv_port", known->port);
@@ -499,7 +527,8 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
         if (!updates.empty()) {
             std::vector<wire::EntityChange> changes;
             for (const Pending &p : updates)
-                changes.push_back(wire::EntityChange{stored(p.entry.key)->uuid.toStdString(), p.entry.type.toStdString(), p.text});
+                changes.push_back(
+                    wire::EntityChange{stored(p.entry.key)->uuid.toStdString(), p.entry.type.toStdString(), p.text});
             std::vector<std::optional<std::string>> results;
             QString batchFailure;
             try {
@@ -603,7 +632,8 @@ void VaultStore::dropUnwritten(RenderCache &cache, const QSet<QString> &unwritte
     const auto drop = [&](auto &map) {
         for (auto it = map.begin(); it != map.end();) {
             const bool any = std::any_of(it->second.keys.begin(), it->second.keys.end(), [&](const QStringList &keys) {
-                return std::any_of(keys.begin(), keys.end(), [&](const QString &key) { return unwritten.contains(key); });
+                return std::any_of(keys.begin(), keys.end(),
+                                   [&](const QString &key) { return unwritten.contains(key); });
             });
             it = any ? map.erase(it) : std::next(it);
         }

@@ -26,7 +26,8 @@ bool underSelected(const AppData &data, const std::optional<QString> &groupId, c
 
 TransferPlan VaultTransfer::planTransfer(const AppData &data, const TransferSelection &selection, bool move)
 {
-    TransferPlan plan{selection.hostIds, selection.groupIds, selection.identityIds, selection.keyIds, selection.snippetIds, {}, {}};
+    TransferPlan plan{
+        selection.hostIds, selection.groupIds, selection.identityIds, selection.keyIds, selection.snippetIds, {}, {}};
 
     std::function<void(const QString &)> expand = [&](const QString &groupId) {
         for (const auto &host : data.hosts)
@@ -62,7 +63,8 @@ TransferPlan VaultTransfer::planTransfer(const AppData &data, const TransferSele
         grew = plan.hostIds.size() != hostsBefore || plan.groupIds.size() != groupsBefore;
     }
     for (const QString &id : QStringList(plan.identityIds))
-        if (const auto identity = data.identity(id); identity && data.key(identity->keyId)) addOnce(plan.keyIds, *identity->keyId);
+        if (const auto identity = data.identity(id); identity && data.key(identity->keyId))
+            addOnce(plan.keyIds, *identity->keyId);
     for (const auto &rule : data.portRules)
         if (rule->hostId && plan.hostIds.contains(*rule->hostId)) plan.portRuleIds << rule->id;
 
@@ -80,8 +82,11 @@ TransferPlan VaultTransfer::planTransfer(const AppData &data, const TransferSele
     for (const QString &id : plan.hostIds) {
         const auto host = data.host(id);
         if (!host || selection.hostIds.contains(id)) continue;
-        if (host->groupId && (selection.groupIds.contains(*host->groupId) || underSelected(data, host->groupId, selection.groupIds))) continue;
-        if (stayingUse([&](const SshSettings *s) { return s->chainHostIds && s->chainHostIds->contains(id); })) plan.stillUsedIds << id;
+        if (host->groupId &&
+            (selection.groupIds.contains(*host->groupId) || underSelected(data, host->groupId, selection.groupIds)))
+            continue;
+        if (stayingUse([&](const SshSettings *s) { return s->chainHostIds && s->chainHostIds->contains(id); }))
+            plan.stillUsedIds << id;
     }
     for (const QString &id : plan.keyIds) {
         const bool used = std::any_of(data.identities.begin(), data.identities.end(), [&](const auto &identity) {
@@ -92,11 +97,14 @@ TransferPlan VaultTransfer::planTransfer(const AppData &data, const TransferSele
     }
     for (const QString &id : plan.groupIds) {
         const auto group = data.group(id);
-        if (!group || selection.groupIds.contains(id) || underSelected(data, group->parentId, selection.groupIds)) continue;
+        if (!group || selection.groupIds.contains(id) || underSelected(data, group->parentId, selection.groupIds))
+            continue;
         const bool holdsStaying = std::any_of(data.hosts.begin(), data.hosts.end(),
-                                      [&](const auto &h) { return h->groupId == id && !plan.hostIds.contains(h->id); })
-            || std::any_of(data.groups.begin(), data.groups.end(),
-                [&](const auto &g) { return g->parentId == id && !plan.groupIds.contains(g->id); });
+                                              [&](const auto &h) {
+                                                  return h->groupId == id && !plan.hostIds.contains(h->id);
+                                              }) ||
+            std::any_of(data.groups.begin(), data.groups.end(),
+                        [&](const auto &g) { return g->parentId == id && !plan.groupIds.contains(g->id); });
         if (holdsStaying) plan.stillUsedIds << id;
     }
     return plan;
@@ -128,7 +136,8 @@ bool TransferPlan::secretsIn(const AppData &data) const
 {
     for (const QString &id : identityIds)
         if (const auto identity = data.identity(id))
-            if ((!identity->deviceOnly && identity->password && !identity->password->isEmpty()) || identity->keyId) return true;
+            if ((!identity->deviceOnly && identity->password && !identity->password->isEmpty()) || identity->keyId)
+                return true;
     for (const QString &id : keyIds) {
         const auto key = data.key(id);
         if (!key || !key->deviceOnly) return true;
@@ -138,7 +147,8 @@ bool TransferPlan::secretsIn(const AppData &data) const
     return false;
 }
 
-void VaultTransfer::applyTransfer(AppData &data, const TransferSelection &selection, const std::optional<QString> &target, bool move)
+void VaultTransfer::applyTransfer(AppData &data, const TransferSelection &selection,
+                                  const std::optional<QString> &target, bool move)
 {
     if (move && !readOnlySources(data, selection).empty()) move = false;
     const TransferPlan plan = planTransfer(data, selection, move);
@@ -271,7 +281,8 @@ void VaultTransfer::applyTransfer(AppData &data, const TransferSelection &select
     }
     ItemList<PortRule> newRules;
     for (const QString &id : plan.portRuleIds) {
-        const auto it = std::find_if(data.portRules.begin(), data.portRules.end(), [&](const auto &r) { return r->id == id; });
+        const auto it = std::find_if(data.portRules.begin(), data.portRules.end(),
+                                     [&](const auto &r) { return r->id == id; });
         if (it == data.portRules.end()) continue;
         auto copy = std::make_shared<PortRule>();
         copy->vaultId = target;
@@ -289,18 +300,24 @@ void VaultTransfer::applyTransfer(AppData &data, const TransferSelection &select
     if (move) {
         const auto removes = [&](const QString &id) { return !plan.stillUsedIds.contains(id); };
         const auto drop = [&](auto &list, const QStringList &ids) {
-            list.erase(std::remove_if(list.begin(), list.end(), [&](const auto &item) {
-                if (!ids.contains(item->id) || !removes(item->id)) return false;
-                // The old entities go only once the new ones are stored.
-                data.movedItems.insert(item->id, mapped.value(item->id));
-                return true;
-            }), list.end());
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const auto &item) {
+                                          if (!ids.contains(item->id) || !removes(item->id)) return false;
+                                          // The old entities go only once the new ones are stored.
+                                          data.movedItems.insert(item->id, mapped.value(item->id));
+                                          return true;
+                                      }),
+                       list.end());
         };
-        data.portRules.erase(std::remove_if(data.portRules.begin(), data.portRules.end(), [&](const auto &rule) {
-            if (!plan.portRuleIds.contains(rule->id) || !rule->hostId || !removes(*rule->hostId)) return false;
-            data.movedItems.insert(rule->id, mapped.value(rule->id));
-            return true;
-        }), data.portRules.end());
+        data.portRules.erase(std::remove_if(data.portRules.begin(), data.portRules.end(),
+                                            [&](const auto &rule) {
+                                                if (!plan.portRuleIds.contains(rule->id) || !rule->hostId ||
+                                                    !removes(*rule->hostId))
+                                                    return false;
+                                                data.movedItems.insert(rule->id, mapped.value(rule->id));
+                                                return true;
+                                            }),
+                             data.portRules.end());
         drop(data.hosts, plan.hostIds);
         drop(data.groups, plan.groupIds);
         drop(data.snippets, plan.snippetIds);

@@ -30,7 +30,8 @@ class VaultTransfer final {
 public:
     static TransferPlan planTransfer(const AppData &data, const TransferSelection &selection, bool move);
     static std::vector<VaultRef> readOnlySources(const AppData &data, const TransferSelection &selection);
-    static void applyTransfer(AppData &data, const TransferSelection &selection, const std::optional<QString> &target, bool move);
+    static void applyTransfer(AppData &data, const TransferSelection &selection, const std::optional<QString> &target,
+                              bool move);
 };
 
 } // namespace vault

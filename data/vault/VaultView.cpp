@@ -73,7 +73,8 @@ VaultView::GroupStats VaultView::groupStats(const AppData &data, const HostGroup
     return stats;
 }
 
-QString VaultView::serverAddressLine(const AppData &data, const Host &host, bool user, const appdata::DevicePrefs &prefs)
+QString VaultView::serverAddressLine(const AppData &data, const Host &host, bool user,
+                                     const appdata::DevicePrefs &prefs)
 {
     if (host.protocol == HostProtocol::serial) return prefs.serialPath(host.id).value_or(host.serial.summary());
     const auto withPort = [&](int port, int plain) {

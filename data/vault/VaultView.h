@@ -42,9 +42,8 @@ public:
     static int naturalCompare(const QString &a, const QString &b);
     static int environmentRank(const std::optional<QString> &environment);
 
-    template<class T>
-    static std::vector<ItemSection<T>> arrange(std::vector<T> items, const ItemFacts<T> &facts, ItemSort sort,
-        ItemGroupBy groupBy = ItemGroupBy::none);
+    template<class T> static std::vector<ItemSection<T>>
+    arrange(std::vector<T> items, const ItemFacts<T> &facts, ItemSort sort, ItemGroupBy groupBy = ItemGroupBy::none);
 
     static ItemFacts<std::shared_ptr<Host>> serverFacts(const AppData &data);
     struct GroupStats {
@@ -53,7 +52,7 @@ public:
     };
     static GroupStats groupStats(const AppData &data, const HostGroup &group);
     static QString serverAddressLine(const AppData &data, const Host &host, bool user = true,
-        const appdata::DevicePrefs &prefs = appdata::DevicePrefs::shared());
+                                     const appdata::DevicePrefs &prefs = appdata::DevicePrefs::shared());
     static bool listedInGroups(const AppData &data, const Host &host, const std::optional<QString> &groupId);
 };
 
@@ -69,17 +68,29 @@ template<class T> std::function<int(const T &, const T &)> ItemFacts<T>::compara
     return [=, *this](const T &a, const T &b) {
         int primary = 0;
         switch (sort) {
-        case ItemSort::nameAsc: primary = VaultView::naturalCompare(name(a), name(b)); break;
-        case ItemSort::nameDesc: primary = -VaultView::naturalCompare(name(a), name(b)); break;
+        case ItemSort::nameAsc:
+            primary = VaultView::naturalCompare(name(a), name(b));
+            break;
+        case ItemSort::nameDesc:
+            primary = -VaultView::naturalCompare(name(a), name(b));
+            break;
         case ItemSort::lastConnected:
             primary = lastConnected ? byTime(lastConnected(a), lastConnected(b)) : 0;
             break;
-        case ItemSort::dateAdded: primary = dateAdded ? byTime(dateAdded(a), dateAdded(b)) : 0; break;
-        case ItemSort::environment:
-            primary = environment ? VaultView::environmentRank(environment(a)) - VaultView::environmentRank(environment(b)) : 0;
+        case ItemSort::dateAdded:
+            primary = dateAdded ? byTime(dateAdded(a), dateAdded(b)) : 0;
             break;
-        case ItemSort::address: primary = VaultView::naturalCompare(text(address, a), text(address, b)); break;
-        case ItemSort::type: primary = VaultView::naturalCompare(text(type, a), text(type, b)); break;
+        case ItemSort::environment:
+            primary = environment
+                ? VaultView::environmentRank(environment(a)) - VaultView::environmentRank(environment(b))
+                : 0;
+            break;
+        case ItemSort::address:
+            primary = VaultView::naturalCompare(text(address, a), text(address, b));
+            break;
+        case ItemSort::type:
+            primary = VaultView::naturalCompare(text(type, a), text(type, b));
+            break;
         }
         if (primary != 0) return primary;
         const int names = VaultView::naturalCompare(name(a), name(b));
@@ -87,9 +98,8 @@ template<class T> std::function<int(const T &, const T &)> ItemFacts<T>::compara
     };
 }
 
-template<class T>
-std::vector<ItemSection<T>> VaultView::arrange(std::vector<T> items, const ItemFacts<T> &facts, ItemSort sort,
-    ItemGroupBy groupBy)
+template<class T> std::vector<ItemSection<T>> VaultView::arrange(std::vector<T> items, const ItemFacts<T> &facts,
+                                                                 ItemSort sort, ItemGroupBy groupBy)
 {
     const auto compare = facts.comparator(sort);
     std::stable_sort(items.begin(), items.end(), [&](const T &a, const T &b) { return compare(a, b) < 0; });
@@ -97,7 +107,9 @@ std::vector<ItemSection<T>> VaultView::arrange(std::vector<T> items, const ItemF
     const auto sectionFor = [&](const std::optional<QString> &key) -> ItemSection<T> & {
         for (ItemSection<T> &section : sections) {
             if (section.key.has_value() != key.has_value()) continue;
-            if (!key || (groupBy == ItemGroupBy::tag ? section.key->compare(*key, Qt::CaseInsensitive) == 0 : *section.key == *key))
+            if (!key ||
+                (groupBy == ItemGroupBy::tag ? section.key->compare(*key, Qt::CaseInsensitive) == 0
+                                             : *section.key == *key))
                 return section;
         }
         sections.push_back(ItemSection<T>{key, {}});
@@ -108,15 +120,27 @@ std::vector<ItemSection<T>> VaultView::arrange(std::vector<T> items, const ItemF
         const QString trimmed = key->trimmed();
         return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     };
-    const auto one = [](const auto &get, const T &item) -> std::optional<QString> { return get ? get(item) : std::nullopt; };
+    const auto one = [](const auto &get, const T &item) -> std::optional<QString> {
+        return get ? get(item) : std::nullopt;
+    };
     for (const T &item : items) {
         std::vector<std::optional<QString>> keys;
         switch (groupBy) {
-        case ItemGroupBy::none: keys.push_back(std::nullopt); break;
-        case ItemGroupBy::group: keys.push_back(one(facts.group, item)); break;
-        case ItemGroupBy::environment: keys.push_back(one(facts.environment, item)); break;
-        case ItemGroupBy::type: keys.push_back(one(facts.type, item)); break;
-        case ItemGroupBy::server: keys.push_back(one(facts.server, item)); break;
+        case ItemGroupBy::none:
+            keys.push_back(std::nullopt);
+            break;
+        case ItemGroupBy::group:
+            keys.push_back(one(facts.group, item));
+            break;
+        case ItemGroupBy::environment:
+            keys.push_back(one(facts.environment, item));
+            break;
+        case ItemGroupBy::type:
+            keys.push_back(one(facts.type, item));
+            break;
+        case ItemGroupBy::server:
+            keys.push_back(one(facts.server, item));
+            break;
         case ItemGroupBy::tag: {
             const QStringList tags = facts.tags ? facts.tags(item) : QStringList();
             if (tags.isEmpty()) keys.push_back(std::nullopt);

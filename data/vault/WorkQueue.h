@@ -17,7 +17,7 @@ class WorkQueue final : public QObject {
 public:
     using Operation = std::function<QCoro::Task<void>()>;
 
-    explicit WorkQueue(QObject *parent = nullptr) : QObject(parent) {}
+    explicit WorkQueue(QObject *parent = nullptr) : QObject(parent) { }
     QCoro::Task<void> run(Operation operation);
     bool idle() const { return _issued + 1 == _serving; }
 

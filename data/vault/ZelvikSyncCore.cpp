@@ -19,7 +19,10 @@ template<class F, class T> T orElse(F call, T fallback)
 }
 } // namespace
 
-bool ZelvikSyncCore::isLinked() { return orElse([] { return core::vault::accountIsLinked(); }, false); }
+bool ZelvikSyncCore::isLinked()
+{
+    return orElse([] { return core::vault::accountIsLinked(); }, false);
+}
 
 QCoro::Task<wire::AccountStatus> ZelvikSyncCore::accountStatus() { co_return co_await core::vault::accountStatus(); }
 
@@ -37,10 +40,18 @@ core::EventStream<std::string> ZelvikSyncCore::watch() { return core::vault::vau
 
 void ZelvikSyncCore::watchStop()
 {
-    orElse([] { core::vault::vaultWatchStop(); return true; }, false);
+    orElse(
+        [] {
+            core::vault::vaultWatchStop();
+            return true;
+        },
+        false);
 }
 
-QCoro::Task<std::vector<wire::EnrolRequestItem>> ZelvikSyncCore::enrolRequests() { co_return co_await core::enrol::enrolRequests(); }
+QCoro::Task<std::vector<wire::EnrolRequestItem>> ZelvikSyncCore::enrolRequests()
+{
+    co_return co_await core::enrol::enrolRequests();
+}
 
 QCoro::Task<void> ZelvikSyncCore::logout() { co_await core::vault::accountLogout(); }
 
@@ -48,11 +59,20 @@ void ZelvikSyncCore::forgetSignIn(bool restored) { core::vault::accountForgetSig
 
 void ZelvikSyncCore::leaveDeleted() { core::vault::accountLeaveDeleted(); }
 
-bool ZelvikSyncCore::deletedNotice(bool consume) { return orElse([=] { return core::vault::accountDeletedNotice(consume); }, false); }
+bool ZelvikSyncCore::deletedNotice(bool consume)
+{
+    return orElse([=] { return core::vault::accountDeletedNotice(consume); }, false);
+}
 
-bool ZelvikSyncCore::signedOutByServer() { return orElse([] { return core::vault::accountSignedOutByServer(); }, false); }
+bool ZelvikSyncCore::signedOutByServer()
+{
+    return orElse([] { return core::vault::accountSignedOutByServer(); }, false);
+}
 
-bool ZelvikSyncCore::wipeRefused() { return orElse([] { return core::vault::accountWipeRefused(); }, false); }
+bool ZelvikSyncCore::wipeRefused()
+{
+    return orElse([] { return core::vault::accountWipeRefused(); }, false);
+}
 
 std::optional<std::string> ZelvikSyncCore::serverUrl()
 {
@@ -62,14 +82,18 @@ std::optional<std::string> ZelvikSyncCore::serverUrl()
 QCoro::Task<void> ZelvikSyncCore::leaveServer(std::string server) { co_await core::vault::accountLeaveServer(server); }
 
 QCoro::Task<void> ZelvikSyncCore::signInAgain(std::string server, std::string password, std::optional<std::string> code,
-    std::optional<std::string> secretKey, std::string deviceToken, std::string deviceName)
+                                              std::optional<std::string> secretKey, std::string deviceToken,
+                                              std::string deviceName)
 {
     co_await core::vault::accountSignInAgain(server, password, code, secretKey, deviceToken, deviceName);
 }
 
 QCoro::Task<void> ZelvikSyncCore::deleteAccount(std::string password) { co_await core::vault::accountDelete(password); }
 
-QCoro::Task<std::string> ZelvikSyncCore::webLink(std::string path) { co_return co_await core::vault::accountWebLink(path); }
+QCoro::Task<std::string> ZelvikSyncCore::webLink(std::string path)
+{
+    co_return co_await core::vault::accountWebLink(path);
+}
 
 std::optional<SecretKeyNotice> ZelvikSyncCore::secretKeyNotice()
 {

@@ -24,7 +24,8 @@ public:
     std::optional<std::string> serverUrl() override;
     QCoro::Task<void> leaveServer(std::string server) override;
     QCoro::Task<void> signInAgain(std::string server, std::string password, std::optional<std::string> code,
-        std::optional<std::string> secretKey, std::string deviceToken, std::string deviceName) override;
+                                  std::optional<std::string> secretKey, std::string deviceToken,
+                                  std::string deviceName) override;
     QCoro::Task<void> deleteAccount(std::string password) override;
     QCoro::Task<std::string> webLink(std::string path) override;
     std::optional<SecretKeyNotice> secretKeyNotice() override;

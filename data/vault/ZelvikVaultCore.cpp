@@ -21,15 +21,9 @@ void ZelvikVaultCore::installSecretSnapshot()
     });
 }
 
-QCoro::Task<void> ZelvikVaultCore::fillPublicKeys()
-{
-    co_await core::vault::vaultFillPublicKeys();
-}
+QCoro::Task<void> ZelvikVaultCore::fillPublicKeys() { co_await core::vault::vaultFillPublicKeys(); }
 
-QCoro::Task<std::vector<wire::VaultItem>> ZelvikVaultCore::vaultList()
-{
-    co_return co_await core::team::vaultList();
-}
+QCoro::Task<std::vector<wire::VaultItem>> ZelvikVaultCore::vaultList() { co_return co_await core::team::vaultList(); }
 
 QCoro::Task<std::vector<wire::StoredEntity>> ZelvikVaultCore::entityList(std::string recordType)
 {
@@ -37,20 +31,18 @@ QCoro::Task<std::vector<wire::StoredEntity>> ZelvikVaultCore::entityList(std::st
 }
 
 QCoro::Task<std::vector<wire::CreatedEntity>> ZelvikVaultCore::entityCreateMany(std::optional<std::string> vaultId,
-    std::vector<wire::NewEntity> entities)
+                                                                                std::vector<wire::NewEntity> entities)
 {
     co_return co_await core::vault::entityCreateMany(vaultId, entities);
 }
 
-QCoro::Task<std::vector<std::optional<std::string>>> ZelvikVaultCore::entityUpdateMany(std::vector<wire::EntityChange> changes)
+QCoro::Task<std::vector<std::optional<std::string>>>
+ZelvikVaultCore::entityUpdateMany(std::vector<wire::EntityChange> changes)
 {
     co_return co_await core::vault::entityUpdateMany(changes);
 }
 
-QCoro::Task<void> ZelvikVaultCore::entityDelete(std::string entityId)
-{
-    co_await core::vault::entityDelete(entityId);
-}
+QCoro::Task<void> ZelvikVaultCore::entityDelete(std::string entityId) { co_await core::vault::entityDelete(entityId); }
 
 QCoro::Task<std::optional<std::string>> ZelvikVaultCore::deviceOnlyGet(std::string entityId)
 {
@@ -72,7 +64,7 @@ std::optional<std::string> ZelvikVaultCore::secretReference(const std::string &e
 }
 
 std::optional<std::string> ZelvikVaultCore::publicFromPrivate(const std::string &privateKey,
-    const std::optional<std::string> &passphrase)
+                                                              const std::optional<std::string> &passphrase)
 {
     try {
         return core::tools::keyPublicFromPrivate(privateKey, passphrase);

@@ -14,14 +14,15 @@ public:
     QCoro::Task<std::vector<wire::VaultItem>> vaultList() override;
     QCoro::Task<std::vector<wire::StoredEntity>> entityList(std::string recordType) override;
     QCoro::Task<std::vector<wire::CreatedEntity>> entityCreateMany(std::optional<std::string> vaultId,
-        std::vector<wire::NewEntity> entities) override;
-    QCoro::Task<std::vector<std::optional<std::string>>> entityUpdateMany(std::vector<wire::EntityChange> changes) override;
+                                                                   std::vector<wire::NewEntity> entities) override;
+    QCoro::Task<std::vector<std::optional<std::string>>>
+    entityUpdateMany(std::vector<wire::EntityChange> changes) override;
     QCoro::Task<void> entityDelete(std::string entityId) override;
     QCoro::Task<std::optional<std::string>> deviceOnlyGet(std::string entityId) override;
     QCoro::Task<void> deviceOnlySet(std::string entityId, std::optional<std::string> value) override;
     std::optional<std::string> secretReference(const std::string &entityId, const std::string &field) override;
     std::optional<std::string> publicFromPrivate(const std::string &privateKey,
-        const std::optional<std::string> &passphrase) override;
+                                                 const std::optional<std::string> &passphrase) override;
 };
 
 } // namespace vault

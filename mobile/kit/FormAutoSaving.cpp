@@ -14,7 +14,7 @@ namespace {
 // Follows the form's own showing and hiding (not the window's) as the form's lifecycle.
 class Lifecycle final : public QObject {
 public:
-    explicit Lifecycle(FormAutoSaving *owner) : _owner(owner) {}
+    explicit Lifecycle(FormAutoSaving *owner) : _owner(owner) { }
 
     bool eventFilter(QObject *, QEvent *event) override
     {

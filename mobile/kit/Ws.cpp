@@ -3,7 +3,6 @@
 #include <QVariant>
 #include <QWidget>
 
-
 namespace mobile {
 
 namespace {
@@ -46,7 +45,8 @@ const TextStyle Ws::caption{12, 0, 0, 1.33};
 
 void Ws::setBrightness(QWidget *frame, kit::Brightness brightness)
 {
-    frame->setProperty(kBrightnessProperty, brightness == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    frame->setProperty(kBrightnessProperty,
+                       brightness == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"));
 }
 
 bool Ws::isDark(const QWidget *context)

@@ -32,7 +32,8 @@ struct SessionHooks {
     // The reason shown when a device key signs in ("Sign in to " and the login by default).
     std::function<QString(const QString &login)> signReason;
     // Signs a device-key request and answers the core (terminal.answerDeviceSign).
-    std::function<void(uint64_t requestId, const QString &keyRef, const QByteArray &data, const QString &reason)> deviceSign;
+    std::function<void(uint64_t requestId, const QString &keyRef, const QByteArray &data, const QString &reason)>
+        deviceSign;
 
     std::function<void(const QString &text, bool typed)> onCommand;
     std::function<void(const QString &title, const QString &body)> onNotice;

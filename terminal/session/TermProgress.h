@@ -17,11 +17,16 @@ struct TermProgress {
     static std::optional<TermProgress> of(int state, int value)
     {
         switch (state) {
-        case 1: return TermProgress{ProgressKind::normal, value};
-        case 2: return TermProgress{ProgressKind::error, value};
-        case 3: return TermProgress{ProgressKind::busy, 0};
-        case 4: return TermProgress{ProgressKind::paused, value};
-        default: return std::nullopt;
+        case 1:
+            return TermProgress{ProgressKind::normal, value};
+        case 2:
+            return TermProgress{ProgressKind::error, value};
+        case 3:
+            return TermProgress{ProgressKind::busy, 0};
+        case 4:
+            return TermProgress{ProgressKind::paused, value};
+        default:
+            return std::nullopt;
         }
     }
 };

@@ -46,8 +46,8 @@ template<class T> const auto &only(const T &event) { return event.field0; }
 
 } // namespace
 
-TerminalSession::TerminalSession(QString name, TerminalFont font, TerminalTheme theme, std::shared_ptr<SessionCore> core,
-                                 QObject *parent)
+TerminalSession::TerminalSession(QString name, TerminalFont font, TerminalTheme theme,
+                                 std::shared_ptr<SessionCore> core, QObject *parent)
     : QObject(parent), _core(std::move(core)), _name(std::move(name)),
       _lastNotify(std::numeric_limits<qint64>::min() / 2)
 {
@@ -232,7 +232,7 @@ void TerminalSession::onEvent(const wire::TerminalEvent &event)
                     std::optional<int> progress;
                     if (e.progress) progress = *e.progress;
                     _programStatus = ProgramStatus{fromStd(e.state), fromStd(e.kind), fromStd(e.app),
-                                                   fromStd(e.title), fromStd(e.msg), progress};
+                                                   fromStd(e.title), fromStd(e.msg),  progress};
                 }
                 if (_hooks.onProgramStatus) _hooks.onProgramStatus();
             } else if constexpr (std::is_same_v<E, wire::TerminalEventClosed>) {
@@ -244,14 +244,16 @@ void TerminalSession::onEvent(const wire::TerminalEvent &event)
             } else if constexpr (std::is_same_v<E, wire::TerminalEventHostKeyRequest>) {
                 log(QStringLiteral("Server key ") + fromStd(e.algorithm) + QLatin1Char(' ') + fromStd(e.fingerprint) +
                     QStringLiteral(", asked"));
-                HostKeyQuestion q{fromStd(e.host), e.port, fromStd(e.algorithm), fromStd(e.fingerprint), fromStd(e.openssh), {}};
+                HostKeyQuestion q{fromStd(e.host),    e.port, fromStd(e.algorithm), fromStd(e.fingerprint),
+                                  fromStd(e.openssh), {}};
                 if (_hooks.vaultForHop) q.vault = _hooks.vaultForHop(q.host, q.port);
                 else q.vault = _settings.knownHostVault.value_or(QString());
                 askHostKey(e.requestId, std::move(q));
                 notify();
             } else if constexpr (std::is_same_v<E, wire::TerminalEventPromptRequest>) {
-                askPrompts(e.requestId, PromptQuestion{fromStd(e.name), fromStd(e.instructions), e.prompts,
-                                                       fromStd(e.origin), e.viaJump});
+                askPrompts(
+                    e.requestId,
+                    PromptQuestion{fromStd(e.name), fromStd(e.instructions), e.prompts, fromStd(e.origin), e.viaJump});
                 notify();
             } else if constexpr (std::is_same_v<E, wire::TerminalEventBanner>) {
                 _banner = fromStd(e.text);
@@ -304,7 +306,7 @@ void TerminalSession::applyDecoded(const TermFrame &frame)
 {
     const TerminalRenderer &r = *_renderer;
     const bool full = frame.full || frame.scrolled != 0 || frame.cols != r.cols() || frame.rows != r.rows() ||
-                      frame.scrollOffset != r.scrollOffset() || frame.aboveRow.has_value();
+        frame.scrollOffset != r.scrollOffset() || frame.aboveRow.has_value();
     _damage.full = full;
     _damage.rows.clear();
     if (!full)
@@ -475,8 +477,7 @@ void TerminalSession::dispose()
             if (callback) callback();
         } catch (const std::exception &e) {
             qCWarning(qvTerminalLog) << "a dispose callback failed:" << e.what();
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     _progressTimer.stop();
     _notifyTimer.stop();

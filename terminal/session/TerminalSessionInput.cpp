@@ -8,10 +8,7 @@
 namespace terminal {
 namespace {
 
-std::vector<uint8_t> toVector(const QByteArray &bytes)
-{
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
+std::vector<uint8_t> toVector(const QByteArray &bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
 
 } // namespace
 
@@ -50,10 +47,7 @@ void TerminalSession::write(const QByteArray &bytes)
     else _typedLine.clear();
 }
 
-void TerminalSession::writeText(const QString &text)
-{
-    write(text.toUtf8());
-}
+void TerminalSession::writeText(const QString &text) { write(text.toUtf8()); }
 
 void TerminalSession::writeSilently(const QByteArray &bytes)
 {
@@ -62,10 +56,7 @@ void TerminalSession::writeSilently(const QByteArray &bytes)
     _core->write(_id, toVector(bytes));
 }
 
-void TerminalSession::writeTextSilently(const QString &text)
-{
-    writeSilently(text.toUtf8());
-}
+void TerminalSession::writeTextSilently(const QString &text) { writeSilently(text.toUtf8()); }
 
 void TerminalSession::writeSecret(const QString &secret)
 {

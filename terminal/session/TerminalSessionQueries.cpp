@@ -60,15 +60,9 @@ std::optional<wire::ShellCommand> TerminalSession::lastCommand() const
     return _core->lastCommand(_id);
 }
 
-bool TerminalSession::hasShellIntegration() const
-{
-    return _started && _core->hasShellIntegration(_id);
-}
+bool TerminalSession::hasShellIntegration() const { return _started && _core->hasShellIntegration(_id); }
 
-bool TerminalSession::jumpToPrompt(bool forward)
-{
-    return _started && _core->jumpToPrompt(_id, forward);
-}
+bool TerminalSession::jumpToPrompt(bool forward) { return _started && _core->jumpToPrompt(_id, forward); }
 
 std::optional<wire::ShellCommand> TerminalSession::commandAt(int row) const
 {
@@ -82,10 +76,7 @@ std::optional<QString> TerminalSession::commandOutputAt(int row) const
     return text(_core->commandOutputAt(_id, rowArg(row)));
 }
 
-bool TerminalSession::selectCommandOutput(int row)
-{
-    return _started && _core->selectCommandOutput(_id, rowArg(row));
-}
+bool TerminalSession::selectCommandOutput(int row) { return _started && _core->selectCommandOutput(_id, rowArg(row)); }
 
 bool TerminalSession::lost() const
 {
@@ -104,7 +95,8 @@ SessionAttention TerminalSession::attention() const
 
 std::optional<int> TerminalSession::moshSilentSeconds() const
 {
-    if (!_isMosh || _state != SessionState::connected || !_stage.startsWith(QLatin1String("No contact"))) return std::nullopt;
+    if (!_isMosh || _state != SessionState::connected || !_stage.startsWith(QLatin1String("No contact")))
+        return std::nullopt;
     static const QRegularExpression digits(QStringLiteral("[0-9]+"));
     const auto m = digits.match(_stage);
     if (!m.hasMatch()) return std::nullopt;
@@ -148,7 +140,8 @@ void TerminalSession::setHideSensitive(bool hide)
 void TerminalSession::setRecording(bool recording, bool failed, bool full, bool idle)
 {
     if (_disposed) return;
-    if (recording == _recording && failed == _recordingFailed && full == _recordingFull && idle == _recordingIdle) return;
+    if (recording == _recording && failed == _recordingFailed && full == _recordingFull && idle == _recordingIdle)
+        return;
     _recording = recording;
     _recordingFailed = failed;
     _recordingFull = full;
@@ -173,8 +166,8 @@ void TerminalSession::closeBanner()
 bool errorNeedsPerson(const QString &text)
 {
     const QString lower = text.toLower();
-    return lower.contains(QLatin1String("authentication failed")) || lower.contains(QLatin1String("identity was not accepted")) ||
-           lower.contains(QLatin1String("key not valid"));
+    return lower.contains(QLatin1String("authentication failed")) ||
+        lower.contains(QLatin1String("identity was not accepted")) || lower.contains(QLatin1String("key not valid"));
 }
 
 } // namespace terminal

@@ -10,7 +10,7 @@ class FrictionScroll final {
 public:
     static constexpr double drag = 0.135;
 
-    explicit FrictionScroll(double velocity) : _v0(velocity) {}
+    explicit FrictionScroll(double velocity) : _v0(velocity) { }
 
     double position(double seconds) const { return _v0 * (std::pow(drag, seconds) - 1) / std::log(drag); }
     double velocity(double seconds) const { return _v0 * std::pow(drag, seconds); }

@@ -14,8 +14,8 @@ constexpr std::array<QRgb, 8> sharePalette = {0xFFE8AE45, 0xFF4F9DFF, 0xFF2EC4B6
 
 size_t qHash(const ShareCursor &c, size_t seed)
 {
-    return qHashMulti(seed, c.guestId, c.name.value_or(QString()), c.name.has_value(), c.row.value_or(-1), c.col.value_or(-1),
-                      c.typing);
+    return qHashMulti(seed, c.guestId, c.name.value_or(QString()), c.name.has_value(), c.row.value_or(-1),
+                      c.col.value_or(-1), c.typing);
 }
 
 namespace share_cursors {

@@ -14,7 +14,7 @@ class StickyKey final : public QObject {
 public:
     static constexpr int lockWindowMs = 400;
 
-    explicit StickyKey(QObject *parent = nullptr) : QObject(parent) {}
+    explicit StickyKey(QObject *parent = nullptr) : QObject(parent) { }
 
     bool on() const { return _on; }
     bool locked() const { return _locked; }

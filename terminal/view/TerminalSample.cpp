@@ -57,8 +57,17 @@ const std::vector<std::vector<TerminalSample::Piece>> &TerminalSample::lines()
 {
     static const std::vector<std::vector<Piece>> sample = {
         {{"deploy@web-1", 2, true}, {":"}, {"~/app", 4, true}, {"$ "}, {"ls -la", -1, false, true}},
-        {{"config", 4, true}, {"  "}, {"logs", 4, true}, {"  "}, {"current", 6, true}, {"  "}, {"run.sh", 2, true},
-         {"  "}, {"app.tar.gz", 1, true}, {"  "}, {"notes.md"}},
+        {{"config", 4, true},
+         {"  "},
+         {"logs", 4, true},
+         {"  "},
+         {"current", 6, true},
+         {"  "},
+         {"run.sh", 2, true},
+         {"  "},
+         {"app.tar.gz", 1, true},
+         {"  "},
+         {"notes.md"}},
         {{"-> != <= 0x1F "}, {"\"quoted\"", 3}, {" # comment", 8}},
         {{"warning:", 3, true}, {" disk at 82%  "}, {"error:", 1, true}, {" timeout"}},
         {{"deploy@web-1", 2, true}, {":"}, {"~/app", 4, true}, {"$ "}, {"git status", -1, false, true}},
@@ -132,7 +141,8 @@ void TerminalSample::paintEvent(QPaintEvent *)
     }
     y += gap;
     const double swatch = (width() - 2 * padX) / 16.0;
-    for (int i = 0; i < 16; ++i) p.fillRect(QRectF(padX + i * swatch, y, swatch, stripHeight), _theme.palette[size_t(i)]);
+    for (int i = 0; i < 16; ++i)
+        p.fillRect(QRectF(padX + i * swatch, y, swatch, stripHeight), _theme.palette[size_t(i)]);
 }
 
 } // namespace terminal

@@ -87,7 +87,8 @@ void TerminalView::setSession(TerminalSession *session)
     if (_session) {
         _changedConnection = connect(_session, &TerminalSession::changed, this, &TerminalView::onSessionChanged);
         _framesConnection = connect(_session, &TerminalSession::framesChanged, this, &TerminalView::onFrame);
-        _offsetConnection = connect(&_session->renderer(), &TerminalRenderer::pixelOffsetChanged, this, [this] { update(); });
+        _offsetConnection = connect(&_session->renderer(), &TerminalRenderer::pixelOffsetChanged, this,
+                                    [this] { update(); });
     }
     layoutGrid();
     update();
@@ -219,7 +220,8 @@ void TerminalView::onFrame()
     _lastCursorRect = cursor;
     const int gutter = int(std::ceil(std::max(_insets.left, markGutterMinimum) * _scale));
     region += QRect(0, 0, gutter, height());
-    region += QRect(width() - int(std::ceil(scrollBarWidth * _scale)) - 1, 0, int(std::ceil(scrollBarWidth * _scale)) + 1, height());
+    region += QRect(width() - int(std::ceil(scrollBarWidth * _scale)) - 1, 0,
+                    int(std::ceil(scrollBarWidth * _scale)) + 1, height());
     update(region);
 }
 
@@ -244,7 +246,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
     p.scale(_scale, _scale);
     const double w = width() / _scale;
     const double h = height() / _scale;
-    const QSizeF inner(std::max(0.0, w - _insets.left - _insets.right), std::max(0.0, h - _insets.top - _insets.bottom));
+    const QSizeF inner(std::max(0.0, w - _insets.left - _insets.right),
+                       std::max(0.0, h - _insets.top - _insets.bottom));
 
     // The grid and the cursor, moved down by the part of a row the history is scrolled by.
     p.save();
@@ -296,7 +299,8 @@ void TerminalView::paintScrollBar(QPainter &p, double ratio)
     p.save();
     p.setOpacity(_scrollBarOpacity);
     p.translate(w - scrollBarWidth, _insets.top);
-    _session->renderer().paintScrollBar(p, QSizeF(scrollBarWidth, h - _insets.top - _insets.bottom), _session->rows(), ratio);
+    _session->renderer().paintScrollBar(p, QSizeF(scrollBarWidth, h - _insets.top - _insets.bottom), _session->rows(),
+                                        ratio);
     p.restore();
 }
 
@@ -325,7 +329,8 @@ void TerminalView::fadeStep()
     const auto &fade = _scrollBarFade;
     const double t = fade.ms > 0 ? std::clamp(double(_clock->now() - fade.start) / fade.ms, 0.0, 1.0) : 1.0;
     _scrollBarOpacity = fade.from + (fade.to - fade.from) * t;
-    update(QRect(width() - int(std::ceil(scrollBarWidth * _scale)) - 1, 0, int(std::ceil(scrollBarWidth * _scale)) + 1, height()));
+    update(QRect(width() - int(std::ceil(scrollBarWidth * _scale)) - 1, 0, int(std::ceil(scrollBarWidth * _scale)) + 1,
+                 height()));
     if (t < 1) return;
     _scrollBarFrame.stop();
     // A fade-out that ended with the bar still hidden paints nothing any more.

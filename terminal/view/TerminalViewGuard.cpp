@@ -63,7 +63,8 @@ void TerminalView::setUpGuard()
     };
     ops.inputLine = [this](uint64_t id) -> std::optional<TypedLine::Input> {
         if (!_session) return std::nullopt;
-        if (auto line = _session->core().inputLine(id)) return TypedLine::Input{QString::fromStdString(line->text), line->exact};
+        if (auto line = _session->core().inputLine(id))
+            return TypedLine::Input{QString::fromStdString(line->text), line->exact};
         return std::nullopt;
     };
     ops.paste = [this](const QString &text) {
@@ -110,7 +111,7 @@ QCoro::Task<bool> TerminalView::submitLine(QByteArray bytes)
     _guard->setConfirm(_session->hooks().confirmInput);
     _guard->setLanguage(language());
     const bool sent = co_await _guard->submitLine(std::move(bytes));
-    co_return sent && self;
+    co_return sent &&self;
 }
 
 } // namespace terminal

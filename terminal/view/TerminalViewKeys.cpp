@@ -29,7 +29,8 @@ bool isRunLineByte(char b) { return b == '\r' || b == '\n' || b == '\x0f'; }
 bool TerminalView::isCommandChord(const QKeyEvent *event) const
 {
     const Qt::KeyboardModifiers mods = event->modifiers();
-    return (mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z;
+    return (mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier) && event->key() >= Qt::Key_A &&
+        event->key() <= Qt::Key_Z;
 }
 
 bool TerminalView::event(QEvent *event)
@@ -107,7 +108,8 @@ bool TerminalView::onKey(QKeyEvent *event)
     const bool ctrlHeld = mods & Qt::ControlModifier;
     const SessionSettings &settings = _session->settings();
     std::optional<int> functionKey;
-    if (settings.optionFKeys && altHeld && !ctrlHeld) functionKey = keymap::optionDigitFunctionKey(event->nativeScanCode());
+    if (settings.optionFKeys && altHeld && !ctrlHeld)
+        functionKey = keymap::optionDigitFunctionKey(event->nativeScanCode());
 
     keymap::KeyOptions options;
     options.alt = altHeld && !functionKey;
@@ -127,7 +129,8 @@ bool TerminalView::onKey(QKeyEvent *event)
         return true;
     }
     const QByteArray &b = *bytes;
-    const bool runLine = (b.size() == 1 && isRunLineByte(b[0])) || (b.size() == 2 && b[0] == '\x1b' && isRunLineByte(b[1]));
+    const bool runLine = (b.size() == 1 && isRunLineByte(b[0])) ||
+        (b.size() == 2 && b[0] == '\x1b' && isRunLineByte(b[1]));
     if (runLine) {
         if (b.size() == 2) send(b.left(1));
         submitLine(b.right(1));
@@ -246,18 +249,24 @@ void TerminalView::inputMethodEvent(QInputMethodEvent *event)
 QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     switch (query) {
-    case Qt::ImEnabled: return true;
-    case Qt::ImCursorRectangle: return cursorRect().toRect();
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return cursorRect().toRect();
     case Qt::ImHints:
         return int(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhMultiLine | Qt::ImhPreferLatin);
     case Qt::ImSurroundingText:
     case Qt::ImCurrentSelection:
     case Qt::ImTextBeforeCursor:
-    case Qt::ImTextAfterCursor: return QString();
+    case Qt::ImTextAfterCursor:
+        return QString();
     case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition: return 0;
-    case Qt::ImEnterKeyType: return int(Qt::EnterKeyReturn);
-    default: return QWidget::inputMethodQuery(query);
+    case Qt::ImAnchorPosition:
+        return 0;
+    case Qt::ImEnterKeyType:
+        return int(Qt::EnterKeyReturn);
+    default:
+        return QWidget::inputMethodQuery(query);
     }
 }
 

@@ -74,7 +74,8 @@ void TerminalView::reportMouse(int button, const Cell &cell, bool press, Qt::Key
 {
     const mouse::Modifiers held{bool(modifiers & Qt::ShiftModifier), bool(modifiers & Qt::AltModifier),
                                 bool(modifiers & Qt::ControlModifier)};
-    _session->writeSilently(mouse::encodeReport(button, cell.column, cell.row, press, held, _session->renderer().modes(), motion));
+    _session->writeSilently(
+        mouse::encodeReport(button, cell.column, cell.row, press, held, _session->renderer().modes(), motion));
 }
 
 bool TerminalView::coveredTap(QPointF point, QPoint global)
@@ -142,7 +143,8 @@ void TerminalView::pointerDown(QMouseEvent *event)
         } else {
             _pendingClick.reset();
             _session->core().selectStart(id, u16(cell.column), u16(cell.row), cell.rightHalf, mode);
-            if (mode == 1 || mode == 2) _session->core().selectUpdate(id, u16(cell.column), u16(cell.row), cell.rightHalf);
+            if (mode == 1 || mode == 2)
+                _session->core().selectUpdate(id, u16(cell.column), u16(cell.row), cell.rightHalf);
         }
         _dragging = true;
     } else if (button == 2) {
@@ -176,7 +178,8 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
     if (!_dragging) return;
     const uint64_t id = _session->id();
     if (_pendingClick) {
-        _session->core().selectStart(id, u16(_pendingClick->column), u16(_pendingClick->row), _pendingClick->rightHalf, 0);
+        _session->core().selectStart(id, u16(_pendingClick->column), u16(_pendingClick->row), _pendingClick->rightHalf,
+                                     0);
         _pendingClick.reset();
     }
     _session->core().selectUpdate(id, u16(cell.column), u16(cell.row), cell.rightHalf);
@@ -196,7 +199,8 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
         // X11 convention: what is selected with the mouse is the primary selection.
         QClipboard *clipboard = QGuiApplication::clipboard();
         if (clipboard->supportsSelection()) {
-            if (auto text = _session->selectedText(); text && !text->isEmpty()) clipboard->setText(*text, QClipboard::Selection);
+            if (auto text = _session->selectedText(); text && !text->isEmpty())
+                clipboard->setText(*text, QClipboard::Selection);
         }
     }
     _dragging = false;
@@ -385,7 +389,8 @@ bool TerminalView::scrollPixels(double dy)
 void TerminalView::startFling(QPointF point, double velocity)
 {
     if (!_session || std::abs(velocity) < flingMinimumVelocity) return;
-    if ((_session->renderer().modes() & mode::altScreen) || mouseReporting(QGuiApplication::keyboardModifiers())) return;
+    if ((_session->renderer().modes() & mode::altScreen) || mouseReporting(QGuiApplication::keyboardModifiers()))
+        return;
     _fling = std::make_unique<FrictionScroll>(-velocity);
     _flingLast = 0;
     _flingPoint = point;

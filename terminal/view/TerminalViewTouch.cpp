@@ -24,9 +24,12 @@ constexpr double doubleTapDistance = 40;
 double arrowStep(ArrowSpeed speed)
 {
     switch (speed) {
-    case ArrowSpeed::slow: return 28;
-    case ArrowSpeed::fast: return 9;
-    case ArrowSpeed::normal: break;
+    case ArrowSpeed::slow:
+        return 28;
+    case ArrowSpeed::fast:
+        return 9;
+    case ArrowSpeed::normal:
+        break;
     }
     return 18;
 }
@@ -45,10 +48,17 @@ bool TerminalView::touchEvent(QTouchEvent *event)
     }
     for (const QEventPoint &point : event->points()) {
         switch (point.state()) {
-        case QEventPoint::Pressed: touchDown(point.id(), point.position()); break;
-        case QEventPoint::Updated: touchMove(point.id(), point.position(), point.position() - point.lastPosition()); break;
-        case QEventPoint::Released: touchUp(point.id(), point.position(), point.globalPosition().toPoint()); break;
-        default: break;
+        case QEventPoint::Pressed:
+            touchDown(point.id(), point.position());
+            break;
+        case QEventPoint::Updated:
+            touchMove(point.id(), point.position(), point.position() - point.lastPosition());
+            break;
+        case QEventPoint::Released:
+            touchUp(point.id(), point.position(), point.globalPosition().toPoint());
+            break;
+        default:
+            break;
         }
     }
     return true;
@@ -147,9 +157,14 @@ void TerminalView::touchMove(int id, QPointF point, QPointF delta)
     }
     if (_moved) {
         switch (_touch.swipe) {
-        case TouchSwipe::scroll: scrollBy(point, _lastY - point.y()); break;
-        case TouchSwipe::arrows: arrowsBy(delta); break;
-        case TouchSwipe::off: break;
+        case TouchSwipe::scroll:
+            scrollBy(point, _lastY - point.y());
+            break;
+        case TouchSwipe::arrows:
+            arrowsBy(delta);
+            break;
+        case TouchSwipe::off:
+            break;
         }
     }
     _lastY = point.y();
@@ -183,7 +198,8 @@ bool TerminalView::twoFingerPan()
     if (!_twoFingerPanning) {
         const double ratio = _pinchDistance && *_pinchDistance > 0 ? spread() / *_pinchDistance : 0;
         const bool steady = ratio > 0.89 && ratio < 1.12;
-        if (_pinched || !steady || std::abs(delta.x()) < 18 || std::abs(delta.x()) < 2 * std::abs(delta.y())) return false;
+        if (_pinched || !steady || std::abs(delta.x()) < 18 || std::abs(delta.x()) < 2 * std::abs(delta.y()))
+            return false;
         _twoFingerPanning = true;
         _pinched = true;
     }
@@ -212,7 +228,8 @@ void TerminalView::touchUp(int id, QPointF point, QPoint global)
         _panAnchor.reset();
         if (_pointers.isEmpty()) {
             _pinchDistance.reset();
-            if (_mostPointers == 3 && _gestureStart.elapsed() < threeFingerTapMs && !_pinched && _touch.threeFingerTap) {
+            if (_mostPointers == 3 && _gestureStart.elapsed() < threeFingerTapMs && !_pinched &&
+                _touch.threeFingerTap) {
                 if (_callbacks.onThreeFingerTap) _callbacks.onThreeFingerTap();
                 haptic(Haptic::light);
             }
@@ -234,7 +251,8 @@ void TerminalView::touchUp(int id, QPointF point, QPoint global)
         return;
     }
     if (_touch.doubleTapTab) {
-        if (_lastTap && _lastTap->first.elapsed() <= doubleTapMs && QLineF(_lastTap->second, point).length() < doubleTapDistance) {
+        if (_lastTap && _lastTap->first.elapsed() <= doubleTapMs &&
+            QLineF(_lastTap->second, point).length() < doubleTapDistance) {
             _lastTap.reset();
             if (_callbacks.onDoubleTap && _callbacks.onDoubleTap()) return;
             if (!_session->asksSecret()) {

@@ -20,15 +20,9 @@ ViewClock &ViewClock::system()
     return clock;
 }
 
-void ViewClock::arm(ClockTimer &timer, int ms)
-{
-    timer._timer.start(ms);
-}
+void ViewClock::arm(ClockTimer &timer, int ms) { timer._timer.start(ms); }
 
-void ViewClock::disarm(ClockTimer &timer)
-{
-    timer._timer.stop();
-}
+void ViewClock::disarm(ClockTimer &timer) { timer._timer.stop(); }
 
 ClockTimer::ClockTimer(QObject *parent) : QObject(parent), _clock(&ViewClock::system())
 {
@@ -36,10 +30,7 @@ ClockTimer::ClockTimer(QObject *parent) : QObject(parent), _clock(&ViewClock::sy
     connect(&_timer, &QTimer::timeout, this, &ClockTimer::fire);
 }
 
-ClockTimer::~ClockTimer()
-{
-    stop();
-}
+ClockTimer::~ClockTimer() { stop(); }
 
 void ClockTimer::setClock(ViewClock &clock)
 {

@@ -17,7 +17,8 @@ namespace {
 
 VaultRef vaultRef(const char *id, const char *kind, const char *role)
 {
-    return VaultRef{QString::fromLatin1(id), QString::fromLatin1(kind), QString(), QString::fromLatin1(role), 0, std::nullopt};
+    return VaultRef{
+        QString::fromLatin1(id), QString::fromLatin1(kind), QString(), QString::fromLatin1(role), 0, std::nullopt};
 }
 
 } // namespace
@@ -80,7 +81,8 @@ TEST(AppDataWrites, SaveNowReportsARefusedItem)
     FakeStore store;
     AppData data(&store);
     EXPECT_TRUE(awaitTask(data.saveNow(QStringLiteral("h1"))));
-    data.setRefused({RefusedItem::fromEntry(QStringLiteral("ssh:h1"), QStringLiteral("ssh_config"), QStringLiteral("u16"))});
+    data.setRefused(
+        {RefusedItem::fromEntry(QStringLiteral("ssh:h1"), QStringLiteral("ssh_config"), QStringLiteral("u16"))});
     EXPECT_FALSE(awaitTask(data.saveNow(QStringLiteral("h1"))));
     EXPECT_TRUE(awaitTask(data.saveNow(QStringLiteral("h2"))));
 }

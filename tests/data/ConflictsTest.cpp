@@ -7,9 +7,11 @@ using namespace vault;
 TEST(Conflicts, VersionsAreComparedFieldByFieldWithoutShowingSecrets)
 {
     const auto texts = ConflictText::of(QStringLiteral("en"));
-    const auto [diffs, same] = Conflicts::diffFields(texts,
+    const auto [diffs, same] = Conflicts::diffFields(
+        texts,
         QStringLiteral(R"({"label":"a","password":"x","port":22,"group":"0b6f7a52-58a2-4d5e-9f3c-1d2e3f4a5b6c"})"),
-        QStringLiteral(R"({"label":"a","password":"y","port":22,"group":"1b6f7a52-58a2-4d5e-9f3c-1d2e3f4a5b6c","sv_cloud_region":"eu"})"));
+        QStringLiteral(
+            R"({"label":"a","password":"y","port":22,"group":"1b6f7a52-58a2-4d5e-9f3c-1d2e3f4a5b6c","sv_cloud_region":"eu"})"));
     ASSERT_EQ(diffs.size(), 3u);
     EXPECT_EQ(diffs[0].label, QStringLiteral("Password"));
     EXPECT_EQ(diffs[0].thisValue, QStringLiteral("changed"));
@@ -41,7 +43,8 @@ TEST(Conflicts, ARefusedOwnLoginLeadsToItsHostEvenInTheTrash)
     host->ssh.identityId = login->id;
     data.identities = {login};
     data.trashedHosts = {host};
-    const auto target = Conflicts::refusedTarget(data, RefusedItem::fromEntry(login->id, QStringLiteral("identity"), QString()));
+    const auto target = Conflicts::refusedTarget(
+        data, RefusedItem::fromEntry(login->id, QStringLiteral("identity"), QString()));
     EXPECT_EQ(target.host, host);
     EXPECT_TRUE(Conflicts::refusedInTrash(data, host.get()));
 }

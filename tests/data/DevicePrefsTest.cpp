@@ -1,5 +1,5 @@
-#include "data/AppFolders.h"
 #include "data/DevicePrefs.h"
+#include "data/AppFolders.h"
 
 #include "tests/support/AwaitTask.h"
 
@@ -84,25 +84,32 @@ TEST_F(DevicePrefsTest, ValuesAreCheckedWhenRead)
         std::function<void(const DevicePrefs &)> check;
     };
     const Case cases[] = {
-        {R"({"keepaliveSecs":-4})", [](const DevicePrefs &p) { EXPECT_EQ(p.keepaliveSecs, 15); EXPECT_TRUE(p.keepaliveChosen); }},
+        {R"({"keepaliveSecs":-4})",
+         [](const DevicePrefs &p) {
+             EXPECT_EQ(p.keepaliveSecs, 15);
+             EXPECT_TRUE(p.keepaliveChosen);
+         }},
         {R"({"keepaliveSecs":0})", [](const DevicePrefs &p) { EXPECT_EQ(p.keepaliveSecs, 0); }},
         {R"({"keepaliveSecs":45})", [](const DevicePrefs &p) { EXPECT_EQ(p.keepaliveSecs, 30); }},
         {R"({"keepaliveSecs":1000})", [](const DevicePrefs &p) { EXPECT_EQ(p.keepaliveSecs, 120); }},
         {R"({"scrollback":7000})", [](const DevicePrefs &p) { EXPECT_EQ(p.scrollback, 10000); }},
         {R"({"scrollback":40000})", [](const DevicePrefs &p) { EXPECT_EQ(p.scrollback, 40000); }},
         {R"({"uiTheme":"dark"})", [](const DevicePrefs &p) { EXPECT_EQ(p.uiTheme, QStringLiteral("system")); }},
-        {R"({"uiTheme":"dark","uiThemeChosen":true})", [](const DevicePrefs &p) { EXPECT_EQ(p.uiTheme, QStringLiteral("dark")); }},
+        {R"({"uiTheme":"dark","uiThemeChosen":true})",
+         [](const DevicePrefs &p) { EXPECT_EQ(p.uiTheme, QStringLiteral("dark")); }},
         {R"({"desktopFontSize":14})", [](const DevicePrefs &p) { EXPECT_FALSE(p.terminalFontSize); }},
         {R"({"desktopFontSize":15})", [](const DevicePrefs &p) { EXPECT_EQ(p.terminalFontSize, 15.0); }},
         {R"({"terminalNotices":false})", [](const DevicePrefs &p) { EXPECT_FALSE(p.sessionAlerts); }},
         {R"({"listViews":{"servers":"tiles,nameDesc,tag"}})",
-            [](const DevicePrefs &p) { EXPECT_EQ(p.listViews2.value("servers"), QStringLiteral(",nameDesc,tag")); }},
+         [](const DevicePrefs &p) { EXPECT_EQ(p.listViews2.value("servers"), QStringLiteral(",nameDesc,tag")); }},
         {R"({"autoLock":"forever"})", [](const DevicePrefs &p) { EXPECT_EQ(p.autoLock(), AutoLock::minutes5); }},
         {R"({"autoLock":"hour1"})", [](const DevicePrefs &p) { EXPECT_EQ(p.autoLock(), AutoLock::hour1); }},
         {R"({"keyBar":["esc","tab","ctrl","alt","left","down","up","right","sym:|","sym:/","sym:-","sym:~","sym:\\","sym:$","sym:_","sym::","sym:*","sym:&","sym:\"","sym:'"]})",
-            [](const DevicePrefs &p) { EXPECT_EQ(p.keyBar, BarKey::defaults()); }},
+         [](const DevicePrefs &p) { EXPECT_EQ(p.keyBar, BarKey::defaults()); }},
         {R"({"keyBar":["esc","sym:%","key:nokey","cmd:","cmd:s1",5]})",
-            [](const DevicePrefs &p) { EXPECT_EQ(p.keyBar, (QStringList{"esc", "cmd:s1"})); }},
+         [](const DevicePrefs &p) {
+             EXPECT_EQ(p.keyBar, (QStringList{"esc", "cmd:s1"}));
+         }},
     };
     for (const Case &c : cases) {
         writeFile(c.json);
@@ -117,7 +124,7 @@ TEST_F(DevicePrefsTest, ChangesAreWrittenOwnerOnlyAndReadBack)
     prefs.setKeepalive(90);
     prefs.setSerialPath(QStringLiteral("h1"), QStringLiteral("/dev/ttyUSB0"));
     prefs.moveKey(0, 99);
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(::stat(QFile::encodeName(DevicePrefs::file()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     const auto back = loaded();

@@ -33,7 +33,8 @@ TEST(Drafts, AnEmptyPasswordPrintsLikeNone)
 namespace {
 
 // The clone keeps id and vault; apply copies the editable fields and leaves the target's own.
-template<class T> void expectCloneKeepsAndApplyLeavesIds(std::shared_ptr<T> (*clone)(const T &), void (*apply)(const T &, T &))
+template<class T>
+void expectCloneKeepsAndApplyLeavesIds(std::shared_ptr<T> (*clone)(const T &), void (*apply)(const T &, T &))
 {
     T edited;
     edited.vaultId = QStringLiteral("v1");
@@ -108,9 +109,12 @@ TEST(Drafts, CaptureSnapshotsSecrets)
 
 TEST(Drafts, FieldChecks)
 {
-    const std::pair<const char *, bool> ports[] = {{"", true}, {"  ", true}, {" 22 ", true}, {"65535", true}, {"+22", true},
-        {"0x16", true}, {"0", false}, {"65536", false}, {"-1", false}, {"22a", false}, {"2 2", false}};
+    const std::pair<const char *, bool> ports[] = {{"", true},    {"  ", true},   {" 22 ", true}, {"65535", true},
+                                                   {"+22", true}, {"0x16", true}, {"0", false},   {"65536", false},
+                                                   {"-1", false}, {"22a", false}, {"2 2", false}};
     for (const auto &[text, valid] : ports) EXPECT_EQ(Drafts::validPortText(QString::fromLatin1(text)), valid) << text;
-    const std::pair<const char *, bool> addresses[] = {{"", false}, {"  ", false}, {" 10.0.0.5 ", true}, {"a b", false}};
-    for (const auto &[text, valid] : addresses) EXPECT_EQ(Drafts::validAddress(QString::fromLatin1(text)), valid) << text;
+    const std::pair<const char *, bool> addresses[] = {
+        {"", false}, {"  ", false}, {" 10.0.0.5 ", true}, {"a b", false}};
+    for (const auto &[text, valid] : addresses)
+        EXPECT_EQ(Drafts::validAddress(QString::fromLatin1(text)), valid) << text;
 }

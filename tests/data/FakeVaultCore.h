@@ -46,7 +46,7 @@ public:
         co_return out;
     }
     QCoro::Task<std::vector<wire::CreatedEntity>> entityCreateMany(std::optional<std::string> vaultId,
-        std::vector<wire::NewEntity> list) override
+                                                                   std::vector<wire::NewEntity> list) override
     {
         std::vector<wire::CreatedEntity> out;
         const std::string vault = vaultId.value_or("personal-id");
@@ -64,7 +64,8 @@ public:
         }
         co_return out;
     }
-    QCoro::Task<std::vector<std::optional<std::string>>> entityUpdateMany(std::vector<wire::EntityChange> changes) override
+    QCoro::Task<std::vector<std::optional<std::string>>>
+    entityUpdateMany(std::vector<wire::EntityChange> changes) override
     {
         std::vector<std::optional<std::string>> out;
         for (const auto &change : changes) {

@@ -54,99 +54,127 @@ struct Case {
 TEST(Inheritance, EffectiveSettingsFollowTheGroups)
 {
     const Case cases[] = {
-        {"no group: every default",
-            [](Tree &t) { t.host->groupId = QStringLiteral("deleted"); },
-            [](const Tree &t) {
-                const Host &h = *t.host;
-                EXPECT_EQ(t.data.effectivePort(h), 22);
-                EXPECT_FALSE(t.data.effectiveIdentity(h));
-                EXPECT_FALSE(t.data.effectiveAgent(h).forwarding);
-                EXPECT_TRUE(t.data.effectiveAgent(h).confirm);
-                EXPECT_FALSE(t.data.effectiveProxy(h));
-                EXPECT_TRUE(t.data.effectiveChain(h).isEmpty());
-                EXPECT_FALSE(t.data.effectiveCharset(h));
-                EXPECT_EQ(t.data.effectiveTermType(h), QStringLiteral("xterm-256color"));
-                EXPECT_EQ(t.data.effectiveKex(h), QStringLiteral("prefer"));
-                EXPECT_FALSE(t.data.effectiveMosh(h).on);
-                EXPECT_EQ(t.data.effectiveMosh(h).predict, QStringLiteral("adaptive"));
-                EXPECT_FALSE(t.data.effectiveCodeAgent(h));
-                EXPECT_FALSE(t.data.effectiveEnvironment(h));
-                EXPECT_EQ(t.data.effectiveKeepalive(h, 42), 42);
-            }},
-        {"own port wins", [](Tree &t) { t.host->ssh.port = 2222; t.inner->ssh.port = 22; },
-            [](const Tree &t) { EXPECT_EQ(t.data.effectivePort(*t.host), 2222); }},
+        {"no group: every default", [](Tree &t) { t.host->groupId = QStringLiteral("deleted"); },
+         [](const Tree &t) {
+             const Host &h = *t.host;
+             EXPECT_EQ(t.data.effectivePort(h), 22);
+             EXPECT_FALSE(t.data.effectiveIdentity(h));
+             EXPECT_FALSE(t.data.effectiveAgent(h).forwarding);
+             EXPECT_TRUE(t.data.effectiveAgent(h).confirm);
+             EXPECT_FALSE(t.data.effectiveProxy(h));
+             EXPECT_TRUE(t.data.effectiveChain(h).isEmpty());
+             EXPECT_FALSE(t.data.effectiveCharset(h));
+             EXPECT_EQ(t.data.effectiveTermType(h), QStringLiteral("xterm-256color"));
+             EXPECT_EQ(t.data.effectiveKex(h), QStringLiteral("prefer"));
+             EXPECT_FALSE(t.data.effectiveMosh(h).on);
+             EXPECT_EQ(t.data.effectiveMosh(h).predict, QStringLiteral("adaptive"));
+             EXPECT_FALSE(t.data.effectiveCodeAgent(h));
+             EXPECT_FALSE(t.data.effectiveEnvironment(h));
+             EXPECT_EQ(t.data.effectiveKeepalive(h, 42), 42);
+         }},
+        {"own port wins",
+         [](Tree &t) {
+             t.host->ssh.port = 2222;
+             t.inner->ssh.port = 22;
+         },
+         [](const Tree &t) { EXPECT_EQ(t.data.effectivePort(*t.host), 2222); }},
         {"port from the grandparent", [](Tree &t) { t.top->ssh.port = 2200; },
-            [](const Tree &t) { EXPECT_EQ(t.data.effectivePort(*t.host), 2200); }},
+         [](const Tree &t) { EXPECT_EQ(t.data.effectivePort(*t.host), 2200); }},
         {"a group loop ends the walk",
-            [](Tree &t) { t.top->parentId = t.inner->id; t.top->ssh.port = 2300; },
-            [](const Tree &t) {
-                EXPECT_EQ(t.data.ancestors(t.host->groupId).size(), 2u);
-                EXPECT_EQ(t.data.effectivePort(*t.host), 2300);
-            }},
+         [](Tree &t) {
+             t.top->parentId = t.inner->id;
+             t.top->ssh.port = 2300;
+         },
+         [](const Tree &t) {
+             EXPECT_EQ(t.data.ancestors(t.host->groupId).size(), 2u);
+             EXPECT_EQ(t.data.effectivePort(*t.host), 2300);
+         }},
         {"own proxy of kind none means direct",
-            [](Tree &t) {
-                t.host->ssh.proxy = ProxySetting{};
-                t.inner->ssh.proxy = ProxySetting{ProxyKind::socks5, QStringLiteral("p"), 1080, {}, {}, true};
-            },
-            [](const Tree &t) { EXPECT_FALSE(t.data.effectiveProxy(*t.host)); }},
+         [](Tree &t) {
+             t.host->ssh.proxy = ProxySetting{};
+             t.inner->ssh.proxy = ProxySetting{ProxyKind::socks5, QStringLiteral("p"), 1080, {}, {}, true};
+         },
+         [](const Tree &t) { EXPECT_FALSE(t.data.effectiveProxy(*t.host)); }},
         {"own proxy with a blank host is not replaced by the group's",
-            [](Tree &t) {
-                t.host->ssh.proxy = ProxySetting{ProxyKind::socks5, QStringLiteral("  "), 1080, {}, {}, true};
-                t.inner->ssh.proxy = ProxySetting{ProxyKind::http, QStringLiteral("p"), 3128, {}, {}, true};
-            },
-            [](const Tree &t) { EXPECT_FALSE(t.data.effectiveProxy(*t.host)); }},
-        {"terminal type outside the list", [](Tree &t) { t.host->ssh.termType = QStringLiteral("wyse"); t.inner->ssh.termType = QStringLiteral("vt100"); },
-            [](const Tree &t) { EXPECT_EQ(t.data.effectiveTermType(*t.host), QStringLiteral("xterm-256color")); }},
-        {"UTF-8 on the host reads as none", [](Tree &t) { t.host->ssh.charset = QStringLiteral("UTF-8"); t.inner->ssh.charset = QStringLiteral("latin1"); },
-            [](const Tree &t) { EXPECT_FALSE(t.data.effectiveCharset(*t.host)); }},
+         [](Tree &t) {
+             t.host->ssh.proxy = ProxySetting{ProxyKind::socks5, QStringLiteral("  "), 1080, {}, {}, true};
+             t.inner->ssh.proxy = ProxySetting{ProxyKind::http, QStringLiteral("p"), 3128, {}, {}, true};
+         },
+         [](const Tree &t) { EXPECT_FALSE(t.data.effectiveProxy(*t.host)); }},
+        {"terminal type outside the list",
+         [](Tree &t) {
+             t.host->ssh.termType = QStringLiteral("wyse");
+             t.inner->ssh.termType = QStringLiteral("vt100");
+         },
+         [](const Tree &t) { EXPECT_EQ(t.data.effectiveTermType(*t.host), QStringLiteral("xterm-256color")); }},
+        {"UTF-8 on the host reads as none",
+         [](Tree &t) {
+             t.host->ssh.charset = QStringLiteral("UTF-8");
+             t.inner->ssh.charset = QStringLiteral("latin1");
+         },
+         [](const Tree &t) { EXPECT_FALSE(t.data.effectiveCharset(*t.host)); }},
         {"environment variables merge, nearest wins",
-            [](Tree &t) {
-                t.top->ssh.env = env({{"A", "1"}, {"B", "1"}});
-                t.inner->ssh.env = env({{"B", "2"}});
-                t.host->ssh.env = env({{"C", "3"}});
-            },
-            [](const Tree &t) { EXPECT_EQ(t.data.effectiveEnv(*t.host), env({{"A", "1"}, {"B", "2"}, {"C", "3"}})); }},
+         [](Tree &t) {
+             t.top->ssh.env = env({{"A", "1"}, {"B", "1"}});
+             t.inner->ssh.env = env({{"B", "2"}});
+             t.host->ssh.env = env({{"C", "3"}});
+         },
+         [](const Tree &t) {
+             EXPECT_EQ(t.data.effectiveEnv(*t.host), env({{"A", "1"}, {"B", "2"}, {"C", "3"}}));
+         }},
         {"an empty map cuts the levels above",
-            [](Tree &t) {
-                t.top->ssh.env = env({{"A", "1"}});
-                t.inner->ssh.env = EnvVars();
-                t.host->ssh.env = env({{"C", "3"}});
-            },
-            [](const Tree &t) { EXPECT_EQ(t.data.effectiveEnv(*t.host), env({{"C", "3"}})); }},
+         [](Tree &t) {
+             t.top->ssh.env = env({{"A", "1"}});
+             t.inner->ssh.env = EnvVars();
+             t.host->ssh.env = env({{"C", "3"}});
+         },
+         [](const Tree &t) {
+             EXPECT_EQ(t.data.effectiveEnv(*t.host), env({{"C", "3"}}));
+         }},
         {"a chain is cut at the host itself",
-            [](Tree &t) { t.host->ssh.chainHostIds = QStringList{"a", "self", "b"}; },
-            [](const Tree &t) { EXPECT_EQ(t.data.effectiveChain(*t.host), QStringList{"a"}); }},
+         [](Tree &t) {
+             t.host->ssh.chainHostIds = QStringList{"a", "self", "b"};
+         },
+         [](const Tree &t) { EXPECT_EQ(t.data.effectiveChain(*t.host), QStringList{"a"}); }},
         {"blank mosh command falls through to the group's, trimmed",
-            [](Tree &t) { t.host->ssh.moshCommand = QStringLiteral("  "); t.inner->ssh.moshCommand = QStringLiteral(" mosh-server new "); },
-            [](const Tree &t) { EXPECT_EQ(t.data.effectiveMosh(*t.host).command, QStringLiteral("mosh-server new")); }},
+         [](Tree &t) {
+             t.host->ssh.moshCommand = QStringLiteral("  ");
+             t.inner->ssh.moshCommand = QStringLiteral(" mosh-server new ");
+         },
+         [](const Tree &t) { EXPECT_EQ(t.data.effectiveMosh(*t.host).command, QStringLiteral("mosh-server new")); }},
         {"code agent outside the four turns the group's off",
-            [](Tree &t) { t.host->ssh.codeAgent = QStringLiteral("vim"); t.inner->ssh.codeAgent = QStringLiteral("claude"); },
-            [](const Tree &t) { EXPECT_FALSE(t.data.effectiveCodeAgent(*t.host)); }},
+         [](Tree &t) {
+             t.host->ssh.codeAgent = QStringLiteral("vim");
+             t.inner->ssh.codeAgent = QStringLiteral("claude");
+         },
+         [](const Tree &t) { EXPECT_FALSE(t.data.effectiveCodeAgent(*t.host)); }},
         {"startup script joins the snippet and the agent line",
-            [](Tree &t) {
-                auto snippet = std::make_shared<Snippet>();
-                snippet->script = QStringLiteral("  ");
-                t.data.snippets.push_back(snippet);
-                t.inner->ssh.startupSnippetId = snippet->id;
-                t.top->ssh.codeAgent = QStringLiteral("codex");
-            },
-            [](const Tree &t) { EXPECT_EQ(t.data.effectiveStartupScript(*t.host), QStringLiteral("codex")); }},
+         [](Tree &t) {
+             auto snippet = std::make_shared<Snippet>();
+             snippet->script = QStringLiteral("  ");
+             t.data.snippets.push_back(snippet);
+             t.inner->ssh.startupSnippetId = snippet->id;
+             t.top->ssh.codeAgent = QStringLiteral("codex");
+         },
+         [](const Tree &t) { EXPECT_EQ(t.data.effectiveStartupScript(*t.host), QStringLiteral("codex")); }},
         {"a login that names nothing usable does not stop the walk",
-            [](Tree &t) {
-                t.login(QStringLiteral("empty"), QString());
-                t.host->ssh.identityId = QStringLiteral("empty");
-                t.inner->ssh.identityId = QStringLiteral("missing");
-                t.top->ssh.identityId = t.login(QStringLiteral("root"), QStringLiteral("root"))->id;
-            },
-            [](const Tree &t) { EXPECT_EQ(t.data.effectiveIdentity(*t.host)->id, QStringLiteral("root")); }},
-        {"automatic commands are the host's own, never inherited",
-            [](Tree &t) { t.inner->ssh.autoCommands = false; },
-            [](const Tree &t) { EXPECT_TRUE(t.data.autoCommands(*t.host)); }},
+         [](Tree &t) {
+             t.login(QStringLiteral("empty"), QString());
+             t.host->ssh.identityId = QStringLiteral("empty");
+             t.inner->ssh.identityId = QStringLiteral("missing");
+             t.top->ssh.identityId = t.login(QStringLiteral("root"), QStringLiteral("root"))->id;
+         },
+         [](const Tree &t) { EXPECT_EQ(t.data.effectiveIdentity(*t.host)->id, QStringLiteral("root")); }},
+        {"automatic commands are the host's own, never inherited", [](Tree &t) { t.inner->ssh.autoCommands = false; },
+         [](const Tree &t) { EXPECT_TRUE(t.data.autoCommands(*t.host)); }},
         {"environment tag from the groups", [](Tree &t) { t.top->environment = QStringLiteral("production"); },
-            [](const Tree &t) { EXPECT_EQ(t.data.effectiveEnvironment(*t.host), QStringLiteral("production")); }},
+         [](const Tree &t) { EXPECT_EQ(t.data.effectiveEnvironment(*t.host), QStringLiteral("production")); }},
         {"inherited view ignores the group's own level",
-            [](Tree &t) { t.inner->ssh.port = 2201; t.top->ssh.port = 2202; },
-            [](const Tree &t) { EXPECT_EQ(Inherited(t.data, t.inner->parentId).port(), 2202); }},
+         [](Tree &t) {
+             t.inner->ssh.port = 2201;
+             t.top->ssh.port = 2202;
+         },
+         [](const Tree &t) { EXPECT_EQ(Inherited(t.data, t.inner->parentId).port(), 2202); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,8 +207,12 @@ TEST(Inheritance, HopsAndKnownHostsStayInTheirVault)
     team->vaultId = QStringLiteral("team-a");
     team->openssh = QStringLiteral("ssh-ed25519 BBBB");
     data.knownHosts = {team, personal};
-    EXPECT_EQ(data.knownHostFor(QStringLiteral("srv"), 22, QStringLiteral("ssh-ed25519 BBBB"), QStringLiteral("team-c")), personal);
-    EXPECT_EQ(data.knownHostFor(QStringLiteral("srv"), 22, QStringLiteral(" ssh-ed25519   AAAA other "), QStringLiteral("team-a")), personal);
+    EXPECT_EQ(
+        data.knownHostFor(QStringLiteral("srv"), 22, QStringLiteral("ssh-ed25519 BBBB"), QStringLiteral("team-c")),
+        personal);
+    EXPECT_EQ(data.knownHostFor(QStringLiteral("srv"), 22, QStringLiteral(" ssh-ed25519   AAAA other "),
+                                QStringLiteral("team-a")),
+              personal);
 }
 
 TEST(Inheritance, ChoosingASavedLoginKeepsTheOwnLoginUntilTheFormIsSaved)
@@ -219,8 +251,11 @@ TEST(Inheritance, FormFunctions)
     EXPECT_EQ(*rows, env({{"PATH", "/usr/bin"}}));
     EXPECT_FALSE(HostSettings::envFromRows({{"9", "x"}}));
     EXPECT_EQ(HostSettings::codeAgentLine(QStringLiteral("claude"), QStringLiteral("~")), QStringLiteral("claude"));
-    EXPECT_EQ(HostSettings::codeAgentLine(QStringLiteral("claude"), QStringLiteral("/srv/app")), QStringLiteral("cd '/srv/app' && claude"));
-    EXPECT_EQ(HostSettings::codeAgentLine(QStringLiteral("codex"), QStringLiteral("~/my app")), QStringLiteral("cd ~/'my app' && codex"));
-    EXPECT_EQ(HostSettings::codeAgentLine(QStringLiteral("codex"), QStringLiteral("/tmp/a\nb")), QStringLiteral("cd $'/tmp/a\\nb' && codex"));
+    EXPECT_EQ(HostSettings::codeAgentLine(QStringLiteral("claude"), QStringLiteral("/srv/app")),
+              QStringLiteral("cd '/srv/app' && claude"));
+    EXPECT_EQ(HostSettings::codeAgentLine(QStringLiteral("codex"), QStringLiteral("~/my app")),
+              QStringLiteral("cd ~/'my app' && codex"));
+    EXPECT_EQ(HostSettings::codeAgentLine(QStringLiteral("codex"), QStringLiteral("/tmp/a\nb")),
+              QStringLiteral("cd $'/tmp/a\\nb' && codex"));
     EXPECT_TRUE(HostSettings::codeAgentLine(QStringLiteral("vim"), std::nullopt).isEmpty());
 }

@@ -26,5 +26,6 @@ TEST(JsonTime, UtcTextIsQtsIsoTextWithMilliseconds)
     };
     for (const QDateTime &time : times)
         EXPECT_EQ(JsonFields::timeUtc(time), time.toUTC().toString(Qt::ISODateWithMs)) << time.toString().toStdString();
-    EXPECT_EQ(JsonFields::timeUtc(QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 7), Qt::UTC)), QStringLiteral("2024-05-01T10:00:00.007Z"));
+    EXPECT_EQ(JsonFields::timeUtc(QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 7), Qt::UTC)),
+              QStringLiteral("2024-05-01T10:00:00.007Z"));
 }

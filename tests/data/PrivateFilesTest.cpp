@@ -1,6 +1,6 @@
+#include "data/PrivateFiles.h"
 #include "data/AppFolders.h"
 #include "data/KeychainScope.h"
-#include "data/PrivateFiles.h"
 
 #include "tests/support/AwaitTask.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 unsigned modeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0) return 0xFFFF;
     return status.st_mode & 07777;
 }
@@ -58,7 +58,8 @@ TEST(SettingsWriter, CreatesOwnerOnlyFolderAndFileAndLeavesNoTemporary)
 TEST(SettingsWriter, TemporaryIsAHiddenSiblingWithRandomHex)
 {
     const QString temporary = PrivateFiles::temporaryPathFor(QStringLiteral("/x/device-prefs.json"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^/x/\\.device-prefs\\.json\\.[0-9a-f]+\\.new$")).match(temporary).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^/x/\\.device-prefs\\.json\\.[0-9a-f]+\\.new$")).match(temporary).hasMatch())
         << temporary.toStdString();
 }
 
@@ -96,7 +97,8 @@ TEST(SettingsWriter, AsyncFormCarriesTheFailure)
     const QString target = root.path() + QStringLiteral("/taken");
     ASSERT_TRUE(QDir().mkdir(target));
     QFile::copy(QStringLiteral("/dev/null"), target + QStringLiteral("/inside"));
-    EXPECT_THROW(testing_support::awaitTask(PrivateFiles::writeString(target, QStringLiteral("x"))), appdata::FileSystemError);
+    EXPECT_THROW(testing_support::awaitTask(PrivateFiles::writeString(target, QStringLiteral("x"))),
+                 appdata::FileSystemError);
 }
 
 TEST(PrivateFilesSweep, TakesGroupAndOtherBitsAndLeavesLinks)
@@ -119,7 +121,9 @@ TEST(PrivateFilesSweep, TakesGroupAndOtherBitsAndLeavesLinks)
     const QString outside = root.path() + QStringLiteral("/outside");
     QFile(outside).open(QIODevice::WriteOnly);
     ::chmod(QFile::encodeName(outside).constData(), 0644);
-    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(folder + QStringLiteral("/link")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(folder + QStringLiteral("/link")).constData()),
+              0);
 
     EXPECT_EQ(PrivateFiles::tightenTree(folder), 3);
     EXPECT_EQ(modeOf(folder), 0700u);

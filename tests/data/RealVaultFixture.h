@@ -59,14 +59,15 @@ public:
         co_return result;
     }
     QCoro::Task<std::vector<wire::CreatedEntity>> entityCreateMany(std::optional<std::string> vaultId,
-        std::vector<wire::NewEntity> entities) override
+                                                                   std::vector<wire::NewEntity> entities) override
     {
         ++writes;
         auto task = _real.entityCreateMany(std::move(vaultId), std::move(entities));
         auto result = co_await task;
         co_return result;
     }
-    QCoro::Task<std::vector<std::optional<std::string>>> entityUpdateMany(std::vector<wire::EntityChange> changes) override
+    QCoro::Task<std::vector<std::optional<std::string>>>
+    entityUpdateMany(std::vector<wire::EntityChange> changes) override
     {
         ++writes;
         auto task = _real.entityUpdateMany(std::move(changes));
@@ -96,7 +97,7 @@ public:
         return _real.secretReference(entityId, field);
     }
     std::optional<std::string> publicFromPrivate(const std::string &privateKey,
-        const std::optional<std::string> &passphrase) override
+                                                 const std::optional<std::string> &passphrase) override
     {
         return _real.publicFromPrivate(privateKey, passphrase);
     }
@@ -115,7 +116,7 @@ inline std::optional<std::string> reveal(const std::optional<QString> &value)
 
 // One opened vault set as the root of the app holds it: a store and its model.
 struct Model {
-    Model() : core(std::make_shared<CountingCore>()), store(core), data(&store) {}
+    Model() : core(std::make_shared<CountingCore>()), store(core), data(&store) { }
     std::shared_ptr<CountingCore> core;
     vault::VaultStore store;
     vault::AppData data;
@@ -145,7 +146,9 @@ protected:
         captureLogs();
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
         localKey = awaitTask(core::vault::keychainLocalKeyRef());
-        awaitTask(core::vault::vaultCreate((support / "vault.db").string(), localKey, "local@vault.invalid", kVaultPassword), 30000);
+        awaitTask(
+            core::vault::vaultCreate((support / "vault.db").string(), localKey, "local@vault.invalid", kVaultPassword),
+            30000);
     }
 
     void TearDown() override

@@ -27,9 +27,12 @@ template<class T> ItemList<T> both(const ItemList<T> &live, const ItemList<T> &t
 // model names items (links become entity uuids) or holds secrets (references are revealed).
 class View {
 public:
-    explicit View(const Model &model) : _model(model) {}
+    explicit View(const Model &model) : _model(model) { }
 
-    Json id(const std::optional<QString> &id) const { return id ? Json(_model.uuidOf(*id).toStdString()) : Json(nullptr); }
+    Json id(const std::optional<QString> &id) const
+    {
+        return id ? Json(_model.uuidOf(*id).toStdString()) : Json(nullptr);
+    }
     Json ids(const std::optional<QStringList> &list) const
     {
         if (!list) return nullptr;
@@ -43,14 +46,21 @@ public:
         const auto plain = reveal(value);
         return plain ? Json(*plain) : Json(nullptr);
     }
-    static Json time(const std::optional<QDateTime> &value) { return value ? Json(value->toMSecsSinceEpoch()) : Json(nullptr); }
+    static Json time(const std::optional<QDateTime> &value)
+    {
+        return value ? Json(value->toMSecsSinceEpoch()) : Json(nullptr);
+    }
     template<class V> static Json opt(const std::optional<V> &value) { return value ? Json(*value) : Json(nullptr); }
 
     Json proxy(const std::optional<ProxySetting> &proxy) const
     {
         if (!proxy) return nullptr;
-        return Json{{"kind", enumName(proxy->kind).toStdString()}, {"host", proxy->host.toStdString()}, {"port", opt(proxy->port)},
-            {"username", proxy->username.toStdString()}, {"password", secret(proxy->password)}, {"remoteDns", proxy->remoteDns}};
+        return Json{{"kind", enumName(proxy->kind).toStdString()},
+                    {"host", proxy->host.toStdString()},
+                    {"port", opt(proxy->port)},
+                    {"username", proxy->username.toStdString()},
+                    {"password", secret(proxy->password)},
+                    {"remoteDns", proxy->remoteDns}};
     }
 
     Json ssh(const SshSettings &s) const
@@ -60,13 +70,26 @@ public:
             env = Json::array();
             for (const auto &[name, value] : s.env->entries()) env.push_back({name.toStdString(), value.toStdString()});
         }
-        return Json{{"port", opt(s.port)}, {"termType", text(s.termType)}, {"kex", text(s.kex)}, {"useMosh", opt(s.useMosh)},
-            {"moshCommand", text(s.moshCommand)}, {"moshPredict", text(s.moshPredict)}, {"identityId", id(s.identityId)},
-            {"agentForwarding", opt(s.agentForwarding)}, {"agentAllKeys", opt(s.agentAllKeys)},
-            {"agentConfirm", opt(s.agentConfirm)}, {"proxy", proxy(s.proxy)}, {"startupSnippetId", id(s.startupSnippetId)},
-            {"chainHostIds", ids(s.chainHostIds)}, {"themeName", text(s.themeName)}, {"charset", text(s.charset)},
-            {"env", env}, {"keepaliveSecs", opt(s.keepaliveSecs)}, {"codeAgent", text(s.codeAgent)},
-            {"codeAgentDir", text(s.codeAgentDir)}, {"autoCommands", opt(s.autoCommands)}};
+        return Json{{"port", opt(s.port)},
+                    {"termType", text(s.termType)},
+                    {"kex", text(s.kex)},
+                    {"useMosh", opt(s.useMosh)},
+                    {"moshCommand", text(s.moshCommand)},
+                    {"moshPredict", text(s.moshPredict)},
+                    {"identityId", id(s.identityId)},
+                    {"agentForwarding", opt(s.agentForwarding)},
+                    {"agentAllKeys", opt(s.agentAllKeys)},
+                    {"agentConfirm", opt(s.agentConfirm)},
+                    {"proxy", proxy(s.proxy)},
+                    {"startupSnippetId", id(s.startupSnippetId)},
+                    {"chainHostIds", ids(s.chainHostIds)},
+                    {"themeName", text(s.themeName)},
+                    {"charset", text(s.charset)},
+                    {"env", env},
+                    {"keepaliveSecs", opt(s.keepaliveSecs)},
+                    {"codeAgent", text(s.codeAgent)},
+                    {"codeAgentDir", text(s.codeAgentDir)},
+                    {"autoCommands", opt(s.autoCommands)}};
     }
 
     // The items of one kind by uuid, so that the order of the lists does not matter.
@@ -88,89 +111,140 @@ private:
 const std::vector<ItemType> &itemTypes()
 {
     static const std::vector<ItemType> types = {
-        {"keys", [](const Model &m) {
+        {"keys",
+         [](const Model &m) {
              const View v(m);
              return v.byId(both(m.data.keys, m.data.trashedKeys), [&](const SshKey &k) {
-                 return Json{{"vaultId", View::text(k.vaultId)}, {"label", k.label.toStdString()},
-                     {"privateKey", View::secret(k.privateKey)}, {"publicKey", k.publicKey.toStdString()},
-                     {"passphrase", View::secret(k.passphrase)}, {"certificate", View::text(k.certificate)},
-                     {"device", k.device ? k.device->toJson() : Json(nullptr)}, {"trashedAt", View::time(k.trashedAt)},
-                     {"trashed", k.trashedAt.has_value()}, {"deviceOnly", k.deviceOnly}, {"elsewhere", k.elsewhere}};
+                 return Json{{"vaultId", View::text(k.vaultId)},
+                             {"label", k.label.toStdString()},
+                             {"privateKey", View::secret(k.privateKey)},
+                             {"publicKey", k.publicKey.toStdString()},
+                             {"passphrase", View::secret(k.passphrase)},
+                             {"certificate", View::text(k.certificate)},
+                             {"device", k.device ? k.device->toJson() : Json(nullptr)},
+                             {"trashedAt", View::time(k.trashedAt)},
+                             {"trashed", k.trashedAt.has_value()},
+                             {"deviceOnly", k.deviceOnly},
+                             {"elsewhere", k.elsewhere}};
              });
          }},
-        {"identities", [](const Model &m) {
+        {"identities",
+         [](const Model &m) {
              const View v(m);
              return v.byId(m.data.identities, [&](const Identity &i) {
-                 return Json{{"vaultId", View::text(i.vaultId)}, {"label", i.label.toStdString()},
-                     {"username", i.username.toStdString()}, {"password", View::secret(i.password)}, {"keyId", v.id(i.keyId)},
-                     {"isVisible", i.isVisible}, {"deviceOnly", i.deviceOnly}, {"elsewhere", i.elsewhere}};
+                 return Json{{"vaultId", View::text(i.vaultId)},
+                             {"label", i.label.toStdString()},
+                             {"username", i.username.toStdString()},
+                             {"password", View::secret(i.password)},
+                             {"keyId", v.id(i.keyId)},
+                             {"isVisible", i.isVisible},
+                             {"deviceOnly", i.deviceOnly},
+                             {"elsewhere", i.elsewhere}};
              });
          }},
-        {"snippets", [](const Model &m) {
+        {"snippets",
+         [](const Model &m) {
              const View v(m);
              return v.byId(both(m.data.snippets, m.data.trashedSnippets), [&](const Snippet &s) {
-                 return Json{{"vaultId", View::text(s.vaultId)}, {"label", s.label.toStdString()},
-                     {"script", s.script.toStdString()}, {"package", View::text(s.package)},
-                     {"trashedAt", View::time(s.trashedAt)}, {"targetIds", v.ids(s.targetIds)}};
+                 return Json{{"vaultId", View::text(s.vaultId)},     {"label", s.label.toStdString()},
+                             {"script", s.script.toStdString()},     {"package", View::text(s.package)},
+                             {"trashedAt", View::time(s.trashedAt)}, {"targetIds", v.ids(s.targetIds)}};
              });
          }},
-        {"groups", [](const Model &m) {
+        {"groups",
+         [](const Model &m) {
              const View v(m);
              return v.byId(both(m.data.groups, m.data.trashedGroups), [&](const HostGroup &g) {
                  Json cloud = nullptr;
                  if (g.cloud)
-                     cloud = Json{{"provider", g.cloud->provider.toStdString()}, {"token", View::secret(g.cloud->token)},
-                         {"key", g.cloud->key.toStdString()}, {"tag", g.cloud->tag.toStdString()}, {"private", g.cloud->isPrivate}};
-                 return Json{{"vaultId", View::text(g.vaultId)}, {"label", g.label.toStdString()}, {"parentId", v.id(g.parentId)},
-                     {"environment", View::text(g.environment)}, {"ssh", v.ssh(g.ssh)}, {"trashedAt", View::time(g.trashedAt)},
-                     {"trashedHosts", v.ids(g.trashedHosts)}, {"trashedGroups", v.ids(g.trashedGroups)}, {"cloud", cloud}};
+                     cloud = Json{{"provider", g.cloud->provider.toStdString()},
+                                  {"token", View::secret(g.cloud->token)},
+                                  {"key", g.cloud->key.toStdString()},
+                                  {"tag", g.cloud->tag.toStdString()},
+                                  {"private", g.cloud->isPrivate}};
+                 return Json{{"vaultId", View::text(g.vaultId)},
+                             {"label", g.label.toStdString()},
+                             {"parentId", v.id(g.parentId)},
+                             {"environment", View::text(g.environment)},
+                             {"ssh", v.ssh(g.ssh)},
+                             {"trashedAt", View::time(g.trashedAt)},
+                             {"trashedHosts", v.ids(g.trashedHosts)},
+                             {"trashedGroups", v.ids(g.trashedGroups)},
+                             {"cloud", cloud}};
              });
          }},
-        {"hosts", [](const Model &m) {
+        {"hosts",
+         [](const Model &m) {
              const View v(m);
              return v.byId(both(m.data.hosts, m.data.trashedHosts), [&](const Host &h) {
-                 return Json{{"vaultId", View::text(h.vaultId)}, {"address", h.address.toStdString()},
-                     {"label", h.label.toStdString()}, {"groupId", v.id(h.groupId)}, {"environment", View::text(h.environment)},
-                     {"tags", JsonFields::textList(h.tags)}, {"backspaceCtrlH", h.backspaceCtrlH}, {"ssh", v.ssh(h.ssh)},
-                     {"lastConnected", View::time(h.lastConnected)}, {"trashedAt", View::time(h.trashedAt)},
-                     {"createdAt", View::time(h.createdAt)}, {"protocol", enumName(h.protocol).toStdString()},
-                     {"telnetPort", View::opt(h.telnetPort)}, {"os", h.os ? h.os->toJson() : Json(nullptr)},
-                     {"osChoice", View::text(h.osChoice)}, {"serial", h.serial.toJson()},
-                     {"cloud", h.cloud ? h.cloud->toVault() : Json(nullptr)}, {"rootPassword", View::secret(h.rootPassword)}};
+                 return Json{{"vaultId", View::text(h.vaultId)},
+                             {"address", h.address.toStdString()},
+                             {"label", h.label.toStdString()},
+                             {"groupId", v.id(h.groupId)},
+                             {"environment", View::text(h.environment)},
+                             {"tags", JsonFields::textList(h.tags)},
+                             {"backspaceCtrlH", h.backspaceCtrlH},
+                             {"ssh", v.ssh(h.ssh)},
+                             {"lastConnected", View::time(h.lastConnected)},
+                             {"trashedAt", View::time(h.trashedAt)},
+                             {"createdAt", View::time(h.createdAt)},
+                             {"protocol", enumName(h.protocol).toStdString()},
+                             {"telnetPort", View::opt(h.telnetPort)},
+                             {"os", h.os ? h.os->toJson() : Json(nullptr)},
+                             {"osChoice", View::text(h.osChoice)},
+                             {"serial", h.serial.toJson()},
+                             {"cloud", h.cloud ? h.cloud->toVault() : Json(nullptr)},
+                             {"rootPassword", View::secret(h.rootPassword)}};
              });
          }},
-        {"port rules", [](const Model &m) {
+        {"port rules",
+         [](const Model &m) {
              const View v(m);
              return v.byId(m.data.portRules, [&](const PortRule &r) {
-                 return Json{{"vaultId", View::text(r.vaultId)}, {"kind", enumName(r.kind).toStdString()},
-                     {"label", r.label.toStdString()}, {"hostId", v.id(r.hostId)}, {"bindAddress", r.bindAddress.toStdString()},
-                     {"bindPort", r.bindPort}, {"destAddress", r.destAddress.toStdString()}, {"destPort", r.destPort}};
+                 return Json{{"vaultId", View::text(r.vaultId)},
+                             {"kind", enumName(r.kind).toStdString()},
+                             {"label", r.label.toStdString()},
+                             {"hostId", v.id(r.hostId)},
+                             {"bindAddress", r.bindAddress.toStdString()},
+                             {"bindPort", r.bindPort},
+                             {"destAddress", r.destAddress.toStdString()},
+                             {"destPort", r.destPort}};
              });
          }},
-        {"known hosts", [](const Model &m) {
+        {"known hosts",
+         [](const Model &m) {
              const View v(m);
              return v.byId(m.data.knownHosts, [&](const KnownHost &k) {
-                 return Json{{"vaultId", View::text(k.vaultId)}, {"host", k.host.toStdString()}, {"port", k.port},
-                     {"algorithm", k.algorithm.toStdString()}, {"fingerprint", k.fingerprint.toStdString()},
-                     {"openssh", k.openssh.toStdString()}};
+                 return Json{{"vaultId", View::text(k.vaultId)},
+                             {"host", k.host.toStdString()},
+                             {"port", k.port},
+                             {"algorithm", k.algorithm.toStdString()},
+                             {"fingerprint", k.fingerprint.toStdString()},
+                             {"openssh", k.openssh.toStdString()}};
              });
          }},
-        {"workgroups", [](const Model &m) {
+        {"workgroups",
+         [](const Model &m) {
              const View v(m);
              return v.byId(both(m.data.workgroups, m.data.trashedWorkgroups), [&](const Workgroup &w) {
                  Json windows = Json::array();
                  for (const SavedWindow &window : w.windows)
-                     windows.push_back(window.toJson([&](const QString &hostId) { return std::optional<QString>(m.uuidOf(hostId)); }));
-                 return Json{{"label", w.label.toStdString()}, {"windows", windows}, {"trashedAt", View::time(w.trashedAt)}};
+                     windows.push_back(window.toJson(
+                         [&](const QString &hostId) { return std::optional<QString>(m.uuidOf(hostId)); }));
+                 return Json{
+                     {"label", w.label.toStdString()}, {"windows", windows}, {"trashedAt", View::time(w.trashedAt)}};
              });
          }},
-        {"terminal themes", [](const Model &m) {
+        {"terminal themes",
+         [](const Model &m) {
              const View v(m);
              return v.byId(m.data.themes, [&](const CustomTheme &t) { return t.toVaultJson(); });
          }},
-        {"sensitive rules", [](const Model &m) {
+        {"sensitive rules",
+         [](const Model &m) {
              const View v(m);
-             return v.byId(m.data.sensitiveRules, [&](const SensitiveRuleItem &r) { return Json(r.rule.toStdString()); });
+             return v.byId(m.data.sensitiveRules,
+                           [&](const SensitiveRuleItem &r) { return Json(r.rule.toStdString()); });
          }},
     };
     return types;
@@ -188,7 +262,8 @@ void fillEveryKind(AppData &d)
     auto hardware = std::make_shared<SshKey>();
     hardware->label = QStringLiteral("hardware");
     hardware->publicKey = QStringLiteral("sk-ssh-ed25519@openssh.com AAAAhardware");
-    hardware->device = DeviceKeyInfo{QStringLiteral("tag-1"), QStringLiteral("YubiKey 5"), false, QStringLiteral("linux")};
+    hardware->device = DeviceKeyInfo{QStringLiteral("tag-1"), QStringLiteral("YubiKey 5"), false,
+                                     QStringLiteral("linux")};
     d.keys.push_back(hardware);
     auto local = std::make_shared<SshKey>();
     local->label = QStringLiteral("this device only");
@@ -251,8 +326,12 @@ void fillEveryKind(AppData &d)
     s.agentForwarding = true;
     s.agentAllKeys = false;
     s.agentConfirm = true;
-    s.proxy = ProxySetting{ProxyKind::http, QStringLiteral("proxy.example"), 3128, QStringLiteral("proxy-user"),
-        QStringLiteral("round-trip-group-proxy-password"), true};
+    s.proxy = ProxySetting{ProxyKind::http,
+                           QStringLiteral("proxy.example"),
+                           3128,
+                           QStringLiteral("proxy-user"),
+                           QStringLiteral("round-trip-group-proxy-password"),
+                           true};
     s.startupSnippetId = snippet->id;
     s.themeName = QStringLiteral("Night");
     s.charset = QStringLiteral("UTF-8");
@@ -263,7 +342,7 @@ void fillEveryKind(AppData &d)
     s.codeAgent = QStringLiteral("claude");
     s.codeAgentDir = QStringLiteral("/srv/app");
     parent->cloud = CloudLink{QStringLiteral("aws"), QStringLiteral("round-trip-cloud-token"), QStringLiteral("AKIA1"),
-        QStringLiteral("env"), true};
+                              QStringLiteral("env"), true};
     d.groups.push_back(parent);
     auto child = std::make_shared<HostGroup>();
     child->label = QStringLiteral("web");
@@ -281,8 +360,12 @@ void fillEveryKind(AppData &d)
     host->backspaceCtrlH = true;
     host->ssh.port = 2222;
     host->ssh.identityId = login->id;
-    host->ssh.proxy = ProxySetting{ProxyKind::socks5, QStringLiteral("socks.example"), 1080, QStringLiteral("socks-user"),
-        QStringLiteral("round-trip-host-proxy-password"), false};
+    host->ssh.proxy = ProxySetting{ProxyKind::socks5,
+                                   QStringLiteral("socks.example"),
+                                   1080,
+                                   QStringLiteral("socks-user"),
+                                   QStringLiteral("round-trip-host-proxy-password"),
+                                   false};
     host->ssh.chainHostIds = QStringList{jump1->id, jump2->id};
     host->ssh.autoCommands = false;
     host->lastConnected = at("2026-12-01T10:20:30.456Z");
@@ -290,7 +373,8 @@ void fillEveryKind(AppData &d)
     host->os = ServerOs::fromJson(Json::parse(
         R"({"family":"linux","id":"debian","name":"Debian GNU/Linux","version":"12","kernel":"6.1.0","shell":"bash","pm":"apt","at":"2026-12-01T10:20:31.000Z"})"));
     host->osChoice = QStringLiteral("debian");
-    host->cloud = CloudOrigin{QStringLiteral("aws:eu-west-1"), QStringLiteral("i-0abc"), Json{{"region", "eu-west-1"}}, false};
+    host->cloud = CloudOrigin{QStringLiteral("aws:eu-west-1"), QStringLiteral("i-0abc"), Json{{"region", "eu-west-1"}},
+                              false};
     host->rootPassword = QStringLiteral("round-trip-root-password");
     auto telnet = std::make_shared<Host>();
     telnet->address = QStringLiteral("switch.example");
@@ -342,7 +426,7 @@ void fillEveryKind(AppData &d)
     workgroup->label = QStringLiteral("morning");
     SavedTab tab;
     tab.layout = SplitTree<QString>::branch(true, {0.25, 0.75},
-        {SplitTree<QString>::leaf(host->id), SplitTree<QString>::leaf(telnet->id)});
+                                            {SplitTree<QString>::leaf(host->id), SplitTree<QString>::leaf(telnet->id)});
     tab.title = QStringLiteral("app");
     tab.focus = true;
     tab.kept = QStringLiteral("main");

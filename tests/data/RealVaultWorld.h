@@ -16,18 +16,21 @@
 
 namespace real_vault_test {
 
-inline constexpr const char *kRecordTypes[] = {"ssh_key", "proxy", "identity", "snippet_package", "snippet",
-    "ssh_config", "host_chain", "group", "tag", "telnet_config", "host", "tag_host", "port_rule",
-    "known_host", "workgroup", "terminal_theme", "sensitive_rule"};
+inline constexpr const char *kRecordTypes[] = {
+    "ssh_key",    "proxy",      "identity",  "snippet_package", "snippet",       "ssh_config",
+    "host_chain", "group",      "tag",       "telnet_config",   "host",          "tag_host",
+    "port_rule",  "known_host", "workgroup", "terminal_theme",  "sensitive_rule"};
 
 inline constexpr const char *kDeployPrivateKey =
     "-----BEGIN OPENSSH PRIVATE KEY-----\nround-trip-private\n-----END OPENSSH PRIVATE KEY-----\n";
 
 // Every plain secret fillEveryKind puts in the model (parts of them are enough to search for).
-inline constexpr const char *kSecrets[] = {"round-trip-private", "round-trip-passphrase", "round-trip-local-private",
-    "round-trip-local-passphrase", "round-trip-old-private", "round-trip-login-password", "round-trip-local-password",
-    "round-trip-group-proxy-password", "round-trip-cloud-token", "round-trip-host-proxy-password",
-    "round-trip-root-password"};
+inline constexpr const char *kSecrets[] = {"round-trip-private",        "round-trip-passphrase",
+                                           "round-trip-local-private",  "round-trip-local-passphrase",
+                                           "round-trip-old-private",    "round-trip-login-password",
+                                           "round-trip-local-password", "round-trip-group-proxy-password",
+                                           "round-trip-cloud-token",    "round-trip-host-proxy-password",
+                                           "round-trip-root-password"};
 
 struct ItemType {
     const char *name;

@@ -33,7 +33,8 @@ Host sampleHost()
     host.ssh.env->set(QStringLiteral("B"), QStringLiteral("2"));
     host.ssh.env->set(QStringLiteral("A"), QStringLiteral("1"));
     host.ssh.chainHostIds = QStringList{QStringLiteral("j1")};
-    host.ssh.proxy = ProxySetting{ProxyKind::socks5, QStringLiteral("proxy"), 1080, QStringLiteral("u"), QStringLiteral("p"), false};
+    host.ssh.proxy = ProxySetting{ProxyKind::socks5,   QStringLiteral("proxy"), 1080,
+                                  QStringLiteral("u"), QStringLiteral("p"),     false};
     host.ssh.autoCommands = false;
     host.lastConnected = QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
     host.createdAt = QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5), Qt::UTC);
@@ -66,8 +67,9 @@ TEST(RecordJson, HostRoundTripKeepsItemFieldsAndDropsTheOthers)
     // Keys in the documented order; the env map keeps its insertion order.
     std::vector<std::string> keys;
     for (const auto &[key, value] : json.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "address", "label", "groupId", "tags", "backspaceCtrlH", "ssh",
-                        "lastConnected", "protocol", "telnetPort", "serial", "osChoice", "createdAt"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "address", "label", "groupId", "tags", "backspaceCtrlH", "ssh",
+                                        "lastConnected", "protocol", "telnetPort", "serial", "osChoice", "createdAt"}));
     EXPECT_EQ(json["ssh"]["env"].begin().key(), "B");
     EXPECT_EQ(json["ssh"].back(), false) << "autoCommands is written last";
 }
@@ -165,8 +167,8 @@ TEST(RecordJson, ServerOsIsCleanedAndShown)
 {
     EXPECT_FALSE(ServerOs::fromJson(parse(R"({"family":"Linux"})")));
     EXPECT_FALSE(ServerOs::fromJson(parse(R"({"id":"x"})")));
-    const auto os = ServerOs::fromJson(Json::parse(
-        R"({"family":"linux","name":")" + std::string(70, 'n') + R"(","kernel":"a\tb\nc","id":5})"));
+    const auto os = ServerOs::fromJson(
+        Json::parse(R"({"family":"linux","name":")" + std::string(70, 'n') + R"(","kernel":"a\tb\nc","id":5})"));
     ASSERT_TRUE(os);
     EXPECT_EQ(os->name.size(), 60);
     EXPECT_EQ(os->kernel, QStringLiteral("abc"));
@@ -204,6 +206,7 @@ TEST(RecordJson, TextsKeepEveryCharacterThroughJson)
         EXPECT_EQ(JsonFields::utf8(value), value.toStdString());
         const Json object = Json::parse(Json{{"v", JsonFields::text(value)}}.dump());
         EXPECT_EQ(JsonFields::looseString(object, "v"), value);
-        EXPECT_EQ(JsonFields::looseStringList(Json{{"v", Json::array({JsonFields::text(value)})}}, "v"), QStringList{value});
+        EXPECT_EQ(JsonFields::looseStringList(Json{{"v", Json::array({JsonFields::text(value)})}}, "v"),
+                  QStringList{value});
     }
 }

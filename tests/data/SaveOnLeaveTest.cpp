@@ -78,9 +78,8 @@ TEST(SaveOnLeave, AFailedFinalWriteIsNotReportedAsSuccess)
     AppData data(&store);
     std::vector<FailedQuitChoice> answers;
     int asked = 0;
-    SaveOnLeave leave([&] { return &data; }, yes, [] { return nullptr; }, [&]() -> QCoro::Task<FailedQuitChoice> {
-        co_return answers[asked++];
-    });
+    SaveOnLeave leave([&] { return &data; }, yes, [] { return nullptr; },
+                      [&]() -> QCoro::Task<FailedQuitChoice> { co_return answers[asked++]; });
 
     store.failuresLeft = 1;
     answers = {FailedQuitChoice::stay};

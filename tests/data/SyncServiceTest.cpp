@@ -46,18 +46,21 @@ public:
     QCoro::Task<size_t> conflictCount() override { co_return size_t(0); }
     QCoro::Task<std::vector<wire::VaultItem>> vaultList() override { co_return std::vector<wire::VaultItem>{}; }
     core::EventStream<std::string> watch() override { return stream; }
-    void watchStop() override {}
-    QCoro::Task<std::vector<wire::EnrolRequestItem>> enrolRequests() override { co_return std::vector<wire::EnrolRequestItem>{}; }
+    void watchStop() override { }
+    QCoro::Task<std::vector<wire::EnrolRequestItem>> enrolRequests() override
+    {
+        co_return std::vector<wire::EnrolRequestItem>{};
+    }
     QCoro::Task<void> logout() override { co_return; }
-    void forgetSignIn(bool) override {}
-    void leaveDeleted() override {}
+    void forgetSignIn(bool) override { }
+    void leaveDeleted() override { }
     bool deletedNotice(bool) override { return false; }
     bool signedOutByServer() override { return false; }
     bool wipeRefused() override { return false; }
     std::optional<std::string> serverUrl() override { return std::nullopt; }
     QCoro::Task<void> leaveServer(std::string) override { co_return; }
     QCoro::Task<void> signInAgain(std::string, std::string, std::optional<std::string>, std::optional<std::string>,
-        std::string, std::string) override
+                                  std::string, std::string) override
     {
         co_return;
     }

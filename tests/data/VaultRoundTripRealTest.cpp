@@ -72,9 +72,8 @@ TEST_F(RealVault, EditsAndDeletesComeBack)
     }
     // Another client's keys, including app-only ones this build does not know, stay.
     const auto hosts = entities("host");
-    const auto stored = std::find_if(hosts.begin(), hosts.end(), [](const auto &e) {
-        return Json::parse(e.content).value("label", "") == "app";
-    });
+    const auto stored = std::find_if(hosts.begin(), hosts.end(),
+                                     [](const auto &e) { return Json::parse(e.content).value("label", "") == "app"; });
     ASSERT_NE(stored, hosts.end());
     Json foreign = Json::parse(stored->content);
     foreign["sv_other_client"] = "kept";

@@ -52,7 +52,8 @@ TEST_F(RealVault, SecretsSetAsideComeBackAndPendingEditsStay)
 
     awaitTask(model->data.forgetSecrets());
     awaitTask(model->data.forgetSecrets()); // a second lock changes nothing
-    for (const Secret &s : aside) EXPECT_FALSE(reveal(s.value()).value_or("").size()) << s.what << " is held while locked";
+    for (const Secret &s : aside)
+        EXPECT_FALSE(reveal(s.value()).value_or("").size()) << s.what << " is held while locked";
     EXPECT_EQ(pending->password, QStringLiteral("aside-pending-password")) << "an unwritten edit keeps its secret";
     const uint64_t failures = model->store.failureCount();
     EXPECT_FALSE(write(model->data));
@@ -108,11 +109,13 @@ TEST_F(RealVault, NoSecretInTheVaultFileOrAnyLog)
 
     const std::string logged = logs();
     EXPECT_NE(logged.find("Changes not written: "), std::string::npos) << "the failures were logged:\n" << logged;
-    for (const std::string &secret : secrets) EXPECT_EQ(logged.find(secret), std::string::npos) << secret << " in\n" << logged;
+    for (const std::string &secret : secrets)
+        EXPECT_EQ(logged.find(secret), std::string::npos) << secret << " in\n" << logged;
 
     // The search reads what is stored: entity ids are kept in the clear.
     const auto files = supportFiles();
-    ASSERT_TRUE(std::any_of(files.begin(), files.end(), [](const auto &file) { return file.filename() == "vault.db"; }));
+    ASSERT_TRUE(
+        std::any_of(files.begin(), files.end(), [](const auto &file) { return file.filename() == "vault.db"; }));
     const std::string someId = model->uuidOf(login->id).toStdString();
     EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const auto &file) { return fileHolds(file, someId); }));
     for (const auto &file : files)

@@ -63,7 +63,8 @@ TEST_F(VaultStoreTest, AModelComesBackAsItWasWritten)
     host->groupId = group->id;
     host->tags = {QStringLiteral("eu")};
     host->ssh.identityId = login->id;
-    host->ssh.proxy = ProxySetting{ProxyKind::http, QStringLiteral("proxy"), 3128, QStringLiteral("pu"), QStringLiteral("pp"), true};
+    host->ssh.proxy = ProxySetting{ProxyKind::http,      QStringLiteral("proxy"), 3128,
+                                   QStringLiteral("pu"), QStringLiteral("pp"),    true};
     host->ssh.env = EnvVars();
     host->ssh.env->set(QStringLiteral("LANG"), QStringLiteral("C"));
     auto jump = addHost(QStringLiteral("bastion"));
@@ -298,7 +299,10 @@ struct Writer {
     void write() { awaitTask(data.flushQuietly()); }
 };
 
-template<class T> std::shared_ptr<T> nth(const ItemList<T> &list, unsigned n) { return list.empty() ? nullptr : list[n % list.size()]; }
+template<class T> std::shared_ptr<T> nth(const ItemList<T> &list, unsigned n)
+{
+    return list.empty() ? nullptr : list[n % list.size()];
+}
 
 // Applies edit `kind` to a model; the same kind and pick give the same edit on an equal model.
 void applyEdit(AppData &data, FakeVaultCore &core, int kind, unsigned pick, int step)
@@ -346,7 +350,8 @@ void applyEdit(AppData &data, FakeVaultCore &core, int kind, unsigned pick, int 
         break;
     case 8: // a host behind a proxy with a login, and a jump host
         if (host) {
-            host->ssh.proxy = ProxySetting{ProxyKind::socks5, tag, 1080, QStringLiteral("u"), QStringLiteral("p"), true};
+            host->ssh.proxy = ProxySetting{ProxyKind::socks5,   tag, 1080, QStringLiteral("u"),
+                                           QStringLiteral("p"), true};
             host->ssh.chainHostIds = QStringList{nth(data.hosts, pick + 1)->id};
         }
         break;
@@ -354,7 +359,8 @@ void applyEdit(AppData &data, FakeVaultCore &core, int kind, unsigned pick, int 
         if (data.keys.size() > 1) data.keys.erase(data.keys.begin() + long(pick % data.keys.size()));
         break;
     case 10: // a create the core refuses once, then takes
-        core.refusedTypesIn = core.refusedTypesIn.empty() ? std::set<std::string>{"personal-id/host"} : std::set<std::string>{};
+        core.refusedTypesIn = core.refusedTypesIn.empty() ? std::set<std::string>{"personal-id/host"}
+                                                          : std::set<std::string>{};
         break;
     }
 }
@@ -421,7 +427,8 @@ TEST(VaultStoreLoad, ABrokenEntityFailsALargeLoad)
         for (int i = 0; i < 5000; ++i) {
             char id[40];
             std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", i + 1, i + 1);
-            core->entities[id] = FakeVaultCore::Entity{"personal-id", "snippet", i == broken ? "{\"label\": " : "{\"label\": \"s\", \"script\": \"x\"}"};
+            core->entities[id] = FakeVaultCore::Entity{
+                "personal-id", "snippet", i == broken ? "{\"label\": " : "{\"label\": \"s\", \"script\": \"x\"}"};
             core->order.push_back(id);
         }
         VaultStore store(core);

@@ -24,7 +24,8 @@ std::shared_ptr<Host> host(AppData &data, const char *address, const std::option
 
 VaultRef vaultRef(const char *id, const char *role)
 {
-    return VaultRef{QString::fromLatin1(id), QStringLiteral("shared"), QString(), QString::fromLatin1(role), 0, std::nullopt};
+    return VaultRef{
+        QString::fromLatin1(id), QStringLiteral("shared"), QString(), QString::fromLatin1(role), 0, std::nullopt};
 }
 
 } // namespace
@@ -64,7 +65,7 @@ TEST(VaultTransfer, AMoveTakesWhatAHostUsesAndCopiesWhatOthersStillUse)
     EXPECT_TRUE(data.host(jump->id)) << "the jump host was copied, not moved";
     EXPECT_TRUE(data.identity(login->id));
     const auto arrived = std::find_if(data.hosts.begin(), data.hosts.end(),
-        [](const auto &h) { return h->address == QLatin1String("moved"); });
+                                      [](const auto &h) { return h->address == QLatin1String("moved"); });
     ASSERT_NE(arrived, data.hosts.end());
     EXPECT_EQ((*arrived)->vaultId, QStringLiteral("team"));
     const auto group = data.group((*arrived)->groupId);

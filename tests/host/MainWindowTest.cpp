@@ -18,7 +18,8 @@ TEST(MainWindow, ReadsTheFirstSizeSetting)
         {"1024X768", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto &c : cases) EXPECT_EQ(host::MainWindow::parseFirstSize(QString::fromLatin1(c.value)), c.size) << c.value;
+    for (const auto &c : cases)
+        EXPECT_EQ(host::MainWindow::parseFirstSize(QString::fromLatin1(c.value)), c.size) << c.value;
 }
 
 TEST(MainWindow, StartsAtTheSettingOrTheDefaultWithItsMinimum)

@@ -21,16 +21,13 @@ TEST(TextTable, LookupFallsBackToEnglishThenToTheKey)
     const struct {
         const char *language, *key, *expected;
     } cases[] = {
-        {"es", "greet", "Hola {name}"},
-        {"de", "greet", "Hello {name}"},
-        {"fr", "pair", "{a} and {a}, {b}"},
-        {"it", "pair", "{a} and {a}, {b}"},
-        {"it", "onlyIt", "Solo"},
-        {"en", "onlyIt", "onlyIt"},
+        {"es", "greet", "Hola {name}"},     {"de", "greet", "Hello {name}"}, {"fr", "pair", "{a} and {a}, {b}"},
+        {"it", "pair", "{a} and {a}, {b}"}, {"it", "onlyIt", "Solo"},        {"en", "onlyIt", "onlyIt"},
         {"es", "missing", "missing"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(table.text(QString::fromLatin1(c.language), QString::fromLatin1(c.key)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(table.text(QString::fromLatin1(c.language), QString::fromLatin1(c.key)),
+                  QString::fromUtf8(c.expected))
             << c.language << " " << c.key;
     EXPECT_TRUE(table.has(QStringLiteral("pair")));
     EXPECT_FALSE(table.has(QStringLiteral("missing")));
@@ -41,7 +38,7 @@ TEST(TextTable, LanguagesOfCodesAndLocaleTags)
     const struct {
         const char *input, *asCode, *asTag;
     } cases[] = {
-        {"it", "it", "it"}, {"de", "en", "en"}, {"", "en", "en"}, {"EN", "en", "en"},
+        {"it", "it", "it"},    {"de", "en", "en"},    {"", "en", "en"},      {"EN", "en", "en"},
         {"es_MX", "en", "es"}, {"fr-CA", "en", "fr"}, {"pt_BR", "en", "en"},
     };
     for (const auto &c : cases) {
@@ -54,9 +51,11 @@ TEST(TextTable, PlaceholdersAreFilledEverywhereAndUnknownOnesStay)
 {
     const TextTable table(rows);
     const QString en = QStringLiteral("en");
-    EXPECT_EQ(table.text(en, QStringLiteral("pair"), {{QStringLiteral("a"), QStringLiteral("x")}}), QStringLiteral("x and x, {b}"));
-    EXPECT_EQ(table.text(QStringLiteral("es"), QStringLiteral("greet"), QHash<QString, QString>{{QStringLiteral("name"), QStringLiteral("Ana")}}),
-        QStringLiteral("Hola Ana"));
+    EXPECT_EQ(table.text(en, QStringLiteral("pair"), {{QStringLiteral("a"), QStringLiteral("x")}}),
+              QStringLiteral("x and x, {b}"));
+    EXPECT_EQ(table.text(QStringLiteral("es"), QStringLiteral("greet"),
+                         QHash<QString, QString>{{QStringLiteral("name"), QStringLiteral("Ana")}}),
+              QStringLiteral("Hola Ana"));
 }
 
 TEST(KeptTexts, LanguageOfTheTagAndLookup)
@@ -65,7 +64,8 @@ TEST(KeptTexts, LanguageOfTheTagAndLookup)
     EXPECT_EQ(appdata::KeptTexts(QStringLiteral("es_MX")).t(QStringLiteral("resume")), QStringLiteral("Reanudar"));
     const appdata::KeptTexts english(QStringLiteral("en"));
     EXPECT_EQ(english.t(QStringLiteral("activeTitle"), {{QStringLiteral("server"), QStringLiteral("db1")}}),
-        QStringLiteral("Active sessions on db1"));
+              QStringLiteral("Active sessions on db1"));
     EXPECT_EQ(english.t(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
-    EXPECT_EQ(english.t(QStringLiteral("closeTitle")), QStringLiteral("Close {name}?")) << "a placeholder without a value stays";
+    EXPECT_EQ(english.t(QStringLiteral("closeTitle")), QStringLiteral("Close {name}?"))
+        << "a placeholder without a value stays";
 }

@@ -1,5 +1,5 @@
-#include "terminal/CT.h"
 #include "terminal/ConnectSteps.h"
+#include "terminal/CT.h"
 
 #include <QLocale>
 
@@ -27,18 +27,18 @@ TEST(ConnectStepsTest, StagesAndProblems)
         const char *path;
     };
     const std::vector<Case> cases = {
-        {"Connection refused (os error 61)", "Connecting to web-1", ConnectProblem::refused, ConnectStep::connect, false, true,
-         "/docs/troubleshooting/connection-refused/"},
+        {"Connection refused (os error 61)", "Connecting to web-1", ConnectProblem::refused, ConnectStep::connect,
+         false, true, "/docs/troubleshooting/connection-refused/"},
         {"The server's identity was not accepted", "", ConnectProblem::hostKey, ConnectStep::verify, false, true,
          "/docs/troubleshooting/server-key-changed/"},
-        {"Permission denied (publickey)", "Authenticating as root", ConnectProblem::login, ConnectStep::login, true, false,
-         "/docs/troubleshooting/key-rejected/"},
+        {"Permission denied (publickey)", "Authenticating as root", ConnectProblem::login, ConnectStep::login, true,
+         false, "/docs/troubleshooting/key-rejected/"},
         {"Authentication failed", "Authenticating as root", ConnectProblem::login, ConnectStep::login, true, true,
          "/docs/troubleshooting/password-rejected/"},
         {"Connection timed out", "Authenticating as root", ConnectProblem::timeout, ConnectStep::login, false, true,
          "/docs/troubleshooting/timed-out/"},
-        {"mosh: UDP blocked, no data over udp", "Starting session", ConnectProblem::other, ConnectStep::open, false, true,
-         "/docs/troubleshooting/mosh/"},
+        {"mosh: UDP blocked, no data over udp", "Starting session", ConnectProblem::other, ConnectStep::open, false,
+         true, "/docs/troubleshooting/mosh/"},
         {"mosh-server is not installed on the server", "", ConnectProblem::moshMissing, ConnectStep::open, false, true,
          "/docs/troubleshooting/mosh/"},
         {"Could not resolve host", "", ConnectProblem::notFound, ConnectStep::find, false, true,
@@ -49,7 +49,8 @@ TEST(ConnectStepsTest, StagesAndProblems)
          "/docs/troubleshooting/disconnects-after-login/"},
         {"Connection reset by peer", "Authenticating as ann", ConnectProblem::other, ConnectStep::login, false, true,
          "/docs/troubleshooting/disconnects-after-login/"},
-        {"Something odd", "Looking up web-1", ConnectProblem::other, ConnectStep::find, false, true, "/docs/troubleshooting/"},
+        {"Something odd", "Looking up web-1", ConnectProblem::other, ConnectStep::find, false, true,
+         "/docs/troubleshooting/"},
         {"Something odd", "", ConnectProblem::other, ConnectStep::find, false, true, "/docs/troubleshooting/"},
     };
     for (const Case &c : cases) {
@@ -70,24 +71,30 @@ TEST(ConnectStepsTest, StagesAndProblems)
 TEST(ConnectStepsTest, HelpAddresses)
 {
     setSiteAddress(QStringLiteral("https://site.test"));
-    EXPECT_EQ(helpUrl(QStringLiteral("fr"), QStringLiteral("/docs/x/")), QStringLiteral("https://site.test/fr/docs/x/"));
+    EXPECT_EQ(helpUrl(QStringLiteral("fr"), QStringLiteral("/docs/x/")),
+              QStringLiteral("https://site.test/fr/docs/x/"));
     EXPECT_EQ(helpUrl(QStringLiteral("en"), QStringLiteral("/docs/x/")), QStringLiteral("https://site.test/docs/x/"));
-    EXPECT_EQ(serverKeyHelpUrl(QStringLiteral("it")), QStringLiteral("https://site.test/it/docs/troubleshooting/server-key-changed/"));
+    EXPECT_EQ(serverKeyHelpUrl(QStringLiteral("it")),
+              QStringLiteral("https://site.test/it/docs/troubleshooting/server-key-changed/"));
 }
 
 TEST(ConnectTexts, LookupAndFallbacks)
 {
     const CT en = CT::of(QStringLiteral("en"));
-    EXPECT_EQ(en.t(QStringLiteral("bannerTitle"), {{QStringLiteral("host"), QStringLiteral("web-1")}}), QStringLiteral("Message from web-1"));
+    EXPECT_EQ(en.t(QStringLiteral("bannerTitle"), {{QStringLiteral("host"), QStringLiteral("web-1")}}),
+              QStringLiteral("Message from web-1"));
     EXPECT_EQ(en.t(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
-    EXPECT_EQ(en.t(QStringLiteral("deviceKeyElsewhere")), QStringLiteral("On {device}")) << "a placeholder without a value stays";
+    EXPECT_EQ(en.t(QStringLiteral("deviceKeyElsewhere")), QStringLiteral("On {device}"))
+        << "a placeholder without a value stays";
     EXPECT_EQ(CT::of(QStringLiteral("de")).language(), QStringLiteral("en"));
-    EXPECT_EQ(CT::of(QLocale(QLocale::French, QLocale::Canada)).t(QStringLiteral("linkCopied")), QString::fromUtf8("Lien copié"));
+    EXPECT_EQ(CT::of(QLocale(QLocale::French, QLocale::Canada)).t(QStringLiteral("linkCopied")),
+              QString::fromUtf8("Lien copié"));
     EXPECT_EQ(CT::of(QStringLiteral("es")).t(QStringLiteral("kindBranch")), QStringLiteral("rama"));
     // Every key has a text in every language.
     for (const char *lang : {"es", "fr", "it"}) {
         const CT ct = CT::of(QString::fromLatin1(lang));
-        for (const char *key : {"deviceKeyNew", "securityKeyErrOther", "bannerShowAgain", "linkDefaultUse", "suggestionsOff"})
+        for (const char *key :
+             {"deviceKeyNew", "securityKeyErrOther", "bannerShowAgain", "linkDefaultUse", "suggestionsOff"})
             EXPECT_NE(ct.t(QString::fromLatin1(key)), en.t(QString::fromLatin1(key))) << lang << " " << key;
     }
 }

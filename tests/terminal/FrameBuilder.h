@@ -30,10 +30,20 @@ public:
                          int16_t cursorRow = 0, uint8_t style = 0, uint32_t modes = 0x800, uint32_t offset = 0,
                          uint32_t scrollback = 0)
     {
-        return u8(kind).u16(cols).u16(rows).u16(cursorCol).i16(cursorRow).u8(style).u32(modes).u32(offset).u32(scrollback).u16(rowCount);
+        return u8(kind)
+            .u16(cols)
+            .u16(rows)
+            .u16(cursorCol)
+            .i16(cursorRow)
+            .u8(style)
+            .u32(modes)
+            .u32(offset)
+            .u32(scrollback)
+            .u16(rowCount);
     }
     FrameBuilder &row(uint16_t index, uint16_t runs) { return u16(index).u16(runs); }
-    FrameBuilder &run(uint16_t col, uint16_t cells, uint32_t fg = 0, uint32_t bg = 0, uint32_t line = 0, uint16_t attrs = 0)
+    FrameBuilder &run(uint16_t col, uint16_t cells, uint32_t fg = 0, uint32_t bg = 0, uint32_t line = 0,
+                      uint16_t attrs = 0)
     {
         return u16(col).u16(cells).u32(fg).u32(bg).u32(line).u16(attrs);
     }

@@ -24,10 +24,7 @@ QImage draw(std::initializer_list<char32_t> codePoints, double ratio = 1.0, int 
     return image;
 }
 
-bool inked(const QImage &image, int x, int y)
-{
-    return qAlpha(image.pixel(x, y)) > 0;
-}
+bool inked(const QImage &image, int x, int y) { return qAlpha(image.pixel(x, y)) > 0; }
 
 int inkedRun(const QImage &image, int x, int y0, int y1)
 {
@@ -40,8 +37,8 @@ int inkedRun(const QImage &image, int x, int y0, int y1)
 
 TEST(CustomGlyphs, WhichCodePoints)
 {
-    for (char32_t cp : {0x2500, 0x2503, 0x250C, 0x254B, 0x2550, 0x256C, 0x256D, 0x2570, 0x2574, 0x257F, 0x2580,
-                        0x259F, 0x2800, 0x28FF, 0xE0B0, 0xE0B3})
+    for (char32_t cp : {0x2500, 0x2503, 0x250C, 0x254B, 0x2550, 0x256C, 0x256D, 0x2570, 0x2574, 0x257F, 0x2580, 0x259F,
+                        0x2800, 0x28FF, 0xE0B0, 0xE0B3})
         EXPECT_TRUE(isCustomGlyph(cp)) << std::hex << uint32_t(cp);
     for (char32_t cp : {0x2504, 0x250B, 0x254C, 0x254F, 0x2571, 0x2573, 0x25A0, 0xE0B4, 0x41})
         EXPECT_FALSE(isCustomGlyph(cp)) << std::hex << uint32_t(cp);
@@ -86,14 +83,32 @@ TEST(CustomGlyphs, DoubleLinesJoinAsOutlines)
         std::vector<Probe> probes;
     };
     const std::vector<Case> cases = {
-        {"╔ outer corner filled, no stroke crossing into the corner", 0x2554,
-         {{-1, -1, true}, {0, +1, false}, {+1, +1, true}, {-2, -1, false}, {-1, -2, false}, {0, -1, true}, {-1, 0, true}}},
+        {"╔ outer corner filled, no stroke crossing into the corner",
+         0x2554,
+         {{-1, -1, true},
+          {0, +1, false},
+          {+1, +1, true},
+          {-2, -1, false},
+          {-1, -2, false},
+          {0, -1, true},
+          {-1, 0, true}}},
         {"╝ mirrors it", 0x255D, {{+1, +1, true}, {0, -1, false}, {-1, -1, true}, {+2, +1, false}}},
-        {"╬ four inner corners, nothing at the centre", 0x256C,
-         {{0, 0, false}, {0, -1, false}, {0, +1, false}, {-1, 0, false}, {+1, 0, false}, {-1, -1, true}, {+1, +1, true}}},
+        {"╬ four inner corners, nothing at the centre",
+         0x256C,
+         {{0, 0, false},
+          {0, -1, false},
+          {0, +1, false},
+          {-1, 0, false},
+          {+1, 0, false},
+          {-1, -1, true},
+          {+1, +1, true}}},
         {"╦ top stroke runs straight through", 0x2566, {{0, -1, true}, {0, +1, false}, {-1, +1, true}, {+1, +1, true}}},
-        {"╠ outer stroke runs straight through", 0x2560, {{-1, 0, true}, {+1, 0, false}, {+1, -1, true}, {+1, +1, true}}},
-        {"╤ single line hangs from the lower stroke", 0x2564, {{0, -1, true}, {0, +1, true}, {0, 0, false}, {0, +3, true}}},
+        {"╠ outer stroke runs straight through",
+         0x2560,
+         {{-1, 0, true}, {+1, 0, false}, {+1, -1, true}, {+1, +1, true}}},
+        {"╤ single line hangs from the lower stroke",
+         0x2564,
+         {{0, -1, true}, {0, +1, true}, {0, 0, false}, {0, +3, true}}},
         {"╟ single arm stops at the near stroke", 0x255F, {{0, 0, false}, {+1, 0, true}, {+3, 0, true}}},
         {"═ both strokes straight", 0x2550, {{0, -1, true}, {0, +1, true}, {0, 0, false}}},
     };

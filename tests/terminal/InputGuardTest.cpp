@@ -40,16 +40,17 @@ struct Fixture {
         ops.paste = [this](const QString &t) { pasted.push_back(t); };
         ops.send = [this](const QByteArray &b) { sent.push_back(b); };
         auto g = std::make_unique<InputGuard>([this] { return target; }, ops);
-        if (withHook) g->setConfirm([this](InputGuard::Question q) -> QCoro::Task<bool> {
-            asked.push_back(q);
-            if (deferAnswer) {
-                QTimer timer;
-                timer.setSingleShot(true);
-                timer.start(50);
-                co_await qCoro(&timer, &QTimer::timeout);
-            }
-            co_return answer;
-        });
+        if (withHook)
+            g->setConfirm([this](InputGuard::Question q) -> QCoro::Task<bool> {
+                asked.push_back(q);
+                if (deferAnswer) {
+                    QTimer timer;
+                    timer.setSingleShot(true);
+                    timer.start(50);
+                    co_await qCoro(&timer, &QTimer::timeout);
+                }
+                co_return answer;
+            });
         return g;
     }
 };
@@ -71,18 +72,54 @@ TEST(PasteChecks, DecidesWhatIsPastedAndWhatIsAsked)
     const QString hiddenText = QStringLiteral("ls") + zeroWidthSpace + QStringLiteral(" -la");
     const std::vector<Case> cases = {
         {"no findings in production", true, false, true, {}, QStringLiteral("ls"), QStringLiteral("ls"), std::nullopt},
-        {"a warning in production", true, false, true, {false, false, {QStringLiteral("Runs at once")}}, QStringLiteral("rm x\n"),
-         QStringLiteral("rm x\n"), QStringList{QStringLiteral("On web-1"), QStringLiteral("Runs at once")}},
-        {"a warning outside production", false, false, true, {false, false, {QStringLiteral("Runs at once")}},
-         QStringLiteral("rm x\n"), QStringLiteral("rm x\n"), std::nullopt},
-        {"the core asks to confirm", false, false, true, {false, true, {QStringLiteral("Several lines")}}, QStringLiteral("a\nb"),
-         QStringLiteral("a\nb"), QStringList{QStringLiteral("Several lines")}},
-        {"hidden characters always ask and are removed", false, false, true, {true, false, {}}, hiddenText,
-         QStringLiteral("ls -la"), QStringList{QStringLiteral("Hidden characters will be removed.")}},
-        {"hidden characters are removed without a hook too", true, false, false, {true, true, {QStringLiteral("w")}}, hiddenText,
-         QStringLiteral("ls -la"), std::nullopt},
-        {"broadcast reaching production", false, true, true, {false, false, {QStringLiteral("w")}}, QStringLiteral("x"),
-         QStringLiteral("x"), QStringList{QStringLiteral("On db-1, db-2"), QStringLiteral("w")}},
+        {"a warning in production",
+         true,
+         false,
+         true,
+         {false, false, {QStringLiteral("Runs at once")}},
+         QStringLiteral("rm x\n"),
+         QStringLiteral("rm x\n"),
+         QStringList{QStringLiteral("On web-1"), QStringLiteral("Runs at once")}},
+        {"a warning outside production",
+         false,
+         false,
+         true,
+         {false, false, {QStringLiteral("Runs at once")}},
+         QStringLiteral("rm x\n"),
+         QStringLiteral("rm x\n"),
+         std::nullopt},
+        {"the core asks to confirm",
+         false,
+         false,
+         true,
+         {false, true, {QStringLiteral("Several lines")}},
+         QStringLiteral("a\nb"),
+         QStringLiteral("a\nb"),
+         QStringList{QStringLiteral("Several lines")}},
+        {"hidden characters always ask and are removed",
+         false,
+         false,
+         true,
+         {true, false, {}},
+         hiddenText,
+         QStringLiteral("ls -la"),
+         QStringList{QStringLiteral("Hidden characters will be removed.")}},
+        {"hidden characters are removed without a hook too",
+         true,
+         false,
+         false,
+         {true, true, {QStringLiteral("w")}},
+         hiddenText,
+         QStringLiteral("ls -la"),
+         std::nullopt},
+        {"broadcast reaching production",
+         false,
+         true,
+         true,
+         {false, false, {QStringLiteral("w")}},
+         QStringLiteral("x"),
+         QStringLiteral("x"),
+         QStringList{QStringLiteral("On db-1, db-2"), QStringLiteral("w")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +234,8 @@ TEST(TypedLines, PromptsWordStartsAndEquality)
         return std::nullopt;
     });
     EXPECT_EQ(risk, QStringLiteral("Overwrites a disk"));
-    EXPECT_EQ(tried, (std::vector<QString>{QStringLiteral("root@db:/# dd if=/dev/zero"), QStringLiteral("dd if=/dev/zero")}));
+    EXPECT_EQ(tried,
+              (std::vector<QString>{QStringLiteral("root@db:/# dd if=/dev/zero"), QStringLiteral("dd if=/dev/zero")}));
 
     QStringList words;
     for (int i = 0; i < 40; ++i) words << QStringLiteral("w%1").arg(i);

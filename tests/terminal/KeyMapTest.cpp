@@ -16,8 +16,8 @@ struct KeyCase {
     std::optional<QByteArray> bytes;
 };
 
-keymap::KeyOptions opts(bool shift = false, bool alt = false, bool ctrl = false, uint32_t modes = 0,
-                        bool meta = true, bool ctrlH = false)
+keymap::KeyOptions opts(bool shift = false, bool alt = false, bool ctrl = false, uint32_t modes = 0, bool meta = true,
+                        bool ctrlH = false)
 {
     return keymap::KeyOptions{alt, ctrlH, ctrl, modes, meta, shift};
 }
@@ -66,8 +66,12 @@ TEST(KeyMap, EncodesKeysAsXtermDoes)
         // xterm: Control+Alt+letter with Alt as Meta is ESC and the control byte.
         {"Control+Alt+X", Qt::Key_X, opts(false, true, true), QByteArray("\x1b\x18")},
         {"Control+Alt+X, Alt not Meta", Qt::Key_X, opts(false, true, true, 0, false), QByteArray("\x18")},
-        {"Alt+B", Qt::Key_B, opts(false, true), QByteArray("\x1b" "b")},
-        {"Alt+Shift+B", Qt::Key_B, opts(true, true), QByteArray("\x1b" "B")},
+        {"Alt+B", Qt::Key_B, opts(false, true),
+         QByteArray("\x1b"
+                    "b")},
+        {"Alt+Shift+B", Qt::Key_B, opts(true, true),
+         QByteArray("\x1b"
+                    "B")},
         {"Alt+B, Alt not Meta", Qt::Key_B, opts(false, true, false, 0, false), std::nullopt},
         {"plain letter", Qt::Key_A, opts(), std::nullopt},
     };
@@ -92,7 +96,9 @@ TEST(KeyMap, HeldKeys)
         {" ", false, true, QByteArray(1, '\0')},
         {"1", false, true, "1"},
         {QString::fromUtf8("é"), false, true, QString::fromUtf8("é").toUtf8()},
-        {"b", true, false, "\x1b" "b"},
+        {"b", true, false,
+         "\x1b"
+         "b"},
         {"c", true, true, "\x1b\x03"},
     };
     for (const Case &c : cases) {

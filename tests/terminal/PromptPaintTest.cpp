@@ -15,13 +15,18 @@ TEST(PromptParsing, Shapes)
         std::optional<PromptParts> parts;
     };
     const std::vector<Case> cases = {
-        {"debian", QStringLiteral("user@web-1:~/app$ ls"), PromptParts{QStringLiteral("user@web-1"), 0, 10, 11, 16, 18}},
-        {"root at the end of the text", QStringLiteral("root@db:/etc#"), PromptParts{QStringLiteral("root@db"), 0, 7, 8, 12, 13}},
+        {"debian", QStringLiteral("user@web-1:~/app$ ls"),
+         PromptParts{QStringLiteral("user@web-1"), 0, 10, 11, 16, 18}},
+        {"root at the end of the text", QStringLiteral("root@db:/etc#"),
+         PromptParts{QStringLiteral("root@db"), 0, 7, 8, 12, 13}},
         {"red hat with a virtual environment", QStringLiteral("(venv) [root@db1 /etc]# "),
          PromptParts{QStringLiteral("root@db1"), 8, 16, 17, 21, 24}},
-        {"red hat with a bare folder name", QStringLiteral("[me@box src]$ make"), PromptParts{QStringLiteral("me@box"), 1, 7, 8, 11, 14}},
-        {"CJK folder name", QString::fromUtf8("user@host:~/文档$ ls"), PromptParts{QStringLiteral("user@host"), 0, 9, 10, 14, 16}},
-        {"Cyrillic folder name", QString::fromUtf8("anna@srv:~/документы$ "), PromptParts{QStringLiteral("anna@srv"), 0, 8, 9, 20, 22}},
+        {"red hat with a bare folder name", QStringLiteral("[me@box src]$ make"),
+         PromptParts{QStringLiteral("me@box"), 1, 7, 8, 11, 14}},
+        {"CJK folder name", QString::fromUtf8("user@host:~/文档$ ls"),
+         PromptParts{QStringLiteral("user@host"), 0, 9, 10, 14, 16}},
+        {"Cyrillic folder name", QString::fromUtf8("anna@srv:~/документы$ "),
+         PromptParts{QStringLiteral("anna@srv"), 0, 8, 9, 20, 22}},
         {"no blank after the dollar", QStringLiteral("user@host:~$ls"), std::nullopt},
         {"at sign first", QStringLiteral("@host:~$ "), std::nullopt},
         {"at sign beyond 80", QString(81, QLatin1Char('x')) + QStringLiteral("@h:~$ "), std::nullopt},
@@ -73,7 +78,8 @@ TEST(PromptColouring, PaintsUncolouredUserAndPath)
     EXPECT_EQ(coloured[3].fg, 0u);
     EXPECT_EQ(coloured[3].attrs, 0);
 
-    TermRuns shellColoured = {runOf(QStringLiteral("user@web-1"), 0, 0x01000001), runOf(QStringLiteral(":~/app$ ls"), 10)};
+    TermRuns shellColoured = {runOf(QStringLiteral("user@web-1"), 0, 0x01000001),
+                              runOf(QStringLiteral(":~/app$ ls"), 10)};
     const TermRuns kept = colourPrompt(shellColoured, *parts);
     EXPECT_EQ(kept[0], shellColoured[0]) << "runs with their own colour stay as they are";
 }

@@ -1,6 +1,6 @@
+#include "terminal/QvIcons.h"
 #include "terminal/AnyIcon.h"
 #include "terminal/QvIcon.h"
-#include "terminal/QvIcons.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +26,9 @@ void writeSvg(const QString &path, const QString &body)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">" + body + "</svg>").toUtf8());
+    f.write(("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">" + body +
+             "</svg>")
+                .toUtf8());
 }
 
 class IconsTest : public ::testing::Test {
@@ -50,7 +52,8 @@ TEST_F(IconsTest, AllGlyphsLoadAndDraw)
     EXPECT_EQ(QvIcons::loadCount(), 41) << "a picture is never loaded twice";
 
     const int columns = 11, cell = 56;
-    QImage sheet(columns * cell * 2, int((QvGlyph::all().size() + columns - 1) / columns) * cell * 2, QImage::Format_ARGB32_Premultiplied);
+    QImage sheet(columns * cell * 2, int((QvGlyph::all().size() + columns - 1) / columns) * cell * 2,
+                 QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(2);
     sheet.fill(QColor(0x22, 0x29, 0x32));
     QPainter p(&sheet);
@@ -59,7 +62,8 @@ TEST_F(IconsTest, AllGlyphsLoadAndDraw)
         SCOPED_TRACE(g.name().toStdString());
         const QImage image = QvIcons::image(g, QSizeF(24, 24), Qt::white, 2.0);
         EXPECT_GT(inkedPixels(image), 40);
-        QvIcons::paint(p, g, QRectF((i % columns) * cell + 12, (i / columns) * cell + 12, 32, 32), QColor(0xE9, 0xCF, 0xA6));
+        QvIcons::paint(p, g, QRectF((i % columns) * cell + 12, (i / columns) * cell + 12, 32, 32),
+                       QColor(0xE9, 0xCF, 0xA6));
         ++i;
     }
     p.end();
@@ -70,14 +74,16 @@ TEST_F(IconsTest, TintScaleAndOpacity)
 {
     QTemporaryDir dir;
     QvIcons::setAssetRoot(dir.path());
-    writeSvg(dir.filePath(QStringLiteral("add.svg")), QStringLiteral("<rect x=\"6\" y=\"6\" width=\"12\" height=\"12\" fill=\"#00ff00\"/>"));
+    writeSvg(dir.filePath(QStringLiteral("add.svg")),
+             QStringLiteral("<rect x=\"6\" y=\"6\" width=\"12\" height=\"12\" fill=\"#00ff00\"/>"));
     // A 100-pixel box: the 24-unit picture is drawn 112 pixels across, centred, so its middle
     // half spans 22 to 78 instead of 25 to 75.
     const QImage image = QvIcons::image(QvGlyph::add, QSizeF(100, 100), QColor(200, 10, 10), 1.0);
     EXPECT_GT(qAlpha(image.pixel(23, 50)), 0);
     EXPECT_EQ(qAlpha(image.pixel(20, 50)), 0);
     EXPECT_GT(qAlpha(image.pixel(76, 50)), 0);
-    EXPECT_EQ(QColor::fromRgba(image.pixel(50, 50)).rgb(), QColor(200, 10, 10).rgb()) << "tinted, not the picture's green";
+    EXPECT_EQ(QColor::fromRgba(image.pixel(50, 50)).rgb(), QColor(200, 10, 10).rgb())
+        << "tinted, not the picture's green";
 
     QvIcon icon(QvGlyph::add, 20, QColor(Qt::black));
     icon.setOpacity(0.5);

@@ -63,19 +63,18 @@ TEST(Screenshots, BoxDrawingAndBlocks)
     std::vector<char32_t> cps;
     for (char32_t cp = 0x2500; cp <= 0x257F; ++cp) cps.push_back(cp);
     for (char32_t cp = 0x2580; cp <= 0x259F; ++cp) cps.push_back(cp);
-    for (char32_t cp : {0x2800, 0x2801, 0x2803, 0x2807, 0x280F, 0x281F, 0x283F, 0x287F, 0x28FF, 0x28AA, 0x2855}) cps.push_back(cp);
+    for (char32_t cp : {0x2800, 0x2801, 0x2803, 0x2807, 0x280F, 0x281F, 0x283F, 0x287F, 0x28FF, 0x28AA, 0x2855})
+        cps.push_back(cp);
     for (char32_t cp = 0xE0B0; cp <= 0xE0B3; ++cp) cps.push_back(cp);
     const char16_t *frames[] = {
-        u"╔══╦══╗ ┌──┬──┐ ┏━━┳━━┓ ╒══╤══╕ ╓──╥──╖ ╭──┬──╮",
-        u"║  ║  ║ │  │  │ ┃  ┃  ┃ │  │  │ ║  ║  ║ │  │  │",
-        u"╠══╬══╣ ├──┼──┤ ┣━━╋━━┫ ╞══╪══╡ ╟──╫──╢ ├──┼──┤",
-        u"║  ║  ║ │  │  │ ┃  ┃  ┃ │  │  │ ║  ║  ║ │  │  │",
-        u"╚══╩══╝ └──┴──┘ ┗━━┻━━┛ ╘══╧══╛ ╙──╨──╜ ╰──┴──╯",
-        u"▁▂▃▄▅▆▇█▉▊▋▌▍▎▏ ░░▒▒▓▓██ ▖▗▘▙▚▛▜▝▞▟ ▀▔▕▐",
+        u"╔══╦══╗ ┌──┬──┐ ┏━━┳━━┓ ╒══╤══╕ ╓──╥──╖ ╭──┬──╮", u"║  ║  ║ │  │  │ ┃  ┃  ┃ │  │  │ ║  ║  ║ │  │  │",
+        u"╠══╬══╣ ├──┼──┤ ┣━━╋━━┫ ╞══╪══╡ ╟──╫──╢ ├──┼──┤", u"║  ║  ║ │  │  │ ┃  ┃  ┃ │  │  │ ║  ║  ║ │  │  │",
+        u"╚══╩══╝ └──┴──┘ ┗━━┻━━┛ ╘══╧══╛ ╙──╨──╜ ╰──┴──╯", u"▁▂▃▄▅▆▇█▉▊▋▌▍▎▏ ░░▒▒▓▓██ ▖▗▘▙▚▛▜▝▞▟ ▀▔▕▐",
     };
     const int glyphRows = int((cps.size() + perRow - 1) / perRow);
     const int frameRows = int(std::size(frames));
-    QImage image(int(perRow * w * ratio), int((glyphRows * 2 + 1 + frameRows) * h * ratio), QImage::Format_ARGB32_Premultiplied);
+    QImage image(int(perRow * w * ratio), int((glyphRows * 2 + 1 + frameRows) * h * ratio),
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(QColor(0x22, 0x29, 0x32));
     QPainter p(&image);
@@ -91,7 +90,8 @@ TEST(Screenshots, BoxDrawingAndBlocks)
         const QString text = QString::fromUtf16(frames[r]);
         int col = 0;
         for (char32_t cp : text.toUcs4()) {
-            if (glyphs::isCustomGlyph(cp)) glyphs::drawCustomGlyph(p, cp, QColor(0x8E, 0xAB, 0xD0), col * w, (top + r) * h, w, h, ratio);
+            if (glyphs::isCustomGlyph(cp))
+                glyphs::drawCustomGlyph(p, cp, QColor(0x8E, 0xAB, 0xD0), col * w, (top + r) * h, w, h, ratio);
             ++col;
         }
     }
@@ -114,19 +114,42 @@ TEST(Screenshots, ColourfulScreen)
     f.modes = mode::cursorVisible;
     std::vector<TermRuns> lines(rows);
     lines[0] = rowOf(QStringLiteral("user@web-1:~/app$ ls --color"));
-    lines[1] = Line().add(QStringLiteral("build"), pal(4), 0, attr::bold).to(12).add(QStringLiteral("deploy.sh"), pal(2), 0, attr::bold)
-                   .to(26).add(QStringLiteral("README.md")).to(40).add(QStringLiteral("archive.tar.gz"), pal(1), 0, attr::bold)
-                   .to(58).add(QStringLiteral("link"), pal(6), 0, attr::bold).add(QStringLiteral(" -> "), 0).add(QStringLiteral("/opt/app"), pal(6)).runs();
-    lines[2] = Line().add(QStringLiteral("bold"), 0, 0, attr::bold).add(QStringLiteral(" ")).add(QStringLiteral("dim"), 0, 0, attr::dim)
-                   .add(QStringLiteral(" ")).add(QStringLiteral("italic"), 0, 0, attr::italic).add(QStringLiteral(" "))
-                   .add(QStringLiteral("underline"), 0, 0, attr::underline).add(QStringLiteral(" "))
-                   .add(QStringLiteral("double"), 0, 0, attr::doubleUnderline).add(QStringLiteral(" "))
-                   .add(QStringLiteral("curly"), 0, 0, attr::curlyUnderline, rgb(0xE0, 0x60, 0x60)).add(QStringLiteral(" "))
-                   .add(QStringLiteral("dotted"), 0, 0, attr::dottedUnderline).add(QStringLiteral(" "))
-                   .add(QStringLiteral("dashed"), 0, 0, attr::dashedUnderline).add(QStringLiteral(" "))
-                   .add(QStringLiteral("strike"), 0, 0, attr::strike).add(QStringLiteral(" "))
-                   .add(QStringLiteral("inverse"), 0, 0, attr::inverse).add(QStringLiteral(" "))
-                   .add(QStringLiteral("selected"), 0, 0, attr::selected).runs();
+    lines[1] = Line()
+                   .add(QStringLiteral("build"), pal(4), 0, attr::bold)
+                   .to(12)
+                   .add(QStringLiteral("deploy.sh"), pal(2), 0, attr::bold)
+                   .to(26)
+                   .add(QStringLiteral("README.md"))
+                   .to(40)
+                   .add(QStringLiteral("archive.tar.gz"), pal(1), 0, attr::bold)
+                   .to(58)
+                   .add(QStringLiteral("link"), pal(6), 0, attr::bold)
+                   .add(QStringLiteral(" -> "), 0)
+                   .add(QStringLiteral("/opt/app"), pal(6))
+                   .runs();
+    lines[2] = Line()
+                   .add(QStringLiteral("bold"), 0, 0, attr::bold)
+                   .add(QStringLiteral(" "))
+                   .add(QStringLiteral("dim"), 0, 0, attr::dim)
+                   .add(QStringLiteral(" "))
+                   .add(QStringLiteral("italic"), 0, 0, attr::italic)
+                   .add(QStringLiteral(" "))
+                   .add(QStringLiteral("underline"), 0, 0, attr::underline)
+                   .add(QStringLiteral(" "))
+                   .add(QStringLiteral("double"), 0, 0, attr::doubleUnderline)
+                   .add(QStringLiteral(" "))
+                   .add(QStringLiteral("curly"), 0, 0, attr::curlyUnderline, rgb(0xE0, 0x60, 0x60))
+                   .add(QStringLiteral(" "))
+                   .add(QStringLiteral("dotted"), 0, 0, attr::dottedUnderline)
+                   .add(QStringLiteral(" "))
+                   .add(QStringLiteral("dashed"), 0, 0, attr::dashedUnderline)
+                   .add(QStringLiteral(" "))
+                   .add(QStringLiteral("strike"), 0, 0, attr::strike)
+                   .add(QStringLiteral(" "))
+                   .add(QStringLiteral("inverse"), 0, 0, attr::inverse)
+                   .add(QStringLiteral(" "))
+                   .add(QStringLiteral("selected"), 0, 0, attr::selected)
+                   .runs();
     {
         Line l;
         for (int i = 0; i < 16; ++i) l.add(QStringLiteral("    "), 0, pal(i));
@@ -146,25 +169,42 @@ TEST(Screenshots, ColourfulScreen)
         for (int i = 0; i < 80; ++i) truecolour.add(QStringLiteral(" "), 0, rgb(255 - i * 3, i * 3, 128));
         lines[8] = truecolour.runs();
     }
-    lines[9] = Line().add(QString::fromUtf8("CJK: 日本語のテキスト 中文 한국어  Emoji: 👍🏽 🇫🇷 👨‍👩‍👧 ✨  Greek: αβγ  Cyrillic: привет")).runs();
-    lines[10] = Line().add(QString::fromUtf8(" user "), pal(0), pal(4)).add(QString(QChar(0xE0B0)), pal(4), pal(2))
-                    .add(QString::fromUtf8(" ~/src "), pal(0), pal(2)).add(QString(QChar(0xE0B0)), pal(2))
-                    .add(QStringLiteral("  password: ")).add(QStringLiteral("hunter2hunter"), 0, 0, attr::covered)
-                    .add(QStringLiteral("  mail: ")).add(QStringLiteral("ann@example.org"), 0, 0, attr::covered | attr::personal)
-                    .add(QStringLiteral("  pin: ")).add(QStringLiteral("9"), 0, 0, attr::covered).runs();
+    lines[9] =
+        Line()
+            .add(QString::fromUtf8(
+                "CJK: 日本語のテキスト 中文 한국어  Emoji: 👍🏽 🇫🇷 👨‍👩‍👧 ✨  Greek: αβγ  Cyrillic: привет"))
+            .runs();
+    lines[10] = Line()
+                    .add(QString::fromUtf8(" user "), pal(0), pal(4))
+                    .add(QString(QChar(0xE0B0)), pal(4), pal(2))
+                    .add(QString::fromUtf8(" ~/src "), pal(0), pal(2))
+                    .add(QString(QChar(0xE0B0)), pal(2))
+                    .add(QStringLiteral("  password: "))
+                    .add(QStringLiteral("hunter2hunter"), 0, 0, attr::covered)
+                    .add(QStringLiteral("  mail: "))
+                    .add(QStringLiteral("ann@example.org"), 0, 0, attr::covered | attr::personal)
+                    .add(QStringLiteral("  pin: "))
+                    .add(QStringLiteral("9"), 0, 0, attr::covered)
+                    .runs();
     lines[12] = rowOf(QString::fromUtf8("┌─ htop ──────────────┐ ╔═ status ══════╗  CPU ▕▉▉▉▉▉▉▌   ▏ 71%  ⣿⣷⣶⣤⣀"));
     lines[13] = rowOf(QString::fromUtf8("│ load  ▁▂▃▅▇█▇▅▃▂▁   │ ║ ok   ░▒▓█     ║  MEM ▕▉▉▉▍      ▏ 38%  ╭──╮"));
     lines[14] = rowOf(QString::fromUtf8("└─────────────────────┘ ╚═══════════════╝                          ╰──╯"));
     lines[16] = rowOf(QString::fromUtf8("(venv) [root@db1 /etc]# systemctl status nginx"));
-    lines[17] = Line().add(QString::fromUtf8("● "), pal(2), 0, attr::bold).add(QStringLiteral("nginx.service - A high performance web server"))
+    lines[17] = Line()
+                    .add(QString::fromUtf8("● "), pal(2), 0, attr::bold)
+                    .add(QStringLiteral("nginx.service - A high performance web server"))
                     .runs();
-    lines[18] = Line().add(QStringLiteral("     Active: ")).add(QStringLiteral("active (running)"), pal(2), 0, attr::bold)
-                    .add(QStringLiteral(" since Mon; 3 days ago")).runs();
+    lines[18] = Line()
+                    .add(QStringLiteral("     Active: "))
+                    .add(QStringLiteral("active (running)"), pal(2), 0, attr::bold)
+                    .add(QStringLiteral(" since Mon; 3 days ago"))
+                    .runs();
     lines[20] = rowOf(QString::fromUtf8("user@web-1:~/文档$ git status"));
     lines[22] = rowOf(QStringLiteral("user@web-1:~/app$ echo typed in the input colour"));
     for (int i = 0; i < rows; ++i)
         if (!lines[size_t(i)].empty()) f.changedRows.emplace_back(i, lines[size_t(i)]);
-    f.marks = {{0, PromptState::succeeded}, {16, PromptState::failed}, {20, PromptState::idle}, {22, PromptState::running}};
+    f.marks = {
+        {0, PromptState::succeeded}, {16, PromptState::failed}, {20, PromptState::idle}, {22, PromptState::running}};
     f.cursorRow = 22;
     f.cursorCol = 48;
     f.scrollback = 400;
@@ -173,7 +213,8 @@ TEST(Screenshots, ColourfulScreen)
     const CellMetrics m = r.metrics(ratio);
     const double gutter = 12;
     const QSizeF grid(cols * m.width, rows * m.height);
-    QImage image(int((grid.width() + gutter + 12) * ratio), int(grid.height() * ratio), QImage::Format_ARGB32_Premultiplied);
+    QImage image(int((grid.width() + gutter + 12) * ratio), int(grid.height() * ratio),
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(theme.background);
     QPainter p(&image);

@@ -23,8 +23,12 @@ TermFrame decodeOk(const QByteArray &bytes)
 
 TEST(TermFrameDecode, HeaderFieldsAndAPartialFrame)
 {
-    auto bytes = FrameBuilder().header(0, 120, 40, 1, 7, 12, 0x82, 0x0941, 3, 500)
-                     .row(5, 1).run(2, 2, 0x01000001, 0xFF102030, 0, 0x0009).cell("h").cell("i")
+    auto bytes = FrameBuilder()
+                     .header(0, 120, 40, 1, 7, 12, 0x82, 0x0941, 3, 500)
+                     .row(5, 1)
+                     .run(2, 2, 0x01000001, 0xFF102030, 0, 0x0009)
+                     .cell("h")
+                     .cell("i")
                      .bytes();
     TermFrame f = decodeOk(bytes);
     EXPECT_FALSE(f.full);
@@ -68,7 +72,8 @@ TEST(TermFrameDecode, FullFrameAndScrollFrame)
     TermFrame full = decodeOk(FrameBuilder().header(1, 80, 24, 0).bytes());
     EXPECT_TRUE(full.full);
 
-    auto scroll = FrameBuilder().header(2, 80, 24, 1).raw({0xFD, 0xFF, 0xFF, 0xFF}).row(23, 1).run(0, 1).cell("x").bytes();
+    auto scroll =
+        FrameBuilder().header(2, 80, 24, 1).raw({0xFD, 0xFF, 0xFF, 0xFF}).row(23, 1).run(0, 1).cell("x").bytes();
     TermFrame f = decodeOk(scroll);
     EXPECT_FALSE(f.full);
     EXPECT_EQ(f.scrolled, -3);
@@ -78,10 +83,18 @@ TEST(TermFrameDecode, FullFrameAndScrollFrame)
 
 TEST(TermFrameDecode, CellTextsAndColumns)
 {
-    auto bytes = FrameBuilder().header(0, 80, 24, 1)
+    auto bytes = FrameBuilder()
+                     .header(0, 80, 24, 1)
                      .row(0, 2)
-                     .run(10, 3).cell(QString::fromUtf8("界"), 2).cell(QString(), 0).cell("a")
-                     .run(20, 4).cellBytes({0xE9}).cellBytes({0xC3, 0x28}).cellBytes({}).cell(QString::fromUtf8("🙂"), 2)
+                     .run(10, 3)
+                     .cell(QString::fromUtf8("界"), 2)
+                     .cell(QString(), 0)
+                     .cell("a")
+                     .run(20, 4)
+                     .cellBytes({0xE9})
+                     .cellBytes({0xC3, 0x28})
+                     .cellBytes({})
+                     .cell(QString::fromUtf8("🙂"), 2)
                      .bytes();
     TermFrame f = decodeOk(bytes);
     const auto &runs = *f.changedRow(0);
@@ -97,11 +110,20 @@ TEST(TermFrameDecode, CellTextsAndColumns)
 
 TEST(TermFrameDecode, AboveRowAndRepeatedRows)
 {
-    auto bytes = FrameBuilder().header(0, 80, 24, 4)
-                     .row(65535, 1).run(0, 1).cell("o")
-                     .row(3, 1).run(0, 1).cell("a")
-                     .row(65535, 1).run(0, 1).cell("p")
-                     .row(3, 1).run(0, 1).cell("b")
+    auto bytes = FrameBuilder()
+                     .header(0, 80, 24, 4)
+                     .row(65535, 1)
+                     .run(0, 1)
+                     .cell("o")
+                     .row(3, 1)
+                     .run(0, 1)
+                     .cell("a")
+                     .row(65535, 1)
+                     .run(0, 1)
+                     .cell("p")
+                     .row(3, 1)
+                     .run(0, 1)
+                     .cell("b")
                      .bytes();
     TermFrame f = decodeOk(bytes);
     ASSERT_EQ(f.changedRows.size(), 1u);
@@ -121,12 +143,21 @@ TEST(TermFrameDecode, TailPieces)
         uint32_t seq;
     };
     const std::vector<Case> cases = {
-        {"all pieces", FrameBuilder().u16(2).u16(4).u8(2).u16(9).u8(7).u8(1).i16(-2).u16(6).i16(3).u32(77).bytes(),
-         {{4, PromptState::succeeded}, {9, PromptState::failed}}, InputSpan{-2, 6, 3}, 77},
-        {"mark count larger than the marks sent", FrameBuilder().u16(5).u16(1).u8(1).u16(2).u8(0).bytes(),
-         {{1, PromptState::running}, {2, PromptState::idle}}, std::nullopt, 0},
-        {"span flag with only four bytes: they are the sequence", FrameBuilder().u16(0).u8(1).u32(0x01020304).bytes(),
-         {}, std::nullopt, 0x01020304},
+        {"all pieces",
+         FrameBuilder().u16(2).u16(4).u8(2).u16(9).u8(7).u8(1).i16(-2).u16(6).i16(3).u32(77).bytes(),
+         {{4, PromptState::succeeded}, {9, PromptState::failed}},
+         InputSpan{-2, 6, 3},
+         77},
+        {"mark count larger than the marks sent",
+         FrameBuilder().u16(5).u16(1).u8(1).u16(2).u8(0).bytes(),
+         {{1, PromptState::running}, {2, PromptState::idle}},
+         std::nullopt,
+         0},
+        {"span flag with only four bytes: they are the sequence",
+         FrameBuilder().u16(0).u8(1).u32(0x01020304).bytes(),
+         {},
+         std::nullopt,
+         0x01020304},
         {"other flag: only the flag byte", FrameBuilder().u16(0).u8(2).u32(9).bytes(), {}, std::nullopt, 9},
         {"marks only", FrameBuilder().u16(1).u16(3).u8(3).bytes(), {{3, PromptState::failed}}, std::nullopt, 0},
         {"nothing", QByteArray(), {}, std::nullopt, 0},
@@ -142,8 +173,13 @@ TEST(TermFrameDecode, TailPieces)
 
 TEST(TermFrameDecode, FramesCutShortFailWithoutCrashing)
 {
-    const QByteArray whole = FrameBuilder().header(2, 80, 24, 2).i32(1)
-                                 .row(0, 1).run(0, 2, 1, 2, 3, 4).cell("a").cell(QString::fromUtf8("é"))
+    const QByteArray whole = FrameBuilder()
+                                 .header(2, 80, 24, 2)
+                                 .i32(1)
+                                 .row(0, 1)
+                                 .run(0, 2, 1, 2, 3, 4)
+                                 .cell("a")
+                                 .cell(QString::fromUtf8("é"))
                                  .row(1, 0)
                                  .bytes();
     ASSERT_TRUE(TermFrame::decode(whole));
@@ -157,5 +193,6 @@ TEST(TermFrameDecode, FramesCutShortFailWithoutCrashing)
     // A row count larger than the records sent.
     EXPECT_FALSE(TermFrame::decode(FrameBuilder().header(0, 80, 24, 3).row(0, 0).bytes()));
     // A cell whose text length runs past the end.
-    EXPECT_FALSE(TermFrame::decode(FrameBuilder().header(0, 80, 24, 1).row(0, 1).run(0, 1).u8(1).u8(200).raw({'a'}).bytes()));
+    EXPECT_FALSE(
+        TermFrame::decode(FrameBuilder().header(0, 80, 24, 1).row(0, 1).run(0, 1).u8(1).u8(200).raw({'a'}).bytes()));
 }

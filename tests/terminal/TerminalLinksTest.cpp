@@ -72,7 +72,8 @@ TEST(TerminalLinks, OpeningAsksForMisleadingLinks)
         asked.push_back(q);
         co_return answer;
     };
-    awaitTask(openTerminalWebLink(QStringLiteral("https://example.org"), QStringLiteral("example.org"), hook, {}, open));
+    awaitTask(
+        openTerminalWebLink(QStringLiteral("https://example.org"), QStringLiteral("example.org"), hook, {}, open));
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_TRUE(asked.empty());
 
@@ -82,11 +83,14 @@ TEST(TerminalLinks, OpeningAsksForMisleadingLinks)
     EXPECT_EQ(asked[0].title, QStringLiteral("Open this link?"));
     EXPECT_EQ(asked[0].body, QStringLiteral("https://evil.example.net"));
     EXPECT_EQ(asked[0].lines.at(0),
-              QStringLiteral("The text shows ") + longShown.left(200) + QStringLiteral("..., but the link opens the address above."));
+              QStringLiteral("The text shows ") + longShown.left(200) +
+                  QStringLiteral("..., but the link opens the address above."));
     EXPECT_EQ(opened.size(), 2u);
 
     answer = false;
-    awaitTask(openTerminalWebLink(QStringLiteral("https://evil.example.net"), QStringLiteral("bank.example.com"), hook, {}, open));
-    awaitTask(openTerminalWebLink(QStringLiteral("https://evil.example.net"), QStringLiteral("bank.example.com"), {}, {}, open));
+    awaitTask(openTerminalWebLink(QStringLiteral("https://evil.example.net"), QStringLiteral("bank.example.com"), hook,
+                                  {}, open));
+    awaitTask(openTerminalWebLink(QStringLiteral("https://evil.example.net"), QStringLiteral("bank.example.com"), {},
+                                  {}, open));
     EXPECT_EQ(opened.size(), 2u) << "declined, and without a hook nothing opens";
 }

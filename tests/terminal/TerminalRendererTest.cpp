@@ -53,7 +53,8 @@ protected:
 
 TEST_F(RendererTest, ScrollFrameMovesRowsAndTheirPictures)
 {
-    r.apply(withRow(withRow(withRow(frame(), 0, QStringLiteral("zero")), 1, QStringLiteral("one")), 5, QStringLiteral("five")));
+    r.apply(withRow(withRow(withRow(frame(), 0, QStringLiteral("zero")), 1, QStringLiteral("one")), 5,
+                    QStringLiteral("five")));
     paint(r);
     ASSERT_TRUE(r.hasRowPicture(5));
     TermFrame scroll = withRow(withRow(frame(), 22, QStringLiteral("new 22")), 23, QStringLiteral("new 23"));
@@ -221,13 +222,16 @@ TEST_F(RendererTest, PaintsColoursOfRuns)
     TermFrame f = frame();
     f.cursorRow = -1;
     // Row 0: a block in bold palette colour 1. Row 1: explicit background, then the default.
-    f.changedRows.emplace_back(0, TermRuns{runOf(QString(QChar(0x2588)), 0, 0x01000001, 0, attr::bold),
-                                           runOf(QString(QChar(0x2588)), 1, 0xFF123456, 0, attr::bold)});
-    f.changedRows.emplace_back(1, TermRuns{runOf(QStringLiteral("  "), 0, 0, 0x01000004), runOf(QStringLiteral("  "), 2, 0, 0x01000004),
-                                           runOf(QStringLiteral("  "), 4)});
-    f.changedRows.emplace_back(2, TermRuns{runOf(QStringLiteral(" "), 0, 0, 0, attr::inverse),
-                                           runOf(QStringLiteral(" "), 1, 0, 0, attr::inverse | attr::dim),
-                                           runOf(QStringLiteral(" "), 2, 0, 0, attr::selected)});
+    f.changedRows.emplace_back(0,
+                               TermRuns{runOf(QString(QChar(0x2588)), 0, 0x01000001, 0, attr::bold),
+                                        runOf(QString(QChar(0x2588)), 1, 0xFF123456, 0, attr::bold)});
+    f.changedRows.emplace_back(1,
+                               TermRuns{runOf(QStringLiteral("  "), 0, 0, 0x01000004),
+                                        runOf(QStringLiteral("  "), 2, 0, 0x01000004), runOf(QStringLiteral("  "), 4)});
+    f.changedRows.emplace_back(2,
+                               TermRuns{runOf(QStringLiteral(" "), 0, 0, 0, attr::inverse),
+                                        runOf(QStringLiteral(" "), 1, 0, 0, attr::inverse | attr::dim),
+                                        runOf(QStringLiteral(" "), 2, 0, 0, attr::selected)});
     r.apply(f);
     QImage off = paint(r);
     EXPECT_EQ(pixel(off, 0, 0), theme.palette[1].rgb());

@@ -91,7 +91,8 @@ TEST(ThemeList, AssetFormat)
         "#888888","#999999","#aaaaaa","#bbbbbb","#cccccc","#dddddd","#eeeeee","#ffffff"])";
     auto one = [&](const QByteArray &extra) {
         return "[{\"name\":\"T\",\"background\":\"#000000\",\"foreground\":\"#ffffff\",\"cursor\":\"#ff0000\","
-               "\"selection\":\"#ff000080\",\"palette\":" + palette + extra + "}]";
+               "\"selection\":\"#ff000080\",\"palette\":" +
+            palette + extra + "}]";
     };
     auto themes = terminal_theme::parseThemeList(one(",\"input\":null"));
     ASSERT_EQ(themes.size(), 1u);
@@ -175,7 +176,10 @@ TEST(CustomThemeFiles, ImportRejections)
         {"not JSON", QStringLiteral("{nope"), ThemeImportError::notJson, {}},
         {"a number", QStringLiteral("42"), ThemeImportError::notTheme, {}},
         {"array of one theme", text(nlohmann::ordered_json::array({themeMap()})), std::nullopt, {}},
-        {"array of two themes", text(nlohmann::ordered_json::array({themeMap(), themeMap()})), ThemeImportError::notTheme, {}},
+        {"array of two themes",
+         text(nlohmann::ordered_json::array({themeMap(), themeMap()})),
+         ThemeImportError::notTheme,
+         {}},
         {"bare map with a palette", text(themeMap()), std::nullopt, {}},
         {"version 2", text(withFormat(2)), ThemeImportError::newer, {}},
         {"format without version", text(withFormat(nullptr)), ThemeImportError::notTheme, {}},

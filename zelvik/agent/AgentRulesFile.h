@@ -22,7 +22,7 @@ public:
     static constexpr const char *kNone = "none";
     static constexpr const char *kTampered = "tampered";
 
-    explicit AgentRulesFile(vault::LocalKeyStore &keys) : _keys(keys) {}
+    explicit AgentRulesFile(vault::LocalKeyStore &keys) : _keys(keys) { }
 
     // Never throws: every outcome is a status.
     wire::SshAgentRules load(const std::filesystem::path &file);

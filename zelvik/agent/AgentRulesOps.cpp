@@ -1,7 +1,7 @@
 #include "zelvik/agent/AgentRulesOps.h"
 
-#include "zelvik/agent/AgentRulesFile.h"
 #include "zelvik/Implement.h"
+#include "zelvik/agent/AgentRulesFile.h"
 #include "zelvik/vault/LocalKeyStore.h"
 
 #include "core_api/wire/ops/SshAgentOps.h"

@@ -1,9 +1,9 @@
 #include "zelvik/modules/IdSource.h"
 
-#include "zelvik/Implement.h"
 #include "core_api/wire/Reply.h"
 #include "core_api/wire/ops/TerminalOps.h"
 #include "core_api/wire/ops/ToolsOps.h"
+#include "zelvik/Implement.h"
 
 namespace zelvik {
 

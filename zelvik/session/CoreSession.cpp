@@ -42,7 +42,8 @@ void CoreSession::startSsh(ssh::SshOpenConfig config)
 
 void CoreSession::startLocal(ssh::LocalShellConfig config)
 {
-    auto transport = std::make_unique<ssh::LocalPtySession>(std::move(config), static_cast<ssh::SessionListener &>(*this));
+    auto transport = std::make_unique<ssh::LocalPtySession>(std::move(config),
+                                                            static_cast<ssh::SessionListener &>(*this));
     auto *raw = transport.get();
     {
         std::lock_guard lock(_mutex);
@@ -273,11 +274,15 @@ void CoreSession::stopFeeding()
     if (_feeder.joinable()) _feeder.join();
 }
 
-void CoreSession::onBanner(const std::string &host, const std::string &text) { send(wire::TerminalEventBanner{host, text}); }
+void CoreSession::onBanner(const std::string &host, const std::string &text)
+{
+    send(wire::TerminalEventBanner{host, text});
+}
 
 bool CoreSession::onHostKeyRequest(const ssh::HostKeyRequest &r)
 {
-    return _sink.send(wire::TerminalEventHostKeyRequest{r.requestId, r.host, r.port, r.algorithm, r.fingerprint, r.openssh});
+    return _sink.send(
+        wire::TerminalEventHostKeyRequest{r.requestId, r.host, r.port, r.algorithm, r.fingerprint, r.openssh});
 }
 
 bool CoreSession::onPromptRequest(const ssh::PromptRequest &r)
@@ -315,7 +320,10 @@ void CoreSession::notice(std::string_view title, std::string_view body)
     send(wire::TerminalEventNotice{std::string(title), std::string(body)});
 }
 void CoreSession::progress(uint8_t state, uint8_t value) { send(wire::TerminalEventProgress{state, value}); }
-void CoreSession::clipboardSetRequested(std::string_view text) { send(wire::TerminalEventClipboard{std::string(text)}); }
+void CoreSession::clipboardSetRequested(std::string_view text)
+{
+    send(wire::TerminalEventClipboard{std::string(text)});
+}
 
 void CoreSession::commandStarted(std::string_view command)
 {
@@ -325,7 +333,8 @@ void CoreSession::commandStarted(std::string_view command)
     send(wire::TerminalEventCommand{std::string(command), true});
 }
 
-void CoreSession::commandEnded(const std::optional<std::string> &command, std::optional<int32_t> exitCode, uint64_t durationMs)
+void CoreSession::commandEnded(const std::optional<std::string> &command, std::optional<int32_t> exitCode,
+                               uint64_t durationMs)
 {
     std::optional<std::string> shown = command;
     if (shown)

@@ -24,15 +24,18 @@ ssh::RemoteCommandResult failed(std::string why)
 std::shared_ptr<CoreSession> RemoteShell::sshSession(uint64_t id)
 {
     auto session = SessionRegistry::shared().find(id);
-    if (!session || !session->isOpen()) throw std::runtime_error("There is no open session " + std::to_string(id) + ".");
-    if (!session->isSsh()) throw std::runtime_error("Session " + std::to_string(id) + " is not an SSH session: this works over SSH only.");
+    if (!session || !session->isOpen())
+        throw std::runtime_error("There is no open session " + std::to_string(id) + ".");
+    if (!session->isSsh())
+        throw std::runtime_error("Session " + std::to_string(id) + " is not an SSH session: this works over SSH only.");
     return session;
 }
 
 void RemoteShell::run(const std::shared_ptr<CoreSession> &session, ssh::RemoteCommand command, Then then)
 {
     auto onWorker = [then](ssh::RemoteCommandResult result) mutable {
-        WorkerPool::shared().post([then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); });
+        WorkerPool::shared().post(
+            [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); });
     };
     switch (session->runRemoteCommand(std::move(command), onWorker)) {
     case CoreSession::RemoteRun::Started:

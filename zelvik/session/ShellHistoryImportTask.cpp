@@ -32,8 +32,7 @@ void ShellHistoryImportTask::startRemote(std::shared_ptr<CoreSession> session, R
 
 ShellHistoryImportTask::ShellHistoryImportTask(std::shared_ptr<CoreSession> session, Reply reply)
     : _session(std::move(session)), _reply(std::move(reply)), _tag(RemoteScript::newTag())
-{
-}
+{ }
 
 void ShellHistoryImportTask::onRead(size_t index, ssh::RemoteCommandResult result)
 {
@@ -53,7 +52,8 @@ void ShellHistoryImportTask::finish()
         const auto &result = *_results[i];
         if (!result.error && result.exitStatus == RemoteScript::fileMissing) continue;
         if (!result.succeeded()) {
-            _reply.fail("Could not read " + sources[i].file + " on the server: " + RemoteShell::failureText(result) + ".");
+            _reply.fail("Could not read " + sources[i].file + " on the server: " + RemoteShell::failureText(result) +
+                        ".");
             return;
         }
         auto text = RemoteScript::unframe(result.output, _tag);
@@ -71,7 +71,7 @@ void ShellHistoryImportTask::runLocal(const std::string &home, Reply reply)
     ShellHistoryCollector collector;
     for (const auto &source : ShellHistoryCollector::sources()) {
         const std::string path = home + "/" + source.homePath;
-        struct stat info {};
+        struct stat info { };
         if (::stat(path.c_str(), &info) != 0) {
             if (errno == ENOENT || errno == ENOTDIR) continue;
             reply.fail("Could not read " + source.file + ": " + std::strerror(errno) + ".");
@@ -79,8 +79,8 @@ void ShellHistoryImportTask::runLocal(const std::string &home, Reply reply)
         }
         if (!S_ISREG(info.st_mode)) continue;
         if (static_cast<uint64_t>(info.st_size) > kMaxHistoryFile) {
-            reply.fail("Could not read " + source.file + ": it is larger than " + std::to_string(kMaxHistoryFile >> 20) +
-                       " MiB.");
+            reply.fail("Could not read " + source.file + ": it is larger than " +
+                       std::to_string(kMaxHistoryFile >> 20) + " MiB.");
             return;
         }
         std::ifstream in(path, std::ios::binary);

@@ -56,33 +56,35 @@ template<class Op> void implementSetup(Dispatcher &d, ShellSetupTask::Action act
 
 void implementShellSetupOperations(Dispatcher &d)
 {
-    implement<ops::ShellSetupPlan>(d, [](TypedReply<std::optional<wire::ShellSetupPlan>> reply, const std::string &shellName) {
-        auto setup = ShellSetupPlans::find(shellName);
-        if (!setup) {
-            reply.ok(std::nullopt);
-            return;
-        }
-        // The fourth field, which the app does not show, names the copy saved before a change.
-        reply.ok(wire::ShellSetupPlan{setup->shell, setup->file, setup->lines, setup->backupFile});
-    });
+    implement<ops::ShellSetupPlan>(
+        d, [](TypedReply<std::optional<wire::ShellSetupPlan>> reply, const std::string &shellName) {
+            auto setup = ShellSetupPlans::find(shellName);
+            if (!setup) {
+                reply.ok(std::nullopt);
+                return;
+            }
+            // The fourth field, which the app does not show, names the copy saved before a change.
+            reply.ok(wire::ShellSetupPlan{setup->shell, setup->file, setup->lines, setup->backupFile});
+        });
 
     implementSetup<ops::ShellSetupInstall>(d, ShellSetupTask::Action::Install);
     implementSetup<ops::ShellSetupRemove>(d, ShellSetupTask::Action::Remove);
 
-    implement<ops::ShellHistoryImport>(d, [](ShellHistoryImportTask::Reply reply, std::optional<uint64_t> connectionId) {
-        // The session or the home folder first: the reply is handed on only once they are there.
-        std::shared_ptr<CoreSession> session;
-        std::string home;
-        try {
-            if (connectionId) session = RemoteShell::sshSession(*connectionId);
-            else home = homeFolder();
-        } catch (const std::exception &e) {
-            reply.fail(e.what());
-            return;
-        }
-        if (session) ShellHistoryImportTask::startRemote(std::move(session), std::move(reply));
-        else ShellHistoryImportTask::runLocal(home, std::move(reply));
-    });
+    implement<ops::ShellHistoryImport>(
+        d, [](ShellHistoryImportTask::Reply reply, std::optional<uint64_t> connectionId) {
+            // The session or the home folder first: the reply is handed on only once they are there.
+            std::shared_ptr<CoreSession> session;
+            std::string home;
+            try {
+                if (connectionId) session = RemoteShell::sshSession(*connectionId);
+                else home = homeFolder();
+            } catch (const std::exception &e) {
+                reply.fail(e.what());
+                return;
+            }
+            if (session) ShellHistoryImportTask::startRemote(std::move(session), std::move(reply));
+            else ShellHistoryImportTask::runLocal(home, std::move(reply));
+        });
 }
 
 } // namespace zelvik::session

@@ -19,20 +19,19 @@ void ShellSetupTask::start(std::shared_ptr<CoreSession> session, shell::ShellSet
     std::make_shared<ShellSetupTask>(std::move(session), std::move(setup), action, std::move(reply))->read();
 }
 
-ShellSetupTask::ShellSetupTask(std::shared_ptr<CoreSession> session, shell::ShellSetup setup, Action action, Reply reply)
+ShellSetupTask::ShellSetupTask(std::shared_ptr<CoreSession> session, shell::ShellSetup setup, Action action,
+                               Reply reply)
     : _session(std::move(session)), _setup(std::move(setup)), _action(action), _reply(std::move(reply)),
       _tag(RemoteScript::newTag())
-{
-}
+{ }
 
 void ShellSetupTask::read()
 {
     ssh::RemoteCommand command;
     command.command = RemoteScript::readFile(_setup.homePath, _tag);
     command.outputLimit = kMaxStartupFile + 2 * _tag.size() + 8;
-    RemoteShell::run(_session, std::move(command), [self = shared_from_this()](ssh::RemoteCommandResult result) {
-        self->onRead(result);
-    });
+    RemoteShell::run(_session, std::move(command),
+                     [self = shared_from_this()](ssh::RemoteCommandResult result) { self->onRead(result); });
 }
 
 void ShellSetupTask::onRead(const ssh::RemoteCommandResult &result)
@@ -73,7 +72,8 @@ void ShellSetupTask::onRead(const ssh::RemoteCommandResult &result)
         answer("absent", false);
         return;
     case StartupFileBlock::Removal::Unbalanced:
-        _reply.fail(_setup.file + " has a \">>> Quorvane\" line without its \"<<< Quorvane\" line (or the reverse), "
+        _reply.fail(_setup.file +
+                    " has a \">>> Quorvane\" line without its \"<<< Quorvane\" line (or the reverse), "
                     "so it was left as it is. Remove the lines by hand.");
         return;
     case StartupFileBlock::Removal::Removed:
@@ -91,8 +91,8 @@ void ShellSetupTask::write(std::string commandText, std::string input, std::stri
     RemoteShell::run(_session, std::move(command),
                      [self = shared_from_this(), outcome = std::move(outcome)](ssh::RemoteCommandResult result) {
                          if (!result.succeeded()) {
-                             self->_reply.fail("Could not change " + self->_setup.file + " on the server: " +
-                                               RemoteShell::failureText(result) + ".");
+                             self->_reply.fail("Could not change " + self->_setup.file +
+                                               " on the server: " + RemoteShell::failureText(result) + ".");
                              return;
                          }
                          self->answer(outcome, self->_fileExists);

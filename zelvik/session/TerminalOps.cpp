@@ -22,15 +22,20 @@ ssh::SshHopConfig toHop(const wire::SshHop &hop)
     out.port = hop.port;
     out.username = hop.username;
     for (const auto &auth : hop.auths) {
-        std::visit([&out](const auto &a) {
-            using A = std::decay_t<decltype(a)>;
-            if constexpr (std::is_same_v<A, wire::SshAuthPassword>) out.auths.emplace_back(ssh::PasswordAuth{a.field0});
-            else if constexpr (std::is_same_v<A, wire::SshAuthKey>) out.auths.emplace_back(ssh::KeyAuth{a.pem, a.passphrase});
-            else if constexpr (std::is_same_v<A, wire::SshAuthCertificate>)
-                out.auths.emplace_back(ssh::CertificateAuth{a.pem, a.passphrase, a.certificate});
-            else if constexpr (std::is_same_v<A, wire::SshAuthKeyboardInteractive>) out.auths.emplace_back(ssh::KeyboardInteractiveAuth{});
-            else out.auths.emplace_back(ssh::DeviceKeyAuth{a.publicKey, a.keyRef});
-        }, auth);
+        std::visit(
+            [&out](const auto &a) {
+                using A = std::decay_t<decltype(a)>;
+                if constexpr (std::is_same_v<A, wire::SshAuthPassword>)
+                    out.auths.emplace_back(ssh::PasswordAuth{a.field0});
+                else if constexpr (std::is_same_v<A, wire::SshAuthKey>)
+                    out.auths.emplace_back(ssh::KeyAuth{a.pem, a.passphrase});
+                else if constexpr (std::is_same_v<A, wire::SshAuthCertificate>)
+                    out.auths.emplace_back(ssh::CertificateAuth{a.pem, a.passphrase, a.certificate});
+                else if constexpr (std::is_same_v<A, wire::SshAuthKeyboardInteractive>)
+                    out.auths.emplace_back(ssh::KeyboardInteractiveAuth{});
+                else out.auths.emplace_back(ssh::DeviceKeyAuth{a.publicKey, a.keyRef});
+            },
+            auth);
     }
     if (hop.proxy) {
         ssh::ProxyConfig proxy;
@@ -71,8 +76,7 @@ template<class R, class F> R onEmulator(uint64_t id, R fallback, F &&f)
     return session->withEmulator(std::forward<F>(f));
 }
 
-template<class Op, class Start>
-void implementOpening(Dispatcher &d, Start start)
+template<class Op, class Start> void implementOpening(Dispatcher &d, Start start)
 {
     implement<Op>(d, [start](TypedReply<void> setup, TypedSink<wire::TerminalEvent> sink, uint64_t id, auto... args) {
         auto &registry = SessionRegistry::shared();
@@ -92,35 +96,44 @@ void implementTerminalOperations(Dispatcher &d)
 
     implement<ops::NewSessionId>(d, [&registry](TypedReply<uint64_t> reply) { reply.ok(registry.newId()); });
 
-    implementOpening<ops::OpenSsh>(d, [&registry](TypedReply<void> &setup, TypedSink<wire::TerminalEvent> sink, uint64_t id,
-                                                  const wire::SshOpenOptions &options) {
-        auto session = std::make_shared<CoreSession>(id, options.cols, options.rows, registry.defaultScrollback(),
-                                                     options.commandHistory, std::move(sink));
-        registry.add(session);
-        setup.ok();
-        session->startSsh(toConfig(options));
-    });
+    implementOpening<ops::OpenSsh>(d,
+                                   [&registry](TypedReply<void> &setup, TypedSink<wire::TerminalEvent> sink,
+                                               uint64_t id, const wire::SshOpenOptions &options) {
+                                       auto session = std::make_shared<CoreSession>(
+                                           id, options.cols, options.rows, registry.defaultScrollback(),
+                                           options.commandHistory, std::move(sink));
+                                       registry.add(session);
+                                       setup.ok();
+                                       session->startSsh(toConfig(options));
+                                   });
 
-    implementOpening<ops::OpenLocal>(d, [&registry](TypedReply<void> &setup, TypedSink<wire::TerminalEvent> sink, uint64_t id,
-                                                    uint16_t cols, uint16_t rows, bool watchCommands) {
-        auto session = std::make_shared<CoreSession>(id, cols, rows, registry.defaultScrollback(), watchCommands, std::move(sink));
-        registry.add(session);
-        setup.ok();
-        ssh::LocalShellConfig config;
-        config.cols = cols ? cols : 80;
-        config.rows = rows ? rows : 24;
-        session->startLocal(std::move(config));
-    });
+    implementOpening<ops::OpenLocal>(d,
+                                     [&registry](TypedReply<void> &setup, TypedSink<wire::TerminalEvent> sink,
+                                                 uint64_t id, uint16_t cols, uint16_t rows, bool watchCommands) {
+                                         auto session = std::make_shared<CoreSession>(id, cols, rows,
+                                                                                      registry.defaultScrollback(),
+                                                                                      watchCommands, std::move(sink));
+                                         registry.add(session);
+                                         setup.ok();
+                                         ssh::LocalShellConfig config;
+                                         config.cols = cols ? cols : 80;
+                                         config.rows = rows ? rows : 24;
+                                         session->startLocal(std::move(config));
+                                     });
 
-    implement<ops::TerminalWrite>(d, [&registry](TypedReply<void> reply, uint64_t id, const std::vector<uint8_t> &data) {
-        if (auto s = registry.find(id)) s->write({reinterpret_cast<const char *>(data.data()), data.size()});
-        reply.ok();
-    });
-    implement<ops::TerminalWriteSecret>(d, [&registry](TypedReply<bool> reply, uint64_t id, const std::string &secret,
-                                                       const std::vector<uint8_t> &suffix) {
-        auto s = registry.find(id);
-        reply.ok(s && s->writeSecret(secret, {reinterpret_cast<const char *>(suffix.data()), suffix.size()}));
-    });
+    implement<ops::TerminalWrite>(d,
+                                  [&registry](TypedReply<void> reply, uint64_t id, const std::vector<uint8_t> &data) {
+                                      if (auto s = registry.find(id))
+                                          s->write({reinterpret_cast<const char *>(data.data()), data.size()});
+                                      reply.ok();
+                                  });
+    implement<ops::TerminalWriteSecret>(
+        d,
+        [&registry](TypedReply<bool> reply, uint64_t id, const std::string &secret,
+                    const std::vector<uint8_t> &suffix) {
+            auto s = registry.find(id);
+            reply.ok(s && s->writeSecret(secret, {reinterpret_cast<const char *>(suffix.data()), suffix.size()}));
+        });
     implement<ops::TerminalResize>(d, [&registry](TypedReply<void> reply, uint64_t id, uint16_t cols, uint16_t rows) {
         if (auto s = registry.find(id)) s->resize(cols, rows);
         reply.ok();
@@ -133,14 +146,16 @@ void implementTerminalOperations(Dispatcher &d)
         }
         reply.ok();
     });
-    implement<ops::TerminalSetTheme>(d, [&registry](TypedReply<void> reply, uint64_t id, const wire::TerminalTheme &theme) {
-        if (auto s = registry.find(id)) s->setTheme(theme);
-        reply.ok();
-    });
-    implement<ops::TerminalRedrawNow>(d, [&registry](TypedReply<std::optional<std::vector<uint8_t>>> reply, uint64_t id) {
-        auto s = registry.find(id);
-        reply.ok(s ? s->redrawNow() : std::nullopt);
-    });
+    implement<ops::TerminalSetTheme>(
+        d, [&registry](TypedReply<void> reply, uint64_t id, const wire::TerminalTheme &theme) {
+            if (auto s = registry.find(id)) s->setTheme(theme);
+            reply.ok();
+        });
+    implement<ops::TerminalRedrawNow>(d,
+                                      [&registry](TypedReply<std::optional<std::vector<uint8_t>>> reply, uint64_t id) {
+                                          auto s = registry.find(id);
+                                          reply.ok(s ? s->redrawNow() : std::nullopt);
+                                      });
     implement<ops::TerminalTypedCommand>(d, [](TypedReply<std::optional<std::string>> reply, uint64_t id) {
         reply.ok(onEmulator(id, std::optional<std::string>{}, [](term::Emulator &e) { return e.typedCommand(); }));
     });
@@ -178,13 +193,13 @@ void implementTerminalOperations(Dispatcher &d)
     implement<ops::TerminalReportedFolder>(d, [](TypedReply<std::optional<std::string>> reply, uint64_t id) {
         reply.ok(onEmulator(id, std::optional<std::string>{}, [](term::Emulator &e) { return e.reportedFolder(); }));
     });
-    implement<ops::ConnectionDetails>(d, [&registry](TypedReply<std::optional<wire::ConnectionDetails>> reply, uint64_t id) {
-        auto s = registry.find(id);
-        reply.ok(s ? s->connectionDetails() : std::nullopt);
-    });
-    implement<ops::DeadAfterSecs>(d, [](TypedReply<uint64_t> reply, uint64_t keepalive) {
-        reply.ok(ssh::SshSession::deadAfterSecs(keepalive));
-    });
+    implement<ops::ConnectionDetails>(
+        d, [&registry](TypedReply<std::optional<wire::ConnectionDetails>> reply, uint64_t id) {
+            auto s = registry.find(id);
+            reply.ok(s ? s->connectionDetails() : std::nullopt);
+        });
+    implement<ops::DeadAfterSecs>(
+        d, [](TypedReply<uint64_t> reply, uint64_t keepalive) { reply.ok(ssh::SshSession::deadAfterSecs(keepalive)); });
 
     // Selection, scrolling, links and search read and steer the screen; the next frame shows it.
     auto steer = [&registry](uint64_t id, auto &&f) {
@@ -193,15 +208,17 @@ void implementTerminalOperations(Dispatcher &d)
             s->flushFrame();
         }
     };
-    implement<ops::TerminalSelectStart>(d, [steer](TypedReply<void> reply, uint64_t id, uint16_t col, uint16_t row, bool rightHalf, uint8_t mode) {
-        const auto m = static_cast<term::Selection::Mode>(mode <= 3 ? mode : 0);
-        steer(id, [&](term::Emulator &e) { e.selectStart(col, row, rightHalf, m); });
-        reply.ok();
-    });
-    implement<ops::TerminalSelectUpdate>(d, [steer](TypedReply<void> reply, uint64_t id, uint16_t col, uint16_t row, bool rightHalf) {
-        steer(id, [&](term::Emulator &e) { e.selectUpdate(col, row, rightHalf); });
-        reply.ok();
-    });
+    implement<ops::TerminalSelectStart>(
+        d, [steer](TypedReply<void> reply, uint64_t id, uint16_t col, uint16_t row, bool rightHalf, uint8_t mode) {
+            const auto m = static_cast<term::Selection::Mode>(mode <= 3 ? mode : 0);
+            steer(id, [&](term::Emulator &e) { e.selectStart(col, row, rightHalf, m); });
+            reply.ok();
+        });
+    implement<ops::TerminalSelectUpdate>(
+        d, [steer](TypedReply<void> reply, uint64_t id, uint16_t col, uint16_t row, bool rightHalf) {
+            steer(id, [&](term::Emulator &e) { e.selectUpdate(col, row, rightHalf); });
+            reply.ok();
+        });
     implement<ops::TerminalSelectAll>(d, [steer](TypedReply<void> reply, uint64_t id) {
         steer(id, [](term::Emulator &e) { e.selectAll(); });
         reply.ok();
@@ -217,19 +234,23 @@ void implementTerminalOperations(Dispatcher &d)
         steer(id, [&](term::Emulator &e) { e.scrollView(delta); });
         reply.ok();
     });
-    implement<ops::TerminalScrollNow>(d, [&registry](TypedReply<std::optional<std::vector<uint8_t>>> reply, uint64_t id, int32_t delta) {
-        auto s = registry.find(id);
-        reply.ok(s ? s->scrollNow(delta) : std::nullopt);
-    });
-    implement<ops::TerminalLinkAt>(d, [](TypedReply<std::optional<std::string>> reply, uint64_t id, uint16_t col, uint16_t row) {
-        reply.ok(onEmulator(id, std::optional<std::string>{}, [&](term::Emulator &e) { return e.linkAt(col, row); }));
-    });
-    implement<ops::TerminalSearch>(d, [&registry](TypedReply<bool> reply, uint64_t id, const std::string &query, bool forward) {
-        auto s = registry.find(id);
-        const bool found = s && s->withEmulator([&](term::Emulator &e) { return e.search(query, forward); });
-        if (s) s->flushFrame();
-        reply.ok(found);
-    });
+    implement<ops::TerminalScrollNow>(
+        d, [&registry](TypedReply<std::optional<std::vector<uint8_t>>> reply, uint64_t id, int32_t delta) {
+            auto s = registry.find(id);
+            reply.ok(s ? s->scrollNow(delta) : std::nullopt);
+        });
+    implement<ops::TerminalLinkAt>(
+        d, [](TypedReply<std::optional<std::string>> reply, uint64_t id, uint16_t col, uint16_t row) {
+            reply.ok(
+                onEmulator(id, std::optional<std::string>{}, [&](term::Emulator &e) { return e.linkAt(col, row); }));
+        });
+    implement<ops::TerminalSearch>(
+        d, [&registry](TypedReply<bool> reply, uint64_t id, const std::string &query, bool forward) {
+            auto s = registry.find(id);
+            const bool found = s && s->withEmulator([&](term::Emulator &e) { return e.search(query, forward); });
+            if (s) s->flushFrame();
+            reply.ok(found);
+        });
     implement<ops::TerminalSearchClear>(d, [steer](TypedReply<void> reply, uint64_t id) {
         steer(id, [](term::Emulator &e) { e.clearSearch(); });
         reply.ok();
@@ -240,16 +261,18 @@ void implementTerminalOperations(Dispatcher &d)
         ssh::QuestionRouter::shared().answerHostKey(requestId, accept);
         reply.ok();
     });
-    implement<ops::AnswerPrompts>(d, [](TypedReply<void> reply, uint64_t requestId, std::optional<std::vector<std::string>> answers) {
-        ssh::QuestionRouter::shared().answerPrompts(requestId, std::move(answers));
-        reply.ok();
-    });
-    implement<ops::AnswerDeviceSign>(d, [](TypedReply<void> reply, uint64_t requestId, std::optional<std::vector<uint8_t>> signature) {
-        std::optional<std::string> bytes;
-        if (signature) bytes = std::string(signature->begin(), signature->end());
-        ssh::QuestionRouter::shared().answerDeviceSign(requestId, std::move(bytes));
-        reply.ok();
-    });
+    implement<ops::AnswerPrompts>(
+        d, [](TypedReply<void> reply, uint64_t requestId, std::optional<std::vector<std::string>> answers) {
+            ssh::QuestionRouter::shared().answerPrompts(requestId, std::move(answers));
+            reply.ok();
+        });
+    implement<ops::AnswerDeviceSign>(
+        d, [](TypedReply<void> reply, uint64_t requestId, std::optional<std::vector<uint8_t>> signature) {
+            std::optional<std::string> bytes;
+            if (signature) bytes = std::string(signature->begin(), signature->end());
+            ssh::QuestionRouter::shared().answerDeviceSign(requestId, std::move(bytes));
+            reply.ok();
+        });
 
     // Shell integration: commands and prompts as the OSC 133 marks announced them.
     implement<shellOps::TerminalHasShellIntegration>(d, [](TypedReply<bool> reply, uint64_t id) {
@@ -261,16 +284,20 @@ void implementTerminalOperations(Dispatcher &d)
         if (s) s->flushFrame();
         reply.ok(moved);
     });
-    implement<shellOps::TerminalCommandAt>(d, [](TypedReply<std::optional<wire::ShellCommand>> reply, uint64_t id, uint16_t row) {
-        reply.ok(onEmulator(id, std::optional<wire::ShellCommand>{}, [&](term::Emulator &e) -> std::optional<wire::ShellCommand> {
-            auto info = e.commandAt(row);
-            if (!info) return std::nullopt;
-            return CoreSession::toWire(*info);
-        }));
-    });
-    implement<shellOps::TerminalCommandOutputAt>(d, [](TypedReply<std::optional<std::string>> reply, uint64_t id, uint16_t row) {
-        reply.ok(onEmulator(id, std::optional<std::string>{}, [&](term::Emulator &e) { return e.commandOutputAt(row); }));
-    });
+    implement<shellOps::TerminalCommandAt>(
+        d, [](TypedReply<std::optional<wire::ShellCommand>> reply, uint64_t id, uint16_t row) {
+            reply.ok(onEmulator(id, std::optional<wire::ShellCommand>{},
+                                [&](term::Emulator &e) -> std::optional<wire::ShellCommand> {
+                                    auto info = e.commandAt(row);
+                                    if (!info) return std::nullopt;
+                                    return CoreSession::toWire(*info);
+                                }));
+        });
+    implement<shellOps::TerminalCommandOutputAt>(
+        d, [](TypedReply<std::optional<std::string>> reply, uint64_t id, uint16_t row) {
+            reply.ok(onEmulator(id, std::optional<std::string>{},
+                                [&](term::Emulator &e) { return e.commandOutputAt(row); }));
+        });
     implement<shellOps::TerminalSelectCommandOutput>(d, [&registry](TypedReply<bool> reply, uint64_t id, uint16_t row) {
         auto s = registry.find(id);
         const bool selected = s && s->withEmulator([&](term::Emulator &e) { return e.selectCommandOutput(row); });
@@ -278,11 +305,12 @@ void implementTerminalOperations(Dispatcher &d)
         reply.ok(selected);
     });
     implement<shellOps::TerminalLastCommand>(d, [](TypedReply<std::optional<wire::ShellCommand>> reply, uint64_t id) {
-        reply.ok(onEmulator(id, std::optional<wire::ShellCommand>{}, [](term::Emulator &e) -> std::optional<wire::ShellCommand> {
-            auto info = e.lastCommand();
-            if (!info) return std::nullopt;
-            return CoreSession::toWire(*info);
-        }));
+        reply.ok(onEmulator(id, std::optional<wire::ShellCommand>{},
+                            [](term::Emulator &e) -> std::optional<wire::ShellCommand> {
+                                auto info = e.lastCommand();
+                                if (!info) return std::nullopt;
+                                return CoreSession::toWire(*info);
+                            }));
     });
 }
 

@@ -9,9 +9,8 @@ namespace {
 // $1 is the file's path under the home folder, $2 the tag or the copy's suffix.
 constexpr std::string_view kRead =
     "f=\"$HOME/$1\"; [ -e \"$f\" ] || exit 3; printf \"%s\\n\" \"$2\"; cat -- \"$f\" || exit 1; printf \"\\n%s\\n\" \"$2\"";
-constexpr std::string_view kAppend =
-    "f=\"$HOME/$1\"; b=\"$f$2\"; mkdir -p -- \"$(dirname -- \"$f\")\" || exit 1; "
-    "if [ -e \"$f\" ]; then cp -p -- \"$f\" \"$b\" || exit 1; fi; cat >> \"$f\"";
+constexpr std::string_view kAppend = "f=\"$HOME/$1\"; b=\"$f$2\"; mkdir -p -- \"$(dirname -- \"$f\")\" || exit 1; "
+                                     "if [ -e \"$f\" ]; then cp -p -- \"$f\" \"$b\" || exit 1; fi; cat >> \"$f\"";
 constexpr std::string_view kReplace =
     "f=\"$HOME/$1\"; b=\"$f$2\"; t=\"$f.quorvane-new\"; umask 077; "
     "if [ -e \"$f\" ]; then cp -p -- \"$f\" \"$b\" || exit 1; cp -p -- \"$f\" \"$t\" || exit 1; fi; "

@@ -24,13 +24,13 @@ std::string lowered(std::string_view text)
 // Case-insensitive texts whose presence alone marks a secret: assignments and options that
 // carry passwords and tokens, HTTP credentials, private keys.
 constexpr std::array kMarkers = {
-    std::string_view("password="), std::string_view("passwd="),     std::string_view("pass="),
-    std::string_view("--password"), std::string_view("--passwd"),   std::string_view("token="),
-    std::string_view("--token"),    std::string_view("secret="),    std::string_view("--secret"),
-    std::string_view("api_key="),   std::string_view("apikey="),    std::string_view("api-key="),
-    std::string_view("--api-key"),  std::string_view("access_key"), std::string_view("private_key"),
-    std::string_view("authorization:"), std::string_view("x-api-key:"), std::string_view("bearer "),
-    std::string_view("sshpass "),   std::string_view("-----begin "), std::string_view("client_secret"),
+    std::string_view("password="),      std::string_view("passwd="),     std::string_view("pass="),
+    std::string_view("--password"),     std::string_view("--passwd"),    std::string_view("token="),
+    std::string_view("--token"),        std::string_view("secret="),     std::string_view("--secret"),
+    std::string_view("api_key="),       std::string_view("apikey="),     std::string_view("api-key="),
+    std::string_view("--api-key"),      std::string_view("access_key"),  std::string_view("private_key"),
+    std::string_view("authorization:"), std::string_view("x-api-key:"),  std::string_view("bearer "),
+    std::string_view("sshpass "),       std::string_view("-----begin "), std::string_view("client_secret"),
 };
 
 // Prefixes of well-known token formats, followed by at least `minTail` token characters.
@@ -39,10 +39,10 @@ struct TokenPrefix {
     size_t minTail;
 };
 constexpr std::array kTokenPrefixes = {
-    TokenPrefix{"ghp_", 20},  TokenPrefix{"gho_", 20}, TokenPrefix{"ghu_", 20}, TokenPrefix{"ghs_", 20},
-    TokenPrefix{"ghr_", 20},  TokenPrefix{"github_pat_", 20}, TokenPrefix{"glpat-", 20},
-    TokenPrefix{"xoxb-", 10}, TokenPrefix{"xoxp-", 10}, TokenPrefix{"xoxa-", 10}, TokenPrefix{"xoxs-", 10},
-    TokenPrefix{"sk-", 20},   TokenPrefix{"sk_live_", 16}, TokenPrefix{"npm_", 30}, TokenPrefix{"AIza", 30},
+    TokenPrefix{"ghp_", 20},     TokenPrefix{"gho_", 20},        TokenPrefix{"ghu_", 20},   TokenPrefix{"ghs_", 20},
+    TokenPrefix{"ghr_", 20},     TokenPrefix{"github_pat_", 20}, TokenPrefix{"glpat-", 20}, TokenPrefix{"xoxb-", 10},
+    TokenPrefix{"xoxp-", 10},    TokenPrefix{"xoxa-", 10},       TokenPrefix{"xoxs-", 10},  TokenPrefix{"sk-", 20},
+    TokenPrefix{"sk_live_", 16}, TokenPrefix{"npm_", 30},        TokenPrefix{"AIza", 30},
 };
 
 bool hasTokenPrefix(std::string_view text)
@@ -142,7 +142,7 @@ bool SecretLineFilter::looksSecret(std::string_view command)
     for (std::string_view marker : kMarkers)
         if (lower.find(marker) != std::string::npos) return true;
     return hasTokenPrefix(command) || hasAwsKeyId(command) || hasUrlCredentials(command) ||
-           hasInlinePasswordOption(command);
+        hasInlinePasswordOption(command);
 }
 
 } // namespace zelvik::shell

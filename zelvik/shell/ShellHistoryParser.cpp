@@ -48,7 +48,8 @@ std::string unmetafy(std::string_view text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == meta && i + 1 < text.size()) out.push_back(static_cast<char>(static_cast<unsigned char>(text[++i]) ^ 0x20));
+        if (c == meta && i + 1 < text.size())
+            out.push_back(static_cast<char>(static_cast<unsigned char>(text[++i]) ^ 0x20));
         else out.push_back(text[i]);
     }
     return out;
@@ -81,9 +82,12 @@ std::string unescapeFish(std::string_view text)
 std::vector<HistoryEntry> ShellHistoryParser::parse(HistoryFormat format, std::string_view text)
 {
     switch (format) {
-    case HistoryFormat::Bash: return parseBash(text);
-    case HistoryFormat::Zsh: return parseZsh(text);
-    case HistoryFormat::Fish: return parseFish(text);
+    case HistoryFormat::Bash:
+        return parseBash(text);
+    case HistoryFormat::Zsh:
+        return parseZsh(text);
+    case HistoryFormat::Fish:
+        return parseFish(text);
     }
     return {};
 }

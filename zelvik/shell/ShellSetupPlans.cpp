@@ -78,7 +78,8 @@ fi
 // fish 3: the events fish_preexec and fish_postexec come only for commands that run, with the
 // exit status in $status; B follows the user's own prompt, which keeps running unchanged.
 // fish 4 marks its prompts itself, so the lines stand aside there.
-constexpr std::string_view fishBody = R"SH(if status is-interactive; and test "$TERM" != dumb; and not set -q __quorvane_si; and string match -qr '^[0-3]\.' -- $version
+constexpr std::string_view fishBody =
+    R"SH(if status is-interactive; and test "$TERM" != dumb; and not set -q __quorvane_si; and string match -qr '^[0-3]\.' -- $version
     set -g __quorvane_si 1
     function __quorvane_prompt_start --on-event fish_prompt
         printf '\e]7;file://%s%s\a' $hostname (string escape --style=url -- $PWD)
@@ -106,8 +107,8 @@ ShellSetup make(std::string shell, std::string homePath, std::string_view body)
     s.homePath = std::move(homePath);
     s.backupFile = s.file + std::string(ShellSetupPlans::backupSuffix);
     s.lines = std::string(StartupFileBlock::startMarker) + "\n" +
-              "# Marks prompts and commands for Quorvane. Remove the lines from the first to the last marker to undo.\n" +
-              std::string(body) + std::string(StartupFileBlock::endMarker) + "\n";
+        "# Marks prompts and commands for Quorvane. Remove the lines from the first to the last marker to undo.\n" +
+        std::string(body) + std::string(StartupFileBlock::endMarker) + "\n";
     return s;
 }
 

@@ -18,32 +18,34 @@ struct SessionContext;
 
 class Authenticator final {
 public:
-  Authenticator(ssh_session_struct* session, const SshHopConfig& hop, bool viaJump, SessionContext& context)
-      : _session(session), _hop(hop), _viaJump(viaJump), _context(context) {}
+    Authenticator(ssh_session_struct *session, const SshHopConfig &hop, bool viaJump, SessionContext &context)
+        : _session(session), _hop(hop), _viaJump(viaJump), _context(context)
+    { }
 
-  // Returns when the server accepted the user; throws ConnectError otherwise.
-  void run();
+    // Returns when the server accepted the user; throws ConnectError otherwise.
+    void run();
 
 private:
-  enum class Outcome { success, partial, denied, skipped };
+    enum class Outcome { success, partial, denied, skipped };
 
-  Outcome tryPassword(const PasswordAuth& auth);
-  Outcome tryKey(const std::string& pem, const std::optional<std::string>& passphrase, const std::string* certificate);
-  Outcome tryKeyboardInteractive();
-  Outcome tryDeviceKey(const DeviceKeyAuth& auth);
-  Outcome outcomeOf(int rc);
-  void reportBanner();
-  std::string methodNames() const;
+    Outcome tryPassword(const PasswordAuth &auth);
+    Outcome tryKey(const std::string &pem, const std::optional<std::string> &passphrase,
+                   const std::string *certificate);
+    Outcome tryKeyboardInteractive();
+    Outcome tryDeviceKey(const DeviceKeyAuth &auth);
+    Outcome outcomeOf(int rc);
+    void reportBanner();
+    std::string methodNames() const;
 
-  ssh_session_struct* _session;
-  const SshHopConfig& _hop;
-  bool _viaJump;
-  SessionContext& _context;
-  int _methods = 0;
-  bool _bannerShown = false;
-  bool _keyUnreadable = false;
-  bool _promptRefused = false;
-  bool _deviceKeyUnsigned = false;
+    ssh_session_struct *_session;
+    const SshHopConfig &_hop;
+    bool _viaJump;
+    SessionContext &_context;
+    int _methods = 0;
+    bool _bannerShown = false;
+    bool _keyUnreadable = false;
+    bool _promptRefused = false;
+    bool _deviceKeyUnsigned = false;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

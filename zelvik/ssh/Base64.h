@@ -10,9 +10,9 @@ namespace zelvik::ssh {
 
 class Base64 final {
 public:
-  static std::string encode(std::string_view bytes);
-  // Absent for text that is not base64; padding is optional.
-  static std::optional<std::string> decode(std::string_view text);
+    static std::string encode(std::string_view bytes);
+    // Absent for text that is not base64; padding is optional.
+    static std::optional<std::string> decode(std::string_view text);
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -20,26 +20,26 @@ class WakePipe;
 
 class ChannelBridge final {
 public:
-  // Opens the channel to host:port on the calling thread (where `jump` was set up) and starts the
-  // pump. Throws ConnectError when the jump host cannot reach the target.
-  ChannelBridge(std::unique_ptr<HopConnection> jump, const std::string& host, uint16_t port);
-  ~ChannelBridge();
-  ChannelBridge(const ChannelBridge&) = delete;
-  ChannelBridge& operator=(const ChannelBridge&) = delete;
+    // Opens the channel to host:port on the calling thread (where `jump` was set up) and starts the
+    // pump. Throws ConnectError when the jump host cannot reach the target.
+    ChannelBridge(std::unique_ptr<HopConnection> jump, const std::string &host, uint16_t port);
+    ~ChannelBridge();
+    ChannelBridge(const ChannelBridge &) = delete;
+    ChannelBridge &operator=(const ChannelBridge &) = delete;
 
-  // The socket for the next hop; the caller takes ownership.
-  int takeLocalFd();
+    // The socket for the next hop; the caller takes ownership.
+    int takeLocalFd();
 
 private:
-  void pump();
+    void pump();
 
-  std::unique_ptr<HopConnection> _jump;
-  ssh_channel_struct* _channel = nullptr;
-  int _pumpFd = -1;
-  int _localFd = -1;
-  std::unique_ptr<WakePipe> _stop;
-  std::atomic<bool> _stopping{false};
-  std::thread _thread;
+    std::unique_ptr<HopConnection> _jump;
+    ssh_channel_struct *_channel = nullptr;
+    int _pumpFd = -1;
+    int _localFd = -1;
+    std::unique_ptr<WakePipe> _stop;
+    std::atomic<bool> _stopping{false};
+    std::thread _thread;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -12,23 +12,23 @@ namespace zelvik::ssh {
 
 class CharsetCodec final {
 public:
-  // Throws ConnectError for a character set this system does not know.
-  explicit CharsetCodec(const std::optional<std::string>& charset);
-  ~CharsetCodec();
-  CharsetCodec(const CharsetCodec&) = delete;
-  CharsetCodec& operator=(const CharsetCodec&) = delete;
+    // Throws ConnectError for a character set this system does not know.
+    explicit CharsetCodec(const std::optional<std::string> &charset);
+    ~CharsetCodec();
+    CharsetCodec(const CharsetCodec &) = delete;
+    CharsetCodec &operator=(const CharsetCodec &) = delete;
 
-  bool isPassThrough() const { return _decoder == nullptr; }
-  std::string decode(std::string_view serverBytes);
-  std::string encode(std::string_view utf8);
+    bool isPassThrough() const { return _decoder == nullptr; }
+    std::string decode(std::string_view serverBytes);
+    std::string encode(std::string_view utf8);
 
 private:
-  static std::string convert(void* cd, std::string& carry, std::string_view in, std::string_view replacement);
+    static std::string convert(void *cd, std::string &carry, std::string_view in, std::string_view replacement);
 
-  void* _decoder = nullptr;  // iconv_t: server set -> UTF-8
-  void* _encoder = nullptr;  // iconv_t: UTF-8 -> server set
-  std::string _decodeCarry;
-  std::string _encodeCarry;
+    void *_decoder = nullptr; // iconv_t: server set -> UTF-8
+    void *_encoder = nullptr; // iconv_t: UTF-8 -> server set
+    std::string _decodeCarry;
+    std::string _encodeCarry;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -11,9 +11,9 @@ namespace zelvik::ssh {
 
 class ConnectError final : public std::runtime_error {
 public:
-  explicit ConnectError(const std::string& text) : std::runtime_error(text) {}
+    explicit ConnectError(const std::string &text) : std::runtime_error(text) { }
 };
 
-struct SessionCancelled {};
+struct SessionCancelled { };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -7,9 +7,9 @@
 namespace zelvik::ssh {
 
 struct ConnectionDetails {
-  std::string kex;             // key exchange negotiated with the server
-  bool postQuantum = false;    // always false: libssh 0.10 has no post-quantum key exchange
-  std::string serverSoftware;  // the server's version text
+    std::string kex;            // key exchange negotiated with the server
+    bool postQuantum = false;   // always false: libssh 0.10 has no post-quantum key exchange
+    std::string serverSoftware; // the server's version text
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

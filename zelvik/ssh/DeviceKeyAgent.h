@@ -19,24 +19,24 @@ struct SessionContext;
 
 class DeviceKeyAgent final {
 public:
-  DeviceKeyAgent(const DeviceKeyAuth& key, std::string login, SessionContext& context);
-  ~DeviceKeyAgent();
-  DeviceKeyAgent(const DeviceKeyAgent&) = delete;
-  DeviceKeyAgent& operator=(const DeviceKeyAgent&) = delete;
+    DeviceKeyAgent(const DeviceKeyAuth &key, std::string login, SessionContext &context);
+    ~DeviceKeyAgent();
+    DeviceKeyAgent(const DeviceKeyAgent &) = delete;
+    DeviceKeyAgent &operator=(const DeviceKeyAgent &) = delete;
 
-  // Hands the agent to the session; false when the public key cannot be read.
-  bool attach(ssh_session_struct* session);
+    // Hands the agent to the session; false when the public key cannot be read.
+    bool attach(ssh_session_struct *session);
 
 private:
-  void serve();
-  std::string answer(const std::string& request);
+    void serve();
+    std::string answer(const std::string &request);
 
-  const DeviceKeyAuth& _key;
-  std::string _login;
-  SessionContext& _context;
-  std::string _blob;
-  int _fd = -1;
-  std::thread _thread;
+    const DeviceKeyAuth &_key;
+    std::string _login;
+    SessionContext &_context;
+    std::string _blob;
+    int _fd = -1;
+    std::thread _thread;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

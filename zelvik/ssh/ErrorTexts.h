@@ -17,4 +17,4 @@ inline constexpr std::string_view postQuantumRequired =
 inline constexpr std::string_view serverWantsPostQuantum =
     "The server accepts only post-quantum key exchange, and this build offers none (libssh 0.10)";
 
-}  // namespace zelvik::ssh::ErrorTexts
+} // namespace zelvik::ssh::ErrorTexts

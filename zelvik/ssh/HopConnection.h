@@ -17,31 +17,31 @@ struct SessionContext;
 
 class HopConnection final {
 public:
-  HopConnection(const SshHopConfig& hop, bool viaJump, SessionContext& context);
-  ~HopConnection();
-  HopConnection(const HopConnection&) = delete;
-  HopConnection& operator=(const HopConnection&) = delete;
+    HopConnection(const SshHopConfig &hop, bool viaJump, SessionContext &context);
+    ~HopConnection();
+    HopConnection(const HopConnection &) = delete;
+    HopConnection &operator=(const HopConnection &) = delete;
 
-  // Takes ownership of `fd`. Throws ConnectError or SessionCancelled.
-  void establish(int fd);
+    // Takes ownership of `fd`. Throws ConnectError or SessionCancelled.
+    void establish(int fd);
 
-  ssh_session_struct* session() const { return _session; }
-  int fd() const { return _fd; }
-  const SshHopConfig& hop() const { return _hop; }
-  std::string kex() const;
-  std::string serverSoftware() const;
+    ssh_session_struct *session() const { return _session; }
+    int fd() const { return _fd; }
+    const SshHopConfig &hop() const { return _hop; }
+    std::string kex() const;
+    std::string serverSoftware() const;
 
 private:
-  void configure();
-  void handshake();
-  void verifyServerKey();
-  [[noreturn]] void fail(const std::string& what);
+    void configure();
+    void handshake();
+    void verifyServerKey();
+    [[noreturn]] void fail(const std::string &what);
 
-  SshHopConfig _hop;
-  bool _viaJump;
-  SessionContext& _context;
-  ssh_session_struct* _session = nullptr;
-  int _fd = -1;
+    SshHopConfig _hop;
+    bool _viaJump;
+    SessionContext &_context;
+    ssh_session_struct *_session = nullptr;
+    int _fd = -1;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -16,17 +16,17 @@ class SocketIo;
 
 class ProxyClient final {
 public:
-  ProxyClient(const ProxyConfig& proxy, SocketIo& io) : _proxy(proxy), _io(io) {}
+    ProxyClient(const ProxyConfig &proxy, SocketIo &io) : _proxy(proxy), _io(io) { }
 
-  // `target` is a host name or a numeric address, as the proxy should see it.
-  void open(const std::string& target, uint16_t port);
+    // `target` is a host name or a numeric address, as the proxy should see it.
+    void open(const std::string &target, uint16_t port);
 
 private:
-  void openHttp(const std::string& target, uint16_t port);
-  void openSocks5(const std::string& target, uint16_t port);
+    void openHttp(const std::string &target, uint16_t port);
+    void openSocks5(const std::string &target, uint16_t port);
 
-  const ProxyConfig& _proxy;
-  SocketIo& _io;
+    const ProxyConfig &_proxy;
+    SocketIo &_io;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

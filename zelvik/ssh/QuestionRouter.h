@@ -20,53 +20,54 @@ class SessionInbox;
 
 class QuestionRouter final {
 public:
-  enum class Kind { hostKey, prompts, deviceSign };
-  using PromptAnswers = std::optional<std::vector<std::string>>;
-  using Signature = std::optional<std::string>;
-  using Answer = std::variant<bool, PromptAnswers, Signature>;
+    enum class Kind { hostKey, prompts, deviceSign };
+    using PromptAnswers = std::optional<std::vector<std::string>>;
+    using Signature = std::optional<std::string>;
+    using Answer = std::variant<bool, PromptAnswers, Signature>;
 
-  // One open question, held by the session thread that asked it.
-  class Pending final {
-  public:
-    uint64_t requestId() const { return _requestId; }
-    std::optional<Answer> answer() const;
+    // One open question, held by the session thread that asked it.
+    class Pending final {
+    public:
+        uint64_t requestId() const { return _requestId; }
+        std::optional<Answer> answer() const;
 
-  private:
-    friend class QuestionRouter;
-    Pending(uint64_t requestId, Kind kind, SessionInbox& inbox) : _requestId(requestId), _kind(kind), _inbox(&inbox) {}
-    uint64_t _requestId;
-    Kind _kind;
-    SessionInbox* _inbox;
-    mutable std::mutex _mutex;
-    std::optional<Answer> _answer;
-  };
+    private:
+        friend class QuestionRouter;
+        Pending(uint64_t requestId, Kind kind, SessionInbox &inbox) : _requestId(requestId), _kind(kind), _inbox(&inbox)
+        { }
+        uint64_t _requestId;
+        Kind _kind;
+        SessionInbox *_inbox;
+        mutable std::mutex _mutex;
+        std::optional<Answer> _answer;
+    };
 
-  static QuestionRouter& shared();
+    static QuestionRouter &shared();
 
-  QuestionRouter() = default;
-  QuestionRouter(const QuestionRouter&) = delete;
-  QuestionRouter& operator=(const QuestionRouter&) = delete;
+    QuestionRouter() = default;
+    QuestionRouter(const QuestionRouter &) = delete;
+    QuestionRouter &operator=(const QuestionRouter &) = delete;
 
-  // Registers a new question whose answer wakes `inbox`. Close it when done (answered or not).
-  std::shared_ptr<Pending> open(Kind kind, SessionInbox& inbox);
-  void close(uint64_t requestId);
+    // Registers a new question whose answer wakes `inbox`. Close it when done (answered or not).
+    std::shared_ptr<Pending> open(Kind kind, SessionInbox &inbox);
+    void close(uint64_t requestId);
 
-  // The app's side. Each returns false when nothing waits for that id (already answered, ended,
-  // or a question of another kind).
-  bool answerHostKey(uint64_t requestId, bool accept);
-  bool answerPrompts(uint64_t requestId, PromptAnswers answers);
-  bool answerDeviceSign(uint64_t requestId, Signature signature);
+    // The app's side. Each returns false when nothing waits for that id (already answered, ended,
+    // or a question of another kind).
+    bool answerHostKey(uint64_t requestId, bool accept);
+    bool answerPrompts(uint64_t requestId, PromptAnswers answers);
+    bool answerDeviceSign(uint64_t requestId, Signature signature);
 
-  // Blocks the session thread until the question is answered. Closes the question in every case;
-  // throws SessionCancelled when the session's close is asked for first.
-  Answer wait(const std::shared_ptr<Pending>& pending, SessionInbox& inbox);
+    // Blocks the session thread until the question is answered. Closes the question in every case;
+    // throws SessionCancelled when the session's close is asked for first.
+    Answer wait(const std::shared_ptr<Pending> &pending, SessionInbox &inbox);
 
 private:
-  bool deliver(uint64_t requestId, Kind kind, Answer answer);
+    bool deliver(uint64_t requestId, Kind kind, Answer answer);
 
-  std::mutex _mutex;
-  uint64_t _nextId = 1;
-  std::unordered_map<uint64_t, std::shared_ptr<Pending>> _open;
+    std::mutex _mutex;
+    uint64_t _nextId = 1;
+    std::unordered_map<uint64_t, std::shared_ptr<Pending>> _open;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -13,26 +13,26 @@
 namespace zelvik::ssh {
 
 struct RemoteCommand {
-  std::string command;
-  std::string input;  // sent to the command's standard input, which is then closed
-  std::chrono::milliseconds timeout{30000};
-  size_t outputLimit = 64u << 20;  // a command that prints more fails
+    std::string command;
+    std::string input; // sent to the command's standard input, which is then closed
+    std::chrono::milliseconds timeout{30000};
+    size_t outputLimit = 64u << 20; // a command that prints more fails
 };
 
 struct RemoteCommandResult {
-  // Set when the command could not be run to its end (refused, timed out, connection gone); the
-  // other fields are then incomplete.
-  std::optional<std::string> error;
-  std::optional<int> exitStatus;    // absent when it ended by a signal
-  std::optional<std::string> exitSignal;
-  std::string output;
-  std::string errorOutput;  // the first few kilobytes of standard error
+    // Set when the command could not be run to its end (refused, timed out, connection gone); the
+    // other fields are then incomplete.
+    std::optional<std::string> error;
+    std::optional<int> exitStatus; // absent when it ended by a signal
+    std::optional<std::string> exitSignal;
+    std::string output;
+    std::string errorOutput; // the first few kilobytes of standard error
 
-  bool succeeded() const { return !error && exitStatus == 0; }
+    bool succeeded() const { return !error && exitStatus == 0; }
 };
 
 // Called exactly once, on the session's thread (or on the caller's when the session cannot take
 // the command); it must not block.
 using RemoteCommandDone = std::function<void(RemoteCommandResult)>;
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -20,27 +20,27 @@ class SessionInbox;
 
 class RemoteCommands final {
 public:
-  using Clock = std::chrono::steady_clock;
+    using Clock = std::chrono::steady_clock;
 
-  // Starts taking commands from the inbox for this connection.
-  RemoteCommands(ssh_session session, SessionInbox& inbox);
-  ~RemoteCommands();
-  RemoteCommands(const RemoteCommands&) = delete;
-  RemoteCommands& operator=(const RemoteCommands&) = delete;
+    // Starts taking commands from the inbox for this connection.
+    RemoteCommands(ssh_session session, SessionInbox &inbox);
+    ~RemoteCommands();
+    RemoteCommands(const RemoteCommands &) = delete;
+    RemoteCommands &operator=(const RemoteCommands &) = delete;
 
-  // Starts new commands and moves every running one on. True when something changed or libssh
-  // read from the connection meanwhile (which may have left terminal output in its buffers), so
-  // the caller reads the terminal again before sleeping.
-  bool step();
-  // When the earliest running command runs out of time.
-  std::optional<Clock::time_point> nextDeadline() const;
+    // Starts new commands and moves every running one on. True when something changed or libssh
+    // read from the connection meanwhile (which may have left terminal output in its buffers), so
+    // the caller reads the terminal again before sleeping.
+    bool step();
+    // When the earliest running command runs out of time.
+    std::optional<Clock::time_point> nextDeadline() const;
 
 private:
-  ssh_session _session;
-  SessionInbox& _inbox;
-  std::vector<std::unique_ptr<ExecChannel>> _running;
-  ssh_counter_struct _socketBytes{};
-  ssh_counter_struct _packets{};
+    ssh_session _session;
+    SessionInbox &_inbox;
+    std::vector<std::unique_ptr<ExecChannel>> _running;
+    ssh_counter_struct _socketBytes{};
+    ssh_counter_struct _packets{};
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -13,15 +13,15 @@ struct ssh_session_struct;
 namespace zelvik::ssh {
 
 struct ServerKey {
-  std::string algorithm;
-  std::string fingerprint;
-  std::string openssh;  // "type base64"
+    std::string algorithm;
+    std::string fingerprint;
+    std::string openssh; // "type base64"
 
-  // Throws ConnectError when the session has no server key.
-  static ServerKey of(ssh_session_struct* session);
+    // Throws ConnectError when the session has no server key.
+    static ServerKey of(ssh_session_struct *session);
 
-  // True when one of the known keys is this key (same type and key blob).
-  bool isAmong(const std::vector<KnownHostKey>& known) const;
+    // True when one of the known keys is this key (same type and key blob).
+    bool isAmong(const std::vector<KnownHostKey> &known) const;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -12,10 +12,10 @@ class SessionInbox;
 class SessionListener;
 
 struct SessionContext {
-  SessionListener& listener;
-  QuestionRouter& router;
-  SessionInbox& inbox;
-  std::chrono::seconds timeout;
+    SessionListener &listener;
+    QuestionRouter &router;
+    SessionInbox &inbox;
+    std::chrono::seconds timeout;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

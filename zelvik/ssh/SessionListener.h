@@ -15,20 +15,20 @@ namespace zelvik::ssh {
 
 class SessionListener {
 public:
-  virtual ~SessionListener() = default;
+    virtual ~SessionListener() = default;
 
-  virtual void onStage(const std::string& text) {}
-  virtual void onConnected() {}
-  virtual void onOutput(std::string_view bytes) = 0;
-  virtual void onBanner(const std::string& host, const std::string& text) {}
+    virtual void onStage(const std::string &text) { }
+    virtual void onConnected() { }
+    virtual void onOutput(std::string_view bytes) = 0;
+    virtual void onBanner(const std::string &host, const std::string &text) { }
 
-  // A question returns true when it was handed to someone who will answer it through the
-  // QuestionRouter; false means nobody can be asked, which counts as a refusal.
-  virtual bool onHostKeyRequest(const HostKeyRequest& request) { return false; }
-  virtual bool onPromptRequest(const PromptRequest& request) { return false; }
-  virtual bool onDeviceSignRequest(const DeviceSignRequest& request) { return false; }
+    // A question returns true when it was handed to someone who will answer it through the
+    // QuestionRouter; false means nobody can be asked, which counts as a refusal.
+    virtual bool onHostKeyRequest(const HostKeyRequest &request) { return false; }
+    virtual bool onPromptRequest(const PromptRequest &request) { return false; }
+    virtual bool onDeviceSignRequest(const DeviceSignRequest &request) { return false; }
 
-  virtual void onClosed(const SessionEnd& end) = 0;
+    virtual void onClosed(const SessionEnd &end) = 0;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

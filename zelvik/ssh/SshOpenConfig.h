@@ -13,26 +13,26 @@
 namespace zelvik::ssh {
 
 struct PasswordAuth {
-  std::string password;
+    std::string password;
 };
 
 struct KeyAuth {
-  std::string pem;  // private key text (OpenSSH or PEM form)
-  std::optional<std::string> passphrase;
+    std::string pem; // private key text (OpenSSH or PEM form)
+    std::optional<std::string> passphrase;
 };
 
 struct CertificateAuth {
-  std::string pem;
-  std::optional<std::string> passphrase;
-  std::string certificate;  // one-line OpenSSH certificate signed for the key
+    std::string pem;
+    std::optional<std::string> passphrase;
+    std::string certificate; // one-line OpenSSH certificate signed for the key
 };
 
-struct KeyboardInteractiveAuth {};
+struct KeyboardInteractiveAuth { };
 
 // A key whose private part never leaves the device: signatures come from the app.
 struct DeviceKeyAuth {
-  std::string publicKey;  // one-line OpenSSH public key
-  std::string keyRef;
+    std::string publicKey; // one-line OpenSSH public key
+    std::string keyRef;
 };
 
 using SshAuth = std::variant<PasswordAuth, KeyAuth, CertificateAuth, KeyboardInteractiveAuth, DeviceKeyAuth>;
@@ -40,49 +40,49 @@ using SshAuth = std::variant<PasswordAuth, KeyAuth, CertificateAuth, KeyboardInt
 enum class ProxyKind { http, socks5 };
 
 struct ProxyConfig {
-  ProxyKind kind = ProxyKind::http;
-  std::string host;
-  uint16_t port = 0;
-  std::optional<std::string> username;
-  std::optional<std::string> password;
-  bool remoteDns = false;  // hand the name to the proxy instead of resolving it here
+    ProxyKind kind = ProxyKind::http;
+    std::string host;
+    uint16_t port = 0;
+    std::optional<std::string> username;
+    std::optional<std::string> password;
+    bool remoteDns = false; // hand the name to the proxy instead of resolving it here
 };
 
 // A server key the app already trusts for a hop's address and port.
 struct KnownHostKey {
-  std::string algorithm;  // key type, e.g. "ssh-ed25519"
-  std::string openssh;    // one-line OpenSSH public key ("type base64 [comment]") or the bare base64
+    std::string algorithm; // key type, e.g. "ssh-ed25519"
+    std::string openssh;   // one-line OpenSSH public key ("type base64 [comment]") or the bare base64
 };
 
 struct SshHopConfig {
-  std::string address;
-  uint16_t port = 22;
-  std::string username;
-  std::vector<SshAuth> auths;  // tried in this order
-  std::optional<ProxyConfig> proxy;
-  std::optional<std::string> kex;  // "prefer" (default), "require" or "classic"
-  std::vector<std::string> knownAlgorithms;  // key types to prefer in the host-key negotiation
-  // Keys accepted without asking. When empty, every server key is put to the app, which may
-  // answer at once from its own list of known hosts.
-  std::vector<KnownHostKey> knownKeys;
+    std::string address;
+    uint16_t port = 22;
+    std::string username;
+    std::vector<SshAuth> auths; // tried in this order
+    std::optional<ProxyConfig> proxy;
+    std::optional<std::string> kex;           // "prefer" (default), "require" or "classic"
+    std::vector<std::string> knownAlgorithms; // key types to prefer in the host-key negotiation
+    // Keys accepted without asking. When empty, every server key is put to the app, which may
+    // answer at once from its own list of known hosts.
+    std::vector<KnownHostKey> knownKeys;
 };
 
 struct EnvVar {
-  std::string name;
-  std::string value;
+    std::string name;
+    std::string value;
 };
 
 struct SshOpenConfig {
-  SshHopConfig hop;
-  std::vector<SshHopConfig> jumps;  // passed through first, in order
-  uint16_t cols = 80;
-  uint16_t rows = 24;
-  std::vector<EnvVar> env;
-  std::optional<uint64_t> keepaliveSecs;
-  std::optional<std::string> charset;  // the server's character set; UTF-8 when absent
-  std::optional<std::string> term;     // "xterm-256color" when absent
-  std::optional<std::string> command;  // run instead of an interactive shell
-  unsigned connectTimeoutSecs = 20;
+    SshHopConfig hop;
+    std::vector<SshHopConfig> jumps; // passed through first, in order
+    uint16_t cols = 80;
+    uint16_t rows = 24;
+    std::vector<EnvVar> env;
+    std::optional<uint64_t> keepaliveSecs;
+    std::optional<std::string> charset; // the server's character set; UTF-8 when absent
+    std::optional<std::string> term;    // "xterm-256color" when absent
+    std::optional<std::string> command; // run instead of an interactive shell
+    unsigned connectTimeoutSecs = 20;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -7,17 +7,17 @@ namespace zelvik::ssh {
 
 class WakePipe final {
 public:
-  WakePipe();
-  ~WakePipe();
-  WakePipe(const WakePipe&) = delete;
-  WakePipe& operator=(const WakePipe&) = delete;
+    WakePipe();
+    ~WakePipe();
+    WakePipe(const WakePipe &) = delete;
+    WakePipe &operator=(const WakePipe &) = delete;
 
-  int fd() const { return _fd; }
-  void signal();
-  void drain();
+    int fd() const { return _fd; }
+    void signal();
+    void drain();
 
 private:
-  int _fd = -1;
+    int _fd = -1;
 };
 
-}  // namespace zelvik::ssh
+} // namespace zelvik::ssh

@@ -31,8 +31,8 @@ constexpr uint16_t kInverse = 0x0100;
 constexpr uint16_t kHidden = 0x0200;
 constexpr uint16_t kStrike = 0x0400;
 constexpr uint16_t kSelected = 0x0800;
-constexpr uint16_t kAnyUnderline =
-    kUnderline | kDoubleUnderline | kCurlyUnderline | kDottedUnderline | kDashedUnderline;
+constexpr uint16_t kAnyUnderline = kUnderline | kDoubleUnderline | kCurlyUnderline | kDottedUnderline |
+    kDashedUnderline;
 } // namespace attr
 
 // One character cell. Sixteen bytes: the code point with three flags, two colour codes, the

@@ -14,12 +14,9 @@ uint8_t CharProps::compute(uint32_t cp)
     const int width = std::clamp(utf8proc_charwidth(c), 0, 2);
     const int boundclass = utf8proc_get_property(c)->boundclass;
     uint8_t props = static_cast<uint8_t>(width);
-    if (boundclass == UTF8PROC_BOUNDCLASS_PREPEND)
-        props |= kPrevPrepend;
-    if (boundclass == UTF8PROC_BOUNDCLASS_L)
-        props |= kPrevL;
-    if (boundclass == UTF8PROC_BOUNDCLASS_ZWJ)
-        props |= kPrevZwj;
+    if (boundclass == UTF8PROC_BOUNDCLASS_PREPEND) props |= kPrevPrepend;
+    if (boundclass == UTF8PROC_BOUNDCLASS_L) props |= kPrevL;
+    if (boundclass == UTF8PROC_BOUNDCLASS_ZWJ) props |= kPrevZwj;
     // Which previous classes could keep this character in their cluster (bit 0 Prepend,
     // bit 1 L, bit 2 ZWJ), from rules GB6-GB9b and GB11 of UAX #29.
     uint8_t joiners;
@@ -47,8 +44,7 @@ void CharProps::prepare()
     std::call_once(once, [] {
         static const std::unique_ptr<uint8_t[]> table = [] {
             auto t = std::make_unique<uint8_t[]>(kCached);
-            for (uint32_t cp = 0; cp < kCached; ++cp)
-                t[cp] = compute(cp);
+            for (uint32_t cp = 0; cp < kCached; ++cp) t[cp] = compute(cp);
             return t;
         }();
         s_table = table.get();

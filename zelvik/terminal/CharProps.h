@@ -24,23 +24,19 @@ public:
     static bool surelyBreaks(uint8_t prev, uint8_t next)
     {
         const uint8_t joiners = static_cast<uint8_t>((next & kBreakMask) >> kBreakShift);
-        if (joiners == 0x07)
-            return false;
+        if (joiners == 0x07) return false;
         return (prev & (joiners << 2)) == 0;
     }
 
     // Builds the table once (a few milliseconds); the Emulator calls it when it is made.
     static void prepare();
 
-    static uint8_t of(uint32_t cp)
-    {
-        return cp < kCached && s_table ? s_table[cp] : compute(cp);
-    }
+    static uint8_t of(uint32_t cp) { return cp < kCached && s_table ? s_table[cp] : compute(cp); }
     static int width(uint32_t cp) { return of(cp) & kWidthMask; }
 
 private:
     static constexpr uint32_t kCached = 0x20000;
-    static inline const uint8_t* s_table = nullptr;
+    static inline const uint8_t *s_table = nullptr;
     static uint8_t compute(uint32_t cp);
 };
 

@@ -25,10 +25,8 @@ constexpr uint16_t kDecGraphics[32] = {
 
 uint32_t mapCharset(uint8_t set, uint32_t c)
 {
-    if (set == Charsets::kDecGraphics && c >= 0x5F && c <= 0x7E)
-        return kDecGraphics[c - 0x5F];
-    if (set == Charsets::kBritish && c == '#')
-        return 0x00A3;
+    if (set == Charsets::kDecGraphics && c >= 0x5F && c <= 0x7E) return kDecGraphics[c - 0x5F];
+    if (set == Charsets::kBritish && c == '#') return 0x00A3;
     return c;
 }
 
@@ -36,14 +34,11 @@ bool isRegionalIndicator(uint32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
 
 } // namespace
 
-Emulator::Emulator(int cols, int rows, uint32_t scrollbackLines)
-    : _parser(*this)
-    , _main(cols, rows, scrollbackLines)
+Emulator::Emulator(int cols, int rows, uint32_t scrollbackLines) : _parser(*this), _main(cols, rows, scrollbackLines)
 {
     CharProps::prepare();
     _tabStops.assign(_main.cols(), 0);
-    for (int c = 0; c < _main.cols(); c += kTabWidth)
-        _tabStops[c] = 1;
+    for (int c = 0; c < _main.cols(); c += kTabWidth) _tabStops[c] = 1;
     penChanged();
 }
 
@@ -51,17 +46,15 @@ Emulator::~Emulator() = default;
 
 uint64_t Emulator::now() const
 {
-    if (_clock)
-        return _clock();
+    if (_clock) return _clock();
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void Emulator::feed(const uint8_t* data, size_t length)
+void Emulator::feed(const uint8_t *data, size_t length)
 {
-    if (length == 0)
-        return;
-    const Grid& g = _main.grid();
+    if (length == 0) return;
+    const Grid &g = _main.grid();
     const uint64_t linesBefore = g.droppedLines() + g.lineCount();
     _parser.feed(data, length);
     _stateDirty = true;
@@ -73,8 +66,7 @@ void Emulator::feed(const uint8_t* data, size_t length)
     const uint32_t modes = frameModes();
     if (modes != _reportedModes) {
         _reportedModes = modes;
-        if (_listener)
-            _listener->modesChanged(modes);
+        if (_listener) _listener->modesChanged(modes);
     }
 }
 
@@ -82,14 +74,12 @@ void Emulator::resize(int cols, int rows)
 {
     cols = std::clamp(cols, 2, 4096);
     rows = std::clamp(rows, 1, 4096);
-    if (cols == _main.cols() && rows == _main.rows())
-        return;
+    if (cols == _main.cols() && rows == _main.rows()) return;
     _main.resize(cols, rows, true);
-    if (_altScreen)
-        _altScreen->resize(cols, rows, false);
+    if (_altScreen) _altScreen->resize(cols, rows, false);
     // Saved cursors stay on the screen, as in xterm: growing it again does not bring back a
     // position that the smaller screen did not have.
-    for (SavedCursor* sv : {&_savedMain, &_savedAlt}) {
+    for (SavedCursor *sv : {&_savedMain, &_savedAlt}) {
         if (sv->col >= cols) {
             sv->col = cols - 1;
             sv->pendingWrap = false;
@@ -98,8 +88,7 @@ void Emulator::resize(int cols, int rows)
     }
     const size_t oldStops = _tabStops.size();
     _tabStops.resize(cols, 0);
-    for (size_t c = oldStops; c < _tabStops.size(); ++c)
-        _tabStops[c] = c % kTabWidth == 0;
+    for (size_t c = oldStops; c < _tabStops.size(); ++c) _tabStops[c] = c % kTabWidth == 0;
     _viewOffset = 0;
     _selection.clear();
     _selectionFromSearch = false;
@@ -148,26 +137,22 @@ void Emulator::compactExtras()
 {
     // Keeps the underline colours and links that cells still use; pens keep theirs by URI.
     // Nothing new since the last compaction means nothing to gain (and no scan to repeat).
-    if (_extras.additions() == _extrasCompactedAt)
-        return;
-    auto linkOf = [&](const Pen& pen) { return std::string(_extras.link(pen.linkId)); };
+    if (_extras.additions() == _extrasCompactedAt) return;
+    auto linkOf = [&](const Pen &pen) { return std::string(_extras.link(pen.linkId)); };
     const std::string penLink = linkOf(_pen);
     const std::string mainLink = linkOf(_savedMain.pen);
     const std::string altLink = linkOf(_savedAlt.pen);
     std::vector<bool> used(_extras.entryCount(), false);
-    auto mark = [&](uint16_t& ext) {
-        if (ext < used.size())
-            used[ext] = true;
+    auto mark = [&](uint16_t &ext) {
+        if (ext < used.size()) used[ext] = true;
     };
     _main.grid().forEachExt(mark);
-    if (_altScreen)
-        _altScreen->grid().forEachExt(mark);
+    if (_altScreen) _altScreen->grid().forEachExt(mark);
     const std::vector<uint16_t> remap = _extras.compact(used);
-    auto apply = [&](uint16_t& ext) { ext = ext < remap.size() ? remap[ext] : 0; };
+    auto apply = [&](uint16_t &ext) { ext = ext < remap.size() ? remap[ext] : 0; };
     _main.grid().forEachExt(apply);
-    if (_altScreen)
-        _altScreen->grid().forEachExt(apply);
-    auto relink = [&](Pen& pen, const std::string& uri) { pen.linkId = uri.empty() ? 0 : _extras.internLink("", uri); };
+    if (_altScreen) _altScreen->grid().forEachExt(apply);
+    auto relink = [&](Pen &pen, const std::string &uri) { pen.linkId = uri.empty() ? 0 : _extras.internLink("", uri); };
     relink(_pen, penLink);
     relink(_savedMain.pen, mainLink);
     relink(_savedAlt.pen, altLink);
@@ -176,7 +161,7 @@ void Emulator::compactExtras()
 
 // --- printing ---------------------------------------------------------------------------
 
-void Emulator::printAscii(const char* text, size_t length)
+void Emulator::printAscii(const char *text, size_t length)
 {
     if (_charsets.plain()) {
         active().writeAscii(text, length, _penCell, _modes.autowrap, _modes.insert);
@@ -185,13 +170,12 @@ void Emulator::printAscii(const char* text, size_t length)
         _graphemeState = 0;
         return;
     }
-    for (size_t i = 0; i < length; ++i)
-        printOne(mapCharset(_charsets.g[_charsets.gl], static_cast<uint8_t>(text[i])));
+    for (size_t i = 0; i < length; ++i) printOne(mapCharset(_charsets.g[_charsets.gl], static_cast<uint8_t>(text[i])));
 }
 
 void Emulator::printCodepoint(uint32_t cp)
 {
-    Screen& s = active();
+    Screen &s = active();
     const uint8_t props = CharProps::of(cp);
     // Most characters plainly start a new cluster; only the others need UAX #29's rules.
     if (CharProps::surelyBreaks(CharProps::of(_graphemePrev), props)) {
@@ -208,7 +192,8 @@ void Emulator::printCodepoint(uint32_t cp)
     // sequences, variation selectors, skin tones) join the previous cell.
     if (_graphemePrev != 0 && s.hasLast()) {
         const bool breaks = utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(_graphemePrev),
-            static_cast<utf8proc_int32_t>(cp), reinterpret_cast<utf8proc_int32_t*>(&_graphemeState));
+                                                             static_cast<utf8proc_int32_t>(cp),
+                                                             reinterpret_cast<utf8proc_int32_t *>(&_graphemeState));
         if (!breaks) {
             const bool flagPair = isRegionalIndicator(_graphemePrev) && isRegionalIndicator(cp);
             _graphemePrev = cp;
@@ -219,20 +204,19 @@ void Emulator::printCodepoint(uint32_t cp)
                 _lastPrinted = cp;
                 return;
             }
-            if (s.extendLast(cp))
-                return;
+            if (s.extendLast(cp)) return;
         }
     }
     _graphemeState = 0;
     utf8proc_grapheme_break_stateful(0, static_cast<utf8proc_int32_t>(cp),
-                                     reinterpret_cast<utf8proc_int32_t*>(&_graphemeState));
+                                     reinterpret_cast<utf8proc_int32_t *>(&_graphemeState));
     _graphemePrev = cp;
     printOne(cp);
 }
 
-void Emulator::printCodepoints(const uint32_t* cps, size_t count)
+void Emulator::printCodepoints(const uint32_t *cps, size_t count)
 {
-    Screen& s = active();
+    Screen &s = active();
     uint8_t prev = CharProps::of(_graphemePrev);
     for (size_t i = 0; i < count; ++i) {
         const uint32_t cp = cps[i];
@@ -255,7 +239,7 @@ void Emulator::printCodepoints(const uint32_t* cps, size_t count)
 
 void Emulator::printOne(uint32_t cp)
 {
-    Screen& s = active();
+    Screen &s = active();
     if (cp < 0x7F && cp >= 0x20) {
         const char c = static_cast<char>(cp);
         s.writeAscii(&c, 1, _penCell, _modes.autowrap, _modes.insert);
@@ -276,19 +260,17 @@ void Emulator::printOne(uint32_t cp)
 void Emulator::lineFeed()
 {
     active().lineFeed(blank());
-    if (_modes.newline)
-        active().carriageReturn();
+    if (_modes.newline) active().carriageReturn();
 }
 
 void Emulator::tab(int count)
 {
-    Screen& s = active();
-    auto& c = s.cursor();
+    Screen &s = active();
+    auto &c = s.cursor();
     int col = c.col;
     while (count-- > 0) {
         ++col;
-        while (col < s.cols() - 1 && !_tabStops[col])
-            ++col;
+        while (col < s.cols() - 1 && !_tabStops[col]) ++col;
         if (col >= s.cols() - 1) {
             col = s.cols() - 1;
             break;
@@ -300,12 +282,11 @@ void Emulator::tab(int count)
 
 void Emulator::backTab(int count)
 {
-    auto& c = active().cursor();
+    auto &c = active().cursor();
     int col = c.col;
     while (count-- > 0 && col > 0) {
         --col;
-        while (col > 0 && !_tabStops[col])
-            --col;
+        while (col > 0 && !_tabStops[col]) --col;
     }
     c.col = col;
     c.pendingWrap = false;
@@ -313,12 +294,11 @@ void Emulator::backTab(int count)
 
 void Emulator::execute(uint8_t control)
 {
-    Screen& s = active();
+    Screen &s = active();
     _graphemePrev = 0;
     switch (control) {
     case 0x07:
-        if (_listener)
-            _listener->bell();
+        if (_listener) _listener->bell();
         break;
     case 0x08:
         s.backspace();
@@ -347,8 +327,8 @@ void Emulator::execute(uint8_t control)
 
 void Emulator::saveCursor()
 {
-    SavedCursor& sv = _alt ? _savedAlt : _savedMain;
-    const auto& c = active().cursor();
+    SavedCursor &sv = _alt ? _savedAlt : _savedMain;
+    const auto &c = active().cursor();
     sv.row = c.row;
     sv.col = c.col;
     sv.pendingWrap = c.pendingWrap;
@@ -359,8 +339,8 @@ void Emulator::saveCursor()
 
 void Emulator::restoreCursor()
 {
-    const SavedCursor& sv = _alt ? _savedAlt : _savedMain;
-    Screen& s = active();
+    const SavedCursor &sv = _alt ? _savedAlt : _savedMain;
+    Screen &s = active();
     s.moveTo(sv.row, sv.col);
     s.cursor().pendingWrap = sv.pendingWrap && s.cursor().col == s.cols() - 1;
     _pen = sv.pen;
@@ -369,9 +349,9 @@ void Emulator::restoreCursor()
     penChanged();
 }
 
-void Emulator::escDispatch(const Intermediates& inter, uint8_t final)
+void Emulator::escDispatch(const Intermediates &inter, uint8_t final)
 {
-    Screen& s = active();
+    Screen &s = active();
     _graphemePrev = 0;
     const uint8_t im = inter.first();
     if (im == 0) {
@@ -429,7 +409,7 @@ void Emulator::escDispatch(const Intermediates& inter, uint8_t final)
 
 void Emulator::cursorTo(int row, int col)
 {
-    Screen& s = active();
+    Screen &s = active();
     if (_modes.origin) {
         row = std::clamp(row + s.top(), s.top(), s.bottom());
     }
@@ -438,8 +418,7 @@ void Emulator::cursorTo(int row, int col)
 
 void Emulator::reply(std::string_view bytes)
 {
-    if (_listener)
-        _listener->replyToHost(bytes);
+    if (_listener) _listener->replyToHost(bytes);
 }
 
 void Emulator::reset()
@@ -450,14 +429,12 @@ void Emulator::reset()
     _savedMain = SavedCursor{};
     _savedAlt = SavedCursor{};
     _cursorShape = 0;
-    if (_alt)
-        switchScreen(false, false);
+    if (_alt) switchScreen(false, false);
     _main.setRegion(0, _main.rows() - 1);
     _main.clearAll(Cell{});
     _main.moveTo(0, 0);
     std::fill(_tabStops.begin(), _tabStops.end(), 0);
-    for (size_t c = 0; c < _tabStops.size(); c += kTabWidth)
-        _tabStops[c] = 1;
+    for (size_t c = 0; c < _tabStops.size(); c += kTabWidth) _tabStops[c] = 1;
     _titleStack.clear();
     _selection.clear();
     _viewOffset = 0;
@@ -484,15 +461,13 @@ void Emulator::softReset()
 
 void Emulator::switchScreen(bool alt, bool clear)
 {
-    if (_alt == alt)
-        return;
+    if (_alt == alt) return;
     if (alt) {
         if (!_altScreen || _altScreen->cols() != _main.cols() || _altScreen->rows() != _main.rows())
             _altScreen = std::make_unique<Screen>(_main.cols(), _main.rows(), 0);
         _altScreen->cursor() = _main.cursor();
         _alt = true;
-        if (clear)
-            _altScreen->clearAll(blank());
+        if (clear) _altScreen->clearAll(blank());
     } else {
         _alt = false;
     }

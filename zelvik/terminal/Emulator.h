@@ -50,19 +50,19 @@ public:
 
     Emulator(int cols, int rows, uint32_t scrollbackLines);
     ~Emulator() override;
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
+    Emulator(const Emulator &) = delete;
+    Emulator &operator=(const Emulator &) = delete;
 
-    void setListener(EmulatorListener* listener) { _listener = listener; }
+    void setListener(EmulatorListener *listener) { _listener = listener; }
     void setClock(Clock clock) { _clock = std::move(clock); }
 
     // Program output.
-    void feed(const uint8_t* data, size_t length);
-    void feed(std::string_view bytes) { feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+    void feed(const uint8_t *data, size_t length);
+    void feed(std::string_view bytes) { feed(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()); }
 
     void resize(int cols, int rows);
     void setCellPixels(int width, int height);
-    void setTheme(const Theme& theme)
+    void setTheme(const Theme &theme)
     {
         _theme = theme;
         _themeSet = true;
@@ -74,8 +74,8 @@ public:
     // true, or returns false when nothing changed or synchronized output holds frames back.
     // `fullFrame` always writes a complete frame (the app's "redraw now").
     bool frameDirty() const;
-    bool takeFrame(std::vector<uint8_t>& out);
-    void fullFrame(std::vector<uint8_t>& out);
+    bool takeFrame(std::vector<uint8_t> &out);
+    void fullFrame(std::vector<uint8_t> &out);
 
     // The scrolled-back view. Positive deltas go back into the history. Returns whether the
     // view moved.
@@ -87,10 +87,10 @@ public:
     int cols() const { return _main.cols(); }
     int rows() const { return _main.rows(); }
     bool altScreen() const { return _alt; }
-    const Screen& screen() const { return _alt ? *_altScreen : _main; }
+    const Screen &screen() const { return _alt ? *_altScreen : _main; }
     uint32_t frameModes() const;
     uint8_t cursorStyle() const;
-    const std::string& title() const { return _title; }
+    const std::string &title() const { return _title; }
     Cell cellAt(int col, int row) const;
     std::string cellText(int col, int row) const;
     std::string rowText(int row) const;
@@ -156,18 +156,18 @@ private:
     };
 
     // ParserExecutor
-    void printAscii(const char* text, size_t length) override;
+    void printAscii(const char *text, size_t length) override;
     void printCodepoint(uint32_t cp) override;
-    void printCodepoints(const uint32_t* cps, size_t count) override;
+    void printCodepoints(const uint32_t *cps, size_t count) override;
     void execute(uint8_t control) override;
-    void escDispatch(const Intermediates& inter, uint8_t final) override;
-    void csiDispatch(const CsiParams& params, const Intermediates& inter, uint8_t final) override;
+    void escDispatch(const Intermediates &inter, uint8_t final) override;
+    void csiDispatch(const CsiParams &params, const Intermediates &inter, uint8_t final) override;
     void oscDispatch(std::string_view payload, bool belTerminated) override;
-    void dcsDispatch(const CsiParams& params, const Intermediates& inter, uint8_t final,
+    void dcsDispatch(const CsiParams &params, const Intermediates &inter, uint8_t final,
                      std::string_view payload) override;
 
-    Screen& active() { return _alt ? *_altScreen : _main; }
-    const Screen& active() const { return _alt ? *_altScreen : _main; }
+    Screen &active() { return _alt ? *_altScreen : _main; }
+    const Screen &active() const { return _alt ? *_altScreen : _main; }
     void penChanged();
     void compactExtras();
     Cell blank() const;
@@ -182,7 +182,7 @@ private:
     void saveCursor();
     void restoreCursor();
     void softReset();
-    void windowOp(const CsiParams& params);
+    void windowOp(const CsiParams &params);
     void reply(std::string_view bytes);
     void replyOsc(std::string_view body, bool bel);
     void osc133(std::string_view args);
@@ -196,10 +196,10 @@ private:
 
     // Frames and view helpers.
     size_t viewTopIndex() const;
-    void encodeFrame(std::vector<uint8_t>& out, bool forceFull);
+    void encodeFrame(std::vector<uint8_t> &out, bool forceFull);
     void invalidateSelection();
     int lineToViewRow(uint64_t absolute) const;
-    bool lineOfViewRow(int row, size_t& index) const;
+    bool lineOfViewRow(int row, size_t &index) const;
     void showLine(size_t index);
     std::string lineText(size_t index) const;
 
@@ -207,7 +207,7 @@ private:
     Screen _main;
     std::unique_ptr<Screen> _altScreen;
     bool _alt = false;
-    EmulatorListener* _listener = nullptr;
+    EmulatorListener *_listener = nullptr;
     Clock _clock;
 
     Modes _modes;

@@ -23,10 +23,10 @@ std::string csi(std::string_view body)
 
 } // namespace
 
-void Emulator::csiDispatch(const CsiParams& p, const Intermediates& inter, uint8_t final)
+void Emulator::csiDispatch(const CsiParams &p, const Intermediates &inter, uint8_t final)
 {
-    Screen& s = active();
-    auto& c = s.cursor();
+    Screen &s = active();
+    auto &c = s.cursor();
     _graphemePrev = 0;
     const uint8_t prefix = inter.prefix();
     const uint8_t im = inter.first();
@@ -102,8 +102,7 @@ void Emulator::csiDispatch(const CsiParams& p, const Intermediates& inter, uint8
             s.scrollUp(n, blank());
             break;
         case 'T': // SD (five parameters would be xterm's mouse highlight tracking)
-            if (p.count <= 1)
-                s.scrollDown(n, blank());
+            if (p.count <= 1) s.scrollDown(n, blank());
             break;
         case 'X': // ECH
             s.eraseChars(n, blank());
@@ -114,28 +113,23 @@ void Emulator::csiDispatch(const CsiParams& p, const Intermediates& inter, uint8
         case 'b': { // REP
             if (_lastPrinted >= 0x20) {
                 const int count = std::min(n, s.cols() * s.rows());
-                for (int i = 0; i < count; ++i)
-                    printOne(_lastPrinted);
+                for (int i = 0; i < count; ++i) printOne(_lastPrinted);
             }
             break;
         }
         case 'c': // DA1: a VT220 with ANSI colour
-            if (p.raw(0) == 0)
-                reply("\x1b[?62;22c");
+            if (p.raw(0) == 0) reply("\x1b[?62;22c");
             break;
         case 'd': // VPA
             cursorTo(n - 1, c.col);
             break;
         case 'g': // TBC
-            if (p.raw(0) == 0)
-                _tabStops[c.col] = 0;
-            else if (p.raw(0) == 3)
-                std::fill(_tabStops.begin(), _tabStops.end(), 0);
+            if (p.raw(0) == 0) _tabStops[c.col] = 0;
+            else if (p.raw(0) == 3) std::fill(_tabStops.begin(), _tabStops.end(), 0);
             break;
         case 'h':
         case 'l':
-            for (int i = 0; i < p.count; ++i)
-                setMode(p.raw(i), false, final == 'h');
+            for (int i = 0; i < p.count; ++i) setMode(p.raw(i), false, final == 'h');
             break;
         case 'm':
             Sgr::apply(p, _pen);
@@ -178,12 +172,10 @@ void Emulator::csiDispatch(const CsiParams& p, const Intermediates& inter, uint8
         switch (final) {
         case 'h':
         case 'l':
-            for (int i = 0; i < p.count; ++i)
-                setMode(p.raw(i), true, final == 'h');
+            for (int i = 0; i < p.count; ++i) setMode(p.raw(i), true, final == 'h');
             break;
         case 'J': // DECSED, no protected cells here
-            if (p.raw(0) <= 2)
-                s.eraseInDisplay(p.raw(0), blank());
+            if (p.raw(0) <= 2) s.eraseInDisplay(p.raw(0), blank());
             break;
         case 'K': // DECSEL
             s.eraseInLine(p.raw(0), blank());
@@ -201,10 +193,8 @@ void Emulator::csiDispatch(const CsiParams& p, const Intermediates& inter, uint8
     }
 
     if (prefix == '>' && im == 0) {
-        if (final == 'c' && p.raw(0) == 0)
-            reply("\x1b[>1;10;0c"); // DA2: VT220, firmware 10
-        else if (final == 'q' && p.raw(0) == 0)
-            reply(std::string("\x1bP>|") + kTerminalName + "\x1b\\"); // XTVERSION
+        if (final == 'c' && p.raw(0) == 0) reply("\x1b[>1;10;0c"); // DA2: VT220, firmware 10
+        else if (final == 'q' && p.raw(0) == 0) reply(std::string("\x1bP>|") + kTerminalName + "\x1b\\"); // XTVERSION
         return;
     }
 
@@ -231,10 +221,8 @@ void Emulator::csiDispatch(const CsiParams& p, const Intermediates& inter, uint8
 void Emulator::setMode(int mode, bool priv, bool on)
 {
     if (!priv) {
-        if (mode == 4)
-            _modes.insert = on;
-        else if (mode == 20)
-            _modes.newline = on;
+        if (mode == 4) _modes.insert = on;
+        else if (mode == 20) _modes.newline = on;
         return;
     }
     switch (mode) {
@@ -242,8 +230,7 @@ void Emulator::setMode(int mode, bool priv, bool on)
         _modes.appCursor = on;
         break;
     case 5:
-        if (_modes.reverseVideo != on)
-            _needFull = true;
+        if (_modes.reverseVideo != on) _needFull = true;
         _modes.reverseVideo = on;
         break;
     case 6:
@@ -264,10 +251,8 @@ void Emulator::setMode(int mode, bool priv, bool on)
     case 1001: // highlight tracking is reported as plain press tracking
     case 1002:
     case 1003:
-        if (on)
-            _modes.mouseTracking = static_cast<uint16_t>(mode == 1001 ? 1000 : mode);
-        else if (_modes.mouseTracking == (mode == 1001 ? 1000 : mode))
-            _modes.mouseTracking = 0;
+        if (on) _modes.mouseTracking = static_cast<uint16_t>(mode == 1001 ? 1000 : mode);
+        else if (_modes.mouseTracking == (mode == 1001 ? 1000 : mode)) _modes.mouseTracking = 0;
         break;
     case 1004:
         _modes.focus = on;
@@ -289,23 +274,19 @@ void Emulator::setMode(int mode, bool priv, bool on)
         _modes.bracketedPaste = on;
         break;
     case 2026:
-        if (on && !_modes.sync)
-            _syncSince = now();
+        if (on && !_modes.sync) _syncSince = now();
         _modes.sync = on;
         break;
     case 47:
         switchScreen(on, false);
         break;
     case 1047:
-        if (!on && _alt)
-            _altScreen->clearAll(blank());
+        if (!on && _alt) _altScreen->clearAll(blank());
         switchScreen(on, false);
         break;
     case 1048:
-        if (on)
-            saveCursor();
-        else
-            restoreCursor();
+        if (on) saveCursor();
+        else restoreCursor();
         break;
     case 1049:
         if (on) {
@@ -328,44 +309,59 @@ int Emulator::modeState(int mode, bool priv) const
 {
     auto state = [](bool on) { return on ? 1 : 2; };
     if (!priv) {
-        if (mode == 4)
-            return state(_modes.insert);
-        if (mode == 20)
-            return state(_modes.newline);
+        if (mode == 4) return state(_modes.insert);
+        if (mode == 20) return state(_modes.newline);
         return 0;
     }
     switch (mode) {
-    case 1: return state(_modes.appCursor);
-    case 5: return state(_modes.reverseVideo);
-    case 6: return state(_modes.origin);
-    case 7: return state(_modes.autowrap);
-    case 12: return state(_modes.cursorBlink);
-    case 25: return state(_modes.cursorVisible);
+    case 1:
+        return state(_modes.appCursor);
+    case 5:
+        return state(_modes.reverseVideo);
+    case 6:
+        return state(_modes.origin);
+    case 7:
+        return state(_modes.autowrap);
+    case 12:
+        return state(_modes.cursorBlink);
+    case 25:
+        return state(_modes.cursorVisible);
     case 9:
     case 1000:
     case 1002:
-    case 1003: return state(_modes.mouseTracking == mode);
-    case 1004: return state(_modes.focus);
-    case 1005: return state(_modes.mouseUtf8);
-    case 1006: return state(_modes.mouseSgr);
-    case 1007: return state(_modes.altScroll);
-    case 1015: return state(_modes.mouseUrxvt);
-    case 2004: return state(_modes.bracketedPaste);
-    case 2026: return state(_modes.sync);
+    case 1003:
+        return state(_modes.mouseTracking == mode);
+    case 1004:
+        return state(_modes.focus);
+    case 1005:
+        return state(_modes.mouseUtf8);
+    case 1006:
+        return state(_modes.mouseSgr);
+    case 1007:
+        return state(_modes.altScroll);
+    case 1015:
+        return state(_modes.mouseUrxvt);
+    case 2004:
+        return state(_modes.bracketedPaste);
+    case 2026:
+        return state(_modes.sync);
     case 47:
     case 1047:
-    case 1049: return state(_alt);
-    default: return 0;
+    case 1049:
+        return state(_alt);
+    default:
+        return 0;
     }
 }
 
-void Emulator::windowOp(const CsiParams& p)
+void Emulator::windowOp(const CsiParams &p)
 {
-    const Screen& s = active();
+    const Screen &s = active();
     switch (p.raw(0)) {
     case 14: // text area in pixels
         if (_cellWidth > 0 && _cellHeight > 0)
-            reply(csi("4;" + std::to_string(s.rows() * _cellHeight) + ";" + std::to_string(s.cols() * _cellWidth) + "t"));
+            reply(
+                csi("4;" + std::to_string(s.rows() * _cellHeight) + ";" + std::to_string(s.cols() * _cellWidth) + "t"));
         break;
     case 16: // cell size in pixels
         if (_cellWidth > 0 && _cellHeight > 0)
@@ -378,16 +374,14 @@ void Emulator::windowOp(const CsiParams& p)
         reply(csi("9;" + std::to_string(s.rows()) + ";" + std::to_string(s.cols()) + "t"));
         break;
     case 22: // push title
-        if (_titleStack.size() >= kMaxTitleStack)
-            _titleStack.erase(_titleStack.begin());
+        if (_titleStack.size() >= kMaxTitleStack) _titleStack.erase(_titleStack.begin());
         _titleStack.push_back(_title);
         break;
     case 23: // pop title
         if (!_titleStack.empty()) {
             _title = std::move(_titleStack.back());
             _titleStack.pop_back();
-            if (_listener)
-                _listener->titleChanged(_title);
+            if (_listener) _listener->titleChanged(_title);
         }
         break;
     default:
@@ -397,12 +391,10 @@ void Emulator::windowOp(const CsiParams& p)
     }
 }
 
-void Emulator::dcsDispatch(const CsiParams& params, const Intermediates& inter, uint8_t final,
-                           std::string_view payload)
+void Emulator::dcsDispatch(const CsiParams &params, const Intermediates &inter, uint8_t final, std::string_view payload)
 {
     // DECRQSS (DEC STD 070; xterm): report a setting as the sequence that would set it.
-    if (!(inter.first() == '$' && final == 'q'))
-        return;
+    if (!(inter.first() == '$' && final == 'q')) return;
     std::string body;
     if (payload == "r") {
         body = std::to_string(active().top() + 1) + ";" + std::to_string(active().bottom() + 1) + "r";
@@ -411,18 +403,16 @@ void Emulator::dcsDispatch(const CsiParams& params, const Intermediates& inter, 
         body = std::to_string(base + (_modes.cursorBlink ? 0 : 1)) + " q";
     } else if (payload == "m") {
         body = "0";
-        static constexpr std::pair<uint16_t, const char*> kAttrs[] = {{attr::kBold, ";1"},
-            {attr::kDim, ";2"}, {attr::kItalic, ";3"}, {attr::kUnderline, ";4"}, {attr::kInverse, ";7"},
-            {attr::kHidden, ";8"}, {attr::kStrike, ";9"}, {attr::kDoubleUnderline, ";21"}};
-        for (const auto& [bit, text] : kAttrs)
-            if (_pen.attrs & bit)
-                body += text;
-        auto colour = [&](uint32_t code, const char* base) {
-            if ((code >> 24) == 0x01)
-                body += std::string(";") + base + ":5:" + std::to_string(code & 0xFF);
+        static constexpr std::pair<uint16_t, const char *> kAttrs[] = {
+            {attr::kBold, ";1"},    {attr::kDim, ";2"},    {attr::kItalic, ";3"}, {attr::kUnderline, ";4"},
+            {attr::kInverse, ";7"}, {attr::kHidden, ";8"}, {attr::kStrike, ";9"}, {attr::kDoubleUnderline, ";21"}};
+        for (const auto &[bit, text] : kAttrs)
+            if (_pen.attrs & bit) body += text;
+        auto colour = [&](uint32_t code, const char *base) {
+            if ((code >> 24) == 0x01) body += std::string(";") + base + ":5:" + std::to_string(code & 0xFF);
             else if ((code >> 24) == 0xFF)
-                body += std::string(";") + base + ":2::" + std::to_string((code >> 16) & 0xFF) + ":"
-                    + std::to_string((code >> 8) & 0xFF) + ":" + std::to_string(code & 0xFF);
+                body += std::string(";") + base + ":2::" + std::to_string((code >> 16) & 0xFF) + ":" +
+                    std::to_string((code >> 8) & 0xFF) + ":" + std::to_string(code & 0xFF);
         };
         colour(_pen.fg, "38");
         colour(_pen.bg, "48");

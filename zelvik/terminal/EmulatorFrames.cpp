@@ -18,12 +18,9 @@ constexpr size_t kRowCountOffset = 22;
 uint32_t Emulator::frameModes() const
 {
     uint32_t m = 0;
-    if (_modes.appCursor)
-        m |= frameMode::kAppCursor;
-    if (_modes.appKeypad)
-        m |= frameMode::kAppKeypad;
-    if (_alt)
-        m |= frameMode::kAltScreen;
+    if (_modes.appCursor) m |= frameMode::kAppCursor;
+    if (_modes.appKeypad) m |= frameMode::kAppKeypad;
+    if (_alt) m |= frameMode::kAltScreen;
     switch (_modes.mouseTracking) {
     case 9:
     case 1000:
@@ -38,16 +35,11 @@ uint32_t Emulator::frameModes() const
     default:
         break;
     }
-    if (_modes.mouseSgr)
-        m |= frameMode::kMouseSgr;
-    if (_modes.bracketedPaste)
-        m |= frameMode::kBracketedPaste;
-    if (_modes.focus)
-        m |= frameMode::kFocus;
-    if (_modes.altScroll)
-        m |= frameMode::kAltScroll;
-    if (_modes.cursorVisible)
-        m |= frameMode::kCursorVisible;
+    if (_modes.mouseSgr) m |= frameMode::kMouseSgr;
+    if (_modes.bracketedPaste) m |= frameMode::kBracketedPaste;
+    if (_modes.focus) m |= frameMode::kFocus;
+    if (_modes.altScroll) m |= frameMode::kAltScroll;
+    if (_modes.cursorVisible) m |= frameMode::kCursorVisible;
     return m;
 }
 
@@ -57,43 +49,32 @@ uint8_t Emulator::cursorStyle() const
     return static_cast<uint8_t>(_cursorShape | (_modes.cursorBlink ? 0x80 : 0));
 }
 
-size_t Emulator::viewTopIndex() const
-{
-    return active().grid().screenTopIndex() - viewOffset();
-}
+size_t Emulator::viewTopIndex() const { return active().grid().screenTopIndex() - viewOffset(); }
 
 bool Emulator::frameDirty() const
 {
-    if (_needFull || _stateDirty || _allRowsDirty || _alt != _lastAlt)
-        return true;
-    const Grid& g = active().grid();
-    if (g.absoluteOf(viewTopIndex()) != _lastViewTop)
-        return true;
+    if (_needFull || _stateDirty || _allRowsDirty || _alt != _lastAlt) return true;
+    const Grid &g = active().grid();
+    if (g.absoluteOf(viewTopIndex()) != _lastViewTop) return true;
     for (int r = 0; r < active().rows(); ++r)
-        if (active().isDirty(r))
-            return true;
+        if (active().isDirty(r)) return true;
     return false;
 }
 
-bool Emulator::takeFrame(std::vector<uint8_t>& out)
+bool Emulator::takeFrame(std::vector<uint8_t> &out)
 {
-    if (_modes.sync && now() - _syncSince < kSyncHoldMs)
-        return false;
-    if (!frameDirty())
-        return false;
+    if (_modes.sync && now() - _syncSince < kSyncHoldMs) return false;
+    if (!frameDirty()) return false;
     encodeFrame(out, false);
     return !out.empty();
 }
 
-void Emulator::fullFrame(std::vector<uint8_t>& out)
-{
-    encodeFrame(out, true);
-}
+void Emulator::fullFrame(std::vector<uint8_t> &out) { encodeFrame(out, true); }
 
-void Emulator::encodeFrame(std::vector<uint8_t>& out, bool forceFull)
+void Emulator::encodeFrame(std::vector<uint8_t> &out, bool forceFull)
 {
-    Screen& s = active();
-    const Grid& g = s.grid();
+    Screen &s = active();
+    const Grid &g = s.grid();
     const int rows = s.rows();
     const size_t top = viewTopIndex();
     const uint64_t topAbs = g.absoluteOf(top);
@@ -139,10 +120,9 @@ void Emulator::encodeFrame(std::vector<uint8_t>& out, bool forceFull)
     };
     for (int vr = 0; vr < rows; ++vr) {
         const int live = vr - static_cast<int>(offset);
-        const bool send = full || _allRowsDirty || (live >= 0 && s.isDirty(live))
-            || (shift < 0 && vr >= rows + shift) || (shift > 0 && vr < shift);
-        if (!send)
-            continue;
+        const bool send = full || _allRowsDirty || (live >= 0 && s.isDirty(live)) ||
+            (shift < 0 && vr >= rows + shift) || (shift > 0 && vr < shift);
+        if (!send) continue;
         enc.addRow(static_cast<uint16_t>(vr), g, top + vr, _extras, styleOf(top + vr));
         ++rowsSent;
     }
@@ -155,20 +135,19 @@ void Emulator::encodeFrame(std::vector<uint8_t>& out, bool forceFull)
     if (!_alt) {
         for (int vr = 0; vr < rows; ++vr) {
             const uint32_t id = g.lineInfo(top + vr).promptId;
-            if (id)
-                marks.push_back({static_cast<uint16_t>(vr), static_cast<uint8_t>(_shell.stateOf(id))});
+            if (id) marks.push_back({static_cast<uint16_t>(vr), static_cast<uint8_t>(_shell.stateOf(id))});
         }
     }
     std::optional<FrameEncoder::InputSpan> span;
     if (!_alt && _shell.typing()) {
-        const auto* cmd = _shell.current();
+        const auto *cmd = _shell.current();
         const int64_t start = static_cast<int64_t>(cmd->inputLine) - static_cast<int64_t>(topAbs);
         span = FrameEncoder::InputSpan{static_cast<int16_t>(std::clamp<int64_t>(start, -32768, 32767)),
-            static_cast<uint16_t>(cmd->inputCol), static_cast<int16_t>(std::min(cursorViewRow, 32767))};
+                                       static_cast<uint16_t>(cmd->inputCol),
+                                       static_cast<int16_t>(std::min(cursorViewRow, 32767))};
     }
     uint32_t next = _seq + 1;
-    if (next == 0)
-        next = 1; // 0 means "no sequence number"
+    if (next == 0) next = 1; // 0 means "no sequence number"
     enc.finish(marks, span, next);
 
     // A frame that would repeat the last one exactly is not sent.
@@ -184,8 +163,7 @@ void Emulator::encodeFrame(std::vector<uint8_t>& out, bool forceFull)
         _lastHeaderTail = std::move(signature);
     }
     _main.clearDirty();
-    if (_altScreen)
-        _altScreen->clearDirty();
+    if (_altScreen) _altScreen->clearDirty();
     _needFull = false;
     _stateDirty = false;
     _allRowsDirty = false;

@@ -22,26 +22,25 @@ class EmulatorListener {
 public:
     virtual ~EmulatorListener() = default;
 
-    virtual void replyToHost(std::string_view bytes) {}
-    virtual void titleChanged(std::string_view title) {}
-    virtual void bell() {}
+    virtual void replyToHost(std::string_view bytes) { }
+    virtual void titleChanged(std::string_view title) { }
+    virtual void bell() { }
     // OSC 7: the shell's current folder (a decoded path).
-    virtual void folderReported(std::string_view path) {}
+    virtual void folderReported(std::string_view path) { }
     // OSC 9 and OSC 777 notify.
-    virtual void notice(std::string_view title, std::string_view body) {}
+    virtual void notice(std::string_view title, std::string_view body) { }
     // OSC 9;4: state 0 clears, 1 normal, 2 error, 3 busy, 4 paused; value in percent.
-    virtual void progress(uint8_t state, uint8_t value) {}
+    virtual void progress(uint8_t state, uint8_t value) { }
     // OSC 52 set: the program asks to put text on the clipboard; the app asks the user.
-    virtual void clipboardSetRequested(std::string_view text) {}
-    virtual void promptMark(PromptMarkKind kind) {}
+    virtual void clipboardSetRequested(std::string_view text) { }
+    virtual void promptMark(PromptMarkKind kind) { }
     // A command seen through shell integration started (C) or ended (D).
-    virtual void commandStarted(std::string_view command) {}
-    virtual void commandEnded(const std::optional<std::string>& command,
-                              std::optional<int32_t> exitCode, uint64_t durationMs)
-    {
-    }
+    virtual void commandStarted(std::string_view command) { }
+    virtual void commandEnded(const std::optional<std::string> &command, std::optional<int32_t> exitCode,
+                              uint64_t durationMs)
+    { }
     // The mode bits that frames carry changed (mouse reporting, bracketed paste, ...).
-    virtual void modesChanged(uint32_t frameModes) {}
+    virtual void modesChanged(uint32_t frameModes) { }
 };
 
 } // namespace zelvik::term

@@ -14,15 +14,14 @@ namespace {
 
 constexpr size_t kMaxTitleBytes = 4096;
 
-bool parseInt(std::string_view s, int& value)
+bool parseInt(std::string_view s, int &value)
 {
-    if (s.empty())
-        return false;
+    if (s.empty()) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-std::string_view field(std::string_view& rest)
+std::string_view field(std::string_view &rest)
 {
     const size_t semi = rest.find(';');
     std::string_view head = rest.substr(0, semi);
@@ -32,17 +31,14 @@ std::string_view field(std::string_view& rest)
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 // RFC 3986 percent-decoding; false for a malformed escape.
-bool percentDecode(std::string_view in, std::string& out)
+bool percentDecode(std::string_view in, std::string &out)
 {
     out.clear();
     for (size_t i = 0; i < in.size(); ++i) {
@@ -50,12 +46,10 @@ bool percentDecode(std::string_view in, std::string& out)
             out.push_back(in[i]);
             continue;
         }
-        if (i + 2 >= in.size())
-            return false;
+        if (i + 2 >= in.size()) return false;
         const int hi = hexValue(in[i + 1]);
         const int lo = hexValue(in[i + 2]);
-        if (hi < 0 || lo < 0)
-            return false;
+        if (hi < 0 || lo < 0) return false;
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
     }
@@ -63,7 +57,7 @@ bool percentDecode(std::string_view in, std::string& out)
 }
 
 // RFC 4648 base64; false for anything but the alphabet, padding and line breaks.
-bool base64Decode(std::string_view in, std::string& out)
+bool base64Decode(std::string_view in, std::string &out)
 {
     out.clear();
     uint32_t acc = 0;
@@ -71,25 +65,17 @@ bool base64Decode(std::string_view in, std::string& out)
     bool padding = false;
     for (char ch : in) {
         int v;
-        if (ch >= 'A' && ch <= 'Z')
-            v = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z')
-            v = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9')
-            v = ch - '0' + 52;
-        else if (ch == '+')
-            v = 62;
-        else if (ch == '/')
-            v = 63;
+        if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
+        else if (ch == '+') v = 62;
+        else if (ch == '/') v = 63;
         else if (ch == '=') {
             padding = true;
             continue;
-        } else if (ch == '\r' || ch == '\n')
-            continue;
-        else
-            return false;
-        if (padding)
-            return false;
+        } else if (ch == '\r' || ch == '\n') continue;
+        else return false;
+        if (padding) return false;
         acc = (acc << 6) | static_cast<uint32_t>(v);
         bits += 6;
         if (bits >= 8) {
@@ -106,16 +92,14 @@ void Emulator::oscDispatch(std::string_view payload, bool bel)
 {
     std::string_view rest = payload;
     int command = -1;
-    if (!parseInt(field(rest), command))
-        return;
+    if (!parseInt(field(rest), command)) return;
     switch (command) {
     case 0:
     case 2: {
         std::string title(rest.substr(0, kMaxTitleBytes));
         if (title != _title) {
             _title = std::move(title);
-            if (_listener)
-                _listener->titleChanged(_title);
+            if (_listener) _listener->titleChanged(_title);
         }
         break;
     }
@@ -124,8 +108,7 @@ void Emulator::oscDispatch(std::string_view payload, bool bel)
             int index = -1;
             const bool ok = parseInt(field(rest), index);
             const std::string_view spec = field(rest);
-            if (ok && index >= 0 && index < 256 && spec == "?")
-                colourQuery(4, index, bel);
+            if (ok && index >= 0 && index < 256 && spec == "?") colourQuery(4, index, bel);
         }
         break;
     case 10:
@@ -133,8 +116,7 @@ void Emulator::oscDispatch(std::string_view payload, bool bel)
     case 12:
         // Each further "?" asks for the next colour of the sequence (xterm).
         for (int which = command; which <= 12 && !rest.empty(); ++which) {
-            if (field(rest) == "?")
-                colourQuery(which, 0, bel);
+            if (field(rest) == "?") colourQuery(which, 0, bel);
         }
         break;
     case 7:
@@ -175,8 +157,7 @@ void Emulator::replyOsc(std::string_view body, bool bel)
 
 void Emulator::colourQuery(int which, int index, bool bel)
 {
-    if (!_themeSet)
-        return; // the colours are the app's; without its theme there is nothing true to say
+    if (!_themeSet) return; // the colours are the app's; without its theme there is nothing true to say
     Theme::Rgb rgb = which == 4 ? _theme.indexed(index)
         : which == 10           ? _theme.foreground
         : which == 11           ? _theme.background
@@ -184,8 +165,7 @@ void Emulator::colourQuery(int which, int index, bool bel)
     char buf[64];
     if (which == 4)
         std::snprintf(buf, sizeof buf, "4;%d;rgb:%04x/%04x/%04x", index, rgb.r * 257, rgb.g * 257, rgb.b * 257);
-    else
-        std::snprintf(buf, sizeof buf, "%d;rgb:%04x/%04x/%04x", which, rgb.r * 257, rgb.g * 257, rgb.b * 257);
+    else std::snprintf(buf, sizeof buf, "%d;rgb:%04x/%04x/%04x", which, rgb.r * 257, rgb.g * 257, rgb.b * 257);
     replyOsc(buf, bel);
 }
 
@@ -196,8 +176,7 @@ void Emulator::osc7(std::string_view uri)
     if (path.substr(0, 7) == "file://") {
         path.remove_prefix(7);
         const size_t slash = path.find('/');
-        if (slash == std::string_view::npos)
-            return;
+        if (slash == std::string_view::npos) return;
         path.remove_prefix(slash);
     } else if (path.empty() || path[0] != '/') {
         return;
@@ -207,24 +186,21 @@ void Emulator::osc7(std::string_view uri)
         return;
     _folder = std::move(decoded);
     _folderSet = true;
-    if (_listener)
-        _listener->folderReported(_folder);
+    if (_listener) _listener->folderReported(_folder);
 }
 
 void Emulator::osc8(std::string_view args)
 {
     // OSC 8 ; params ; URI ST, params being key=value pairs separated by ':'.
     const size_t semi = args.find(';');
-    if (semi == std::string_view::npos)
-        return;
+    if (semi == std::string_view::npos) return;
     std::string_view params = args.substr(0, semi);
     const std::string_view uri = args.substr(semi + 1);
     std::string_view id;
     while (!params.empty()) {
         const size_t colon = params.find(':');
         const std::string_view kv = params.substr(0, colon);
-        if (kv.substr(0, 3) == "id=")
-            id = kv.substr(3);
+        if (kv.substr(0, 3) == "id=") id = kv.substr(3);
         params = colon == std::string_view::npos ? std::string_view() : params.substr(colon + 1);
     }
     _pen.linkId = uri.empty() ? 0 : _extras.internLink(id, uri);
@@ -244,14 +220,12 @@ void Emulator::osc9(std::string_view args)
         int value = 0;
         parseInt(field(rest), state);
         parseInt(field(rest), value);
-        if (state < 0 || state > 4)
-            state = 0;
+        if (state < 0 || state > 4) state = 0;
         if (_listener)
             _listener->progress(static_cast<uint8_t>(state), static_cast<uint8_t>(std::clamp(value, 0, 100)));
         return;
     }
-    if (_listener && !args.empty())
-        _listener->notice("", args);
+    if (_listener && !args.empty()) _listener->notice("", args);
 }
 
 void Emulator::osc52(std::string_view args)
@@ -259,80 +233,66 @@ void Emulator::osc52(std::string_view args)
     // OSC 52 ; selection ; base64 ST. Only setting is honoured: a query ("?") would hand the
     // user's clipboard to whatever runs in the terminal, so it is never answered.
     const size_t semi = args.find(';');
-    if (semi == std::string_view::npos)
-        return;
+    if (semi == std::string_view::npos) return;
     const std::string_view data = args.substr(semi + 1);
-    if (data == "?" || data.empty())
-        return;
+    if (data == "?" || data.empty()) return;
     std::string text;
-    if (!base64Decode(data, text))
-        return;
-    if (_listener)
-        _listener->clipboardSetRequested(text);
+    if (!base64Decode(data, text)) return;
+    if (_listener) _listener->clipboardSetRequested(text);
 }
 
 void Emulator::osc133(std::string_view args)
 {
-    if (args.empty())
-        return;
+    if (args.empty()) return;
     const char kind = args[0];
     std::string_view options = args.size() > 1 && args[1] == ';' ? args.substr(2) : std::string_view();
-    Grid& g = _main.grid();
-    const auto& c = _main.cursor();
+    Grid &g = _main.grid();
+    const auto &c = _main.cursor();
     _shell.markSeen();
     switch (kind) {
     case 'A': {
-        auto& cmd = _shell.begin();
+        auto &cmd = _shell.begin();
         if (!_alt) {
             _main.grid().info(c.row).promptId = cmd.id;
             _main.markDirty(c.row);
         }
-        if (_listener)
-            _listener->promptMark(PromptMarkKind::PromptStart);
+        if (_listener) _listener->promptMark(PromptMarkKind::PromptStart);
         break;
     }
     case 'B': {
-        auto* cmd = _shell.current();
-        if (!cmd || cmd->started || cmd->ended)
-            cmd = &_shell.begin();
+        auto *cmd = _shell.current();
+        if (!cmd || cmd->started || cmd->ended) cmd = &_shell.begin();
         cmd->hasInput = true;
         cmd->inputLine = g.absoluteOf(g.screenTopIndex() + c.row);
         cmd->inputCol = c.col;
-        if (_listener)
-            _listener->promptMark(PromptMarkKind::CommandStart);
+        if (_listener) _listener->promptMark(PromptMarkKind::CommandStart);
         break;
     }
     case 'C': {
-        auto* cmd = _shell.current();
-        if (!cmd || cmd->started || cmd->ended)
-            cmd = &_shell.begin();
+        auto *cmd = _shell.current();
+        if (!cmd || cmd->started || cmd->ended) cmd = &_shell.begin();
         cmd->started = true;
         cmd->startMs = now();
         // The command line: what the shell says it is, else what was typed after B.
         std::string text;
         while (!options.empty()) {
             const std::string_view opt = field(options);
-            if (opt.substr(0, 8) == "cmdline=")
-                text.assign(opt.substr(8));
-            else if (opt.substr(0, 12) == "cmdline_url=")
-                percentDecode(opt.substr(12), text);
+            if (opt.substr(0, 8) == "cmdline=") text.assign(opt.substr(8));
+            else if (opt.substr(0, 12) == "cmdline_url=") percentDecode(opt.substr(12), text);
         }
         if (text.empty() && cmd->hasInput) {
             const size_t first = g.indexOf(cmd->inputLine);
             const size_t cursorIndex = g.screenTopIndex() + c.row;
             if (first != SIZE_MAX && first <= cursorIndex) {
                 size_t last = cursorIndex;
-                if (c.col == 0 && last > first)
-                    --last;
+                if (c.col == 0 && last > first) --last;
                 for (size_t i = first; i <= last; ++i) {
                     const bool wrapped = g.lineInfo(i).flags & RowInfo::kWrapped;
                     g.appendText(text, i, i == first ? cmd->inputCol : 0, g.cols(), !wrapped);
-                    if (i != last && !wrapped)
-                        text.push_back('\n');
+                    if (i != last && !wrapped) text.push_back('\n');
                 }
             }
-            while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
-                text.pop_back();
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
         }
         cmd->text = std::move(text);
         if (!_alt) {
@@ -345,14 +305,12 @@ void Emulator::osc133(std::string_view args)
         break;
     }
     case 'D': {
-        auto* cmd = _shell.current();
-        if (!cmd || cmd->ended)
-            break;
+        auto *cmd = _shell.current();
+        if (!cmd || cmd->ended) break;
         cmd->ended = true;
         cmd->endMs = now();
         int code = 0;
-        if (parseInt(field(options), code))
-            cmd->exitCode = code;
+        if (parseInt(field(options), code)) cmd->exitCode = code;
         if (_listener) {
             _listener->promptMark(PromptMarkKind::CommandEnd);
             if (cmd->started) {

@@ -15,26 +15,23 @@ constexpr std::string_view kSchemes[] = {"https://", "http://", "ftp://", "file:
 
 bool startsWithNoCase(std::string_view s, size_t at, std::string_view prefix)
 {
-    if (s.size() - at < prefix.size())
-        return false;
+    if (s.size() - at < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i])
-            return false;
+        if (std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i]) return false;
     return true;
 }
 
 bool isUrlStop(char c)
 {
-    return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`'
-        || c == '{' || c == '}' || c == '|' || c == '\\' || c == '^';
+    return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`' ||
+        c == '{' || c == '}' || c == '|' || c == '\\' || c == '^';
 }
 
 } // namespace
 
-bool Emulator::lineOfViewRow(int row, size_t& index) const
+bool Emulator::lineOfViewRow(int row, size_t &index) const
 {
-    if (row < 0 || row >= active().rows())
-        return false;
+    if (row < 0 || row >= active().rows()) return false;
     index = viewTopIndex() + row;
     return true;
 }
@@ -42,9 +39,8 @@ bool Emulator::lineOfViewRow(int row, size_t& index) const
 Cell Emulator::cellAt(int col, int row) const
 {
     size_t index = 0;
-    if (!lineOfViewRow(row, index) || col < 0 || col >= cols())
-        return Cell{};
-    const Grid& g = active().grid();
+    if (!lineOfViewRow(row, index) || col < 0 || col >= cols()) return Cell{};
+    const Grid &g = active().grid();
     return col < g.lineInfo(index).used ? g.line(index)[col] : Cell{};
 }
 
@@ -52,16 +48,12 @@ std::string Emulator::cellText(int col, int row) const
 {
     size_t index = 0;
     std::string out;
-    if (!lineOfViewRow(row, index) || col < 0 || col >= cols())
-        return out;
-    const Grid& g = active().grid();
+    if (!lineOfViewRow(row, index) || col < 0 || col >= cols()) return out;
+    const Grid &g = active().grid();
     const Cell c = cellAt(col, row);
-    if (c.isSpacer() || c.codepoint() == 0)
-        return out;
-    if (c.hasCluster())
-        out.assign(g.cluster(index, col));
-    if (out.empty())
-        utf8::append(out, c.codepoint());
+    if (c.isSpacer() || c.codepoint() == 0) return out;
+    if (c.hasCluster()) out.assign(g.cluster(index, col));
+    if (out.empty()) utf8::append(out, c.codepoint());
     return out;
 }
 
@@ -80,32 +72,26 @@ std::string Emulator::rowText(int row) const
 
 std::optional<std::string> Emulator::reportedFolder() const
 {
-    if (!_folderSet)
-        return std::nullopt;
+    if (!_folderSet) return std::nullopt;
     return _folder;
 }
 
 std::optional<std::string> Emulator::linkAt(int col, int row) const
 {
     size_t index = 0;
-    if (!lineOfViewRow(row, index) || col < 0 || col >= cols())
-        return std::nullopt;
-    const Grid& g = active().grid();
+    if (!lineOfViewRow(row, index) || col < 0 || col >= cols()) return std::nullopt;
+    const Grid &g = active().grid();
     Cell cell = cellAt(col, row);
-    if (cell.isSpacer() && col > 0)
-        cell = cellAt(col - 1, row);
+    if (cell.isSpacer() && col > 0) cell = cellAt(col - 1, row);
     if (cell.ext) {
         const auto link = _extras.link(_extras.entry(cell.ext).linkId);
-        if (!link.empty())
-            return std::string(link);
+        if (!link.empty()) return std::string(link);
     }
     // A plain address in the text: look at the whole soft-wrapped line around the cell.
     size_t first = index;
-    while (first > 0 && (g.lineInfo(first - 1).flags & RowInfo::kWrapped))
-        --first;
+    while (first > 0 && (g.lineInfo(first - 1).flags & RowInfo::kWrapped)) --first;
     size_t last = index;
-    while (last + 1 < g.lineCount() && (g.lineInfo(last).flags & RowInfo::kWrapped))
-        ++last;
+    while (last + 1 < g.lineCount() && (g.lineInfo(last).flags & RowInfo::kWrapped)) ++last;
     std::string text;
     std::vector<uint16_t> columns;
     std::vector<size_t> lineOfByte;
@@ -121,27 +107,21 @@ std::optional<std::string> Emulator::linkAt(int col, int row) const
             break;
         }
     }
-    if (at == SIZE_MAX || isUrlStop(text[at]))
-        return std::nullopt;
+    if (at == SIZE_MAX || isUrlStop(text[at])) return std::nullopt;
     size_t begin = at;
-    while (begin > 0 && !isUrlStop(text[begin - 1]))
-        --begin;
+    while (begin > 0 && !isUrlStop(text[begin - 1])) --begin;
     size_t end = at;
-    while (end < text.size() && !isUrlStop(text[end]))
-        ++end;
+    while (end < text.size() && !isUrlStop(text[end])) ++end;
     size_t scheme = SIZE_MAX;
     for (size_t p = begin; p <= at; ++p)
         for (auto s : kSchemes)
-            if (startsWithNoCase(text, p, s))
-                scheme = p;
-    if (scheme == SIZE_MAX)
-        return std::nullopt;
+            if (startsWithNoCase(text, p, s)) scheme = p;
+    if (scheme == SIZE_MAX) return std::nullopt;
     std::string url = text.substr(scheme, end - scheme);
     // Punctuation that ends a sentence, and a closing bracket without its opening one, are
     // not part of the address.
     for (;;) {
-        if (url.empty())
-            break;
+        if (url.empty()) break;
         const char back = url.back();
         if (back == '.' || back == ',' || back == ';' || back == ':' || back == '!' || back == '?') {
             url.pop_back();
@@ -157,26 +137,20 @@ std::optional<std::string> Emulator::linkAt(int col, int row) const
         break;
     }
     for (auto s : kSchemes)
-        if (url.size() <= s.size() && startsWithNoCase(url, 0, s))
-            return std::nullopt;
-    if (at >= scheme + url.size())
-        return std::nullopt;
+        if (url.size() <= s.size() && startsWithNoCase(url, 0, s)) return std::nullopt;
+    if (at >= scheme + url.size()) return std::nullopt;
     return url;
 }
 
 // --- selection -----------------------------------------------------------------------------
 
-void Emulator::invalidateSelection()
-{
-    _allRowsDirty = true;
-}
+void Emulator::invalidateSelection() { _allRowsDirty = true; }
 
 void Emulator::selectStart(int col, int row, bool rightHalf, Selection::Mode mode)
 {
     size_t index = 0;
-    if (!lineOfViewRow(row, index))
-        return;
-    const Grid& g = active().grid();
+    if (!lineOfViewRow(row, index)) return;
+    const Grid &g = active().grid();
     _selection.start(g, g.absoluteOf(index), std::clamp(col, 0, cols() - 1), rightHalf, mode);
     _selectionFromSearch = false;
     invalidateSelection();
@@ -184,9 +158,8 @@ void Emulator::selectStart(int col, int row, bool rightHalf, Selection::Mode mod
 
 void Emulator::selectUpdate(int col, int row, bool rightHalf)
 {
-    if (!_selection.active())
-        return;
-    const Grid& g = active().grid();
+    if (!_selection.active()) return;
+    const Grid &g = active().grid();
     row = std::clamp(row, 0, rows() - 1);
     _selection.update(g, g.absoluteOf(viewTopIndex() + row), std::clamp(col, 0, cols() - 1), rightHalf);
     invalidateSelection();
@@ -201,8 +174,7 @@ void Emulator::selectAll()
 
 void Emulator::selectClear()
 {
-    if (!_selection.active())
-        return;
+    if (!_selection.active()) return;
     _selection.clear();
     _selectionFromSearch = false;
     invalidateSelection();
@@ -210,15 +182,14 @@ void Emulator::selectClear()
 
 std::optional<std::string> Emulator::selectionText() const
 {
-    if (_selection.empty())
-        return std::nullopt;
+    if (_selection.empty()) return std::nullopt;
     return _selection.text(active().grid());
 }
 
 std::string Emulator::textOfRange(int startCol, int startRow, int endCol, int endRow) const
 {
     Selection range;
-    const Grid& g = active().grid();
+    const Grid &g = active().grid();
     startRow = std::clamp(startRow, 0, rows() - 1);
     endRow = std::clamp(endRow, 0, rows() - 1);
     range.setRange(g.absoluteOf(viewTopIndex() + startRow), std::clamp(startCol, 0, cols()),
@@ -230,13 +201,11 @@ std::string Emulator::textOfRange(int startCol, int startRow, int endCol, int en
 
 void Emulator::showLine(size_t index)
 {
-    if (_alt)
-        return;
-    const Grid& g = _main.grid();
+    if (_alt) return;
+    const Grid &g = _main.grid();
     const size_t top = viewTopIndex();
     const size_t rowCount = static_cast<size_t>(rows());
-    if (index >= top && index < top + rowCount)
-        return;
+    if (index >= top && index < top + rowCount) return;
     size_t newTop = index > rowCount / 2 ? index - rowCount / 2 : 0;
     newTop = std::min(newTop, g.screenTopIndex());
     _viewOffset = static_cast<uint32_t>(g.screenTopIndex() - newTop);
@@ -244,15 +213,13 @@ void Emulator::showLine(size_t index)
 
 bool Emulator::search(std::string_view query, bool forward)
 {
-    if (query.empty())
-        return false;
-    const Grid& g = active().grid();
+    if (query.empty()) return false;
+    const Grid &g = active().grid();
     const bool foldCase = std::none_of(query.begin(), query.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    auto fold = [&](std::string& s) {
+    auto fold = [&](std::string &s) {
         if (foldCase)
-            for (char& c : s)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
+            for (char &c : s)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     };
     const size_t total = g.lineCount();
     size_t line;
@@ -285,11 +252,9 @@ bool Emulator::search(std::string_view query, bool forward)
             }
         } else {
             for (size_t p = text.find(query); p != std::string::npos; p = text.find(query, p + 1))
-                if (step > 0 || static_cast<int>(columns[p]) < col)
-                    found = p;
+                if (step > 0 || static_cast<int>(columns[p]) < col) found = p;
         }
-        if (found == std::string::npos)
-            continue;
+        if (found == std::string::npos) continue;
         const int startCol = columns[found];
         const int lastCol = columns[found + query.size() - 1];
         const Cell last = lastCol < g.lineInfo(index).used ? g.line(index)[lastCol] : Cell{};
@@ -308,8 +273,7 @@ bool Emulator::search(std::string_view query, bool forward)
 
 void Emulator::clearSearch()
 {
-    if (_selectionFromSearch)
-        selectClear();
+    if (_selectionFromSearch) selectClear();
     _selectionFromSearch = false;
 }
 
@@ -317,12 +281,10 @@ void Emulator::clearSearch()
 
 bool Emulator::scrollView(int32_t delta)
 {
-    if (_alt)
-        return false;
+    if (_alt) return false;
     const int64_t wanted = std::clamp<int64_t>(static_cast<int64_t>(_viewOffset) + delta, 0,
                                                static_cast<int64_t>(_main.grid().scrollbackCount()));
-    if (wanted == _viewOffset)
-        return false;
+    if (wanted == _viewOffset) return false;
     _viewOffset = static_cast<uint32_t>(wanted);
     return true;
 }
@@ -331,9 +293,8 @@ bool Emulator::scrollView(int32_t delta)
 
 bool Emulator::jumpToPrompt(bool forward)
 {
-    if (_alt)
-        return false;
-    const Grid& g = _main.grid();
+    if (_alt) return false;
+    const Grid &g = _main.grid();
     const size_t top = viewTopIndex();
     size_t target = SIZE_MAX;
     if (forward) {
@@ -349,85 +310,71 @@ bool Emulator::jumpToPrompt(bool forward)
                 break;
             }
     }
-    if (target == SIZE_MAX)
-        return false;
-    return scrollView(static_cast<int32_t>(static_cast<int64_t>(top) - static_cast<int64_t>(std::min(target, g.screenTopIndex()))));
+    if (target == SIZE_MAX) return false;
+    return scrollView(
+        static_cast<int32_t>(static_cast<int64_t>(top) - static_cast<int64_t>(std::min(target, g.screenTopIndex()))));
 }
 
 std::optional<ShellCommandInfo> Emulator::commandAt(int row) const
 {
     size_t index = 0;
-    if (_alt || !lineOfViewRow(row, index))
-        return std::nullopt;
-    const auto* cmd = _shell.find(_main.grid().lineInfo(index).promptId);
-    if (!cmd)
-        return std::nullopt;
+    if (_alt || !lineOfViewRow(row, index)) return std::nullopt;
+    const auto *cmd = _shell.find(_main.grid().lineInfo(index).promptId);
+    if (!cmd) return std::nullopt;
     return _shell.infoOf(*cmd);
 }
 
 std::optional<ShellCommandInfo> Emulator::lastCommand() const
 {
-    const auto* cmd = _shell.lastRun();
-    if (!cmd)
-        return std::nullopt;
+    const auto *cmd = _shell.lastRun();
+    if (!cmd) return std::nullopt;
     return _shell.infoOf(*cmd);
 }
 
 std::optional<std::string> Emulator::typedCommand() const
 {
-    if (_alt || !_shell.typing())
-        return std::nullopt;
-    const auto* cmd = _shell.current();
-    const Grid& g = _main.grid();
+    if (_alt || !_shell.typing()) return std::nullopt;
+    const auto *cmd = _shell.current();
+    const Grid &g = _main.grid();
     const size_t first = g.indexOf(cmd->inputLine);
     size_t last = g.screenTopIndex() + _main.cursor().row;
-    if (first == SIZE_MAX || first > last)
-        return std::nullopt;
-    while (last + 1 < g.lineCount() && (g.lineInfo(last).flags & RowInfo::kWrapped))
-        ++last;
+    if (first == SIZE_MAX || first > last) return std::nullopt;
+    while (last + 1 < g.lineCount() && (g.lineInfo(last).flags & RowInfo::kWrapped)) ++last;
     std::string text;
     for (size_t i = first; i <= last; ++i) {
         const bool wrapped = g.lineInfo(i).flags & RowInfo::kWrapped;
         g.appendText(text, i, i == first ? cmd->inputCol : 0, g.cols(), !wrapped);
-        if (i != last && !wrapped)
-            text.push_back('\n');
+        if (i != last && !wrapped) text.push_back('\n');
     }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
-        text.pop_back();
-    if (text.empty())
-        return std::nullopt;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    if (text.empty()) return std::nullopt;
     return text;
 }
 
 namespace {
 
 // Lines [first, end) that hold the output of the command whose prompt is on `promptIndex`.
-bool outputRange(const Grid& g, size_t promptIndex, size_t cursorIndex, size_t& first, size_t& end)
+bool outputRange(const Grid &g, size_t promptIndex, size_t cursorIndex, size_t &first, size_t &end)
 {
     const uint32_t id = g.lineInfo(promptIndex).promptId;
-    if (!id)
-        return false;
+    if (!id) return false;
     first = SIZE_MAX;
     for (size_t i = promptIndex; i < g.lineCount(); ++i) {
-        const RowInfo& ri = g.lineInfo(i);
-        if (i > promptIndex && ri.promptId && ri.promptId != id)
-            break;
+        const RowInfo &ri = g.lineInfo(i);
+        if (i > promptIndex && ri.promptId && ri.promptId != id) break;
         if (ri.outputId == id) {
             first = i;
             break;
         }
     }
-    if (first == SIZE_MAX)
-        return false;
+    if (first == SIZE_MAX) return false;
     end = first;
     while (end < g.lineCount() && !(end > first && g.lineInfo(end).promptId)) {
-        if (end > cursorIndex)
-            break;
+        if (end > cursorIndex) break;
         ++end;
     }
     // Blank lines at the end are not output.
-    while (end > first && g.lineInfo(end - 1).used == 0)
-        --end;
+    while (end > first && g.lineInfo(end - 1).used == 0) --end;
     return end > first;
 }
 
@@ -436,35 +383,29 @@ bool outputRange(const Grid& g, size_t promptIndex, size_t cursorIndex, size_t& 
 std::optional<std::string> Emulator::commandOutputAt(int row) const
 {
     size_t index = 0;
-    if (_alt || !lineOfViewRow(row, index))
-        return std::nullopt;
-    const Grid& g = _main.grid();
+    if (_alt || !lineOfViewRow(row, index)) return std::nullopt;
+    const Grid &g = _main.grid();
     size_t first = 0;
     size_t end = 0;
-    if (!outputRange(g, index, g.screenTopIndex() + _main.cursor().row, first, end))
-        return std::nullopt;
+    if (!outputRange(g, index, g.screenTopIndex() + _main.cursor().row, first, end)) return std::nullopt;
     std::string text;
     for (size_t i = first; i < end; ++i) {
         const bool wrapped = g.lineInfo(i).flags & RowInfo::kWrapped;
         g.appendText(text, i, 0, g.cols(), !wrapped);
-        if (i + 1 < end && !wrapped)
-            text.push_back('\n');
+        if (i + 1 < end && !wrapped) text.push_back('\n');
     }
-    if (text.empty())
-        return std::nullopt;
+    if (text.empty()) return std::nullopt;
     return text;
 }
 
 bool Emulator::selectCommandOutput(int row)
 {
     size_t index = 0;
-    if (_alt || !lineOfViewRow(row, index))
-        return false;
-    const Grid& g = _main.grid();
+    if (_alt || !lineOfViewRow(row, index)) return false;
+    const Grid &g = _main.grid();
     size_t first = 0;
     size_t end = 0;
-    if (!outputRange(g, index, g.screenTopIndex() + _main.cursor().row, first, end))
-        return false;
+    if (!outputRange(g, index, g.screenTopIndex() + _main.cursor().row, first, end)) return false;
     _selection.setRange(g.absoluteOf(first), 0, g.absoluteOf(end - 1), g.cols());
     _selectionFromSearch = false;
     invalidateSelection();
@@ -473,24 +414,19 @@ bool Emulator::selectCommandOutput(int row)
 
 bool Emulator::asksSecret() const
 {
-    if (_alt)
-        return false;
-    const auto& c = _main.cursor();
+    if (_alt) return false;
+    const auto &c = _main.cursor();
     std::string text;
     _main.grid().appendText(text, _main.grid().screenTopIndex() + c.row, 0, c.col, true);
-    for (char& ch : text)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (text.empty() || text.back() != ':')
-        return false;
+    for (char &ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (text.empty() || text.back() != ':') return false;
     for (std::string_view word : {"password", "passphrase", "passcode", "pin", "verification code", "one-time code"}) {
         const size_t at = text.rfind(word);
-        if (at == std::string::npos)
-            continue;
+        if (at == std::string::npos) continue;
         const bool startsWord = at == 0 || !std::isalpha(static_cast<unsigned char>(text[at - 1]));
         const size_t after = at + word.size();
         const bool endsWord = after >= text.size() || !std::isalpha(static_cast<unsigned char>(text[after]));
-        if (startsWord && endsWord)
-            return true;
+        if (startsWord && endsWord) return true;
     }
     return false;
 }
@@ -498,8 +434,7 @@ bool Emulator::asksSecret() const
 size_t Emulator::memoryBytes() const
 {
     size_t bytes = sizeof(*this) + _main.grid().memoryBytes() + _extras.memoryBytes() + _parser.bufferedBytes();
-    if (_altScreen)
-        bytes += _altScreen->grid().memoryBytes();
+    if (_altScreen) bytes += _altScreen->grid().memoryBytes();
     return bytes;
 }
 

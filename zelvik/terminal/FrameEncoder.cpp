@@ -12,14 +12,14 @@ namespace zelvik::term {
 
 void FrameEncoder::put16(uint16_t v)
 {
-    uint8_t* p = grow(2);
+    uint8_t *p = grow(2);
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 void FrameEncoder::put32(uint32_t v)
 {
-    uint8_t* p = grow(4);
+    uint8_t *p = grow(4);
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v >> 16);
@@ -32,7 +32,7 @@ void FrameEncoder::patch16(size_t at, uint16_t v)
     _out[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-void FrameEncoder::begin(const Header& h)
+void FrameEncoder::begin(const Header &h)
 {
     _at = 0;
     put8(h.kind);
@@ -47,8 +47,7 @@ void FrameEncoder::begin(const Header& h)
     _rowCountAt = _at;
     put16(0);
     _rowCount = 0;
-    if (h.kind == kKindScroll)
-        put32(static_cast<uint32_t>(h.scrolled));
+    if (h.kind == kKindScroll) put32(static_cast<uint32_t>(h.scrolled));
 }
 
 void FrameEncoder::addEmptyRow(uint16_t rowIndex)
@@ -58,18 +57,16 @@ void FrameEncoder::addEmptyRow(uint16_t rowIndex)
     patch16(_rowCountAt, ++_rowCount);
 }
 
-void FrameEncoder::addRow(uint16_t rowIndex, const Grid& grid, size_t line, const StyleExtras& extras,
-                          const RowStyle& style)
+void FrameEncoder::addRow(uint16_t rowIndex, const Grid &grid, size_t line, const StyleExtras &extras,
+                          const RowStyle &style)
 {
-    const RowInfo& ri = grid.lineInfo(line);
-    const Cell* cells = grid.line(line);
+    const RowInfo &ri = grid.lineInfo(line);
+    const Cell *cells = grid.line(line);
     const int cols = grid.cols();
     // Reverse video and a selection past the text make blanks visible, so they are sent.
     int end = ri.used;
-    if (style.reverse)
-        end = cols;
-    else if (style.selectTo > end && style.selectFrom < style.selectTo)
-        end = style.selectTo;
+    if (style.reverse) end = cols;
+    else if (style.selectTo > end && style.selectFrom < style.selectTo) end = style.selectTo;
     put16(rowIndex);
     const size_t runCountAt = _at;
     put16(0);
@@ -84,13 +81,10 @@ void FrameEncoder::addRow(uint16_t rowIndex, const Grid& grid, size_t line, cons
 
     for (int col = 0; col < end; ++col) {
         const Cell cell = col < ri.used ? cells[col] : Cell{};
-        if (cell.isSpacer())
-            continue;
+        if (cell.isSpacer()) continue;
         uint16_t attrs = cell.attrs;
-        if (style.reverse)
-            attrs ^= attr::kInverse;
-        if (col >= style.selectFrom && col < style.selectTo)
-            attrs |= attr::kSelected;
+        if (style.reverse) attrs ^= attr::kInverse;
+        if (col >= style.selectFrom && col < style.selectTo) attrs |= attr::kSelected;
         const uint32_t cp = cell.codepoint();
         const uint32_t lineColour = cell.ext ? extras.entry(cell.ext).lineColour : 0;
         if ((cp == 0 || cp == ' ') && cell.fg == 0 && cell.bg == 0 && attrs == 0) {
@@ -101,8 +95,7 @@ void FrameEncoder::addRow(uint16_t rowIndex, const Grid& grid, size_t line, cons
             continue; // default blanks are gaps between runs
         }
         if (!inRun || cell.fg != runFg || cell.bg != runBg || lineColour != runLine || attrs != runAttrs) {
-            if (inRun)
-                patch16(cellCountAt, cellCount);
+            if (inRun) patch16(cellCountAt, cellCount);
             put16(static_cast<uint16_t>(col));
             cellCountAt = _at;
             put16(0);
@@ -122,50 +115,47 @@ void FrameEncoder::addRow(uint16_t rowIndex, const Grid& grid, size_t line, cons
         if (cell.hasCluster()) {
             const auto cluster = grid.cluster(line, col);
             text.assign(cluster);
-            if (text.empty())
-                utf8::append(text, cp);
+            if (text.empty()) utf8::append(text, cp);
             if (text.size() > 255) {
                 // Cut at a character boundary: the frame's length byte holds at most 255.
                 size_t cut = 255;
-                while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80)
-                    --cut;
+                while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
                 text.resize(cut);
             }
-            uint8_t* p = grow(2 + text.size());
+            uint8_t *p = grow(2 + text.size());
             p[0] = width;
             p[1] = static_cast<uint8_t>(text.size());
             std::memcpy(p + 2, text.data(), text.size());
         } else if (cp == 0) {
-            uint8_t* p = grow(2);
+            uint8_t *p = grow(2);
             p[0] = width;
             p[1] = 0;
         } else if (cp < 0x100) {
             // One byte stands for the character of that code (ISO 8859-1 range).
-            uint8_t* p = grow(3);
+            uint8_t *p = grow(3);
             p[0] = width;
             p[1] = 1;
             p[2] = static_cast<uint8_t>(cp);
         } else {
             text.clear();
             utf8::append(text, cp);
-            uint8_t* p = grow(2 + text.size());
+            uint8_t *p = grow(2 + text.size());
             p[0] = width;
             p[1] = static_cast<uint8_t>(text.size());
             std::memcpy(p + 2, text.data(), text.size());
         }
         ++cellCount;
     }
-    if (inRun)
-        patch16(cellCountAt, cellCount);
+    if (inRun) patch16(cellCountAt, cellCount);
     patch16(runCountAt, runCount);
     patch16(_rowCountAt, ++_rowCount);
 }
 
-void FrameEncoder::finish(const std::vector<Mark>& marks, const std::optional<InputSpan>& span, uint32_t seq)
+void FrameEncoder::finish(const std::vector<Mark> &marks, const std::optional<InputSpan> &span, uint32_t seq)
 {
     _tailStart = _at;
     put16(static_cast<uint16_t>(marks.size()));
-    for (const Mark& m : marks) {
+    for (const Mark &m : marks) {
         put16(m.row);
         put8(m.state);
     }

@@ -50,27 +50,22 @@ public:
         int16_t endRow;
     };
 
-    explicit FrameEncoder(std::vector<uint8_t>& out)
-        : _out(out)
-    {
-    }
+    explicit FrameEncoder(std::vector<uint8_t> &out) : _out(out) { }
 
-    void begin(const Header& header);
-    void addRow(uint16_t rowIndex, const Grid& grid, size_t line, const StyleExtras& extras,
-                const RowStyle& style);
+    void begin(const Header &header);
+    void addRow(uint16_t rowIndex, const Grid &grid, size_t line, const StyleExtras &extras, const RowStyle &style);
     void addEmptyRow(uint16_t rowIndex);
-    void finish(const std::vector<Mark>& marks, const std::optional<InputSpan>& span, uint32_t seq);
+    void finish(const std::vector<Mark> &marks, const std::optional<InputSpan> &span, uint32_t seq);
     // Offset of the tail (marks, input span, sequence) in the finished frame.
     size_t tailStart() const { return _tailStart; }
 
 private:
     // Room for n more bytes at the write position; the buffer grows geometrically and is
     // cut to its length in finish(), so that no cell costs an allocation.
-    uint8_t* grow(size_t n)
+    uint8_t *grow(size_t n)
     {
-        if (_at + n > _out.size())
-            _out.resize(std::max(_out.size() * 2, _at + n + 4096));
-        uint8_t* p = _out.data() + _at;
+        if (_at + n > _out.size()) _out.resize(std::max(_out.size() * 2, _at + n + 4096));
+        uint8_t *p = _out.data() + _at;
         _at += n;
         return p;
     }
@@ -79,7 +74,7 @@ private:
     void put32(uint32_t v);
     void patch16(size_t at, uint16_t v);
 
-    std::vector<uint8_t>& _out;
+    std::vector<uint8_t> &_out;
     size_t _at = 0;
     size_t _rowCountAt = 0;
     uint16_t _rowCount = 0;

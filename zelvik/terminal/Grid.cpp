@@ -9,27 +9,21 @@ namespace zelvik::term {
 
 namespace {
 
-bool isDefaultBlank(const Cell& c)
-{
-    return c.cp == 0 && c.fg == 0 && c.bg == 0 && c.attrs == 0 && c.ext == 0;
-}
+bool isDefaultBlank(const Cell &c) { return c.cp == 0 && c.fg == 0 && c.bg == 0 && c.attrs == 0 && c.ext == 0; }
 
 } // namespace
 
 Grid::Grid(int cols, int rows, uint32_t maxScrollback)
-    : _cols(std::max(cols, 1))
-    , _rows(std::max(rows, 1))
-    , _history(maxScrollback)
+    : _cols(std::max(cols, 1)), _rows(std::max(rows, 1)), _history(maxScrollback)
 {
     _cells = std::make_unique_for_overwrite<Cell[]>(static_cast<size_t>(_rows) * _cols);
     _info.assign(_rows, RowInfo{});
 }
 
-const Cell* Grid::line(size_t index) const
+const Cell *Grid::line(size_t index) const
 {
     const size_t h = _history.size();
-    if (index >= h)
-        return &_cells[slotOf(static_cast<int>(index - h)) * _cols];
+    if (index >= h) return &_cells[slotOf(static_cast<int>(index - h)) * _cols];
     const uint64_t absolute = _dropped + index;
     if (_decodedLine != absolute) {
         _decoded.resize(std::max<size_t>(_decoded.size(), _cols));
@@ -41,45 +35,40 @@ const Cell* Grid::line(size_t index) const
 
 size_t Grid::indexOf(uint64_t absolute) const
 {
-    if (absolute < _dropped || absolute - _dropped >= lineCount())
-        return SIZE_MAX;
+    if (absolute < _dropped || absolute - _dropped >= lineCount()) return SIZE_MAX;
     return static_cast<size_t>(absolute - _dropped);
 }
 
-std::vector<Cluster>* Grid::clustersOf(const RowInfo& info)
+std::vector<Cluster> *Grid::clustersOf(const RowInfo &info)
 {
     return info.clusters ? &_clusterPool[info.clusters - 1] : nullptr;
 }
 
-const std::vector<Cluster>* Grid::clustersOf(const RowInfo& info) const
+const std::vector<Cluster> *Grid::clustersOf(const RowInfo &info) const
 {
     return info.clusters ? &_clusterPool[info.clusters - 1] : nullptr;
 }
 
-void Grid::releaseClusters(RowInfo& info)
+void Grid::releaseClusters(RowInfo &info)
 {
-    if (!info.clusters)
-        return;
-    auto& list = _clusterPool[info.clusters - 1];
+    if (!info.clusters) return;
+    auto &list = _clusterPool[info.clusters - 1];
     list.clear();
     list.shrink_to_fit();
     _freeClusters.push_back(info.clusters);
     info.clusters = 0;
 }
 
-void Grid::erase(int screenRow, int from, int to, const Cell& blank)
+void Grid::erase(int screenRow, int from, int to, const Cell &blank)
 {
     from = std::clamp(from, 0, _cols);
     to = std::clamp(to, from, _cols);
-    if (from == to)
-        return;
-    RowInfo& ri = info(screenRow);
-    Cell* cells = row(screenRow);
+    if (from == to) return;
+    RowInfo &ri = info(screenRow);
+    Cell *cells = row(screenRow);
     // A two-column character cut in half loses both halves.
-    if (from > 0 && from < ri.used && cells[from].isSpacer())
-        cells[from - 1].cp = 0;
-    if (to < ri.used && cells[to].isSpacer())
-        cells[to].cp = 0;
+    if (from > 0 && from < ri.used && cells[from].isSpacer()) cells[from - 1].cp = 0;
+    if (to < ri.used && cells[to].isSpacer()) cells[to].cp = 0;
     dropClusters(screenRow, from, to);
     if (isDefaultBlank(blank) && to >= ri.used) {
         ri.used = static_cast<uint16_t>(std::min<int>(ri.used, from));
@@ -89,13 +78,13 @@ void Grid::erase(int screenRow, int from, int to, const Cell& blank)
     std::fill(cells + from, cells + to, blank);
 }
 
-void Grid::resetRow(int screenRow, const Cell& blank)
+void Grid::resetRow(int screenRow, const Cell &blank)
 {
-    RowInfo& ri = info(screenRow);
+    RowInfo &ri = info(screenRow);
     releaseClusters(ri);
     ri = RowInfo{};
     if (!isDefaultBlank(blank)) {
-        Cell* cells = row(screenRow);
+        Cell *cells = row(screenRow);
         std::fill(cells, cells + _cols, blank);
         ri.used = static_cast<uint16_t>(_cols);
     }
@@ -104,13 +93,13 @@ void Grid::resetRow(int screenRow, const Cell& blank)
 void Grid::moveRowContent(size_t fromSlot, size_t toSlot)
 {
     releaseClusters(_info[toSlot]);
-    const RowInfo& src = _info[fromSlot];
+    const RowInfo &src = _info[fromSlot];
     std::memcpy(&_cells[toSlot * _cols], &_cells[fromSlot * _cols], sizeof(Cell) * src.used);
     _info[toSlot] = src;
     _info[fromSlot].clusters = 0;
 }
 
-std::vector<Cluster> Grid::takeClusters(RowInfo& info)
+std::vector<Cluster> Grid::takeClusters(RowInfo &info)
 {
     std::vector<Cluster> list;
     if (info.clusters) {
@@ -120,85 +109,68 @@ std::vector<Cluster> Grid::takeClusters(RowInfo& info)
     return list;
 }
 
-int Grid::scrollUp(int top, int bottom, int n, const Cell& blank, bool toHistory)
+int Grid::scrollUp(int top, int bottom, int n, const Cell &blank, bool toHistory)
 {
     n = std::min(n, bottom - top + 1);
-    if (n <= 0)
-        return 0;
+    if (n <= 0) return 0;
     if (toHistory && top == 0 && bottom == _rows - 1) {
         for (int i = 0; i < n; ++i) {
-            RowInfo& ri = _info[_head];
+            RowInfo &ri = _info[_head];
             std::vector<Cluster> clusters = takeClusters(ri);
             _dropped += _history.push(&_cells[_head * _cols], ri, std::move(clusters));
-            if (_history.maxLines() == 0)
-                _decodedLine = UINT64_MAX;
+            if (_history.maxLines() == 0) _decodedLine = UINT64_MAX;
             _head = _head + 1 == static_cast<size_t>(_rows) ? 0 : _head + 1;
             resetRow(_rows - 1, blank);
         }
         return n;
     }
-    for (int r = top; r + n <= bottom; ++r)
-        moveRowContent(slotOf(r + n), slotOf(r));
-    for (int r = bottom - n + 1; r <= bottom; ++r)
-        resetRow(r, blank);
+    for (int r = top; r + n <= bottom; ++r) moveRowContent(slotOf(r + n), slotOf(r));
+    for (int r = bottom - n + 1; r <= bottom; ++r) resetRow(r, blank);
     return 0;
 }
 
-void Grid::scrollDown(int top, int bottom, int n, const Cell& blank)
+void Grid::scrollDown(int top, int bottom, int n, const Cell &blank)
 {
     n = std::min(n, bottom - top + 1);
-    if (n <= 0)
-        return;
-    for (int r = bottom; r - n >= top; --r)
-        moveRowContent(slotOf(r - n), slotOf(r));
-    for (int r = top; r < top + n; ++r)
-        resetRow(r, blank);
+    if (n <= 0) return;
+    for (int r = bottom; r - n >= top; --r) moveRowContent(slotOf(r - n), slotOf(r));
+    for (int r = top; r < top + n; ++r) resetRow(r, blank);
 }
 
-void Grid::insertCells(int screenRow, int col, int n, const Cell& blank)
+void Grid::insertCells(int screenRow, int col, int n, const Cell &blank)
 {
-    RowInfo& ri = info(screenRow);
-    if (col >= _cols || n <= 0)
-        return;
+    RowInfo &ri = info(screenRow);
+    if (col >= _cols || n <= 0) return;
     n = std::min(n, _cols - col);
-    if (col >= ri.used && isDefaultBlank(blank))
-        return;
-    Cell* cells = row(screenRow);
-    if (col < ri.used && cells[col].isSpacer())
-        cells[col - 1].cp = 0, cells[col].cp = 0;
+    if (col >= ri.used && isDefaultBlank(blank)) return;
+    Cell *cells = row(screenRow);
+    if (col < ri.used && cells[col].isSpacer()) cells[col - 1].cp = 0, cells[col].cp = 0;
     const int end = isDefaultBlank(blank) ? std::min(_cols, ri.used + n) : _cols;
     touch(screenRow, end);
     std::memmove(cells + col + n, cells + col, sizeof(Cell) * (end - col - n));
     std::fill(cells + col, cells + col + n, blank);
-    if (end == _cols && cells[_cols - 1].isWide())
-        cells[_cols - 1].cp = 0;
-    if (auto* list = clustersOf(ri)) {
-        for (auto& c : *list)
-            if (c.col >= col)
-                c.col = static_cast<uint16_t>(c.col + n);
-        std::erase_if(*list, [&](const Cluster& c) { return c.col >= end; });
+    if (end == _cols && cells[_cols - 1].isWide()) cells[_cols - 1].cp = 0;
+    if (auto *list = clustersOf(ri)) {
+        for (auto &c : *list)
+            if (c.col >= col) c.col = static_cast<uint16_t>(c.col + n);
+        std::erase_if(*list, [&](const Cluster &c) { return c.col >= end; });
     }
 }
 
-void Grid::deleteCells(int screenRow, int col, int n, const Cell& blank)
+void Grid::deleteCells(int screenRow, int col, int n, const Cell &blank)
 {
-    RowInfo& ri = info(screenRow);
-    if (col >= _cols || n <= 0)
-        return;
+    RowInfo &ri = info(screenRow);
+    if (col >= _cols || n <= 0) return;
     n = std::min(n, _cols - col);
-    Cell* cells = row(screenRow);
-    if (col < ri.used && cells[col].isSpacer())
-        cells[col - 1].cp = 0, cells[col].cp = 0;
-    if (col + n < ri.used && cells[col + n].isSpacer())
-        cells[col + n].cp = 0;
+    Cell *cells = row(screenRow);
+    if (col < ri.used && cells[col].isSpacer()) cells[col - 1].cp = 0, cells[col].cp = 0;
+    if (col + n < ri.used && cells[col + n].isSpacer()) cells[col + n].cp = 0;
     dropClusters(screenRow, col, col + n);
-    if (auto* list = clustersOf(ri))
-        for (auto& c : *list)
-            if (c.col >= col + n)
-                c.col = static_cast<uint16_t>(c.col - n);
+    if (auto *list = clustersOf(ri))
+        for (auto &c : *list)
+            if (c.col >= col + n) c.col = static_cast<uint16_t>(c.col - n);
     if (isDefaultBlank(blank)) {
-        if (col >= ri.used)
-            return;
+        if (col >= ri.used) return;
         const int moved = std::max(0, ri.used - col - n);
         std::memmove(cells + col, cells + col + n, sizeof(Cell) * moved);
         ri.used = static_cast<uint16_t>(col + moved);
@@ -211,7 +183,7 @@ void Grid::deleteCells(int screenRow, int col, int n, const Cell& blank)
 
 void Grid::setCluster(int screenRow, int col, std::string_view utf8)
 {
-    RowInfo& ri = info(screenRow);
+    RowInfo &ri = info(screenRow);
     if (!ri.clusters) {
         if (!_freeClusters.empty()) {
             ri.clusters = _freeClusters.back();
@@ -221,8 +193,8 @@ void Grid::setCluster(int screenRow, int col, std::string_view utf8)
             ri.clusters = static_cast<uint32_t>(_clusterPool.size());
         }
     }
-    auto& list = _clusterPool[ri.clusters - 1];
-    for (auto& c : list) {
+    auto &list = _clusterPool[ri.clusters - 1];
+    for (auto &c : list) {
         if (c.col == col) {
             c.text.assign(utf8);
             return;
@@ -233,21 +205,19 @@ void Grid::setCluster(int screenRow, int col, std::string_view utf8)
 
 std::string_view Grid::cluster(size_t index, int col) const
 {
-    const auto* list = index < _history.size() ? _history.clusters(index) : clustersOf(lineInfo(index));
+    const auto *list = index < _history.size() ? _history.clusters(index) : clustersOf(lineInfo(index));
     if (list)
-        for (const auto& c : *list)
-            if (c.col == col)
-                return c.text;
+        for (const auto &c : *list)
+            if (c.col == col) return c.text;
     return {};
 }
 
 void Grid::dropClusters(int screenRow, int from, int to)
 {
-    RowInfo& ri = info(screenRow);
-    if (auto* list = clustersOf(ri)) {
-        std::erase_if(*list, [&](const Cluster& c) { return c.col >= from && c.col < to; });
-        if (list->empty())
-            releaseClusters(ri);
+    RowInfo &ri = info(screenRow);
+    if (auto *list = clustersOf(ri)) {
+        std::erase_if(*list, [&](const Cluster &c) { return c.col >= from && c.col < to; });
+        if (list->empty()) releaseClusters(ri);
     }
 }
 
@@ -261,22 +231,20 @@ void Grid::clearHistory()
 Grid::RowCopy Grid::copyLine(size_t index) const
 {
     RowCopy copy;
-    const RowInfo& ri = lineInfo(index);
-    const Cell* cells = line(index);
+    const RowInfo &ri = lineInfo(index);
+    const Cell *cells = line(index);
     copy.cells.assign(cells, cells + ri.used);
     copy.info = ri;
     copy.info.clusters = 0;
-    const auto* list = index < _history.size() ? _history.clusters(index) : clustersOf(ri);
-    if (list)
-        copy.clusters = *list;
+    const auto *list = index < _history.size() ? _history.clusters(index) : clustersOf(ri);
+    if (list) copy.clusters = *list;
     return copy;
 }
 
-void Grid::rebuild(std::vector<RowCopy>& lines, int cols, int rows)
+void Grid::rebuild(std::vector<RowCopy> &lines, int cols, int rows)
 {
     // `lines` holds the history, then exactly `rows` screen rows.
-    for (int r = 0; r < _rows; ++r)
-        releaseClusters(_info[r]);
+    for (int r = 0; r < _rows; ++r) releaseClusters(_info[r]);
     _clusterPool.clear();
     _freeClusters.clear();
     _cols = cols;
@@ -287,7 +255,7 @@ void Grid::rebuild(std::vector<RowCopy>& lines, int cols, int rows)
     _decodedLine = UINT64_MAX;
     const size_t historyLines = lines.size() - rows;
     for (size_t i = 0; i < historyLines; ++i) {
-        RowCopy& src = lines[i];
+        RowCopy &src = lines[i];
         src.info.used = static_cast<uint16_t>(std::min<size_t>(src.cells.size(), cols));
         src.info.clusters = 0;
         _dropped += _history.push(src.cells.data(), src.info, std::move(src.clusters));
@@ -296,7 +264,7 @@ void Grid::rebuild(std::vector<RowCopy>& lines, int cols, int rows)
     _info.assign(_rows, RowInfo{});
     _head = 0;
     for (int r = 0; r < rows; ++r) {
-        RowCopy& src = lines[historyLines + r];
+        RowCopy &src = lines[historyLines + r];
         const size_t n = std::min<size_t>(src.cells.size(), _cols);
         std::copy(src.cells.begin(), src.cells.begin() + n, &_cells[static_cast<size_t>(r) * _cols]);
         _info[r] = src.info;
@@ -315,7 +283,7 @@ void Grid::setMaxScrollback(uint32_t lines)
     _decodedLine = UINT64_MAX;
 }
 
-void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
+void Grid::resize(int cols, int rows, Cursor &cursor, bool reflow)
 {
     cols = std::clamp(cols, 1, 0xFFFF);
     rows = std::clamp(rows, 1, 0xFFFF);
@@ -330,12 +298,10 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
             RowCopy copy = copyLine(i);
             if (static_cast<int>(copy.cells.size()) > cols) {
                 copy.cells.resize(cols);
-                if (copy.cells.back().isWide())
-                    copy.cells.back().cp = 0;
-                std::erase_if(copy.clusters, [&](const Cluster& c) { return c.col >= cols; });
+                if (copy.cells.back().isWide()) copy.cells.back().cp = 0;
+                std::erase_if(copy.clusters, [&](const Cluster &c) { return c.col >= cols; });
             }
-            if (static_cast<int>(copy.cells.size()) >= cols)
-                copy.info.flags &= ~RowInfo::kWrapped;
+            if (static_cast<int>(copy.cells.size()) >= cols) copy.info.flags &= ~RowInfo::kWrapped;
             out.push_back(std::move(copy));
         }
         cursorLine = cursorIndex;
@@ -343,12 +309,9 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
         // The screen keeps its top rows; it gives up rows above only to keep the cursor.
         const size_t screenTop = screenTopIndex();
         size_t end = screenTop + rows;
-        if (cursorLine >= end)
-            end = cursorLine + 1;
-        if (out.size() > end)
-            out.resize(end);
-        while (out.size() < end)
-            out.emplace_back();
+        if (cursorLine >= end) end = cursorLine + 1;
+        if (out.size() > end) out.resize(end);
+        while (out.size() < end) out.emplace_back();
     } else {
         size_t last = cursorIndex;
         for (size_t i = lineCount(); i-- > cursorIndex + 1;) {
@@ -361,25 +324,20 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
         std::vector<std::pair<size_t, std::string>> clusters;
         for (size_t i = 0; i <= last;) {
             size_t j = i;
-            while (j < last && (lineInfo(j).flags & RowInfo::kWrapped))
-                ++j;
+            while (j < last && (lineInfo(j).flags & RowInfo::kWrapped)) ++j;
             cells.clear();
             clusters.clear();
             RowInfo head{};
             long cursorOffset = -1;
             for (size_t k = i; k <= j; ++k) {
-                const RowInfo& ri = lineInfo(k);
-                if (k == cursorIndex)
-                    cursorOffset = static_cast<long>(cells.size()) + cursor.col;
-                if (!head.promptId)
-                    head.promptId = ri.promptId;
-                if (!head.outputId)
-                    head.outputId = ri.outputId;
-                const Cell* src = line(k);
-                if (const auto* list = k < _history.size() ? _history.clusters(k) : clustersOf(ri))
-                    for (const auto& c : *list)
-                        if (c.col < ri.used)
-                            clusters.emplace_back(cells.size() + c.col, c.text);
+                const RowInfo &ri = lineInfo(k);
+                if (k == cursorIndex) cursorOffset = static_cast<long>(cells.size()) + cursor.col;
+                if (!head.promptId) head.promptId = ri.promptId;
+                if (!head.outputId) head.outputId = ri.outputId;
+                const Cell *src = line(k);
+                if (const auto *list = k < _history.size() ? _history.clusters(k) : clustersOf(ri))
+                    for (const auto &c : *list)
+                        if (c.col < ri.used) clusters.emplace_back(cells.size() + c.col, c.text);
                 cells.insert(cells.end(), src, src + ri.used);
                 if (k < j && ri.used < _cols) {
                     // A soft-wrapped row keeps its whole width in the joined line even where
@@ -387,14 +345,12 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
                     // place; only the last column that a wide character could not take stays
                     // out.
                     const int width = lineInfo(k + 1).used > 0 && line(k + 1)[0].isWide() ? _cols - 1 : _cols;
-                    if (ri.used < width)
-                        cells.insert(cells.end(), static_cast<size_t>(width - ri.used), Cell{});
+                    if (ri.used < width) cells.insert(cells.end(), static_cast<size_t>(width - ri.used), Cell{});
                 }
             }
             // Cells after the cursor's row keep their place; blanks at the end are not kept.
             size_t length = cells.size();
-            while (length > 0 && cells[length - 1].cp == 0 && cells[length - 1].bg == 0
-                   && cells[length - 1].attrs == 0)
+            while (length > 0 && cells[length - 1].cp == 0 && cells[length - 1].bg == 0 && cells[length - 1].attrs == 0)
                 --length;
             cells.resize(length);
             out.emplace_back();
@@ -404,8 +360,7 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
             out.back().info.used = 0;
             int col = 0;
             size_t clusterAt = 0;
-            std::sort(clusters.begin(), clusters.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::sort(clusters.begin(), clusters.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
             for (size_t idx = 0; idx < cells.size(); ++idx) {
                 Cell cell = cells[idx];
                 const bool wide = cell.isWide() && idx + 1 < cells.size() && cells[idx + 1].isSpacer();
@@ -416,8 +371,7 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
                     }
                     continue; // placed with its first half
                 }
-                if (cell.isWide() && !wide)
-                    cell.cp = 0;
+                if (cell.isWide() && !wide) cell.cp = 0;
                 const int need = wide ? 2 : 1;
                 if (col + need > cols) {
                     if (need > cols) {
@@ -432,9 +386,8 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
                     cursorLine = out.size() - 1;
                     cursorCol = col;
                 }
-                RowCopy& dst = out.back();
-                while (clusterAt < clusters.size() && clusters[clusterAt].first < idx)
-                    ++clusterAt;
+                RowCopy &dst = out.back();
+                while (clusterAt < clusters.size() && clusters[clusterAt].first < idx) ++clusterAt;
                 if (clusterAt < clusters.size() && clusters[clusterAt].first == idx)
                     dst.clusters.push_back(Cluster{static_cast<uint16_t>(col), clusters[clusterAt].second});
                 dst.cells.push_back(cell);
@@ -453,11 +406,9 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
             i = j + 1;
         }
         size_t top = out.size() > static_cast<size_t>(rows) ? out.size() - rows : 0;
-        if (cursorLine < top)
-            top = cursorLine;
+        if (cursorLine < top) top = cursorLine;
         out.resize(std::min(out.size(), top + rows));
-        while (out.size() < top + rows)
-            out.emplace_back();
+        while (out.size() < top + rows) out.emplace_back();
     }
 
     const size_t screenTopNew = out.size() - rows;
@@ -467,50 +418,43 @@ void Grid::resize(int cols, int rows, Cursor& cursor, bool reflow)
     cursor.col = std::clamp(cursorCol, 0, cols - 1);
 }
 
-void Grid::appendText(std::string& out, size_t index, int from, int to, bool trimRight,
-                      std::vector<uint16_t>* columns) const
+void Grid::appendText(std::string &out, size_t index, int from, int to, bool trimRight,
+                      std::vector<uint16_t> *columns) const
 {
-    const RowInfo& ri = lineInfo(index);
-    const Cell* cells = line(index);
+    const RowInfo &ri = lineInfo(index);
+    const Cell *cells = line(index);
     to = std::min(to, _cols);
     const size_t start = out.size();
     for (int c = std::max(from, 0); c < to; ++c) {
         const Cell cell = c < ri.used ? cells[c] : Cell{};
-        if (cell.isSpacer())
-            continue;
+        if (cell.isSpacer()) continue;
         const size_t before = out.size();
         if (cell.hasCluster() && !(cell.attrs & attr::kHidden)) {
             const auto text = cluster(index, c);
-            if (text.empty())
-                utf8::append(out, cell.codepoint());
-            else
-                out.append(text);
+            if (text.empty()) utf8::append(out, cell.codepoint());
+            else out.append(text);
         } else if (cell.codepoint() == 0 || (cell.attrs & attr::kHidden)) {
             out.push_back(' ');
         } else {
             utf8::append(out, cell.codepoint());
         }
-        if (columns)
-            columns->insert(columns->end(), out.size() - before, static_cast<uint16_t>(c));
+        if (columns) columns->insert(columns->end(), out.size() - before, static_cast<uint16_t>(c));
     }
     if (trimRight) {
         size_t end = out.size();
-        while (end > start && out[end - 1] == ' ')
-            --end;
-        if (columns)
-            columns->resize(columns->size() - (out.size() - end));
+        while (end > start && out[end - 1] == ' ') --end;
+        if (columns) columns->resize(columns->size() - (out.size() - end));
         out.resize(end);
     }
 }
 
 size_t Grid::memoryBytes() const
 {
-    size_t bytes = static_cast<size_t>(_rows) * _cols * sizeof(Cell) + _info.capacity() * sizeof(RowInfo)
-        + _decoded.capacity() * sizeof(Cell) + _history.memoryBytes();
-    for (const auto& list : _clusterPool) {
+    size_t bytes = static_cast<size_t>(_rows) * _cols * sizeof(Cell) + _info.capacity() * sizeof(RowInfo) +
+        _decoded.capacity() * sizeof(Cell) + _history.memoryBytes();
+    for (const auto &list : _clusterPool) {
         bytes += sizeof(list) + list.capacity() * sizeof(Cluster);
-        for (const auto& c : list)
-            bytes += c.text.capacity();
+        for (const auto &c : list) bytes += c.text.capacity();
     }
     return bytes + _freeClusters.capacity() * sizeof(uint32_t);
 }

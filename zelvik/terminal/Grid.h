@@ -26,8 +26,8 @@ public:
     };
 
     Grid(int cols, int rows, uint32_t maxScrollback);
-    Grid(const Grid&) = delete;
-    Grid& operator=(const Grid&) = delete;
+    Grid(const Grid &) = delete;
+    Grid &operator=(const Grid &) = delete;
 
     int cols() const { return _cols; }
     int rows() const { return _rows; }
@@ -40,19 +40,19 @@ public:
     size_t indexOf(uint64_t absolute) const;
     size_t screenTopIndex() const { return _history.size(); }
 
-    Cell* row(int screenRow) { return &_cells[slotOf(screenRow) * _cols]; }
-    const Cell* row(int screenRow) const { return &_cells[slotOf(screenRow) * _cols]; }
-    RowInfo& info(int screenRow) { return _info[slotOf(screenRow)]; }
-    const RowInfo& info(int screenRow) const { return _info[slotOf(screenRow)]; }
+    Cell *row(int screenRow) { return &_cells[slotOf(screenRow) * _cols]; }
+    const Cell *row(int screenRow) const { return &_cells[slotOf(screenRow) * _cols]; }
+    RowInfo &info(int screenRow) { return _info[slotOf(screenRow)]; }
+    const RowInfo &info(int screenRow) const { return _info[slotOf(screenRow)]; }
     // Cells of a line. A history line is decoded into a buffer that the next call for another
     // history line reuses, so a caller reads one history line at a time.
-    const Cell* line(size_t index) const;
-    const RowInfo& lineInfo(size_t index) const
+    const Cell *line(size_t index) const;
+    const RowInfo &lineInfo(size_t index) const
     {
         const size_t h = _history.size();
         return index < h ? _history.info(index) : _info[slotOf(static_cast<int>(index - h))];
     }
-    RowInfo& lineInfo(size_t index)
+    RowInfo &lineInfo(size_t index)
     {
         const size_t h = _history.size();
         return index < h ? _history.info(index) : _info[slotOf(static_cast<int>(index - h))];
@@ -61,34 +61,33 @@ public:
     // Makes cells [used, upTo) of a screen row explicit blanks so that they may be written.
     void touch(int screenRow, int upTo)
     {
-        RowInfo& ri = info(screenRow);
+        RowInfo &ri = info(screenRow);
         if (ri.used < upTo) {
-            Cell* cells = row(screenRow);
-            for (int c = ri.used; c < upTo; ++c)
-                cells[c] = Cell{};
+            Cell *cells = row(screenRow);
+            for (int c = ri.used; c < upTo; ++c) cells[c] = Cell{};
             ri.used = static_cast<uint16_t>(upTo);
         }
     }
 
     // Fills cells [from, to) of a screen row with `blank`; a default blank past the last used
     // cell only shortens the row.
-    void erase(int screenRow, int from, int to, const Cell& blank);
+    void erase(int screenRow, int from, int to, const Cell &blank);
     // Clears a whole row (content, clusters, wrap flag and marks) to `blank`.
-    void resetRow(int screenRow, const Cell& blank);
+    void resetRow(int screenRow, const Cell &blank);
 
     // Scrolls rows [top, bottom] up by n. When the region is the whole screen and `toHistory`
     // is set, the top rows go into the history (dropping its oldest rows at the limit).
     // Returns the number of rows pushed into the history.
-    int scrollUp(int top, int bottom, int n, const Cell& blank, bool toHistory);
-    void scrollDown(int top, int bottom, int n, const Cell& blank);
-    void insertCells(int screenRow, int col, int n, const Cell& blank);
-    void deleteCells(int screenRow, int col, int n, const Cell& blank);
+    int scrollUp(int top, int bottom, int n, const Cell &blank, bool toHistory);
+    void scrollDown(int top, int bottom, int n, const Cell &blank);
+    void insertCells(int screenRow, int col, int n, const Cell &blank);
+    void deleteCells(int screenRow, int col, int n, const Cell &blank);
 
     void clearHistory();
     void setMaxScrollback(uint32_t lines);
     // New size. With `reflow`, soft-wrapped lines are joined and wrapped again at the new
     // width; the cursor follows its character. Without, rows are cut or padded.
-    void resize(int cols, int rows, Cursor& cursor, bool reflow);
+    void resize(int cols, int rows, Cursor &cursor, bool reflow);
 
     // Extra code points of a cell (a base with combining marks, an emoji sequence).
     void setCluster(int screenRow, int col, std::string_view utf8);
@@ -97,19 +96,18 @@ public:
 
     // Appends the UTF-8 text of cells [from, to) of a line; blanks read as spaces, hidden
     // cells too. With `columns`, records the column of every appended byte.
-    void appendText(std::string& out, size_t index, int from, int to, bool trimRight,
-                    std::vector<uint16_t>* columns = nullptr) const;
+    void appendText(std::string &out, size_t index, int from, int to, bool trimRight,
+                    std::vector<uint16_t> *columns = nullptr) const;
 
     size_t memoryBytes() const;
 
     // Calls `fn(ext)` with a reference to the style-extras index of every cell and history run.
-    template <typename Fn> void forEachExt(Fn&& fn)
+    template<typename Fn> void forEachExt(Fn &&fn)
     {
         for (int r = 0; r < _rows; ++r) {
-            Cell* cells = row(r);
+            Cell *cells = row(r);
             const int used = info(r).used;
-            for (int c = 0; c < used; ++c)
-                fn(cells[c].ext);
+            for (int c = 0; c < used; ++c) fn(cells[c].ext);
         }
         _history.forEachExt(fn);
         _decodedLine = UINT64_MAX;
@@ -127,12 +125,12 @@ private:
         const size_t s = _head + static_cast<size_t>(screenRow);
         return s >= static_cast<size_t>(_rows) ? s - _rows : s;
     }
-    void releaseClusters(RowInfo& info);
-    std::vector<Cluster>* clustersOf(const RowInfo& info);
-    const std::vector<Cluster>* clustersOf(const RowInfo& info) const;
-    std::vector<Cluster> takeClusters(RowInfo& info);
+    void releaseClusters(RowInfo &info);
+    std::vector<Cluster> *clustersOf(const RowInfo &info);
+    const std::vector<Cluster> *clustersOf(const RowInfo &info) const;
+    std::vector<Cluster> takeClusters(RowInfo &info);
     void moveRowContent(size_t fromSlot, size_t toSlot);
-    void rebuild(std::vector<RowCopy>& lines, int cols, int rows);
+    void rebuild(std::vector<RowCopy> &lines, int cols, int rows);
     RowCopy copyLine(size_t index) const;
 
     int _cols;
@@ -142,7 +140,7 @@ private:
     History _history;
     std::unique_ptr<Cell[]> _cells; // _rows rows of _cols cells, uninitialised past `used`
     std::vector<RowInfo> _info;
-    mutable std::vector<Cell> _decoded; // the last history line read
+    mutable std::vector<Cell> _decoded;         // the last history line read
     mutable uint64_t _decodedLine = UINT64_MAX; // absolute number of the line in _decoded
     std::vector<std::vector<Cluster>> _clusterPool;
     std::vector<uint32_t> _freeClusters;

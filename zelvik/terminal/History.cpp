@@ -19,20 +19,20 @@ constexpr size_t kRunHeader = 2 + 1 + 12;
 constexpr uint8_t kNarrow = 0;
 constexpr uint8_t kWord = 1;
 
-bool sameStyle(const Cell& a, const Cell& b)
+bool sameStyle(const Cell &a, const Cell &b)
 {
     // fg, bg, attrs and ext are the cell's last twelve bytes.
     static_assert(offsetof(Cell, fg) == 4 && offsetof(Cell, ext) == 14);
     return std::memcmp(&a.fg, &b.fg, 12) == 0;
 }
 
-template <typename T> void put(uint8_t*& p, T v)
+template<typename T> void put(uint8_t *&p, T v)
 {
     std::memcpy(p, &v, sizeof v);
     p += sizeof v;
 }
 
-template <typename T> T get(const uint8_t*& p)
+template<typename T> T get(const uint8_t *&p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
@@ -42,7 +42,7 @@ template <typename T> T get(const uint8_t*& p)
 
 } // namespace
 
-uint8_t* History::reserve(size_t bytes, uint64_t& page, uint32_t& offset)
+uint8_t *History::reserve(size_t bytes, uint64_t &page, uint32_t &offset)
 {
     if (_pages.empty() || _pages.back().capacity - _pages.back().used < bytes) {
         Page p;
@@ -57,43 +57,40 @@ uint8_t* History::reserve(size_t bytes, uint64_t& page, uint32_t& offset)
         p.live = 0;
         _pages.push_back(std::move(p));
     }
-    Page& p = _pages.back();
+    Page &p = _pages.back();
     page = _firstPage + _pages.size() - 1;
     offset = static_cast<uint32_t>(p.used);
     return p.data.get() + offset;
 }
 
-size_t History::push(const Cell* cells, const RowInfo& info, std::vector<Cluster>&& clusters)
+size_t History::push(const Cell *cells, const RowInfo &info, std::vector<Cluster> &&clusters)
 {
-    if (_maxLines == 0)
-        return 1;
+    if (_maxLines == 0) return 1;
     const int used = info.used;
     // Room for the worst case (every cell its own run of four bytes) is taken from the page,
     // the row is encoded in place, and what it did not need is given back.
     Entry e{};
-    uint8_t* const start = reserve(static_cast<size_t>(used) * (kRunHeader + 4), e.page, e.offset);
-    uint8_t* out = start;
+    uint8_t *const start = reserve(static_cast<size_t>(used) * (kRunHeader + 4), e.page, e.offset);
+    uint8_t *out = start;
     for (int c = 0; c < used;) {
         // One pass per run: the characters are written while the run's end is looked for,
         // and the header in front of them afterwards.
-        const Cell& first = cells[c];
+        const Cell &first = cells[c];
         const bool narrow = (first.cp & ~0xFFu) == 0;
         const int limit = std::min(used, c + 0xFFFF);
-        uint8_t* header = out;
+        uint8_t *header = out;
         out += kRunHeader;
         int end = c;
         if (narrow) {
 #if defined(__SSE2__)
             // A cell's style is its last twelve bytes: compared as three words at once.
-            const __m128i style = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&first));
+            const __m128i style = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&first));
             do {
                 *out++ = static_cast<uint8_t>(cells[end].cp);
                 ++end;
-                if (end >= limit || (cells[end].cp & ~0xFFu) != 0)
-                    break;
-                const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[end]));
-                if ((_mm_movemask_epi8(_mm_cmpeq_epi32(cell, style)) & 0xFFF0) != 0xFFF0)
-                    break;
+                if (end >= limit || (cells[end].cp & ~0xFFu) != 0) break;
+                const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&cells[end]));
+                if ((_mm_movemask_epi8(_mm_cmpeq_epi32(cell, style)) & 0xFFF0) != 0xFFF0) break;
             } while (true);
 #else
             do {
@@ -116,7 +113,7 @@ size_t History::push(const Cell* cells, const RowInfo& info, std::vector<Cluster
         c = end;
     }
     e.bytes = static_cast<uint32_t>(out - start);
-    Page& page = _pages.back();
+    Page &page = _pages.back();
     page.used += e.bytes;
     ++page.live;
     e.info = info;
@@ -142,30 +139,29 @@ size_t History::push(const Cell* cells, const RowInfo& info, std::vector<Cluster
 
 void History::popOldest()
 {
-    Entry& e = _entries.front();
+    Entry &e = _entries.front();
     if (e.info.clusters) {
-        auto& list = _clusterPool[e.info.clusters - 1];
+        auto &list = _clusterPool[e.info.clusters - 1];
         list.clear();
         list.shrink_to_fit();
         _freeClusters.push_back(e.info.clusters);
     }
-    Page& p = _pages[e.page - _firstPage];
+    Page &p = _pages[e.page - _firstPage];
     --p.live;
     _entries.pop_front();
     // Pages go in the order they were filled; the one being written stays.
     while (_pages.size() > 1 && _pages.front().live == 0) {
-        if (_spare.size() < kSparePages)
-            _spare.push_back(std::move(_pages.front()));
+        if (_spare.size() < kSparePages) _spare.push_back(std::move(_pages.front()));
         _pages.pop_front();
         ++_firstPage;
     }
 }
 
-void History::decode(size_t index, Cell* out) const
+void History::decode(size_t index, Cell *out) const
 {
-    const Entry& e = _entries[index];
-    const uint8_t* p = _pages[e.page - _firstPage].data.get() + e.offset;
-    const uint8_t* end = p + e.bytes;
+    const Entry &e = _entries[index];
+    const uint8_t *p = _pages[e.page - _firstPage].data.get() + e.offset;
+    const uint8_t *end = p + e.bytes;
     while (p < end) {
         const auto count = get<uint16_t>(p);
         const auto kind = get<uint8_t>(p);
@@ -181,7 +177,7 @@ void History::decode(size_t index, Cell* out) const
     }
 }
 
-const std::vector<Cluster>* History::clusters(size_t index) const
+const std::vector<Cluster> *History::clusters(size_t index) const
 {
     const uint32_t id = _entries[index].info.clusters;
     return id ? &_clusterPool[id - 1] : nullptr;
@@ -211,14 +207,11 @@ size_t History::setMaxLines(uint32_t lines)
 size_t History::memoryBytes() const
 {
     size_t bytes = _entries.size() * sizeof(Entry);
-    for (const auto& p : _pages)
-        bytes += p.capacity;
-    for (const auto& p : _spare)
-        bytes += p.capacity;
-    for (const auto& list : _clusterPool) {
+    for (const auto &p : _pages) bytes += p.capacity;
+    for (const auto &p : _spare) bytes += p.capacity;
+    for (const auto &list : _clusterPool) {
         bytes += sizeof(list) + list.capacity() * sizeof(Cluster);
-        for (const auto& c : list)
-            bytes += c.text.capacity();
+        for (const auto &c : list) bytes += c.text.capacity();
     }
     return bytes;
 }

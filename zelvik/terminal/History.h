@@ -27,27 +27,24 @@ struct Cluster {
 // Neighbours: Grid pushes and reads rows; nothing else sees the encoding.
 class History final {
 public:
-    explicit History(uint32_t maxLines)
-        : _maxLines(maxLines)
-    {
-    }
-    History(const History&) = delete;
-    History& operator=(const History&) = delete;
+    explicit History(uint32_t maxLines) : _maxLines(maxLines) { }
+    History(const History &) = delete;
+    History &operator=(const History &) = delete;
 
     size_t size() const { return _entries.size(); }
     uint32_t maxLines() const { return _maxLines; }
 
     // Appends a row; returns how many of the oldest rows were dropped to stay within the limit.
-    size_t push(const Cell* cells, const RowInfo& info, std::vector<Cluster>&& clusters);
-    const RowInfo& info(size_t index) const { return _entries[index].info; }
-    RowInfo& info(size_t index) { return _entries[index].info; }
+    size_t push(const Cell *cells, const RowInfo &info, std::vector<Cluster> &&clusters);
+    const RowInfo &info(size_t index) const { return _entries[index].info; }
+    RowInfo &info(size_t index) { return _entries[index].info; }
     // Writes the row's `info(index).used` cells to `out`.
-    void decode(size_t index, Cell* out) const;
-    const std::vector<Cluster>* clusters(size_t index) const;
+    void decode(size_t index, Cell *out) const;
+    const std::vector<Cluster> *clusters(size_t index) const;
 
     // Calls `fn(ext)` with a reference to the style-extras index of every run, so that the
     // owner can collect or rewrite them.
-    template <typename Fn> void forEachExt(Fn&& fn);
+    template<typename Fn> void forEachExt(Fn &&fn);
 
     void clear();
     // New limit; returns how many of the oldest rows were dropped.
@@ -69,11 +66,11 @@ private:
         uint64_t page; // absolute page number
         uint32_t offset;
         uint32_t bytes;
-        RowInfo info;  // `clusters` is an index into _clusterPool here
+        RowInfo info; // `clusters` is an index into _clusterPool here
     };
 
     void popOldest();
-    uint8_t* reserve(size_t bytes, uint64_t& page, uint32_t& offset);
+    uint8_t *reserve(size_t bytes, uint64_t &page, uint32_t &offset);
 
     uint32_t _maxLines;
     std::deque<Entry> _entries;
@@ -84,16 +81,16 @@ private:
     std::vector<Page> _spare; // freed pages kept for reuse, so that scrolling does not fault pages in
 };
 
-template <typename Fn> void History::forEachExt(Fn&& fn)
+template<typename Fn> void History::forEachExt(Fn &&fn)
 {
-    for (const Entry& e : _entries) {
-        uint8_t* p = _pages[e.page - _firstPage].data.get() + e.offset;
-        uint8_t* const end = p + e.bytes;
+    for (const Entry &e : _entries) {
+        uint8_t *p = _pages[e.page - _firstPage].data.get() + e.offset;
+        uint8_t *const end = p + e.bytes;
         while (p < end) {
             uint16_t count;
             std::memcpy(&count, p, 2);
             const uint8_t kind = p[2];
-            uint8_t* extAt = p + 3 + 4 + 4 + 2;
+            uint8_t *extAt = p + 3 + 4 + 4 + 2;
             uint16_t ext;
             std::memcpy(&ext, extAt, 2);
             fn(ext);

@@ -22,24 +22,22 @@ bool isPrintableAscii(uint8_t b) { return b >= 0x20 && b < 0x7F; }
 
 // End of the run of printable ASCII that starts at `from`; sixteen bytes at a time where the
 // processor allows.
-size_t printableEnd(const uint8_t* data, size_t from, size_t length)
+size_t printableEnd(const uint8_t *data, size_t from, size_t length)
 {
     size_t j = from;
 #if defined(__SSE2__)
     const __m128i below = _mm_set1_epi8(0x1F);
     const __m128i above = _mm_set1_epi8(0x7F);
     while (j + 16 <= length) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + j));
         // Signed compares: bytes from 0x80 up read as negative and so fail the first test.
         const __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ok));
-        if (mask != 0xFFFFu)
-            return j + static_cast<size_t>(__builtin_ctz(~mask));
+        if (mask != 0xFFFFu) return j + static_cast<size_t>(__builtin_ctz(~mask));
         j += 16;
     }
 #endif
-    while (j < length && isPrintableAscii(data[j]))
-        ++j;
+    while (j < length && isPrintableAscii(data[j])) ++j;
     return j;
 }
 
@@ -65,14 +63,14 @@ void Parser::clearSequence()
     _paramStarted = false;
 }
 
-void Parser::feed(const uint8_t* data, size_t length)
+void Parser::feed(const uint8_t *data, size_t length)
 {
     size_t i = 0;
     while (i < length) {
         if (_state == State::Ground && _need == 0) {
             const size_t j = printableEnd(data, i, length);
             if (j > i) {
-                _exec.printAscii(reinterpret_cast<const char*>(data + i), j - i);
+                _exec.printAscii(reinterpret_cast<const char *>(data + i), j - i);
                 i = j;
                 continue;
             }
@@ -96,15 +94,13 @@ void Parser::feed(const uint8_t* data, size_t length)
         if (_state == State::OscString || _state == State::DcsPassthrough) {
             // Collect plain string bytes in bulk; controls go through the state switch.
             size_t j = i;
-            while (j < length && data[j] >= 0x20 && !_stringEsc)
-                ++j;
+            while (j < length && data[j] >= 0x20 && !_stringEsc) ++j;
             if (j > i) {
                 const size_t cap = _state == State::OscString ? kMaxOscBytes : kMaxDcsBytes;
                 const size_t room = cap > _string.size() ? cap - _string.size() : 0;
                 const size_t take = std::min(room, j - i);
-                _string.append(reinterpret_cast<const char*>(data + i), take);
-                if (take < j - i)
-                    _stringOverflow = true;
+                _string.append(reinterpret_cast<const char *>(data + i), take);
+                if (take < j - i) _stringOverflow = true;
                 i = j;
                 continue;
             }
@@ -116,8 +112,7 @@ void Parser::feed(const uint8_t* data, size_t length)
         }
         bool handled = false;
         anywhere(b, handled);
-        if (handled)
-            continue;
+        if (handled) continue;
         switch (_state) {
         case State::Ground:
             byteInGround(b);
@@ -143,8 +138,7 @@ void Parser::feed(const uint8_t* data, size_t length)
                 } else if (_state == State::Escape && (b == 'X' || b == '^' || b == '_')) {
                     _state = State::IgnoredString;
                 } else {
-                    if (!_inter.overflow)
-                        _exec.escDispatch(_inter, b);
+                    if (!_inter.overflow) _exec.escDispatch(_inter, b);
                     _state = State::Ground;
                 }
             }
@@ -155,8 +149,7 @@ void Parser::feed(const uint8_t* data, size_t length)
         case State::DcsParam: {
             const bool dcs = _state == State::DcsEntry || _state == State::DcsParam;
             if (b < 0x20) {
-                if (!dcs)
-                    _exec.execute(b);
+                if (!dcs) _exec.execute(b);
             } else if ((b >= '0' && b <= '9') || b == ';' || b == ':') {
                 param(b);
                 _state = dcs ? State::DcsParam : State::CsiParam;
@@ -168,21 +161,18 @@ void Parser::feed(const uint8_t* data, size_t length)
                     _state = dcs ? State::DcsIgnore : State::CsiIgnore;
                 }
             } else if (b < 0x30) {
-                if (_paramStarted)
-                    finishParam();
+                if (_paramStarted) finishParam();
                 collect(b);
                 _state = dcs ? State::DcsIntermediate : State::CsiIntermediate;
             } else if (b < 0x7F) {
-                if (_paramStarted)
-                    finishParam();
+                if (_paramStarted) finishParam();
                 if (dcs) {
                     _dcsFinal = b;
                     _string.clear();
                     _stringOverflow = false;
                     _state = State::DcsPassthrough;
                 } else {
-                    if (!_inter.overflow)
-                        _exec.csiDispatch(_params, _inter, b);
+                    if (!_inter.overflow) _exec.csiDispatch(_params, _inter, b);
                     _state = State::Ground;
                 }
             }
@@ -192,8 +182,7 @@ void Parser::feed(const uint8_t* data, size_t length)
         case State::DcsIntermediate: {
             const bool dcs = _state == State::DcsIntermediate;
             if (b < 0x20) {
-                if (!dcs)
-                    _exec.execute(b);
+                if (!dcs) _exec.execute(b);
             } else if (b < 0x30) {
                 collect(b);
             } else if (b < 0x40) {
@@ -205,18 +194,15 @@ void Parser::feed(const uint8_t* data, size_t length)
                     _stringOverflow = false;
                     _state = State::DcsPassthrough;
                 } else {
-                    if (!_inter.overflow)
-                        _exec.csiDispatch(_params, _inter, b);
+                    if (!_inter.overflow) _exec.csiDispatch(_params, _inter, b);
                     _state = State::Ground;
                 }
             }
             break;
         }
         case State::CsiIgnore:
-            if (b < 0x20)
-                _exec.execute(b);
-            else if (b >= 0x40 && b < 0x7F)
-                _state = State::Ground;
+            if (b < 0x20) _exec.execute(b);
+            else if (b >= 0x40 && b < 0x7F) _state = State::Ground;
             break;
         case State::DcsIgnore:
         case State::IgnoredString:
@@ -229,10 +215,10 @@ void Parser::feed(const uint8_t* data, size_t length)
     }
 }
 
-void Parser::anywhere(uint8_t b, bool& handled)
+void Parser::anywhere(uint8_t b, bool &handled)
 {
-    const bool inString = _state == State::OscString || _state == State::DcsPassthrough
-        || _state == State::DcsIgnore || _state == State::IgnoredString;
+    const bool inString = _state == State::OscString || _state == State::DcsPassthrough || _state == State::DcsIgnore ||
+        _state == State::IgnoredString;
     if (inString && _stringEsc) {
         _stringEsc = false;
         handled = true;
@@ -270,30 +256,24 @@ void Parser::anywhere(uint8_t b, bool& handled)
         handled = true;
         return;
     }
-    if (b == kDel && _state != State::OscString && _state != State::DcsPassthrough)
-        handled = true;
+    if (b == kDel && _state != State::OscString && _state != State::DcsPassthrough) handled = true;
 }
 
 void Parser::stringByte(uint8_t b)
 {
-    if (b < 0x20)
-        return; // C0 controls inside strings are ignored (xterm)
+    if (b < 0x20) return; // C0 controls inside strings are ignored (xterm)
     const size_t cap = _state == State::OscString ? kMaxOscBytes : kMaxDcsBytes;
-    if (_string.size() < cap)
-        _string.push_back(static_cast<char>(b));
-    else
-        _stringOverflow = true;
+    if (_string.size() < cap) _string.push_back(static_cast<char>(b));
+    else _stringOverflow = true;
 }
 
 void Parser::endString(bool bel)
 {
-    if (_state == State::OscString && !_stringOverflow)
-        _exec.oscDispatch(_string, bel);
+    if (_state == State::OscString && !_stringOverflow) _exec.oscDispatch(_string, bel);
     else if (_state == State::DcsPassthrough && !_stringOverflow && !_inter.overflow)
         _exec.dcsDispatch(_params, _inter, _dcsFinal, _string);
     _string.clear();
-    if (_string.capacity() > 4096)
-        _string.shrink_to_fit();
+    if (_string.capacity() > 4096) _string.shrink_to_fit();
 }
 
 void Parser::byteInGround(uint8_t b)
@@ -315,7 +295,7 @@ void Parser::byteInGround(uint8_t b)
     }
 }
 
-size_t Parser::decodeWhole(const uint8_t* p, size_t n)
+size_t Parser::decodeWhole(const uint8_t *p, size_t n)
 {
     // Decodes complete, well-formed UTF-8 sequences (RFC 3629) while they follow one another
     // and hands them over in batches; anything else is left to the byte-wise decoder.
@@ -325,19 +305,16 @@ size_t Parser::decodeWhole(const uint8_t* p, size_t n)
     size_t at = 0;
     while (at < n) {
         const uint8_t b0 = p[at];
-        if (b0 < 0xC2 || b0 > 0xF4)
-            break;
+        if (b0 < 0xC2 || b0 > 0xF4) break;
         const size_t len = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-        if (n - at < len)
-            break; // the rest arrives later: the byte-wise decoder keeps the state
+        if (n - at < len) break; // the rest arrives later: the byte-wise decoder keeps the state
         uint32_t cp = b0 & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
         bool ok = true;
         for (size_t k = 1; k < len; ++k) {
             ok = ok && (p[at + k] & 0xC0) == 0x80;
             cp = (cp << 6) | (p[at + k] & 0x3F);
         }
-        if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            break;
+        if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) break;
         cps[count++] = cp;
         at += len;
         if (count == std::size(cps)) {
@@ -345,12 +322,11 @@ size_t Parser::decodeWhole(const uint8_t* p, size_t n)
             count = 0;
         }
     }
-    if (count)
-        _exec.printCodepoints(cps, count);
+    if (count) _exec.printCodepoints(cps, count);
     return at;
 }
 
-size_t Parser::fastCsi(const uint8_t* p, size_t n)
+size_t Parser::fastCsi(const uint8_t *p, size_t n)
 {
     // The common shape of a control sequence, read in one pass: an optional private marker,
     // parameters, at most two intermediates and the final byte. Anything else (a control
@@ -381,8 +357,7 @@ size_t Parser::fastCsi(const uint8_t* p, size_t n)
         clearSequence();
         return 0;
     }
-    if (_paramStarted)
-        finishParam();
+    if (_paramStarted) finishParam();
     _exec.csiDispatch(_params, _inter, p[k]);
     return k + 1;
 }
@@ -447,8 +422,7 @@ void Parser::finishParam()
 {
     if (_params.count < CsiParams::kMax) {
         _params.values[_params.count] = _current;
-        if (_nextIsSub)
-            _params.subMask |= 1u << _params.count;
+        if (_nextIsSub) _params.subMask |= 1u << _params.count;
         ++_params.count;
     }
     _current = CsiParams::kAbsent;

@@ -18,14 +18,11 @@ public:
     static constexpr size_t kMaxOscBytes = 4u << 20;
     static constexpr size_t kMaxDcsBytes = 64u << 10;
 
-    explicit Parser(ParserExecutor& executor)
-        : _exec(executor)
-    {
-    }
-    Parser(const Parser&) = delete;
-    Parser& operator=(const Parser&) = delete;
+    explicit Parser(ParserExecutor &executor) : _exec(executor) { }
+    Parser(const Parser &) = delete;
+    Parser &operator=(const Parser &) = delete;
 
-    void feed(const uint8_t* data, size_t length);
+    void feed(const uint8_t *data, size_t length);
     void reset();
     size_t bufferedBytes() const { return _string.capacity(); }
 
@@ -49,9 +46,9 @@ private:
 
     void byteInGround(uint8_t b);
     void decodeUtf8(uint8_t b);
-    size_t decodeWhole(const uint8_t* p, size_t n);
-    size_t fastCsi(const uint8_t* p, size_t n);
-    void anywhere(uint8_t b, bool& handled);
+    size_t decodeWhole(const uint8_t *p, size_t n);
+    size_t fastCsi(const uint8_t *p, size_t n);
+    void anywhere(uint8_t b, bool &handled);
     void clearSequence();
     void collect(uint8_t b);
     void param(uint8_t b);
@@ -59,7 +56,7 @@ private:
     void stringByte(uint8_t b);
     void endString(bool bel);
 
-    ParserExecutor& _exec;
+    ParserExecutor &_exec;
     State _state = State::Ground;
     CsiParams _params{};
     Intermediates _inter{};

@@ -18,10 +18,7 @@ struct CsiParams {
     int count = 0;
 
     // Parameter i, or `fallback` when it is absent or zero (the ECMA-48 default rule).
-    int32_t get(int i, int32_t fallback) const
-    {
-        return i < count && values[i] > 0 ? values[i] : fallback;
-    }
+    int32_t get(int i, int32_t fallback) const { return i < count && values[i] > 0 ? values[i] : fallback; }
     // Parameter i as given; absent reads as 0.
     int32_t raw(int i) const { return i < count && values[i] >= 0 ? values[i] : 0; }
     bool isSub(int i) const { return i < count && (subMask >> i) & 1u; }
@@ -44,23 +41,22 @@ class ParserExecutor {
 public:
     virtual ~ParserExecutor() = default;
     // A run of printable ASCII (0x20-0x7E) in the ground state.
-    virtual void printAscii(const char* text, size_t length) = 0;
+    virtual void printAscii(const char *text, size_t length) = 0;
     // One decoded character outside ASCII (U+FFFD for malformed UTF-8).
     virtual void printCodepoint(uint32_t cp) = 0;
     // A run of characters outside ASCII, decoded in one go.
-    virtual void printCodepoints(const uint32_t* cps, size_t count)
+    virtual void printCodepoints(const uint32_t *cps, size_t count)
     {
-        for (size_t i = 0; i < count; ++i)
-            printCodepoint(cps[i]);
+        for (size_t i = 0; i < count; ++i) printCodepoint(cps[i]);
     }
     // A C0 control (other than ESC, CAN, SUB, which the parser handles itself).
     virtual void execute(uint8_t control) = 0;
-    virtual void escDispatch(const Intermediates& inter, uint8_t final) = 0;
-    virtual void csiDispatch(const CsiParams& params, const Intermediates& inter, uint8_t final) = 0;
+    virtual void escDispatch(const Intermediates &inter, uint8_t final) = 0;
+    virtual void csiDispatch(const CsiParams &params, const Intermediates &inter, uint8_t final) = 0;
     // The payload of an operating system command; `belTerminated` tells how it ended, so that
     // replies can end the same way.
     virtual void oscDispatch(std::string_view payload, bool belTerminated) = 0;
-    virtual void dcsDispatch(const CsiParams& params, const Intermediates& inter, uint8_t final,
+    virtual void dcsDispatch(const CsiParams &params, const Intermediates &inter, uint8_t final,
                              std::string_view payload) = 0;
 };
 

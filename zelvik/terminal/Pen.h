@@ -14,7 +14,7 @@ struct Pen {
     uint32_t lineColour = 0;
     uint32_t linkId = 0;
 
-    bool operator==(const Pen&) const = default;
+    bool operator==(const Pen &) const = default;
 };
 
 // Character sets designated to G0-G3 (ECMA-35, DEC VT100): only the ones programs still use.

@@ -21,22 +21,22 @@ public:
     };
 
     Screen(int cols, int rows, uint32_t maxScrollback);
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
 
-    Grid& grid() { return _grid; }
-    const Grid& grid() const { return _grid; }
+    Grid &grid() { return _grid; }
+    const Grid &grid() const { return _grid; }
     int cols() const { return _grid.cols(); }
     int rows() const { return _grid.rows(); }
-    Cursor& cursor() { return _cursor; }
-    const Cursor& cursor() const { return _cursor; }
+    Cursor &cursor() { return _cursor; }
+    const Cursor &cursor() const { return _cursor; }
     int top() const { return _top; }
     int bottom() const { return _bottom; }
     void setRegion(int top, int bottom);
 
     // Writing. `pen` is the cell to write (colours, attributes, style extras).
-    void writeAscii(const char* text, size_t length, const Cell& pen, bool autowrap, bool insert);
-    void writeChar(uint32_t cp, int width, const Cell& pen, bool autowrap, bool insert);
+    void writeAscii(const char *text, size_t length, const Cell &pen, bool autowrap, bool insert);
+    void writeChar(uint32_t cp, int width, const Cell &pen, bool autowrap, bool insert);
     // Attaches UTF-8 text to the last written character (combining marks, emoji sequences).
     // Returns false when there is no such character any more.
     bool extendLast(uint32_t cp);
@@ -46,21 +46,21 @@ public:
 
     void moveTo(int row, int col);
     void carriageReturn();
-    void lineFeed(const Cell& blank);
-    void reverseIndex(const Cell& blank);
+    void lineFeed(const Cell &blank);
+    void reverseIndex(const Cell &blank);
     void backspace();
 
-    void eraseInDisplay(int mode, const Cell& blank);
-    void eraseInLine(int mode, const Cell& blank);
-    void eraseChars(int n, const Cell& blank);
-    void insertChars(int n, const Cell& blank);
-    void deleteChars(int n, const Cell& blank);
-    void insertLines(int n, const Cell& blank);
-    void deleteLines(int n, const Cell& blank);
-    void scrollUp(int n, const Cell& blank);
-    void scrollDown(int n, const Cell& blank);
+    void eraseInDisplay(int mode, const Cell &blank);
+    void eraseInLine(int mode, const Cell &blank);
+    void eraseChars(int n, const Cell &blank);
+    void insertChars(int n, const Cell &blank);
+    void deleteChars(int n, const Cell &blank);
+    void insertLines(int n, const Cell &blank);
+    void deleteLines(int n, const Cell &blank);
+    void scrollUp(int n, const Cell &blank);
+    void scrollDown(int n, const Cell &blank);
     void fillWith(uint32_t cp); // DECALN
-    void clearAll(const Cell& blank);
+    void clearAll(const Cell &blank);
 
     void resize(int cols, int rows, bool reflow);
 
@@ -72,9 +72,9 @@ public:
     void clearDirty() { std::fill(_dirty.begin(), _dirty.end(), 0); }
 
 private:
-    void wrapLine(const Cell& blank);
+    void wrapLine(const Cell &blank);
     void fixWideBoundaries(int row, int from, int to);
-    void scrollRegionUp(int n, const Cell& blank);
+    void scrollRegionUp(int n, const Cell &blank);
 
     Grid _grid;
     Cursor _cursor;

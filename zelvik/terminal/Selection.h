@@ -15,25 +15,25 @@ class Selection final {
 public:
     enum class Mode : uint8_t { Character = 0, Word = 1, Line = 2, Block = 3 };
 
-    void start(const Grid& grid, uint64_t line, int col, bool rightHalf, Mode mode);
-    void update(const Grid& grid, uint64_t line, int col, bool rightHalf);
+    void start(const Grid &grid, uint64_t line, int col, bool rightHalf, Mode mode);
+    void update(const Grid &grid, uint64_t line, int col, bool rightHalf);
     // An exact range: columns from `startCol` on the first line to `endCol` (exclusive) on
     // the last.
     void setRange(uint64_t startLine, int startCol, uint64_t endLine, int endCol);
-    void selectAll(const Grid& grid);
+    void selectAll(const Grid &grid);
     void clear() { _active = false; }
 
     bool active() const { return _active; }
     // Columns [from, to) of `line` that are selected; false when the line has none.
-    bool span(uint64_t line, int cols, int& from, int& to) const;
+    bool span(uint64_t line, int cols, int &from, int &to) const;
     bool empty() const;
-    std::string text(const Grid& grid) const;
+    std::string text(const Grid &grid) const;
 
     uint64_t firstLine() const { return _startLine; }
     uint64_t lastLine() const { return _endLine; }
 
 private:
-    void resolve(const Grid& grid);
+    void resolve(const Grid &grid);
 
     bool _active = false;
     Mode _mode = Mode::Character;

@@ -4,13 +4,12 @@
 
 namespace zelvik::term {
 
-int Sgr::extendedColour(const CsiParams& p, int i, uint32_t& colour)
+int Sgr::extendedColour(const CsiParams &p, int i, uint32_t &colour)
 {
     if (p.isSub(i + 1)) {
         // Colon form: 38:5:n, 38:2:[colour space]:r:g:b (T.416), also 38:2:r:g:b.
         int end = i + 1;
-        while (end < p.count && p.isSub(end))
-            ++end;
+        while (end < p.count && p.isSub(end)) ++end;
         const int n = end - (i + 1);
         const int kind = p.raw(i + 1);
         if (kind == 5 && n >= 2) {
@@ -25,27 +24,24 @@ int Sgr::extendedColour(const CsiParams& p, int i, uint32_t& colour)
     // Semicolon form: 38;5;n and 38;2;r;g;b.
     const int kind = p.raw(i + 1);
     if (kind == 5) {
-        if (i + 2 < p.count)
-            colour = colour::indexed(static_cast<uint32_t>(p.raw(i + 2)) & 0xFF);
+        if (i + 2 < p.count) colour = colour::indexed(static_cast<uint32_t>(p.raw(i + 2)) & 0xFF);
         return i + 2;
     }
     if (kind == 2) {
-        if (i + 4 < p.count)
-            colour = colour::rgb(p.raw(i + 2), p.raw(i + 3), p.raw(i + 4));
+        if (i + 4 < p.count) colour = colour::rgb(p.raw(i + 2), p.raw(i + 3), p.raw(i + 4));
         return i + 4;
     }
     return i + 1;
 }
 
-void Sgr::apply(const CsiParams& p, Pen& pen)
+void Sgr::apply(const CsiParams &p, Pen &pen)
 {
     if (p.count == 0) {
         pen = Pen{.linkId = pen.linkId};
         return;
     }
     for (int i = 0; i < p.count; ++i) {
-        if (p.isSub(i))
-            continue; // sub-parameters of an attribute this switch does not read
+        if (p.isSub(i)) continue; // sub-parameters of an attribute this switch does not read
         const int v = p.raw(i);
         switch (v) {
         case 0:
@@ -66,8 +62,12 @@ void Sgr::apply(const CsiParams& p, Pen& pen)
                 pen.attrs |= attr::kUnderline;
                 break;
             }
-            static constexpr uint16_t kStyles[6] = {0, attr::kUnderline, attr::kDoubleUnderline,
-                attr::kCurlyUnderline, attr::kDottedUnderline, attr::kDashedUnderline};
+            static constexpr uint16_t kStyles[6] = {0,
+                                                    attr::kUnderline,
+                                                    attr::kDoubleUnderline,
+                                                    attr::kCurlyUnderline,
+                                                    attr::kDottedUnderline,
+                                                    attr::kDashedUnderline};
             const int style = p.raw(++i);
             pen.attrs |= style < 6 ? kStyles[style] : attr::kUnderline;
             break;
@@ -128,14 +128,10 @@ void Sgr::apply(const CsiParams& p, Pen& pen)
             pen.lineColour = 0;
             break;
         default:
-            if (v >= 30 && v <= 37)
-                pen.fg = colour::indexed(v - 30);
-            else if (v >= 40 && v <= 47)
-                pen.bg = colour::indexed(v - 40);
-            else if (v >= 90 && v <= 97)
-                pen.fg = colour::indexed(v - 90 + 8);
-            else if (v >= 100 && v <= 107)
-                pen.bg = colour::indexed(v - 100 + 8);
+            if (v >= 30 && v <= 37) pen.fg = colour::indexed(v - 30);
+            else if (v >= 40 && v <= 47) pen.bg = colour::indexed(v - 40);
+            else if (v >= 90 && v <= 97) pen.fg = colour::indexed(v - 90 + 8);
+            else if (v >= 100 && v <= 107) pen.bg = colour::indexed(v - 100 + 8);
             break;
         }
     }

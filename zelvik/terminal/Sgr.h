@@ -10,12 +10,12 @@ namespace zelvik::term {
 // extended colours 38, 48 and 58, and the underline styles 4:0 to 4:5.
 class Sgr final {
 public:
-    static void apply(const CsiParams& params, Pen& pen);
+    static void apply(const CsiParams &params, Pen &pen);
 
 private:
     // Reads an extended colour starting at params[i] (the 38/48/58 itself); returns the index
     // of the last parameter used. `colour` stays unchanged for a malformed one.
-    static int extendedColour(const CsiParams& params, int i, uint32_t& colour);
+    static int extendedColour(const CsiParams &params, int i, uint32_t &colour);
 };
 
 } // namespace zelvik::term

@@ -17,7 +17,7 @@ struct ShellCommandInfo {
     std::optional<uint64_t> durationMs;
     bool running = false;
 
-    bool operator==(const ShellCommandInfo&) const = default;
+    bool operator==(const ShellCommandInfo &) const = default;
 };
 
 // The commands that OSC 133 marks announced (FinalTerm's convention, as shells emit it):
@@ -31,11 +31,11 @@ public:
     struct Command {
         uint32_t id = 0;
         std::string text;
-        bool hasInput = false;   // B seen
-        uint64_t inputLine = 0;  // absolute line of B
+        bool hasInput = false;  // B seen
+        uint64_t inputLine = 0; // absolute line of B
         int inputCol = 0;
-        bool started = false;    // C seen
-        bool ended = false;      // D seen
+        bool started = false; // C seen
+        bool ended = false;   // D seen
         std::optional<int32_t> exitCode;
         uint64_t startMs = 0;
         uint64_t endMs = 0;
@@ -44,14 +44,14 @@ public:
     bool seen() const { return _seen; }
     void markSeen() { _seen = true; }
 
-    Command& begin();
-    Command* current() { return _commands.empty() ? nullptr : &_commands.back(); }
-    const Command* current() const { return _commands.empty() ? nullptr : &_commands.back(); }
-    const Command* find(uint32_t id) const;
+    Command &begin();
+    Command *current() { return _commands.empty() ? nullptr : &_commands.back(); }
+    const Command *current() const { return _commands.empty() ? nullptr : &_commands.back(); }
+    const Command *find(uint32_t id) const;
     // The newest command that ran (C seen), if any.
-    const Command* lastRun() const;
+    const Command *lastRun() const;
     PromptState stateOf(uint32_t id) const;
-    ShellCommandInfo infoOf(const Command& command) const;
+    ShellCommandInfo infoOf(const Command &command) const;
     // True while the user types a command after B and before C.
     bool typing() const;
     void reset();

@@ -24,11 +24,15 @@ public:
         uint32_t linkId = 0;
     };
 
-    StyleExtras() { _entries.push_back(Entry{}); _links.emplace_back(); }
+    StyleExtras()
+    {
+        _entries.push_back(Entry{});
+        _links.emplace_back();
+    }
 
     // Index of the entry (0 for an empty one).
     uint16_t intern(uint32_t lineColour, uint32_t linkId);
-    const Entry& entry(uint16_t index) const { return _entries[index < _entries.size() ? index : 0]; }
+    const Entry &entry(uint16_t index) const { return _entries[index < _entries.size() ? index : 0]; }
 
     // Link id of a URI with its OSC 8 "id" parameter; 0 when it cannot be kept.
     uint32_t internLink(std::string_view id, std::string_view uri);
@@ -39,15 +43,15 @@ public:
 
     bool full() const
     {
-        return _entries.size() >= kMaxEntries || _links.size() >= kMaxEntries
-            || _linkBytes + kMaxUriBytes > kMaxLinkBytes;
+        return _entries.size() >= kMaxEntries || _links.size() >= kMaxEntries ||
+            _linkBytes + kMaxUriBytes > kMaxLinkBytes;
     }
     // Counts the entries and links ever added, so that the owner compacts only when something
     // new came since the last time.
     uint64_t additions() const { return _additions; }
     // Keeps only the entries marked in `used` (indexed by entry) and the links they name;
     // returns the new index of every old entry (0 for the dropped ones).
-    std::vector<uint16_t> compact(const std::vector<bool>& used);
+    std::vector<uint16_t> compact(const std::vector<bool> &used);
     size_t entryCount() const { return _entries.size(); }
 
     void clear();

@@ -22,8 +22,7 @@ struct Theme {
     // Colour of a 256-colour index: the theme's 16, then the xterm 6x6x6 cube and grey ramp.
     Rgb indexed(int index) const
     {
-        if (index < 16)
-            return palette[index];
+        if (index < 16) return palette[index];
         if (index < 232) {
             const int i = index - 16;
             static constexpr uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};

@@ -8,7 +8,7 @@ namespace zelvik::term::utf8 {
 
 // Appends the UTF-8 form of a code point (RFC 3629); surrogates and values past U+10FFFF
 // become U+FFFD.
-inline void append(std::string& out, uint32_t cp)
+inline void append(std::string &out, uint32_t cp)
 {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -16,8 +16,7 @@ inline void append(std::string& out, uint32_t cp)
         out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     } else if (cp < 0x10000) {
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            cp = 0xFFFD;
+        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
         out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
@@ -33,7 +32,7 @@ inline void append(std::string& out, uint32_t cp)
 
 // Decodes the code point at `pos`, advancing it; malformed input gives U+FFFD and skips one
 // byte, so that decoding always makes progress.
-inline uint32_t next(std::string_view s, size_t& pos)
+inline uint32_t next(std::string_view s, size_t &pos)
 {
     const auto b0 = static_cast<uint8_t>(s[pos]);
     if (b0 < 0x80) {

@@ -28,20 +28,19 @@ std::string keyContext(const std::string &id) { return "zelvik-aside-secret-key-
 
 bool validId(const std::string &id)
 {
-    return id.size() == 2 * kIdBytes
-           && std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return id.size() == 2 * kIdBytes &&
+        std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace
 
-AsideVaults::AsideVaults(VaultModule &vaults, LocalKeyStore &keys) : _vaults(vaults), _keys(keys) {}
+AsideVaults::AsideVaults(VaultModule &vaults, LocalKeyStore &keys) : _vaults(vaults), _keys(keys) { }
 
 fs::path AsideVaults::root(const fs::path &path) { return fs::path(path.string() + ".aside"); }
 
 fs::path AsideVaults::placeOf(const fs::path &path, const std::string &id)
 {
-    if (!validId(id))
-        throw VaultError("\"" + id + "\" is not the id of a vault set aside on this device");
+    if (!validId(id)) throw VaultError("\"" + id + "\" is not the id of a vault set aside on this device");
     const fs::path place = root(path) / id;
     if (!fs::is_regular_file(place / kVaultFile))
         throw VaultError("there is no vault " + id + " set aside on this device");
@@ -59,8 +58,7 @@ fs::path AsideVaults::newPlace(const fs::path &path, std::string &id)
             fs::permissions(place, fs::perms::owner_all, fs::perm_options::replace, ec);
             return place;
         }
-        if (ec)
-            throw VaultError("the place for a vault set aside could not be made: " + ec.message());
+        if (ec) throw VaultError("the place for a vault set aside could not be made: " + ec.message());
     }
 }
 
@@ -68,13 +66,11 @@ void AsideVaults::moveVaultFile(const fs::path &from, const fs::path &to)
 {
     std::error_code ec;
     fs::rename(from, to, ec);
-    if (ec)
-        throw VaultError("the vault file could not be moved: " + ec.message());
+    if (ec) throw VaultError("the vault file could not be moved: " + ec.message());
     // A vault that was closed has no journal left; one still written to keeps its companions.
     for (const char *suffix : {"-wal", "-shm", "-journal"}) {
         const fs::path companion(from.string() + suffix);
-        if (fs::exists(companion, ec))
-            fs::rename(companion, fs::path(to.string() + suffix), ec);
+        if (fs::exists(companion, ec)) fs::rename(companion, fs::path(to.string() + suffix), ec);
     }
 }
 
@@ -84,8 +80,7 @@ void AsideVaults::removeVaultFile(const fs::path &place)
     for (const char *name : {"vault.db", "vault.db-wal", "vault.db-shm", "vault.db-journal", kKeyFile})
         fs::remove(place / name, ec);
     // The app's device traces may share the place; it is removed only once empty.
-    if (fs::is_empty(place, ec))
-        fs::remove(place, ec);
+    if (fs::is_empty(place, ec)) fs::remove(place, ec);
 }
 
 void AsideVaults::keepSecretKey(const fs::path &place, const SecureBytes &localKey, const std::string &id,
@@ -100,8 +95,7 @@ std::optional<std::string> AsideVaults::keptSecretKey(const fs::path &place, con
                                                       const std::string &id)
 {
     std::ifstream in(place / kKeyFile, std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    if (!in) return std::nullopt;
     const std::vector<uint8_t> sealed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string key;
     if (!Sodium::open(sealed, Sodium::asBytes(keyContext(id)), Sodium::subkey(localKey, 5, kAsideKeyContext), key))
@@ -113,18 +107,14 @@ std::string AsideVaults::setAside(const fs::path &path, std::span<const uint8_t>
                                   const std::optional<std::string> &secretKey)
 {
     const SecureBytes key = _keys.resolve(localKey);
-    if (!fs::is_regular_file(path))
-        throw VaultError("there is no vault at " + path.string() + " to set aside");
+    if (!fs::is_regular_file(path)) throw VaultError("there is no vault at " + path.string() + " to set aside");
     std::optional<std::string> kept = secretKey;
-    if (kept)
-        kept = KitCodes::normalizeSecretKey(*kept);
-    if (const auto open = _vaults.openVaultOrNull(); open && open->path() == path && !kept)
-        kept = open->secretKey();
+    if (kept) kept = KitCodes::normalizeSecretKey(*kept);
+    if (const auto open = _vaults.openVaultOrNull(); open && open->path() == path && !kept) kept = open->secretKey();
     _vaults.closeVaultAt(path);
     std::string id;
     const fs::path place = newPlace(path, id);
-    if (kept)
-        keepSecretKey(place, key, id, *kept);
+    if (kept) keepSecretKey(place, key, id, *kept);
     moveVaultFile(path, place / kVaultFile);
     return id;
 }
@@ -132,8 +122,7 @@ std::string AsideVaults::setAside(const fs::path &path, std::span<const uint8_t>
 std::string AsideVaults::setAsideDamaged(const fs::path &path, std::span<const uint8_t> localKey)
 {
     _keys.resolve(localKey);
-    if (!fs::is_regular_file(path))
-        throw VaultError("there is no vault at " + path.string() + " to set aside");
+    if (!fs::is_regular_file(path)) throw VaultError("there is no vault at " + path.string() + " to set aside");
     _vaults.closeVaultAt(path);
     std::string id;
     const fs::path place = newPlace(path, id);
@@ -146,12 +135,10 @@ std::vector<AsideVaults::Info> AsideVaults::list(const fs::path &path, std::span
     const SecureBytes key = _keys.resolve(localKey);
     std::vector<Info> out;
     std::error_code ec;
-    if (!fs::is_directory(root(path), ec))
-        return out;
+    if (!fs::is_directory(root(path), ec)) return out;
     for (const auto &entry : fs::directory_iterator(root(path), ec)) {
         const std::string id = entry.path().filename().string();
-        if (!validId(id) || !fs::is_regular_file(entry.path() / kVaultFile, ec))
-            continue;
+        if (!validId(id) || !fs::is_regular_file(entry.path() / kVaultFile, ec)) continue;
         Info info;
         info.id = id;
         try {
@@ -178,8 +165,7 @@ std::optional<std::string> AsideVaults::putBack(const fs::path &path, std::span<
     const fs::path place = placeOf(path, id);
     const SecureBytes key = _keys.resolve(localKey);
     const auto secretKey = keptSecretKey(place, key, id);
-    if (fs::exists(path))
-        setAside(path, localKey, std::nullopt);
+    if (fs::exists(path)) setAside(path, localKey, std::nullopt);
     moveVaultFile(place / kVaultFile, path);
     removeVaultFile(place);
     return secretKey;
@@ -192,8 +178,7 @@ std::optional<std::string> AsideVaults::secretKeyOf(const fs::path &path, std::s
 {
     const SecureBytes key = _keys.resolve(localKey);
     for (const Info &info : list(path, localKey)) {
-        if (info.account && *info.account == email)
-            return keptSecretKey(root(path) / info.id, key, info.id);
+        if (info.account && *info.account == email) return keptSecretKey(root(path) / info.id, key, info.id);
     }
     return std::nullopt;
 }
@@ -204,13 +189,12 @@ Vault::MergeCount AsideVaults::merge(const fs::path &path, std::span<const uint8
     const fs::path place = placeOf(path, id);
     const SecureBytes key = _keys.resolve(localKey);
     const auto target = _vaults.openVault();
-    if (target->path() == place / kVaultFile)
-        throw VaultError("a vault cannot be merged into itself");
+    if (target->path() == place / kVaultFile) throw VaultError("a vault cannot be merged into itself");
     Vault::MergeCount count;
     {
-        std::unique_ptr<Vault> aside =
-            password ? Vault::unlock(place / kVaultFile, key, *password, keptSecretKey(place, key, id), _vaults.secrets())
-                     : Vault::unlockRemembered(place / kVaultFile, key, _vaults.secrets());
+        std::unique_ptr<Vault> aside = password
+            ? Vault::unlock(place / kVaultFile, key, *password, keptSecretKey(place, key, id), _vaults.secrets())
+            : Vault::unlockRemembered(place / kVaultFile, key, _vaults.secrets());
         count = target->mergeIntoPersonal(aside->personalEntities());
     }
     removeVaultFile(place);

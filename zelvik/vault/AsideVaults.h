@@ -42,16 +42,16 @@ public:
     std::vector<Info> list(const std::filesystem::path &path, std::span<const uint8_t> localKey);
     // Puts the vault back at `path`; a vault that is there now is set aside rather than lost.
     // Gives the Secret Key kept with it.
-    std::optional<std::string> putBack(const std::filesystem::path &path,
-                                       std::span<const uint8_t> localKey, const std::string &id);
+    std::optional<std::string> putBack(const std::filesystem::path &path, std::span<const uint8_t> localKey,
+                                       const std::string &id);
     void remove(const std::filesystem::path &path, const std::string &id);
     // The Secret Key kept with a set-aside vault of the account with this e-mail address.
-    std::optional<std::string> secretKeyOf(const std::filesystem::path &path,
-                                           std::span<const uint8_t> localKey, const std::string &email);
+    std::optional<std::string> secretKeyOf(const std::filesystem::path &path, std::span<const uint8_t> localKey,
+                                           const std::string &email);
     // Moves the items of a set-aside vault into the open vault, then drops the set-aside file.
     // Without a password the vault must open with this device's quick unlock.
-    Vault::MergeCount merge(const std::filesystem::path &path, std::span<const uint8_t> localKey,
-                            const std::string &id, const std::optional<std::string> &password);
+    Vault::MergeCount merge(const std::filesystem::path &path, std::span<const uint8_t> localKey, const std::string &id,
+                            const std::optional<std::string> &password);
 
 private:
     static std::filesystem::path root(const std::filesystem::path &path);
@@ -59,10 +59,10 @@ private:
     std::filesystem::path newPlace(const std::filesystem::path &path, std::string &id);
     static void moveVaultFile(const std::filesystem::path &from, const std::filesystem::path &to);
     static void removeVaultFile(const std::filesystem::path &place);
-    static void keepSecretKey(const std::filesystem::path &place, const SecureBytes &localKey,
-                              const std::string &id, const std::string &secretKey);
-    static std::optional<std::string> keptSecretKey(const std::filesystem::path &place,
-                                                    const SecureBytes &localKey, const std::string &id);
+    static void keepSecretKey(const std::filesystem::path &place, const SecureBytes &localKey, const std::string &id,
+                              const std::string &secretKey);
+    static std::optional<std::string> keptSecretKey(const std::filesystem::path &place, const SecureBytes &localKey,
+                                                    const std::string &id);
 
     VaultModule &_vaults;
     LocalKeyStore &_keys;

@@ -11,8 +11,7 @@ namespace {
 std::optional<std::string> textOf(const DuplicateFinder::Json &object, const char *key)
 {
     const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
+    if (it == object.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
 }
 
@@ -40,8 +39,7 @@ constexpr int kMaxDepth = 64; // guards against group cycles
 DuplicateFinder::Settings DuplicateFinder::settingsOf(const Json &content) const
 {
     const auto link = textOf(content, "ssh_config");
-    if (!link)
-        return {};
+    if (!link) return {};
     const auto it = _sshConfigs.find(*link);
     return it == _sshConfigs.end() ? Settings{} : it->second;
 }
@@ -63,35 +61,28 @@ void DuplicateFinder::addIdentity(const std::string &id, const Json &content)
 
 void DuplicateFinder::addGroup(const std::string &id, const std::string &vaultId, const Json &content)
 {
-    if (isTrashed(content))
-        return;
+    if (isTrashed(content)) return;
     _groups[id] = Group{vaultId, textOf(content, "parent_group"), settingsOf(content)};
 }
 
 void DuplicateFinder::addHost(const std::string &id, const std::string &vaultId, const Json &content)
 {
-    if (isTrashed(content))
-        return;
+    if (isTrashed(content)) return;
     const auto protocol = textOf(content, "sv_protocol");
-    if (protocol && (*protocol == "serial" || *protocol == "telnet"))
-        return;
+    if (protocol && (*protocol == "serial" || *protocol == "telnet")) return;
     const std::string address = normalizedAddress(textOf(content, "address").value_or(""));
-    if (address.empty())
-        return;
+    if (address.empty()) return;
     _hosts.push_back(Host{id, vaultId, address, textOf(content, "group"), settingsOf(content)});
 }
 
 int64_t DuplicateFinder::portOf(const Host &host) const
 {
-    if (host.ssh.port)
-        return *host.ssh.port;
+    if (host.ssh.port) return *host.ssh.port;
     auto groupId = host.groupId;
     for (int depth = 0; groupId && depth < kMaxDepth; ++depth) {
         const auto it = _groups.find(*groupId);
-        if (it == _groups.end() || it->second.vaultId != host.vaultId)
-            break;
-        if (it->second.ssh.port)
-            return *it->second.ssh.port;
+        if (it == _groups.end() || it->second.vaultId != host.vaultId) break;
+        if (it->second.ssh.port) return *it->second.ssh.port;
         groupId = it->second.parentId;
     }
     return kDefaultPort;
@@ -103,13 +94,11 @@ std::string DuplicateFinder::usernameOf(const Host &host) const
     auto groupId = host.groupId;
     for (int depth = 0; !identity && groupId && depth < kMaxDepth; ++depth) {
         const auto it = _groups.find(*groupId);
-        if (it == _groups.end() || it->second.vaultId != host.vaultId)
-            break;
+        if (it == _groups.end() || it->second.vaultId != host.vaultId) break;
         identity = it->second.ssh.identityId;
         groupId = it->second.parentId;
     }
-    if (!identity)
-        return {};
+    if (!identity) return {};
     const auto it = _usernames.find(*identity);
     return it == _usernames.end() ? std::string() : it->second;
 }
@@ -132,8 +121,7 @@ std::vector<DuplicateItem> DuplicateFinder::pairs() const
     std::vector<DuplicateItem> out;
     for (size_t i = 0; i < _hosts.size(); ++i) {
         for (const size_t j : byKey[keys[i]]) {
-            if (j <= i)
-                continue;
+            if (j <= i) continue;
             DuplicateItem item;
             item.firstId = _hosts[i].id;
             item.secondId = _hosts[j].id;

@@ -4,15 +4,14 @@
 
 namespace zelvik::vault {
 
-EntitySealer::EntitySealer(SecureBytes key) : _key(std::move(key)) {}
+EntitySealer::EntitySealer(SecureBytes key) : _key(std::move(key)) { }
 
 std::vector<uint8_t> EntitySealer::seal(const EntityRow &row, std::string_view content) const
 {
     return Sodium::seal(Sodium::asBytes(content), Sodium::asBytes(associatedData(row)), _key);
 }
 
-bool EntitySealer::open(const EntityRow &row, std::span<const uint8_t> sealed,
-                        std::string &content) const
+bool EntitySealer::open(const EntityRow &row, std::span<const uint8_t> sealed, std::string &content) const
 {
     return Sodium::open(sealed, Sodium::asBytes(associatedData(row)), _key, content);
 }
@@ -21,9 +20,8 @@ std::string EntitySealer::associatedData(const EntityRow &row)
 {
     // Fields joined by NUL: none of them can hold one (SQLite texts from our own statements).
     std::string ad = "zelvik-entity-1";
-    for (const std::string_view part :
-         {std::string_view(row.id), std::string_view(row.vaultId), std::string_view(row.recordType),
-          std::string_view(row.deviceId)}) {
+    for (const std::string_view part : {std::string_view(row.id), std::string_view(row.vaultId),
+                                        std::string_view(row.recordType), std::string_view(row.deviceId)}) {
         ad.push_back('\0');
         ad.append(part);
     }

@@ -16,8 +16,7 @@ std::string KeychainScope::checked(std::string_view scope)
 {
     const std::string name(kVariable);
     if (scope.size() > kMaxLength)
-        throw VaultError("the keychain scope in " + name + " is longer than "
-                         + std::to_string(kMaxLength) + " bytes");
+        throw VaultError("the keychain scope in " + name + " is longer than " + std::to_string(kMaxLength) + " bytes");
     if (scope.find('/') != std::string_view::npos || scope.find("..") != std::string_view::npos)
         throw VaultError("the keychain scope in " + name + " may not hold \"/\" or \"..\"");
     for (const char c : scope) {

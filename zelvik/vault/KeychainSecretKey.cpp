@@ -21,7 +21,14 @@ const SecretSchema *schema()
                                    {{"scope", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -34,13 +41,13 @@ struct PasswordFree {
 
 [[noreturn]] void throwKeyring(const char *doing, GError *error)
 {
-    throw VaultError("the system keyring did not " + std::string(doing) + " the Secret Key ("
-                     + (error && error->message ? error->message : "unknown failure") + ")");
+    throw VaultError("the system keyring did not " + std::string(doing) + " the Secret Key (" +
+                     (error && error->message ? error->message : "unknown failure") + ")");
 }
 
 } // namespace
 
-KeychainSecretKey::KeychainSecretKey(std::string scope) : _scope(KeychainScope::checked(scope)) {}
+KeychainSecretKey::KeychainSecretKey(std::string scope) : _scope(KeychainScope::checked(scope)) { }
 
 KeychainSecretKey &KeychainSecretKey::shared()
 {
@@ -52,13 +59,11 @@ std::optional<std::string> KeychainSecretKey::read()
 {
     std::lock_guard lock(_mutex);
     GError *raw = nullptr;
-    std::unique_ptr<gchar, PasswordFree> value(secret_password_lookup_sync(
-        schema(), nullptr, &raw, "scope", _scope.c_str(), "purpose", kPurpose, nullptr));
+    std::unique_ptr<gchar, PasswordFree> value(
+        secret_password_lookup_sync(schema(), nullptr, &raw, "scope", _scope.c_str(), "purpose", kPurpose, nullptr));
     std::unique_ptr<GError, ErrorFree> error(raw);
-    if (error)
-        throwKeyring("read", error.get());
-    if (!value)
-        return std::nullopt;
+    if (error) throwKeyring("read", error.get());
+    if (!value) return std::nullopt;
     return std::string(value.get());
 }
 
@@ -70,22 +75,19 @@ void KeychainSecretKey::write(const std::string &secretKey)
     std::lock_guard lock(_mutex);
     GError *raw = nullptr;
     const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                   canonical.c_str(), nullptr, &raw, "scope",
-                                                   _scope.c_str(), "purpose", kPurpose, nullptr);
+                                                   canonical.c_str(), nullptr, &raw, "scope", _scope.c_str(), "purpose",
+                                                   kPurpose, nullptr);
     std::unique_ptr<GError, ErrorFree> error(raw);
-    if (!ok || error)
-        throwKeyring("keep", error.get());
+    if (!ok || error) throwKeyring("keep", error.get());
 }
 
 void KeychainSecretKey::remove()
 {
     std::lock_guard lock(_mutex);
     GError *raw = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &raw, "scope", _scope.c_str(), "purpose",
-                               kPurpose, nullptr);
+    secret_password_clear_sync(schema(), nullptr, &raw, "scope", _scope.c_str(), "purpose", kPurpose, nullptr);
     std::unique_ptr<GError, ErrorFree> error(raw);
-    if (error)
-        throwKeyring("delete", error.get());
+    if (error) throwKeyring("delete", error.get());
 }
 
 } // namespace zelvik::vault

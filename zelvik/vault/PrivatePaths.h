@@ -17,8 +17,7 @@ public:
     // Creates an empty file with mode 0600; false when something exists at the path already.
     static bool createEmptyFile(const std::filesystem::path &file);
     // Replaces the file's content atomically: a new 0600 file beside it, synced, renamed over it.
-    static void writeFileAtomically(const std::filesystem::path &file,
-                                    std::span<const uint8_t> bytes);
+    static void writeFileAtomically(const std::filesystem::path &file, std::span<const uint8_t> bytes);
 };
 
 } // namespace zelvik::vault

@@ -21,8 +21,7 @@ bool isAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; 
 size_t symbolCount(std::string_view text)
 {
     size_t n = 0;
-    for (const char c : text)
-        n += isAlnum(c) ? 1 : 0;
+    for (const char c : text) n += isAlnum(c) ? 1 : 0;
     return n;
 }
 
@@ -31,8 +30,7 @@ size_t symbolCount(std::string_view text)
 bool groupFollows(std::string_view text, size_t at)
 {
     size_t end = at;
-    while (end < text.size() && isAlnum(text[end]))
-        ++end;
+    while (end < text.size() && isAlnum(text[end])) ++end;
     const bool wordEnds = end == text.size() || std::isspace(static_cast<unsigned char>(text[end]));
     return end > at && end - at <= 6 && wordEnds;
 }
@@ -42,8 +40,7 @@ bool groupFollows(std::string_view text, size_t at)
 std::optional<std::pair<size_t, size_t>> secretKeySpan(std::string_view text)
 {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if ((text[i] != 'Q' && text[i] != 'q') || text[i + 1] != '1' || (i > 0 && isAlnum(text[i - 1])))
-            continue;
+        if ((text[i] != 'Q' && text[i] != 'q') || text[i + 1] != '1' || (i > 0 && isAlnum(text[i - 1]))) continue;
         size_t end = i, symbols = 0;
         while (end < text.size() && symbols < kSecretKeySymbols) {
             const char c = text[end];
@@ -52,9 +49,7 @@ std::optional<std::pair<size_t, size_t>> secretKeySpan(std::string_view text)
                 ++end;
             } else if (c == ' ' && groupFollows(text, end + 1)) {
                 ++end;
-            }
-            else
-                break;
+            } else break;
         }
         return std::make_pair(i, end);
     }
@@ -64,14 +59,11 @@ std::optional<std::pair<size_t, size_t>> secretKeySpan(std::string_view text)
 // Words that may belong to a recovery code: groups of four, dashed runs, or long runs.
 bool codeLike(std::string_view word)
 {
-    if (word.empty())
-        return false;
+    if (word.empty()) return false;
     bool dashed = false;
     for (const char c : word) {
-        if (c == '-')
-            dashed = true;
-        else if (!isAlnum(c))
-            return false;
+        if (c == '-') dashed = true;
+        else if (!isAlnum(c)) return false;
     }
     const size_t symbols = symbolCount(word);
     return symbols > 0 && (dashed || symbols == 4 || symbols >= kMinRecoverySymbols);
@@ -83,20 +75,16 @@ std::optional<std::string> recoveryCandidate(std::string_view text)
     std::string best, current;
     size_t i = 0;
     const auto flush = [&] {
-        if (symbolCount(current) > symbolCount(best))
-            best = current;
+        if (symbolCount(current) > symbolCount(best)) best = current;
         current.clear();
     };
     while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
         size_t end = i;
-        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
-            ++end;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
         const std::string_view word = text.substr(i, end - i);
         if (codeLike(word)) {
-            if (!current.empty())
-                current.push_back(' ');
+            if (!current.empty()) current.push_back(' ');
             current.append(word);
         } else {
             flush();
@@ -104,8 +92,7 @@ std::optional<std::string> recoveryCandidate(std::string_view text)
         i = end;
     }
     flush();
-    if (symbolCount(best) < kMinRecoverySymbols)
-        return std::nullopt;
+    if (symbolCount(best) < kMinRecoverySymbols) return std::nullopt;
     return best;
 }
 
@@ -131,15 +118,12 @@ RecoveryKits::Reading RecoveryKits::read(std::string_view text)
     if (secretKeyText) {
         try {
             secretKey = KitCodes::normalizeSecretKey(*secretKeyText);
-        } catch (const VaultError &) {
-        }
+        } catch (const VaultError &) { }
     }
     if (!recoveryText) {
-        if (secretKeyText)
-            return {secretKey ? "only_secret_key" : "secret_key_typo", std::nullopt, false};
+        if (secretKeyText) return {secretKey ? "only_secret_key" : "secret_key_typo", std::nullopt, false};
         bool blank = true;
-        for (const char c : text)
-            blank = blank && std::isspace(static_cast<unsigned char>(c));
+        for (const char c : text) blank = blank && std::isspace(static_cast<unsigned char>(c));
         return {blank ? "empty" : "not_kit", std::nullopt, false};
     }
     std::string recoveryCode;
@@ -148,12 +132,10 @@ RecoveryKits::Reading RecoveryKits::read(std::string_view text)
     } catch (const VaultError &) {
         return {"recovery_typo", std::nullopt, false};
     }
-    if (secretKeyText && !secretKey)
-        return {"secret_key_typo", std::nullopt, false};
+    if (secretKeyText && !secretKey) return {"secret_key_typo", std::nullopt, false};
 
     const std::string handle = "kit-" + Sodium::hex(Sodium::randomBytes(16));
-    Held held{SecureBytes::fromText(recoveryCode),
-              secretKey ? SecureBytes::fromText(*secretKey) : SecureBytes()};
+    Held held{SecureBytes::fromText(recoveryCode), secretKey ? SecureBytes::fromText(*secretKey) : SecureBytes()};
     {
         std::lock_guard lock(_mutex);
         _held.emplace(handle, std::move(held));
@@ -174,8 +156,7 @@ RecoveryKits::Kit RecoveryKits::kit(const std::string &handle) const
     if (it == _held.end())
         throw VaultError("recovery_kit_missing", "The recovery kit is no longer at hand; enter it again.");
     Kit kit{std::string(it->second.recoveryCode.text()), std::nullopt};
-    if (!it->second.secretKey.empty())
-        kit.secretKey = std::string(it->second.secretKey.text());
+    if (!it->second.secretKey.empty()) kit.secretKey = std::string(it->second.secretKey.text());
     return kit;
 }
 

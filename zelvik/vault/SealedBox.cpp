@@ -10,16 +10,13 @@
 
 namespace zelvik::vault {
 
-SealedBox::SealedBox(const SecureBytes &localKey, std::string_view storeName)
-    : _storeName(storeName)
+SealedBox::SealedBox(const SecureBytes &localKey, std::string_view storeName) : _storeName(storeName)
 {
-    if (localKey.size() != Sodium::kKeySize)
-        throw VaultError("the local key has the wrong size");
+    if (localKey.size() != Sodium::kKeySize) throw VaultError("the local key has the wrong size");
     _key = Sodium::keyedHash(localKey, Sodium::asBytes("zelvik-sealed-store-1|" + _storeName));
 }
 
-SealedBox SealedBox::fromReference(LocalKeyStore &keys, std::span<const uint8_t> reference,
-                                   std::string_view storeName)
+SealedBox SealedBox::fromReference(LocalKeyStore &keys, std::span<const uint8_t> reference, std::string_view storeName)
 {
     return SealedBox(keys.resolve(reference), storeName);
 }
@@ -38,8 +35,8 @@ std::string SealedBox::open(std::span<const uint8_t> sealed, std::string_view la
 {
     std::string plain;
     if (!Sodium::open(sealed, Sodium::asBytes(associatedData(label)), _key, plain))
-        throw VaultError("the sealed " + _storeName + " item \"" + std::string(label)
-                         + "\" is damaged or was sealed with another local key");
+        throw VaultError("the sealed " + _storeName + " item \"" + std::string(label) +
+                         "\" is damaged or was sealed with another local key");
     return plain;
 }
 
@@ -53,12 +50,10 @@ std::optional<std::string> SealedBox::readFile(const std::filesystem::path &file
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::error_code ec;
-        if (!std::filesystem::exists(file, ec))
-            return std::nullopt;
+        if (!std::filesystem::exists(file, ec)) return std::nullopt;
         throw VaultError("cannot read " + file.string());
     }
-    const std::vector<uint8_t> sealed((std::istreambuf_iterator<char>(in)),
-                                      std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return open(sealed, file.filename().string());
 }
 

@@ -22,8 +22,7 @@ class SealedBox final {
 public:
     SealedBox(const SecureBytes &localKey, std::string_view storeName);
     // Resolves a local key reference (from `vault.keychainLocalKeyRef`) through the keyring.
-    static SealedBox fromReference(LocalKeyStore &keys, std::span<const uint8_t> reference,
-                                   std::string_view storeName);
+    static SealedBox fromReference(LocalKeyStore &keys, std::span<const uint8_t> reference, std::string_view storeName);
 
     std::vector<uint8_t> seal(std::span<const uint8_t> plain, std::string_view label) const;
     std::vector<uint8_t> seal(std::string_view plain, std::string_view label) const;

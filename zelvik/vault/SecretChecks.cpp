@@ -21,9 +21,8 @@ constexpr size_t kTagBytes = 16;
 size_t characterCount(std::string_view text)
 {
     // UTF-8: every byte but a continuation byte starts a character.
-    return size_t(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return size_t(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string upperHex(const Sha1::Digest &digest)
@@ -40,41 +39,34 @@ std::string upperHex(const Sha1::Digest &digest)
 
 std::string_view trimmed(std::string_view text)
 {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     return text;
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                  return std::toupper(static_cast<unsigned char>(x))
-                         == std::toupper(static_cast<unsigned char>(y));
-              });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
 }
 
 } // namespace
 
 SecretChecks::SecretChecks(const SecretsModule &secrets)
     : _secrets(secrets), _tagKey(SecureBytes::random(Sodium::kKeySize))
-{
-}
+{ }
 
 std::optional<std::string> SecretChecks::secretOf(const std::string &value) const
 {
-    if (!SecretReference::isReference(value))
-        return value;
+    if (!SecretReference::isReference(value)) return value;
     return _secrets.secretReveal(value);
 }
 
 std::optional<std::string> SecretChecks::tag(const std::string &value) const
 {
     const auto secret = secretOf(value);
-    if (!secret || secret->empty())
-        return std::nullopt;
+    if (!secret || secret->empty()) return std::nullopt;
     const SecureBytes hash = Sodium::keyedHash(_tagKey, Sodium::asBytes(*secret));
     return "qvtag:" + Sodium::hex(hash.bytes().first(std::min(kTagBytes, hash.size())));
 }
@@ -83,46 +75,39 @@ bool SecretChecks::matches(const std::string &first, const std::string &second) 
 {
     const auto a = secretOf(first);
     const auto b = secretOf(second);
-    if (!a || !b || a->size() != b->size())
-        return false;
+    if (!a || !b || a->size() != b->size()) return false;
     return a->empty() || sodium_memcmp(a->data(), b->data(), a->size()) == 0;
 }
 
 std::optional<std::string> SecretChecks::checkedDigest(const std::string &value) const
 {
     const auto secret = secretOf(value);
-    if (!secret || characterCount(*secret) < kMinCheckedCharacters)
-        return std::nullopt;
+    if (!secret || characterCount(*secret) < kMinCheckedCharacters) return std::nullopt;
     return upperHex(Sha1::of(*secret));
 }
 
 std::optional<std::string> SecretChecks::breachPrefix(const std::string &value) const
 {
     const auto digest = checkedDigest(value);
-    if (!digest)
-        return std::nullopt;
+    if (!digest) return std::nullopt;
     return digest->substr(0, kPrefixDigits);
 }
 
 uint32_t SecretChecks::breachCount(const std::string &value, std::string_view body) const
 {
     const auto digest = checkedDigest(value);
-    if (!digest)
-        return 0;
+    if (!digest) return 0;
     const std::string_view suffix = std::string_view(*digest).substr(kPrefixDigits);
     while (!body.empty()) {
         const size_t end = body.find('\n');
         const std::string_view line = trimmed(body.substr(0, end));
         body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
         const size_t colon = line.find(':');
-        if (colon == std::string_view::npos || !equalIgnoringCase(trimmed(line.substr(0, colon)), suffix))
-            continue;
+        if (colon == std::string_view::npos || !equalIgnoringCase(trimmed(line.substr(0, colon)), suffix)) continue;
         uint64_t count = 0;
         for (const char c : trimmed(line.substr(colon + 1))) {
-            if (c < '0' || c > '9')
-                break;
-            count = std::min<uint64_t>(count * 10 + uint64_t(c - '0'),
-                                       std::numeric_limits<uint32_t>::max());
+            if (c < '0' || c > '9') break;
+            count = std::min<uint64_t>(count * 10 + uint64_t(c - '0'), std::numeric_limits<uint32_t>::max());
         }
         return uint32_t(count);
     }

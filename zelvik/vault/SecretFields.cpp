@@ -14,22 +14,19 @@ constexpr std::array<std::string_view, 1> kHost = {"sv_root_password"};
 constexpr std::array<std::string_view, 1> kGroup = {"sv_cloud.token"};
 
 // Walks to the object that holds the last step of the path; null when a step is missing.
-template<typename JsonT>
-JsonT *parentOf(JsonT &object, std::string_view path, std::string_view &last)
+template<typename JsonT> JsonT *parentOf(JsonT &object, std::string_view path, std::string_view &last)
 {
     JsonT *at = &object;
     size_t start = 0;
     for (;;) {
-        if (!at->is_object())
-            return nullptr;
+        if (!at->is_object()) return nullptr;
         const size_t dot = path.find('.', start);
         if (dot == std::string_view::npos) {
             last = path.substr(start);
             return at;
         }
         const auto it = at->find(std::string(path.substr(start, dot - start)));
-        if (it == at->end())
-            return nullptr;
+        if (it == at->end()) return nullptr;
         at = &*it;
         start = dot + 1;
     }
@@ -39,14 +36,10 @@ JsonT *parentOf(JsonT &object, std::string_view path, std::string_view &last)
 
 std::span<const std::string_view> SecretFields::pathsOf(std::string_view recordType)
 {
-    if (recordType == "identity")
-        return kIdentity;
-    if (recordType == "ssh_key")
-        return kSshKey;
-    if (recordType == "host")
-        return kHost;
-    if (recordType == "group")
-        return kGroup;
+    if (recordType == "identity") return kIdentity;
+    if (recordType == "ssh_key") return kSshKey;
+    if (recordType == "host") return kHost;
+    if (recordType == "group") return kGroup;
     return {};
 }
 
@@ -54,11 +47,9 @@ std::optional<std::string> SecretFields::textAt(const Json &object, std::string_
 {
     std::string_view last;
     const Json *parent = parentOf(object, path, last);
-    if (!parent)
-        return std::nullopt;
+    if (!parent) return std::nullopt;
     const auto it = parent->find(std::string(last));
-    if (it == parent->end() || !it->is_string())
-        return std::nullopt;
+    if (it == parent->end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
 }
 
@@ -67,28 +58,22 @@ void SecretFields::referTo(Json &content, std::string_view entityId, std::string
     for (const std::string_view path : pathsOf(recordType)) {
         std::string_view last;
         Json *parent = parentOf(content, path, last);
-        if (!parent)
-            continue;
+        if (!parent) continue;
         const auto it = parent->find(std::string(last));
-        if (it == parent->end() || !it->is_string())
-            continue;
+        if (it == parent->end() || !it->is_string()) continue;
         const auto &text = it->get_ref<const std::string &>();
-        if (!text.empty() && !SecretReference::isReference(text))
-            *it = SecretReference::forField(entityId, path);
+        if (!text.empty() && !SecretReference::isReference(text)) *it = SecretReference::forField(entityId, path);
     }
 }
 
 void SecretFields::referToLocal(Json &copy, std::string_view entityId)
 {
-    if (!copy.is_object())
-        return;
+    if (!copy.is_object()) return;
     for (auto it = copy.begin(); it != copy.end(); ++it) {
-        if (!it->is_string())
-            continue;
+        if (!it->is_string()) continue;
         const auto &text = it->get_ref<const std::string &>();
         if (!text.empty() && !SecretReference::isReference(text))
-            *it = SecretReference::forField(entityId,
-                                            std::string(SecretReference::kLocalPrefix) + it.key());
+            *it = SecretReference::forField(entityId, std::string(SecretReference::kLocalPrefix) + it.key());
     }
 }
 
@@ -96,18 +81,15 @@ std::optional<std::string> SecretFields::resolveAll(Json &content, const Resolve
 {
     if (content.is_string()) {
         const auto &text = content.get_ref<const std::string &>();
-        if (!SecretReference::isReference(text))
-            return std::nullopt;
+        if (!SecretReference::isReference(text)) return std::nullopt;
         std::optional<std::string> value = resolve(text);
-        if (!value)
-            return text;
+        if (!value) return text;
         content = std::move(*value);
         return std::nullopt;
     }
     if (content.is_structured()) {
         for (auto &child : content) {
-            if (auto missing = resolveAll(child, resolve))
-                return missing;
+            if (auto missing = resolveAll(child, resolve)) return missing;
         }
     }
     return std::nullopt;
@@ -115,31 +97,24 @@ std::optional<std::string> SecretFields::resolveAll(Json &content, const Resolve
 
 bool SecretFields::mayHoldSecrets(std::string_view recordType, std::string_view text)
 {
-    if (pathsOf(recordType).empty())
-        return false;
+    if (pathsOf(recordType).empty()) return false;
     // A key may be written with escapes; such rare texts are parsed to be sure.
-    if (text.find("\\u") != std::string_view::npos)
-        return true;
+    if (text.find("\\u") != std::string_view::npos) return true;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     for (const std::string_view path : pathsOf(recordType)) {
         const std::string_view head = path.substr(0, path.find('.'));
         std::string quoted;
         quoted.reserve(head.size() + 2);
         quoted.append("\"").append(head).append("\"");
-        for (size_t at = text.find(quoted); at != std::string_view::npos;
-             at = text.find(quoted, at + 1)) {
+        for (size_t at = text.find(quoted); at != std::string_view::npos; at = text.find(quoted, at + 1)) {
             // Only a text (or, for nested paths, an object) after the key can hold a secret;
             // most entities carry null there.
             size_t i = at + quoted.size();
-            while (i < text.size() && blank(text[i]))
-                ++i;
-            if (i >= text.size() || text[i] != ':')
-                continue; // the name appeared as a value, not as a key
+            while (i < text.size() && blank(text[i])) ++i;
+            if (i >= text.size() || text[i] != ':') continue; // the name appeared as a value, not as a key
             ++i;
-            while (i < text.size() && blank(text[i]))
-                ++i;
-            if (i < text.size() && (text[i] == '"' || text[i] == '{'))
-                return true;
+            while (i < text.size() && blank(text[i])) ++i;
+            if (i < text.size() && (text[i] == '"' || text[i] == '{')) return true;
         }
     }
     return false;

@@ -25,15 +25,12 @@ std::string SecretReference::newHeld()
 
 std::optional<SecretReference::Field> SecretReference::fieldOf(std::string_view reference)
 {
-    if (!reference.starts_with(kMarker))
-        return std::nullopt;
+    if (!reference.starts_with(kMarker)) return std::nullopt;
     std::string_view rest = reference.substr(kMarker.size());
-    if (!rest.starts_with(kFieldKind))
-        return std::nullopt;
+    if (!rest.starts_with(kFieldKind)) return std::nullopt;
     rest.remove_prefix(kFieldKind.size());
     const size_t colon = rest.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon + 1 >= rest.size())
-        return std::nullopt;
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 >= rest.size()) return std::nullopt;
     return Field{std::string(rest.substr(0, colon)), std::string(rest.substr(colon + 1))};
 }
 

@@ -15,8 +15,7 @@ std::optional<std::string> SecretStore::find(std::string_view reference) const
 {
     std::lock_guard lock(_mutex);
     const auto it = _entries.find(reference);
-    if (it == _entries.end())
-        return std::nullopt;
+    if (it == _entries.end()) return std::nullopt;
     return std::string(it->second.value.text());
 }
 

@@ -7,7 +7,7 @@
 
 namespace zelvik::vault {
 
-SecretsModule::SecretsModule(VaultModule &vaults) : _vaults(vaults) {}
+SecretsModule::SecretsModule(VaultModule &vaults) : _vaults(vaults) { }
 
 SecretsModule &SecretsModule::shared()
 {
@@ -22,13 +22,11 @@ std::string SecretsModule::secretReference(const std::string &entityId, const st
 
 std::optional<std::string> SecretsModule::secretReveal(const std::string &reference) const
 {
-    if (!SecretReference::isReference(reference))
-        return std::nullopt;
+    if (!SecretReference::isReference(reference)) return std::nullopt;
     if (const auto field = SecretReference::fieldOf(reference)) {
         if (const auto vault = _vaults.openVaultOrNull()) {
             try {
-                if (auto value = vault->revealField(field->entityId, field->path))
-                    return value;
+                if (auto value = vault->revealField(field->entityId, field->path)) return value;
             } catch (const VaultError &) {
                 // A damaged entry reveals nothing; what memory holds may still serve.
             }
@@ -40,8 +38,7 @@ std::optional<std::string> SecretsModule::secretReveal(const std::string &refere
 std::string SecretsModule::secretSnapshot(const std::string &reference)
 {
     const auto value = secretReveal(reference);
-    if (!value)
-        return reference;
+    if (!value) return reference;
     return secretStore(*value);
 }
 
@@ -70,11 +67,9 @@ void SecretsModule::secretsForgetAll() { _vaults.secrets().clear(); }
 
 std::string SecretsModule::resolve(const std::string &valueOrReference) const
 {
-    if (!SecretReference::isReference(valueOrReference))
-        return valueOrReference;
+    if (!SecretReference::isReference(valueOrReference)) return valueOrReference;
     auto value = secretReveal(valueOrReference);
-    if (!value)
-        throw VaultError("a secret this needs is no longer available (the vault may be locked)");
+    if (!value) throw VaultError("a secret this needs is no longer available (the vault may be locked)");
     return std::move(*value);
 }
 

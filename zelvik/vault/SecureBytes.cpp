@@ -13,27 +13,23 @@ namespace zelvik::vault {
 SecureBytes::SecureBytes(size_t size)
 {
     Sodium::ensureReady();
-    if (size == 0)
-        return;
+    if (size == 0) return;
     _data = static_cast<uint8_t *>(sodium_malloc(size));
-    if (!_data)
-        throw std::bad_alloc();
+    if (!_data) throw std::bad_alloc();
     _size = size;
     sodium_memzero(_data, _size);
 }
 
 SecureBytes::SecureBytes(std::span<const uint8_t> bytes) : SecureBytes(bytes.size())
 {
-    if (!bytes.empty())
-        std::memcpy(_data, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(_data, bytes.data(), bytes.size());
 }
 
 SecureBytes::~SecureBytes() { release(); }
 
 SecureBytes::SecureBytes(SecureBytes &&other) noexcept
     : _data(std::exchange(other._data, nullptr)), _size(std::exchange(other._size, 0))
-{
-}
+{ }
 
 SecureBytes &SecureBytes::operator=(SecureBytes &&other) noexcept
 {
@@ -48,8 +44,7 @@ SecureBytes &SecureBytes::operator=(SecureBytes &&other) noexcept
 SecureBytes SecureBytes::random(size_t size)
 {
     SecureBytes bytes(size);
-    if (size)
-        randombytes_buf(bytes.data(), size);
+    if (size) randombytes_buf(bytes.data(), size);
     return bytes;
 }
 
@@ -65,8 +60,7 @@ bool SecureBytes::equals(std::span<const uint8_t> other) const
 
 void SecureBytes::release()
 {
-    if (_data)
-        sodium_free(_data); // wipes before freeing
+    if (_data) sodium_free(_data); // wipes before freeing
     _data = nullptr;
     _size = 0;
 }

@@ -19,46 +19,37 @@ Sodium::PasswordCost Sodium::standardCost()
     return {3, 64ull * 1024 * 1024};
 }
 
-Sodium::PasswordCost Sodium::lightCost()
-{
-    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
-}
+Sodium::PasswordCost Sodium::lightCost() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
 
 void Sodium::ensureReady()
 {
     static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        throw VaultError("the cryptographic library could not start");
+    if (!ready) throw VaultError("the cryptographic library could not start");
 }
 
-std::vector<uint8_t> Sodium::seal(std::span<const uint8_t> plain, std::span<const uint8_t> ad,
-                                  const SecureBytes &key)
+std::vector<uint8_t> Sodium::seal(std::span<const uint8_t> plain, std::span<const uint8_t> ad, const SecureBytes &key)
 {
     ensureReady();
-    if (key.size() != kKeySize)
-        throw VaultError("internal error: a sealing key has the wrong size");
+    if (key.size() != kKeySize) throw VaultError("internal error: a sealing key has the wrong size");
     std::vector<uint8_t> out(kNonceSize + plain.size() + kTagSize);
     randombytes_buf(out.data(), kNonceSize);
     unsigned long long written = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(out.data() + kNonceSize, &written, plain.data(),
-                                               plain.size(), ad.data(), ad.size(), nullptr,
-                                               out.data(), key.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(out.data() + kNonceSize, &written, plain.data(), plain.size(), ad.data(),
+                                               ad.size(), nullptr, out.data(), key.data());
     out.resize(kNonceSize + written);
     return out;
 }
 
-template<typename Out>
-static bool openInto(std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
-                     const SecureBytes &key, Out &plain, uint8_t *(*buffer)(Out &, size_t))
+template<typename Out> static bool openInto(std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
+                                            const SecureBytes &key, Out &plain, uint8_t *(*buffer)(Out &, size_t))
 {
-    if (key.size() != Sodium::kKeySize || sealed.size() < Sodium::kNonceSize + Sodium::kTagSize)
-        return false;
+    if (key.size() != Sodium::kKeySize || sealed.size() < Sodium::kNonceSize + Sodium::kTagSize) return false;
     const size_t cipherSize = sealed.size() - Sodium::kNonceSize;
     uint8_t *out = buffer(plain, cipherSize - Sodium::kTagSize);
     unsigned long long written = 0;
-    const int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(
-        out, &written, nullptr, sealed.data() + Sodium::kNonceSize, cipherSize, ad.data(),
-        ad.size(), sealed.data(), key.data());
+    const int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(out, &written, nullptr,
+                                                              sealed.data() + Sodium::kNonceSize, cipherSize, ad.data(),
+                                                              ad.size(), sealed.data(), key.data());
     if (rc != 0) {
         buffer(plain, 0);
         return false;
@@ -66,8 +57,8 @@ static bool openInto(std::span<const uint8_t> sealed, std::span<const uint8_t> a
     return true;
 }
 
-bool Sodium::open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
-                  const SecureBytes &key, SecureBytes &plain)
+bool Sodium::open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad, const SecureBytes &key,
+                  SecureBytes &plain)
 {
     return openInto<SecureBytes>(sealed, ad, key, plain, [](SecureBytes &p, size_t n) {
         p = SecureBytes(n);
@@ -75,8 +66,8 @@ bool Sodium::open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
     });
 }
 
-bool Sodium::open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
-                  const SecureBytes &key, std::string &plain)
+bool Sodium::open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad, const SecureBytes &key,
+                  std::string &plain)
 {
     return openInto<std::string>(sealed, ad, key, plain, [](std::string &p, size_t n) {
         p.assign(n, '\0');
@@ -84,20 +75,16 @@ bool Sodium::open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
     });
 }
 
-SecureBytes Sodium::passwordKey(std::string_view password, std::span<const uint8_t> salt,
-                                PasswordCost cost)
+SecureBytes Sodium::passwordKey(std::string_view password, std::span<const uint8_t> salt, PasswordCost cost)
 {
     ensureReady();
-    if (salt.size() != kSaltSize)
-        throw VaultError("the vault's password salt is damaged");
-    if (cost.opsLimit < crypto_pwhash_OPSLIMIT_MIN || cost.opsLimit > crypto_pwhash_OPSLIMIT_MAX
-        || cost.memLimit < crypto_pwhash_MEMLIMIT_MIN || cost.memLimit > crypto_pwhash_MEMLIMIT_MAX)
+    if (salt.size() != kSaltSize) throw VaultError("the vault's password salt is damaged");
+    if (cost.opsLimit < crypto_pwhash_OPSLIMIT_MIN || cost.opsLimit > crypto_pwhash_OPSLIMIT_MAX ||
+        cost.memLimit < crypto_pwhash_MEMLIMIT_MIN || cost.memLimit > crypto_pwhash_MEMLIMIT_MAX)
         throw VaultError("the vault's password parameters are damaged");
     SecureBytes key(kKeySize);
-    if (crypto_pwhash(key.data(), key.size(), password.data(), password.size(), salt.data(),
-                      cost.opsLimit, static_cast<size_t>(cost.memLimit),
-                      crypto_pwhash_ALG_ARGON2ID13)
-        != 0)
+    if (crypto_pwhash(key.data(), key.size(), password.data(), password.size(), salt.data(), cost.opsLimit,
+                      static_cast<size_t>(cost.memLimit), crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw VaultError("not enough memory to derive the key from the password");
     return key;
 }
@@ -105,8 +92,7 @@ SecureBytes Sodium::passwordKey(std::string_view password, std::span<const uint8
 SecureBytes Sodium::subkey(const SecureBytes &master, uint64_t id, const char context[8])
 {
     ensureReady();
-    if (master.size() != crypto_kdf_KEYBYTES)
-        throw VaultError("internal error: a master key has the wrong size");
+    if (master.size() != crypto_kdf_KEYBYTES) throw VaultError("internal error: a master key has the wrong size");
     SecureBytes key(kKeySize);
     crypto_kdf_derive_from_key(key.data(), key.size(), id, context, master.data());
     return key;
@@ -116,8 +102,7 @@ SecureBytes Sodium::keyedHash(const SecureBytes &key, std::span<const uint8_t> m
 {
     ensureReady();
     SecureBytes out(kKeySize);
-    crypto_generichash(out.data(), out.size(), message.data(), message.size(), key.data(),
-                       key.size());
+    crypto_generichash(out.data(), out.size(), message.data(), message.size(), key.data(), key.size());
     return out;
 }
 

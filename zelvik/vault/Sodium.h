@@ -35,14 +35,13 @@ public:
                                      const SecureBytes &key);
     // False when the bytes were not sealed with this key and these associated data, or were
     // altered; `plain` is then left empty.
-    static bool open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
-                     const SecureBytes &key, SecureBytes &plain);
+    static bool open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad, const SecureBytes &key,
+                     SecureBytes &plain);
     // The same for bytes that need not live in guarded memory.
-    static bool open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
-                     const SecureBytes &key, std::string &plain);
+    static bool open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad, const SecureBytes &key,
+                     std::string &plain);
 
-    static SecureBytes passwordKey(std::string_view password, std::span<const uint8_t> salt,
-                                   PasswordCost cost);
+    static SecureBytes passwordKey(std::string_view password, std::span<const uint8_t> salt, PasswordCost cost);
     static SecureBytes subkey(const SecureBytes &master, uint64_t id, const char context[8]);
     static SecureBytes keyedHash(const SecureBytes &key, std::span<const uint8_t> message);
     static std::vector<uint8_t> randomBytes(size_t size);

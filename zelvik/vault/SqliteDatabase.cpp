@@ -13,12 +13,10 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &path, Mode mode)
 {
     if (mode == Mode::CreateNew) {
         PrivatePaths::ensureFolder(path.parent_path());
-        if (!PrivatePaths::createEmptyFile(path))
-            throw VaultError("a vault already exists at " + path.string());
+        if (!PrivatePaths::createEmptyFile(path)) throw VaultError("a vault already exists at " + path.string());
     } else {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec))
-            throw VaultError("there is no vault at " + path.string());
+        if (!std::filesystem::is_regular_file(path, ec)) throw VaultError("there is no vault at " + path.string());
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
@@ -40,15 +38,14 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &path, Mode mode)
     } catch (const VaultError &e) {
         sqlite3_close(_db);
         _db = nullptr;
-        throw VaultError("the file at " + path.string()
-                         + " is not a Quorvane vault, or it is damaged (" + e.what() + ")");
+        throw VaultError("the file at " + path.string() + " is not a Quorvane vault, or it is damaged (" + e.what() +
+                         ")");
     }
 }
 
 SqliteDatabase::~SqliteDatabase()
 {
-    if (_db)
-        sqlite3_close_v2(_db);
+    if (_db) sqlite3_close_v2(_db);
 }
 
 void SqliteDatabase::exec(std::string_view sql)
@@ -62,10 +59,7 @@ void SqliteDatabase::exec(std::string_view sql)
     }
 }
 
-SqliteDatabase::Transaction::Transaction(SqliteDatabase &db) : _db(db)
-{
-    _db.exec("BEGIN IMMEDIATE");
-}
+SqliteDatabase::Transaction::Transaction(SqliteDatabase &db) : _db(db) { _db.exec("BEGIN IMMEDIATE"); }
 
 SqliteDatabase::Transaction::~Transaction()
 {

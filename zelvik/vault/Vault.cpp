@@ -36,29 +36,25 @@ std::string newUuid()
     b[6] = static_cast<uint8_t>((b[6] & 0x0f) | 0x40); // version 4
     b[8] = static_cast<uint8_t>((b[8] & 0x3f) | 0x80); // RFC 4122 variant
     const std::string hex = Sodium::hex(b);
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-"
-           + hex.substr(16, 4) + "-" + hex.substr(20);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+        hex.substr(20);
 }
 
 // Record types are short snake_case names ("host", "ssh_key", ...).
 bool validRecordType(std::string_view type)
 {
-    if (type.empty() || type.size() > 64)
-        return false;
+    if (type.empty() || type.size() > 64) return false;
     for (const char c : type) {
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
     }
     return true;
 }
 
 bool validId(std::string_view id)
 {
-    if (id.empty() || id.size() > 128)
-        return false;
+    if (id.empty() || id.size() > 128) return false;
     for (const char c : id) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == ':' || c == 0x7f)
-            return false;
+        if (static_cast<unsigned char>(c) < 0x20 || c == ':' || c == 0x7f) return false;
     }
     return true;
 }
@@ -76,26 +72,18 @@ EntityRow rowFrom(const SqliteStatement &st)
     return row;
 }
 
-std::string deviceOnlyContext(std::string_view id)
-{
-    return "zelvik-device-only-1|" + std::string(id);
-}
+std::string deviceOnlyContext(std::string_view id) { return "zelvik-device-only-1|" + std::string(id); }
 
 } // namespace
 
 Vault::Vault(std::filesystem::path path, std::unique_ptr<SqliteDatabase> db, SecureBytes masterKey,
              std::string secretKey, const SecureBytes &localKey, SecretStore &secrets)
-    : _path(std::move(path)),
-      _db(std::move(db)),
-      _masterKey(std::move(masterKey)),
-      _localKey(localKey.clone()),
-      _secretKey(SecureBytes::fromText(secretKey)),
-      _sealer(Sodium::subkey(_masterKey, 1, kEntityContext)),
+    : _path(std::move(path)), _db(std::move(db)), _masterKey(std::move(masterKey)), _localKey(localKey.clone()),
+      _secretKey(SecureBytes::fromText(secretKey)), _sealer(Sodium::subkey(_masterKey, 1, kEntityContext)),
       _secrets(secrets)
 {
     // Device-only copies need both the vault's key and this device's local key.
-    _deviceOnlyKey =
-        Sodium::keyedHash(_localKey, Sodium::subkey(_masterKey, 2, kDeviceOnlyContext).bytes());
+    _deviceOnlyKey = Sodium::keyedHash(_localKey, Sodium::subkey(_masterKey, 2, kDeviceOnlyContext).bytes());
     _vaultUuid = VaultSchema::requiredMetaText(*_db, "vault_uuid");
     _personalVaultId = VaultSchema::requiredMetaText(*_db, "personal_vault");
     _deviceId = VaultSchema::requiredMetaText(*_db, "device_id");
@@ -112,13 +100,11 @@ std::unique_ptr<SqliteDatabase> Vault::openFile(const std::filesystem::path &pat
 }
 
 std::unique_ptr<Vault> Vault::create(const std::filesystem::path &path, const SecureBytes &localKey,
-                                     std::string_view email, std::string_view password,
-                                     SecretStore &secrets, NewKit &kit, Options options)
+                                     std::string_view email, std::string_view password, SecretStore &secrets,
+                                     NewKit &kit, Options options)
 {
-    if (password.empty())
-        throw VaultError("a vault needs a password");
-    if (localKey.size() != Sodium::kKeySize)
-        throw VaultError("the local key has the wrong size");
+    if (password.empty()) throw VaultError("a vault needs a password");
+    if (localKey.size() != Sodium::kKeySize) throw VaultError("the local key has the wrong size");
     auto db = std::make_unique<SqliteDatabase>(path, SqliteDatabase::Mode::CreateNew);
     try {
         VaultKeyset::Opened opened;
@@ -139,8 +125,8 @@ std::unique_ptr<Vault> Vault::create(const std::filesystem::path &path, const Se
             opened = VaultKeyset::create(*db, vaultUuid, password, options.passwordCost, kit);
             transaction.commit();
         }
-        std::unique_ptr<Vault> vault(new Vault(path, std::move(db), std::move(opened.masterKey),
-                                               opened.secretKey, localKey, secrets));
+        std::unique_ptr<Vault> vault(
+            new Vault(path, std::move(db), std::move(opened.masterKey), opened.secretKey, localKey, secrets));
         {
             std::lock_guard lock(vault->_mutex);
             vault->setUnseenKitLocked(kit);
@@ -154,24 +140,21 @@ std::unique_ptr<Vault> Vault::create(const std::filesystem::path &path, const Se
 }
 
 std::unique_ptr<Vault> Vault::unlock(const std::filesystem::path &path, const SecureBytes &localKey,
-                                     std::string_view password,
-                                     const std::optional<std::string> &secretKey,
+                                     std::string_view password, const std::optional<std::string> &secretKey,
                                      SecretStore &secrets)
 {
-    if (localKey.size() != Sodium::kKeySize)
-        throw VaultError("the local key has the wrong size");
+    if (localKey.size() != Sodium::kKeySize) throw VaultError("the local key has the wrong size");
     auto db = openFile(path);
     const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
     VaultKeyset::Opened opened = VaultKeyset::openWithPassword(*db, vaultUuid, password, secretKey);
-    return std::unique_ptr<Vault>(new Vault(path, std::move(db), std::move(opened.masterKey),
-                                            opened.secretKey, localKey, secrets));
+    return std::unique_ptr<Vault>(
+        new Vault(path, std::move(db), std::move(opened.masterKey), opened.secretKey, localKey, secrets));
 }
 
-std::unique_ptr<Vault> Vault::unlockRemembered(const std::filesystem::path &path,
-                                               const SecureBytes &localKey, SecretStore &secrets)
+std::unique_ptr<Vault> Vault::unlockRemembered(const std::filesystem::path &path, const SecureBytes &localKey,
+                                               SecretStore &secrets)
 {
-    if (localKey.size() != Sodium::kKeySize)
-        throw VaultError("the local key has the wrong size");
+    if (localKey.size() != Sodium::kKeySize) throw VaultError("the local key has the wrong size");
     auto db = openFile(path);
     const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
     SecureBytes master = VaultKeyset::openRemembered(*db, vaultUuid, localKey);
@@ -182,15 +165,13 @@ std::unique_ptr<Vault> Vault::unlockRemembered(const std::filesystem::path &path
     if (!Sodium::open(sealedKey, Sodium::asBytes("zelvik-secret-key-1|" + vaultUuid),
                       Sodium::subkey(master, 3, "qvSecKey"), secretKey))
         throw VaultError("the vault is damaged: its remembered Secret Key does not open");
-    return std::unique_ptr<Vault>(
-        new Vault(path, std::move(db), std::move(master), secretKey, localKey, secrets));
+    return std::unique_ptr<Vault>(new Vault(path, std::move(db), std::move(master), secretKey, localKey, secrets));
 }
 
 bool Vault::isEmptyWithoutAccount(const std::filesystem::path &path)
 {
     auto db = openFile(path);
-    if (VaultSchema::meta(*db, "account"))
-        return false;
+    if (VaultSchema::meta(*db, "account")) return false;
     SqliteStatement st(db->handle(), "SELECT COUNT(*) FROM entities WHERE deleted = 0");
     return st.step() && st.columnInt(0) == 0;
 }
@@ -199,10 +180,8 @@ bool Vault::removeFiles(const std::filesystem::path &path)
 {
     std::error_code ec;
     const bool existed = std::filesystem::remove(path, ec);
-    if (ec)
-        throw VaultError("the vault file could not be removed: " + ec.message());
-    for (const char *suffix : {"-wal", "-shm", "-journal"})
-        std::filesystem::remove(path.string() + suffix, ec);
+    if (ec) throw VaultError("the vault file could not be removed: " + ec.message());
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) std::filesystem::remove(path.string() + suffix, ec);
     return existed;
 }
 
@@ -219,8 +198,7 @@ void Vault::notifyChanged()
         std::lock_guard lock(_listenerMutex);
         listener = _listener;
     }
-    if (listener)
-        listener();
+    if (listener) listener();
 }
 
 // ---- reading
@@ -229,8 +207,7 @@ std::optional<EntityRow> Vault::findRowLocked(const std::string &id, std::vector
 {
     SqliteStatement st(_db->handle(), std::string(kSelectRow) + "WHERE id = ?1");
     st.bind(1, id);
-    if (!st.step())
-        return std::nullopt;
+    if (!st.step()) return std::nullopt;
     EntityRow row = rowFrom(st);
     if (sealed) {
         const auto blob = st.columnBlob(7);
@@ -243,9 +220,9 @@ std::string Vault::openRowLocked(const EntityRow &row, std::span<const uint8_t> 
 {
     std::string content;
     if (!_sealer.open(row, sealed, content))
-        throw VaultError("the vault entry " + row.id + " (" + row.recordType
-                         + ") is damaged or was altered, so it cannot be read; nothing was "
-                           "changed");
+        throw VaultError("the vault entry " + row.id + " (" + row.recordType +
+                         ") is damaged or was altered, so it cannot be read; nothing was "
+                         "changed");
     return content;
 }
 
@@ -253,13 +230,10 @@ std::optional<Vault::Json> Vault::liveContentLocked(const std::string &id, Entit
 {
     std::vector<uint8_t> sealed;
     const auto row = findRowLocked(id, &sealed);
-    if (!row || row->deleted)
-        return std::nullopt;
-    if (rowOut)
-        *rowOut = *row;
+    if (!row || row->deleted) return std::nullopt;
+    if (rowOut) *rowOut = *row;
     Json content = Json::parse(openRowLocked(*row, sealed), nullptr, false);
-    if (!content.is_object())
-        throw VaultError("the vault entry " + id + " does not hold a JSON object");
+    if (!content.is_object()) throw VaultError("the vault entry " + id + " does not hold a JSON object");
     return content;
 }
 
@@ -272,8 +246,7 @@ std::vector<Vault::LoadedEntity> Vault::loadTypeLocked(const std::string &record
     while (st.step()) {
         LoadedEntity entity{rowFrom(st), {}};
         entity.content = Json::parse(openRowLocked(entity.row, st.columnBlob(7)), nullptr, false);
-        if (entity.content.is_object())
-            out.push_back(std::move(entity));
+        if (entity.content.is_object()) out.push_back(std::move(entity));
     }
     return out;
 }
@@ -319,8 +292,7 @@ std::optional<std::string> Vault::resolveLocked(const std::string &reference)
         }
         if (holder) {
             auto value = SecretFields::textAt(*holder, path);
-            if (value && !SecretReference::isReference(*value))
-                return value;
+            if (value && !SecretReference::isReference(*value)) return value;
         }
     }
     return _secrets.find(reference);
@@ -373,8 +345,7 @@ void Vault::tombstoneLocked(EntityRow row, const Json &content)
     if (auto copy = deviceOnlyLocked(row.id)) {
         for (auto it = copy->begin(); it != copy->end(); ++it) {
             if (it->is_string() && !it->get_ref<const std::string &>().empty())
-                _secrets.put(SecretReference::forField(
-                                 row.id, std::string(SecretReference::kLocalPrefix) + it.key()),
+                _secrets.put(SecretReference::forField(row.id, std::string(SecretReference::kLocalPrefix) + it.key()),
                              it->get<std::string>(), SecretStore::Deleted);
         }
         SqliteStatement del(_db->handle(), "DELETE FROM device_only WHERE entity_id = ?1");
@@ -391,10 +362,8 @@ std::optional<std::string> Vault::writeRefusalLocked(const std::string &vaultId)
 {
     SqliteStatement st(_db->handle(), "SELECT role FROM vaults WHERE id = ?1");
     st.bind(1, vaultId);
-    if (!st.step())
-        throw VaultError("there is no vault " + vaultId + " on this device");
-    if (st.columnText(0) == "Member")
-        return std::string("the vault can only be viewed, not changed");
+    if (!st.step()) throw VaultError("there is no vault " + vaultId + " on this device");
+    if (st.columnText(0) == "Member") return std::string("the vault can only be viewed, not changed");
     return std::nullopt;
 }
 
@@ -403,8 +372,7 @@ std::string Vault::preparedContentLocked(std::string_view recordType, std::strin
     if (!validRecordType(recordType))
         throw VaultError("the record type \"" + std::string(recordType) + "\" is not valid");
     Json json = Json::parse(content, nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        throw VaultError("the content is not a JSON object");
+    if (json.is_discarded() || !json.is_object()) throw VaultError("the content is not a JSON object");
     const auto missing = SecretFields::resolveAll(
         json, [this](const std::string &reference) { return resolveLocked(reference); });
     if (missing)
@@ -440,8 +408,7 @@ std::vector<CreatedEntity> Vault::entityCreateMany(const std::optional<std::stri
         }
         transaction.commit();
     }
-    if (created)
-        notifyChanged();
+    if (created) notifyChanged();
     return out;
 }
 
@@ -455,13 +422,11 @@ std::vector<std::optional<std::string>> Vault::entityUpdateMany(const std::vecto
         for (const EntityChange &change : changes) {
             try {
                 const auto row = findRowLocked(change.id, nullptr);
-                if (!row || row->deleted)
-                    throw VaultError("there is no entity " + change.id);
+                if (!row || row->deleted) throw VaultError("there is no entity " + change.id);
                 if (row->recordType != change.recordType)
-                    throw VaultError("the entity " + change.id + " is a " + row->recordType
-                                     + ", not a " + change.recordType);
-                if (const auto refusal = writeRefusalLocked(row->vaultId))
-                    throw VaultError(*refusal);
+                    throw VaultError("the entity " + change.id + " is a " + row->recordType + ", not a " +
+                                     change.recordType);
+                if (const auto refusal = writeRefusalLocked(row->vaultId)) throw VaultError(*refusal);
                 const std::string content = preparedContentLocked(change.recordType, change.content);
                 EntityRow next = *row;
                 next.revision += 1;
@@ -476,8 +441,7 @@ std::vector<std::optional<std::string>> Vault::entityUpdateMany(const std::vecto
         }
         transaction.commit();
     }
-    if (updated)
-        notifyChanged();
+    if (updated) notifyChanged();
     return out;
 }
 
@@ -487,12 +451,9 @@ void Vault::entityDelete(const std::string &id)
         std::lock_guard lock(_mutex);
         std::vector<uint8_t> sealed;
         const auto found = findRowLocked(id, &sealed);
-        if (!found)
-            throw VaultError("there is no entity " + id);
-        if (found->deleted)
-            return; // already gone: deleting twice is not a failure
-        if (const auto refusal = writeRefusalLocked(found->vaultId))
-            throw VaultError(*refusal);
+        if (!found) throw VaultError("there is no entity " + id);
+        if (found->deleted) return; // already gone: deleting twice is not a failure
+        if (const auto refusal = writeRefusalLocked(found->vaultId)) throw VaultError(*refusal);
         Json content = Json::parse(openRowLocked(*found, sealed), nullptr, false);
         SqliteDatabase::Transaction transaction(*_db);
         tombstoneLocked(*found, content.is_object() ? content : Json::object());
@@ -508,20 +469,15 @@ std::string Vault::entityMove(const std::string &id, const std::string &toVaultI
         std::lock_guard lock(_mutex);
         EntityRow row;
         const auto content = liveContentLocked(id, &row);
-        if (!content)
-            throw VaultError("there is no entity " + id);
-        if (row.vaultId == toVaultId)
-            return id;
-        if (const auto refusal = writeRefusalLocked(row.vaultId))
-            throw VaultError(*refusal);
-        if (const auto refusal = writeRefusalLocked(toVaultId))
-            throw VaultError(*refusal);
+        if (!content) throw VaultError("there is no entity " + id);
+        if (row.vaultId == toVaultId) return id;
+        if (const auto refusal = writeRefusalLocked(row.vaultId)) throw VaultError(*refusal);
+        if (const auto refusal = writeRefusalLocked(toVaultId)) throw VaultError(*refusal);
         const auto copy = deviceOnlyLocked(id);
         SqliteDatabase::Transaction transaction(*_db);
         const EntityRow moved = newRow(toVaultId, row.recordType);
         insertLocked(moved, content->dump());
-        if (copy)
-            writeDeviceOnlyLocked(moved.id, *copy);
+        if (copy) writeDeviceOnlyLocked(moved.id, *copy);
         tombstoneLocked(row, *content);
         transaction.commit();
         newId = moved.id;
@@ -536,15 +492,13 @@ std::optional<Vault::Json> Vault::deviceOnlyLocked(const std::string &id)
 {
     SqliteStatement st(_db->handle(), "SELECT sealed FROM device_only WHERE entity_id = ?1");
     st.bind(1, id);
-    if (!st.step())
-        return std::nullopt;
+    if (!st.step()) return std::nullopt;
     std::string text;
     if (!Sodium::open(st.columnBlob(0), Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey, text))
-        throw VaultError("this device's copy of the secrets of " + id
-                         + " is damaged or was sealed with another local key");
+        throw VaultError("this device's copy of the secrets of " + id +
+                         " is damaged or was sealed with another local key");
     Json json = Json::parse(text, nullptr, false);
-    if (!json.is_object())
-        throw VaultError("this device's copy of the secrets of " + id + " is damaged");
+    if (!json.is_object()) throw VaultError("this device's copy of the secrets of " + id + " is damaged");
     return json;
 }
 
@@ -553,8 +507,8 @@ void Vault::writeDeviceOnlyLocked(const std::string &id, const Json &copy)
     SqliteStatement st(_db->handle(),
                        "INSERT INTO device_only(entity_id, sealed) VALUES(?1, ?2) "
                        "ON CONFLICT(entity_id) DO UPDATE SET sealed = excluded.sealed");
-    st.bind(1, id).bind(2, Sodium::seal(Sodium::asBytes(copy.dump()),
-                                        Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey));
+    st.bind(1, id).bind(
+        2, Sodium::seal(Sodium::asBytes(copy.dump()), Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey));
     st.run();
 }
 
@@ -562,8 +516,7 @@ std::optional<std::string> Vault::deviceOnlyGet(const std::string &id)
 {
     std::lock_guard lock(_mutex);
     auto copy = deviceOnlyLocked(id);
-    if (!copy)
-        return std::nullopt;
+    if (!copy) return std::nullopt;
     SecretFields::referToLocal(*copy, id);
     return copy->dump();
 }
@@ -572,19 +525,15 @@ void Vault::deviceOnlySet(const std::string &id, const std::optional<std::string
 {
     std::lock_guard lock(_mutex);
     const auto row = findRowLocked(id, nullptr);
-    if (!row || row->deleted)
-        throw VaultError("there is no entity " + id);
+    if (!row || row->deleted) throw VaultError("there is no entity " + id);
     if (!value) {
         SqliteStatement st(_db->handle(), "DELETE FROM device_only WHERE entity_id = ?1");
         st.bind(1, id).run();
         return;
     }
     Json copy = Json::parse(*value, nullptr, false);
-    if (copy.is_discarded() || !copy.is_object())
-        throw VaultError("the device-only value is not a JSON object");
-    if (SecretFields::resolveAll(copy, [this](const std::string &reference) {
-            return resolveLocked(reference);
-        }))
+    if (copy.is_discarded() || !copy.is_object()) throw VaultError("the device-only value is not a JSON object");
+    if (SecretFields::resolveAll(copy, [this](const std::string &reference) { return resolveLocked(reference); }))
         throw VaultError("the device-only value refers to a secret that is no longer available");
     writeDeviceOnlyLocked(id, copy);
 }
@@ -595,8 +544,7 @@ std::vector<VaultItem> Vault::vaults()
 {
     std::lock_guard lock(_mutex);
     std::vector<VaultItem> out;
-    SqliteStatement st(_db->handle(),
-                       "SELECT id, kind, name, role, member_count, team_id FROM vaults ORDER BY rowid");
+    SqliteStatement st(_db->handle(), "SELECT id, kind, name, role, member_count, team_id FROM vaults ORDER BY rowid");
     while (st.step()) {
         VaultItem item;
         item.id = st.columnText(0);
@@ -604,8 +552,7 @@ std::vector<VaultItem> Vault::vaults()
         item.name = st.columnText(2);
         item.role = st.columnText(3);
         item.count = static_cast<uint32_t>(st.columnInt(4));
-        if (!st.isNull(5))
-            item.teamId = st.columnText(5);
+        if (!st.isNull(5)) item.teamId = st.columnText(5);
         out.push_back(std::move(item));
     }
     return out;
@@ -613,8 +560,7 @@ std::vector<VaultItem> Vault::vaults()
 
 void Vault::registerVault(const VaultItem &vault)
 {
-    if (!validId(vault.id))
-        throw VaultError("the vault id \"" + vault.id + "\" is not valid");
+    if (!validId(vault.id)) throw VaultError("the vault id \"" + vault.id + "\" is not valid");
     if (vault.kind != "personal" && vault.kind != "team_default" && vault.kind != "shared")
         throw VaultError("the vault kind \"" + vault.kind + "\" is not known");
     std::lock_guard lock(_mutex);
@@ -627,10 +573,8 @@ void Vault::registerVault(const VaultItem &vault)
                        "member_count = excluded.member_count, team_id = excluded.team_id");
     st.bind(1, vault.id).bind(2, vault.kind).bind(3, vault.name).bind(4, vault.role);
     st.bind(5, int64_t(vault.count));
-    if (vault.teamId)
-        st.bind(6, *vault.teamId);
-    else
-        st.bindNull(6);
+    if (vault.teamId) st.bind(6, *vault.teamId);
+    else st.bindNull(6);
     st.run();
 }
 
@@ -641,29 +585,22 @@ std::vector<DuplicateItem> Vault::duplicatesList()
     std::lock_guard lock(_mutex);
     DuplicateFinder finder;
     // Configurations and logins first: groups and hosts link to them.
-    for (auto &e : loadTypeLocked("ssh_config"))
-        finder.addSshConfig(e.row.id, e.content);
-    for (auto &e : loadTypeLocked("identity"))
-        finder.addIdentity(e.row.id, e.content);
-    for (auto &e : loadTypeLocked("group"))
-        finder.addGroup(e.row.id, e.row.vaultId, e.content);
+    for (auto &e : loadTypeLocked("ssh_config")) finder.addSshConfig(e.row.id, e.content);
+    for (auto &e : loadTypeLocked("identity")) finder.addIdentity(e.row.id, e.content);
+    for (auto &e : loadTypeLocked("group")) finder.addGroup(e.row.id, e.row.vaultId, e.content);
     std::vector<LoadedEntity> hosts = loadTypeLocked("host");
-    for (auto &e : hosts)
-        finder.addHost(e.row.id, e.row.vaultId, e.content);
+    for (auto &e : hosts) finder.addHost(e.row.id, e.row.vaultId, e.content);
 
     std::set<std::pair<std::string, std::string>> dismissed;
     SqliteStatement st(_db->handle(), "SELECT first_id, second_id FROM dismissed_duplicates");
-    while (st.step())
-        dismissed.emplace(st.columnText(0), st.columnText(1));
+    while (st.step()) dismissed.emplace(st.columnText(0), st.columnText(1));
 
     std::vector<DuplicateItem> out;
     for (DuplicateItem &pair : finder.pairs()) {
         const auto key = std::minmax(pair.firstId, pair.secondId);
-        if (dismissed.contains({key.first, key.second}))
-            continue;
+        if (dismissed.contains({key.first, key.second})) continue;
         for (auto &host : hosts) {
-            if (host.row.id != pair.firstId && host.row.id != pair.secondId)
-                continue;
+            if (host.row.id != pair.firstId && host.row.id != pair.secondId) continue;
             Json shown = host.content;
             SecretFields::referTo(shown, host.row.id, "host");
             (host.row.id == pair.firstId ? pair.firstJson : pair.secondJson) = shown.dump();
@@ -677,12 +614,10 @@ void Vault::duplicatesDismiss(const std::string &firstId, const std::string &sec
 {
     std::lock_guard lock(_mutex);
     for (const std::string &id : {firstId, secondId}) {
-        if (!liveContentLocked(id))
-            throw VaultError("there is no server " + id);
+        if (!liveContentLocked(id)) throw VaultError("there is no server " + id);
     }
     const auto key = std::minmax(firstId, secondId);
-    SqliteStatement st(_db->handle(),
-                       "INSERT OR IGNORE INTO dismissed_duplicates(first_id, second_id) VALUES(?1, ?2)");
+    SqliteStatement st(_db->handle(), "INSERT OR IGNORE INTO dismissed_duplicates(first_id, second_id) VALUES(?1, ?2)");
     st.bind(1, key.first).bind(2, key.second).run();
 }
 
@@ -698,36 +633,30 @@ void Vault::duplicatesMerge(const std::string &firstId, const std::string &secon
 {
     {
         std::lock_guard lock(_mutex);
-        if (firstId == secondId)
-            throw VaultError("a server cannot be merged with itself");
+        if (firstId == secondId) throw VaultError("a server cannot be merged with itself");
         EntityRow firstRow, secondRow;
         auto first = liveContentLocked(firstId, &firstRow);
         auto second = liveContentLocked(secondId, &secondRow);
-        if (!first || firstRow.recordType != "host")
-            throw VaultError("there is no server " + firstId);
-        if (!second || secondRow.recordType != "host")
-            throw VaultError("there is no server " + secondId);
-        if (firstRow.vaultId != secondRow.vaultId)
-            throw VaultError("servers of different vaults cannot be merged");
-        if (const auto refusal = writeRefusalLocked(firstRow.vaultId))
-            throw VaultError(*refusal);
+        if (!first || firstRow.recordType != "host") throw VaultError("there is no server " + firstId);
+        if (!second || secondRow.recordType != "host") throw VaultError("there is no server " + secondId);
+        if (firstRow.vaultId != secondRow.vaultId) throw VaultError("servers of different vaults cannot be merged");
+        if (const auto refusal = writeRefusalLocked(firstRow.vaultId)) throw VaultError(*refusal);
 
         // The one changed last stays; its empty fields are filled from the other.
         // Within one millisecond the one written more often counts as the later.
-        const bool keepFirst = std::pair(firstRow.changedAt, firstRow.revision)
-                               >= std::pair(secondRow.changedAt, secondRow.revision);
+        const bool keepFirst = std::pair(firstRow.changedAt, firstRow.revision) >=
+            std::pair(secondRow.changedAt, secondRow.revision);
         EntityRow &keepRow = keepFirst ? firstRow : secondRow;
         EntityRow &dropRow = keepFirst ? secondRow : firstRow;
         Json &keep = keepFirst ? *first : *second;
         const Json &drop = keepFirst ? *second : *first;
         const auto empty = [](const Json &v) {
-            return v.is_null() || (v.is_string() && v.get_ref<const std::string &>().empty())
-                   || (v.is_array() && v.empty());
+            return v.is_null() || (v.is_string() && v.get_ref<const std::string &>().empty()) ||
+                (v.is_array() && v.empty());
         };
         for (auto it = drop.begin(); it != drop.end(); ++it) {
             const auto mine = keep.find(it.key());
-            if (!empty(*it) && (mine == keep.end() || empty(*mine)))
-                keep[it.key()] = *it;
+            if (!empty(*it) && (mine == keep.end() || empty(*mine))) keep[it.key()] = *it;
         }
 
         SqliteDatabase::Transaction transaction(*_db);
@@ -739,8 +668,7 @@ void Vault::duplicatesMerge(const std::string &firstId, const std::string &secon
                 keptTags.insert(SecretFields::textAt(link.content, "tag").value_or(""));
         }
         for (LoadedEntity &link : links) {
-            if (SecretFields::textAt(link.content, "host") != dropRow.id)
-                continue;
+            if (SecretFields::textAt(link.content, "host") != dropRow.id) continue;
             if (!keptTags.insert(SecretFields::textAt(link.content, "tag").value_or("")).second) {
                 tombstoneLocked(link.row, link.content);
                 continue;
@@ -749,21 +677,17 @@ void Vault::duplicatesMerge(const std::string &firstId, const std::string &secon
             rewriteLocked(link.row, link.content);
         }
         for (LoadedEntity &rule : loadTypeLocked("port_rule")) {
-            if (SecretFields::textAt(rule.content, "host") != dropRow.id)
-                continue;
+            if (SecretFields::textAt(rule.content, "host") != dropRow.id) continue;
             rule.content["host"] = keepRow.id;
             rewriteLocked(rule.row, rule.content);
         }
         // The other server's own settings entities go with it unless the one kept took them.
         for (const char *linkKey : {"ssh_config", "telnet_config"}) {
             const auto linked = SecretFields::textAt(drop, linkKey);
-            if (!linked || SecretFields::textAt(keep, linkKey) == linked)
-                continue;
+            if (!linked || SecretFields::textAt(keep, linkKey) == linked) continue;
             EntityRow settingsRow;
-            if (const auto settings = liveContentLocked(*linked, &settingsRow))
-                tombstoneLocked(settingsRow, *settings);
-            if (std::string_view(linkKey) != "ssh_config")
-                continue;
+            if (const auto settings = liveContentLocked(*linked, &settingsRow)) tombstoneLocked(settingsRow, *settings);
+            if (std::string_view(linkKey) != "ssh_config") continue;
             for (const LoadedEntity &chain : loadTypeLocked("host_chain")) {
                 if (SecretFields::textAt(chain.content, "ssh_config") == linked)
                     tombstoneLocked(chain.row, chain.content);
@@ -771,8 +695,7 @@ void Vault::duplicatesMerge(const std::string &firstId, const std::string &secon
         }
         rewriteLocked(keepRow, keep);
         tombstoneLocked(dropRow, drop);
-        SqliteStatement forget(_db->handle(),
-                               "DELETE FROM dismissed_duplicates WHERE first_id = ?1 OR second_id = ?1");
+        SqliteStatement forget(_db->handle(), "DELETE FROM dismissed_duplicates WHERE first_id = ?1 OR second_id = ?1");
         forget.bind(1, dropRow.id).run();
         transaction.commit();
     }
@@ -799,8 +722,7 @@ bool Vault::quickUnlockNeedsPassword()
 
 void Vault::changePassword(std::string_view currentPassword, std::string_view newPassword)
 {
-    if (newPassword.empty())
-        throw VaultError("the new password is empty");
+    if (newPassword.empty()) throw VaultError("the new password is empty");
     std::lock_guard lock(_mutex);
     VaultKeyset::checkPassword(*_db, _vaultUuid, currentPassword, _secretKey.text());
     SqliteDatabase::Transaction transaction(*_db);

@@ -34,16 +34,13 @@ public:
         Sodium::PasswordCost passwordCost = Sodium::standardCost();
     };
 
-    static std::unique_ptr<Vault> create(const std::filesystem::path &path,
-                                         const SecureBytes &localKey, std::string_view email,
-                                         std::string_view password, SecretStore &secrets,
+    static std::unique_ptr<Vault> create(const std::filesystem::path &path, const SecureBytes &localKey,
+                                         std::string_view email, std::string_view password, SecretStore &secrets,
                                          NewKit &kit, Options options);
-    static std::unique_ptr<Vault> unlock(const std::filesystem::path &path,
-                                         const SecureBytes &localKey, std::string_view password,
-                                         const std::optional<std::string> &secretKey,
+    static std::unique_ptr<Vault> unlock(const std::filesystem::path &path, const SecureBytes &localKey,
+                                         std::string_view password, const std::optional<std::string> &secretKey,
                                          SecretStore &secrets);
-    static std::unique_ptr<Vault> unlockRemembered(const std::filesystem::path &path,
-                                                   const SecureBytes &localKey,
+    static std::unique_ptr<Vault> unlockRemembered(const std::filesystem::path &path, const SecureBytes &localKey,
                                                    SecretStore &secrets);
 
     // True when the file holds no live entity and belongs to no account.
@@ -93,10 +90,9 @@ public:
 
     // The Secret Key and the recovery kit (VaultKit.cpp).
     // Opens the vault with its recovery kit and gives it `newPassword` and a new kit.
-    static std::unique_ptr<Vault> recover(const std::filesystem::path &path,
-                                          const SecureBytes &localKey, std::string_view recoveryCode,
-                                          std::string_view secretKey, std::string_view newPassword,
-                                          SecretStore &secrets, NewKit &kit);
+    static std::unique_ptr<Vault> recover(const std::filesystem::path &path, const SecureBytes &localKey,
+                                          std::string_view recoveryCode, std::string_view secretKey,
+                                          std::string_view newPassword, SecretStore &secrets, NewKit &kit);
     bool passwordOpens(std::string_view password);
     // This vault's Secret Key, canonical.
     std::string secretKey();
@@ -134,8 +130,8 @@ private:
         Json content;
     };
 
-    Vault(std::filesystem::path path, std::unique_ptr<SqliteDatabase> db, SecureBytes masterKey,
-          std::string secretKey, const SecureBytes &localKey, SecretStore &secrets);
+    Vault(std::filesystem::path path, std::unique_ptr<SqliteDatabase> db, SecureBytes masterKey, std::string secretKey,
+          const SecureBytes &localKey, SecretStore &secrets);
     static std::unique_ptr<SqliteDatabase> openFile(const std::filesystem::path &path);
 
     std::optional<EntityRow> findRowLocked(const std::string &id, std::vector<uint8_t> *sealed);

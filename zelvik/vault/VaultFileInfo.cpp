@@ -12,8 +12,7 @@ namespace {
 int64_t number(SqliteDatabase &db, std::string_view name)
 {
     const auto text = VaultSchema::metaText(db, name);
-    if (!text)
-        return 0;
+    if (!text) return 0;
     try {
         return std::stoll(*text);
     } catch (...) {
@@ -32,8 +31,7 @@ uint64_t count(SqliteDatabase &db, const char *sql)
 VaultFileInfo VaultFileInfo::read(const std::filesystem::path &path)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw VaultError("there is no vault at " + path.string());
+    if (!std::filesystem::is_regular_file(path, ec)) throw VaultError("there is no vault at " + path.string());
     SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
     VaultSchema::check(db);
     VaultFileInfo info;

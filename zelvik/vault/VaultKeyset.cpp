@@ -27,22 +27,21 @@ uint64_t readNumber(const std::string &text)
     }
 }
 
-SecureBytes unwrap(SqliteDatabase &db, std::string_view name, std::string_view way,
-                   std::string_view vaultUuid, const SecureBytes &key)
+SecureBytes unwrap(SqliteDatabase &db, std::string_view name, std::string_view way, std::string_view vaultUuid,
+                   const SecureBytes &key)
 {
     const auto sealed = VaultSchema::requiredMeta(db, name);
     SecureBytes master;
-    if (!Sodium::open(sealed, Sodium::asBytes(wrapContext(way, vaultUuid)), key, master)
-        || master.size() != kMasterKeySize)
+    if (!Sodium::open(sealed, Sodium::asBytes(wrapContext(way, vaultUuid)), key, master) ||
+        master.size() != kMasterKeySize)
         return {};
     return master;
 }
 
 } // namespace
 
-VaultKeyset::Opened VaultKeyset::create(SqliteDatabase &db, std::string_view vaultUuid,
-                                        std::string_view password, Sodium::PasswordCost cost,
-                                        NewKit &kit)
+VaultKeyset::Opened VaultKeyset::create(SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
+                                        Sodium::PasswordCost cost, NewKit &kit)
 {
     kit.secretKey = KitCodes::newSecretKey();
     kit.recoveryCode = KitCodes::newRecoveryCode();
@@ -50,8 +49,7 @@ VaultKeyset::Opened VaultKeyset::create(SqliteDatabase &db, std::string_view vau
     writePasswordWrap(db, vaultUuid, opened.masterKey, password, kit.secretKey, cost);
 
     VaultSchema::setMeta(db, "wrap_recovery",
-                         Sodium::seal(opened.masterKey.bytes(),
-                                      Sodium::asBytes(wrapContext("recovery", vaultUuid)),
+                         Sodium::seal(opened.masterKey.bytes(), Sodium::asBytes(wrapContext("recovery", vaultUuid)),
                                       recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
     return opened;
 }
@@ -70,74 +68,59 @@ VaultKeyset::Opened VaultKeyset::openWithPassword(SqliteDatabase &db, std::strin
     }
     if (!isVaultSecretKey(db, canonical))
         throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
-    SecureBytes master =
-        unwrap(db, "wrap_password", "password", vaultUuid, passwordWrapKey(db, password, canonical));
-    if (master.empty())
-        throw VaultError("wrong_login", "The password does not open this vault.");
+    SecureBytes master = unwrap(db, "wrap_password", "password", vaultUuid, passwordWrapKey(db, password, canonical));
+    if (master.empty()) throw VaultError("wrong_login", "The password does not open this vault.");
     return {std::move(master), canonical};
 }
 
-SecureBytes VaultKeyset::openRemembered(SqliteDatabase &db, std::string_view vaultUuid,
-                                        const SecureBytes &localKey)
+SecureBytes VaultKeyset::openRemembered(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &localKey)
 {
     if (!isRemembered(db))
-        throw VaultError("not_remembered",
-                         "This device does not open the vault without its password yet.");
-    SecureBytes master = unwrap(db, "wrap_device", "device", vaultUuid,
-                                Sodium::subkey(localKey, 1, "qvquick_"));
+        throw VaultError("not_remembered", "This device does not open the vault without its password yet.");
+    SecureBytes master = unwrap(db, "wrap_device", "device", vaultUuid, Sodium::subkey(localKey, 1, "qvquick_"));
     if (master.empty())
-        throw VaultError("not_remembered",
-                         "This device's local key does not open the vault; enter the password.");
+        throw VaultError("not_remembered", "This device's local key does not open the vault; enter the password.");
     return master;
 }
 
-void VaultKeyset::checkPassword(SqliteDatabase &db, std::string_view vaultUuid,
-                                std::string_view password, std::string_view secretKey)
+void VaultKeyset::checkPassword(SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
+                                std::string_view secretKey)
 {
-    if (unwrap(db, "wrap_password", "password", vaultUuid, passwordWrapKey(db, password, secretKey))
-            .empty())
+    if (unwrap(db, "wrap_password", "password", vaultUuid, passwordWrapKey(db, password, secretKey)).empty())
         throw VaultError("wrong_login", "The password does not open this vault.");
 }
 
-void VaultKeyset::remember(SqliteDatabase &db, std::string_view vaultUuid,
-                           const SecureBytes &masterKey, const SecureBytes &localKey)
+void VaultKeyset::remember(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
+                           const SecureBytes &localKey)
 {
     VaultSchema::setMeta(db, "wrap_device",
-                         Sodium::seal(masterKey.bytes(),
-                                      Sodium::asBytes(wrapContext("device", vaultUuid)),
+                         Sodium::seal(masterKey.bytes(), Sodium::asBytes(wrapContext("device", vaultUuid)),
                                       Sodium::subkey(localKey, 1, "qvquick_")));
 }
 
-bool VaultKeyset::isRemembered(SqliteDatabase &db)
-{
-    return VaultSchema::meta(db, "wrap_device").has_value();
-}
+bool VaultKeyset::isRemembered(SqliteDatabase &db) { return VaultSchema::meta(db, "wrap_device").has_value(); }
 
 void VaultKeyset::forgetRemembered(SqliteDatabase &db) { VaultSchema::removeMeta(db, "wrap_device"); }
 
-void VaultKeyset::changePassword(SqliteDatabase &db, std::string_view vaultUuid,
-                                 const SecureBytes &masterKey, std::string_view newPassword,
-                                 std::string_view secretKey)
+void VaultKeyset::changePassword(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
+                                 std::string_view newPassword, std::string_view secretKey)
 {
     Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
                               readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
     writePasswordWrap(db, vaultUuid, masterKey, newPassword, secretKey, cost);
 }
 
-SecureBytes VaultKeyset::passwordWrapKey(SqliteDatabase &db, std::string_view password,
-                                         std::string_view secretKey)
+SecureBytes VaultKeyset::passwordWrapKey(SqliteDatabase &db, std::string_view password, std::string_view secretKey)
 {
     const auto salt = VaultSchema::requiredMeta(db, "kdf_salt");
     const Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
                                     readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
     const SecureBytes stretched = Sodium::passwordKey(password, salt, cost);
-    return Sodium::keyedHash(stretched,
-                             Sodium::asBytes("zelvik-two-secrets-1|" + std::string(secretKey)));
+    return Sodium::keyedHash(stretched, Sodium::asBytes("zelvik-two-secrets-1|" + std::string(secretKey)));
 }
 
-void VaultKeyset::writePasswordWrap(SqliteDatabase &db, std::string_view vaultUuid,
-                                    const SecureBytes &masterKey, std::string_view password,
-                                    std::string_view secretKey, Sodium::PasswordCost cost)
+void VaultKeyset::writePasswordWrap(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
+                                    std::string_view password, std::string_view secretKey, Sodium::PasswordCost cost)
 {
     // A fresh salt with every password, so that an old copy of the file says nothing about
     // the new password.
@@ -146,8 +129,7 @@ void VaultKeyset::writePasswordWrap(SqliteDatabase &db, std::string_view vaultUu
     VaultSchema::setMetaText(db, "kdf_mem", std::to_string(cost.memLimit));
     VaultSchema::setMeta(db, "secret_key_check", secretKeyCheck(secretKey));
     VaultSchema::setMeta(db, "wrap_password",
-                         Sodium::seal(masterKey.bytes(),
-                                      Sodium::asBytes(wrapContext("password", vaultUuid)),
+                         Sodium::seal(masterKey.bytes(), Sodium::asBytes(wrapContext("password", vaultUuid)),
                                       passwordWrapKey(db, password, secretKey)));
 }
 
@@ -162,24 +144,21 @@ bool VaultKeyset::isVaultSecretKey(SqliteDatabase &db, std::string_view secretKe
 {
     const auto check = VaultSchema::requiredMeta(db, "secret_key_check");
     const auto given = secretKeyCheck(secretKey);
-    return check.size() == given.size()
-           && sodium_memcmp(check.data(), given.data(), check.size()) == 0;
+    return check.size() == given.size() && sodium_memcmp(check.data(), given.data(), check.size()) == 0;
 }
 
-SecureBytes VaultKeyset::openWithRecovery(SqliteDatabase &db, std::string_view vaultUuid,
-                                          std::string_view recoveryCode, std::string_view secretKey)
+SecureBytes VaultKeyset::openWithRecovery(SqliteDatabase &db, std::string_view vaultUuid, std::string_view recoveryCode,
+                                          std::string_view secretKey)
 {
     if (!isVaultSecretKey(db, secretKey))
         throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
-    SecureBytes master = unwrap(db, "wrap_recovery", "recovery", vaultUuid,
-                                recoveryWrapKey(recoveryCode, secretKey));
-    if (master.empty())
-        throw VaultError("recovery_code_wrong", "This recovery code does not open this vault.");
+    SecureBytes master = unwrap(db, "wrap_recovery", "recovery", vaultUuid, recoveryWrapKey(recoveryCode, secretKey));
+    if (master.empty()) throw VaultError("recovery_code_wrong", "This recovery code does not open this vault.");
     return master;
 }
 
-void VaultKeyset::replaceKit(SqliteDatabase &db, std::string_view vaultUuid,
-                             const SecureBytes &masterKey, std::string_view password, NewKit &kit)
+void VaultKeyset::replaceKit(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
+                             std::string_view password, NewKit &kit)
 {
     kit.secretKey = KitCodes::newSecretKey();
     kit.recoveryCode = KitCodes::newRecoveryCode();
@@ -187,8 +166,7 @@ void VaultKeyset::replaceKit(SqliteDatabase &db, std::string_view vaultUuid,
                                     readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
     writePasswordWrap(db, vaultUuid, masterKey, password, kit.secretKey, cost);
     VaultSchema::setMeta(db, "wrap_recovery",
-                         Sodium::seal(masterKey.bytes(),
-                                      Sodium::asBytes(wrapContext("recovery", vaultUuid)),
+                         Sodium::seal(masterKey.bytes(), Sodium::asBytes(wrapContext("recovery", vaultUuid)),
                                       recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
 }
 
@@ -198,8 +176,8 @@ std::vector<uint8_t> VaultKeyset::secretKeyCheck(std::string_view secretKey)
     // nothing about the key itself.
     std::vector<uint8_t> out(16);
     static constexpr char kKey[] = "zelvik-sk-check1";
-    crypto_generichash(out.data(), out.size(), reinterpret_cast<const uint8_t *>(secretKey.data()),
-                       secretKey.size(), reinterpret_cast<const uint8_t *>(kKey), sizeof kKey - 1);
+    crypto_generichash(out.data(), out.size(), reinterpret_cast<const uint8_t *>(secretKey.data()), secretKey.size(),
+                       reinterpret_cast<const uint8_t *>(kKey), sizeof kKey - 1);
     return out;
 }
 

@@ -30,10 +30,8 @@ std::unique_ptr<Vault> Vault::recover(const std::filesystem::path &path, const S
                                       std::string_view recoveryCode, std::string_view secretKey,
                                       std::string_view newPassword, SecretStore &secrets, NewKit &kit)
 {
-    if (newPassword.empty())
-        throw VaultError("a vault needs a password");
-    if (localKey.size() != Sodium::kKeySize)
-        throw VaultError("the local key has the wrong size");
+    if (newPassword.empty()) throw VaultError("a vault needs a password");
+    if (localKey.size() != Sodium::kKeySize) throw VaultError("the local key has the wrong size");
     const std::string canonical = canonicalSecretKey(secretKey);
     std::string code;
     try {
@@ -44,8 +42,7 @@ std::unique_ptr<Vault> Vault::recover(const std::filesystem::path &path, const S
     auto db = openFile(path);
     const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
     SecureBytes master = VaultKeyset::openWithRecovery(*db, vaultUuid, code, canonical);
-    std::unique_ptr<Vault> vault(
-        new Vault(path, std::move(db), std::move(master), canonical, localKey, secrets));
+    std::unique_ptr<Vault> vault(new Vault(path, std::move(db), std::move(master), canonical, localKey, secrets));
     std::lock_guard lock(vault->_mutex);
     // The kit that was typed has been seen by whoever typed it: it is replaced at once.
     vault->replaceKitLocked(newPassword, kit);
@@ -59,8 +56,7 @@ bool Vault::passwordOpens(std::string_view password)
         VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
         return true;
     } catch (const VaultError &e) {
-        if (e.code() == "wrong_login")
-            return false;
+        if (e.code() == "wrong_login") return false;
         throw;
     }
 }
@@ -96,8 +92,7 @@ void Vault::replaceKitLocked(std::string_view password, NewKit &kit)
         SqliteDatabase::Transaction transaction(*_db);
         VaultKeyset::replaceKit(*_db, _vaultUuid, _masterKey, password, fresh);
         _secretKey = SecureBytes::fromText(fresh.secretKey);
-        if (VaultKeyset::isRemembered(*_db))
-            sealRememberedKeyLocked();
+        if (VaultKeyset::isRemembered(*_db)) sealRememberedKeyLocked();
         setUnseenKitLocked(fresh);
         transaction.commit();
     }
@@ -118,8 +113,7 @@ void Vault::setUnseenKitLocked(const NewKit &kit)
 {
     const std::string plain = Json{{"recovery_code", kit.recoveryCode}, {"secret_key", kit.secretKey}}.dump();
     VaultSchema::setMeta(*_db, "unseen_kit",
-                         Sodium::seal(Sodium::asBytes(plain),
-                                      Sodium::asBytes("zelvik-unseen-kit-1|" + _vaultUuid),
+                         Sodium::seal(Sodium::asBytes(plain), Sodium::asBytes("zelvik-unseen-kit-1|" + _vaultUuid),
                                       Sodium::subkey(_masterKey, 4, kUnseenKitContext)));
 }
 
@@ -127,15 +121,14 @@ std::optional<NewKit> Vault::unseenKit()
 {
     std::lock_guard lock(_mutex);
     const auto sealed = VaultSchema::meta(*_db, "unseen_kit");
-    if (!sealed)
-        return std::nullopt;
+    if (!sealed) return std::nullopt;
     SecureBytes plain;
     if (!Sodium::open(*sealed, Sodium::asBytes("zelvik-unseen-kit-1|" + _vaultUuid),
                       Sodium::subkey(_masterKey, 4, kUnseenKitContext), plain))
         throw VaultError("the vault is damaged: its unseen recovery kit does not open");
     const Json json = Json::parse(plain.text(), nullptr, false);
-    if (!json.is_object() || !json.contains("recovery_code") || !json.contains("secret_key")
-        || !json["recovery_code"].is_string() || !json["secret_key"].is_string())
+    if (!json.is_object() || !json.contains("recovery_code") || !json.contains("secret_key") ||
+        !json["recovery_code"].is_string() || !json["secret_key"].is_string())
         throw VaultError("the vault is damaged: its unseen recovery kit cannot be read");
     return NewKit{json["recovery_code"].get<std::string>(), json["secret_key"].get<std::string>()};
 }

@@ -16,14 +16,12 @@ std::vector<Vault::PlainEntity> Vault::personalEntities()
         SqliteStatement st(_db->handle(),
                            "SELECT DISTINCT record_type FROM entities WHERE deleted = 0 AND vault_id = ?1");
         st.bind(1, _personalVaultId);
-        while (st.step())
-            types.push_back(st.columnText(0));
+        while (st.step()) types.push_back(st.columnText(0));
     }
     std::vector<PlainEntity> out;
     for (const std::string &type : types) {
         for (auto &entity : loadTypeLocked(type)) {
-            if (entity.row.vaultId != _personalVaultId)
-                continue;
+            if (entity.row.vaultId != _personalVaultId) continue;
             out.push_back({entity.row.id, type, std::move(entity.content), deviceOnlyLocked(entity.row.id)});
         }
     }
@@ -44,14 +42,12 @@ Vault::MergeCount Vault::mergeIntoPersonal(const std::vector<PlainEntity> &entit
             EntityRow row = newRow(_personalVaultId, entity.recordType);
             row.id = entity.id;
             insertLocked(row, preparedContentLocked(entity.recordType, entity.content.dump()));
-            if (entity.deviceOnly)
-                writeDeviceOnlyLocked(entity.id, *entity.deviceOnly);
+            if (entity.deviceOnly) writeDeviceOnlyLocked(entity.id, *entity.deviceOnly);
             ++count.merged;
         }
         transaction.commit();
     }
-    if (count.merged)
-        notifyChanged();
+    if (count.merged) notifyChanged();
     return count;
 }
 

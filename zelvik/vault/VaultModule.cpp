@@ -7,7 +7,7 @@
 
 namespace zelvik::vault {
 
-VaultModule::VaultModule(LocalKeyStore &keys) : _keys(keys) {}
+VaultModule::VaultModule(LocalKeyStore &keys) : _keys(keys) { }
 
 VaultModule::~VaultModule() { _watch.stopAll(); }
 
@@ -30,8 +30,7 @@ void VaultModule::install(std::unique_ptr<Vault> vault)
     std::shared_ptr<Vault> opened(std::move(vault));
     opened->setChangeListener([this] { _watch.emit(VaultWatchHub::kChanged); });
     std::lock_guard lock(_mutex);
-    if (_vault)
-        _vault->setChangeListener({});
+    if (_vault) _vault->setChangeListener({});
     _vault = std::move(opened);
 }
 
@@ -44,15 +43,14 @@ std::shared_ptr<Vault> VaultModule::openVaultOrNull() const
 std::shared_ptr<Vault> VaultModule::openVault() const
 {
     auto vault = openVaultOrNull();
-    if (!vault)
-        throw VaultError("vault_locked", "The vault is locked.");
+    if (!vault) throw VaultError("vault_locked", "The vault is locked.");
     return vault;
 }
 
 bool VaultModule::isOpen() const { return openVaultOrNull() != nullptr; }
 
-NewKit VaultModule::vaultCreate(const std::string &path, std::span<const uint8_t> localKey,
-                                const std::string &email, const std::string &password)
+NewKit VaultModule::vaultCreate(const std::string &path, std::span<const uint8_t> localKey, const std::string &email,
+                                const std::string &password)
 {
     Sodium::PasswordCost cost;
     {
@@ -60,13 +58,11 @@ NewKit VaultModule::vaultCreate(const std::string &path, std::span<const uint8_t
         cost = _cost;
     }
     NewKit kit;
-    install(Vault::create(path, _keys.resolve(localKey), email, password, _secrets, kit,
-                          Vault::Options{cost}));
+    install(Vault::create(path, _keys.resolve(localKey), email, password, _secrets, kit, Vault::Options{cost}));
     return kit;
 }
 
-void VaultModule::vaultUnlock(const std::string &path, std::span<const uint8_t> localKey,
-                              const std::string &password,
+void VaultModule::vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,
                               const std::optional<std::string> &secretKey)
 {
     install(Vault::unlock(path, _keys.resolve(localKey), password, secretKey, _secrets));
@@ -84,8 +80,7 @@ NewKit VaultModule::vaultRecover(const std::string &path, std::span<const uint8_
                                  const std::string &password)
 {
     NewKit kit;
-    install(Vault::recover(path, _keys.resolve(localKey), recoveryCode, secretKey, password,
-                           _secrets, kit));
+    install(Vault::recover(path, _keys.resolve(localKey), recoveryCode, secretKey, password, _secrets, kit));
     return kit;
 }
 
@@ -97,8 +92,7 @@ bool VaultModule::vaultQuickUnlockNeedsPassword()
     return !vault || vault->quickUnlockNeedsPassword();
 }
 
-void VaultModule::vaultChangePassword(const std::string &currentPassword,
-                                      const std::string &newPassword)
+void VaultModule::vaultChangePassword(const std::string &currentPassword, const std::string &newPassword)
 {
     openVault()->changePassword(currentPassword, newPassword);
 }
@@ -110,8 +104,7 @@ void VaultModule::vaultLock()
         std::lock_guard lock(_mutex);
         closing = std::move(_vault);
     }
-    if (closing)
-        closing->setChangeListener({});
+    if (closing) closing->setChangeListener({});
     // Secrets of deleted entities only bridge a move within one write; a locked vault keeps
     // no more in memory than it must (held secrets and drafts' snapshots).
     _secrets.drop(SecretStore::Deleted);
@@ -123,8 +116,7 @@ void VaultModule::closeVaultAt(const std::string &path)
     std::shared_ptr<Vault> closing;
     {
         std::lock_guard lock(_mutex);
-        if (!_vault || _vault->path() != std::filesystem::path(path))
-            return;
+        if (!_vault || _vault->path() != std::filesystem::path(path)) return;
         closing = std::move(_vault);
     }
     closing->setChangeListener({});
@@ -143,8 +135,7 @@ bool VaultModule::vaultFinishWipe(const std::string &)
     return false;
 }
 
-bool VaultModule::vaultHereEmptyWithoutAccount(const std::string &path,
-                                               std::span<const uint8_t> localKey)
+bool VaultModule::vaultHereEmptyWithoutAccount(const std::string &path, std::span<const uint8_t> localKey)
 {
     _keys.resolve(localKey);
     return Vault::isEmptyWithoutAccount(path);
@@ -164,10 +155,7 @@ void VaultModule::vaultRemoveFromDevice(const std::string &path, std::span<const
     Vault::removeFiles(path);
 }
 
-std::string VaultModule::secretKeyNormalize(const std::string &text)
-{
-    return KitCodes::normalizeSecretKey(text);
-}
+std::string VaultModule::secretKeyNormalize(const std::string &text) { return KitCodes::normalizeSecretKey(text); }
 
 std::vector<StoredEntity> VaultModule::entityList(const std::string &recordType)
 {
@@ -180,8 +168,7 @@ std::vector<CreatedEntity> VaultModule::entityCreateMany(const std::optional<std
     return openVault()->entityCreateMany(vaultId, entities);
 }
 
-std::vector<std::optional<std::string>>
-VaultModule::entityUpdateMany(const std::vector<EntityChange> &changes)
+std::vector<std::optional<std::string>> VaultModule::entityUpdateMany(const std::vector<EntityChange> &changes)
 {
     return openVault()->entityUpdateMany(changes);
 }
@@ -193,10 +180,7 @@ std::string VaultModule::entityMove(const std::string &id, const std::string &to
     return openVault()->entityMove(id, toVaultId);
 }
 
-std::optional<std::string> VaultModule::deviceOnlyGet(const std::string &id)
-{
-    return openVault()->deviceOnlyGet(id);
-}
+std::optional<std::string> VaultModule::deviceOnlyGet(const std::string &id) { return openVault()->deviceOnlyGet(id); }
 
 void VaultModule::deviceOnlySet(const std::string &id, const std::optional<std::string> &value)
 {
@@ -246,9 +230,6 @@ uint64_t VaultModule::vaultWatch(VaultWatchHub::EventFn onEvent, VaultWatchHub::
 
 void VaultModule::vaultWatchStop() { _watch.stopAll(); }
 
-void VaultModule::refuseWithoutAccount(const std::string &what)
-{
-    throw VaultError::notSignedIn(what);
-}
+void VaultModule::refuseWithoutAccount(const std::string &what) { throw VaultError::notSignedIn(what); }
 
 } // namespace zelvik::vault

@@ -40,16 +40,15 @@ public:
     std::vector<uint8_t> keychainLocalKeyRef();
 
     // Opening, locking, password.
-    NewKit vaultCreate(const std::string &path, std::span<const uint8_t> localKey,
-                       const std::string &email, const std::string &password);
-    void vaultUnlock(const std::string &path, std::span<const uint8_t> localKey,
-                     const std::string &password, const std::optional<std::string> &secretKey);
+    NewKit vaultCreate(const std::string &path, std::span<const uint8_t> localKey, const std::string &email,
+                       const std::string &password);
+    void vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,
+                     const std::optional<std::string> &secretKey);
     void vaultUnlockRemembered(const std::string &path, std::span<const uint8_t> localKey,
                                const std::optional<std::string> &secretKey);
     // Opens the vault with its recovery kit, sets the new password and gives the new kit.
-    NewKit vaultRecover(const std::string &path, std::span<const uint8_t> localKey,
-                        const std::string &recoveryCode, const std::string &secretKey,
-                        const std::string &password);
+    NewKit vaultRecover(const std::string &path, std::span<const uint8_t> localKey, const std::string &recoveryCode,
+                        const std::string &secretKey, const std::string &password);
     void vaultRemember(const std::string &password);
     bool vaultQuickUnlockNeedsPassword();
     void vaultChangePassword(const std::string &currentPassword, const std::string &newPassword);

@@ -30,8 +30,7 @@ VaultFileInfo lockedVault(const std::string &path, const Bytes &localKey)
     const auto checked = VaultFolder::shared().vaultPath(path);
     LocalKeyStore::shared().resolve(localKey);
     VaultFileInfo info = VaultFileInfo::read(checked);
-    if (info.account)
-        throw VaultError("this vault belongs to an account, which this build cannot open");
+    if (info.account) throw VaultError("this vault belongs to an account, which this build cannot open");
     return info;
 }
 
@@ -63,9 +62,8 @@ void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
         return uint8_t(0);
     });
     implement<op::VaultSecuredNotice>(d, [](TypedReply<bool> reply, const std::string &) { reply.ok(false); });
-    implementAnswering<op::VaultForgetSecuredNotice>(d, [](const std::string &path) {
-        VaultFolder::shared().vaultPath(path);
-    });
+    implementAnswering<op::VaultForgetSecuredNotice>(
+        d, [](const std::string &path) { VaultFolder::shared().vaultPath(path); });
     implementAnswering<op::VaultLockedAccount>(d, [](const std::string &path, const Bytes &localKey) {
         lockedVault(path, localKey);
         return std::optional<wire::LockedAccount>();

@@ -14,20 +14,16 @@ namespace op = ::wire::ops::conflicts;
 
 void implementConflicts(Dispatcher &d, VaultModule &vaults)
 {
-    implementAnswering<::wire::ops::vault::ConflictsList>(d, [&vaults] {
-        return VaultWire::toWire(vaults.conflictsList());
-    });
+    implementAnswering<::wire::ops::vault::ConflictsList>(
+        d, [&vaults] { return VaultWire::toWire(vaults.conflictsList()); });
     implementAnswering<op::ConflictPairs>(d, [&vaults] { return VaultWire::toWire(vaults.conflictPairs()); });
-    implementAnswering<op::ConflictResolve>(d, [&vaults](const std::string &id, const std::string &choice) {
-        vaults.conflictResolve(id, choice);
-    });
+    implementAnswering<op::ConflictResolve>(
+        d, [&vaults](const std::string &id, const std::string &choice) { vaults.conflictResolve(id, choice); });
     implementAnswering<op::DuplicatesList>(d, [&vaults] { return VaultWire::toWire(vaults.duplicatesList()); });
-    implementAnswering<op::DuplicatesMerge>(d, [&vaults](const std::string &first, const std::string &second) {
-        vaults.duplicatesMerge(first, second);
-    });
-    implementAnswering<op::DuplicatesDismiss>(d, [&vaults](const std::string &first, const std::string &second) {
-        vaults.duplicatesDismiss(first, second);
-    });
+    implementAnswering<op::DuplicatesMerge>(
+        d, [&vaults](const std::string &first, const std::string &second) { vaults.duplicatesMerge(first, second); });
+    implementAnswering<op::DuplicatesDismiss>(
+        d, [&vaults](const std::string &first, const std::string &second) { vaults.duplicatesDismiss(first, second); });
 }
 
 } // namespace zelvik::vault::ops

@@ -16,36 +16,29 @@ using OptText = std::optional<std::string>;
 
 void implementEntities(Dispatcher &d, VaultModule &vaults)
 {
-    implementAnswering<op::EntityList>(d, [&vaults](const std::string &recordType) {
-        return VaultWire::toWire(vaults.entityList(recordType));
-    });
-    implementAnswering<op::EntityCreateMany>(d, [&vaults](const OptText &vaultId,
-                                                          const std::vector<wire::NewEntity> &entities) {
-        return VaultWire::toWire(vaults.entityCreateMany(vaultId, VaultWire::fromWire(entities)));
-    });
+    implementAnswering<op::EntityList>(
+        d, [&vaults](const std::string &recordType) { return VaultWire::toWire(vaults.entityList(recordType)); });
+    implementAnswering<op::EntityCreateMany>(
+        d, [&vaults](const OptText &vaultId, const std::vector<wire::NewEntity> &entities) {
+            return VaultWire::toWire(vaults.entityCreateMany(vaultId, VaultWire::fromWire(entities)));
+        });
     implementAnswering<op::EntityUpdateMany>(d, [&vaults](const std::vector<wire::EntityChange> &changes) {
         return vaults.entityUpdateMany(VaultWire::fromWire(changes));
     });
     implementAnswering<op::EntityDelete>(d, [&vaults](const std::string &id) { vaults.entityDelete(id); });
-    implementAnswering<op::DeviceOnlyGet>(d, [&vaults](const std::string &id) {
-        return vaults.deviceOnlyGet(id);
-    });
-    implementAnswering<op::DeviceOnlySet>(d, [&vaults](const std::string &id, const OptText &value) {
-        vaults.deviceOnlySet(id, value);
-    });
+    implementAnswering<op::DeviceOnlyGet>(d, [&vaults](const std::string &id) { return vaults.deviceOnlyGet(id); });
+    implementAnswering<op::DeviceOnlySet>(
+        d, [&vaults](const std::string &id, const OptText &value) { vaults.deviceOnlySet(id, value); });
 
     // Without an account the vaults are those of vault.db: the personal vault, and any the
     // store was given.
-    implementAnswering<::wire::ops::team::VaultList>(d, [&vaults] {
-        return VaultWire::toWire(vaults.vaultList());
-    });
+    implementAnswering<::wire::ops::team::VaultList>(d, [&vaults] { return VaultWire::toWire(vaults.vaultList()); });
 
     implement<op::VaultWatch>(d, [&vaults](TypedReply<void> setup, TypedSink<std::string> sink) {
         auto shared = std::make_shared<TypedSink<std::string>>(std::move(sink));
         // A listener whose app side has gone quiet stays until vaultWatchStop, which ends every
         // stream; sending to a closed port is harmless.
-        vaults.vaultWatch([shared](const std::string &word) { shared->send(word); },
-                          [shared] { shared->close(); });
+        vaults.vaultWatch([shared](const std::string &word) { shared->send(word); }, [shared] { shared->close(); });
         setup.ok();
     });
     implement<op::VaultWatchStop>(d, [&vaults](TypedReply<void> reply) {

@@ -35,16 +35,13 @@ void implementKits(Dispatcher &d, VaultModule &vaults)
     RecoveryKits &kits = RecoveryKits::shared();
 
     implementAnswering<op::KeychainSecretKeyRead>(d, [&keychain] { return keychain.read(); });
-    implementAnswering<op::KeychainSecretKeyWrite>(d, [&keychain](const std::string &secretKey) {
-        keychain.write(secretKey);
-    });
+    implementAnswering<op::KeychainSecretKeyWrite>(
+        d, [&keychain](const std::string &secretKey) { keychain.write(secretKey); });
     implementAnswering<op::KeychainSecretKeyDelete>(d, [&keychain] { keychain.remove(); });
-    implementAnswering<op::KeychainSecretKeyKeepOpen>(d, [&keychain, &vaults] {
-        keychain.write(vaults.openVault()->secretKey());
-    });
-    implementAnswering<op::VaultProvideSecretKey>(d, [&vaults](const std::string &text) {
-        return vaults.openVault()->provideSecretKey(text);
-    });
+    implementAnswering<op::KeychainSecretKeyKeepOpen>(
+        d, [&keychain, &vaults] { keychain.write(vaults.openVault()->secretKey()); });
+    implementAnswering<op::VaultProvideSecretKey>(
+        d, [&vaults](const std::string &text) { return vaults.openVault()->provideSecretKey(text); });
 
     implement<op::KitRead>(d, [&kits](TypedReply<wire::KitRead> reply, const std::string &text) {
         const auto reading = kits.read(text);
@@ -56,8 +53,7 @@ void implementKits(Dispatcher &d, VaultModule &vaults)
     });
     implementAnswering<op::VaultUnseenKit>(d, [&vaults]() -> std::optional<wire::UnseenKit> {
         const auto kit = vaults.openVault()->unseenKit();
-        if (!kit)
-            return std::nullopt;
+        if (!kit) return std::nullopt;
         // A vault of no account: no e-mail address goes on the kit.
         return wire::UnseenKit{kit->recoveryCode, kit->secretKey, std::nullopt};
     });
@@ -65,32 +61,27 @@ void implementKits(Dispatcher &d, VaultModule &vaults)
     implementAnswering<op::VaultNewRecoveryKit>(d, [&vaults](const std::string &password) {
         return VaultWire::toWire(vaults.openVault()->newRecoveryKit(password));
     });
-    implementAnswering<op::VaultRecover>(d, [&vaults, &kits](const std::string &path, const Bytes &localKey,
-                                                             const std::string &handle, const std::string &password,
-                                                             const OptText &storedSecretKey, const OptText &) {
-        const auto checked = VaultFolder::shared().vaultPath(path);
-        const RecoveryKits::Kit kit = kits.kit(handle);
-        const auto secretKey = kit.secretKey ? kit.secretKey : storedSecretKey;
-        if (!secretKey)
-            throw VaultError("secret_key_required", "The recovery needs the Secret Key of the kit.");
-        if (PasswordStrength::score(password, "") < kMinPasswordScore)
-            throw VaultError("weak_password", "The new password is too easy to guess.");
-        return VaultWire::toWire(vaults.vaultRecover(checked, localKey, kit.recoveryCode, *secretKey, password));
-    });
+    implementAnswering<op::VaultRecover>(
+        d,
+        [&vaults, &kits](const std::string &path, const Bytes &localKey, const std::string &handle,
+                         const std::string &password, const OptText &storedSecretKey, const OptText &) {
+            const auto checked = VaultFolder::shared().vaultPath(path);
+            const RecoveryKits::Kit kit = kits.kit(handle);
+            const auto secretKey = kit.secretKey ? kit.secretKey : storedSecretKey;
+            if (!secretKey) throw VaultError("secret_key_required", "The recovery needs the Secret Key of the kit.");
+            if (PasswordStrength::score(password, "") < kMinPasswordScore)
+                throw VaultError("weak_password", "The new password is too easy to guess.");
+            return VaultWire::toWire(vaults.vaultRecover(checked, localKey, kit.recoveryCode, *secretKey, password));
+        });
 
-    implement<op::PasswordStrength>(d, [](TypedReply<uint8_t> reply, const std::string &password,
-                                          const std::string &email) {
-        reply.ok(PasswordStrength::score(password, email));
-    });
-    implementAnswering<::wire::ops::team::VaultVerifyPassword>(d, [&vaults](const std::string &password) {
-        return vaults.openVault()->passwordOpens(password);
-    });
-    implementAnswering<op::VaultFillPublicKeys>(d, [&vaults] {
-        return PublicKeyFiller::fill(*vaults.openVault());
-    });
-    implementAnswering<op::VaultPendingChanges>(d, [&vaults] {
-        return vaults.openVault()->pendingChanges();
-    });
+    implement<op::PasswordStrength>(
+        d, [](TypedReply<uint8_t> reply, const std::string &password, const std::string &email) {
+            reply.ok(PasswordStrength::score(password, email));
+        });
+    implementAnswering<::wire::ops::team::VaultVerifyPassword>(
+        d, [&vaults](const std::string &password) { return vaults.openVault()->passwordOpens(password); });
+    implementAnswering<op::VaultFillPublicKeys>(d, [&vaults] { return PublicKeyFiller::fill(*vaults.openVault()); });
+    implementAnswering<op::VaultPendingChanges>(d, [&vaults] { return vaults.openVault()->pendingChanges(); });
 }
 
 } // namespace zelvik::vault::ops

@@ -50,9 +50,7 @@ template<class Op> void refuseWithoutAccount(Dispatcher &d, std::string what)
 {
     static_assert(Op::fail != wire::FailKind::CannotFail, "a refusal needs an error reply");
     implement<Op>(d, [what = std::move(what)](TypedReply<typename Op::Result> reply, auto &&...) {
-        answer(reply, [&]() -> typename Op::Result {
-            throwNotSignedIn(what);
-        });
+        answer(reply, [&]() -> typename Op::Result { throwNotSignedIn(what); });
     });
 }
 

@@ -17,10 +17,10 @@ using OptText = std::optional<std::string>;
 void implementSecrets(Dispatcher &d, SecretsModule &secrets)
 {
     // None of these can fail on the wire; what goes wrong inside reaches the app as a panic.
-    implement<op::SecretReference>(d, [&secrets](TypedReply<std::string> reply, const std::string &entityId,
-                                                 const std::string &field) {
-        reply.ok(secrets.secretReference(entityId, field));
-    });
+    implement<op::SecretReference>(
+        d, [&secrets](TypedReply<std::string> reply, const std::string &entityId, const std::string &field) {
+            reply.ok(secrets.secretReference(entityId, field));
+        });
     implement<op::SecretReveal>(d, [&secrets](TypedReply<OptText> reply, const std::string &reference) {
         reply.ok(secrets.secretReveal(reference));
     });
@@ -40,20 +40,19 @@ void implementSecrets(Dispatcher &d, SecretsModule &secrets)
     });
 
     auto checks = std::make_shared<SecretChecks>(secrets);
-    implement<op::SecretTag>(d, [checks](TypedReply<OptText> reply, const std::string &value) {
-        reply.ok(checks->tag(value));
-    });
-    implement<op::SecretMatches>(d, [checks](TypedReply<bool> reply, const std::string &first,
-                                             const std::string &second) {
-        reply.ok(checks->matches(first, second));
-    });
+    implement<op::SecretTag>(
+        d, [checks](TypedReply<OptText> reply, const std::string &value) { reply.ok(checks->tag(value)); });
+    implement<op::SecretMatches>(d,
+                                 [checks](TypedReply<bool> reply, const std::string &first, const std::string &second) {
+                                     reply.ok(checks->matches(first, second));
+                                 });
     implement<op::SecretBreachPrefix>(d, [checks](TypedReply<OptText> reply, const std::string &reference) {
         reply.ok(checks->breachPrefix(reference));
     });
-    implement<op::SecretBreachCount>(d, [checks](TypedReply<uint32_t> reply, const std::string &reference,
-                                                 const std::string &rangeBody) {
-        reply.ok(checks->breachCount(reference, rangeBody));
-    });
+    implement<op::SecretBreachCount>(
+        d, [checks](TypedReply<uint32_t> reply, const std::string &reference, const std::string &rangeBody) {
+            reply.ok(checks->breachCount(reference, rangeBody));
+        });
 }
 
 } // namespace zelvik::vault::ops

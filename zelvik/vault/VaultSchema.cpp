@@ -54,19 +54,16 @@ void VaultSchema::check(SqliteDatabase &db)
     } catch (const VaultError &) {
         throw VaultError("the file is not a Quorvane vault, or it is damaged");
     }
-    if (!format)
-        throw VaultError("the file is not a Quorvane vault, or it is damaged");
+    if (!format) throw VaultError("the file is not a Quorvane vault, or it is damaged");
     if (*format != std::to_string(kFormat))
-        throw VaultError("the vault was written by a newer version of Quorvane (format " + *format
-                         + ")");
+        throw VaultError("the vault was written by a newer version of Quorvane (format " + *format + ")");
 }
 
 std::optional<std::vector<uint8_t>> VaultSchema::meta(SqliteDatabase &db, std::string_view name)
 {
     SqliteStatement st(db.handle(), "SELECT value FROM meta WHERE name = ?1");
     st.bind(1, name);
-    if (!st.step())
-        return std::nullopt;
+    if (!st.step()) return std::nullopt;
     const auto blob = st.columnBlob(0);
     return std::vector<uint8_t>(blob.begin(), blob.end());
 }
@@ -74,16 +71,14 @@ std::optional<std::vector<uint8_t>> VaultSchema::meta(SqliteDatabase &db, std::s
 std::optional<std::string> VaultSchema::metaText(SqliteDatabase &db, std::string_view name)
 {
     const auto value = meta(db, name);
-    if (!value)
-        return std::nullopt;
+    if (!value) return std::nullopt;
     return std::string(value->begin(), value->end());
 }
 
 std::vector<uint8_t> VaultSchema::requiredMeta(SqliteDatabase &db, std::string_view name)
 {
     auto value = meta(db, name);
-    if (!value)
-        throw VaultError("the vault is damaged: its " + std::string(name) + " is missing");
+    if (!value) throw VaultError("the vault is damaged: its " + std::string(name) + " is missing");
     return std::move(*value);
 }
 

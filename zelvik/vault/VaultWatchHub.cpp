@@ -18,13 +18,11 @@ void VaultWatchHub::stop(uint64_t id)
     {
         std::lock_guard lock(_mutex);
         const auto it = _listeners.find(id);
-        if (it == _listeners.end())
-            return;
+        if (it == _listeners.end()) return;
         end = std::move(it->second.onEnd);
         _listeners.erase(it);
     }
-    if (end)
-        end();
+    if (end) end();
 }
 
 void VaultWatchHub::stopAll()
@@ -35,8 +33,7 @@ void VaultWatchHub::stopAll()
         ended.swap(_listeners);
     }
     for (auto &[id, listener] : ended) {
-        if (listener.onEnd)
-            listener.onEnd();
+        if (listener.onEnd) listener.onEnd();
     }
 }
 
@@ -45,13 +42,11 @@ void VaultWatchHub::emit(const std::string &word)
     std::vector<EventFn> targets;
     {
         std::lock_guard lock(_mutex);
-        for (const auto &[id, listener] : _listeners)
-            targets.push_back(listener.onEvent);
+        for (const auto &[id, listener] : _listeners) targets.push_back(listener.onEvent);
     }
     for (const auto &target : targets) {
         try {
-            if (target)
-                target(word);
+            if (target) target(word);
         } catch (...) {
             // A failing listener must not fail the write that caused the event.
         }

@@ -6,8 +6,7 @@ std::vector<wire::StoredEntity> VaultWire::toWire(const std::vector<StoredEntity
 {
     std::vector<wire::StoredEntity> out;
     out.reserve(entities.size());
-    for (const auto &e : entities)
-        out.push_back({e.id, e.vaultId, e.content});
+    for (const auto &e : entities) out.push_back({e.id, e.vaultId, e.content});
     return out;
 }
 
@@ -15,8 +14,7 @@ std::vector<wire::StoredEntity> VaultWire::toWire(std::vector<StoredEntity> &&en
 {
     std::vector<wire::StoredEntity> out;
     out.reserve(entities.size());
-    for (auto &e : entities)
-        out.push_back({std::move(e.id), std::move(e.vaultId), std::move(e.content)});
+    for (auto &e : entities) out.push_back({std::move(e.id), std::move(e.vaultId), std::move(e.content)});
     return out;
 }
 
@@ -24,8 +22,7 @@ std::vector<wire::CreatedEntity> VaultWire::toWire(const std::vector<CreatedEnti
 {
     std::vector<wire::CreatedEntity> out;
     out.reserve(created.size());
-    for (const auto &c : created)
-        out.push_back({c.id, c.error});
+    for (const auto &c : created) out.push_back({c.id, c.error});
     return out;
 }
 
@@ -33,8 +30,7 @@ std::vector<wire::VaultItem> VaultWire::toWire(const std::vector<VaultItem> &vau
 {
     std::vector<wire::VaultItem> out;
     out.reserve(vaults.size());
-    for (const auto &v : vaults)
-        out.push_back({v.id, v.kind, v.name, v.role, v.count, v.teamId, v.pending});
+    for (const auto &v : vaults) out.push_back({v.id, v.kind, v.name, v.role, v.count, v.teamId, v.pending});
     return out;
 }
 
@@ -42,23 +38,20 @@ std::vector<wire::ConflictItem> VaultWire::toWire(const std::vector<ConflictItem
 {
     std::vector<wire::ConflictItem> out;
     out.reserve(conflicts.size());
-    for (const auto &c : conflicts)
-        out.push_back({c.id, c.recordType, c.vaultId, c.deletedHere, c.deletedThere});
+    for (const auto &c : conflicts) out.push_back({c.id, c.recordType, c.vaultId, c.deletedHere, c.deletedThere});
     return out;
 }
 
 wire::ConflictSide VaultWire::toWire(const ConflictSide &side)
 {
-    return {side.entityId, side.json, side.deleted, side.deviceName, side.thisDevice,
-            side.changedAt};
+    return {side.entityId, side.json, side.deleted, side.deviceName, side.thisDevice, side.changedAt};
 }
 
 std::vector<wire::ConflictPairItem> VaultWire::toWire(const std::vector<ConflictPairItem> &pairs)
 {
     std::vector<wire::ConflictPairItem> out;
     out.reserve(pairs.size());
-    for (const auto &p : pairs)
-        out.push_back({p.id, p.subject, toWire(p.mine), toWire(p.other), p.held, p.reserved});
+    for (const auto &p : pairs) out.push_back({p.id, p.subject, toWire(p.mine), toWire(p.other), p.held, p.reserved});
     return out;
 }
 
@@ -67,8 +60,7 @@ std::vector<wire::DuplicateItem> VaultWire::toWire(const std::vector<DuplicateIt
     std::vector<wire::DuplicateItem> out;
     out.reserve(duplicates.size());
     for (const auto &d : duplicates)
-        out.push_back({d.firstId, d.secondId, d.address, d.username, d.port, d.firstJson,
-                       d.secondJson});
+        out.push_back({d.firstId, d.secondId, d.address, d.username, d.port, d.firstJson, d.secondJson});
     return out;
 }
 
@@ -83,8 +75,7 @@ std::vector<NewEntity> VaultWire::fromWire(const std::vector<wire::NewEntity> &e
 {
     std::vector<NewEntity> out;
     out.reserve(entities.size());
-    for (const auto &e : entities)
-        out.push_back({e.recordType, e.content});
+    for (const auto &e : entities) out.push_back({e.recordType, e.content});
     return out;
 }
 
@@ -92,8 +83,7 @@ std::vector<EntityChange> VaultWire::fromWire(const std::vector<wire::EntityChan
 {
     std::vector<EntityChange> out;
     out.reserve(changes.size());
-    for (const auto &c : changes)
-        out.push_back({c.id, c.recordType, c.content});
+    for (const auto &c : changes) out.push_back({c.id, c.recordType, c.content});
     return out;
 }
 

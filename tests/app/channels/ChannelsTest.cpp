@@ -20,8 +20,12 @@ TEST(StandardCodec, EncodesTheStandardShapes)
         {"int32", 5, QByteArray("\x03\x05\x00\x00\x00", 5)},
         {"int64", qlonglong(1) << 40, QByteArray("\x04\x00\x00\x00\x00\x00\x01\x00\x00", 9)},
         {"string", QString::fromUtf8("\xC3\xA9"), QByteArray("\x07\x02\xC3\xA9", 4)},
-        {"double aligned to 8", 1.0, QByteArray("\x06\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xF0\x3F", 16)},
-        {"bytes", QByteArray("ab"), QByteArray("\x08\x02" "ab", 4)},
+        {"double aligned to 8", 1.0,
+         QByteArray("\x06\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xF0\x3F", 16)},
+        {"bytes", QByteArray("ab"),
+         QByteArray("\x08\x02"
+                    "ab",
+                    4)},
     };
     for (const auto &c : cases) EXPECT_EQ(StandardCodec::encode(c.value), c.bytes) << c.what;
 }
@@ -32,9 +36,11 @@ TEST(StandardCodec, RoundTripsNestedValuesAndRejectsBadBytes)
     const auto back = StandardCodec::decode(StandardCodec::encode(map));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->toMap(), map);
-    EXPECT_FALSE(StandardCodec::decode(QByteArray("\x07\x05" "ab", 4))); // string longer than the bytes
-    EXPECT_FALSE(StandardCodec::decode(QByteArray("\x63", 1)));          // unknown type
-    EXPECT_FALSE(StandardCodec::decode(QByteArray("\x01\x01", 2)));      // trailing bytes
+    EXPECT_FALSE(StandardCodec::decode(QByteArray("\x07\x05"
+                                                  "ab",
+                                                  4)));             // string longer than the bytes
+    EXPECT_FALSE(StandardCodec::decode(QByteArray("\x63", 1)));     // unknown type
+    EXPECT_FALSE(StandardCodec::decode(QByteArray("\x01\x01", 2))); // trailing bytes
 }
 
 TEST(MethodChannel, CallsTheHostAndCarriesErrors)

@@ -30,7 +30,9 @@ struct TypedForm {
                 stored = value;
                 return true;
             },
-            [this] { return std::optional<vault::FocusedField>(vault::FocusedField{&field, &field, false, value}); });
+            [this] {
+                return std::optional<vault::FocusedField>(vault::FocusedField{&field, &field, false, value});
+            });
         saver->start();
         return saver;
     }

@@ -36,16 +36,17 @@ struct FocusForm {
         column->addWidget(new AutoSaveSecret(marked));
         column->addWidget(toggle);
         auto print = [this] {
-            return QStringList{name->text(), password->text(), marked->text(), toggle->isChecked() ? "1" : "0"}.join('|');
+            return QStringList{name->text(), password->text(), marked->text(), toggle->isChecked() ? "1" : "0"}.join(
+                '|');
         };
-        saver = std::make_unique<vault::AutoSaver>(
-            [print] { return std::any(print()); }, print, [](const std::any &) {},
-            [this, print] {
-                ++saves;
-                stored = print();
-                return true;
-            },
-            [] { return focusedTextField(); });
+        saver = std::make_unique<vault::AutoSaver>([print] { return std::any(print()); }, print,
+                                                   [](const std::any &) {},
+                                                   [this, print] {
+                                                       ++saves;
+                                                       stored = print();
+                                                       return true;
+                                                   },
+                                                   [] { return focusedTextField(); });
         watchFocus(saver.get());
         for (auto *field : {name, password, marked})
             QObject::connect(field, &QLineEdit::textEdited, saver.get(), &vault::AutoSaver::check);

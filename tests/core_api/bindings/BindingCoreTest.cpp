@@ -51,7 +51,8 @@ template<class E> std::string endOf(const core::EventStream<E> &stream)
 {
     QObject context;
     std::string end;
-    stream.listen(&context, [](const E &) {}, [&](std::exception_ptr e) { end = textOf(e); }, [&] { end = "(closed)"; });
+    stream.listen(
+        &context, [](const E &) {}, [&](std::exception_ptr e) { end = textOf(e); }, [&] { end = "(closed)"; });
     if (!spinUntil([&] { return !end.empty(); }, kReplyTimeoutMs)) return "(no end)";
     return end;
 }
@@ -89,7 +90,8 @@ TEST(BindingDeclarations, EveryOperationAnswersByNameThatItIsNotAvailable)
     [&]<class... Op>(std::tuple<Op...> *) {
         auto one = [&]<class O>() {
             if constexpr (O::id != wire::ops::terminal::InitApp::id) {
-                const std::string expected = std::string(O::name) + " (function " + std::to_string(O::id) + ") is not available in this build";
+                const std::string expected = std::string(O::name) + " (function " + std::to_string(O::id) +
+                    ") is not available in this build";
                 const std::string failure = failureOfCall<O>(api);
                 EXPECT_TRUE(contains(failure, expected)) << O::name << ": " << failure;
                 ++checked;

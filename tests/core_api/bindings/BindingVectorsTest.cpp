@@ -54,30 +54,34 @@ TEST(BindingVectors, ArgumentsEncodeExactly)
          argumentBytes<ops::vault::EntityCreateMany>(std::nullopt, std::vector{wire::NewEntity{"host", "{}"}}),
          "00  01 00 00 00  04 00 00 00 68 6f 73 74  02 00 00 00 7b 7d"},
         {"an absent folder is one zero byte", argumentBytes<ops::crash::CrashReportsEnable>(std::nullopt), "00"},
-        {"an empty key list is four zero bytes", argumentBytes<ops::ssh_agent::SshAgentSetKeys>(std::vector<wire::SshAgentKey>{}),
-         "00 00 00 00"},
+        {"an empty key list is four zero bytes",
+         argumentBytes<ops::ssh_agent::SshAgentSetKeys>(std::vector<wire::SshAgentKey>{}), "00 00 00 00"},
         {"a String counts UTF-8 bytes, not characters", argumentBytes<ops::vault::AccountWebLink>("/\xC3\xA9"),
          "03 00 00 00 2f c3 a9"},
-        {"i64 before the limits record", argumentBytes<ops::edit::FileHistoryEnforce>(-1, wire::FileHistoryLimits{50, 30, 104857600}),
+        {"i64 before the limits record",
+         argumentBytes<ops::edit::FileHistoryEnforce>(-1, wire::FileHistoryLimits{50, 30, 104857600}),
          "ff ff ff ff ff ff ff ff  32 00 00 00  1e 00 00 00  00 00 40 06 00 00 00 00"},
-        {"session id, cols, rows", argumentBytes<ops::terminal::TerminalResize>(7, 80, 24), "07 00 00 00 00 00 00 00 50 00 18 00"},
+        {"session id, cols, rows", argumentBytes<ops::terminal::TerminalResize>(7, 80, 24),
+         "07 00 00 00 00 00 00 00 50 00 18 00"},
         {"a dismissed prompt sends an absent list", argumentBytes<ops::terminal::AnswerPrompts>(5, std::nullopt),
          "05 00 00 00 00 00 00 00 00"},
-        {"an empty answer list is not an absent one", argumentBytes<ops::terminal::AnswerPrompts>(5, std::vector<std::string>{}),
+        {"an empty answer list is not an absent one",
+         argumentBytes<ops::terminal::AnswerPrompts>(5, std::vector<std::string>{}),
          "05 00 00 00 00 00 00 00 01 00 00 00 00"},
         {"mosh options: nested hop with a union, options and the trailing flag",
          argumentBytes<ops::mosh::OpenMosh>(1, mosh),
          "01 00 00 00 00 00 00 00"
          "  01 00 00 00 68  16 00  01 00 00 00 75  01 00 00 00 03 00 00 00  00  00  00 00 00 00" // hop
          "  00 00 00 00  50 00  18 00  00 00 00 00  00  00  01  01 08 00 00 00 61 64 61 70 74 69 76 65  00"},
-        {"recording of the local terminal",
-         argumentBytes<ops::recording::RecordingStart>(1, local),
+        {"recording of the local terminal", argumentBytes<ops::recording::RecordingStart>(1, local),
          "01 00 00 00 00 00 00 00  00  0e 00 00 00 4c 6f 63 61 6c 20 54 65 72 6d 69 6e 61 6c  00 00 00 00  00  00"
          "  00 00 00 00  00 00 00 10 00 00 00 00  00 00 00 40 01 00 00 00  00  50 00  18 00"},
-        {"a conflict answer is one byte", argumentBytes<ops::tools::FsAnswerConflict>(9, uint8_t(wire::ConflictAnswer::KeepBoth), true),
+        {"a conflict answer is one byte",
+         argumentBytes<ops::tools::FsAnswerConflict>(9, uint8_t(wire::ConflictAnswer::KeepBoth), true),
          "09 00 00 00 00 00 00 00 02 01"},
         {"hiding settings with no secrets and no rules still send both flags",
-         argumentBytes<ops::sensitive::TerminalSetSensitive>(3, true, false, std::vector<wire::KnownSecret>{}, std::vector<std::string>{}),
+         argumentBytes<ops::sensitive::TerminalSetSensitive>(3, true, false, std::vector<wire::KnownSecret>{},
+                                                             std::vector<std::string>{}),
          "03 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00"},
         {"a known secret encodes exactly like an environment variable", encoded(wire::KnownSecret{"pw", "password"}),
          "02 00 00 00 70 77 08 00 00 00 70 61 73 73 77 6f 72 64"},
@@ -99,7 +103,8 @@ TEST(BindingVectors, RepliesDecodeExactly)
     EXPECT_EQ(error, "");
     EXPECT_EQ(event, wire::TerminalEvent(wire::TerminalEventCommand{"ls", true}));
 
-    const auto rates = decodedWhole<ops::serial::SerialBaudRates::Result>(hex("02 00 00 00 80 25 00 00 00 c2 01 00"), error);
+    const auto rates = decodedWhole<ops::serial::SerialBaudRates::Result>(hex("02 00 00 00 80 25 00 00 00 c2 01 00"),
+                                                                          error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(rates, (std::vector<uint32_t>{9600, 115200}));
 
@@ -117,11 +122,10 @@ TEST(BindingVectors, RepliesDecodeExactly)
     EXPECT_EQ(state, wire::RecordingState::Full);
 
     // A branch side by side with two leaves; leaves carry their pane.
-    const auto cell = decodedWhole<wire::TmuxCell>(
-        hex("50 00 18 00 00 00  02 00 00 00"
-            "  27 00 18 00 01 01 00 00 00 00 00 00 00 00"
-            "  28 00 18 00 01 02 00 00 00 00 00 00 00 00"),
-        error);
+    const auto cell = decodedWhole<wire::TmuxCell>(hex("50 00 18 00 00 00  02 00 00 00"
+                                                       "  27 00 18 00 01 01 00 00 00 00 00 00 00 00"
+                                                       "  28 00 18 00 01 02 00 00 00 00 00 00 00 00"),
+                                                   error);
     EXPECT_EQ(error, "");
     ASSERT_EQ(cell.children.size(), 2u);
     EXPECT_FALSE(cell.pane.has_value());
@@ -157,9 +161,10 @@ TEST(BindingVectors, UnknownTagsAndIndexesFailDecoding)
     std::string e1, e2, e3, e4;
     decodedWhole<wire::TerminalEvent>(hex("11 00 00 00"), e1);
     decodedWhole<wire::SshAgentEvent>(hex("07 00 00 00"), e2);
-    decodedWhole<wire::ConnectionRecord>(hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 00"
-                                             "  08 00 00 00 00"),
-                                         e3);
+    decodedWhole<wire::ConnectionRecord>(
+        hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 00"
+            "  08 00 00 00 00"),
+        e3);
     decodedWhole<wire::RecordingState>(hex("04 00 00 00"), e4);
     const Case cases[] = {
         {"terminal event 17", e1, "unknown union tag 17"},

@@ -19,7 +19,7 @@ using namespace bindings_test;
 // Fills values with samples that differ from the default and from each other.
 class SampleFiller {
 public:
-    explicit SampleFiller(int maxDepth = 3) : _maxDepth(maxDepth) {}
+    explicit SampleFiller(int maxDepth = 3) : _maxDepth(maxDepth) { }
 
     template<class T> void fill(T &value)
     {
@@ -77,9 +77,11 @@ template<class R> std::string defaultField(const R &filled)
     std::string found;
     auto a = filled.wireTie();
     auto b = empty.wireTie();
-    [&]<size_t... I>(std::index_sequence<I...>) {
+    [&]<size_t... I>(std::index_sequence<I...>)
+    {
         ((found.empty() && std::get<I>(a) == std::get<I>(b) ? found = "field " + std::to_string(I) : found), ...);
-    }(std::make_index_sequence<std::tuple_size_v<decltype(a)>>());
+    }
+    (std::make_index_sequence<std::tuple_size_v<decltype(a)>>());
     return found;
 }
 
@@ -97,18 +99,20 @@ template<class T> std::string roundTripProblem(const T &value)
 template<class T> void checkType(const char *name)
 {
     if constexpr (wire::IsVariant<T>::value) {
-        [&]<size_t... I>(std::index_sequence<I...>) {
+        [&]<size_t... I>(std::index_sequence<I...>)
+        {
             auto one = [&]<size_t Index>() {
                 std::variant_alternative_t<Index, T> alt{};
                 SampleFiller().fill(alt);
                 const T value{std::in_place_index<Index>, alt};
                 EXPECT_EQ(roundTripProblem(value), "") << name << " alternative " << Index;
-                if constexpr (std::tuple_size_v<decltype(alt.wireTie())> > 0) {
+                if constexpr (std::tuple_size_v < decltype(alt.wireTie()) >> 0) {
                     EXPECT_EQ(defaultField(alt), "") << name << " alternative " << Index;
                 }
             };
             (one.template operator()<I>(), ...);
-        }(std::make_index_sequence<std::variant_size_v<T>>());
+        }
+        (std::make_index_sequence<std::variant_size_v<T>>());
     } else {
         T value{};
         SampleFiller().fill(value);
@@ -125,9 +129,11 @@ TEST(BindingRecords, EveryTypeRoundTrips)
 {
     constexpr size_t count = std::tuple_size_v<RecordTypes>;
     static_assert(count == std::size(kRecordTypeNames));
-    [&]<size_t... I>(std::index_sequence<I...>) {
+    [&]<size_t... I>(std::index_sequence<I...>)
+    {
         (checkType<std::tuple_element_t<I, RecordTypes>>(kRecordTypeNames[I]), ...);
-    }(std::make_index_sequence<count>());
+    }
+    (std::make_index_sequence<count>());
 }
 
 TEST(BindingRecords, ATruncatedRecordFailsInsteadOfReadingPastItsEnd)

@@ -66,9 +66,12 @@ TEST(BridgeReplies, DecodesEveryAction)
               "CorePanic(index out of range)");
     EXPECT_TRUE(contains(failureOf([] { core::decodeReply<void>(std::vector<uint8_t>{7}, ErrorKind::Message); }),
                          "unknown reply action 7"));
-    EXPECT_TRUE(contains(failureOf([] { core::decodeReply<uint64_t>(std::vector<uint8_t>{0, 1, 2}, ErrorKind::Message); }),
+    EXPECT_TRUE(contains(failureOf([] {
+                             core::decodeReply<uint64_t>(std::vector<uint8_t>{0, 1, 2}, ErrorKind::Message);
+                         }),
                          "too short"));
-    EXPECT_TRUE(contains(failureOf([] { core::decodeReply<void>(std::vector<uint8_t>{}, ErrorKind::Message); }), "empty"));
+    EXPECT_TRUE(
+        contains(failureOf([] { core::decodeReply<void>(std::vector<uint8_t>{}, ErrorKind::Message); }), "empty"));
     try {
         core::decodeReply<void>(reply({1}, "gone"), ErrorKind::Object);
     } catch (const core::CoreError &e) {
@@ -102,7 +105,8 @@ TEST(BridgeLoading, RefusesASecondInitAndCallsBeforeInit)
     core::Zelvik &zelvik = testCore();
     EXPECT_THROW(awaitTask(zelvik.init()), core::StateError);
     EXPECT_TRUE(zelvik.isInitialised());
-    EXPECT_EQ(zelvik.api().callSync<std::string>(1, core::ErrorKind::Message, std::string("still works")), "still works");
+    EXPECT_EQ(zelvik.api().callSync<std::string>(1, core::ErrorKind::Message, std::string("still works")),
+              "still works");
 
     core::Zelvik fresh(coreIn(QV_TEST_CORES "/testcore"));
     const std::string error = failureOf([&] { fresh.api(); });
@@ -113,7 +117,8 @@ TEST(BridgeCalls, RoundTripsSyncAndAsyncCalls)
 {
     const auto &api = testCore().api();
     EXPECT_EQ(api.callSync<std::string>(1, core::ErrorKind::Message, std::string("h\xC3\xA9llo")), "h\xC3\xA9llo");
-    EXPECT_EQ(failureOf([&] { api.callSync<std::string>(1, core::ErrorKind::Message, std::string("fail")); }), "asked to fail");
+    EXPECT_EQ(failureOf([&] { api.callSync<std::string>(1, core::ErrorKind::Message, std::string("fail")); }),
+              "asked to fail");
     const uint64_t max = std::numeric_limits<uint64_t>::max();
     EXPECT_EQ(awaitTask(api.callAsync<uint64_t>(2, core::ErrorKind::Message, max)), max);
 }
@@ -128,9 +133,13 @@ TEST(BridgeCalls, SurfacesRawRepliesOfTheCore)
     EXPECT_TRUE(contains(rawAsync({7}), "unknown reply action 7"));
     EXPECT_TRUE(contains(rawAsync(reply({1}, "x")), "no error decoder"));
     // The synchronous reply buffer is given back to the core also when decoding fails.
-    EXPECT_TRUE(contains(failureOf([&] { api.callSync<std::string>(4, core::ErrorKind::None, std::vector<uint8_t>{0, 2, 0, 0, 0, 0xC0, 0x80}); }),
-                         "UTF-8"));
-    EXPECT_EQ(failureOf([&] { awaitTask(api.callAsync<void>(7, core::ErrorKind::Message)); }), "CorePanic(test.throws: boom)");
+    EXPECT_TRUE(contains(
+        failureOf([&] {
+            api.callSync<std::string>(4, core::ErrorKind::None, std::vector<uint8_t>{0, 2, 0, 0, 0, 0xC0, 0x80});
+        }),
+        "UTF-8"));
+    EXPECT_EQ(failureOf([&] { awaitTask(api.callAsync<void>(7, core::ErrorKind::Message)); }),
+              "CorePanic(test.throws: boom)");
     const std::string missing = failureOf([&] { awaitTask(api.callAsync<void>(8, core::ErrorKind::Message)); });
     EXPECT_EQ(missing, "test.unimplemented (function 8) is not available in this build");
 }
@@ -145,19 +154,20 @@ Collected collect(const core::EventStream<uint32_t> &stream, QObject *context)
 {
     Collected out;
     bool ended = false;
-    stream.listen(context, [&](const uint32_t &e) { out.events.push_back(e); },
-                  [&](std::exception_ptr error) {
-                      try {
-                          std::rethrow_exception(error);
-                      } catch (const std::exception &e) {
-                          out.error = e.what();
-                      }
-                      ended = true;
-                  },
-                  [&] {
-                      out.done = true;
-                      ended = true;
-                  });
+    stream.listen(
+        context, [&](const uint32_t &e) { out.events.push_back(e); },
+        [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                out.error = e.what();
+            }
+            ended = true;
+        },
+        [&] {
+            out.done = true;
+            ended = true;
+        });
     EXPECT_TRUE(spinUntil([&] { return ended; }));
     return out;
 }
@@ -192,7 +202,8 @@ TEST(BridgeRealCore, InitialisesAndNamesWhatItCannotDoYet)
     ASSERT_TRUE(zelvik.isInitialised());
     EXPECT_TRUE(contains(zelvik.description(), QV_REAL_CORE_DIR));
     const std::string error = failureOf([&] {
-        awaitTask(zelvik.api().callAsync<void>(12, core::ErrorKind::Message, std::string("x"))); // an id the interface leaves unused
+        awaitTask(zelvik.api().callAsync<void>(12, core::ErrorKind::Message,
+                                               std::string("x"))); // an id the interface leaves unused
     });
     EXPECT_TRUE(contains(error, "function 12 is not available in this build")) << error;
 }

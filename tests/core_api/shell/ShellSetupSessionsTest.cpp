@@ -65,11 +65,15 @@ struct SessionProbe {
 
     void listen(const core::EventStream<wire::TerminalEvent> &stream)
     {
-        stream.listen(&context, [this](const wire::TerminalEvent &event) {
-            if (std::holds_alternative<wire::TerminalEventConnected>(event)) connected = true;
-            else if (std::holds_alternative<wire::TerminalEventClosed>(event)) closed = true;
-            else if (auto *k = std::get_if<wire::TerminalEventHostKeyRequest>(&event)) core::terminal::answerHostKey(k->requestId, true);
-        }, [this](std::exception_ptr) { closed = true; });
+        stream.listen(
+            &context,
+            [this](const wire::TerminalEvent &event) {
+                if (std::holds_alternative<wire::TerminalEventConnected>(event)) connected = true;
+                else if (std::holds_alternative<wire::TerminalEventClosed>(event)) closed = true;
+                else if (auto *k = std::get_if<wire::TerminalEventHostKeyRequest>(&event))
+                    core::terminal::answerHostKey(k->requestId, true);
+            },
+            [this](std::exception_ptr) { closed = true; });
     }
     ~SessionProbe()
     {
@@ -171,10 +175,12 @@ TEST_F(ShellSetupSessions, InstallKeepsACopyNewSessionsMarkCommandsAndRemoveTake
         openSsh(fresh);
         EXPECT_TRUE(spinUntil([&] { return core::shell::terminalHasShellIntegration(fresh.id); }, kRemoteWaitMs));
         core::terminal::terminalWrite(fresh.id, bytes("false\r"));
-        EXPECT_TRUE(spinUntil([&] {
-            const auto last = core::shell::terminalLastCommand(fresh.id);
-            return last && !last->running && last->exitCode == 1;
-        }, kRemoteWaitMs));
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                const auto last = core::shell::terminalLastCommand(fresh.id);
+                return last && !last->running && last->exitCode == 1;
+            },
+            kRemoteWaitMs));
         EXPECT_EQ(core::terminal::terminalReportedFolder(fresh.id).value_or(""), _home);
     }
 
@@ -238,8 +244,12 @@ TEST_F(ShellSetupSessions, ImportsTheServersHistoriesLeavingOutSecrets)
 {
     fs::remove(fs::path(_home) / ".zsh_history");
     fs::remove(fs::path(_home) / ".zhistory");
-    writeHome(".bash_history", "#1700000000\nls -la\n#1700000060\nmysql -uroot -pS3cret\n#1700000120\nfor f in *; do\n  echo $f\ndone\n");
-    writeHome(".local/share/fish/fish_history", "- cmd: git status\n  when: 1700000200\n- cmd: curl -H 'Authorization: Bearer x' h\n  when: 1700000300\n");
+    writeHome(
+        ".bash_history",
+        "#1700000000\nls -la\n#1700000060\nmysql -uroot -pS3cret\n#1700000120\nfor f in *; do\n  echo $f\ndone\n");
+    writeHome(
+        ".local/share/fish/fish_history",
+        "- cmd: git status\n  when: 1700000200\n- cmd: curl -H 'Authorization: Bearer x' h\n  when: 1700000300\n");
 
     SessionProbe probe;
     openSsh(probe);
@@ -264,7 +274,8 @@ TEST(ShellHistoryImportHere, ReadsThisMachinesHomeWhenNoSessionIsGiven)
     const char *previous = std::getenv("HOME");
     const std::string saved = previous ? previous : "";
     setenv("HOME", home.c_str(), 1);
-    std::ofstream(home + "/.zsh_history") << ": 1700000000:0;make\n: 1700000001:0;export API_KEY=1 && deploy --token x\n";
+    std::ofstream(home + "/.zsh_history")
+        << ": 1700000000:0;make\n: 1700000001:0;export API_KEY=1 && deploy --token x\n";
     const auto imported = awaitTask(core::shell::shellHistoryImport(std::nullopt));
     fs::remove(home + "/.zsh_history");
     const auto empty = awaitTask(core::shell::shellHistoryImport(std::nullopt));

@@ -36,15 +36,16 @@ struct SessionProbe {
 
     void listen(const core::EventStream<wire::TerminalEvent> &stream)
     {
-        stream.listen(&context, [this](const wire::TerminalEvent &event) { onEvent(event); },
-                      [this](std::exception_ptr e) {
-                          try {
-                              std::rethrow_exception(e);
-                          } catch (const std::exception &ex) {
-                              streamError = ex.what();
-                          }
-                          closed = true;
-                      });
+        stream.listen(
+            &context, [this](const wire::TerminalEvent &event) { onEvent(event); },
+            [this](std::exception_ptr e) {
+                try {
+                    std::rethrow_exception(e);
+                } catch (const std::exception &ex) {
+                    streamError = ex.what();
+                }
+                closed = true;
+            });
     }
     void onEvent(const wire::TerminalEvent &event)
     {

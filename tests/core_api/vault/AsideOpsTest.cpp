@@ -40,10 +40,12 @@ TEST_F(VaultOps, SetAsideVaultIsMergedIntoTheVaultInUse)
 
     createVault();
     create({{"tag", R"({"label":"new"})"}});
-    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultMergeAsideWithPassword(path, localKey, id, "wrong"))), "wrong_login");
+    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultMergeAsideWithPassword(path, localKey, id, "wrong"))),
+              "wrong_login");
     ASSERT_TRUE(findAside(awaitTask(core::vault::vaultAsideList(path, localKey)), id));
 
-    const wire::MergeInfo merged = awaitTask(core::vault::vaultMergeAsideWithPassword(path, localKey, id, kPassword), 30000);
+    const wire::MergeInfo merged = awaitTask(core::vault::vaultMergeAsideWithPassword(path, localKey, id, kPassword),
+                                             30000);
     EXPECT_EQ(merged.merged, 2u);
     EXPECT_TRUE(awaitTask(core::vault::vaultAsideList(path, localKey)).empty());
     const auto identities = awaitTask(core::vault::entityList("identity"));
@@ -92,7 +94,8 @@ TEST_F(VaultOps, DamagedVaultIsSetAsideAsItIs)
     const auto list = awaitTask(core::vault::vaultAsideList(path, localKey));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_TRUE(list[0].unreadable);
-    EXPECT_FALSE(failureOf(core::vault::vaultSetAsideDamaged(path, localKey)).empty()) << "nothing is left to set aside";
+    EXPECT_FALSE(failureOf(core::vault::vaultSetAsideDamaged(path, localKey)).empty())
+        << "nothing is left to set aside";
 }
 
 } // namespace vault_ops_test

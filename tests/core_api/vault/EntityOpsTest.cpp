@@ -33,9 +33,13 @@ Json contentOf(const std::vector<wire::StoredEntity> &list, const std::string &i
 TEST_F(VaultOps, LinkedEntitiesAreCreatedListedUpdatedAndDeleted)
 {
     createVault();
-    const auto keyId = create({{"ssh_key", R"({"label":"deploy","private_key":"PRIVATE-KEY-1","passphrase":"kp-1"})"}})[0];
-    const auto identityId = create({{"identity", Json{{"label", "ops"}, {"username", "root"}, {"password", "id-pass-9"}, {"ssh_key", keyId}}.dump()}})[0];
-    const auto hostId = create({{"host", Json{{"label", "web-1"}, {"address", "10.0.0.5"}, {"sv_identity", identityId}}.dump()}})[0];
+    const auto keyId = create(
+        {{"ssh_key", R"({"label":"deploy","private_key":"PRIVATE-KEY-1","passphrase":"kp-1"})"}})[0];
+    const auto identityId = create(
+        {{"identity",
+          Json{{"label", "ops"}, {"username", "root"}, {"password", "id-pass-9"}, {"ssh_key", keyId}}.dump()}})[0];
+    const auto hostId = create(
+        {{"host", Json{{"label", "web-1"}, {"address", "10.0.0.5"}, {"sv_identity", identityId}}.dump()}})[0];
 
     // Listing puts references in place of secrets and keeps the links.
     const Json identity = contentOf(awaitTask(core::vault::entityList("identity")), identityId);
@@ -73,12 +77,14 @@ TEST_F(VaultOps, LinkedEntitiesAreCreatedListedUpdatedAndDeleted)
 TEST_F(VaultOps, RefusedEntitiesAreAnsweredAtTheirPosition)
 {
     createVault();
-    const auto created = awaitTask(core::vault::entityCreateMany(std::nullopt, {
-        {"tag", R"({"label":"ok"})"},
-        {"tag", "not json"},
-        {"Bad Type", R"({"label":"x"})"},
-        {"identity", R"({"label":"x","password":"\u0001qvsec:s:gone"})"},
-    }));
+    const auto created = awaitTask(
+        core::vault::entityCreateMany(std::nullopt,
+                                      {
+                                          {"tag", R"({"label":"ok"})"},
+                                          {"tag", "not json"},
+                                          {"Bad Type", R"({"label":"x"})"},
+                                          {"identity", R"({"label":"x","password":"\u0001qvsec:s:gone"})"},
+                                      }));
     ASSERT_EQ(created.size(), 4u);
     EXPECT_TRUE(created[0].id);
     for (size_t i = 1; i < created.size(); ++i) {
@@ -157,8 +163,9 @@ TEST_F(VaultOps, WatchStreamTellsOfChangesAndEndsWhenStopped)
     std::vector<std::string> words;
     bool ended = false;
     auto stream = core::vault::vaultWatch();
-    stream.listen(&context, [&](const std::string &word) { words.push_back(word); },
-                  [&](std::exception_ptr) { ended = true; }, [&] { ended = true; });
+    stream.listen(
+        &context, [&](const std::string &word) { words.push_back(word); }, [&](std::exception_ptr) { ended = true; },
+        [&] { ended = true; });
 
     create({{"tag", R"({"label":"watched"})"}});
     ASSERT_TRUE(spinUntil([&] { return !words.empty(); }));

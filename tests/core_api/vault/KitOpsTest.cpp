@@ -73,34 +73,42 @@ TEST_F(VaultOps, ForgottenPasswordIsReplacedWithTheRecoveryKit)
         return read.kit.value_or("");
     };
     // Refusals leave the vault as it was.
-    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, handle(kitText(kit)), "short", std::nullopt, std::nullopt))),
+    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, handle(kitText(kit)), "short",
+                                                              std::nullopt, std::nullopt))),
               "weak_password");
-    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, handle(kit.recoveryCode), newPassword, std::nullopt, std::nullopt))),
+    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, handle(kit.recoveryCode), newPassword,
+                                                              std::nullopt, std::nullopt))),
               "secret_key_required");
     wire::NewKit other{kit.recoveryCode, "Q1-AAAAAA-AAAAA-AAAAA-AAAAA-AAAAA"};
-    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, handle(kitText(other)), newPassword, std::nullopt, std::nullopt))),
+    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, handle(kitText(other)), newPassword,
+                                                              std::nullopt, std::nullopt))),
               "secret_key_other_account");
     wire::NewKit wrongCode{"0000-0000-0000-0000-0000-0000-0000-0000", kit.secretKey};
-    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, handle(kitText(wrongCode)), newPassword, std::nullopt, std::nullopt))),
+    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, handle(kitText(wrongCode)), newPassword,
+                                                              std::nullopt, std::nullopt))),
               "recovery_code_wrong");
     const std::string forgotten = handle(kitText(kit));
     core::vault::kitForget(forgotten);
-    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, forgotten, newPassword, std::nullopt, std::nullopt))),
+    EXPECT_EQ(refusalCode(failureOf(
+                  core::vault::vaultRecover(path, localKey, forgotten, newPassword, std::nullopt, std::nullopt))),
               "recovery_kit_missing");
 
     // The code alone with the stored Secret Key opens it; a new kit replaces the old one.
     const wire::NewKit renewed = awaitTask(
-        core::vault::vaultRecover(path, localKey, handle(kit.recoveryCode), newPassword, kit.secretKey, std::nullopt), 30000);
+        core::vault::vaultRecover(path, localKey, handle(kit.recoveryCode), newPassword, kit.secretKey, std::nullopt),
+        30000);
     EXPECT_NE(renewed.secretKey, kit.secretKey);
     EXPECT_NE(renewed.recoveryCode, kit.recoveryCode);
     EXPECT_EQ(awaitTask(core::vault::entityList("tag")).size(), 1u);
     EXPECT_EQ(core::vault::vaultUnseenKit()->secretKey, renewed.secretKey);
 
     awaitTask(core::vault::vaultLock());
-    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, renewed.secretKey))), "wrong_login");
+    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, renewed.secretKey))),
+              "wrong_login");
     EXPECT_EQ(refusalCode(failureOf(core::vault::vaultUnlock(path, localKey, newPassword, kit.secretKey))),
               "secret_key_other_account");
-    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, handle(kitText(kit)), newPassword, std::nullopt, std::nullopt))),
+    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultRecover(path, localKey, handle(kitText(kit)), newPassword,
+                                                              std::nullopt, std::nullopt))),
               "secret_key_other_account");
     awaitTask(core::vault::vaultUnlock(path, localKey, newPassword, renewed.secretKey), 30000);
 }
@@ -114,7 +122,8 @@ TEST_F(VaultOps, NewRecoveryKitReplacesTheSecretKeyAndKeepsQuickUnlock)
     const wire::NewKit renewed = awaitTask(core::vault::vaultNewRecoveryKit(kPassword), 30000);
     EXPECT_NE(renewed.secretKey, kit.secretKey);
     EXPECT_EQ(core::vault::vaultProvideSecretKey(lowered(renewed.secretKey)), renewed.secretKey);
-    EXPECT_EQ(refusalCode(failureOf([&] { core::vault::vaultProvideSecretKey(kit.secretKey); })), "secret_key_other_account");
+    EXPECT_EQ(refusalCode(failureOf([&] { core::vault::vaultProvideSecretKey(kit.secretKey); })),
+              "secret_key_other_account");
     EXPECT_EQ(refusalCode(failureOf([&] { core::vault::vaultProvideSecretKey("not a key"); })), "secret_key_invalid");
 
     awaitTask(core::vault::vaultLock());

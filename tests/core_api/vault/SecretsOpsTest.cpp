@@ -96,7 +96,8 @@ TEST_F(VaultOps, LeakedPasswordRangeCheck)
     };
     const std::vector<Case> cases = {
         {"listed", "0018A45C4D1DEF81644B54AB7F969B88D65:1\r\n1E4C9B93F3F0682250B6CF8331B7EE68FD8:3861493\r\n", 3861493},
-        {"lower case, last line without an end", "0018a45c4d1def81644b54ab7f969b88d65:1\n1e4c9b93f3f0682250b6cf8331b7ee68fd8:12", 12},
+        {"lower case, last line without an end",
+         "0018a45c4d1def81644b54ab7f969b88d65:1\n1e4c9b93f3f0682250b6cf8331b7ee68fd8:12", 12},
         {"not listed", "0018A45C4D1DEF81644B54AB7F969B88D65:1\r\n", 0},
         {"padding entry", "1E4C9B93F3F0682250B6CF8331B7EE68FD8:0\r\n", 0},
         {"count beyond 32 bits", "1E4C9B93F3F0682250B6CF8331B7EE68FD8:99999999999\r\n", 4294967295u},

@@ -75,7 +75,10 @@ protected:
         std::filesystem::remove_all(root, ec);
     }
 
-    wire::NewKit createVault() { return awaitTask(core::vault::vaultCreate(path, localKey, kNoAccount, kPassword), 30000); }
+    wire::NewKit createVault()
+    {
+        return awaitTask(core::vault::vaultCreate(path, localKey, kNoAccount, kPassword), 30000);
+    }
 
     // Creates entities in the personal vault and gives their ids, failing the test on a refusal.
     std::vector<std::string> create(const std::vector<wire::NewEntity> &entities)

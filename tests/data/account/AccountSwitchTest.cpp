@@ -25,7 +25,8 @@ TEST(MergeNotice, TellsEachOutcomeOnceInTheUsersLanguage)
         {"failed, not ready", MergeOutcome{0, true}, "en", false,
          QStringLiteral("The previous vault could not be merged. It is in Other vaults on this device."), false},
         {"one item", MergeOutcome{1, false}, "en", true, QStringLiteral("1 item is now in your account."), false},
-        {"several items", MergeOutcome{12, false}, "en", true, QStringLiteral("12 items are now in your account."), false},
+        {"several items", MergeOutcome{12, false}, "en", true, QStringLiteral("12 items are now in your account."),
+         false},
         {"no item", MergeOutcome{0, false}, "en", true, QStringLiteral("0 items are now in your account."), false},
         {"merged, not ready", MergeOutcome{3, false}, "en", false, none, true},
         {"Italian", MergeOutcome{1, false}, "it", true, QStringLiteral("1 elemento è ora nel tuo account."), false},
@@ -34,7 +35,8 @@ TEST(MergeNotice, TellsEachOutcomeOnceInTheUsersLanguage)
          QStringLiteral("0 élément est maintenant dans votre compte."), false},
         {"French plural", MergeOutcome{2, false}, "fr", true,
          QStringLiteral("2 éléments sont maintenant dans votre compte."), false},
-        {"other language", MergeOutcome{2, false}, "de", true, QStringLiteral("2 items are now in your account."), false},
+        {"other language", MergeOutcome{2, false}, "de", true, QStringLiteral("2 items are now in your account."),
+         false},
     };
     for (const Case &c : cases) {
         AccountSwitch::pendingMerge() = c.outcome;
@@ -46,7 +48,8 @@ TEST(MergeNotice, TellsEachOutcomeOnceInTheUsersLanguage)
     // A kept outcome is told once the status is there.
     AccountSwitch::pendingMerge() = MergeOutcome{3, false};
     EXPECT_EQ(AccountSwitch::takeMergeNotice(QStringLiteral("en"), false), none);
-    EXPECT_EQ(AccountSwitch::takeMergeNotice(QStringLiteral("en"), true), QStringLiteral("3 items are now in your account."));
+    EXPECT_EQ(AccountSwitch::takeMergeNotice(QStringLiteral("en"), true),
+              QStringLiteral("3 items are now in your account."));
 }
 
 } // namespace

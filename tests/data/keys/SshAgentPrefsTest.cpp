@@ -35,7 +35,8 @@ class SshAgentPrefsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr) << "run this test through tests/support/keyring/with-keyring.sh";
+        ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr)
+            << "run this test through tests/support/keyring/with-keyring.sh";
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
         char pattern[] = "/tmp/qv-agentprefs.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -121,11 +122,13 @@ TEST_F(SshAgentPrefsFile, ChangesRoundTripThroughTheCoreInOrder)
         p.always = {AlwaysAllowed{"zeta", "com.example.git", "Git", "login:me@SHA256:abc"}};
     });
     const Json written = prefs.toJson();
-    EXPECT_EQ(written.dump(), R"({"agentOn":true,"rememberInTerminals":true,"keys":{"zeta":{"offered":false,"policy":"always","minutes":30},"alpha":{"offered":true,"policy":"ask","minutes":5}},"always":[{"keyId":"zeta","appId":"com.example.git","appName":"Git","scope":"login:me@SHA256:abc"}]})");
+    EXPECT_EQ(
+        written.dump(),
+        R"({"agentOn":true,"rememberInTerminals":true,"keys":{"zeta":{"offered":false,"policy":"always","minutes":30},"alpha":{"offered":true,"policy":"ask","minutes":5}},"always":[{"keyId":"zeta","appId":"com.example.git","appName":"Git","scope":"login:me@SHA256:abc"}]})");
     ASSERT_TRUE(savedAs(written));
 
     const std::filesystem::path file = SshAgentPrefs::file().toStdString();
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 

@@ -15,8 +15,8 @@
 #include "data/keys/SshAgentPrefs.h"
 #include "data/keys/ZelvAgentRulesStore.h"
 #include "data/vault/AppData.h"
-#include "data/vault/SyncService.h"
 #include "data/vault/Identity.h"
+#include "data/vault/SyncService.h"
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikVaultCore.h"
 #include "tests/support/AwaitTask.h"
@@ -54,7 +54,8 @@ class LeaveVault : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr) << "run this test through tests/support/keyring/with-keyring.sh";
+        ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr)
+            << "run this test through tests/support/keyring/with-keyring.sh";
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
         char pattern[] = "/tmp/qv-leave.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -62,7 +63,8 @@ protected:
         qputenv("QUORVANE_APP_SUPPORT", QByteArray::fromStdString(root.string()));
         const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
         const std::string path = (root / "vault.db").string();
-        awaitTask(core::vault::vaultCreate(path, localKey, "local@vault.invalid", "correct horse battery staple"), 30000);
+        awaitTask(core::vault::vaultCreate(path, localKey, "local@vault.invalid", "correct horse battery staple"),
+                  30000);
     }
     void TearDown() override
     {
@@ -122,23 +124,27 @@ TEST_F(LeaveVault, WindsDownInOrderThenRunsTheStepAndTellsTheLock)
             .arg(containers::SudoPasswords::of(QStringLiteral("host-1")) ? "kept" : "gone")
             .arg(data.secretsForgotten() ? "aside" : "here");
     };
-    QObject::connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, [&] { seen << "prefs: " + flags(); });
+    QObject::connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed,
+                     [&] { seen << "prefs: " + flags(); });
     QObject::connect(&agentPrefs(), &keys::SshAgentPrefs::changed, [&] { seen << "agent: " + flags(); });
     QObject::connect(&lock, &app::AppLock::changed, [&] { seen << "lock: " + flags(); });
 
-    awaitTask(vault::leaveVault(controller, lock, [&]() -> QCoro::Task<void> {
-        seen << "step: " + flags();
-        co_return;
-    }), 30000);
+    awaitTask(vault::leaveVault(controller, lock,
+                                [&]() -> QCoro::Task<void> {
+                                    seen << "step: " + flags();
+                                    co_return;
+                                }),
+              30000);
     QObject::disconnect(&appdata::DevicePrefs::shared(), nullptr, nullptr, nullptr);
     QObject::disconnect(&agentPrefs(), nullptr, nullptr, nullptr);
 
-    EXPECT_EQ(seen, (QStringList{
-        "prefs: sync off offered 0 paused 0 ending 0 agent on sudo kept secrets here",
-        "agent: sync off offered 0 paused 1 ending 1 agent off sudo kept secrets here",
-        "step: sync off offered 0 paused 1 ending 1 agent off sudo gone secrets aside",
-        "lock: sync off offered 0 paused 1 ending 1 agent off sudo gone secrets aside",
-    }));
+    EXPECT_EQ(seen,
+              (QStringList{
+                  "prefs: sync off offered 0 paused 0 ending 0 agent on sudo kept secrets here",
+                  "agent: sync off offered 0 paused 1 ending 1 agent off sudo kept secrets here",
+                  "step: sync off offered 0 paused 1 ending 1 agent off sudo gone secrets aside",
+                  "lock: sync off offered 0 paused 1 ending 1 agent off sudo gone secrets aside",
+              }));
     EXPECT_FALSE(login->password.has_value()) << "the stored login's secret is set aside";
     EXPECT_TRUE(controller.heldLogins().isEmpty());
     EXPECT_TRUE(agentFileHolds(Json::parse(R"({"agentOn":false,"rememberInTerminals":true,"keys":{},"always":[]})")));
@@ -204,8 +210,10 @@ TEST_F(LeaveVault, MergeNoticeWaitsForAnAccountStatusButTellsAFailureAtOnce)
     EXPECT_TRUE(account::AccountSwitch::pendingMerge());
 
     account::AccountSwitch::pendingMerge() = account::MergeOutcome{0, true};
-    EXPECT_EQ(vault::mergeNoticeFor(controller),
-              QStringLiteral("Non è stato possibile unire la cassaforte precedente. Si trova in Altre casseforti su questo dispositivo."));
+    EXPECT_EQ(
+        vault::mergeNoticeFor(controller),
+        QStringLiteral(
+            "Non è stato possibile unire la cassaforte precedente. Si trova in Altre casseforti su questo dispositivo."));
     EXPECT_FALSE(vault::mergeNoticeFor(controller));
 }
 

@@ -52,15 +52,16 @@ public:
                               return true;
                           });
         password->setEchoMode(QLineEdit::Password);
-        bar = new AutoSaveSheetBar(QStringLiteral("web-01.example.net"), autoSaver(), [this] { close(); },
-                                   QStringLiteral("host-form-done"));
+        bar = new AutoSaveSheetBar(
+            QStringLiteral("web-01.example.net"), autoSaver(), [this] { close(); }, QStringLiteral("host-form-done"));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(bar);
         column->addWidget(name);
         column->addWidget(new kit::AutoSaveSecret(password));
         column->addWidget(agent);
-        connect(name, &QLineEdit::textEdited, this, [this](const QString &text) { edited([&] { working.name = text; }); });
+        connect(name, &QLineEdit::textEdited, this,
+                [this](const QString &text) { edited([&] { working.name = text; }); });
         connect(password, &QLineEdit::textEdited, this,
                 [this](const QString &text) { edited([&] { working.password = text; }); });
         connect(agent, &QCheckBox::clicked, this, [this](bool on) { edited([&] { working.agent = on; }); });

@@ -28,66 +28,66 @@ namespace qv::test {
 
 class TestSshd final {
 public:
-  struct Options {
-    bool passwordUser = true;               // create the password account when running as root
-    std::string banner;                     // text shown before sign-in, none when empty
-    std::string kexAlgorithms;              // KexAlgorithms line, sshd's default when empty
-    std::string logLevel = "VERBOSE";
-    std::vector<std::string> extraConfig;  // further sshd_config lines
-  };
+    struct Options {
+        bool passwordUser = true;  // create the password account when running as root
+        std::string banner;        // text shown before sign-in, none when empty
+        std::string kexAlgorithms; // KexAlgorithms line, sshd's default when empty
+        std::string logLevel = "VERBOSE";
+        std::vector<std::string> extraConfig; // further sshd_config lines
+    };
 
-  struct PasswordUser {
-    std::string name;
-    std::string password;
-  };
+    struct PasswordUser {
+        std::string name;
+        std::string password;
+    };
 
-  TestSshd();
-  explicit TestSshd(Options options);
-  ~TestSshd();
-  TestSshd(const TestSshd&) = delete;
-  TestSshd& operator=(const TestSshd&) = delete;
+    TestSshd();
+    explicit TestSshd(Options options);
+    ~TestSshd();
+    TestSshd(const TestSshd &) = delete;
+    TestSshd &operator=(const TestSshd &) = delete;
 
-  // Throws std::runtime_error with sshd's log when the server does not come up.
-  void start();
-  void stop();
-  // Kills every process the server started for its connections (the per-connection sshd
-  // processes and the shells under them), as if the server's side of each connection died.
-  void killSessions();
-  // Stops (SIGSTOP) those processes instead: the connections stay open but nothing answers.
-  void freezeSessions();
+    // Throws std::runtime_error with sshd's log when the server does not come up.
+    void start();
+    void stop();
+    // Kills every process the server started for its connections (the per-connection sshd
+    // processes and the shells under them), as if the server's side of each connection died.
+    void killSessions();
+    // Stops (SIGSTOP) those processes instead: the connections stay open but nothing answers.
+    void freezeSessions();
 
-  std::string address() const { return "127.0.0.1"; }
-  uint16_t port() const { return _port; }
-  const std::string& folder() const { return _dir; }
-  std::string userName() const;
-  // Adds a one-line public key to the authorized keys (read by sshd at each sign-in).
-  void authorizeKey(const std::string& publicKeyLine);
-  std::string userPrivateKey() const;  // OpenSSH private key text, no passphrase
-  std::string userPublicKey() const;   // one-line OpenSSH public key
-  std::string hostPublicKey() const;   // one-line OpenSSH public key of the server
-  const std::optional<PasswordUser>& passwordUser() const { return _passwordUser; }
-  std::string passwordSkipReason() const;
-  std::string log() const;
+    std::string address() const { return "127.0.0.1"; }
+    uint16_t port() const { return _port; }
+    const std::string &folder() const { return _dir; }
+    std::string userName() const;
+    // Adds a one-line public key to the authorized keys (read by sshd at each sign-in).
+    void authorizeKey(const std::string &publicKeyLine);
+    std::string userPrivateKey() const; // OpenSSH private key text, no passphrase
+    std::string userPublicKey() const;  // one-line OpenSSH public key
+    std::string hostPublicKey() const;  // one-line OpenSSH public key of the server
+    const std::optional<PasswordUser> &passwordUser() const { return _passwordUser; }
+    std::string passwordSkipReason() const;
+    std::string log() const;
 
-  // Runs a program and returns its exit status; output goes to `outputFile` when given.
-  static int runProgram(const std::vector<std::string>& argv, const std::string& outputFile = {},
-                        const std::string& input = {});
+    // Runs a program and returns its exit status; output goes to `outputFile` when given.
+    static int runProgram(const std::vector<std::string> &argv, const std::string &outputFile = {},
+                          const std::string &input = {});
 
 private:
-  void prepare();
-  void createPasswordUser();
-  void removePasswordUser();
-  void writeConfig();
-  bool launch();
-  bool waitUntilReady();
-  void signalSessions(int signal);
+    void prepare();
+    void createPasswordUser();
+    void removePasswordUser();
+    void writeConfig();
+    bool launch();
+    bool waitUntilReady();
+    void signalSessions(int signal);
 
-  Options _options;
-  std::string _dir;
-  uint16_t _port = 0;
-  pid_t _pid = -1;
-  std::optional<PasswordUser> _passwordUser;
-  std::string _passwordSkip;
+    Options _options;
+    std::string _dir;
+    uint16_t _port = 0;
+    pid_t _pid = -1;
+    std::optional<PasswordUser> _passwordUser;
+    std::string _passwordSkip;
 };
 
-}  // namespace qv::test
+} // namespace qv::test

@@ -59,12 +59,18 @@ public:
     {
         return opened("openSsh", {int64_t(id), o.cols, o.rows, o.commandHistory});
     }
-    Events openMosh(uint64_t id, const wire::MoshOpenOptions &o) override { return opened("openMosh", {int64_t(id), o.cols, o.rows}); }
+    Events openMosh(uint64_t id, const wire::MoshOpenOptions &o) override
+    {
+        return opened("openMosh", {int64_t(id), o.cols, o.rows});
+    }
     Events openTelnet(uint64_t id, const wire::TelnetOpenOptions &o) override
     {
         return opened("openTelnet", {int64_t(id), o.cols, o.rows});
     }
-    Events openSerial(uint64_t id, const wire::SerialOpenOptions &) override { return opened("openSerial", {int64_t(id)}); }
+    Events openSerial(uint64_t id, const wire::SerialOpenOptions &) override
+    {
+        return opened("openSerial", {int64_t(id)});
+    }
     Events openTmuxPane(uint64_t id, uint64_t tmux, uint32_t pane) override
     {
         return opened("openTmuxPane", {int64_t(id), int64_t(tmux), pane});
@@ -75,11 +81,16 @@ public:
     void close(uint64_t id) override { record("close", {int64_t(id)}); }
     void write(uint64_t id, const Bytes &bytes) override
     {
-        calls.push_back({"write", {int64_t(id)}, QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()))});
+        calls.push_back({"write",
+                         {int64_t(id)},
+                         QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()))});
     }
     bool writeSecret(uint64_t id, const std::string &secret, const Bytes &suffix) override
     {
-        calls.push_back({"writeSecret", {int64_t(id)}, QByteArray::fromStdString(secret) + QByteArray(reinterpret_cast<const char *>(suffix.data()), qsizetype(suffix.size()))});
+        calls.push_back({"writeSecret",
+                         {int64_t(id)},
+                         QByteArray::fromStdString(secret) +
+                             QByteArray(reinterpret_cast<const char *>(suffix.data()), qsizetype(suffix.size()))});
         return true;
     }
     void resize(uint64_t id, uint16_t c, uint16_t r) override { record("resize", {int64_t(id), c, r}); }
@@ -140,7 +151,10 @@ public:
     {
         record("selectStart", {col, row, right, mode});
     }
-    void selectUpdate(uint64_t, uint16_t col, uint16_t row, bool right) override { record("selectUpdate", {col, row, right}); }
+    void selectUpdate(uint64_t, uint16_t col, uint16_t row, bool right) override
+    {
+        record("selectUpdate", {col, row, right});
+    }
     void selectClear(uint64_t) override { record("selectClear", {}); }
     void selectAll(uint64_t) override { record("selectAll", {}); }
 

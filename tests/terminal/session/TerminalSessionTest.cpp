@@ -288,7 +288,8 @@ TEST(TerminalSessionEvents, AnOpenerTheCoreLacksEndsTheSessionWithItsMessage)
     Fixture f;
     f.session.openTmuxPane(3, 1);
     QCoreApplication::processEvents();
-    f.core->stream.fail(std::make_exception_ptr(core::CoreError("tmux.tmuxPaneOpen (function 366) is not available in this build")));
+    f.core->stream.fail(
+        std::make_exception_ptr(core::CoreError("tmux.tmuxPaneOpen (function 366) is not available in this build")));
     EXPECT_EQ(f.session.state(), SessionState::closed);
     EXPECT_EQ(f.session.error(), QStringLiteral("tmux.tmuxPaneOpen (function 366) is not available in this build"));
     EXPECT_EQ(f.session.attention(), SessionAttention::failed);
@@ -355,7 +356,8 @@ TEST(TerminalSessionStatus, SettersNotifyOnChangeAndDisposeRunsItsCallbacksOnce)
     EXPECT_EQ(changes.count(), 1);
 
     int disposed = 0;
-    f.session.hooks().onDispose = {[&] { ++disposed; }, [&] { throw std::runtime_error("ignored"); }, [&] { ++disposed; }};
+    f.session.hooks().onDispose = {[&] { ++disposed; }, [&] { throw std::runtime_error("ignored"); },
+                                   [&] { ++disposed; }};
     f.core->clear();
     f.session.dispose();
     f.session.dispose();

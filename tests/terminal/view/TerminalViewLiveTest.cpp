@@ -11,9 +11,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QInputMethodEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,7 +27,10 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const char *name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QString::fromLatin1(name)); }
+QString outputPath(const char *name)
+{
+    return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QString::fromLatin1(name));
+}
 
 void initCore()
 {
@@ -82,7 +85,8 @@ struct LiveView {
     QPoint cellCentre(int column, int row)
     {
         const CellMetrics m = view.cellMetrics();
-        return QPoint(int(view.insets().left + (column + 0.5) * m.width), int(view.insets().top + (row + 0.5) * m.height));
+        return QPoint(int(view.insets().left + (column + 0.5) * m.width),
+                      int(view.insets().top + (row + 0.5) * m.height));
     }
     void screenshot(const char *name)
     {
@@ -101,12 +105,14 @@ TEST(TerminalViewLive, LocalShellColoursResizesAndCopiesAWord)
     ASSERT_TRUE(spinUntil([&] { return live.session.cols() == live.view.gridColumns(); }));
 
     live.run(QStringLiteral("printf '\\e[31mred\\e[0m\\n'"));
-    ASSERT_TRUE(spinUntil([&] { return live.rowWithText(QStringLiteral("red")).has_value(); })) << live.screen().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return live.rowWithText(QStringLiteral("red")).has_value(); }))
+        << live.screen().toStdString();
     const int redRow = *live.rowWithText(QStringLiteral("red"));
     const TermRuns &runs = live.session.renderer().rowRuns().at(redRow);
     ASSERT_FALSE(runs.empty());
     const TerminalTheme &theme = live.session.renderer().theme();
-    EXPECT_EQ(theme.resolve(runs.front().fg, theme.foreground), theme.palette[1]) << "the word is painted in the theme's red";
+    EXPECT_EQ(theme.resolve(runs.front().fg, theme.foreground), theme.palette[1])
+        << "the word is painted in the theme's red";
     EXPECT_EQ(runs.front().cells.front().text, QStringLiteral("r"));
 
     // A smaller view gives the shell a smaller terminal.
@@ -115,15 +121,16 @@ TEST(TerminalViewLive, LocalShellColoursResizesAndCopiesAWord)
     ASSERT_TRUE(spinUntil([&] { return live.session.cols() != colsBefore; }));
     const QString size = QStringLiteral("%1 %2").arg(live.session.rows()).arg(live.session.cols());
     live.run(QStringLiteral("stty size"));
-    EXPECT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("^") + size + QStringLiteral("\\s*$"),
-                                                QRegularExpression::MultilineOption)))
-        << size.toStdString() << "\n" << live.screen().toStdString();
+    EXPECT_TRUE(live.waitFor(
+        QRegularExpression(QStringLiteral("^") + size + QStringLiteral("\\s*$"), QRegularExpression::MultilineOption)))
+        << size.toStdString() << "\n"
+        << live.screen().toStdString();
 
     // A double click selects the word, Ctrl+Shift+C copies it.
     live.run(QStringLiteral("clear; printf '\\e[31mred\\e[0m\\n'"));
     ASSERT_TRUE(spinUntil([&] {
         return !live.screen().contains(QLatin1String("stty")) && live.rowWithText(QStringLiteral("red")).has_value() &&
-               QRegularExpression(QStringLiteral("[#$]\\s*$")).match(live.screen()).hasMatch();
+            QRegularExpression(QStringLiteral("[#$]\\s*$")).match(live.screen()).hasMatch();
     })) << live.screen().toStdString();
     const int row = *live.rowWithText(QStringLiteral("red"));
     const QPoint at = live.cellCentre(1, row);
@@ -137,7 +144,7 @@ TEST(TerminalViewLive, LocalShellColoursResizesAndCopiesAWord)
     ASSERT_TRUE(spinUntil([&] {
         const auto it = live.session.renderer().rowRuns().find(row);
         return it != live.session.renderer().rowRuns().end() && !it->second.empty() &&
-               (it->second.front().attrs & attr::selected);
+            (it->second.front().attrs & attr::selected);
     })) << "the selection comes back in a frame";
     live.screenshot("terminal-view-selection.png");
 
@@ -168,15 +175,18 @@ TEST(TerminalViewLive, ScreenshotsOfAColourfulListingAndWideCharacters)
     live.view.setInsets({10, 6, 10, 6});
     live.session.openLocal();
     ASSERT_TRUE(spinUntil([&] { return live.session.state() == SessionState::connected; }));
-    live.run(QStringLiteral("cd '%1' && clear && PS1='\\[\\e[1;32m\\]deploy@web-1\\[\\e[0m\\]:\\[\\e[1;34m\\]\\w\\[\\e[0m\\]$ '")
+    live.run(QStringLiteral(
+                 "cd '%1' && clear && PS1='\\[\\e[1;32m\\]deploy@web-1\\[\\e[0m\\]:\\[\\e[1;34m\\]\\w\\[\\e[0m\\]$ '")
                  .arg(dir.path()));
-    live.run(QStringLiteral("ls -la --color=always; printf '\\e[1;33mwarning:\\e[0m disk at 82%%  \\e[1;31merror:\\e[0m "
-                            "timeout  \\e[42;30m PASS \\e[0m \\e[4munderlined\\e[0m \\e[3mitalic\\e[0m\\n'"));
+    live.run(
+        QStringLiteral("ls -la --color=always; printf '\\e[1;33mwarning:\\e[0m disk at 82%%  \\e[1;31merror:\\e[0m "
+                       "timeout  \\e[42;30m PASS \\e[0m \\e[4munderlined\\e[0m \\e[3mitalic\\e[0m\\n'"));
     ASSERT_TRUE(live.waitFor(QStringLiteral("PASS")));
     ASSERT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("\\$\\s*$"))));
     live.screenshot("terminal-view-listing.png");
 
-    live.commit(QStringLiteral("clear; printf '漢字 テスト 한국어 → 😀 👍🏽 🇫🇷 ✓ wide: ＡＢＣ\\n'"));
+    live.commit(
+        QStringLiteral("clear; printf '漢字 テスト 한국어 → 😀 👍🏽 🇫🇷 ✓ wide: ＡＢＣ\\n'"));
     QTest::keyClick(&live.view, Qt::Key_Return);
     ASSERT_TRUE(live.waitFor(QStringLiteral("ＡＢＣ")));
     ASSERT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("\\$\\s*$"))));

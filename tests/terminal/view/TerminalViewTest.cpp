@@ -43,7 +43,11 @@ struct ViewFixture {
         QCoreApplication::processEvents();
         core->clear();
     }
-    void modes(uint32_t modes) { core->stream.push(frameEvent({.cols = uint16_t(session.cols()), .rows = uint16_t(session.rows()), .modes = 0x800 | modes})); }
+    void modes(uint32_t modes)
+    {
+        core->stream.push(
+            frameEvent({.cols = uint16_t(session.cols()), .rows = uint16_t(session.rows()), .modes = 0x800 | modes}));
+    }
     QPoint cellCentre(int column, int row)
     {
         const CellMetrics m = view.cellMetrics();
@@ -74,7 +78,8 @@ TEST(TerminalViewKeys, LinuxKeyModel)
         {"plain text through the layout", Qt::Key_A, Qt::NoModifier, "a", "a"},
         {"shifted symbol", Qt::Key_Exclam, Qt::ShiftModifier, "!", "!"},
         {"arrow", Qt::Key_Up, Qt::NoModifier, "", "\x1b[A"},
-        {"Ctrl+Shift+arrow stays the terminal's", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, "", "\x1b[1;6C"},
+        {"Ctrl+Shift+arrow stays the terminal's", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, "",
+         "\x1b[1;6C"},
         {"Tab is not focus navigation", Qt::Key_Tab, Qt::NoModifier, "\t", "\t"},
         {"Alt+Return: ESC then the run check's Return", Qt::Key_Return, Qt::AltModifier, "\r", "\x1b\r"},
     };
@@ -216,7 +221,8 @@ TEST(TerminalViewPointer, ClicksSelectWordsLinesAndStartOver)
     QTest::mouseMove(&f.view, f.cellCentre(6, 1));
     QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::NoModifier, f.cellCentre(6, 1));
     ASSERT_EQ(f.core->named("selectStart").size(), 1u);
-    EXPECT_EQ(f.core->named("selectStart")[0].args, (std::vector<int64_t>{1, 1, 0, 0})) << "the drag starts at the clicked cell";
+    EXPECT_EQ(f.core->named("selectStart")[0].args, (std::vector<int64_t>{1, 1, 0, 0}))
+        << "the drag starts at the clicked cell";
     EXPECT_EQ(f.core->named("selectUpdate").back().args[0], 6);
 }
 
@@ -237,7 +243,8 @@ TEST(TerminalViewPointer, PixelScrollingStaysInsideTheHistory)
 {
     ViewFixture f;
     const CellMetrics m = f.view.cellMetrics();
-    f.core->stream.push(frameEvent({.cols = uint16_t(f.session.cols()), .rows = uint16_t(f.session.rows()), .scrollback = 2}));
+    f.core->stream.push(
+        frameEvent({.cols = uint16_t(f.session.cols()), .rows = uint16_t(f.session.rows()), .scrollback = 2}));
     f.core->clear();
     // Towards older output by a third of a row: no whole row yet, only the pixel offset.
     QWheelEvent small(QPointF(50, 50), QPointF(50, 50), QPoint(0, int(m.height / 3)), QPoint(0, 40), Qt::NoButton,
@@ -247,7 +254,8 @@ TEST(TerminalViewPointer, PixelScrollingStaysInsideTheHistory)
     EXPECT_EQ(f.view.scrollTick(), 1);
 
     // Far past the end of the history: the core is asked for two rows, never more.
-    f.core->scrollFrame = vec(frameBytes({.cols = uint16_t(f.session.cols()), .rows = uint16_t(f.session.rows()), .offset = 2, .scrollback = 2}));
+    f.core->scrollFrame = vec(frameBytes(
+        {.cols = uint16_t(f.session.cols()), .rows = uint16_t(f.session.rows()), .offset = 2, .scrollback = 2}));
     QWheelEvent far(QPointF(50, 50), QPointF(50, 50), QPoint(0, int(m.height * 10)), QPoint(0, 1200), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&f.view, &far);
@@ -422,7 +430,8 @@ TEST(TerminalViewTimers, ScrollBarShowsFromTheFirstStepAndFadesAfterTheLast)
     TimedView t;
     TerminalView &view = t.f.view;
     const CellMetrics m = view.cellMetrics();
-    t.f.core->stream.push(frameEvent({.cols = uint16_t(t.f.session.cols()), .rows = uint16_t(t.f.session.rows()), .scrollback = 40}));
+    t.f.core->stream.push(
+        frameEvent({.cols = uint16_t(t.f.session.cols()), .rows = uint16_t(t.f.session.rows()), .scrollback = 40}));
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.scrollBarPresent());
     auto scrollStep = [&] {

@@ -27,7 +27,10 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const char *name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QString::fromLatin1(name)); }
+QString outputPath(const char *name)
+{
+    return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QString::fromLatin1(name));
+}
 
 struct FakeSession {
     std::shared_ptr<FakeSessionCore> core = std::make_shared<FakeSessionCore>();
@@ -57,7 +60,8 @@ TEST(ShareCursors, ColoursAndInitials)
         {QStringLiteral("😀 smile"), QStringLiteral("😀")},
         {QStringLiteral("élise"), QStringLiteral("É")},
     };
-    for (const auto &[name, initial] : initials) EXPECT_EQ(share_cursors::shareInitial(name), initial) << name.toStdString();
+    for (const auto &[name, initial] : initials)
+        EXPECT_EQ(share_cursors::shareInitial(name), initial) << name.toStdString();
 }
 
 TEST(ShareCursors, PlacementFollowsTheCellAndHidesWhenScrolledBack)
@@ -78,7 +82,8 @@ TEST(ShareCursors, PlacementFollowsTheCellAndHidesWhenScrolledBack)
     const auto typing = layer.placementOf({QStringLiteral("g"), std::nullopt, std::nullopt, std::nullopt, true});
     ASSERT_TRUE(typing.has_value());
     EXPECT_DOUBLE_EQ(typing->cell.top(), 4 + 5 * m.height - 1) << "on the cursor cell";
-    EXPECT_FALSE(layer.placementOf({QStringLiteral("g"), std::nullopt, 30, 2, false}).has_value()) << "outside the grid";
+    EXPECT_FALSE(layer.placementOf({QStringLiteral("g"), std::nullopt, 30, 2, false}).has_value())
+        << "outside the grid";
 
     f.core->stream.push(frameEvent({.cols = 80, .rows = 24, .cursorRow = -1}));
     EXPECT_FALSE(layer.placementOf({QStringLiteral("g"), std::nullopt, std::nullopt, std::nullopt, true}).has_value())

@@ -19,7 +19,8 @@ class AgentRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr) << "run this test through tests/support/keyring/with-keyring.sh";
+        ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr)
+            << "run this test through tests/support/keyring/with-keyring.sh";
         char pattern[] = "/tmp/qv-agentrules.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
@@ -52,7 +53,7 @@ TEST_F(AgentRules, AnswersEachStateOfTheFile)
     const auto saved = rules.load(file);
     EXPECT_EQ(saved.status, "ok");
     EXPECT_EQ(saved.json, text);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(bytesOf(file).find("agentOn"), std::string::npos) << "the choices are sealed";

@@ -2,9 +2,9 @@
 // app in the last frame, and that frame comes before the end of the stream, even when the
 // emulator is still behind the transport.
 
+#include "zelvik/session/CoreSession.h"
 #include "zelvik/Reply.h"
 #include "zelvik/Runtime.h"
-#include "zelvik/session/CoreSession.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 
@@ -19,7 +19,7 @@
 namespace zelvik {
 class Dispatcher;
 // The runtime is linked without the operation modules: nothing is dispatched here.
-void registerModules(Dispatcher&) {}
+void registerModules(Dispatcher &) { }
 } // namespace zelvik
 
 using namespace zelvik;
@@ -37,17 +37,15 @@ struct Events {
 };
 Events g_events;
 
-bool post(int64_t port, const uint8_t* data, int32_t length)
+bool post(int64_t port, const uint8_t *data, int32_t length)
 {
-    if (port != kPort || length < 1)
-        return false;
+    if (port != kPort || length < 1) return false;
     std::lock_guard lock(g_events.mutex);
     if (data[0] == 0) {
         wire::Reader reader(data + 1, static_cast<size_t>(length - 1));
         wire::TerminalEvent event;
         wire::decode(reader, event);
-        if (reader.ok())
-            g_events.list.push_back(std::move(event));
+        if (reader.ok()) g_events.list.push_back(std::move(event));
     } else {
         g_events.closed = true; // the stream's end
     }
@@ -56,7 +54,7 @@ bool post(int64_t port, const uint8_t* data, int32_t length)
 }
 
 // Whether a frame holds `text` as one-byte cells (width 1, length 1, the character).
-bool frameShows(const std::vector<uint8_t>& frame, std::string_view text)
+bool frameShows(const std::vector<uint8_t> &frame, std::string_view text)
 {
     std::vector<uint8_t> cells;
     for (char c : text) {
@@ -72,7 +70,7 @@ TEST(CoreSession, OutputRightBeforeTheShellExitsIsInTheLastFrame)
     setRuntimePost(&post);
     {
         auto session = std::make_shared<session::CoreSession>(1, 80, 24, 1000, false,
-                                                               session::CoreSession::Sink(EventSink(kPort)));
+                                                              session::CoreSession::Sink(EventSink(kPort)));
         ssh::LocalShellConfig config;
         config.shell = "/bin/sh";
         config.env = {{"PS1", "$ "}};
@@ -81,17 +79,16 @@ TEST(CoreSession, OutputRightBeforeTheShellExitsIsInTheLastFrame)
                        " echo LAST-$((40+2)); exit\n");
         // Holding the emulator keeps the feed thread waiting while the shell writes everything
         // and exits, so the output is still to be fed when the transport ends.
-        session->withEmulator([](term::Emulator&) { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+        session->withEmulator([](term::Emulator &) { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
         std::unique_lock lock(g_events.mutex);
         ASSERT_TRUE(g_events.changed.wait_for(lock, std::chrono::seconds(30), [] { return g_events.closed; }));
     }
     std::lock_guard lock(g_events.mutex);
     ASSERT_FALSE(g_events.list.empty());
     EXPECT_TRUE(std::holds_alternative<wire::TerminalEventClosed>(g_events.list.back()));
-    const wire::TerminalEventFrame* last = nullptr;
-    for (const auto& event : g_events.list)
-        if (const auto* frame = std::get_if<wire::TerminalEventFrame>(&event))
-            last = frame;
+    const wire::TerminalEventFrame *last = nullptr;
+    for (const auto &event : g_events.list)
+        if (const auto *frame = std::get_if<wire::TerminalEventFrame>(&event)) last = frame;
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(frameShows(last->field0, "LAST-42"));
 }

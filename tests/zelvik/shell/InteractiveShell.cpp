@@ -63,7 +63,8 @@ bool InteractiveShell::waitFor(const std::string &needle, size_t count, int time
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (occurrences(_output, needle) < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0 || !readSome(static_cast<int>(left))) return false;
     }
     return true;

@@ -36,8 +36,9 @@ TEST(RemoteScript, UnframeTakesExactlyTheBytesBetweenTheTags)
 TEST(RemoteScript, CommandsAreOneLineThatFishAndCshReadAsSh)
 {
     const std::string tag = RemoteScript::newTag();
-    for (const std::string &command : {RemoteScript::readFile(".bashrc", tag), RemoteScript::appendToFile(".bashrc", ".bak"),
-                                       RemoteScript::replaceFile("it's/x", ".bak")}) {
+    for (const std::string &command :
+         {RemoteScript::readFile(".bashrc", tag), RemoteScript::appendToFile(".bashrc", ".bak"),
+          RemoteScript::replaceFile("it's/x", ".bak")}) {
         EXPECT_EQ(command.find('\n'), std::string::npos) << command;
         EXPECT_EQ(command.find('!'), std::string::npos) << command;
         EXPECT_EQ(command.find("\\\\"), std::string::npos) << command;
@@ -60,7 +61,8 @@ protected:
     {
         const std::string outFile = temp.path() + "/out";
         fs::remove(outFile);
-        const int status = qv::test::TestSshd::runProgram({"/usr/bin/env", "HOME=" + home, GetParam(), "-c", command}, outFile, input);
+        const int status = qv::test::TestSshd::runProgram({"/usr/bin/env", "HOME=" + home, GetParam(), "-c", command},
+                                                          outFile, input);
         if (output) *output = temp.read("out");
         return status;
     }
@@ -99,7 +101,7 @@ TEST_P(RemoteScriptRun, ReplacingKeepsTheModeAndWritesThroughALink)
     ASSERT_EQ(run(RemoteScript::replaceFile(".zshrc", ".quorvane-backup"), "new\n"), 0);
     EXPECT_EQ(temp.read("home/.zshrc"), "new\n");
     EXPECT_EQ(temp.read("home/.zshrc.quorvane-backup"), "old\n");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_FALSE(fs::exists(home + "/.zshrc.quorvane-new"));
@@ -113,7 +115,8 @@ TEST_P(RemoteScriptRun, ReplacingKeepsTheModeAndWritesThroughALink)
     EXPECT_EQ(temp.read("home/.bashrc.quorvane-backup"), "linked\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(LoginShells, RemoteScriptRun, testing::Values("/bin/sh", "/bin/bash", "/usr/bin/zsh", "/usr/bin/fish"),
+INSTANTIATE_TEST_SUITE_P(LoginShells, RemoteScriptRun,
+                         testing::Values("/bin/sh", "/bin/bash", "/usr/bin/zsh", "/usr/bin/fish"),
                          [](const auto &info) { return fs::path(info.param).filename().string(); });
 
 } // namespace

@@ -19,7 +19,7 @@ struct ParseCase {
     std::vector<HistoryEntry> entries;
 };
 
-class ShellHistoryParsing : public testing::TestWithParam<ParseCase> {};
+class ShellHistoryParsing : public testing::TestWithParam<ParseCase> { };
 
 TEST_P(ShellHistoryParsing, ReadsCommandsInOrderWithTheirTimes)
 {
@@ -33,22 +33,39 @@ constexpr int64_t kT2 = 1700000060000;
 INSTANTIATE_TEST_SUITE_P(
     Files, ShellHistoryParsing,
     testing::Values(
-        ParseCase{"BashPlain", HistoryFormat::Bash, "ls -la\n\ncd /tmp\r\ngit status", {{"ls -la", {}}, {"cd /tmp", {}}, {"git status", {}}}},
-        ParseCase{"BashTimed", HistoryFormat::Bash, "#1700000000\nls\n#1700000060\nmake all\n", {{"ls", kT1}, {"make all", kT2}}},
-        ParseCase{"BashMultiLineEntry", HistoryFormat::Bash, "#1700000000\nfor f in *; do\n  echo $f\ndone\n#1700000060\npwd\n",
+        ParseCase{"BashPlain",
+                  HistoryFormat::Bash,
+                  "ls -la\n\ncd /tmp\r\ngit status",
+                  {{"ls -la", {}}, {"cd /tmp", {}}, {"git status", {}}}},
+        ParseCase{"BashTimed",
+                  HistoryFormat::Bash,
+                  "#1700000000\nls\n#1700000060\nmake all\n",
+                  {{"ls", kT1}, {"make all", kT2}}},
+        ParseCase{"BashMultiLineEntry",
+                  HistoryFormat::Bash,
+                  "#1700000000\nfor f in *; do\n  echo $f\ndone\n#1700000060\npwd\n",
                   {{"for f in *; do\n  echo $f\ndone", kT1}, {"pwd", kT2}}},
-        ParseCase{"BashCommentIsNoTime", HistoryFormat::Bash, "# a note\n#12ab\nls\n", {{"# a note", {}}, {"#12ab", {}}, {"ls", {}}}},
+        ParseCase{"BashCommentIsNoTime",
+                  HistoryFormat::Bash,
+                  "# a note\n#12ab\nls\n",
+                  {{"# a note", {}}, {"#12ab", {}}, {"ls", {}}}},
         ParseCase{"BashUntimedThenTimed", HistoryFormat::Bash, "old\n#1700000000\nnew\n", {{"old", {}}, {"new", kT1}}},
-        ParseCase{"ZshExtended", HistoryFormat::Zsh, ": 1700000000:0;ls -la\n: 1700000060:12;make; make install\n",
+        ParseCase{"ZshExtended",
+                  HistoryFormat::Zsh,
+                  ": 1700000000:0;ls -la\n: 1700000060:12;make; make install\n",
                   {{"ls -la", kT1}, {"make; make install", kT2}}},
         ParseCase{"ZshPlain", HistoryFormat::Zsh, "ls\n: not a time\n", {{"ls", {}}, {": not a time", {}}}},
-        ParseCase{"ZshMultiLine", HistoryFormat::Zsh, ": 1700000000:0;for f in *; do\\\necho $f\\\ndone\n: 1700000060:0;pwd\n",
+        ParseCase{"ZshMultiLine",
+                  HistoryFormat::Zsh,
+                  ": 1700000000:0;for f in *; do\\\necho $f\\\ndone\n: 1700000060:0;pwd\n",
                   {{"for f in *; do\necho $f\ndone", kT1}, {"pwd", kT2}}},
         // zsh writes bytes 0x83 to 0xA2 as 0x83 and the byte XOR 32: "à" is C3 A0.
         ParseCase{"ZshMetafied", HistoryFormat::Zsh, ": 1700000000:0;echo \xc3\x83\x80\n", {{"echo \xc3\xa0", kT1}}},
-        ParseCase{"Fish", HistoryFormat::Fish,
-                  "- cmd: ls -la\n  when: 1700000000\n- cmd: echo a\\nb \\\\n\n  when: 1700000060\n  paths:\n    - b\n- cmd: pwd\n",
-                  {{"ls -la", kT1}, {"echo a\nb \\n", kT2}, {"pwd", {}}}},
+        ParseCase{
+            "Fish",
+            HistoryFormat::Fish,
+            "- cmd: ls -la\n  when: 1700000000\n- cmd: echo a\\nb \\\\n\n  when: 1700000060\n  paths:\n    - b\n- cmd: pwd\n",
+            {{"ls -la", kT1}, {"echo a\nb \\n", kT2}, {"pwd", {}}}},
         ParseCase{"Empty", HistoryFormat::Fish, "", {}}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -19,7 +19,7 @@ struct PlanCase {
     const char *file;
 };
 
-class ShellSetupPlanTable : public testing::TestWithParam<PlanCase> {};
+class ShellSetupPlanTable : public testing::TestWithParam<PlanCase> { };
 
 TEST_P(ShellSetupPlanTable, NamesTheStartupFileAndMarksTheLines)
 {
@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Shells, ShellSetupPlanTable,
 
 TEST(ShellSetupPlans, OtherShellsHaveNoPlan)
 {
-    for (const char *shell : {"", "tcsh", "sh", "Bash", "powershell", "bash "}) EXPECT_FALSE(ShellSetupPlans::find(shell)) << shell;
+    for (const char *shell : {"", "tcsh", "sh", "Bash", "powershell", "bash "})
+        EXPECT_FALSE(ShellSetupPlans::find(shell)) << shell;
 }
 
 // The lines, run by the real shell: every command gets its marks and its exit status exactly once
@@ -56,7 +57,7 @@ struct LiveCase {
     const char *program;
 };
 
-class ShellSetupLinesLive : public testing::TestWithParam<LiveCase> {};
+class ShellSetupLinesLive : public testing::TestWithParam<LiveCase> { };
 
 TEST_P(ShellSetupLinesLive, MarkPromptsCommandsAndTheFolder)
 {
@@ -70,8 +71,12 @@ TEST_P(ShellSetupLinesLive, MarkPromptsCommandsAndTheFolder)
     const std::string folder = home + "/a b\xc3\xa9";
     temp.write("home/a b\xc3\xa9/.keep", "");
 
-    std::vector<std::string> env = {"HOME=" + home, "TERM=xterm-256color", "PATH=/usr/local/bin:/usr/bin:/bin",
-                                    "LANG=C.UTF-8", "ZDOTDIR=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+    std::vector<std::string> env = {"HOME=" + home,
+                                    "TERM=xterm-256color",
+                                    "PATH=/usr/local/bin:/usr/bin:/bin",
+                                    "LANG=C.UTF-8",
+                                    "ZDOTDIR=" + home,
+                                    "XDG_CONFIG_HOME=" + home + "/.config",
                                     "XDG_DATA_HOME=" + temp.path() + "/data"};
     qv::test::InteractiveShell shell({c.program, "-i"}, env);
     const std::string promptEnd = "\x1b]133;B\x07";

@@ -41,9 +41,18 @@ public:
         _closed = true;
         _changed.notify_all();
     }
-    bool waitConnected() { return waitFor([&] { return _connected || _closed; }) && _connected; }
-    bool waitOutput(const std::string &needle) { return waitFor([&] { return _output.find(needle) != std::string::npos; }); }
-    bool waitClosed() { return waitFor([&] { return _closed; }); }
+    bool waitConnected()
+    {
+        return waitFor([&] { return _connected || _closed; }) && _connected;
+    }
+    bool waitOutput(const std::string &needle)
+    {
+        return waitFor([&] { return _output.find(needle) != std::string::npos; });
+    }
+    bool waitClosed()
+    {
+        return waitFor([&] { return _closed; });
+    }
 
 private:
     template<class P> bool waitFor(P done)

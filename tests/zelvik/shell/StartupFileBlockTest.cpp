@@ -25,7 +25,7 @@ struct RemovalCase {
     std::string after; // for Removed; otherwise the text is left as it was
 };
 
-class StartupFileBlockRemoval : public testing::TestWithParam<RemovalCase> {};
+class StartupFileBlockRemoval : public testing::TestWithParam<RemovalCase> { };
 
 TEST_P(StartupFileBlockRemoval, TakesOutExactlyTheMarkedLines)
 {
@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         RemovalCase{"CarriageReturns", "a\r\n# >>> Quorvane\r\ny\r\n# <<< Quorvane\r\nb\r\n", Removal::Removed,
                     "a\r\nb\r\n"},
         RemovalCase{"IndentedMarkers", "  # >>> Quorvane\n  y\n\t# <<< Quorvane\n", Removal::Removed, ""},
-        RemovalCase{"None", "alias l=ls\n", Removal::NotThere, ""},
-        RemovalCase{"Empty", "", Removal::NotThere, ""},
+        RemovalCase{"None", "alias l=ls\n", Removal::NotThere, ""}, RemovalCase{"Empty", "", Removal::NotThere, ""},
         RemovalCase{"NoNewlineAtEnd", "alias l=ls", Removal::NotThere, ""},
         RemovalCase{"MentionedOutsideAComment", "echo '>>> Quorvane'\n", Removal::NotThere, ""},
         RemovalCase{"StartWithoutEnd", "a\n# >>> Quorvane\nb\n", Removal::Unbalanced, ""},

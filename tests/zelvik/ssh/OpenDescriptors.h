@@ -8,13 +8,14 @@
 
 namespace qv::test {
 
-inline size_t openDescriptors() {
-  size_t count = 0;
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    while (readdir(dir)) ++count;
-    closedir(dir);
-  }
-  return count;
+inline size_t openDescriptors()
+{
+    size_t count = 0;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) ++count;
+        closedir(dir);
+    }
+    return count;
 }
 
-}  // namespace qv::test
+} // namespace qv::test

@@ -15,33 +15,33 @@ namespace qv::test {
 
 class TestProxy final {
 public:
-  enum class Kind { http, socks5 };
+    enum class Kind { http, socks5 };
 
-  TestProxy(Kind kind, std::optional<std::pair<std::string, std::string>> credentials = std::nullopt);
-  ~TestProxy();
-  TestProxy(const TestProxy&) = delete;
-  TestProxy& operator=(const TestProxy&) = delete;
+    TestProxy(Kind kind, std::optional<std::pair<std::string, std::string>> credentials = std::nullopt);
+    ~TestProxy();
+    TestProxy(const TestProxy &) = delete;
+    TestProxy &operator=(const TestProxy &) = delete;
 
-  uint16_t port() const { return _port; }
-  // "host:port" as each client named its target.
-  std::vector<std::string> targets() const;
+    uint16_t port() const { return _port; }
+    // "host:port" as each client named its target.
+    std::vector<std::string> targets() const;
 
 private:
-  void acceptLoop();
-  void serve(int client);
-  bool handshakeHttp(int client, std::string& host, uint16_t& port);
-  bool handshakeSocks5(int client, std::string& host, uint16_t& port);
+    void acceptLoop();
+    void serve(int client);
+    bool handshakeHttp(int client, std::string &host, uint16_t &port);
+    bool handshakeSocks5(int client, std::string &host, uint16_t &port);
 
-  Kind _kind;
-  std::optional<std::pair<std::string, std::string>> _credentials;
-  int _listenFd = -1;
-  uint16_t _port = 0;
-  std::atomic<bool> _stopping{false};
-  std::thread _acceptThread;
-  mutable std::mutex _mutex;
-  std::vector<std::thread> _workers;
-  std::vector<int> _clients;
-  std::vector<std::string> _targets;
+    Kind _kind;
+    std::optional<std::pair<std::string, std::string>> _credentials;
+    int _listenFd = -1;
+    uint16_t _port = 0;
+    std::atomic<bool> _stopping{false};
+    std::thread _acceptThread;
+    mutable std::mutex _mutex;
+    std::vector<std::thread> _workers;
+    std::vector<int> _clients;
+    std::vector<std::string> _targets;
 };
 
-}  // namespace qv::test
+} // namespace qv::test

@@ -9,32 +9,30 @@ namespace {
 
 using test::Recorder;
 
-std::string screenText(const Emulator& e)
+std::string screenText(const Emulator &e)
 {
     std::string out;
     for (int r = 0; r < e.rows(); ++r) {
         out += e.rowText(r);
-        if (r + 1 < e.rows())
-            out += '|';
+        if (r + 1 < e.rows()) out += '|';
     }
-    while (!out.empty() && out.back() == '|')
-        out.pop_back();
+    while (!out.empty() && out.back() == '|') out.pop_back();
     return out;
 }
 
 struct ScreenCase {
-    const char* name;
+    const char *name;
     std::string input;
     std::string screen; // rows joined by '|', trailing empty rows dropped
     int cursorRow;
     int cursorCol;
 };
 
-class ScreenCases : public ::testing::TestWithParam<ScreenCase> {};
+class ScreenCases : public ::testing::TestWithParam<ScreenCase> { };
 
 TEST_P(ScreenCases, ProduceScreenAndCursor)
 {
-    const ScreenCase& c = GetParam();
+    const ScreenCase &c = GetParam();
     Emulator e(10, 4, 100);
     e.feed(c.input);
     EXPECT_EQ(screenText(e), c.screen);
@@ -70,10 +68,20 @@ const ScreenCase kScreenCases[] = {
     {"dl", "a\r\nb\r\nc\x1b[1;1H\x1b[M", "b|c", 0, 0},
     {"su", "a\r\nb\r\nc\x1b[S", "b|c", 2, 1},
     {"sd", "a\r\nb\r\nc\x1b[T", "|a|b|c", 2, 1},
-    {"ind at bottom scrolls", "a\r\nb\r\nc\r\nd\x1b" "D", "b|c|d", 3, 1},
+    {"ind at bottom scrolls",
+     "a\r\nb\r\nc\r\nd\x1b"
+     "D",
+     "b|c|d", 3, 1},
     {"ri at top scrolls down", "a\x1bM", "|a", 0, 1},
-    {"nel", "ab\x1b" "Ecd", "ab|cd", 1, 2},
-    {"save restore cursor", "\x1b[2;3H\x1b" "7\x1b[H\x1b" "8x", "|  x", 1, 3},
+    {"nel",
+     "ab\x1b"
+     "Ecd",
+     "ab|cd", 1, 2},
+    {"save restore cursor",
+     "\x1b[2;3H\x1b"
+     "7\x1b[H\x1b"
+     "8x",
+     "|  x", 1, 3},
     {"scoSC scoRC", "\x1b[3;3H\x1b[s\x1b[H\x1b[ux", "||  x", 2, 3},
     {"region scroll", "\x1b[2;3r\x1b[3;1Ha\r\nb\r\nc", "|b|c", 2, 1},
     {"region leaves outside alone", "top\x1b[2;3r\x1b[3;1H\n\n\nx", "top||x", 2, 1},
@@ -86,33 +94,50 @@ const ScreenCase kScreenCases[] = {
     {"dec graphics", "\x1b(0qx\x1b(Bq", "─│q", 0, 3},
     {"shift out to G1", "\x1b)0\x0eq\x0fq", "─q", 0, 2},
     {"decaln", "\x1b#8", "EEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE", 0, 0},
-    {"can aborts sequence", "a\x1b[3\x18" "b", "ab", 0, 2},
+    {"can aborts sequence",
+     "a\x1b[3\x18"
+     "b",
+     "ab", 0, 2},
     {"c0 inside csi executes", "a\x1b[\r2Cb", "a b", 0, 3},
     {"utf8 two byte", "\xc3\xa9t\xc3\xa9", "été", 0, 3},
-    {"utf8 malformed replaced", "a\xff" "b\xc3(", "a\xef\xbf\xbd" "b\xef\xbf\xbd(", 0, 5},
+    {"utf8 malformed replaced",
+     "a\xff"
+     "b\xc3(",
+     "a\xef\xbf\xbd"
+     "b\xef\xbf\xbd(",
+     0, 5},
     {"utf8 overlong replaced", "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd", 0, 2},
     {"utf8 cut by escape", "\xe2\x94\x1b[2Cx", "\xef\xbf\xbd  x", 0, 4},
-    {"ris", "abc\x1b" "c", "", 0, 0},
+    {"ris",
+     "abc\x1b"
+     "c",
+     "", 0, 0},
     // Edge cases where xterm is the reference.
     {"bottom margin past the screen is its last row", "top\x1b[2;99r\x1b[4;1Ha\r\nb", "top||a|b", 3, 1},
     {"backspace after the last column moves back", "0123456789\bX", "01234567X9", 0, 9},
-    {"decrc leaves autowrap as it is", "\x1b" "7\x1b[?7l\x1b" "8" "0123456789XY", "012345678Y", 0, 9},
+    {"decrc leaves autowrap as it is",
+     "\x1b"
+     "7\x1b[?7l\x1b"
+     "8"
+     "0123456789XY",
+     "012345678Y", 0, 9},
     {"decaln with origin mode homes to the screen", "\x1b[2;3r\x1b[?6h\x1b#8x\x1b[4;1Hy",
-        "xEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE|yEEEEEEEEE", 3, 1},
-    {"stray 1049l restores the cursor", "\x1b[2;3H\x1b" "7\x1b[H\x1b[?1049lx", "|  x", 1, 3},
+     "xEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE|yEEEEEEEEE", 3, 1},
+    {"stray 1049l restores the cursor",
+     "\x1b[2;3H\x1b"
+     "7\x1b[H\x1b[?1049lx",
+     "|  x", 1, 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sequences, ScreenCases, ::testing::ValuesIn(kScreenCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Sequences, ScreenCases, ::testing::ValuesIn(kScreenCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 struct AttrCase {
-    const char* name;
+    const char *name;
     std::string input; // then "x" is printed
     uint32_t fg;
     uint32_t bg;
@@ -120,11 +145,11 @@ struct AttrCase {
     uint32_t lineColour;
 };
 
-class AttrCases : public ::testing::TestWithParam<AttrCase> {};
+class AttrCases : public ::testing::TestWithParam<AttrCase> { };
 
 TEST_P(AttrCases, SetCellStyle)
 {
-    const AttrCase& c = GetParam();
+    const AttrCase &c = GetParam();
     Emulator e(20, 2, 10);
     e.feed(c.input + "x");
     const Cell cell = e.cellAt(0, 0);
@@ -167,26 +192,25 @@ const AttrCase kAttrCases[] = {
     {"colour after extended", "\x1b[38;5;1;1m", 0x01000001, 0, attr::kBold, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sgr, AttrCases, ::testing::ValuesIn(kAttrCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Sgr, AttrCases, ::testing::ValuesIn(kAttrCases), [](const auto &info) {
     std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
 
 struct ModeCase {
-    const char* name;
+    const char *name;
     std::string input;
     uint32_t set;   // bits that must be on
     uint32_t clear; // bits that must be off
 };
 
-class ModeCases : public ::testing::TestWithParam<ModeCase> {};
+class ModeCases : public ::testing::TestWithParam<ModeCase> { };
 
 TEST_P(ModeCases, ReachFrames)
 {
-    const ModeCase& c = GetParam();
+    const ModeCase &c = GetParam();
     Emulator e(20, 4, 10);
     e.feed(c.input);
     EXPECT_EQ(e.frameModes() & c.set, c.set);
@@ -215,25 +239,24 @@ const ModeCase kModeCases[] = {
     {"soft reset shows cursor", "\x1b[?25l\x1b[!p", frameMode::kCursorVisible, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, ModeCases, ::testing::ValuesIn(kModeCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Modes, ModeCases, ::testing::ValuesIn(kModeCases), [](const auto &info) {
     std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
 
 struct ReplyCase {
-    const char* name;
+    const char *name;
     std::string input;
     std::string reply;
 };
 
-class ReplyCases : public ::testing::TestWithParam<ReplyCase> {};
+class ReplyCases : public ::testing::TestWithParam<ReplyCase> { };
 
 TEST_P(ReplyCases, AnswerThroughReplyChannel)
 {
-    const ReplyCase& c = GetParam();
+    const ReplyCase &c = GetParam();
     Emulator e(80, 24, 10);
     Recorder rec;
     e.setListener(&rec);
@@ -267,11 +290,10 @@ const ReplyCase kReplyCases[] = {
     {"colour query without theme", "\x1b]11;?\x07", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Replies, ReplyCases, ::testing::ValuesIn(kReplyCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyCases, ::testing::ValuesIn(kReplyCases), [](const auto &info) {
     std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
 
@@ -305,15 +327,16 @@ TEST(Replies, ColourQueriesAnswerFromThePushedTheme)
     EXPECT_EQ(rec.replies, "\x1b]4;1;rgb:d0d0/8a8a/8888\x07\x1b]4;16;rgb:0000/0000/0000\x07");
     rec.replies.clear();
     e.feed("\x1b]10;?;?;?\x07");
-    EXPECT_EQ(rec.replies, "\x1b]10;rgb:e9e9/cfcf/a6a6\x07\x1b]11;rgb:2222/2929/3232\x07\x1b]12;rgb:e8e8/b5b5/6f6f\x07");
+    EXPECT_EQ(rec.replies,
+              "\x1b]10;rgb:e9e9/cfcf/a6a6\x07\x1b]11;rgb:2222/2929/3232\x07\x1b]12;rgb:e8e8/b5b5/6f6f\x07");
 }
 
 TEST(Cursor, ShapeFollowsDecscusr)
 {
     Emulator e(80, 24, 10);
-    const std::pair<const char*, uint8_t> cases[] = {
-        {"\x1b[0 q", 0x80}, {"\x1b[2 q", 0x00}, {"\x1b[3 q", 0x81}, {"\x1b[4 q", 0x01}, {"\x1b[5 q", 0x82}, {"\x1b[6 q", 0x02}};
-    for (const auto& [seq, style] : cases) {
+    const std::pair<const char *, uint8_t> cases[] = {{"\x1b[0 q", 0x80}, {"\x1b[2 q", 0x00}, {"\x1b[3 q", 0x81},
+                                                      {"\x1b[4 q", 0x01}, {"\x1b[5 q", 0x82}, {"\x1b[6 q", 0x02}};
+    for (const auto &[seq, style] : cases) {
         e.feed(seq);
         EXPECT_EQ(e.cursorStyle(), style) << seq;
     }
@@ -338,10 +361,13 @@ TEST(Cursor, SavedCursorsStayOnAShrunkScreen)
 {
     // Shrinking clamps both saved cursors; growing again does not bring the old places back.
     Emulator e(10, 4, 100);
-    e.feed("\x1b[4;10H\x1b" "7\x1b[?1049h\x1b[3;8H\x1b" "7\x1b[H");
+    e.feed("\x1b[4;10H\x1b"
+           "7\x1b[?1049h\x1b[3;8H\x1b"
+           "7\x1b[H");
     e.resize(5, 2);
     e.resize(10, 4);
-    e.feed("\x1b" "8");
+    e.feed("\x1b"
+           "8");
     EXPECT_EQ(e.screen().cursor().row, 1);
     EXPECT_EQ(e.screen().cursor().col, 4);
     e.feed("\x1b[?1049l");
@@ -381,24 +407,21 @@ TEST(Scrollback, EraseScrollbackClearsHistory)
 TEST(Scrollback, KeepsAtMostTheLimitAndCanChangeIt)
 {
     Emulator e(10, 2, 5);
-    for (int i = 0; i < 50; ++i)
-        e.feed(std::to_string(i) + "\r\n");
+    for (int i = 0; i < 50; ++i) e.feed(std::to_string(i) + "\r\n");
     EXPECT_EQ(e.scrollbackCount(), 5u);
     e.scrollView(5);
     EXPECT_EQ(e.rowText(0), "44");
     e.setScrollback(2);
     EXPECT_EQ(e.scrollbackCount(), 2u);
     e.setScrollback(100);
-    for (int i = 0; i < 50; ++i)
-        e.feed("x\r\n");
+    for (int i = 0; i < 50; ++i) e.feed("x\r\n");
     EXPECT_EQ(e.scrollbackCount(), 52u);
 }
 
 TEST(Scrollback, ScrolledViewStaysOnItsText)
 {
     Emulator e(10, 3, 100);
-    for (int i = 0; i < 10; ++i)
-        e.feed("line" + std::to_string(i) + "\r\n");
+    for (int i = 0; i < 10; ++i) e.feed("line" + std::to_string(i) + "\r\n");
     ASSERT_TRUE(e.scrollView(4));
     const std::string top = e.rowText(0);
     e.feed("more\r\nmore\r\n");
@@ -427,7 +450,8 @@ TEST(Events, BellNoticesProgressFolder)
     e.feed("\x1b]9;4;1;42\x07\x1b]9;4;0\x07\x1b]9;4;3;\x07");
     e.feed("\x1b]7;file://host/home/me/My%20Dir\x07");
     EXPECT_EQ(rec.bells, 1);
-    EXPECT_EQ(rec.notices, (std::vector<std::pair<std::string, std::string>>{{"", "build done"}, {"Title", "Body text"}}));
+    EXPECT_EQ(rec.notices,
+              (std::vector<std::pair<std::string, std::string>>{{"", "build done"}, {"Title", "Body text"}}));
     EXPECT_EQ(rec.progresses, (std::vector<std::pair<int, int>>{{1, 42}, {0, 0}, {3, 0}}));
     EXPECT_EQ(rec.folders, (std::vector<std::string>{"/home/me/My Dir"}));
     EXPECT_EQ(e.reportedFolder(), "/home/me/My Dir");
@@ -487,7 +511,7 @@ TEST(Links, PlainAddressAcrossWrappedRows)
 
 TEST(Secrets, PasswordPromptIsRecognised)
 {
-    const std::pair<const char*, bool> cases[] = {
+    const std::pair<const char *, bool> cases[] = {
         {"[sudo] password for me: ", true},
         {"Enter passphrase for key '/x': ", true},
         {"PIN: ", true},
@@ -495,7 +519,7 @@ TEST(Secrets, PasswordPromptIsRecognised)
         {"$ ls", false},
         {"password is required", false},
     };
-    for (const auto& [text, expected] : cases) {
+    for (const auto &[text, expected] : cases) {
         Emulator e(60, 3, 10);
         e.feed(text);
         EXPECT_EQ(e.asksSecret(), expected) << text;

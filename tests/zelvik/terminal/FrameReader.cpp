@@ -7,13 +7,12 @@ namespace zelvik::term::test {
 namespace {
 
 struct Cursor {
-    const std::vector<uint8_t>& b;
+    const std::vector<uint8_t> &b;
     size_t at = 0;
     size_t left() const { return b.size() - at; }
     void need(size_t n) const
     {
-        if (left() < n)
-            throw std::out_of_range("frame ends early");
+        if (left() < n) throw std::out_of_range("frame ends early");
     }
     uint8_t u8()
     {
@@ -36,7 +35,7 @@ struct Cursor {
     }
 };
 
-void appendUtf8(std::string& s, uint32_t cp)
+void appendUtf8(std::string &s, uint32_t cp)
 {
     if (cp < 0x80) {
         s.push_back(static_cast<char>(cp));
@@ -48,7 +47,7 @@ void appendUtf8(std::string& s, uint32_t cp)
 
 } // namespace
 
-DecodedFrame DecodedFrame::decode(const std::vector<uint8_t>& bytes)
+DecodedFrame DecodedFrame::decode(const std::vector<uint8_t> &bytes)
 {
     Cursor c{bytes};
     DecodedFrame f;
@@ -62,8 +61,7 @@ DecodedFrame DecodedFrame::decode(const std::vector<uint8_t>& bytes)
     f.scrollOffset = c.u32();
     f.scrollback = c.u32();
     const int rowCount = c.u16();
-    if (f.kind == 2)
-        f.scrolled = static_cast<int32_t>(c.u32());
+    if (f.kind == 2) f.scrolled = static_cast<int32_t>(c.u32());
     for (int r = 0; r < rowCount; ++r) {
         const int index = c.u16();
         const int runCount = c.u16();
@@ -83,10 +81,8 @@ DecodedFrame DecodedFrame::decode(const std::vector<uint8_t>& bytes)
                 cell.width = c.u8();
                 const int len = c.u8();
                 c.need(len);
-                if (len == 1)
-                    appendUtf8(cell.text, bytes[c.at]);
-                else
-                    cell.text.assign(reinterpret_cast<const char*>(&bytes[c.at]), len);
+                if (len == 1) appendUtf8(cell.text, bytes[c.at]);
+                else cell.text.assign(reinterpret_cast<const char *>(&bytes[c.at]), len);
                 c.at += len;
                 col += cell.width;
                 run.cells.push_back(std::move(cell));
@@ -118,54 +114,46 @@ DecodedFrame DecodedFrame::decode(const std::vector<uint8_t>& bytes)
             f.inputSpan = s;
         }
     }
-    if (c.left() >= 4)
-        f.seq = c.u32();
+    if (c.left() >= 4) f.seq = c.u32();
     return f;
 }
 
-std::string textOfRuns(const std::vector<DecodedRun>& runs, int cols)
+std::string textOfRuns(const std::vector<DecodedRun> &runs, int cols)
 {
     std::string out;
     int col = 0;
-    for (const auto& run : runs) {
-        for (const auto& cell : run.cells) {
+    for (const auto &run : runs) {
+        for (const auto &cell : run.cells) {
             while (col < cell.col && col < cols) {
                 out.push_back(' ');
                 ++col;
             }
-            if (col >= cols)
-                break;
+            if (col >= cols) break;
             out += (cell.text.empty() || (run.attrs & 0x0200)) ? std::string(" ") : cell.text;
             col += cell.width == 0 ? 0 : cell.width;
         }
     }
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
+    while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
 
-void FrameMirror::apply(const DecodedFrame& f)
+void FrameMirror::apply(const DecodedFrame &f)
 {
     const bool sameSize = f.cols == cols && f.rows == rows;
-    if (f.seq != 0)
-        seq = f.seq;
+    if (f.seq != 0) seq = f.seq;
     if (f.scrolled != 0 && sameSize) {
         std::map<int, std::vector<DecodedRun>> moved;
-        for (auto& [r, runs] : rowRuns) {
+        for (auto &[r, runs] : rowRuns) {
             const int to = r + f.scrolled;
-            if (to >= 0 && to < rows)
-                moved[to] = std::move(runs);
+            if (to >= 0 && to < rows) moved[to] = std::move(runs);
         }
         rowRuns = std::move(moved);
     }
-    if (f.aboveRow || f.kind == 1 || f.scrolled != 0)
-        aboveRow = f.aboveRow;
+    if (f.aboveRow || f.kind == 1 || f.scrolled != 0) aboveRow = f.aboveRow;
     cols = f.cols;
     rows = f.rows;
-    for (const auto& [r, runs] : f.changedRows)
-        rowRuns[r] = runs;
-    for (auto it = rowRuns.begin(); it != rowRuns.end();)
-        it = it->first >= rows ? rowRuns.erase(it) : std::next(it);
+    for (const auto &[r, runs] : f.changedRows) rowRuns[r] = runs;
+    for (auto it = rowRuns.begin(); it != rowRuns.end();) it = it->first >= rows ? rowRuns.erase(it) : std::next(it);
 }
 
 std::string FrameMirror::rowText(int row) const
@@ -174,7 +162,7 @@ std::string FrameMirror::rowText(int row) const
     return it == rowRuns.end() ? std::string() : textOfRuns(it->second, cols);
 }
 
-const std::vector<DecodedRun>* FrameMirror::runs(int row) const
+const std::vector<DecodedRun> *FrameMirror::runs(int row) const
 {
     auto it = rowRuns.find(row);
     return it == rowRuns.end() ? nullptr : &it->second;

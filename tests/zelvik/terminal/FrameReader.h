@@ -49,18 +49,18 @@ struct DecodedFrame {
     std::optional<Span> inputSpan;
     uint32_t seq = 0;
 
-    static DecodedFrame decode(const std::vector<uint8_t>& bytes);
+    static DecodedFrame decode(const std::vector<uint8_t> &bytes);
 };
 
 // The text of runs from column 0 to `cols`, blanks for gaps, as the app reads a row.
-std::string textOfRuns(const std::vector<DecodedRun>& runs, int cols);
+std::string textOfRuns(const std::vector<DecodedRun> &runs, int cols);
 
 // A screen kept only from frames, the way the app's renderer keeps it.
 class FrameMirror {
 public:
-    void apply(const DecodedFrame& f);
+    void apply(const DecodedFrame &f);
     std::string rowText(int row) const;
-    const std::vector<DecodedRun>* runs(int row) const;
+    const std::vector<DecodedRun> *runs(int row) const;
     int cols = 80;
     int rows = 24;
     std::map<int, std::vector<DecodedRun>> rowRuns;

@@ -12,14 +12,14 @@ namespace {
 using test::DecodedFrame;
 using test::FrameMirror;
 
-DecodedFrame take(Emulator& e)
+DecodedFrame take(Emulator &e)
 {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(e.takeFrame(bytes));
     return DecodedFrame::decode(bytes);
 }
 
-DecodedFrame full(Emulator& e)
+DecodedFrame full(Emulator &e)
 {
     std::vector<uint8_t> bytes;
     e.fullFrame(bytes);
@@ -102,8 +102,7 @@ TEST(Frames, ResizeGivesFullFrame)
 TEST(Frames, ScrollingTheViewSendsShiftAndScrollOffset)
 {
     Emulator e(10, 4, 100);
-    for (int i = 0; i < 10; ++i)
-        e.feed("r" + std::to_string(i) + "\r\n");
+    for (int i = 0; i < 10; ++i) e.feed("r" + std::to_string(i) + "\r\n");
     take(e);
     ASSERT_TRUE(e.scrollView(2));
     const auto f = take(e);
@@ -125,7 +124,7 @@ TEST(Frames, SelectionIsMarkedInRuns)
     e.selectStart(0, 0, false, Selection::Mode::Character);
     e.selectUpdate(4, 0, true);
     const auto f = take(e);
-    const auto& runs = f.changedRows.at(0);
+    const auto &runs = f.changedRows.at(0);
     ASSERT_GE(runs.size(), 2u);
     EXPECT_EQ(runs[0].attrs & attr::kSelected, attr::kSelected);
     EXPECT_EQ(runs[0].cells.size(), 5u);
@@ -139,7 +138,7 @@ TEST(Frames, ReverseVideoInvertsEveryCell)
     e.feed("a\x1b[7mb\x1b[m\x1b[?5h");
     const auto f = take(e);
     EXPECT_EQ(f.kind, 1);
-    const auto& runs = f.changedRows.at(0);
+    const auto &runs = f.changedRows.at(0);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0].attrs, attr::kInverse);
     EXPECT_EQ(runs[1].attrs, 0);
@@ -177,16 +176,35 @@ TEST(Frames, MirrorBuiltFromFramesMatchesTheScreen)
     Emulator e(17, 6, 40);
     FrameMirror mirror;
     const std::vector<std::string> pieces = {
-        "hello ", "\r\n", "\x1b[2J", "\x1b[H", "wrapping text that goes on and on ", "\x1b[3;5r", "\x1b[r",
-        "\x1bM", "\x1b[2L", "\x1b[M", "\x1b[31mred\x1b[m", "\xe4\xb8\xad\xe6\x96\x87", "\x1b[5G\x1b[K", "\x1b[S",
-        "\x1b[T", "\x1b[?1049h", "\x1b[?1049l", "\x1b[7mrev\x1b[m", "\x1b[4@", "\x1b[3P", "\x1b[12;4H", "\n\n\n",
+        "hello ",
+        "\r\n",
+        "\x1b[2J",
+        "\x1b[H",
+        "wrapping text that goes on and on ",
+        "\x1b[3;5r",
+        "\x1b[r",
+        "\x1bM",
+        "\x1b[2L",
+        "\x1b[M",
+        "\x1b[31mred\x1b[m",
+        "\xe4\xb8\xad\xe6\x96\x87",
+        "\x1b[5G\x1b[K",
+        "\x1b[S",
+        "\x1b[T",
+        "\x1b[?1049h",
+        "\x1b[?1049l",
+        "\x1b[7mrev\x1b[m",
+        "\x1b[4@",
+        "\x1b[3P",
+        "\x1b[12;4H",
+        "\n\n\n",
     };
     std::string log;
     for (int step = 0; step < 2000; ++step) {
         const int what = std::uniform_int_distribution<int>(0, 99)(rng);
         log += "|" + std::to_string(what);
         if (what < 80) {
-            const auto& piece = pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(rng)];
+            const auto &piece = pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(rng)];
             log += ":" + piece;
             e.feed(piece);
         } else if (what < 88) {
@@ -194,7 +212,8 @@ TEST(Frames, MirrorBuiltFromFramesMatchesTheScreen)
         } else if (what < 92) {
             e.selectStart(std::uniform_int_distribution<int>(0, 16)(rng), std::uniform_int_distribution<int>(0, 5)(rng),
                           false, Selection::Mode::Character);
-            e.selectUpdate(std::uniform_int_distribution<int>(0, 16)(rng), std::uniform_int_distribution<int>(0, 5)(rng), true);
+            e.selectUpdate(std::uniform_int_distribution<int>(0, 16)(rng),
+                           std::uniform_int_distribution<int>(0, 5)(rng), true);
         } else if (what < 94) {
             e.selectClear();
         } else if (what < 96) {
@@ -203,16 +222,16 @@ TEST(Frames, MirrorBuiltFromFramesMatchesTheScreen)
             e.feed("\x1b[?5" + std::string(what % 2 ? "h" : "l"));
         }
         std::vector<uint8_t> bytes;
-        if (!e.takeFrame(bytes))
-            continue;
+        if (!e.takeFrame(bytes)) continue;
         log += "|F";
         const auto f = DecodedFrame::decode(bytes);
         ASSERT_GT(f.seq, mirror.seq);
         mirror.apply(f);
         ASSERT_EQ(mirror.rows, e.rows());
         for (int r = 0; r < e.rows(); ++r)
-            ASSERT_EQ(mirror.rowText(r), e.rowText(r)) << "step " << step << " row " << r << " kind " << f.kind
-                                                       << " after " << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+            ASSERT_EQ(mirror.rowText(r), e.rowText(r))
+                << "step " << step << " row " << r << " kind " << f.kind << " after "
+                << log.substr(log.size() > 300 ? log.size() - 300 : 0);
     }
 }
 

@@ -36,7 +36,7 @@ struct Recorder final : EmulatorListener {
     void clipboardSetRequested(std::string_view t) override { clipboard.emplace_back(t); }
     void promptMark(PromptMarkKind k) override { marks.push_back(k); }
     void commandStarted(std::string_view c) override { started.emplace_back(c); }
-    void commandEnded(const std::optional<std::string>& c, std::optional<int32_t> e, uint64_t d) override
+    void commandEnded(const std::optional<std::string> &c, std::optional<int32_t> e, uint64_t d) override
     {
         ended.push_back({c, e, d});
     }

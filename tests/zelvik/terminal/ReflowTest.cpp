@@ -5,29 +5,26 @@
 namespace zelvik::term {
 namespace {
 
-std::vector<std::string> allText(Emulator& e)
+std::vector<std::string> allText(Emulator &e)
 {
     std::vector<std::string> out;
     const int back = static_cast<int>(e.scrollbackCount());
     e.scrollView(back);
     std::vector<std::string> lines;
-    for (int r = 0; r < e.rows(); ++r)
-        lines.push_back(e.rowText(r));
+    for (int r = 0; r < e.rows(); ++r) lines.push_back(e.rowText(r));
     // Read the history page by page from the top.
     for (int offset = back; offset > 0;) {
         const int step = std::min(offset, e.rows());
         e.scrollView(-step);
         offset -= step;
-        for (int r = e.rows() - step; r < e.rows(); ++r)
-            lines.push_back(e.rowText(r));
+        for (int r = e.rows() - step; r < e.rows(); ++r) lines.push_back(e.rowText(r));
     }
-    while (!lines.empty() && lines.back().empty())
-        lines.pop_back();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }
 
 struct ReflowCase {
-    const char* name;
+    const char *name;
     int cols, rows;
     std::string input;
     int newCols, newRows;
@@ -35,11 +32,11 @@ struct ReflowCase {
     int cursorRow, cursorCol;
 };
 
-class ReflowCases : public ::testing::TestWithParam<ReflowCase> {};
+class ReflowCases : public ::testing::TestWithParam<ReflowCase> { };
 
 TEST_P(ReflowCases, RewrapSoftLines)
 {
-    const ReflowCase& c = GetParam();
+    const ReflowCase &c = GetParam();
     Emulator e(c.cols, c.rows, 100);
     e.feed(c.input);
     e.resize(c.newCols, c.newRows);
@@ -56,26 +53,41 @@ const ReflowCase kReflowCases[] = {
     {"shrinking rows pushes into history", 10, 4, "1\r\n2\r\n3\r\n4", 10, 2, {"1", "2", "3", "4"}, 1, 1},
     {"growing rows pulls history back", 10, 2, "1\r\n2\r\n3\r\n4", 10, 4, {"1", "2", "3", "4"}, 3, 1},
     {"wide chars do not split", 4, 3, "ab\xe4\xb8\xad\xe4\xb8\xad", 3, 3, {"ab", "\xe4\xb8\xad", "\xe4\xb8\xad"}, 2, 2},
-    {"combining marks travel", 4, 3, "abce\xcc\x81" "f", 3, 3, {"abc", "e\xcc\x81" "f"}, 1, 2},
-    {"wrapped row emptied by el 1 keeps its width", 10, 4, "0123456789abc\x1b[1;10H\x1b[1K", 5, 4,
-        {"", "", "abc"}, 1, 4},
-    {"wide char pushed to the next row joins without a gap", 4, 3, "abc\xe4\xb8\xad", 6, 3,
-        {"abc\xe4\xb8\xad"}, 0, 5},
+    {"combining marks travel",
+     4,
+     3,
+     "abce\xcc\x81"
+     "f",
+     3,
+     3,
+     {"abc",
+      "e\xcc\x81"
+      "f"},
+     1,
+     2},
+    {"wrapped row emptied by el 1 keeps its width",
+     10,
+     4,
+     "0123456789abc\x1b[1;10H\x1b[1K",
+     5,
+     4,
+     {"", "", "abc"},
+     1,
+     4},
+    {"wide char pushed to the next row joins without a gap", 4, 3, "abc\xe4\xb8\xad", 6, 3, {"abc\xe4\xb8\xad"}, 0, 5},
 };
 
-INSTANTIATE_TEST_SUITE_P(Reflow, ReflowCases, ::testing::ValuesIn(kReflowCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Reflow, ReflowCases, ::testing::ValuesIn(kReflowCases), [](const auto &info) {
     std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
 
 TEST(Reflow, RoundTripKeepsText)
 {
     Emulator e(30, 5, 100);
-    for (int i = 0; i < 20; ++i)
-        e.feed("line " + std::to_string(i) + " with some longer text here\r\n");
+    for (int i = 0; i < 20; ++i) e.feed("line " + std::to_string(i) + " with some longer text here\r\n");
     const auto before = allText(e);
     e.resize(7, 5);
     e.resize(30, 5);

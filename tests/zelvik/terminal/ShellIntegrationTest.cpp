@@ -11,9 +11,9 @@ namespace {
 using test::DecodedFrame;
 using test::Recorder;
 
-constexpr const char* kA = "\x1b]133;A\x07";
-constexpr const char* kB = "\x1b]133;B\x07";
-constexpr const char* kC = "\x1b]133;C\x07";
+constexpr const char *kA = "\x1b]133;A\x07";
+constexpr const char *kB = "\x1b]133;B\x07";
+constexpr const char *kC = "\x1b]133;C\x07";
 
 std::string D(int code) { return "\x1b]133;D;" + std::to_string(code) + "\x07"; }
 
@@ -25,7 +25,7 @@ protected:
         e.setClock([this] { return clock; });
     }
     // A prompt, the typed command, Enter, its output and its end, as bash with the marks does.
-    void run(const std::string& command, const std::string& output, int code, uint64_t ms)
+    void run(const std::string &command, const std::string &output, int code, uint64_t ms)
     {
         e.feed(std::string(kA) + "$ " + kB + command + "\r\n" + kC);
         clock += ms;
@@ -120,8 +120,7 @@ TEST_F(ShellIntegrationTest, EmptyPromptEndsWithoutACommand)
 
 TEST_F(ShellIntegrationTest, JumpBetweenPromptsInHistory)
 {
-    for (int i = 0; i < 6; ++i)
-        run("echo " + std::to_string(i), "out\r\nout\r\nout\r\n", 0, 1);
+    for (int i = 0; i < 6; ++i) run("echo " + std::to_string(i), "out\r\nout\r\nout\r\n", 0, 1);
     e.feed(std::string(kA) + "$ ");
     EXPECT_EQ(e.viewOffset(), 0u);
     ASSERT_TRUE(e.jumpToPrompt(false));
@@ -130,8 +129,7 @@ TEST_F(ShellIntegrationTest, JumpBetweenPromptsInHistory)
     EXPECT_EQ(e.rowText(0), "$ echo 2");
     ASSERT_TRUE(e.jumpToPrompt(true));
     EXPECT_EQ(e.rowText(0), "$ echo 3");
-    while (e.jumpToPrompt(false)) {
-    }
+    while (e.jumpToPrompt(false)) { }
     EXPECT_EQ(e.rowText(0), "$ echo 0");
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr int kCols = 23;
 constexpr int kRows = 7;
 
-std::string generate(std::mt19937& rng, int length)
+std::string generate(std::mt19937 &rng, int length)
 {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     std::string s;
@@ -25,8 +25,7 @@ std::string generate(std::mt19937& rng, int length)
         case 1:
         case 2: {
             const int n = pick(1, 12);
-            for (int i = 0; i < n; ++i)
-                s.push_back(static_cast<char>(pick(0x21, 0x7E)));
+            for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(pick(0x21, 0x7E)));
             break;
         }
         case 3:
@@ -59,8 +58,8 @@ std::string generate(std::mt19937& rng, int length)
             region = false;
             break;
         case 10: {
-            static const char* const kSgr[] = {"0", "1", "4", "7", "22", "24", "27", "31", "32", "37", "39",
-                "41", "44", "49", "1;33", "0;7;36"};
+            static const char *const kSgr[] = {"0",  "1",  "4",  "7",  "22", "24", "27",   "31",
+                                               "32", "37", "39", "41", "44", "49", "1;33", "0;7;36"};
             s += std::string("\x1b[") + kSgr[pick(0, 15)] + "m";
             break;
         }
@@ -74,7 +73,8 @@ std::string generate(std::mt19937& rng, int length)
             s += "\x1bM";
             break;
         case 14:
-            s += "\x1b" "D";
+            s += "\x1b"
+                 "D";
             break;
         case 15:
             // IL and DL are left out (DEC resets the column there, libvterm does not), and
@@ -90,12 +90,10 @@ std::string generate(std::mt19937& rng, int length)
     return s;
 }
 
-uint32_t colourOf(const VTermColor& c, bool foreground)
+uint32_t colourOf(const VTermColor &c, bool foreground)
 {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
-        return 0;
-    if (VTERM_COLOR_IS_INDEXED(&c))
-        return colour::indexed(c.indexed.idx);
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return 0;
+    if (VTERM_COLOR_IS_INDEXED(&c)) return colour::indexed(c.indexed.idx);
     return colour::rgb(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
@@ -107,9 +105,9 @@ TEST(VtermDifferential, GeneratedStreamsLeaveTheSameScreen)
         Emulator ours(kCols, kRows, 0);
         ours.feed(stream);
 
-        VTerm* vt = vterm_new(kRows, kCols);
+        VTerm *vt = vterm_new(kRows, kCols);
         vterm_set_utf8(vt, 1);
-        VTermScreen* vs = vterm_obtain_screen(vt);
+        VTermScreen *vs = vterm_obtain_screen(vt);
         vterm_screen_reset(vs, 1);
         vterm_input_write(vt, stream.data(), stream.size());
         VTermPos cursor;
@@ -128,9 +126,9 @@ TEST(VtermDifferential, GeneratedStreamsLeaveTheSameScreen)
                 ASSERT_EQ(mine.bg, colourOf(theirs.bg, false)) << "round " << round << " at " << r << "," << c;
                 // Erased cells take only the background (xterm's colour erase); libvterm keeps
                 // the whole pen there, so the rest is compared where text stands.
-                if (myChar == 0)
-                    continue;
-                ASSERT_EQ((mine.attrs & attr::kBold) != 0, theirs.attrs.bold != 0) << "round " << round << " at " << r << "," << c;
+                if (myChar == 0) continue;
+                ASSERT_EQ((mine.attrs & attr::kBold) != 0, theirs.attrs.bold != 0)
+                    << "round " << round << " at " << r << "," << c;
                 ASSERT_EQ((mine.attrs & attr::kUnderline) != 0, theirs.attrs.underline != 0) << "round " << round;
                 ASSERT_EQ((mine.attrs & attr::kInverse) != 0, theirs.attrs.reverse != 0) << "round " << round;
                 ASSERT_EQ(mine.fg, colourOf(theirs.fg, true)) << "round " << round << " at " << r << "," << c;

@@ -20,8 +20,7 @@ protected:
         createVault();
     }
 
-    std::string create(const std::string &type, const Json &content,
-                       const std::optional<std::string> &vault = {})
+    std::string create(const std::string &type, const Json &content, const std::optional<std::string> &vault = {})
     {
         return module->entityCreateMany(vault, {{type, content.dump()}}).at(0).id.value();
     }
@@ -77,16 +76,19 @@ TEST_F(DuplicatesTest, MergeKeepsTheServerChangedLastAndTakesOverTagsAndRules)
     const std::string web = create("tag", {{"label", "web"}});
     const std::string db = create("tag", {{"label", "db"}});
     const std::string oldConfig = create("ssh_config", {{"port", nullptr}});
-    const std::string older = create("host", {{"label", "old"}, {"address", "a.example"},
-                                              {"sv_environment", "production"},
-                                              {"sv_root_password", "root-pw"},
-                                              {"ssh_config", oldConfig}});
-    const std::string newer = create("host", {{"label", "new"}, {"address", "a.example"},
-                                              {"sv_environment", nullptr}, {"ssh_config", nullptr}});
+    const std::string older = create("host",
+                                     {{"label", "old"},
+                                      {"address", "a.example"},
+                                      {"sv_environment", "production"},
+                                      {"sv_root_password", "root-pw"},
+                                      {"ssh_config", oldConfig}});
+    const std::string newer = create(
+        "host", {{"label", "new"}, {"address", "a.example"}, {"sv_environment", nullptr}, {"ssh_config", nullptr}});
     // Make `newer` the one changed last whatever the clock's resolution.
-    module->entityUpdateMany({{newer, "host", Json{{"label", "new"}, {"address", "a.example"},
-                                                   {"sv_environment", nullptr},
-                                                   {"ssh_config", nullptr}}.dump()}});
+    module->entityUpdateMany(
+        {{newer, "host",
+          Json{{"label", "new"}, {"address", "a.example"}, {"sv_environment", nullptr}, {"ssh_config", nullptr}}
+              .dump()}});
     create("tag_host", {{"host", older}, {"tag", web}});
     create("tag_host", {{"host", older}, {"tag", db}});
     create("tag_host", {{"host", newer}, {"tag", web}});

@@ -26,17 +26,15 @@ TEST(KitCodesTest, SecretKeysNormaliseOrAreRefused)
         {"Q1-ABCDEF-GHJKM-NPQRS-TVWXY-Z0123", "Q1-ABCDEF-GHJKM-NPQRS-TVWXY-Z0123"},
         {" q1 abcdef ghjkm npqrs tvwxy z0123 ", "Q1-ABCDEF-GHJKM-NPQRS-TVWXY-Z0123"},
         {"Q1ABCDEFGHJKMNPQRSTVWXYZOIL3", "Q1-ABCDEF-GHJKM-NPQRS-TVWXY-Z0113"},
-        {"Q1-ABCDEF-GHJKM-NPQRS-TVWXY-Z012", nullptr},   // one symbol short
-        {"Q2-ABCDEF-GHJKM-NPQRS-TVWXY-Z0123", nullptr},  // another generation
-        {"Q1-ABCDEF-GHJKM-NPQRS-TVWXY-Z012U", nullptr},  // U is not a symbol
+        {"Q1-ABCDEF-GHJKM-NPQRS-TVWXY-Z012", nullptr},  // one symbol short
+        {"Q2-ABCDEF-GHJKM-NPQRS-TVWXY-Z0123", nullptr}, // another generation
+        {"Q1-ABCDEF-GHJKM-NPQRS-TVWXY-Z012U", nullptr}, // U is not a symbol
         {"", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        if (c.canonical)
-            EXPECT_EQ(KitCodes::normalizeSecretKey(c.typed), c.canonical);
-        else
-            EXPECT_THROW(KitCodes::normalizeSecretKey(c.typed), VaultError);
+        if (c.canonical) EXPECT_EQ(KitCodes::normalizeSecretKey(c.typed), c.canonical);
+        else EXPECT_THROW(KitCodes::normalizeSecretKey(c.typed), VaultError);
     }
     const std::string code = KitCodes::newRecoveryCode();
     EXPECT_EQ(code.size(), 39u);
@@ -61,15 +59,13 @@ TEST(KeychainScopeTest, ScopesThatCouldNameAPathAreRefused)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.scope);
-        if (c.accepted)
-            EXPECT_EQ(KeychainScope::checked(c.scope), c.scope);
-        else
-            EXPECT_THROW(KeychainScope::checked(c.scope), VaultError);
+        if (c.accepted) EXPECT_EQ(KeychainScope::checked(c.scope), c.scope);
+        else EXPECT_THROW(KeychainScope::checked(c.scope), VaultError);
     }
     EXPECT_THROW(LocalKeyStore("../other"), VaultError);
 }
 
-class SealedBoxTest : public VaultFixture {};
+class SealedBoxTest : public VaultFixture { };
 
 TEST_F(SealedBoxTest, StoresAreSealedApartAndFilesAreOwnerOnly)
 {
@@ -86,7 +82,7 @@ TEST_F(SealedBoxTest, StoresAreSealedApartAndFilesAreOwnerOnly)
     history.writeFile(file, "secret command line");
     EXPECT_EQ(history.readFile(file), "secret command line");
     EXPECT_EQ(fileBytes(file).find("secret command line"), std::string::npos);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);

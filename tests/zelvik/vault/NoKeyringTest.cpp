@@ -17,8 +17,7 @@ TEST(NoKeyringTest, TheLocalKeyIsRefusedClearlyAndNothingIsStored)
         keys.reference();
         FAIL() << "a local key was made without a keyring";
     } catch (const VaultError &e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with("no system keyring is available"))
-            << e.what();
+        EXPECT_TRUE(std::string(e.what()).starts_with("no system keyring is available")) << e.what();
     }
 
     char pattern[] = "/tmp/qv-vault-nokeyring.XXXXXX";
@@ -27,12 +26,11 @@ TEST(NoKeyringTest, TheLocalKeyIsRefusedClearlyAndNothingIsStored)
     VaultModule module(keys);
     const std::string ref = "zelvik-local-key:1:qvtest-no-keyring:00112233445566778899aabbccddeeff";
     try {
-        module.vaultCreate(vault, {reinterpret_cast<const uint8_t *>(ref.data()), ref.size()},
-                           "local@vault.invalid", "password");
+        module.vaultCreate(vault, {reinterpret_cast<const uint8_t *>(ref.data()), ref.size()}, "local@vault.invalid",
+                           "password");
         FAIL() << "a vault was made without a keyring";
     } catch (const VaultError &e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with("no system keyring is available"))
-            << e.what();
+        EXPECT_TRUE(std::string(e.what()).starts_with("no system keyring is available")) << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists(vault));
     std::filesystem::remove_all(pattern);

@@ -19,8 +19,9 @@ protected:
         kit = createVault();
         secrets = std::make_unique<SecretsModule>(*module);
         const auto created = module->entityCreateMany(
-            {}, {{"identity", R"({"label":"ops","username":"root","password":"hunter2"})"},
-                 {"group", R"({"label":"g","sv_cloud":{"provider":"vultr","token":"tok-1"}})"}});
+            {},
+            {{"identity", R"({"label":"ops","username":"root","password":"hunter2"})"},
+             {"group", R"({"label":"g","sv_cloud":{"provider":"vultr","token":"tok-1"}})"}});
         identityId = created.at(0).id.value();
         groupId = created.at(1).id.value();
     }
@@ -44,8 +45,7 @@ TEST_F(SecretsModuleTest, ListedSecretsAreReferencesThatReveal)
     EXPECT_EQ(group["sv_cloud"]["token"], secrets->secretReference(groupId, "sv_cloud.token"));
     EXPECT_EQ(secrets->secretReveal(group["sv_cloud"]["token"]), "tok-1");
 
-    EXPECT_EQ(secrets->secretReveal(secrets->secretReference("no-such-entity", "password")),
-              std::nullopt);
+    EXPECT_EQ(secrets->secretReveal(secrets->secretReference("no-such-entity", "password")), std::nullopt);
     EXPECT_EQ(secrets->secretReveal("\x01qvsec:garbage"), std::nullopt);
     EXPECT_EQ(secrets->resolve("plain value"), "plain value");
     EXPECT_THROW(secrets->resolve("\x01qvsec:garbage"), VaultError);
@@ -63,8 +63,7 @@ TEST_F(SecretsModuleTest, AReferenceFollowsTheFieldButASnapshotKeepsTheValueOfIt
     EXPECT_EQ(secrets->secretReveal(snapshot), "hunter2");
 
     // A draft copy saved with its snapshot stores the old secret again.
-    module->entityUpdateMany(
-        {{identityId, "identity", Json{{"label", "ops"}, {"password", snapshot}}.dump()}});
+    module->entityUpdateMany({{identityId, "identity", Json{{"label", "ops"}, {"password", snapshot}}.dump()}});
     EXPECT_EQ(secrets->secretReveal(ref), "hunter2");
 
     EXPECT_EQ(secrets->secretSnapshot("plain text"), "plain text");
@@ -80,8 +79,8 @@ TEST_F(SecretsModuleTest, HeldSecretsOutliveTheLockUntilReleased)
     const std::string snapshot = secrets->secretSnapshot(other);
 
     module->vaultLock();
-    EXPECT_EQ(secrets->secretReveal(ref), "hunter2");        // held for the open session
-    EXPECT_EQ(secrets->secretReveal(other), std::nullopt);   // not held: locked away
+    EXPECT_EQ(secrets->secretReveal(ref), "hunter2");      // held for the open session
+    EXPECT_EQ(secrets->secretReveal(other), std::nullopt); // not held: locked away
     EXPECT_EQ(secrets->secretReveal(snapshot), "tok-1");
 
     secrets->secretsRelease();

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <thread>
 #include <map>
+#include <thread>
 
 namespace zelvik::vault::test {
 namespace {
@@ -22,20 +22,27 @@ struct Sample {
 
 // One entity of every record type the app stores, shaped as the app writes them.
 const Sample kSamples[] = {
-    {"ssh_key", R"({"label":"deploy","private_key":"-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\n-----END OPENSSH PRIVATE KEY-----","public_key":"ssh-ed25519 AAAAC3Nza deploy","passphrase":"key-pass-7","certificate":null,"sv_trashed_at":null})"},
+    {"ssh_key",
+     R"({"label":"deploy","private_key":"-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\n-----END OPENSSH PRIVATE KEY-----","public_key":"ssh-ed25519 AAAAC3Nza deploy","passphrase":"key-pass-7","certificate":null,"sv_trashed_at":null})"},
     {"proxy", R"({"hostname":"proxy.example.net","port":3128,"type":"http","identity":null,"sv_remote_dns":null})"},
     {"identity", R"({"label":"ops","username":"root","password":"id-pass-9","ssh_key":null,"is_visible":true})"},
     {"snippet_package", R"({"label":"maintenance"})"},
-    {"snippet", R"({"label":"uptime","script":"uptime && df -h","package":null,"sv_targets":null,"sv_trashed_at":null})"},
-    {"ssh_config", R"({"port":2222,"identity":null,"agent_forwarding":false,"charset":"UTF-8","env_variables":[{"name":"LANG","value":"C"}],"keepalive_secs":30,"use_mosh":false})"},
+    {"snippet",
+     R"({"label":"uptime","script":"uptime && df -h","package":null,"sv_targets":null,"sv_trashed_at":null})"},
+    {"ssh_config",
+     R"({"port":2222,"identity":null,"agent_forwarding":false,"charset":"UTF-8","env_variables":[{"name":"LANG","value":"C"}],"keepalive_secs":30,"use_mosh":false})"},
     {"host_chain", R"({"ssh_config":null,"hosts_chain":[]})"},
-    {"group", R"({"label":"Production","parent_group":null,"ssh_config":null,"sv_environment":"production","sv_trashed_at":null,"sv_cloud":{"provider":"hetzner","token":"cloud-token-3"}})"},
+    {"group",
+     R"({"label":"Production","parent_group":null,"ssh_config":null,"sv_environment":"production","sv_trashed_at":null,"sv_cloud":{"provider":"hetzner","token":"cloud-token-3"}})"},
     {"tag", R"({"label":"web"})"},
     {"telnet_config", R"({"port":23,"identity":null})"},
-    {"host", R"({"address":"10.0.0.5","label":"web-1","backspace":"default","group":null,"ssh_config":null,"sv_protocol":null,"last_connected":"2024-05-01T10:00:00Z","sv_root_password":"root-pass-1","os_name":"","sv_created":"2024-01-01T00:00:00Z"})"},
+    {"host",
+     R"({"address":"10.0.0.5","label":"web-1","backspace":"default","group":null,"ssh_config":null,"sv_protocol":null,"last_connected":"2024-05-01T10:00:00Z","sv_root_password":"root-pass-1","os_name":"","sv_created":"2024-01-01T00:00:00Z"})"},
     {"tag_host", R"({"host":null,"tag":null})"},
-    {"port_rule", R"({"pf_type":"Local Rule","bound_address":"127.0.0.1","local_port":8080,"remote_port":80,"hostname":"localhost","label":"web","host":null})"},
-    {"known_host", R"({"hostnames":"[10.0.0.5]:2222","key":"ssh-ed25519 AAAAC3Nza","sv_host":"10.0.0.5","sv_port":2222,"sv_algorithm":"ssh-ed25519","sv_fingerprint":"SHA256:abc"})"},
+    {"port_rule",
+     R"({"pf_type":"Local Rule","bound_address":"127.0.0.1","local_port":8080,"remote_port":80,"hostname":"localhost","label":"web","host":null})"},
+    {"known_host",
+     R"({"hostnames":"[10.0.0.5]:2222","key":"ssh-ed25519 AAAAC3Nza","sv_host":"10.0.0.5","sv_port":2222,"sv_algorithm":"ssh-ed25519","sv_fingerprint":"SHA256:abc"})"},
     {"workgroup", R"({"label":"Morning","hosts":[],"windows":[],"sv_trashed_at":null})"},
     {"terminal_theme", R"({"name":"Dusk","background":"#101820","foreground":"#e0e0e0"})"},
     {"sensitive_rule", R"({"rule":"label:token"})"},
@@ -70,8 +77,7 @@ protected:
     std::map<std::string, std::string> createAll(const std::optional<std::string> &vaultId = {})
     {
         std::vector<NewEntity> entities;
-        for (const Sample &s : kSamples)
-            entities.push_back({s.type, s.content});
+        for (const Sample &s : kSamples) entities.push_back({s.type, s.content});
         const auto created = module->entityCreateMany(vaultId, entities);
         EXPECT_EQ(created.size(), entities.size());
         std::map<std::string, std::string> ids;
@@ -136,8 +142,7 @@ TEST_F(VaultEntitiesTest, MovingTheAppsWayKeepsSecretsNamedByTheDeletedEntity)
     module->vaultRegister({"team-vault-1", "shared", "Ops team", "Owner", 3, std::nullopt, false});
     const auto listed = module->entityList("identity");
     module->entityDelete(ids.at("identity"));
-    const auto created =
-        module->entityCreateMany("team-vault-1", {{"identity", listed.at(0).content}});
+    const auto created = module->entityCreateMany("team-vault-1", {{"identity", listed.at(0).content}});
     ASSERT_TRUE(created.at(0).id) << created.at(0).error.value_or("");
     const auto moved = module->entityList("identity");
     ASSERT_EQ(moved.size(), 1u);
@@ -166,8 +171,7 @@ TEST_F(VaultEntitiesTest, BadInputIsRefusedPerEntityAndLosesNothing)
         {"", "{}", "not valid"},
     };
     std::vector<NewEntity> batch;
-    for (const Case &c : cases)
-        batch.push_back({c.type, c.content});
+    for (const Case &c : cases) batch.push_back({c.type, c.content});
     batch.push_back({"snippet", R"({"label":"ok"})"});
     const auto created = module->entityCreateMany({}, batch);
     ASSERT_EQ(created.size(), batch.size());
@@ -244,22 +248,18 @@ TEST_F(VaultEntitiesTest, CallsFromManyThreadsRunOneAtATime)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kRounds; ++i) {
                 const std::string label = std::to_string(t) + "-" + std::to_string(i);
-                const auto created =
-                    module->entityCreateMany({}, {{"snippet", Json{{"label", label}}.dump()}});
+                const auto created = module->entityCreateMany({}, {{"snippet", Json{{"label", label}}.dump()}});
                 if (!created.at(0).id) {
                     ++failures;
                     continue;
                 }
-                if (module->entityUpdateMany({{*created[0].id, "snippet",
-                                               Json{{"label", label + "!"}}.dump()}})
-                        .at(0))
+                if (module->entityUpdateMany({{*created[0].id, "snippet", Json{{"label", label + "!"}}.dump()}}).at(0))
                     ++failures;
                 module->entityList("snippet");
             }
         });
     }
-    for (auto &thread : threads)
-        thread.join();
+    for (auto &thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
     const auto listed = module->entityList("snippet");
     EXPECT_EQ(listed.size(), size_t(kThreads * kRounds));
@@ -273,8 +273,7 @@ TEST_F(VaultEntitiesTest, EntitiesSurviveLockAndReopen)
     module->vaultLock();
     EXPECT_THROW(module->entityList("host"), VaultError);
     module->vaultUnlock(vaultPath, module->keychainLocalKeyRef(), kPassword, kit.secretKey);
-    for (const Sample &s : kSamples)
-        EXPECT_EQ(module->entityList(s.type).size(), 1u) << s.type;
+    for (const Sample &s : kSamples) EXPECT_EQ(module->entityList(s.type).size(), 1u) << s.type;
 }
 
 TEST_F(VaultEntitiesTest, DeviceOnlyCopiesHoldSecretsBehindLocalReferences)

@@ -40,16 +40,14 @@ protected:
     void TearDown() override
     {
         module.reset();
-        if (keys)
-            keys->remove();
+        if (keys) keys->remove();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
 
     NewKit createVault()
     {
-        return module->vaultCreate(vaultPath, module->keychainLocalKeyRef(), "local@vault.invalid",
-                                   kPassword);
+        return module->vaultCreate(vaultPath, module->keychainLocalKeyRef(), "local@vault.invalid", kPassword);
     }
 
     static std::string fileBytes(const std::filesystem::path &path)

@@ -15,7 +15,7 @@ constexpr const char *kAddress = "very-unique-server.example.org";
 
 mode_t modeOf(const std::filesystem::path &path)
 {
-    struct stat st {};
+    struct stat st { };
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
@@ -50,13 +50,11 @@ protected:
     std::string storeSecrets()
     {
         const auto created = module->entityCreateMany(
-            {}, {{"identity", std::string(R"({"label":"ops","username":"root","password":")")
-                                  + kSecretPassword + R"("})"},
-                 {"ssh_key", std::string(R"({"label":"k","private_key":")") + kSecretKeyText
-                                 + R"("})"},
-                 {"host", std::string(R"({"address":")") + kAddress + R"("})"}});
-        for (const auto &c : created)
-            EXPECT_TRUE(c.id) << c.error.value_or("");
+            {},
+            {{"identity", std::string(R"({"label":"ops","username":"root","password":")") + kSecretPassword + R"("})"},
+             {"ssh_key", std::string(R"({"label":"k","private_key":")") + kSecretKeyText + R"("})"},
+             {"host", std::string(R"({"address":")") + kAddress + R"("})"}});
+        for (const auto &c : created) EXPECT_TRUE(c.id) << c.error.value_or("");
         return created.at(1).id.value_or("");
     }
 };
@@ -69,13 +67,11 @@ TEST_F(VaultSecurityTest, NothingSecretIsStoredInTheClear)
 
     const auto check = [&](const char *when) {
         std::string bytes;
-        for (const char *suffix : {"", "-wal", "-shm"})
-            bytes += fileBytes(vaultPath.string() + suffix);
+        for (const char *suffix : {"", "-wal", "-shm"}) bytes += fileBytes(vaultPath.string() + suffix);
         ASSERT_FALSE(bytes.empty());
         for (const std::string &needle :
              {std::string(kSecretPassword), std::string(kSecretKeyText), std::string(kAddress),
-              std::string("DEVICE-ONLY-SECRET-55"), std::string(kPassword), kit.secretKey,
-              kit.recoveryCode})
+              std::string("DEVICE-ONLY-SECRET-55"), std::string(kPassword), kit.secretKey, kit.recoveryCode})
             EXPECT_EQ(bytes.find(needle), std::string::npos) << when << ": found " << needle;
     };
     check("while open");
@@ -92,8 +88,7 @@ TEST_F(VaultSecurityTest, FilesAreOwnerOnlyFromTheStart)
     ::umask(previous);
     EXPECT_EQ(modeOf(root / "support"), 0700u);
     EXPECT_EQ(modeOf(supportFolder), 0700u);
-    for (const char *suffix : {"", "-wal", "-shm"})
-        EXPECT_EQ(modeOf(vaultPath.string() + suffix), 0600u) << suffix;
+    for (const char *suffix : {"", "-wal", "-shm"}) EXPECT_EQ(modeOf(vaultPath.string() + suffix), 0600u) << suffix;
 }
 
 TEST_F(VaultSecurityTest, UnlockRefusesWrongPasswordAndSecretKey)
@@ -112,8 +107,7 @@ TEST_F(VaultSecurityTest, UnlockRefusesWrongPasswordAndSecretKey)
 
     // A typed key in another form (lower case, blanks) is the same key.
     std::string typed = kit.secretKey;
-    for (char &c : typed)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(unlock(kPassword, " " + typed + " "), "no failure");
     EXPECT_TRUE(module->isOpen());
 }
@@ -147,8 +141,7 @@ TEST_F(VaultSecurityTest, DamagedOrAlteredRowsGiveAClearErrorNotWrongData)
             const auto listed = module->entityList("host");
             ADD_FAILURE() << "altered row was read: " << listed.at(0).content;
         } catch (const VaultError &e) {
-            EXPECT_NE(std::string(e.what()).find("damaged or was altered"), std::string::npos)
-                << e.what();
+            EXPECT_NE(std::string(e.what()).find("damaged or was altered"), std::string::npos) << e.what();
         }
         // The other record types still read.
         EXPECT_EQ(module->entityList("identity").size(), 1u);
@@ -163,8 +156,7 @@ TEST_F(VaultSecurityTest, OtherFilesAreRefusedClearly)
               "message: there is no vault at " + vaultPath.string());
     std::filesystem::create_directories(supportFolder);
     std::ofstream(vaultPath) << "this is not a database, just some text of some length....";
-    const std::string code =
-        codeOf([&] { module->vaultUnlock(vaultPath, ref, kPassword, std::nullopt); });
+    const std::string code = codeOf([&] { module->vaultUnlock(vaultPath, ref, kPassword, std::nullopt); });
     EXPECT_NE(code.find("not a Quorvane vault"), std::string::npos) << code;
     // Creating over an existing file never overwrites it.
     EXPECT_NE(codeOf([&] { createVault(); }).find("already exists"), std::string::npos);
@@ -188,8 +180,7 @@ TEST_F(VaultSecurityTest, QuickUnlockAndPasswordChange)
     EXPECT_EQ(codeOf([&] { module->vaultChangePassword("wrong", "new password 2"); }), "wrong_login");
     module->vaultChangePassword(kPassword, "new password 2");
     module->vaultLock();
-    EXPECT_EQ(codeOf([&] { module->vaultUnlock(vaultPath, ref, kPassword, kit.secretKey); }),
-              "wrong_login");
+    EXPECT_EQ(codeOf([&] { module->vaultUnlock(vaultPath, ref, kPassword, kit.secretKey); }), "wrong_login");
     module->vaultUnlock(vaultPath, ref, "new password 2", kit.secretKey);
     EXPECT_EQ(module->entityList("identity").size(), 1u);
 }
@@ -209,8 +200,7 @@ TEST_F(VaultSecurityTest, ANewLocalKeyCannotOpenWhatTheOldOneSealed)
     EXPECT_NE(oldRef, newRef);
     EXPECT_THROW(module->vaultUnlock(vaultPath, oldRef, kPassword, kit.secretKey), VaultError);
 
-    EXPECT_EQ(codeOf([&] { module->vaultUnlockRemembered(vaultPath, newRef, std::nullopt); }),
-              "not_remembered");
+    EXPECT_EQ(codeOf([&] { module->vaultUnlockRemembered(vaultPath, newRef, std::nullopt); }), "not_remembered");
     module->vaultUnlock(vaultPath, newRef, kPassword, kit.secretKey);
     EXPECT_EQ(module->entityList("ssh_key").size(), 1u); // the vault itself opens with the password
     const std::string code = codeOf([&] { module->deviceOnlyGet(keyId); });

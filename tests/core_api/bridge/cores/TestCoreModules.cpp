@@ -59,12 +59,13 @@ void registerModules(Dispatcher &d)
     d.implement(4, [](wire::Reader &args, Reply reply) { reply.sendRaw(args.bytes()); });
 
     // Sends its events at once, before the app can listen, then closes or fails.
-    implement<testcore::Numbers>(d, [](TypedReply<void> setup, TypedSink<uint32_t> sink, uint32_t count, bool endWithError) {
-        setup.ok();
-        for (uint32_t i = 0; i < count; ++i) sink.send(i);
-        if (endWithError) sink.fail("stream broke");
-        else sink.close();
-    });
+    implement<testcore::Numbers>(
+        d, [](TypedReply<void> setup, TypedSink<uint32_t> sink, uint32_t count, bool endWithError) {
+            setup.ok();
+            for (uint32_t i = 0; i < count; ++i) sink.send(i);
+            if (endWithError) sink.fail("stream broke");
+            else sink.close();
+        });
     d.declare(6, "test.refusedStream", OpKind::Stream, FailKind::Message);
     d.implement(6, [](wire::Reader &, Reply reply) { reply.fail("no such session"); });
     d.declare(7, "test.throws", OpKind::Async, FailKind::Message);
