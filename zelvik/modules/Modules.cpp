@@ -2,7 +2,7 @@
 
 #include "zelvik/Dispatcher.h"
 #include "zelvik/agent/AgentRulesOps.h"
-#include "zelvik/modules/Declarations.h"
+#include "zelvik/gen/Declarations.h"
 #include "zelvik/modules/IdSource.h"
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
