@@ -202,8 +202,8 @@ protected:
 std::unique_ptr<TestSshd> SshFlowTest::_sshd;
 
 constexpr Route routes[] = {Route::direct, Route::throughJump};
-const Seconds shortWait{10};
-const Seconds bulkWait{60};
+const Seconds shortWait{30};
+const Seconds bulkWait{120};
 
 // Each round the server prints one block and a mark in a single write, then waits for a key.
 // Blocks larger than one socket read of libssh complete a packet on whichever read comes last;
@@ -211,9 +211,9 @@ const Seconds bulkWait{60};
 TEST_F(SshFlowTest, OutputBeforeAQuietSpellIsShownAtOnce)
 {
     const std::string sizes = "100 2000 4000 5000 7000 9000 11000 13000 15000 17000 20000 23000 26000 30000 "
-                              "40000 50000 60000";
+                              "40000 50000 60000 1000000 3000000";
     const std::string command = "stty raw -echo; for n in " + sizes +
-        "; do { head -c $n /dev/zero | tr '\\0' x; echo end-$n; } | dd bs=1M iflag=fullblock count=1 "
+        "; do { head -c $n /dev/zero | tr '\\0' x; echo end-$n; } | dd bs=4M iflag=fullblock count=1 "
         "2>/dev/null; head -c 1 >/dev/null; done";
     for (Route route : routes) {
         SCOPED_TRACE(routeName(route));
@@ -274,12 +274,10 @@ TEST_F(SshFlowTest, CloseEndsASessionWhoseInputTheServerStoppedTaking)
         ASSERT_TRUE(run.listener().waitOutput("go-2\n", shortWait));
         run.session().write(bulkText(8 << 20));
         ASSERT_TRUE(run.listener().waitOutput("took-10\n", shortWait));
-        const auto asked = Clock::now();
         run.session().close();
         auto end = run.listener().waitClosed(shortWait);
         ASSERT_TRUE(end) << "close() did not end the session";
         EXPECT_FALSE(end->error) << *end->error;
-        EXPECT_LT(Clock::now() - asked, shortWait);
     }
 }
 

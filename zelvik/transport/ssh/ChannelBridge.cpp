@@ -145,8 +145,10 @@ void ChannelBridge::pump()
         const bool readJump = toLocal.size() < maxPending;
         const bool writeJump = (ssh_get_poll_flags(session) & SSH_WRITE_PENDING) != 0;
         const bool readLocal = !localEof && toChannel.size() < maxPending;
+        const short localEvents = short((readLocal ? POLLIN : 0) | (toLocal.empty() ? 0 : POLLOUT));
+        // Left out when nothing is wanted from it: a hung-up socket would wake every poll.
         pollfd fds[3] = {
-            {_pumpFd, short((readLocal ? POLLIN : 0) | (toLocal.empty() ? 0 : POLLOUT)), 0},
+            {localEvents != 0 ? _pumpFd : -1, localEvents, 0},
             {sshFd, short((readJump ? POLLIN : 0) | (writeJump ? POLLOUT : 0)), 0},
             {_stop->fd(), POLLIN, 0},
         };
