@@ -1,10 +1,11 @@
 #include "zelvik/vault/AsideVaults.h"
 
+#include "zelvik/crypto/SecureBytes.h"
+#include "zelvik/crypto/Sodium.h"
+#include "zelvik/storage/PrivatePaths.h"
+#include "zelvik/storage/StorageError.h"
 #include "zelvik/vault/KitCodes.h"
 #include "zelvik/vault/LocalKeyStore.h"
-#include "zelvik/vault/PrivatePaths.h"
-#include "zelvik/vault/SecureBytes.h"
-#include "zelvik/vault/Sodium.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultFileInfo.h"
 #include "zelvik/vault/VaultModule.h"
@@ -49,9 +50,9 @@ fs::path AsideVaults::placeOf(const fs::path &path, const std::string &id)
 
 fs::path AsideVaults::newPlace(const fs::path &path, std::string &id)
 {
-    PrivatePaths::ensureFolder(root(path));
+    storage::PrivatePaths::ensureFolder(root(path));
     for (;;) {
-        id = Sodium::hex(Sodium::randomBytes(kIdBytes));
+        id = crypto::Sodium::hex(crypto::Sodium::randomBytes(kIdBytes));
         const fs::path place = root(path) / id;
         std::error_code ec;
         if (fs::create_directory(place, ec)) {
@@ -83,22 +84,24 @@ void AsideVaults::removeVaultFile(const fs::path &place)
     if (fs::is_empty(place, ec)) fs::remove(place, ec);
 }
 
-void AsideVaults::keepSecretKey(const fs::path &place, const SecureBytes &localKey, const std::string &id,
+void AsideVaults::keepSecretKey(const fs::path &place, const crypto::SecureBytes &localKey, const std::string &id,
                                 const std::string &secretKey)
 {
-    const auto sealed = Sodium::seal(Sodium::asBytes(secretKey), Sodium::asBytes(keyContext(id)),
-                                     Sodium::subkey(localKey, 5, kAsideKeyContext));
-    PrivatePaths::writeFileAtomically(place / kKeyFile, sealed);
+    const auto sealed = crypto::Sodium::seal(crypto::Sodium::asBytes(secretKey),
+                                             crypto::Sodium::asBytes(keyContext(id)),
+                                             crypto::Sodium::subkey(localKey, 5, kAsideKeyContext));
+    storage::PrivatePaths::writeFileAtomically(place / kKeyFile, sealed);
 }
 
-std::optional<std::string> AsideVaults::keptSecretKey(const fs::path &place, const SecureBytes &localKey,
+std::optional<std::string> AsideVaults::keptSecretKey(const fs::path &place, const crypto::SecureBytes &localKey,
                                                       const std::string &id)
 {
     std::ifstream in(place / kKeyFile, std::ios::binary);
     if (!in) return std::nullopt;
     const std::vector<uint8_t> sealed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string key;
-    if (!Sodium::open(sealed, Sodium::asBytes(keyContext(id)), Sodium::subkey(localKey, 5, kAsideKeyContext), key))
+    if (!crypto::Sodium::open(sealed, crypto::Sodium::asBytes(keyContext(id)),
+                              crypto::Sodium::subkey(localKey, 5, kAsideKeyContext), key))
         return std::nullopt;
     return key;
 }
@@ -106,7 +109,7 @@ std::optional<std::string> AsideVaults::keptSecretKey(const fs::path &place, con
 std::string AsideVaults::setAside(const fs::path &path, std::span<const uint8_t> localKey,
                                   const std::optional<std::string> &secretKey)
 {
-    const SecureBytes key = _keys.resolve(localKey);
+    const crypto::SecureBytes key = _keys.resolve(localKey);
     if (!fs::is_regular_file(path)) throw VaultError("there is no vault at " + path.string() + " to set aside");
     std::optional<std::string> kept = secretKey;
     if (kept) kept = KitCodes::normalizeSecretKey(*kept);
@@ -132,7 +135,7 @@ std::string AsideVaults::setAsideDamaged(const fs::path &path, std::span<const u
 
 std::vector<AsideVaults::Info> AsideVaults::list(const fs::path &path, std::span<const uint8_t> localKey)
 {
-    const SecureBytes key = _keys.resolve(localKey);
+    const crypto::SecureBytes key = _keys.resolve(localKey);
     std::vector<Info> out;
     std::error_code ec;
     if (!fs::is_directory(root(path), ec)) return out;
@@ -152,6 +155,8 @@ std::vector<AsideVaults::Info> AsideVaults::list(const fs::path &path, std::span
             info.unreadable = !keptSecretKey(entry.path(), key, id);
         } catch (const VaultError &) {
             info.unreadable = true;
+        } catch (const storage::StorageError &) {
+            info.unreadable = true;
         }
         out.push_back(std::move(info));
     }
@@ -163,7 +168,7 @@ std::optional<std::string> AsideVaults::putBack(const fs::path &path, std::span<
                                                 const std::string &id)
 {
     const fs::path place = placeOf(path, id);
-    const SecureBytes key = _keys.resolve(localKey);
+    const crypto::SecureBytes key = _keys.resolve(localKey);
     const auto secretKey = keptSecretKey(place, key, id);
     if (fs::exists(path)) setAside(path, localKey, std::nullopt);
     moveVaultFile(place / kVaultFile, path);
@@ -176,7 +181,7 @@ void AsideVaults::remove(const fs::path &path, const std::string &id) { removeVa
 std::optional<std::string> AsideVaults::secretKeyOf(const fs::path &path, std::span<const uint8_t> localKey,
                                                     const std::string &email)
 {
-    const SecureBytes key = _keys.resolve(localKey);
+    const crypto::SecureBytes key = _keys.resolve(localKey);
     for (const Info &info : list(path, localKey)) {
         if (info.account && *info.account == email) return keptSecretKey(root(path) / info.id, key, info.id);
     }
@@ -187,7 +192,7 @@ Vault::MergeCount AsideVaults::merge(const fs::path &path, std::span<const uint8
                                      const std::optional<std::string> &password)
 {
     const fs::path place = placeOf(path, id);
-    const SecureBytes key = _keys.resolve(localKey);
+    const crypto::SecureBytes key = _keys.resolve(localKey);
     const auto target = _vaults.openVault();
     if (target->path() == place / kVaultFile) throw VaultError("a vault cannot be merged into itself");
     Vault::MergeCount count;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <span>
 
-namespace zelvik::vault {
+namespace zelvik::storage {
 
 // Files and folders of the core that nobody but the owner may read. They are created with
 // owner-only modes from the start (0700 folders, 0600 files) rather than tightened afterwards,
@@ -20,4 +20,4 @@ public:
     static void writeFileAtomically(const std::filesystem::path &file, std::span<const uint8_t> bytes);
 };
 
-} // namespace zelvik::vault
+} // namespace zelvik::storage

@@ -5,9 +5,9 @@
 
 struct sqlite3;
 
-namespace zelvik::vault {
+namespace zelvik::storage {
 
-// One SQLite connection to a vault file, used by one thread at a time (the owner serialises).
+// One SQLite connection to a database file (the vault's), used by one thread at a time (the owner serialises).
 // The file is created owner-only before SQLite opens it, so that neither it nor its -wal and
 // -shm companions (which SQLite creates with the database's permissions) are ever readable by
 // others.
@@ -42,4 +42,4 @@ private:
     sqlite3 *_db = nullptr;
 };
 
-} // namespace zelvik::vault
+} // namespace zelvik::storage
