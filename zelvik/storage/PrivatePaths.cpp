@@ -78,6 +78,20 @@ void PrivatePaths::writeFileAtomically(const std::filesystem::path &file, std::s
         ::unlink(temp.c_str());
         throw StorageError("cannot write " + file.string() + ": " + errnoText(failure));
     }
+    syncFolder(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path(), file);
+}
+
+void PrivatePaths::syncFolder(const std::filesystem::path &folder, const std::filesystem::path &changed)
+{
+    // The rename lives in the folder's entries: until they reach the disk, a power cut may
+    // bring back the old file (or none).
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int failure = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0) failure = errno;
+        ::close(fd);
+    }
+    if (failure) throw StorageError("cannot write " + changed.string() + ": " + errnoText(failure));
 }
 
 } // namespace zelvik::storage

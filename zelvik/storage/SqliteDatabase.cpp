@@ -59,6 +59,23 @@ void SqliteDatabase::exec(std::string_view sql)
     }
 }
 
+bool SqliteDatabase::checkpoint()
+{
+    int logFrames = 0;
+    int copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+    if (rc == SQLITE_BUSY || (rc & 0xff) == SQLITE_BUSY) return false;
+    if (rc != SQLITE_OK) throw StorageError(std::string("vault database error (checkpoint): ") + sqlite3_errmsg(_db));
+    return true;
+}
+
+void SqliteDatabase::emptyJournal(const std::filesystem::path &path)
+{
+    SqliteDatabase db(path, Mode::OpenExisting);
+    if (!db.checkpoint())
+        throw StorageError("the database " + path.string() + " is still in use, so it cannot be moved now");
+}
+
 SqliteDatabase::Transaction::Transaction(SqliteDatabase &db) : _db(db) { _db.exec("BEGIN IMMEDIATE"); }
 
 SqliteDatabase::Transaction::~Transaction()

@@ -23,6 +23,13 @@ public:
     sqlite3 *handle() const { return _db; }
     // For constant SQL only (schema, pragmas, transaction control).
     void exec(std::string_view sql);
+    // Copies every committed page from the write-ahead log into the file and empties the log, so
+    // that replaced content (old key wrappings) lingers in neither. False when another
+    // connection's reading kept part of the log.
+    bool checkpoint();
+    // Leaves the database at `path` whole in its main file, its log empty, so that the file can be
+    // moved on its own. Throws StorageError while another connection is reading it.
+    static void emptyJournal(const std::filesystem::path &path);
 
     // A transaction that rolls back unless committed.
     class Transaction final {

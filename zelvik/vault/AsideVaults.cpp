@@ -3,7 +3,9 @@
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/crypto/Sodium.h"
 #include "zelvik/storage/PrivatePaths.h"
+#include "zelvik/storage/SqliteDatabase.h"
 #include "zelvik/storage/StorageError.h"
+#include "zelvik/vault/CrashPoints.h"
 #include "zelvik/vault/KitCodes.h"
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
@@ -63,12 +65,20 @@ fs::path AsideVaults::newPlace(const fs::path &path, std::string &id)
     }
 }
 
-void AsideVaults::moveVaultFile(const fs::path &from, const fs::path &to)
+void AsideVaults::moveVaultFile(const fs::path &from, const fs::path &to, bool mayBeDamaged)
 {
+    // Committed changes may still sit in the write-ahead log (another connection may hold the
+    // file open): they are copied into the file first, so that the file moved alone is whole
+    // whenever the process dies. A damaged file that SQLite cannot open is moved as it is.
+    try {
+        storage::SqliteDatabase::emptyJournal(from);
+    } catch (const storage::StorageError &) {
+        if (!mayBeDamaged) throw;
+    }
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec) throw VaultError("the vault file could not be moved: " + ec.message());
-    // A vault that was closed has no journal left; one still written to keeps its companions.
+    CrashPoints::reach("aside-file-moved");
     for (const char *suffix : {"-wal", "-shm", "-journal"}) {
         const fs::path companion(from.string() + suffix);
         if (fs::exists(companion, ec)) fs::rename(companion, fs::path(to.string() + suffix), ec);
@@ -117,8 +127,13 @@ std::string AsideVaults::setAside(const fs::path &path, std::span<const uint8_t>
     _vaults.closeVaultAt(path);
     std::string id;
     const fs::path place = newPlace(path, id);
-    if (kept) keepSecretKey(place, key, id, *kept);
-    moveVaultFile(path, place / kVaultFile);
+    try {
+        if (kept) keepSecretKey(place, key, id, *kept);
+        moveVaultFile(path, place / kVaultFile, false);
+    } catch (...) {
+        removeVaultFile(place);
+        throw;
+    }
     return id;
 }
 
@@ -129,7 +144,7 @@ std::string AsideVaults::setAsideDamaged(const fs::path &path, std::span<const u
     _vaults.closeVaultAt(path);
     std::string id;
     const fs::path place = newPlace(path, id);
-    moveVaultFile(path, place / kVaultFile);
+    moveVaultFile(path, place / kVaultFile, true);
     return id;
 }
 
@@ -171,7 +186,7 @@ std::optional<std::string> AsideVaults::putBack(const fs::path &path, std::span<
     const crypto::SecureBytes key = _keys.resolve(localKey);
     const auto secretKey = keptSecretKey(place, key, id);
     if (fs::exists(path)) setAside(path, localKey, std::nullopt);
-    moveVaultFile(place / kVaultFile, path);
+    moveVaultFile(place / kVaultFile, path, true);
     removeVaultFile(place);
     return secretKey;
 }

@@ -282,17 +282,24 @@ std::optional<std::string> Vault::revealField(const std::string &entityId, const
     return resolveLocked(SecretReference::forField(entityId, path));
 }
 
-std::optional<std::string> Vault::resolveLocked(const std::string &reference)
+std::optional<std::string> Vault::resolveLocked(const std::string &reference, const std::string *vaultId)
 {
     if (const auto field = SecretReference::fieldOf(reference)) {
         std::optional<Json> holder;
         std::string_view path = field->path;
+        EntityRow row;
         if (path.starts_with(SecretReference::kLocalPrefix)) {
             path.remove_prefix(SecretReference::kLocalPrefix.size());
-            holder = deviceOnlyLocked(field->entityId);
+            const auto found = findRowLocked(field->entityId, nullptr);
+            if (found && !found->deleted) {
+                row = *found;
+                holder = deviceOnlyLocked(field->entityId);
+            }
         } else {
-            holder = liveContentLocked(field->entityId);
+            holder = liveContentLocked(field->entityId, &row);
         }
+        // A reference written into another vault would carry this vault's secret there in clear.
+        if (holder && vaultId && row.vaultId != *vaultId) holder.reset();
         if (holder) {
             auto value = SecretFields::textAt(*holder, path);
             if (value && !SecretReference::isReference(*value)) return value;
@@ -370,14 +377,15 @@ std::optional<std::string> Vault::writeRefusalLocked(const std::string &vaultId)
     return std::nullopt;
 }
 
-std::string Vault::preparedContentLocked(std::string_view recordType, std::string_view content)
+std::string Vault::preparedContentLocked(const std::string &vaultId, std::string_view recordType,
+                                         std::string_view content)
 {
     if (!validRecordType(recordType))
         throw VaultError("the record type \"" + std::string(recordType) + "\" is not valid");
     Json json = Json::parse(content, nullptr, false);
     if (json.is_discarded() || !json.is_object()) throw VaultError("the content is not a JSON object");
-    const auto missing = SecretFields::resolveAll(
-        json, [this](const std::string &reference) { return resolveLocked(reference); });
+    const auto missing = SecretFields::resolveSecrets(
+        json, recordType, [&](const std::string &reference) { return resolveLocked(reference, &vaultId); });
     if (missing)
         throw VaultError("it refers to a secret that is no longer available; type the secret "
                          "again");
@@ -400,7 +408,7 @@ std::vector<CreatedEntity> Vault::entityCreateMany(const std::optional<std::stri
                 continue;
             }
             try {
-                const std::string content = preparedContentLocked(entity.recordType, entity.content);
+                const std::string content = preparedContentLocked(target, entity.recordType, entity.content);
                 const EntityRow row = newRow(target, entity.recordType);
                 insertLocked(row, content);
                 out.push_back({row.id, std::nullopt});
@@ -434,7 +442,7 @@ std::vector<std::optional<std::string>> Vault::entityUpdateMany(const std::vecto
                     throw VaultError("the entity " + change.id + " is a " + row->recordType + ", not a " +
                                      change.recordType);
                 if (const auto refusal = writeRefusalLocked(row->vaultId)) throw VaultError(*refusal);
-                const std::string content = preparedContentLocked(change.recordType, change.content);
+                const std::string content = preparedContentLocked(row->vaultId, change.recordType, change.content);
                 EntityRow next = *row;
                 next.revision += 1;
                 next.deviceId = _deviceId;
@@ -545,7 +553,8 @@ void Vault::deviceOnlySet(const std::string &id, const std::optional<std::string
     }
     Json copy = Json::parse(*value, nullptr, false);
     if (copy.is_discarded() || !copy.is_object()) throw VaultError("the device-only value is not a JSON object");
-    if (SecretFields::resolveAll(copy, [this](const std::string &reference) { return resolveLocked(reference); }))
+    if (SecretFields::resolveLocal(
+            copy, [&](const std::string &reference) { return resolveLocked(reference, &row->vaultId); }))
         throw VaultError("the device-only value refers to a secret that is no longer available");
     writeDeviceOnlyLocked(id, copy);
 }
@@ -743,6 +752,8 @@ void Vault::changePassword(std::string_view currentPassword, std::string_view ne
     storage::SqliteDatabase::Transaction transaction(*_db);
     VaultKeyset::changePassword(*_db, _vaultUuid, _masterKey, newPassword, _secretKey.text());
     transaction.commit();
+    // The wrapping under the old password is gone from the file, not only from its tables.
+    _db->checkpoint();
 }
 
 } // namespace zelvik::vault

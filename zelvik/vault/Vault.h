@@ -148,11 +148,15 @@ private:
     void tombstoneLocked(EntityRow row, const Json &content);
     // Writes new content as the next revision by this device.
     void rewriteLocked(EntityRow row, const Json &content);
-    std::optional<std::string> resolveLocked(const std::string &reference);
+    // The secret behind a reference. With `vaultId`, a field reference resolves only to an
+    // entity of that vault (what memory holds for deleted entities still serves).
+    std::optional<std::string> resolveLocked(const std::string &reference, const std::string *vaultId = nullptr);
     // A refusal text when entities of the vault may only be read; throws for an unknown vault.
     std::optional<std::string> writeRefusalLocked(const std::string &vaultId);
-    // Parses, checks and resolves references; gives the text to seal or throws the refusal.
-    std::string preparedContentLocked(std::string_view recordType, std::string_view content);
+    // Parses, checks and resolves the references at the record type's secret fields against
+    // the vault written to; gives the text to seal or throws the refusal.
+    std::string preparedContentLocked(const std::string &vaultId, std::string_view recordType,
+                                      std::string_view content);
     EntityRow newRow(const std::string &vaultId, const std::string &recordType) const;
     void notifyChanged();
     void replaceKitLocked(std::string_view password, NewKit &kit);

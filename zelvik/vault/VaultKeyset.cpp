@@ -7,6 +7,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace zelvik::vault {
 
 namespace {
@@ -36,6 +38,33 @@ crypto::SecureBytes unwrap(storage::SqliteDatabase &db, std::string_view name, s
         master.size() != kMasterKeySize)
         return {};
     return master;
+}
+
+// The password-hashing cost stored in the file is not trusted: a cost above these would make
+// unlocking hang or exhaust memory, so such a file is refused as damaged.
+constexpr uint64_t kMaxOpsLimit = 16;
+constexpr uint64_t kMaxMemLimit = 1024ull * 1024 * 1024;
+
+crypto::Sodium::PasswordCost storedCost(storage::SqliteDatabase &db)
+{
+    const crypto::Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
+                                            readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
+    if (cost.opsLimit > kMaxOpsLimit || cost.memLimit > kMaxMemLimit)
+        throw VaultError("the vault asks for a password-hashing cost above what Quorvane allows (at most " +
+                         std::to_string(kMaxOpsLimit) + " passes over " + std::to_string(kMaxMemLimit >> 20) +
+                         " MiB), so it is refused as damaged");
+    return cost;
+}
+
+// A new wrapping never takes over a cost below the standard one (a file may have been given a
+// low cost by someone else), whatever the file held.
+crypto::Sodium::PasswordCost rewrapCost(storage::SqliteDatabase &db)
+{
+    crypto::Sodium::PasswordCost cost = storedCost(db);
+    const crypto::Sodium::PasswordCost floor = crypto::Sodium::standardCost();
+    cost.opsLimit = std::max(cost.opsLimit, floor.opsLimit);
+    cost.memLimit = std::max(cost.memLimit, floor.memLimit);
+    return cost;
 }
 
 } // namespace
@@ -111,18 +140,14 @@ void VaultKeyset::changePassword(storage::SqliteDatabase &db, std::string_view v
                                  const crypto::SecureBytes &masterKey, std::string_view newPassword,
                                  std::string_view secretKey)
 {
-    crypto::Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
-                                      readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
-    writePasswordWrap(db, vaultUuid, masterKey, newPassword, secretKey, cost);
+    writePasswordWrap(db, vaultUuid, masterKey, newPassword, secretKey, rewrapCost(db));
 }
 
 crypto::SecureBytes VaultKeyset::passwordWrapKey(storage::SqliteDatabase &db, std::string_view password,
                                                  std::string_view secretKey)
 {
     const auto salt = VaultSchema::requiredMeta(db, "kdf_salt");
-    const crypto::Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
-                                            readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
-    const crypto::SecureBytes stretched = crypto::Sodium::passwordKey(password, salt, cost);
+    const crypto::SecureBytes stretched = crypto::Sodium::passwordKey(password, salt, storedCost(db));
     return crypto::Sodium::keyedHash(stretched,
                                      crypto::Sodium::asBytes("zelvik-two-secrets-1|" + std::string(secretKey)));
 }
@@ -157,13 +182,30 @@ bool VaultKeyset::isVaultSecretKey(storage::SqliteDatabase &db, std::string_view
     return check.size() == given.size() && sodium_memcmp(check.data(), given.data(), check.size()) == 0;
 }
 
+bool VaultKeyset::matchesCheck(storage::SqliteDatabase &db, const char *name, std::string_view secretKey)
+{
+    const auto check = VaultSchema::meta(db, name);
+    if (!check) return false;
+    const auto given = secretKeyCheck(secretKey);
+    return check->size() == given.size() && sodium_memcmp(check->data(), given.data(), check->size()) == 0;
+}
+
+void VaultKeyset::dropPreviousKit(storage::SqliteDatabase &db)
+{
+    VaultSchema::removeMeta(db, "wrap_recovery_previous");
+    VaultSchema::removeMeta(db, "secret_key_check_previous");
+}
+
 crypto::SecureBytes VaultKeyset::openWithRecovery(storage::SqliteDatabase &db, std::string_view vaultUuid,
                                                   std::string_view recoveryCode, std::string_view secretKey)
 {
-    if (!isVaultSecretKey(db, secretKey))
-        throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
-    crypto::SecureBytes master = unwrap(db, "wrap_recovery", "recovery", vaultUuid,
-                                        recoveryWrapKey(recoveryCode, secretKey));
+    // The kit of before a replacement opens the vault until the new kit has been seen, so that
+    // a process that dies between the replacement and showing the new kit locks nobody out.
+    const char *wrap = nullptr;
+    if (isVaultSecretKey(db, secretKey)) wrap = "wrap_recovery";
+    else if (matchesCheck(db, "secret_key_check_previous", secretKey)) wrap = "wrap_recovery_previous";
+    if (!wrap) throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
+    crypto::SecureBytes master = unwrap(db, wrap, "recovery", vaultUuid, recoveryWrapKey(recoveryCode, secretKey));
     if (master.empty()) throw VaultError("recovery_code_wrong", "This recovery code does not open this vault.");
     return master;
 }
@@ -173,9 +215,13 @@ void VaultKeyset::replaceKit(storage::SqliteDatabase &db, std::string_view vault
 {
     kit.secretKey = KitCodes::newSecretKey();
     kit.recoveryCode = KitCodes::newRecoveryCode();
-    const crypto::Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
-                                            readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
-    writePasswordWrap(db, vaultUuid, masterKey, password, kit.secretKey, cost);
+    // The kit the owner holds stays a way in until the new one has been seen. When an unseen
+    // kit is replaced again, the one kept is still the last kit the owner saw.
+    if (!VaultSchema::meta(db, "wrap_recovery_previous")) {
+        VaultSchema::setMeta(db, "wrap_recovery_previous", VaultSchema::requiredMeta(db, "wrap_recovery"));
+        VaultSchema::setMeta(db, "secret_key_check_previous", VaultSchema::requiredMeta(db, "secret_key_check"));
+    }
+    writePasswordWrap(db, vaultUuid, masterKey, password, kit.secretKey, rewrapCost(db));
     VaultSchema::setMeta(db, "wrap_recovery",
                          crypto::Sodium::seal(masterKey.bytes(),
                                               crypto::Sodium::asBytes(wrapContext("recovery", vaultUuid)),

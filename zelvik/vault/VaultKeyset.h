@@ -50,13 +50,16 @@ public:
     static crypto::SecureBytes openWithRecovery(storage::SqliteDatabase &db, std::string_view vaultUuid,
                                                 std::string_view recoveryCode, std::string_view secretKey);
     // A new Secret Key and recovery code for the same master key, with `password` as the
-    // password from now on; the codes of before open the vault no more.
+    // password from now on. The kit of before still opens the vault by recovery until
+    // `dropPreviousKit` (once the new kit has been seen); the password needs the new Secret Key.
     static void replaceKit(storage::SqliteDatabase &db, std::string_view vaultUuid,
                            const crypto::SecureBytes &masterKey, std::string_view password, NewKit &kit);
+    static void dropPreviousKit(storage::SqliteDatabase &db);
     // Whether the canonical Secret Key is the one this vault was made with.
     static bool isVaultSecretKey(storage::SqliteDatabase &db, std::string_view secretKey);
 
 private:
+    static bool matchesCheck(storage::SqliteDatabase &db, const char *name, std::string_view secretKey);
     static crypto::SecureBytes passwordWrapKey(storage::SqliteDatabase &db, std::string_view password,
                                                std::string_view secretKey);
     static void writePasswordWrap(storage::SqliteDatabase &db, std::string_view vaultUuid,

@@ -4,6 +4,7 @@
 
 #include "zelvik/storage/SqliteDatabase.h"
 #include "zelvik/storage/SqliteStatement.h"
+#include "zelvik/vault/CrashPoints.h"
 #include "zelvik/vault/KitCodes.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultKeyset.h"
@@ -91,11 +92,20 @@ void Vault::replaceKitLocked(std::string_view password, NewKit &kit)
     {
         storage::SqliteDatabase::Transaction transaction(*_db);
         VaultKeyset::replaceKit(*_db, _vaultUuid, _masterKey, password, fresh);
-        _secretKey = crypto::SecureBytes::fromText(fresh.secretKey);
-        if (VaultKeyset::isRemembered(*_db)) sealRememberedKeyLocked();
-        setUnseenKitLocked(fresh);
-        transaction.commit();
+        crypto::SecureBytes secretKey = crypto::SecureBytes::fromText(fresh.secretKey);
+        std::swap(_secretKey, secretKey);
+        try {
+            if (VaultKeyset::isRemembered(*_db)) sealRememberedKeyLocked();
+            setUnseenKitLocked(fresh);
+            transaction.commit();
+        } catch (...) {
+            std::swap(_secretKey, secretKey);
+            throw;
+        }
     }
+    CrashPoints::reach("kit-replaced");
+    // The wrappings of before are gone from the file, not only from its tables.
+    _db->checkpoint();
     kit = std::move(fresh);
 }
 
@@ -137,7 +147,14 @@ std::optional<NewKit> Vault::unseenKit()
 void Vault::kitSeen()
 {
     std::lock_guard lock(_mutex);
-    VaultSchema::removeMeta(*_db, "unseen_kit");
+    {
+        storage::SqliteDatabase::Transaction transaction(*_db);
+        VaultSchema::removeMeta(*_db, "unseen_kit");
+        // The kit seen before this one opens the vault no more.
+        VaultKeyset::dropPreviousKit(*_db);
+        transaction.commit();
+    }
+    _db->checkpoint();
 }
 
 uint64_t Vault::pendingChanges()

@@ -41,7 +41,7 @@ Vault::MergeCount Vault::mergeIntoPersonal(const std::vector<PlainEntity> &entit
             }
             EntityRow row = newRow(_personalVaultId, entity.recordType);
             row.id = entity.id;
-            insertLocked(row, preparedContentLocked(entity.recordType, entity.content.dump()));
+            insertLocked(row, preparedContentLocked(_personalVaultId, entity.recordType, entity.content.dump()));
             if (entity.deviceOnly) writeDeviceOnlyLocked(entity.id, *entity.deviceOnly);
             ++count.merged;
         }
