@@ -206,27 +206,28 @@ const Seconds shortWait{30};
 const Seconds bulkWait{120};
 
 // Each round the server prints one block and a mark in a single write, then waits for a key.
-// Blocks larger than one socket read of libssh complete a packet on whichever read comes last;
-// the mark must be shown while the server is quiet, not when the next key wakes the session.
+// libssh reads the socket a few KiB per call, so a larger packet is completed by whichever call
+// reads last; when that is the read of the other stream, the data waits in libssh's buffers,
+// unseen by poll(2). The mark must be shown while the server is quiet, not at the next key.
 TEST_F(SshFlowTest, OutputBeforeAQuietSpellIsShownAtOnce)
 {
-    const std::string sizes = "100 2000 4000 5000 7000 9000 11000 13000 15000 17000 20000 23000 26000 30000 "
-                              "40000 50000 60000 1000000 3000000";
-    const std::string command = "stty raw -echo; for n in " + sizes +
+    // Around and well past the sizes of a socket read, a packet and the relay's buffer.
+    const size_t sizes[] = {100,   2000,  4000,  5000,  7000,  9000,  11000, 13000,   15000,  17000,
+                            20000, 23000, 26000, 30000, 40000, 50000, 60000, 1000000, 3000000};
+    std::string list;
+    for (size_t size : sizes) list += " " + std::to_string(size);
+    const std::string command = "stty raw -echo; for n in" + list +
         "; do { head -c $n /dev/zero | tr '\\0' x; echo end-$n; } | dd bs=4M iflag=fullblock count=1 "
         "2>/dev/null; head -c 1 >/dev/null; done";
     for (Route route : routes) {
         SCOPED_TRACE(routeName(route));
         LiveSession run(config(route, command));
-        size_t from = 0;
         bool allShown = true;
-        while (allShown && from < sizes.size()) {
-            size_t space = sizes.find(' ', from);
-            if (space == std::string::npos) space = sizes.size();
-            const std::string mark = "end-" + sizes.substr(from, space - from) + "\n";
-            from = space + 1;
+        for (size_t size : sizes) {
+            const std::string mark = "end-" + std::to_string(size) + "\n";
             allShown = run.listener().waitOutput(mark, shortWait);
             EXPECT_TRUE(allShown) << "not shown while the server waits: " << mark;
+            if (!allShown) break;
             run.session().write(".");
         }
         if (!allShown) continue;
