@@ -108,8 +108,8 @@ bool isCbc(std::string_view cipher) { return endsWith(cipher, "-cbc") || contain
 bool isPostQuantum(std::string_view kex)
 {
     // Hybrids of a post-quantum KEM with a classical exchange: sntrup761x25519-sha512 (OpenSSH
-    // 8.5 onwards, RFC-to-be draft-josefsson-ntruprime-ssh) and the ML-KEM hybrids
-    // (draft-ietf-sshm-mlkem-hybrid-kex: mlkem768x25519-sha256 and its NIST curve siblings).
+    // 8.5 onwards) and the ML-KEM hybrids (mlkem768x25519-sha256 from OpenSSH 9.9, and the
+    // NIST curve variants of draft-ietf-sshm-mlkem-hybrid-kex).
     return startsWith(kex, "sntrup") || startsWith(kex, "mlkem");
 }
 
