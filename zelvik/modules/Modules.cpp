@@ -2,7 +2,7 @@
 
 #include "zelvik/Dispatcher.h"
 #include "zelvik/agent/AgentRulesOps.h"
-#include "zelvik/modules/Declarations.h"
+#include "zelvik/gen/Declarations.h"
 #include "zelvik/modules/IdSource.h"
 #include "zelvik/protect/ServerAuditOps.h"
 #include "zelvik/session/ShellSetupOps.h"
