@@ -45,12 +45,15 @@ bool isDownloader(std::string_view name)
     return false;
 }
 
-bool mentionsDownload(std::string_view text)
+bool mentionsDownload(std::string_view text, int depth = 0)
 {
     const ShellLine line = ShellLine::parse(text);
     for (const ShellCommand &c : line.commands)
         for (const ShellWord &w : c.words)
             if (isDownloader(commandName(w.text))) return true;
+    if (depth < CommandGuard::kMaxDepth)
+        for (const std::string &inner : line.substitutions)
+            if (mentionsDownload(inner, depth + 1)) return true;
     return false;
 }
 

@@ -372,7 +372,8 @@ void docker(const Args &a, Findings &f)
 
 void kubectl(const Args &a, Findings &f)
 {
-    const std::string sub = a.first();
+    const std::string sub = a.first({"-n", "--namespace", "--context", "--cluster", "--kubeconfig", "-s", "--server",
+                                     "--user", "--token", "-l", "--selector"});
     if (sub == "delete") f.add("guard.kubectl-delete");
     else if (oneOf(sub, {"drain", "cordon", "taint"}) || (sub == "scale" && a.has({"--replicas=0"})) ||
              (sub == "rollout" && a.has({"restart", "undo"})) || (sub == "replace" && a.longFlag("force")))

@@ -82,6 +82,21 @@ std::string Args::first() const
     return {};
 }
 
+std::string Args::first(std::initializer_list<std::string_view> optionsWithValue) const
+{
+    for (size_t i = 0; i < _w.size(); ++i) {
+        const std::string &w = _w[i];
+        if (w.empty()) continue;
+        if (w[0] != '-') return w;
+        for (std::string_view o : optionsWithValue)
+            if (w == o) {
+                ++i;
+                break;
+            }
+    }
+    return {};
+}
+
 Args Args::after(std::string_view word) const
 {
     auto at = std::find(_w.begin(), _w.end(), word);

@@ -46,6 +46,8 @@ public:
     std::vector<std::string> operands() const;
     // The first word that is not an option: a subcommand.
     std::string first() const;
+    // The same, skipping the values of the options named (which take the next word).
+    std::string first(std::initializer_list<std::string_view> optionsWithValue) const;
     // Words after the first occurrence of `word`.
     Args after(std::string_view word) const;
 
