@@ -6,8 +6,8 @@ Writes, under the repository root:
   core_api/wire/ops/<Module>Ops.h           one descriptor per operation
   core_api/wire/ops/AllOps.h                every descriptor in one type list
   core_api/modules/<Module>.h, .cpp         one typed function per operation
-  zelvik/modules/<Module>Module.cpp         declares every operation of a module to the dispatcher
-  zelvik/modules/Declarations.h, .cpp       the declaring functions and declareAllModules()
+  zelvik/gen/<Module>Module.cpp             declares every operation of a module to the dispatcher
+  zelvik/gen/Declarations.h, .cpp           the declaring functions and declareAllModules()
   tests/core_api/bindings/RecordTypes.h     every record, enum and union in one type list
 
 Usage: generate.py [--check] [--index FILE]
@@ -510,7 +510,7 @@ def module_source(module, stem, op_list, types):
 
 
 def zelvik_module_source(module, stem, op_list):
-    out = [BANNER, '', '#include "zelvik/modules/Declarations.h"', '', '#include "zelvik/Implement.h"',
+    out = [BANNER, '', '#include "zelvik/gen/Declarations.h"', '', '#include "zelvik/Implement.h"',
            '#include "core_api/wire/ops/%sOps.h"' % stem, '', 'namespace zelvik {', '']
     out.append('void declare%sModule(Dispatcher &d)' % stem)
     out.append('{')
@@ -535,7 +535,7 @@ def declarations_header(modules):
 
 
 def declarations_source(modules):
-    out = [BANNER, '', '#include "zelvik/modules/Declarations.h"', '', 'namespace zelvik {', '',
+    out = [BANNER, '', '#include "zelvik/gen/Declarations.h"', '', 'namespace zelvik {', '',
            'void declareAllModules(Dispatcher &d)', '{']
     for m, stem in modules:
         out.append('    declare%sModule(d);' % stem)
@@ -596,9 +596,9 @@ def generate():
         files['core_api/wire/ops/%sOps.h' % stem] = ops_header(m, stem, op_list, home, stems)
         files['core_api/modules/%s.h' % stem] = module_header(m, stem, op_list, home, stems, types)
         files['core_api/modules/%s.cpp' % stem] = module_source(m, stem, op_list, types)
-        files['zelvik/modules/%sModule.cpp' % stem] = zelvik_module_source(m, stem, op_list)
-    files['zelvik/modules/Declarations.h'] = declarations_header(modules)
-    files['zelvik/modules/Declarations.cpp'] = declarations_source(modules)
+        files['zelvik/gen/%sModule.cpp' % stem] = zelvik_module_source(m, stem, op_list)
+    files['zelvik/gen/Declarations.h'] = declarations_header(modules)
+    files['zelvik/gen/Declarations.cpp'] = declarations_source(modules)
     files['core_api/wire/ops/AllOps.h'] = all_ops_header(modules, ops)
     files['tests/core_api/bindings/RecordTypes.h'] = record_types_header(modules, types, home, stems)
     return files, ops

@@ -1,6 +1,6 @@
 #include "zelvik/keys/PublicKeys.h"
 
-#include "zelvik/ssh/Base64.h"
+#include "zelvik/transport/ssh/Base64.h"
 
 #include <libssh/libssh.h>
 

@@ -2,8 +2,8 @@
 
 #include "zelvik/Dispatcher.h"
 #include "zelvik/agent/AgentRulesOps.h"
+#include "zelvik/gen/Declarations.h"
 #include "zelvik/keys/KeyToolsOps.h"
-#include "zelvik/modules/Declarations.h"
 #include "zelvik/modules/IdSource.h"
 #include "zelvik/protect/ProtectOps.h"
 #include "zelvik/session/ShellSetupOps.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "zelvik/Implement.h"
-#include "zelvik/ssh/LocalPtySession.h"
-#include "zelvik/ssh/SessionListener.h"
-#include "zelvik/ssh/SshSession.h"
+#include "zelvik/transport/pty/LocalPtySession.h"
+#include "zelvik/transport/SessionListener.h"
+#include "zelvik/transport/ssh/SshSession.h"
 #include "zelvik/terminal/Emulator.h"
 #include "zelvik/terminal/EmulatorListener.h"
 

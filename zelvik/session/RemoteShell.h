@@ -5,7 +5,7 @@
 // answer comes back on one of the core's worker threads, never on the session's own thread, so
 // callers may take their time and chain further commands.
 
-#include "zelvik/ssh/RemoteCommand.h"
+#include "zelvik/transport/RemoteCommand.h"
 
 #include <cstdint>
 #include <functional>

@@ -6,7 +6,7 @@
 // cannot be read fails the import, so that "no history found" is never said by mistake.
 
 #include "zelvik/Implement.h"
-#include "zelvik/ssh/RemoteCommand.h"
+#include "zelvik/transport/RemoteCommand.h"
 
 #include "core_api/wire/records/ShellRecords.h"
 

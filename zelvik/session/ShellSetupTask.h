@@ -7,7 +7,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/shell/ShellSetupPlans.h"
-#include "zelvik/ssh/RemoteCommand.h"
+#include "zelvik/transport/RemoteCommand.h"
 
 #include "core_api/wire/records/ShellRecords.h"
 

@@ -3,7 +3,7 @@
 #include "zelvik/Implement.h"
 #include "zelvik/session/CoreSession.h"
 #include "zelvik/session/SessionRegistry.h"
-#include "zelvik/ssh/QuestionRouter.h"
+#include "zelvik/transport/ssh/QuestionRouter.h"
 
 #include "core_api/wire/ops/ShellOps.h"
 #include "core_api/wire/ops/TerminalOps.h"

@@ -3,9 +3,9 @@
 // at once while the terminal keeps working, time-outs and the end of the session.
 
 #include "tests/support/sshd/TestSshd.h"
-#include "zelvik/ssh/QuestionRouter.h"
-#include "zelvik/ssh/SessionListener.h"
-#include "zelvik/ssh/SshSession.h"
+#include "zelvik/transport/ssh/QuestionRouter.h"
+#include "zelvik/transport/SessionListener.h"
+#include "zelvik/transport/ssh/SshSession.h"
 
 #include <gtest/gtest.h>
 

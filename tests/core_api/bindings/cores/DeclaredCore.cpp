@@ -2,7 +2,7 @@
 // the bindings' tests can call each operation by its descriptor and see the dispatcher name it.
 
 #include "zelvik/Dispatcher.h"
-#include "zelvik/modules/Declarations.h"
+#include "zelvik/gen/Declarations.h"
 #include "zelvik/modules/Modules.h"
 
 namespace zelvik {

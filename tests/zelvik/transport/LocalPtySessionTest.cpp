@@ -1,0 +1,126 @@
+// LocalPtySession with a real shell on a real pseudo-terminal.
+
+#include "zelvik/transport/pty/LocalPtySession.h"
+#include "tests/zelvik/transport/RecordingListener.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+using namespace zelvik::ssh;
+using qv::test::RecordingListener;
+
+namespace {
+
+class LocalPtySessionTest : public ::testing::Test {
+protected:
+    // A plain POSIX shell keeps the output free of the user's prompt settings.
+    static LocalShellConfig shellConfig()
+    {
+        LocalShellConfig config;
+        config.shell = "/bin/sh";
+        config.env = {{"PS1", "$ "}, {"QV_MARK", "pty-ok"}};
+        return config;
+    }
+
+    QuestionRouter _router;
+    RecordingListener _listener{_router};
+};
+
+TEST_F(LocalPtySessionTest, EchoesTypedInputAndEndsWithTheShellsExitStatus)
+{
+    LocalPtySession session(shellConfig(), _listener);
+    session.start();
+    ASSERT_TRUE(_listener.waitConnected());
+    session.write("echo \"$QV_MARK $TERM\"\n");
+    // The terminal echoes the typed line, then the shell prints the expansion.
+    EXPECT_TRUE(_listener.waitOutput("echo \"$QV_MARK $TERM\""));
+    EXPECT_TRUE(_listener.waitOutput("pty-ok xterm-256color"));
+    session.write("exit 5\n");
+    auto end = _listener.waitClosed();
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(end->error);
+    EXPECT_EQ(end->exitStatus, 5);
+    EXPECT_EQ(_listener.closedCount(), 1);
+    EXPECT_FALSE(session.asksSecret());
+}
+
+TEST_F(LocalPtySessionTest, SizeFollowsResize)
+{
+    LocalShellConfig config = shellConfig();
+    config.cols = 100;
+    config.rows = 30;
+    LocalPtySession session(config, _listener);
+    session.start();
+    ASSERT_TRUE(_listener.waitConnected());
+    session.write("stty size\n");
+    EXPECT_TRUE(_listener.waitOutput("30 100"));
+    session.resize(57, 19);
+    session.write("stty size\n");
+    EXPECT_TRUE(_listener.waitOutput("19 57"));
+}
+
+TEST_F(LocalPtySessionTest, TellsWhenAProgramWaitsForASecret)
+{
+    LocalPtySession session(shellConfig(), _listener);
+    session.start();
+    ASSERT_TRUE(_listener.waitConnected());
+    EXPECT_FALSE(session.asksSecret());
+    // As a password prompt leaves the terminal: echo off, lines still read whole. The markers are
+    // computed so that the echoed command line cannot match them.
+    session.write("stty -echo; echo hidden-$((1+1))\n");
+    ASSERT_TRUE(_listener.waitOutput("hidden-2"));
+    EXPECT_TRUE(session.asksSecret());
+    session.write("stty echo; echo shown-$((2+2))\n");
+    ASSERT_TRUE(_listener.waitOutput("shown-4"));
+    EXPECT_FALSE(session.asksSecret());
+}
+
+TEST_F(LocalPtySessionTest, ALineEditorsPromptIsNoSecretQuestion)
+{
+    if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed";
+    LocalShellConfig config = shellConfig();
+    config.shell = "/bin/bash";
+    LocalPtySession session(config, _listener);
+    session.start();
+    ASSERT_TRUE(_listener.waitConnected());
+    session.write("echo ready-$((3+3))\n");
+    ASSERT_TRUE(_listener.waitOutput("ready-6"));
+    // readline turns echo off at its prompt but edits the line itself; the prompt shows once
+    // readline has set the terminal up.
+    session.write("PS1='<ps-$((5+5))>'\n");
+    ASSERT_TRUE(_listener.waitOutput("<ps-10>"));
+    EXPECT_FALSE(session.asksSecret());
+}
+
+TEST_F(LocalPtySessionTest, CloseHangsUpTheShellAndEndsCleanly)
+{
+    LocalPtySession session(shellConfig(), _listener);
+    session.start();
+    ASSERT_TRUE(_listener.waitConnected());
+    session.write("echo up\n");
+    ASSERT_TRUE(_listener.waitOutput("up"));
+    const pid_t shell = session.shellPid();
+    ASSERT_GT(shell, 0);
+    session.close();
+    auto end = _listener.waitClosed();
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(end->error);
+    EXPECT_EQ(_listener.closedCount(), 1);
+    EXPECT_NE(kill(shell, 0), 0); // reaped: the process is gone
+}
+
+TEST_F(LocalPtySessionTest, AShellThatCannotStartStillEndsTheSession)
+{
+    LocalShellConfig config = shellConfig();
+    config.shell = "/nonexistent/shell";
+    LocalPtySession session(config, _listener);
+    session.start();
+    auto end = _listener.waitClosed();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exitStatus, 127); // exec failed in the child
+    EXPECT_EQ(_listener.closedCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// Signing in with the kinds of key the app holds: keys with a passphrase, certificates and
+// device keys whose signatures come from the app.
+
+#include "tests/support/sshd/TestSshd.h"
+#include "tests/zelvik/transport/OpenDescriptors.h"
+#include "tests/zelvik/transport/RecordingListener.h"
+#include "zelvik/transport/ssh/Base64.h"
+#include "zelvik/transport/ssh/ErrorTexts.h"
+#include "zelvik/transport/ssh/SshSession.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace zelvik::ssh;
+using qv::test::RecordingListener;
+using qv::test::TestSshd;
+
+namespace {
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    std::string text = out.str();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// SSH wire string (RFC 4251 section 5).
+std::string sshString(const std::string &bytes)
+{
+    std::string out;
+    const auto n = static_cast<uint32_t>(bytes.size());
+    out += char(n >> 24);
+    out += char(n >> 16);
+    out += char(n >> 8);
+    out += char(n);
+    return out + bytes;
+}
+
+class SshSignInTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/qv-keys-XXXXXX";
+        _keys = mkdtemp(pattern);
+        // A certificate authority the server trusts, and two keys of our own: one only certified,
+        // one with a passphrase.
+        ASSERT_EQ(TestSshd::runProgram({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", _keys + "/ca"}),
+                  0);
+        ASSERT_EQ(
+            TestSshd::runProgram({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", _keys + "/certified"}),
+            0);
+        ASSERT_EQ(TestSshd::runProgram(
+                      {"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "correct horse", "-f", _keys + "/locked"}),
+                  0);
+        TestSshd::Options options;
+        options.passwordUser = false;
+        options.extraConfig = {"TrustedUserCAKeys " + _keys + "/ca.pub"};
+        _sshd = std::make_unique<TestSshd>(options);
+        _sshd->start();
+        ASSERT_EQ(TestSshd::runProgram({"/usr/bin/ssh-keygen", "-q", "-s", _keys + "/ca", "-I", "qv-test", "-n",
+                                        _sshd->userName(), "-V", "-5m:+1h", _keys + "/certified.pub"}),
+                  0);
+        _sshd->authorizeKey(readFile(_keys + "/locked.pub"));
+        ASSERT_EQ(sodium_init() >= 0, true);
+    }
+
+    static void TearDownTestSuite()
+    {
+        _sshd.reset();
+        TestSshd::runProgram({"/bin/rm", "-rf", _keys});
+    }
+
+    static SshHopConfig hop(std::vector<SshAuth> auths)
+    {
+        SshHopConfig hop;
+        hop.address = _sshd->address();
+        hop.port = _sshd->port();
+        hop.username = _sshd->userName();
+        hop.auths = std::move(auths);
+        hop.knownKeys = {{"ssh-ed25519", _sshd->hostPublicKey()}};
+        return hop;
+    }
+
+    // Runs `id -un` on the server; the session's end.
+    std::optional<SessionEnd> run(std::vector<SshAuth> auths)
+    {
+        SshOpenConfig config;
+        config.hop = hop(std::move(auths));
+        config.command = "id -un";
+        SshSession session(config, _listener, _router);
+        session.start();
+        return _listener.waitClosed();
+    }
+
+    static std::string _keys;
+    static std::unique_ptr<TestSshd> _sshd;
+    QuestionRouter _router;
+    RecordingListener _listener{_router};
+};
+
+std::string SshSignInTest::_keys;
+std::unique_ptr<TestSshd> SshSignInTest::_sshd;
+
+TEST_F(SshSignInTest, KeyWithItsPassphrase)
+{
+    auto end = run({KeyAuth{readFile(_keys + "/locked"), std::string("correct horse")}});
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(end->error) << *end->error;
+    EXPECT_NE(_listener.output().find(_sshd->userName()), std::string::npos);
+}
+
+TEST_F(SshSignInTest, KeyWithAWrongPassphraseIsNotValid)
+{
+    auto end = run({KeyAuth{readFile(_keys + "/locked"), std::string("wrong")}});
+    ASSERT_TRUE(end && end->error);
+    EXPECT_NE(end->error->find(ErrorTexts::authenticationFailed), std::string::npos) << *end->error;
+    EXPECT_NE(end->error->find(ErrorTexts::keyNotValid), std::string::npos) << *end->error;
+}
+
+TEST_F(SshSignInTest, CertificateSignedByATrustedAuthority)
+{
+    const std::string pem = readFile(_keys + "/certified");
+    {
+        SCOPED_TRACE("the key alone is not authorised");
+        QuestionRouter router;
+        RecordingListener listener(router);
+        SshOpenConfig config;
+        config.hop = hop({KeyAuth{pem, std::nullopt}});
+        SshSession session(config, listener, router);
+        session.start();
+        auto end = listener.waitClosed();
+        ASSERT_TRUE(end && end->error);
+    }
+    auto end = run({CertificateAuth{pem, std::nullopt, readFile(_keys + "/certified-cert.pub")}});
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(end->error) << *end->error;
+    EXPECT_EQ(end->exitStatus, 0);
+}
+
+TEST_F(SshSignInTest, DeviceKeySignsThroughTheApp)
+{
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(publicKey, secretKey);
+    const std::string blob = sshString("ssh-ed25519") +
+        sshString(std::string(reinterpret_cast<char *>(publicKey), sizeof publicKey));
+    const std::string line = "ssh-ed25519 " + Base64::encode(blob);
+    _sshd->authorizeKey(line);
+
+    std::vector<DeviceSignRequest> asked;
+    _listener.signAnswer = [&](const DeviceSignRequest &request) -> std::optional<std::string> {
+        asked.push_back(request);
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(request.data.data()),
+                             request.data.size(), secretKey);
+        // An SSH signature blob (RFC 8709 section 6).
+        return sshString("ssh-ed25519") + sshString(std::string(reinterpret_cast<char *>(signature), sizeof signature));
+    };
+    const size_t descriptors = qv::test::openDescriptors();
+    auto end = run({DeviceKeyAuth{line, "device-key-1"}});
+    EXPECT_EQ(qv::test::openDescriptors(), descriptors); // the agent's socket pair is gone
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(end->error) << *end->error;
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].keyRef, "device-key-1");
+    EXPECT_EQ(asked[0].login, _sshd->userName() + "@" + _sshd->address());
+    EXPECT_FALSE(asked[0].data.empty());
+}
+
+TEST_F(SshSignInTest, DeviceKeyWithoutASignatureFails)
+{
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(publicKey, secretKey);
+    const std::string line = "ssh-ed25519 " +
+        Base64::encode(sshString("ssh-ed25519") +
+                       sshString(std::string(reinterpret_cast<char *>(publicKey), sizeof publicKey)));
+    _sshd->authorizeKey(line);
+    _listener.signAnswer = [](const DeviceSignRequest &) { return std::nullopt; }; // not on this device
+    {
+        SCOPED_TRACE("alone");
+        auto end = run({DeviceKeyAuth{line, "device-key-2"}});
+        ASSERT_TRUE(end && end->error);
+        EXPECT_NE(end->error->find(ErrorTexts::authenticationFailed), std::string::npos) << *end->error;
+    }
+    {
+        SCOPED_TRACE("followed by a key that works");
+        QuestionRouter router;
+        RecordingListener listener(router);
+        listener.signAnswer = _listener.signAnswer;
+        SshOpenConfig config;
+        config.hop = hop({DeviceKeyAuth{line, "device-key-2"}, KeyAuth{_sshd->userPrivateKey(), std::nullopt}});
+        config.command = "true";
+        SshSession session(config, listener, router);
+        session.start();
+        auto end = listener.waitClosed();
+        ASSERT_TRUE(end);
+        EXPECT_FALSE(end->error) << *end->error;
+    }
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// The small parts under the transports: base64, character sets, the question router and server
+// key matching.
+
+#include "zelvik/transport/ssh/Base64.h"
+#include "zelvik/transport/CharsetCodec.h"
+#include "zelvik/transport/ConnectError.h"
+#include "zelvik/transport/ssh/QuestionRouter.h"
+#include "zelvik/transport/ssh/ServerKey.h"
+#include "zelvik/transport/SessionInbox.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace zelvik::ssh;
+
+namespace {
+
+TEST(Base64Test, EncodesAndDecodesRfc4648Vectors)
+{
+    const std::pair<const char *, const char *> vectors[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto &[plain, encoded] : vectors) {
+        EXPECT_EQ(Base64::encode(plain), encoded);
+        EXPECT_EQ(Base64::decode(encoded), std::string(plain));
+    }
+    EXPECT_EQ(Base64::decode("Zm9vYg"), std::string("foob")); // padding may be left out
+    EXPECT_FALSE(Base64::decode("Zm9v!"));
+    EXPECT_FALSE(Base64::decode("Z"));
+}
+
+TEST(CharsetCodecTest, ConvertsBetweenTheServersSetAndUtf8)
+{
+    CharsetCodec latin1(std::string("ISO-8859-1"));
+    EXPECT_FALSE(latin1.isPassThrough());
+    EXPECT_EQ(latin1.decode("caf\xe9 \x1b[1m"), "caf\xc3\xa9 \x1b[1m"); // controls pass unchanged
+    EXPECT_EQ(latin1.encode("caf\xc3\xa9"), "caf\xe9");
+    EXPECT_EQ(latin1.encode("\xe2\x82\xac!"), "?!"); // the euro sign is not in Latin-1
+}
+
+TEST(CharsetCodecTest, KeepsASequenceCutBetweenReads)
+{
+    CharsetCodec eucJp(std::string("EUC-JP"));
+    // "日本" in EUC-JP is C6 FC CB DC; the first read ends inside the second character.
+    EXPECT_EQ(eucJp.decode("\xc6\xfc\xcb"), "\xe6\x97\xa5");
+    EXPECT_EQ(eucJp.decode("\xdc"), "\xe6\x9c\xac");
+}
+
+TEST(CharsetCodecTest, Utf8PassesThroughAndUnknownSetsFail)
+{
+    for (const char *name : {"UTF-8", "utf8", ""}) {
+        CharsetCodec codec{std::string(name)};
+        EXPECT_TRUE(codec.isPassThrough()) << name;
+        EXPECT_EQ(codec.decode("\xff raw"), "\xff raw");
+    }
+    EXPECT_TRUE(CharsetCodec(std::nullopt).isPassThrough());
+    EXPECT_THROW(CharsetCodec(std::string("NO-SUCH-SET")), ConnectError);
+}
+
+TEST(QuestionRouterTest, AnswersReachTheirOwnQuestionOnce)
+{
+    QuestionRouter router;
+    SessionInbox inbox;
+    auto hostKey = router.open(QuestionRouter::Kind::hostKey, inbox);
+    auto prompts = router.open(QuestionRouter::Kind::prompts, inbox);
+    EXPECT_NE(hostKey->requestId(), prompts->requestId());
+
+    EXPECT_FALSE(router.answerPrompts(hostKey->requestId(), std::vector<std::string>{"x"})); // wrong kind
+    EXPECT_FALSE(router.answerHostKey(999999, true));                                        // unknown id
+    EXPECT_TRUE(router.answerHostKey(hostKey->requestId(), true));
+    EXPECT_FALSE(router.answerHostKey(hostKey->requestId(), false)); // the first answer stands
+    EXPECT_EQ(std::get<bool>(router.wait(hostKey, inbox)), true);
+    EXPECT_FALSE(router.answerHostKey(hostKey->requestId(), true)); // closed by the wait
+
+    std::thread app([&] { router.answerPrompts(prompts->requestId(), std::nullopt); });
+    const auto answer = std::get<QuestionRouter::PromptAnswers>(router.wait(prompts, inbox));
+    app.join();
+    EXPECT_FALSE(answer.has_value()); // a refusal stays a refusal, not an empty list
+}
+
+TEST(QuestionRouterTest, ClosingTheSessionEndsTheWait)
+{
+    QuestionRouter router;
+    SessionInbox inbox;
+    auto pending = router.open(QuestionRouter::Kind::deviceSign, inbox);
+    std::thread closer([&] { inbox.requestClose(); });
+    EXPECT_THROW(router.wait(pending, inbox), SessionCancelled);
+    closer.join();
+    EXPECT_FALSE(router.answerDeviceSign(pending->requestId(), std::string("sig")));
+}
+
+TEST(ServerKeyTest, MatchesKnownKeysByTypeAndBlob)
+{
+    ServerKey key{"ssh-ed25519", "SHA256:x", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIKey"};
+    struct Case {
+        const char *name;
+        KnownHostKey known;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"same line", {"ssh-ed25519", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIKey"}, true},
+        {"with a comment", {"ssh-ed25519", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIKey root@host"}, true},
+        {"bare base64", {"ssh-ed25519", "AAAAC3NzaC1lZDI1NTE5AAAAIKey"}, true},
+        {"other key", {"ssh-ed25519", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAOther"}, false},
+        {"other type", {"ssh-rsa", "AAAAC3NzaC1lZDI1NTE5AAAAIKey"}, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(key.isAmong({c.known}), c.matches) << c.name;
+    }
+    EXPECT_FALSE(key.isAmong({}));
+}
+
+} // namespace

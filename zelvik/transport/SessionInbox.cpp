@@ -1,0 +1,108 @@
+#include "zelvik/transport/SessionInbox.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+
+namespace zelvik::ssh {
+
+void SessionInbox::pushWrite(std::string_view bytes)
+{
+    if (bytes.empty()) return;
+    {
+        std::lock_guard lock(_mutex);
+        _writes.append(bytes);
+    }
+    _waker.signal();
+}
+
+void SessionInbox::setSize(uint16_t cols, uint16_t rows)
+{
+    {
+        std::lock_guard lock(_mutex);
+        _size = WindowSize{cols, rows};
+    }
+    _waker.signal();
+}
+
+void SessionInbox::requestClose()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _closing.store(true);
+        for (int fd : _watched) ::shutdown(fd, SHUT_RDWR);
+    }
+    _waker.signal();
+}
+
+void SessionInbox::requestProbe(uint64_t limitMs)
+{
+    {
+        std::lock_guard lock(_mutex);
+        _probeLimitMs = _probeLimitMs ? std::min(*_probeLimitMs, limitMs) : limitMs;
+    }
+    _waker.signal();
+}
+
+std::optional<uint64_t> SessionInbox::takeProbe()
+{
+    std::lock_guard lock(_mutex);
+    return std::exchange(_probeLimitMs, std::nullopt);
+}
+
+bool SessionInbox::pushCommand(RemoteCommand command, RemoteCommandDone done)
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (!_commandsOpen || _closing.load()) return false;
+        _commands.push_back({std::move(command), std::move(done)});
+    }
+    _waker.signal();
+    return true;
+}
+
+std::vector<SessionInbox::PendingCommand> SessionInbox::takeCommands()
+{
+    std::lock_guard lock(_mutex);
+    return std::exchange(_commands, {});
+}
+
+void SessionInbox::openCommands()
+{
+    std::lock_guard lock(_mutex);
+    _commandsOpen = true;
+}
+
+std::vector<SessionInbox::PendingCommand> SessionInbox::closeCommands()
+{
+    std::lock_guard lock(_mutex);
+    _commandsOpen = false;
+    return std::exchange(_commands, {});
+}
+
+void SessionInbox::watch(int fd)
+{
+    std::lock_guard lock(_mutex);
+    _watched.push_back(fd);
+    if (_closing.load()) ::shutdown(fd, SHUT_RDWR);
+}
+
+void SessionInbox::unwatch(int fd)
+{
+    std::lock_guard lock(_mutex);
+    std::erase(_watched, fd);
+}
+
+std::string SessionInbox::takeWrites()
+{
+    std::lock_guard lock(_mutex);
+    return std::exchange(_writes, {});
+}
+
+std::optional<SessionInbox::WindowSize> SessionInbox::takeSize()
+{
+    std::lock_guard lock(_mutex);
+    return std::exchange(_size, std::nullopt);
+}
+
+} // namespace zelvik::ssh

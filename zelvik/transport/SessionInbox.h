@@ -1,0 +1,76 @@
+#pragma once
+
+// What other threads hand to a session thread: bytes to send, a new window size, commands to
+// run beside the terminal and the request to close. Every change wakes the session thread through the inbox's WakePipe. While a session
+// sits in a blocking library call (a handshake, a sign-in), closing also shuts down the sockets
+// it watches, which ends that call at once.
+
+#include "zelvik/transport/RemoteCommand.h"
+#include "zelvik/transport/WakePipe.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zelvik::ssh {
+
+class SessionInbox final {
+public:
+    struct WindowSize {
+        uint16_t cols = 0;
+        uint16_t rows = 0;
+    };
+
+    SessionInbox() = default;
+    SessionInbox(const SessionInbox &) = delete;
+    SessionInbox &operator=(const SessionInbox &) = delete;
+
+    void pushWrite(std::string_view bytes);
+    void setSize(uint16_t cols, uint16_t rows);
+    void requestClose();
+    // Asks the session to prove its connection alive within `limitMs` (the shortest asked wins).
+    void requestProbe(uint64_t limitMs);
+
+    bool closeRequested() const { return _closing.load(); }
+    // Takes everything queued: the bytes in call order and the latest size, if it changed.
+    std::string takeWrites();
+    std::optional<WindowSize> takeSize();
+    std::optional<uint64_t> takeProbe();
+
+    struct PendingCommand {
+        RemoteCommand command;
+        RemoteCommandDone done;
+    };
+    // Commands are taken only while the session thread serves them (between openCommands and
+    // closeCommands); false means the command was not taken and `done` was not called.
+    bool pushCommand(RemoteCommand command, RemoteCommandDone done);
+    std::vector<PendingCommand> takeCommands();
+    void openCommands();
+    // Stops taking commands and gives back those still queued.
+    std::vector<PendingCommand> closeCommands();
+
+    WakePipe &waker() { return _waker; }
+
+    // The socket stays open until unwatched; only its traffic is stopped on close.
+    void watch(int fd);
+    void unwatch(int fd);
+
+private:
+    WakePipe _waker;
+    std::mutex _mutex;
+    std::string _writes;
+    std::optional<WindowSize> _size;
+    std::optional<uint64_t> _probeLimitMs;
+    std::vector<int> _watched;
+    std::vector<PendingCommand> _commands;
+    bool _commandsOpen = false;
+    std::atomic<bool> _closing{false};
+};
+
+} // namespace zelvik::ssh

@@ -1,0 +1,263 @@
+#include "zelvik/transport/pty/LocalPtySession.h"
+
+#include "zelvik/transport/ConnectError.h"
+#include "zelvik/transport/SessionListener.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+extern char **environ;
+
+namespace zelvik::ssh {
+namespace {
+
+constexpr const char *defaultTerm = "xterm-256color";
+// How long a hung-up shell may take to exit before it is killed.
+constexpr int hangUpGraceMs = 2000;
+// Output handed to the listener at once, at most.
+constexpr size_t kReadBytes = 128 * 1024;
+// Without a pidfd the child's exit is looked for at this pace.
+constexpr int exitPollMs = 200;
+
+std::string homeDirectory()
+{
+    if (const char *home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+int exitStatusOf(int status)
+{
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+} // namespace
+
+std::string LocalPtySession::userShell()
+{
+    if (const char *shell = std::getenv("SHELL"); shell && *shell && access(shell, X_OK) == 0) return shell;
+    if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_shell && *pw->pw_shell && access(pw->pw_shell, X_OK) == 0) {
+        return pw->pw_shell;
+    }
+    return "/bin/sh";
+}
+
+LocalPtySession::LocalPtySession(LocalShellConfig config, SessionListener &listener)
+    : _config(std::move(config)), _listener(listener)
+{ }
+
+LocalPtySession::~LocalPtySession()
+{
+    close();
+    if (_thread.joinable()) _thread.join();
+}
+
+void LocalPtySession::start()
+{
+    if (_thread.joinable()) return;
+    _thread = std::thread([this] { run(); });
+}
+
+void LocalPtySession::write(std::string_view bytes) { _inbox.pushWrite(bytes); }
+
+void LocalPtySession::resize(uint16_t cols, uint16_t rows) { _inbox.setSize(cols, rows); }
+
+void LocalPtySession::close() { _inbox.requestClose(); }
+
+bool LocalPtySession::asksSecret() const
+{
+    std::lock_guard lock(_masterMutex);
+    if (_master < 0) return false;
+    termios attributes{};
+    if (tcgetattr(_master, &attributes) != 0) return false;
+    return (attributes.c_lflag & ECHO) == 0 && (attributes.c_lflag & ICANON) != 0;
+}
+
+void LocalPtySession::run()
+{
+    SessionEnd end;
+    try {
+        spawn();
+        _listener.onConnected();
+        end = pump();
+    } catch (const SessionCancelled &) {
+        end = SessionEnd{};
+    } catch (const std::exception &error) {
+        end = SessionEnd{error.what(), std::nullopt};
+    }
+    {
+        std::lock_guard lock(_masterMutex);
+        if (_master >= 0) ::close(_master);
+        _master = -1;
+    }
+    if (_pidFd >= 0) ::close(_pidFd);
+    _pidFd = -1;
+    _listener.onClosed(end);
+}
+
+void LocalPtySession::spawn()
+{
+    if (_inbox.closeRequested()) throw SessionCancelled{};
+    // Everything the child needs is prepared before fork(2): between fork and exec only
+    // async-signal-safe calls are allowed in a threaded process.
+    const std::string shell = _config.shell.value_or(userShell());
+    const std::string base = shell.substr(shell.find_last_of('/') + 1);
+    const std::string loginName = "-" + base; // a leading '-' asks for a login shell
+    const std::string directory = _config.workingDirectory.value_or(homeDirectory());
+
+    std::map<std::string, std::string> variables;
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const std::string text(*entry);
+        const auto eq = text.find('=');
+        if (eq != std::string::npos) variables[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    variables["TERM"] = _config.term && !_config.term->empty() ? *_config.term : defaultTerm;
+    variables["COLORTERM"] = "truecolor";
+    for (const EnvVar &var : _config.env) {
+        if (!var.name.empty()) variables[var.name] = var.value;
+    }
+    std::vector<std::string> envText;
+    for (const auto &[name, value] : variables) envText.push_back(name + "=" + value);
+    std::vector<char *> envp;
+    for (std::string &text : envText) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<char *> argv = {const_cast<char *>(loginName.c_str()), nullptr};
+
+    winsize size{};
+    size.ws_col = _config.cols;
+    size.ws_row = _config.rows;
+    if (auto latest = _inbox.takeSize()) {
+        size.ws_col = latest->cols;
+        size.ws_row = latest->rows;
+    }
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) throw ConnectError(std::string("Cannot start a local shell: ") + std::strerror(errno));
+    if (pid == 0) {
+        struct sigaction defaultAction { };
+        defaultAction.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &defaultAction, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (chdir(directory.c_str()) != 0 && chdir("/") != 0) _exit(126);
+        execve(shell.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    {
+        std::lock_guard lock(_masterMutex);
+        _master = master;
+    }
+    _pid.store(pid);
+    _pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+SessionEnd LocalPtySession::pump()
+{
+    std::string toShell;
+    bool masterOpen = true;
+    std::vector<char> buffer(kReadBytes);
+    while (true) {
+        if (_inbox.closeRequested()) return reap(true);
+        if (auto size = _inbox.takeSize()) {
+            winsize ws{};
+            ws.ws_col = size->cols;
+            ws.ws_row = size->rows;
+            ioctl(_master, TIOCSWINSZ, &ws);
+        }
+        toShell += _inbox.takeWrites();
+        while (masterOpen && !toShell.empty()) {
+            const ssize_t n = ::write(_master, toShell.data(), toShell.size());
+            if (n > 0) {
+                toShell.erase(0, static_cast<size_t>(n));
+            } else {
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+                toShell.clear(); // the terminal is gone; the shell's exit follows
+            }
+        }
+
+        pollfd fds[3] = {
+            {masterOpen ? _master : -1, short(POLLIN | (toShell.empty() ? 0 : POLLOUT)), 0},
+            {_inbox.waker().fd(), POLLIN, 0},
+            {_pidFd, POLLIN, 0},
+        };
+        const int ready = ::poll(fds, 3, _pidFd >= 0 ? -1 : exitPollMs);
+        if (ready < 0 && errno != EINTR) throw ConnectError(std::string("Local shell: ") + std::strerror(errno));
+        if (fds[1].revents) _inbox.waker().drain();
+        if (masterOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            // The terminal hands over at most its line buffer (4 KiB) per read; while output floods,
+            // the reads go on until it runs dry or the buffer is full, so that the emulator gets
+            // one large piece instead of many small ones.
+            size_t got = 0;
+            while (got < buffer.size()) {
+                const ssize_t n = ::read(_master, buffer.data() + got, buffer.size() - got);
+                if (n > 0) {
+                    got += static_cast<size_t>(n);
+                    continue;
+                }
+                if (n == 0 || (errno != EAGAIN && errno != EINTR)) masterOpen = false; // EIO: every process let go
+                break;
+            }
+            if (got > 0) _listener.onOutput(std::string_view(buffer.data(), got));
+        }
+        int status = 0;
+        const bool exited = _pidFd >= 0 ? (fds[2].revents != 0)
+                                        : (waitpid(_pid.load(), &status, WNOHANG) == _pid.load());
+        if (exited) {
+            if (_pidFd >= 0) waitpid(_pid.load(), &status, 0);
+            // What the shell wrote just before it exited is still in the terminal.
+            while (masterOpen) {
+                const ssize_t n = ::read(_master, buffer.data(), buffer.size());
+                if (n <= 0) break;
+                _listener.onOutput(std::string_view(buffer.data(), static_cast<size_t>(n)));
+            }
+            _pid.store(-1);
+            return SessionEnd{std::nullopt, exitStatusOf(status)};
+        }
+    }
+}
+
+SessionEnd LocalPtySession::reap(bool hangUp)
+{
+    const pid_t pid = _pid.load();
+    if (pid <= 0) return SessionEnd{};
+    if (hangUp) kill(-pid, SIGHUP);
+    int status = 0;
+    bool gone = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hangUpGraceMs);
+    while (!gone && std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            gone = true;
+            break;
+        }
+        pollfd fd{_pidFd, POLLIN, 0};
+        ::poll(&fd, _pidFd >= 0 ? 1 : 0, _pidFd >= 0 ? hangUpGraceMs : exitPollMs);
+    }
+    if (!gone) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    _pid.store(-1);
+    return SessionEnd{};
+}
+
+} // namespace zelvik::ssh

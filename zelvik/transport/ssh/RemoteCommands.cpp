@@ -1,0 +1,58 @@
+#include "zelvik/transport/ssh/RemoteCommands.h"
+
+#include "zelvik/transport/SessionInbox.h"
+
+#include <algorithm>
+
+namespace zelvik::ssh {
+
+RemoteCommands::RemoteCommands(ssh_session session, SessionInbox &inbox) : _session(session), _inbox(inbox)
+{
+    // The counters tell whether a libssh call read from the connection.
+    ssh_set_counters(_session, &_socketBytes, &_packets);
+    _inbox.openCommands();
+}
+
+RemoteCommands::~RemoteCommands()
+{
+    for (auto &pending : _inbox.closeCommands()) {
+        RemoteCommandResult result;
+        result.error = "the session ended";
+        pending.done(std::move(result));
+    }
+    const int wasBlocking = ssh_is_blocking(_session);
+    ssh_set_blocking(_session, 0);
+    for (auto &exec : _running) exec->fail("the session ended");
+    _running.clear();
+    ssh_set_blocking(_session, wasBlocking);
+    ssh_set_counters(_session, nullptr, nullptr);
+}
+
+bool RemoteCommands::step()
+{
+    for (auto &pending : _inbox.takeCommands()) {
+        _running.push_back(
+            std::make_unique<ExecChannel>(_session, std::move(pending.command), std::move(pending.done)));
+    }
+    if (_running.empty()) return false;
+    const uint64_t bytesBefore = _socketBytes.in_bytes;
+    const uint64_t packetsBefore = _packets.in_packets;
+    bool changed = false;
+    // Non-blocking for the steps, so that a slow server never holds the terminal up.
+    ssh_set_blocking(_session, 0);
+    for (auto &exec : _running) changed |= exec->step();
+    ssh_set_blocking(_session, 1);
+    std::erase_if(_running, [](const auto &exec) { return exec->finished(); });
+    return changed || _socketBytes.in_bytes != bytesBefore || _packets.in_packets != packetsBefore;
+}
+
+std::optional<RemoteCommands::Clock::time_point> RemoteCommands::nextDeadline() const
+{
+    std::optional<Clock::time_point> next;
+    for (const auto &exec : _running) {
+        if (!next || exec->deadline() < *next) next = exec->deadline();
+    }
+    return next;
+}
+
+} // namespace zelvik::ssh

@@ -1,0 +1,331 @@
+#include "zelvik/transport/ssh/SshSession.h"
+
+#include "zelvik/transport/ssh/ChannelBridge.h"
+#include "zelvik/transport/CharsetCodec.h"
+#include "zelvik/transport/ConnectError.h"
+#include "zelvik/transport/ssh/ErrorTexts.h"
+#include "zelvik/transport/ssh/HopConnection.h"
+#include "zelvik/transport/ssh/ProxyClient.h"
+#include "zelvik/transport/ssh/QuestionRouter.h"
+#include "zelvik/transport/ssh/RemoteCommands.h"
+#include "zelvik/transport/ssh/SessionContext.h"
+#include "zelvik/transport/SessionListener.h"
+#include "zelvik/transport/SocketIo.h"
+#include "zelvik/transport/TcpConnector.h"
+
+#include <libssh/libssh.h>
+#include <libssh/server.h> // ssh_send_keepalive is declared with the server API
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace zelvik::ssh {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char *defaultTerm = "xterm-256color";
+
+struct LostConnection { };
+
+void checkKexChoice(const SshHopConfig &hop)
+{
+    if (hop.kex && *hop.kex == "require") throw ConnectError(std::string(ErrorTexts::postQuantumRequired));
+}
+
+} // namespace
+
+SshSession::SshSession(SshOpenConfig config, SessionListener &listener, QuestionRouter &router)
+    : _config(std::move(config)), _listener(listener), _router(router)
+{ }
+
+SshSession::SshSession(SshOpenConfig config, SessionListener &listener)
+    : SshSession(std::move(config), listener, QuestionRouter::shared())
+{ }
+
+SshSession::~SshSession()
+{
+    close();
+    if (_thread.joinable()) _thread.join();
+}
+
+void SshSession::start()
+{
+    if (_thread.joinable()) return;
+    _thread = std::thread([this] { run(); });
+}
+
+void SshSession::write(std::string_view bytes) { _inbox.pushWrite(bytes); }
+
+void SshSession::resize(uint16_t cols, uint16_t rows) { _inbox.setSize(cols, rows); }
+
+void SshSession::close() { _inbox.requestClose(); }
+
+void SshSession::checkAlive(uint64_t limitMs) { _inbox.requestProbe(limitMs); }
+
+bool SshSession::runCommand(RemoteCommand command, RemoteCommandDone done)
+{
+    return _inbox.pushCommand(std::move(command), std::move(done));
+}
+
+std::optional<ConnectionDetails> SshSession::connectionDetails() const
+{
+    std::lock_guard lock(_detailsMutex);
+    return _details;
+}
+
+uint64_t SshSession::deadAfterSecs(uint64_t keepaliveSecs) { return keepaliveSecs * (maxUnansweredKeepalives + 1); }
+
+void SshSession::run()
+{
+    SessionContext context{_listener, _router, _inbox, std::chrono::seconds(_config.connectTimeoutSecs)};
+    SessionEnd end;
+    // Declared in this order so that the target goes before the jump hosts that carry it.
+    std::vector<std::unique_ptr<ChannelBridge>> bridges;
+    std::unique_ptr<HopConnection> target;
+    ssh_channel channel = nullptr;
+    // Commands beside the terminal: taken from before the session reports itself connected, and
+    // let go (failing those still running) before the channel and the connection.
+    std::optional<RemoteCommands> commands;
+    try {
+        CharsetCodec codec(_config.charset);
+        connect(context, bridges, target);
+        channel = openChannel(*target, context);
+        commands.emplace(target->session(), _inbox);
+        _listener.onConnected();
+        end = pumpChannel(*target, channel, codec, *commands);
+    } catch (const SessionCancelled &) {
+        end = SessionEnd{};
+    } catch (const LostConnection &) {
+        // A connection cut because close() was asked for is no loss.
+        if (!_inbox.closeRequested()) end = SessionEnd{std::string(ErrorTexts::connectionLost), std::nullopt};
+    } catch (const ConnectError &error) {
+        end = SessionEnd{error.what(), std::nullopt};
+    } catch (const std::exception &error) {
+        end = SessionEnd{std::string("The session failed: ") + error.what(), std::nullopt};
+    }
+    commands.reset();
+    if (channel != nullptr) {
+        if (ssh_is_connected(target->session())) ssh_channel_close(channel);
+        ssh_channel_free(channel);
+    }
+    target.reset();
+    while (!bridges.empty()) bridges.pop_back();
+    {
+        std::lock_guard lock(_detailsMutex);
+        _details.reset();
+    }
+    _listener.onClosed(end);
+}
+
+void SshSession::connect(SessionContext &context, std::vector<std::unique_ptr<ChannelBridge>> &bridges,
+                         std::unique_ptr<HopConnection> &target)
+{
+    std::vector<const SshHopConfig *> hops;
+    for (const SshHopConfig &jump : _config.jumps) hops.push_back(&jump);
+    hops.push_back(&_config.hop);
+    for (const SshHopConfig *hop : hops) checkKexChoice(*hop);
+
+    int fd = openFirstSocket(context, *hops.front());
+    for (size_t i = 0; i + 1 < hops.size(); ++i) {
+        auto jump = std::make_unique<HopConnection>(*hops[i], true, context);
+        jump->establish(fd);
+        const SshHopConfig &next = *hops[i + 1];
+        const std::string through = " through " + hops[i]->address;
+        if (next.proxy) {
+            _listener.onStage("Connecting to proxy " + next.proxy->host + " port " + std::to_string(next.proxy->port) +
+                              through);
+            bridges.push_back(std::make_unique<ChannelBridge>(std::move(jump), next.proxy->host, next.proxy->port));
+            fd = bridges.back()->takeLocalFd();
+            SocketIo io(fd, Clock::now() + context.timeout, _inbox);
+            try {
+                ProxyClient(*next.proxy, io).open(next.address, next.port);
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+        } else {
+            _listener.onStage("Connecting to " + next.address + " port " + std::to_string(next.port) + through);
+            bridges.push_back(std::make_unique<ChannelBridge>(std::move(jump), next.address, next.port));
+            fd = bridges.back()->takeLocalFd();
+        }
+    }
+    target = std::make_unique<HopConnection>(_config.hop, false, context);
+    target->establish(fd);
+    std::lock_guard lock(_detailsMutex);
+    _details = ConnectionDetails{target->kex(), false, target->serverSoftware()};
+}
+
+int SshSession::openFirstSocket(SessionContext &context, const SshHopConfig &first)
+{
+    const auto deadline = Clock::now() + context.timeout;
+    TcpConnector connector(deadline, _inbox, [this](const std::string &text) { _listener.onStage(text); });
+    if (!first.proxy) return connector.connect(first.address, first.port);
+
+    const ProxyConfig &proxy = *first.proxy;
+    const std::string target = proxy.remoteDns ? first.address : connector.resolveNumeric(first.address);
+    const int fd = connector.connect(proxy.host, proxy.port, "proxy");
+    try {
+        _inbox.watch(fd);
+        _listener.onStage("Connecting to " + first.address + " port " + std::to_string(first.port) +
+                          " through the proxy");
+        SocketIo io(fd, deadline, _inbox);
+        ProxyClient(proxy, io).open(target, first.port);
+        _inbox.unwatch(fd);
+    } catch (...) {
+        _inbox.unwatch(fd);
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
+ssh_channel SshSession::openChannel(HopConnection &target, SessionContext &context)
+{
+    _listener.onStage("Opening shell");
+    ssh_session session = target.session();
+    ssh_channel channel = ssh_channel_new(session);
+    if (channel == nullptr || ssh_channel_open_session(channel) != SSH_OK) {
+        if (channel) ssh_channel_free(channel);
+        if (_inbox.closeRequested()) throw SessionCancelled{};
+        throw ConnectError(std::string("The server did not open a session: ") + ssh_get_error(session));
+    }
+    auto fail = [&](const std::string &what) {
+        const std::string text = what + ": " + ssh_get_error(session);
+        ssh_channel_free(channel);
+        if (_inbox.closeRequested()) throw SessionCancelled{};
+        throw ConnectError(text);
+    };
+    // A server refuses variables it was not told to accept (AcceptEnv); that is no failure.
+    for (const EnvVar &var : _config.env) {
+        if (!var.name.empty()) ssh_channel_request_env(channel, var.name.c_str(), var.value.c_str());
+    }
+    uint16_t cols = _config.cols;
+    uint16_t rows = _config.rows;
+    if (auto size = _inbox.takeSize()) {
+        cols = size->cols;
+        rows = size->rows;
+    }
+    const std::string term = _config.term && !_config.term->empty() ? *_config.term : defaultTerm;
+    if (ssh_channel_request_pty_size(channel, term.c_str(), cols, rows) != SSH_OK) {
+        fail("The server refused a terminal");
+    }
+    if (_config.command) {
+        if (ssh_channel_request_exec(channel, _config.command->c_str()) != SSH_OK)
+            fail("The server refused the command");
+    } else if (ssh_channel_request_shell(channel) != SSH_OK) {
+        fail("The server refused a shell");
+    }
+    return channel;
+}
+
+SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, CharsetCodec &codec,
+                                   RemoteCommands &commands)
+{
+    ssh_session session = target.session();
+    const int sshFd = target.fd();
+    const uint64_t keepalive = _config.keepaliveSecs.value_or(0);
+    auto lastHeard = Clock::now();
+    uint64_t unanswered = 0;
+    std::optional<Clock::time_point> probeDeadline;
+    char buffer[32 * 1024];
+    // A keep-alive that wants a reply (RFC 4254 section 4): any answer, even a refusal, shows that
+    // the server is still there. Sent without blocking, so a silent server cannot hold the thread;
+    // while one is unanswered libssh sends no further one, which is all we need.
+    auto sendKeepalive = [session] {
+        ssh_set_blocking(session, 0);
+        ssh_send_keepalive(session);
+        ssh_set_blocking(session, 1);
+        if (!ssh_is_connected(session)) throw LostConnection{};
+    };
+
+    while (true) {
+        // Drain what libssh already decoded before sleeping: poll(2) cannot see its buffers.
+        for (int stream : {0, 1}) {
+            while (true) {
+                const int n = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream);
+                if (n > 0) {
+                    const std::string text = codec.decode(std::string_view(buffer, static_cast<size_t>(n)));
+                    if (!text.empty()) _listener.onOutput(text);
+                    continue;
+                }
+                if (n == SSH_ERROR) throw LostConnection{};
+                break;
+            }
+        }
+        if (ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel)) {
+            if (!ssh_is_connected(session)) throw LostConnection{};
+            const int status = ssh_channel_get_exit_status(channel);
+            SessionEnd end;
+            if (status >= 0) end.exitStatus = status;
+            return end;
+        }
+        if (_inbox.closeRequested()) return SessionEnd{};
+
+        if (auto limit = _inbox.takeProbe()) {
+            const auto deadline = Clock::now() + std::chrono::milliseconds(*limit);
+            if (!probeDeadline || deadline < *probeDeadline) probeDeadline = deadline;
+            sendKeepalive();
+        }
+        bool wrote = false;
+        if (auto size = _inbox.takeSize()) {
+            ssh_channel_change_pty_size(channel, size->cols, size->rows);
+            wrote = true;
+        }
+        std::string pending = _inbox.takeWrites();
+        if (!pending.empty()) {
+            const std::string bytes = codec.encode(pending);
+            size_t done = 0;
+            while (done < bytes.size()) {
+                const int n = ssh_channel_write(channel, bytes.data() + done,
+                                                static_cast<uint32_t>(bytes.size() - done));
+                if (n < 0) throw LostConnection{};
+                done += static_cast<size_t>(n);
+            }
+            wrote = true;
+        }
+        if (wrote) continue; // writing may have decoded incoming data
+        if (commands.step()) continue;
+
+        std::optional<Clock::time_point> wake = probeDeadline;
+        if (auto due = commands.nextDeadline(); due && (!wake || *due < *wake)) wake = due;
+        if (keepalive > 0) {
+            const auto due = lastHeard + std::chrono::seconds(keepalive * (unanswered + 1));
+            if (!wake || due < *wake) wake = due;
+        }
+        int timeoutMs = -1;
+        if (wake) {
+            timeoutMs = static_cast<int>(std::max<int64_t>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(*wake - Clock::now()).count()));
+        }
+        // Writes made without blocking (commands' input) may wait in libssh for room in the socket.
+        const bool writePending = (ssh_get_poll_flags(session) & SSH_WRITE_PENDING) != 0;
+        pollfd fds[2] = {{sshFd, static_cast<short>(POLLIN | (writePending ? POLLOUT : 0)), 0},
+                         {_inbox.waker().fd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR) throw LostConnection{};
+        if (fds[1].revents) _inbox.waker().drain();
+        if (fds[0].revents & (POLLERR | POLLNVAL)) throw LostConnection{};
+        if (fds[0].revents & POLLOUT) {
+            ssh_blocking_flush(session, 0);
+            if (!ssh_is_connected(session)) throw LostConnection{};
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP)) {
+            lastHeard = Clock::now();
+            unanswered = 0;
+            probeDeadline.reset();
+            continue;
+        }
+        if (ready != 0) continue;
+        if (probeDeadline && Clock::now() >= *probeDeadline) throw LostConnection{};
+        if (keepalive > 0 && Clock::now() >= lastHeard + std::chrono::seconds(keepalive * (unanswered + 1))) {
+            if (unanswered >= maxUnansweredKeepalives) throw LostConnection{};
+            ++unanswered;
+            sendKeepalive();
+        }
+    }
+}
+
+} // namespace zelvik::ssh
