@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+using namespace zelvik::pty;
 using namespace zelvik::ssh;
+using namespace zelvik::transport;
 using qv::test::RecordingListener;
 
 namespace {
