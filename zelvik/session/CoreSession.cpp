@@ -65,7 +65,7 @@ void CoreSession::write(std::string_view bytes)
     if (!_typed.exchange(true)) scheduleFrame();
 }
 
-bool CoreSession::writeSecret(const vault::SecureBytes &secret, std::string_view suffix)
+bool CoreSession::writeSecret(const crypto::SecureBytes &secret, std::string_view suffix)
 {
     if (_ended) return false;
     if (!secret.empty()) {
@@ -73,7 +73,7 @@ bool CoreSession::writeSecret(const vault::SecureBytes &secret, std::string_view
         if (_typedSecrets.size() == kMaxRememberedSecrets) _typedSecrets.erase(_typedSecrets.begin());
         _typedSecrets.push_back(secret.clone());
     }
-    vault::SecureBytes bytes(secret.size() + suffix.size());
+    crypto::SecureBytes bytes(secret.size() + suffix.size());
     if (!secret.empty()) std::memcpy(bytes.data(), secret.data(), secret.size());
     if (!suffix.empty()) std::memcpy(bytes.data() + secret.size(), suffix.data(), suffix.size());
     _transport->write(bytes.text());

@@ -6,7 +6,7 @@
 #include "zelvik/terminal/EmulatorListener.h"
 #include "zelvik/transport/SessionListener.h"
 #include "zelvik/transport/Transport.h"
-#include "zelvik/vault/SecureBytes.h"
+#include "zelvik/crypto/SecureBytes.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/ShellRecords.h"
@@ -54,7 +54,7 @@ public:
     void write(std::string_view bytes);
     // Types a secret the user keeps in the vault: it never counts as a typed command line, and
     // the session's own copies of it live in guarded memory.
-    bool writeSecret(const vault::SecureBytes &secret, std::string_view suffix);
+    bool writeSecret(const crypto::SecureBytes &secret, std::string_view suffix);
     void resize(uint16_t cols, uint16_t rows);
     void setAway(bool away);
     void setTheme(const wire::TerminalTheme &theme);
@@ -153,7 +153,7 @@ private:
     std::mutex _feederJoin;
     // Secrets typed through writeSecret: a command line holding one never reaches the history.
     std::mutex _secretsMutex;
-    std::vector<vault::SecureBytes> _typedSecrets;
+    std::vector<crypto::SecureBytes> _typedSecrets;
 };
 
 } // namespace zelvik::session

@@ -148,7 +148,7 @@ void implementTerminalOperations(Dispatcher &d)
     implement<ops::TerminalWriteSecret>(
         d, [&registry](TypedReply<bool> reply, uint64_t id, std::string &&secret, const std::vector<uint8_t> &suffix) {
             // Into guarded memory at once; the decoded text is wiped.
-            const vault::SecureBytes guarded = vault::SecureBytes::fromText(secret);
+            const crypto::SecureBytes guarded = crypto::SecureBytes::fromText(secret);
             transport::wipeText(secret);
             auto s = registry.find(id);
             reply.ok(s && s->writeSecret(guarded, {reinterpret_cast<const char *>(suffix.data()), suffix.size()}));

@@ -4,7 +4,7 @@
 // memory (SecureBytes: locked, wiped on release) with a trailing NUL for C interfaces. A copy is
 // guarded memory of its own; wipe() forgets the secret as soon as it has served.
 
-#include "zelvik/vault/SecureBytes.h"
+#include "zelvik/crypto/SecureBytes.h"
 
 #include <string>
 #include <string_view>
@@ -33,10 +33,10 @@ public:
     const char *c_str() const;
     size_t size() const { return view().size(); }
     bool empty() const { return view().empty(); }
-    void wipe() { _bytes = vault::SecureBytes(); }
+    void wipe() { _bytes = crypto::SecureBytes(); }
 
 private:
-    vault::SecureBytes _bytes; // the text and a NUL; empty when wiped
+    crypto::SecureBytes _bytes; // the text and a NUL; empty when wiped
 };
 
 // Overwrites a plain string that held a secret, so that its memory does not keep it.
