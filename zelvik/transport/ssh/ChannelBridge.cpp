@@ -15,6 +15,10 @@
 #include <string>
 
 namespace zelvik::ssh {
+
+using transport::ConnectError;
+using transport::WakePipe;
+
 namespace {
 
 constexpr size_t chunkSize = 32 * 1024;

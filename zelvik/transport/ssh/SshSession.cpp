@@ -24,6 +24,19 @@
 #include <chrono>
 
 namespace zelvik::ssh {
+
+using transport::CharsetCodec;
+using transport::ConnectError;
+using transport::ConnectionDetails;
+using transport::EnvVar;
+using transport::RemoteCommand;
+using transport::RemoteCommandDone;
+using transport::SessionCancelled;
+using transport::SessionEnd;
+using transport::SessionListener;
+using transport::SocketIo;
+using transport::TcpConnector;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -146,9 +159,9 @@ void SshSession::close() { _inbox.requestClose(); }
 
 void SshSession::checkAlive(uint64_t limitMs) { _inbox.requestProbe(limitMs); }
 
-bool SshSession::runCommand(RemoteCommand command, RemoteCommandDone done)
+transport::Transport::CommandStart SshSession::runCommand(RemoteCommand command, RemoteCommandDone done)
 {
-    return _inbox.pushCommand(std::move(command), std::move(done));
+    return _inbox.pushCommand(std::move(command), std::move(done)) ? CommandStart::Started : CommandStart::NotConnected;
 }
 
 std::optional<ConnectionDetails> SshSession::connectionDetails() const
@@ -173,6 +186,7 @@ void SshSession::run()
     try {
         CharsetCodec codec(_config.charset);
         connect(context, bridges, target);
+        _config.forgetSecrets();
         channel = openChannel(*target, context);
         commands.emplace(target->session(), _inbox);
         _listener.onConnected();
