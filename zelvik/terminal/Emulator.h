@@ -109,6 +109,15 @@ public:
     bool selectCommandOutput(int row);
     std::optional<ShellCommandInfo> lastCommand() const;
     std::optional<std::string> typedCommand() const;
+    // The line being typed at the cursor: with OSC 133 marks saying where the input begins, the
+    // command alone (`exact`, possibly empty); otherwise the whole line of the cursor with its
+    // prompt, soft-wrapped rows joined. None on the alternate screen, where no shell line is
+    // typed.
+    struct InputLine {
+        std::string text;
+        bool exact = false;
+    };
+    std::optional<InputLine> inputLine() const;
     // True when the cursor follows a prompt for a password, passphrase or PIN.
     bool asksSecret() const;
 
