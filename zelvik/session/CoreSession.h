@@ -81,6 +81,7 @@ public:
 
     // Whether the transport can run commands beside the terminal (SSH can).
     bool runsCommands() const { return _transport->runsCommands(); }
+    bool isLocal() const { return _transport->isLocal(); }
     // Runs a command on the session's server over its own connection; `done` is called only when
     // the answer is Started (see Transport::runCommand).
     transport::Transport::CommandStart runRemoteCommand(transport::RemoteCommand command,

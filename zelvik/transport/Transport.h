@@ -41,6 +41,10 @@ public:
     // exactly once, on the transport's thread, when the answer is Started; otherwise never.
     virtual CommandStart runCommand(RemoteCommand command, RemoteCommandDone done) { return CommandStart::Unsupported; }
 
+    // Whether the other end is this machine (a local shell): checks about losing the connection
+    // to a server do not apply to it.
+    virtual bool isLocal() const { return false; }
+
     // Present while the transport has a connection to describe.
     virtual std::optional<ConnectionDetails> connectionDetails() const { return std::nullopt; }
 

@@ -19,6 +19,7 @@
 #include <thread>
 
 using namespace zelvik::ssh;
+using namespace zelvik::transport;
 using qv::test::TestSshd;
 
 namespace {

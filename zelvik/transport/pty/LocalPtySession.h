@@ -54,6 +54,7 @@ public:
     // turn both off and echo by themselves, so a shell prompt does not count. Lets the session keep
     // typed secrets out of history. False before the shell starts and after it ends.
     bool asksSecret() const override;
+    bool isLocal() const override { return true; }
     pid_t shellPid() const { return _pid.load(); }
 
     // The login shell of the user running this process: $SHELL, else the password database's, else
