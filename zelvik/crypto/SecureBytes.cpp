@@ -1,0 +1,68 @@
+#include "zelvik/crypto/SecureBytes.h"
+
+#include "zelvik/crypto/Sodium.h"
+
+#include <sodium.h>
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace zelvik::crypto {
+
+SecureBytes::SecureBytes(size_t size)
+{
+    Sodium::ensureReady();
+    if (size == 0) return;
+    _data = static_cast<uint8_t *>(sodium_malloc(size));
+    if (!_data) throw std::bad_alloc();
+    _size = size;
+    sodium_memzero(_data, _size);
+}
+
+SecureBytes::SecureBytes(std::span<const uint8_t> bytes) : SecureBytes(bytes.size())
+{
+    if (!bytes.empty()) std::memcpy(_data, bytes.data(), bytes.size());
+}
+
+SecureBytes::~SecureBytes() { release(); }
+
+SecureBytes::SecureBytes(SecureBytes &&other) noexcept
+    : _data(std::exchange(other._data, nullptr)), _size(std::exchange(other._size, 0))
+{ }
+
+SecureBytes &SecureBytes::operator=(SecureBytes &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        _data = std::exchange(other._data, nullptr);
+        _size = std::exchange(other._size, 0);
+    }
+    return *this;
+}
+
+SecureBytes SecureBytes::random(size_t size)
+{
+    SecureBytes bytes(size);
+    if (size) randombytes_buf(bytes.data(), size);
+    return bytes;
+}
+
+SecureBytes SecureBytes::fromText(std::string_view text)
+{
+    return SecureBytes(std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+}
+
+bool SecureBytes::equals(std::span<const uint8_t> other) const
+{
+    return other.size() == _size && (_size == 0 || sodium_memcmp(_data, other.data(), _size) == 0);
+}
+
+void SecureBytes::release()
+{
+    if (_data) sodium_free(_data); // wipes before freeing
+    _data = nullptr;
+    _size = 0;
+}
+
+} // namespace zelvik::crypto
