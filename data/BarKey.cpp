@@ -1,5 +1,7 @@
 #include "data/BarKey.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QHash>
 
 namespace appdata {

@@ -3,6 +3,8 @@
 #include "data/AppFolders.h"
 #include "data/PrivateFiles.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDebug>
 #include <QFile>
 
@@ -227,7 +229,7 @@ void DevicePrefs::apply(const json &map)
     restoreTabs = r.boolean("restoreTabs").value_or(false);
     lastTabs.reset();
     if (const json *tabs = r.typed("lastTabs", [](const json &j) { return j.is_object(); }))
-        lastTabs = nlohmann::ordered_json::parse(tabs->dump());
+        lastTabs = std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(tabs->dump()));
     appLockOffered = r.boolean("appLockOffered").value_or(false);
     autoLockName = r.string("autoLock");
     const auto scope = r.looseString("vaultScope");

@@ -7,10 +7,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace appdata {
@@ -63,7 +64,7 @@ public:
     bool uiThemeChosen = false;
     QString uiTheme = QStringLiteral("system");
     bool restoreTabs = false;
-    std::optional<nlohmann::ordered_json> lastTabs;
+    std::shared_ptr<const nlohmann::ordered_json> lastTabs; // none when not kept
     bool appLockOffered = false;
     std::optional<QString> autoLockName;
     std::optional<QString> vaultScope;

@@ -1,5 +1,7 @@
 #include "data/keys/KeyAgentChoice.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>

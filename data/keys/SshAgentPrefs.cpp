@@ -5,6 +5,8 @@
 
 #include "core_api/modules/SshAgent.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDebug>
 #include <QPointer>
 

@@ -1,5 +1,6 @@
 #include "data/vault/AppData.h"
 
+#include "data/vault/ItemKinds.h"
 #include "data/vault/ModelStore.h"
 
 #include <QDebug>
@@ -60,21 +61,11 @@ QCoro::Task<void> AppData::load()
 
 void AppData::replaceWith(AppData &other)
 {
-    hosts = other.hosts;
-    groups = other.groups;
-    identities = other.identities;
-    keys = other.keys;
-    snippets = other.snippets;
-    portRules = other.portRules;
-    knownHosts = other.knownHosts;
-    workgroups = other.workgroups;
-    themes = other.themes;
-    sensitiveRules = other.sensitiveRules;
-    trashedHosts = other.trashedHosts;
-    trashedGroups = other.trashedGroups;
-    trashedKeys = other.trashedKeys;
-    trashedSnippets = other.trashedSnippets;
-    trashedWorkgroups = other.trashedWorkgroups;
+    forEachKind([&](auto kind) {
+        kind.live(*this) = kind.live(other);
+        if constexpr (decltype(kind)::trashable) kind.trash(*this) = kind.trash(other);
+    });
+    keepDeviceClockMarks();
     setVaults(other.vaults());
     notifyListeners();
 }

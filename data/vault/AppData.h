@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <qcoro/qcorotask.h>
 
@@ -184,22 +185,20 @@ public:
     bool clockKnown() const { return _clockKnown; }
     // Tests set a clock of their own; the default is the system clock.
     void setDeviceClock(std::function<QDateTime()> clock) { _deviceClock = std::move(clock); }
+    // Local calendar days are counted in this zone; the default is the system's local time.
+    void setTimeZone(std::optional<QTimeZone> zone) { _zone = std::move(zone); }
+    // When an item trashed at the time leaves the trash for good: 30 local calendar days later on a
+    // known clock, 60 while the clock is not known (the time may be off by up to a day).
+    QDateTime trashExpiry(const QDateTime &trashedAt) const;
     void purgeExpiredTrash();
-    void trashHost(const std::shared_ptr<Host> &host);
-    void trashGroup(const std::shared_ptr<HostGroup> &group);
-    void trashKey(const std::shared_ptr<SshKey> &key);
-    void trashSnippet(const std::shared_ptr<Snippet> &snippet);
-    void trashWorkgroup(const std::shared_ptr<Workgroup> &workgroup);
-    void restoreHost(const std::shared_ptr<Host> &host);
-    void restoreGroup(const std::shared_ptr<HostGroup> &group);
-    void restoreKey(const std::shared_ptr<SshKey> &key);
-    void restoreSnippet(const std::shared_ptr<Snippet> &snippet);
-    void restoreWorkgroup(const std::shared_ptr<Workgroup> &workgroup);
-    void purgeHost(const std::shared_ptr<Host> &host);
-    void purgeGroup(const std::shared_ptr<HostGroup> &group);
-    void purgeKey(const std::shared_ptr<SshKey> &key);
-    void purgeSnippet(const std::shared_ptr<Snippet> &snippet);
-    void purgeWorkgroup(const std::shared_ptr<Workgroup> &workgroup);
+    // Trash, restore and purge for every kind of the table of item kinds that goes to the trash
+    // (Host, HostGroup, SshKey, Snippet, Workgroup); what a kind does beside the move is in its
+    // descriptor (ItemKinds.h). Trash and purge always notify; restore only when the item was
+    // in the trash. The item is held by value: a caller may pass the very element of the list
+    // the item leaves.
+    template<class Record> void trash(std::shared_ptr<Record> item);
+    template<class Record> void restore(std::shared_ptr<Record> item);
+    template<class Record> void purge(std::shared_ptr<Record> item);
 
     // --- effective host settings by group inheritance ---
     // The group and its ancestors, nearest first; a loop or a missing parent ends the walk.
@@ -239,8 +238,10 @@ private:
     void notifyListeners() { Q_EMIT updated(); }
     void checkScope();
     void setWriteProblem(bool problem);
-    template<class T> bool toTrash(const std::shared_ptr<T> &item, ItemList<T> &live, ItemList<T> &trash);
+    template<class Record> friend struct ItemKind;
     void removeOwnLogin(const Host &host);
+    // Keeps only the device-clock marks of items still in the trash at the time they were marked.
+    void keepDeviceClockMarks();
 
     ModelStore *_store = nullptr;
     std::vector<VaultRef> _vaults;
@@ -255,8 +256,11 @@ private:
     bool _secretsForgotten = false;
     std::optional<std::chrono::milliseconds> _clockOffset = std::chrono::milliseconds(0);
     bool _clockKnown = false;
-    QSet<const void *> _deviceClockItems;
+    // Items trashed while the server clock was unknown, by id, with the time they were dated: moved
+    // by the offset once the clock is known, unless trashed, restored or purged since.
+    QHash<QString, QDateTime> _deviceClockItems;
     std::function<QDateTime()> _deviceClock;
+    std::optional<QTimeZone> _zone;
 };
 
 } // namespace vault

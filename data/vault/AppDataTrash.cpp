@@ -2,6 +2,8 @@
 
 #include "data/vault/AppData.h"
 
+#include "data/vault/ItemKinds.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -48,19 +50,14 @@ void AppData::setClockOffset(std::chrono::milliseconds offset)
     _clockKnown = true;
     if (_deviceClockItems.isEmpty()) return;
     bool moved = false;
-    const auto shift = [&](auto &list) {
-        for (const auto &item : list) {
-            if (item->trashedAt && _deviceClockItems.contains(item.get())) {
-                item->trashedAt = item->trashedAt->addMSecs(offset.count());
-                moved = true;
-            }
+    forEachTrashableKind([&](auto kind) {
+        for (const auto &item : kind.trash(*this)) {
+            const auto mark = _deviceClockItems.constFind(item->id);
+            if (mark == _deviceClockItems.constEnd() || item->trashedAt != *mark) continue;
+            item->trashedAt = item->trashedAt->addMSecs(offset.count());
+            moved = true;
         }
-    };
-    shift(trashedHosts);
-    shift(trashedGroups);
-    shift(trashedKeys);
-    shift(trashedSnippets);
-    shift(trashedWorkgroups);
+    });
     _deviceClockItems.clear();
     if (moved) changed();
 }
@@ -77,177 +74,146 @@ void AppData::forgetClock()
     if (!_clockKnown) _clockOffset.reset();
 }
 
-template<class T> bool AppData::toTrash(const std::shared_ptr<T> &item, ItemList<T> &live, ItemList<T> &trash)
+void AppData::keepDeviceClockMarks()
 {
-    if (!takeOut(live, item)) return false;
-    item->trashedAt = now();
-    if (!_clockOffset) _deviceClockItems.insert(item.get());
-    trash.push_back(item);
-    return true;
+    QHash<QString, QDateTime> kept;
+    forEachTrashableKind([&](auto kind) {
+        for (const auto &item : kind.trash(*this)) {
+            const auto mark = _deviceClockItems.constFind(item->id);
+            if (mark != _deviceClockItems.constEnd() && item->trashedAt == *mark) kept.insert(item->id, *mark);
+        }
+    });
+    _deviceClockItems = std::move(kept);
 }
 
-void AppData::trashHost(const std::shared_ptr<Host> &host)
+template<class Record> void AppData::trash(std::shared_ptr<Record> item)
 {
-    if (contains(hosts, host) && isBlankHost(*host)) {
-        takeOut(hosts, host);
-        removeOwnLogin(*host);
-    } else {
-        toTrash(host, hosts, trashedHosts);
+    using Kind = ItemKind<Record>;
+    ItemList<Record> &live = Kind::live(*this);
+    if (contains(live, item)) {
+        if (Kind::dropInstead(*this, item)) {
+            changed();
+            return;
+        }
+        Kind::leaving(*this, item);
+    }
+    if (takeOut(live, item)) {
+        item->trashedAt = now();
+        if (_clockOffset) _deviceClockItems.remove(item->id);
+        else _deviceClockItems.insert(item->id, *item->trashedAt);
+        Kind::trash(*this).push_back(item);
     }
     changed();
 }
 
-void AppData::trashGroup(const std::shared_ptr<HostGroup> &group)
+template<class Record> void AppData::restore(std::shared_ptr<Record> item)
 {
-    if (contains(groups, group)) {
-        for (const auto &member : hosts) {
-            if (member->groupId == group->id) {
-                group->trashedHosts << member->id;
-                member->groupId.reset();
-            }
-        }
-        for (const auto &child : groups) {
-            if (child->parentId == group->id) {
-                group->trashedGroups << child->id;
-                child->parentId.reset();
-            }
-        }
-    }
-    toTrash(group, groups, trashedGroups);
-    changed();
-}
-
-void AppData::trashKey(const std::shared_ptr<SshKey> &key)
-{
-    toTrash(key, keys, trashedKeys);
-    changed();
-}
-
-void AppData::trashSnippet(const std::shared_ptr<Snippet> &snippet)
-{
-    toTrash(snippet, snippets, trashedSnippets);
-    changed();
-}
-
-void AppData::trashWorkgroup(const std::shared_ptr<Workgroup> &workgroup)
-{
-    toTrash(workgroup, workgroups, trashedWorkgroups);
-    changed();
-}
-
-void AppData::restoreHost(const std::shared_ptr<Host> &host)
-{
-    if (!takeOut(trashedHosts, host)) return;
-    host->trashedAt.reset();
-    _deviceClockItems.remove(host.get());
-    if (!group(host->groupId)) host->groupId.reset();
-    hosts.push_back(host);
-    changed();
-}
-
-void AppData::restoreGroup(const std::shared_ptr<HostGroup> &restored)
-{
-    if (!takeOut(trashedGroups, restored)) return;
-    restored->trashedAt.reset();
-    _deviceClockItems.remove(restored.get());
-    if (!group(restored->parentId)) restored->parentId.reset();
-    groups.push_back(restored);
-    for (const auto &member : hosts)
-        if (restored->trashedHosts.contains(member->id) && !member->groupId) member->groupId = restored->id;
-    for (const auto &child : groups)
-        if (child != restored && restored->trashedGroups.contains(child->id) && !child->parentId)
-            child->parentId = restored->id;
-    restored->trashedHosts.clear();
-    restored->trashedGroups.clear();
-    changed();
-}
-
-namespace {
-
-template<class T> bool restoreInto(const std::shared_ptr<T> &item, ItemList<T> &trash, ItemList<T> &live)
-{
-    if (!takeOut(trash, item)) return false;
+    using Kind = ItemKind<Record>;
+    if (!takeOut(Kind::trash(*this), item)) return;
     item->trashedAt.reset();
-    live.push_back(item);
-    return true;
-}
-
-} // namespace
-
-void AppData::restoreKey(const std::shared_ptr<SshKey> &key)
-{
-    if (restoreInto(key, trashedKeys, keys)) changed();
-}
-
-void AppData::restoreSnippet(const std::shared_ptr<Snippet> &snippet)
-{
-    if (restoreInto(snippet, trashedSnippets, snippets)) changed();
-}
-
-void AppData::restoreWorkgroup(const std::shared_ptr<Workgroup> &workgroup)
-{
-    if (restoreInto(workgroup, trashedWorkgroups, workgroups)) changed();
-}
-
-void AppData::purgeHost(const std::shared_ptr<Host> &host)
-{
-    if (takeOut(trashedHosts, host)) removeOwnLogin(*host);
+    _deviceClockItems.remove(item->id);
+    Kind::returning(*this, item);
+    Kind::live(*this).push_back(item);
     changed();
 }
 
-void AppData::purgeGroup(const std::shared_ptr<HostGroup> &group)
+template<class Record> void AppData::purge(std::shared_ptr<Record> item)
 {
-    takeOut(trashedGroups, group);
+    using Kind = ItemKind<Record>;
+    if (takeOut(Kind::trash(*this), item)) {
+        _deviceClockItems.remove(item->id);
+        Kind::purged(*this, item);
+    }
     changed();
 }
 
-void AppData::purgeKey(const std::shared_ptr<SshKey> &key)
-{
-    takeOut(trashedKeys, key);
-    changed();
-}
+// The trash operations of the kinds that go to the trash.
+#define QV_TRASH_OPERATIONS(Record)                                                                                    \
+    static_assert(ItemKind<Record>::trashable);                                                                        \
+    template void AppData::trash<Record>(std::shared_ptr<Record>);                                                     \
+    template void AppData::restore<Record>(std::shared_ptr<Record>);                                                   \
+    template void AppData::purge<Record>(std::shared_ptr<Record>);
+QV_TRASH_OPERATIONS(Host)
+QV_TRASH_OPERATIONS(HostGroup)
+QV_TRASH_OPERATIONS(SshKey)
+QV_TRASH_OPERATIONS(Snippet)
+QV_TRASH_OPERATIONS(Workgroup)
+#undef QV_TRASH_OPERATIONS
 
-void AppData::purgeSnippet(const std::shared_ptr<Snippet> &snippet)
+// Days are counted on the local calendar: across a change to or from summer time, 30 days are
+// 30 × 24 hours less or more one hour, and the item leaves at the clock time it was trashed.
+QDateTime AppData::trashExpiry(const QDateTime &trashedAt) const
 {
-    takeOut(trashedSnippets, snippet);
-    changed();
-}
-
-void AppData::purgeWorkgroup(const std::shared_ptr<Workgroup> &workgroup)
-{
-    takeOut(trashedWorkgroups, workgroup);
-    changed();
+    const int days = _clockOffset ? 30 : 60;
+    const QDateTime local = _zone ? trashedAt.toTimeZone(*_zone) : trashedAt.toLocalTime();
+    return local.addDays(days);
 }
 
 void AppData::purgeExpiredTrash()
 {
     const QDateTime current = now();
-    const int days = _clockOffset ? 30 : 60;
-    const auto expired = [&](const std::optional<QDateTime> &t) {
-        return t && *t <= current && t->addDays(days) <= current;
-    };
     bool removed = false;
-    for (auto it = trashedHosts.begin(); it != trashedHosts.end();) {
-        if (expired((*it)->trashedAt)) {
-            const auto host = *it;
-            it = trashedHosts.erase(it);
-            removeOwnLogin(*host);
+    forEachTrashableKind([&](auto kind) {
+        auto &list = kind.trash(*this);
+        for (auto it = list.begin(); it != list.end();) {
+            const auto &trashedAt = (*it)->trashedAt;
+            if (!trashedAt || *trashedAt > current || trashExpiry(*trashedAt) > current) {
+                ++it;
+                continue;
+            }
+            const auto item = *it;
+            it = list.erase(it);
+            _deviceClockItems.remove(item->id);
+            kind.purged(*this, item);
             removed = true;
-        } else {
-            ++it;
+        }
+    });
+    if (removed) changed();
+}
+
+// --- what kinds do beside the move ---
+
+bool ItemKind<Host>::dropInstead(AppData &data, const std::shared_ptr<Host> &host)
+{
+    if (!data.isBlankHost(*host)) return false;
+    takeOut(data.hosts, host);
+    data.removeOwnLogin(*host);
+    return true;
+}
+
+void ItemKind<Host>::returning(AppData &data, const std::shared_ptr<Host> &host)
+{
+    if (!data.group(host->groupId)) host->groupId.reset();
+}
+
+void ItemKind<Host>::purged(AppData &data, const std::shared_ptr<Host> &host) { data.removeOwnLogin(*host); }
+
+void ItemKind<HostGroup>::leaving(AppData &data, const std::shared_ptr<HostGroup> &group)
+{
+    for (const auto &member : data.hosts) {
+        if (member->groupId == group->id) {
+            group->trashedHosts << member->id;
+            member->groupId.reset();
         }
     }
-    const auto purge = [&](auto &list) {
-        const size_t before = list.size();
-        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto &item) { return expired(item->trashedAt); }),
-                   list.end());
-        removed = removed || list.size() != before;
-    };
-    purge(trashedGroups);
-    purge(trashedKeys);
-    purge(trashedSnippets);
-    purge(trashedWorkgroups);
-    if (removed) changed();
+    for (const auto &child : data.groups) {
+        if (child->parentId == group->id) {
+            group->trashedGroups << child->id;
+            child->parentId.reset();
+        }
+    }
+}
+
+void ItemKind<HostGroup>::returning(AppData &data, const std::shared_ptr<HostGroup> &restored)
+{
+    if (!data.group(restored->parentId)) restored->parentId.reset();
+    for (const auto &member : data.hosts)
+        if (restored->trashedHosts.contains(member->id) && !member->groupId) member->groupId = restored->id;
+    for (const auto &child : data.groups)
+        if (child != restored && restored->trashedGroups.contains(child->id) && !child->parentId)
+            child->parentId = restored->id;
+    restored->trashedHosts.clear();
+    restored->trashedGroups.clear();
 }
 
 } // namespace vault

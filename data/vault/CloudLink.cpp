@@ -1,5 +1,7 @@
 #include "data/vault/CloudLink.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 Json CloudLink::toVault() const
@@ -33,9 +35,17 @@ Json CloudOrigin::toVault() const
     Json json = Json::object();
     json["key"] = JsonFields::text(key);
     json["id"] = JsonFields::text(id);
-    json["base"] = base;
+    json["base"] = base ? *base : Json(nullptr);
     if (gone) json["gone"] = true;
     return json;
+}
+
+bool CloudOrigin::operator==(const CloudOrigin &other) const
+{
+    if (key != other.key || id != other.id || gone != other.gone) return false;
+    // No base and a null base are written alike.
+    const Json none;
+    return (base ? *base : none) == (other.base ? *other.base : none);
 }
 
 std::optional<CloudOrigin> CloudOrigin::fromVault(const Json &value)
@@ -46,7 +56,7 @@ std::optional<CloudOrigin> CloudOrigin::fromVault(const Json &value)
     CloudOrigin origin;
     origin.key = *key;
     origin.id = *id;
-    if (const Json *base = JsonFields::find(value, "base")) origin.base = *base;
+    if (const Json *base = JsonFields::find(value, "base")) origin.base = std::make_shared<const Json>(*base);
     origin.gone = JsonFields::isTrue(value, "gone");
     return origin;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vault {
@@ -29,13 +30,14 @@ class CloudOrigin final {
 public:
     QString key;
     QString id;
-    Json base;
+    std::shared_ptr<const Json> base; // the provider's record as imported; none when missing
     bool gone = false;
 
     Json toVault() const;
     static std::optional<CloudOrigin> fromVault(const Json &value);
 
-    bool operator==(const CloudOrigin &) const = default;
+    // Equal bases compare by value.
+    bool operator==(const CloudOrigin &other) const;
 };
 
 } // namespace vault

@@ -1,5 +1,7 @@
 #include "data/vault/Conflicts.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>

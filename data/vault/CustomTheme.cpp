@@ -1,5 +1,7 @@
 #include "data/vault/CustomTheme.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QRegularExpression>
 
 namespace vault {

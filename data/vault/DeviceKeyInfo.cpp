@@ -1,5 +1,7 @@
 #include "data/vault/DeviceKeyInfo.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 Json DeviceKeyInfo::toJson() const

@@ -1,5 +1,7 @@
 #include "data/vault/Drafts.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QRegularExpression>
 
 #include <algorithm>

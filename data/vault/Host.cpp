@@ -2,6 +2,8 @@
 
 #include "data/vault/OsChoice.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 QString Host::title() const

@@ -1,5 +1,7 @@
 #include "data/vault/HostGroup.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 Json HostGroup::toJson() const

@@ -1,5 +1,7 @@
 #include "data/vault/Identity.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 Json Identity::toJson() const

@@ -1,5 +1,7 @@
 #include "data/vault/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDate>
 #include <QTime>
 #include <QTimeZone>
@@ -16,6 +18,10 @@ namespace {
 }
 
 } // namespace
+
+Json JsonFields::text(const QString &value) { return Json(utf8(value)); }
+
+Json JsonFields::optText(const std::optional<QString> &value) { return value ? text(*value) : Json(nullptr); }
 
 std::string JsonFields::utf8(const QString &value)
 {

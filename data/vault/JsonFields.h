@@ -4,14 +4,16 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <stdexcept>
 
 namespace vault {
 
-// Vault entities and item JSON keep their key order and any keys the app does not know.
+// Vault entities and item JSON keep their key order and any keys the app does not know. Headers
+// see only the declaration (json_fwd.hpp); the code that reads or builds JSON includes
+// <nlohmann/json.hpp> itself.
 using Json = nlohmann::ordered_json;
 
 // A value of the wrong JSON type where a record expects another; ends the read of that record.
@@ -24,12 +26,12 @@ public:
 // both read as "no value"; a value of another type throws JsonReadError.
 class JsonFields final {
 public:
-    static Json text(const QString &value) { return Json(utf8(value)); }
+    static Json text(const QString &value);
     // UTF-8 of the text; an ASCII text (nearly all of them) is copied in one allocation.
     static std::string utf8(const QString &value);
     // The text of a JSON string value, read in place.
     static QString fromJsonText(const Json &value);
-    static Json optText(const std::optional<QString> &value) { return value ? text(*value) : Json(nullptr); }
+    static Json optText(const std::optional<QString> &value);
     static Json textList(const QStringList &values);
     static QString toText(const Json &value);
 

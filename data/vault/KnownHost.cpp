@@ -1,5 +1,7 @@
 #include "data/vault/KnownHost.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 Json KnownHost::toJson() const

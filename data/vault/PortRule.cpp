@@ -1,5 +1,7 @@
 #include "data/vault/PortRule.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 Json PortRule::toJson() const

@@ -1,5 +1,7 @@
 #include "data/vault/ProxySetting.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 Json ProxySetting::toJson() const

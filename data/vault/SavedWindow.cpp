@@ -1,5 +1,7 @@
 #include "data/vault/SavedWindow.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace vault {

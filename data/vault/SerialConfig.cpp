@@ -1,8 +1,12 @@
 #include "data/vault/SerialConfig.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace vault {
+
+SerialConfig SerialConfig::copy() const { return fromJson(toJson()); }
 
 QString SerialConfig::summary() const
 {

@@ -23,7 +23,7 @@ public:
     Json toJson() const;
     // A null map gives the defaults; data bits are clamped to 5..8, stop bits are 2 only for 2.
     static SerialConfig fromJson(const Json &map);
-    SerialConfig copy() const { return fromJson(toJson()); }
+    SerialConfig copy() const;
 
     bool operator==(const SerialConfig &) const = default;
 };

@@ -1,5 +1,7 @@
 #include "data/vault/ServerOs.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QFile>
 #include <QHash>
 #include <QStringList>

@@ -1,5 +1,7 @@
 #include "data/vault/Snippet.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 Json Snippet::toJson() const

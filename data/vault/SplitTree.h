@@ -45,8 +45,10 @@ public:
         return out;
     }
 
-    // The reader turns a "pane" value into a leaf value, or gives none to drop the pane.
-    template<class Reader> static std::optional<SplitTree> fromJson(const Json &value, const Reader &readLeaf)
+    // The reader turns a "pane" value into a leaf value, or gives none to drop the pane. (The JSON
+    // type is a parameter so that only the code that reads or writes a tree needs its definition.)
+    template<class Reader, class J = Json>
+    static std::optional<SplitTree> fromJson(const J &value, const Reader &readLeaf)
     {
         if (!value.is_object()) return std::nullopt;
         if (const auto pane = value.find("pane"); pane != value.end()) {
@@ -76,19 +78,19 @@ public:
         return branch(isVertical, std::move(keptSizes), std::move(kept));
     }
 
-    template<class Writer> Json toJson(const Writer &writeLeaf) const
+    template<class Writer, class J = Json> J toJson(const Writer &writeLeaf) const
     {
-        Json json = Json::object();
+        J json = J::object();
         if (isLeaf()) {
             json["pane"] = writeLeaf(*_value);
             return json;
         }
         json["vertical"] = _vertical;
-        Json sizes = Json::array();
+        J sizes = J::array();
         for (double size : _sizes) sizes.push_back(std::round(size * 1000.0) / 1000.0);
         json["sizes"] = sizes;
-        Json children = Json::array();
-        for (const SplitTree &child : _children) children.push_back(child.toJson(writeLeaf));
+        J children = J::array();
+        for (const SplitTree &child : _children) children.push_back(child.template toJson<Writer, J>(writeLeaf));
         json["children"] = children;
         return json;
     }

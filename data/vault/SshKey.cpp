@@ -1,5 +1,7 @@
 #include "data/vault/SshKey.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 Json SshKey::toJson() const

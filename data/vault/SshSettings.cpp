@@ -1,5 +1,7 @@
 #include "data/vault/SshSettings.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 namespace {

@@ -1,7 +1,10 @@
 #include "data/vault/VaultStore.h"
 
 #include "data/vault/AppData.h"
+#include "data/vault/EntityRenderer.h"
 #include "data/vault/VaultCore.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QDebug>
 

@@ -7,27 +7,23 @@
 #include "core_api/wire/records/TeamRecords.h"
 #include "core_api/wire/records/VaultRecords.h"
 
+// The store keeps entity contents by value.
+#include <nlohmann/json.hpp>
+
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace vault {
 
 class AppData;
+class RenderCache;
 class VaultCore;
-class SshSettings;
-class Host;
-class HostGroup;
-class SshKey;
-class Identity;
-class Snippet;
 
 // Where the in-memory model meets the vault entities of the core library. One model item is
 // often several entities (a host is a "host" plus its configuration, proxy, proxy login, chain,
@@ -102,28 +98,13 @@ public:
     static Json withoutSecrets(const Json &content);
 
 private:
-    // What the last write rendered for one item: a copy of the item as it stood then and the keys
-    // of the entities rendered from it, by part (an item's entities are rendered in up to three
-    // places of the order).
-    template<class T> struct Rendered {
-        std::unique_ptr<const T> copy;
-        uint64_t render = 0; // the render that last saw the item
-        bool clean = false;  // unchanged at that render
-        std::array<bool, 3> visited{};
-        std::array<QStringList, 3> keys;
-    };
-    template<class T> using RenderedMap = std::unordered_map<const T *, Rendered<T>>;
-    struct RenderCache {
-        RenderedMap<Host> hosts;
-        RenderedMap<HostGroup> groups;
-        RenderedMap<SshKey> keys;
-        RenderedMap<Identity> identities;
-        RenderedMap<Snippet> snippets;
-    };
-    // Renders the model; with a cache, an item equal to its copy there is not rendered again and
-    // its entities come as known keys, and what is rendered is noted in the cache.
+    friend class EntityLoader;
+    friend class EntityRenderer;
+
+    // Renders the model in the order of the table of item kinds (kRenderOrder); with a cache, an
+    // item equal to its copy there is not rendered again and its entities come as known keys, and
+    // what is rendered is noted in the cache.
     std::vector<Entry> render(AppData &data, RenderCache *cache);
-    static void dropUnwritten(RenderCache &cache, const QSet<QString> &unwritten);
     // Any change of the map of entities may change how items render (links, what is written).
     void mapChanged() { ++_epoch; }
 
@@ -147,7 +128,6 @@ private:
     void refuse(const Entry &entry, const QString &reason);
     std::optional<QString> uuidOf(const QString &key) const;
     std::optional<QString> link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const;
-    Json sshJson(const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vaultId) const;
     static Json merge(const Json &stored, const Json &content);
     // True when the written text of `stored` is already what merging `content` over it gives:
     // every value of `content` stands in the stored content with the same type and form. False
@@ -202,7 +182,7 @@ private:
     uint64_t _epoch = 1;
     uint64_t _cacheEpoch = 0;
     uint64_t _renders = 0;
-    RenderCache _cache;
+    std::unique_ptr<RenderCache> _cache;
 };
 
 } // namespace vault

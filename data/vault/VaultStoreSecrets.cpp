@@ -6,6 +6,8 @@
 #include "data/vault/SecretRefs.h"
 #include "data/vault/VaultCore.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDebug>
 
 namespace vault {

@@ -1,5 +1,7 @@
 #include "data/vault/Workgroup.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vault {
 
 QStringList Workgroup::hostIds() const

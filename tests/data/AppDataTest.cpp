@@ -179,11 +179,11 @@ TEST(AppDataTrash, GroupsTakeTheirMembersBackUnlessMovedMeanwhile)
     b->groupId = group->id;
     data.groups = {group, other};
     data.hosts = {a, b};
-    data.trashGroup(group);
+    data.trash(group);
     EXPECT_FALSE(a->groupId);
     EXPECT_EQ(data.trashedGroups.size(), 1u);
     b->groupId = other->id;
-    data.restoreGroup(group);
+    data.restore(group);
     EXPECT_EQ(a->groupId, group->id);
     EXPECT_EQ(b->groupId, other->id);
 }
@@ -224,7 +224,7 @@ TEST(AppDataTrash, TheServerClockShiftsDeviceStampsOnceAndIsBounded)
     auto key = std::make_shared<SshKey>();
     key->label = QStringLiteral("k");
     data.keys = {key};
-    data.trashKey(key);
+    data.trash(key);
     EXPECT_EQ(*key->trashedAt, now);
     data.setClockOffset(2h);
     EXPECT_EQ(*key->trashedAt, now.addSecs(7200));

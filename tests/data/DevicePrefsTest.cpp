@@ -3,6 +3,8 @@
 
 #include "tests/support/AwaitTask.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -2,6 +2,8 @@
 
 #include "RealVaultWorld.h"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 
 namespace real_vault_test {
@@ -373,8 +375,8 @@ void fillEveryKind(AppData &d)
     host->os = ServerOs::fromJson(Json::parse(
         R"({"family":"linux","id":"debian","name":"Debian GNU/Linux","version":"12","kernel":"6.1.0","shell":"bash","pm":"apt","at":"2026-12-01T10:20:31.000Z"})"));
     host->osChoice = QStringLiteral("debian");
-    host->cloud = CloudOrigin{QStringLiteral("aws:eu-west-1"), QStringLiteral("i-0abc"), Json{{"region", "eu-west-1"}},
-                              false};
+    host->cloud = CloudOrigin{QStringLiteral("aws:eu-west-1"), QStringLiteral("i-0abc"),
+                              std::make_shared<const Json>(Json{{"region", "eu-west-1"}}), false};
     host->rootPassword = QStringLiteral("round-trip-root-password");
     auto telnet = std::make_shared<Host>();
     telnet->address = QStringLiteral("switch.example");

@@ -5,6 +5,8 @@
 #include "data/vault/ServerOs.h"
 #include "data/vault/Workgroup.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QRegularExpression>
 #include <QSet>
 

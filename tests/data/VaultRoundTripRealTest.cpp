@@ -3,6 +3,8 @@
 
 #include "RealVaultWorld.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace real_vault_test {

@@ -6,6 +6,8 @@
 
 #include "tests/support/AwaitTask.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -325,7 +327,7 @@ void applyEdit(AppData &data, FakeVaultCore &core, int kind, unsigned pick, int 
         if (const auto login = nth(data.identities, pick)) login->keyId = nth(data.keys, pick + 1)->id;
         break;
     case 4: // a host deleted
-        if (host) data.purgeHost(host);
+        if (host) data.purge(host);
         break;
     case 5: { // a new host in a new group
         auto made = std::make_shared<HostGroup>();
@@ -341,12 +343,12 @@ void applyEdit(AppData &data, FakeVaultCore &core, int kind, unsigned pick, int 
         break;
     }
     case 6: // trash and restore
-        if (host) data.trashHost(host);
-        else if (const auto trashed = nth(data.trashedHosts, pick)) data.restoreHost(trashed);
+        if (host) data.trash(host);
+        else if (const auto trashed = nth(data.trashedHosts, pick)) data.restore(trashed);
         break;
     case 7:
-        if (const auto trashed = nth(data.trashedHosts, pick)) data.restoreHost(trashed);
-        else if (group) data.trashGroup(group);
+        if (const auto trashed = nth(data.trashedHosts, pick)) data.restore(trashed);
+        else if (group) data.trash(group);
         break;
     case 8: // a host behind a proxy with a login, and a jump host
         if (host) {

@@ -8,6 +8,8 @@
 #include "core_api/modules/SshAgent.h"
 #include "tests/support/AwaitTask.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QStringList>
 #include <QtGlobal>
 

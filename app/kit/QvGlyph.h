@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace terminal {
+namespace kit {
 
 // One of the app's own 41 icons, drawn from "assets/icons/<name>.svg".
 class QvGlyph final {
@@ -28,4 +28,4 @@ private:
     QString _name;
 };
 
-} // namespace terminal
+} // namespace kit

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/QvGlyph.h"
+#include "app/kit/QvGlyph.h"
 
 #include <QColor>
 #include <QWidget>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-namespace terminal {
+namespace kit {
 
 // An icon that is either one of the app's glyphs or a symbol of the standard icon font
 // (Material Icons, by code point), shown the same way.
@@ -33,4 +33,4 @@ private:
     std::optional<QColor> _color;
 };
 
-} // namespace terminal
+} // namespace kit

@@ -5,14 +5,12 @@
 #include <optional>
 
 namespace app {
-class AppController;
-}
 
-namespace vault {
+class AppController;
 
 // The notice to show once after an account switch merged the previous vault, in the
 // controller's language, or none. A merge is told only once the sync service holds an account
 // status; a failed merge at once. Each notice is handed out once.
-std::optional<QString> mergeNoticeFor(const app::AppController &controller);
+std::optional<QString> mergeNoticeFor(const AppController &controller);
 
-} // namespace vault
+} // namespace app

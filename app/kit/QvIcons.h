@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/QvGlyph.h"
+#include "app/kit/QvGlyph.h"
 
 #include <QColor>
 #include <QIcon>
@@ -13,7 +13,7 @@
 class QPainter;
 class QSvgRenderer;
 
-namespace terminal {
+namespace kit {
 
 // The app's icon pictures, loaded once per process and shared. Assets come from the Qt resource
 // ":/assets/icons/" compiled into the app; a test may point the loader at another folder. A
@@ -40,4 +40,4 @@ public:
     static void forget();
 };
 
-} // namespace terminal
+} // namespace kit

@@ -1,8 +1,8 @@
 // Leaving a vault: the winding-down steps in their order over a real vault of the real core,
 // what a failure does, and the merge notice of the controller.
 
-#include "data/vault/LeaveVault.h"
-#include "data/vault/MergeNotice.h"
+#include "app/vaults/LeaveVault.h"
+#include "app/vaults/MergeNotice.h"
 
 #include "app/keys/SshAgentService.h"
 #include "app/lock/AppLock.h"
@@ -129,11 +129,11 @@ TEST_F(LeaveVault, WindsDownInOrderThenRunsTheStepAndTellsTheLock)
     QObject::connect(&agentPrefs(), &keys::SshAgentPrefs::changed, [&] { seen << "agent: " + flags(); });
     QObject::connect(&lock, &app::AppLock::changed, [&] { seen << "lock: " + flags(); });
 
-    awaitTask(vault::leaveVault(controller, lock,
-                                [&]() -> QCoro::Task<void> {
-                                    seen << "step: " + flags();
-                                    co_return;
-                                }),
+    awaitTask(app::leaveVault(controller, lock,
+                              [&]() -> QCoro::Task<void> {
+                                  seen << "step: " + flags();
+                                  co_return;
+                              }),
               30000);
     QObject::disconnect(&appdata::DevicePrefs::shared(), nullptr, nullptr, nullptr);
     QObject::disconnect(&agentPrefs(), nullptr, nullptr, nullptr);
@@ -163,7 +163,7 @@ TEST_F(LeaveVault, AgentChoicesThatAreOffAndEmptyAreNotRewritten)
     int agentNotices = 0;
     QObject::connect(&agentPrefs(), &keys::SshAgentPrefs::changed, [&] { ++agentNotices; });
 
-    awaitTask(vault::leaveVault(controller, lock, []() -> QCoro::Task<void> { co_return; }));
+    awaitTask(app::leaveVault(controller, lock, []() -> QCoro::Task<void> { co_return; }));
     QObject::disconnect(&agentPrefs(), nullptr, nullptr, nullptr);
     // Give an unawaited save the time to show itself.
     spinUntil([] { return false; }, 300);
@@ -184,7 +184,7 @@ TEST_F(LeaveVault, AFailingStepStillTellsTheLockAndReachesTheCaller)
     bool stepRan = false;
 
     try {
-        awaitTask(vault::leaveVault(controller, lock, [&]() -> QCoro::Task<void> {
+        awaitTask(app::leaveVault(controller, lock, [&]() -> QCoro::Task<void> {
             stepRan = true;
             throw std::runtime_error("the vault could not be removed");
             co_return;
@@ -206,15 +206,15 @@ TEST_F(LeaveVault, MergeNoticeWaitsForAnAccountStatusButTellsAFailureAtOnce)
     ASSERT_FALSE(controller.sync().accountStatus()) << "no account in this build";
 
     account::AccountSwitch::pendingMerge() = account::MergeOutcome{5, false};
-    EXPECT_FALSE(vault::mergeNoticeFor(controller));
+    EXPECT_FALSE(app::mergeNoticeFor(controller));
     EXPECT_TRUE(account::AccountSwitch::pendingMerge());
 
     account::AccountSwitch::pendingMerge() = account::MergeOutcome{0, true};
     EXPECT_EQ(
-        vault::mergeNoticeFor(controller),
+        app::mergeNoticeFor(controller),
         QStringLiteral(
             "Non è stato possibile unire la cassaforte precedente. Si trova in Altre casseforti su questo dispositivo."));
-    EXPECT_FALSE(vault::mergeNoticeFor(controller));
+    EXPECT_FALSE(app::mergeNoticeFor(controller));
 }
 
 } // namespace

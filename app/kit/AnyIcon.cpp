@@ -1,12 +1,12 @@
-#include "terminal/AnyIcon.h"
+#include "app/kit/AnyIcon.h"
 
-#include "terminal/QvIcons.h"
+#include "app/kit/QvIcons.h"
 
 #include <QPainter>
 
 #include <cmath>
 
-namespace terminal {
+namespace kit {
 
 AnyIcon::AnyIcon(Source icon, double size, std::optional<QColor> color, const QString &semanticLabel, QWidget *parent)
     : QWidget(parent), _icon(std::move(icon)), _size(size), _color(std::move(color))
@@ -38,4 +38,4 @@ void AnyIcon::paintEvent(QPaintEvent *)
     p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&cp, 1));
 }
 
-} // namespace terminal
+} // namespace kit

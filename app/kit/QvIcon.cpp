@@ -1,12 +1,12 @@
-#include "terminal/QvIcon.h"
+#include "app/kit/QvIcon.h"
 
-#include "terminal/QvIcons.h"
+#include "app/kit/QvIcons.h"
 
 #include <QPainter>
 
 #include <cmath>
 
-namespace terminal {
+namespace kit {
 
 QvIcon::QvIcon(QvGlyph glyph, double size, std::optional<QColor> color, const QString &semanticLabel, QWidget *parent)
     : QWidget(parent), _glyph(std::move(glyph)), _size(size), _color(std::move(color))
@@ -52,4 +52,4 @@ void QvIcon::paintEvent(QPaintEvent *)
     QvIcons::paint(p, _glyph, QRectF(0, 0, _size, _size), tint());
 }
 
-} // namespace terminal
+} // namespace kit

@@ -1,15 +1,15 @@
-#include "data/vault/MergeNotice.h"
+#include "app/vaults/MergeNotice.h"
 
 #include "app/sessions/AppController.h"
 #include "data/account/AccountSwitch.h"
 #include "data/vault/SyncService.h"
 
-namespace vault {
+namespace app {
 
-std::optional<QString> mergeNoticeFor(const app::AppController &controller)
+std::optional<QString> mergeNoticeFor(const AppController &controller)
 {
     const bool ready = controller.sync().accountStatus().has_value();
     return account::AccountSwitch::takeMergeNotice(controller.language(), ready);
 }
 
-} // namespace vault
+} // namespace app

@@ -1,6 +1,6 @@
-#include "terminal/QvIcons.h"
-#include "terminal/AnyIcon.h"
-#include "terminal/QvIcon.h"
+#include "app/kit/QvIcons.h"
+#include "app/kit/AnyIcon.h"
+#include "app/kit/QvIcon.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace terminal;
+using namespace kit;
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST_F(IconsTest, AllGlyphsLoadAndDraw)
         ++i;
     }
     p.end();
-    EXPECT_TRUE(sheet.save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QStringLiteral("terminal-icons.png"))));
+    EXPECT_TRUE(sheet.save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QStringLiteral("app-icons.png"))));
 }
 
 TEST_F(IconsTest, TintScaleAndOpacity)

@@ -1,4 +1,4 @@
-#include "data/vault/LeaveVault.h"
+#include "app/vaults/LeaveVault.h"
 
 #include "app/keys/SshAgentService.h"
 #include "app/lock/AppLock.h"
@@ -14,7 +14,7 @@
 
 #include <exception>
 
-namespace vault {
+namespace app {
 
 namespace {
 
@@ -25,7 +25,7 @@ QString textOf(const std::exception &error) { return QString::fromUtf8(error.wha
 // forget.
 QCoro::Task<void> resetAgentChoices()
 {
-    keys::SshAgentPrefs &prefs = app::SshAgentService::sharedPrefs();
+    keys::SshAgentPrefs &prefs = SshAgentService::sharedPrefs();
     auto loading = prefs.load();
     co_await loading;
     if (!prefs.agentOn && prefs.keys.empty() && prefs.always.isEmpty()) co_return;
@@ -38,7 +38,7 @@ QCoro::Task<void> resetAgentChoices()
 
 } // namespace
 
-QCoro::Task<void> leaveVault(app::AppController &controller, app::AppLock &lock, LeaveStep step)
+QCoro::Task<void> leaveVault(AppController &controller, AppLock &lock, LeaveStep step)
 {
     controller.sync().stop();
     appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &prefs) { prefs.appLockOffered = false; });
@@ -54,7 +54,7 @@ QCoro::Task<void> leaveVault(app::AppController &controller, app::AppLock &lock,
     }
 
     try {
-        auto retiring = app::SshAgentService::vaultLeft(controller);
+        auto retiring = SshAgentService::vaultLeft(controller);
         co_await retiring;
     } catch (const std::exception &) {
         qDebug().noquote() << QStringLiteral("SSH agent not cleared");
@@ -96,4 +96,4 @@ QCoro::Task<void> leaveVault(app::AppController &controller, app::AppLock &lock,
     if (failure) std::rethrow_exception(failure);
 }
 
-} // namespace vault
+} // namespace app

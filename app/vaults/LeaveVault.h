@@ -5,11 +5,9 @@
 #include <functional>
 
 namespace app {
+
 class AppController;
 class AppLock;
-} // namespace app
-
-namespace vault {
 
 // The caller's own operation that ends the vault on this device (sign out, switch account,
 // remove the vault).
@@ -23,6 +21,6 @@ using LeaveStep = std::function<QCoro::Task<void>()>;
 // the step succeeded; a failure of the step reaches the caller after that. Failures of the
 // winding-down steps that may fail are logged or ignored and do not stop the others. The caller
 // keeps the controller and the lock alive until this completes.
-QCoro::Task<void> leaveVault(app::AppController &controller, app::AppLock &lock, LeaveStep step);
+QCoro::Task<void> leaveVault(AppController &controller, AppLock &lock, LeaveStep step);
 
-} // namespace vault
+} // namespace app

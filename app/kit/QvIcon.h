@@ -1,13 +1,13 @@
 #pragma once
 
-#include "terminal/QvGlyph.h"
+#include "app/kit/QvGlyph.h"
 
 #include <QColor>
 #include <QWidget>
 
 #include <optional>
 
-namespace terminal {
+namespace kit {
 
 // Shows one of the app's glyphs in a square, tinted: the given colour, else the widget
 // palette's text colour; an opacity below 1 (an icon theme's) scales the colour's alpha.
@@ -35,4 +35,4 @@ private:
     double _opacity = 1.0;
 };
 
-} // namespace terminal
+} // namespace kit

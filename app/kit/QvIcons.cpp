@@ -1,4 +1,4 @@
-#include "terminal/QvIcons.h"
+#include "app/kit/QvIcons.h"
 
 #include <QFile>
 #include <QPainter>
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace terminal {
+namespace kit {
 namespace {
 
 constexpr double overscan = 1.12;
@@ -106,4 +106,4 @@ void QvIcons::forget()
     state().loads = 0;
 }
 
-} // namespace terminal
+} // namespace kit

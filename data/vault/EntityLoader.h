@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/vault/ItemKinds.h"
+#include "data/vault/VaultStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vault {
+
+// One load of every vault into a fresh model: the kinds' load functions read their entities
+// through it, in table order, and leave here the entities that later kinds link to (proxies and
+// their logins, configurations, jump chains, packages, tags, Telnet configurations).
+class EntityLoader final {
+public:
+    EntityLoader(VaultStore &store, AppData &data) : _store(store), _data(data) { }
+    EntityLoader(const EntityLoader &) = delete;
+    EntityLoader &operator=(const EntityLoader &) = delete;
+
+    AppData &data() { return _data; }
+
+    // Every entity of the type, as (uuid, content).
+    QCoro::Task<std::vector<std::pair<QString, Json>>> list(const char *type)
+    {
+        return _store.list(QString::fromLatin1(type));
+    }
+    std::optional<QString> vaultOf(const QString &uuid) const { return _store._entityVaults.value(uuid, std::nullopt); }
+    bool sameVault(const std::optional<QString> &uuid, const std::optional<QString> &vaultId) const
+    {
+        return _store.sameVault(uuid, vaultId);
+    }
+    // Notes the entity as the one the key names, with its content as the baseline of writes.
+    void remember(const QString &key, const QString &uuid, Json content)
+    {
+        _store.remember(key, uuid, std::move(content));
+    }
+    // The device-only copy of an entity's secrets, or none.
+    QCoro::Task<std::optional<Json>> deviceOnly(const QString &uuid) { return _store.deviceOnly(uuid); }
+    void keepLocalCopy(const QString &uuid, const Json &copy)
+    {
+        _store._localCopies.insert(uuid, QString::fromStdString(copy.dump()));
+    }
+    std::optional<std::string> publicFromPrivate(const std::string &privateKey,
+                                                 const std::optional<std::string> &passphrase);
+
+    using Held = QHash<QString, Json>;
+    Held proxies;
+    Held logins;
+    Held configs;
+    Held telnets;
+    QHash<QString, std::pair<QString, Json>> chains; // by configuration uuid
+    QHash<QString, QString> packages;                // uuid to label
+    QHash<QString, QString> tags;                    // uuid to label
+
+private:
+    VaultStore &_store;
+    AppData &_data;
+};
+
+} // namespace vault

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "data/vault/ItemKinds.h"
+#include "data/vault/VaultStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QSet>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace vault {
+
+// What the last write rendered for one item: a copy of the item as it stood then and the keys of
+// the entities rendered from it, by part.
+template<class Record> struct Rendered {
+    std::unique_ptr<const Record> copy;
+    uint64_t render = 0; // the render that last saw the item
+    bool clean = false;  // unchanged at that render
+    std::array<bool, 3> visited{};
+    std::array<QStringList, 3> keys;
+};
+template<class Record> using RenderedMap = std::unordered_map<const Record *, Rendered<Record>>;
+
+// The store's memory of its last render, one map for each kind of the table.
+class RenderCache final {
+public:
+    template<class Record> RenderedMap<Record> &of() { return std::get<RenderedMap<Record>>(_maps); }
+    // Forgets the items any of whose entities were not written.
+    void dropUnwritten(const QSet<QString> &unwritten);
+
+private:
+    template<class> struct MapsOf;
+    template<class... Records> struct MapsOf<KindList<Records...>> {
+        using type = std::tuple<RenderedMap<Records>...>;
+    };
+    typename MapsOf<ItemKinds>::type _maps;
+};
+
+// One render of the model as entities: the kinds' render functions add entities through it, in
+// the order of kRenderOrder. With a cache, an item of a cached kind that equals its copy there is
+// not rendered again: its part's entities come as known keys.
+class EntityRenderer final {
+public:
+    EntityRenderer(VaultStore &store, AppData &data, RenderCache *cache, uint64_t renderId,
+                   std::vector<VaultStore::Entry> &out);
+    EntityRenderer(const EntityRenderer &) = delete;
+    EntityRenderer &operator=(const EntityRenderer &) = delete;
+
+    AppData &data() { return _data; }
+
+    // Every item of the kind, live then trashed, as this render saw it first.
+    template<class Record> const ItemList<Record> &all() { return scratch<Record>().all; }
+
+    // Renders one part of each item of the kind, in list order.
+    template<class Record, class RenderItem> void each(int part, RenderItem &&renderItem)
+    {
+        auto &items = scratch<Record>();
+        for (std::size_t i = 0; i < items.all.size(); ++i) at<Record>(i, part, renderItem);
+    }
+
+    // Renders one part of the index-th item of all<Record>().
+    template<class Record, class RenderItem> void at(std::size_t index, int part, RenderItem &&renderItem)
+    {
+        auto &items = scratch<Record>();
+        if constexpr (ItemKind<Record>::renderCached) renderCachedAt(items, index, part, renderItem);
+        else renderItem(items.all[index]);
+    }
+
+    void add(QString key, std::optional<QString> vaultId, const char *type, Json content);
+
+    // The uuid of the entity a key names, if it stands in the same vault.
+    std::optional<QString> link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const
+    {
+        return _store.link(key, vaultId);
+    }
+    std::optional<QString> uuidOf(const QString &key) const { return _store.uuidOf(key); }
+    // The uuids of the items' entities, as a list; ids without one are left out.
+    Json uuids(const QStringList &ids) const;
+    const VaultStore::Stored *stored(const QString &key) const { return _store.stored(key); }
+    bool isStored(const QString &key) const { return _store._stored.contains(key); }
+    // A host's or group's configuration entity.
+    Json sshJson(const QString &ownerId, const SshSettings &ssh, const std::optional<QString> &vaultId) const;
+
+private:
+    template<class Record> struct Scratch {
+        bool ready = false;
+        ItemList<Record> all;
+        std::vector<Rendered<Record> *> memory; // empty without a cache or for a kind not cached
+    };
+    template<class> struct ScratchOf;
+    template<class... Records> struct ScratchOf<KindList<Records...>> {
+        using type = std::tuple<Scratch<Records>...>;
+    };
+
+    // An item of a cached kind: rendered again only when it changed since the last render.
+    template<class Record, class RenderItem>
+    void renderCachedAt(Scratch<Record> &items, std::size_t index, int part, RenderItem &renderItem)
+    {
+        const std::shared_ptr<Record> &item = items.all[index];
+        Rendered<Record> *slot = items.memory.empty() ? nullptr : items.memory[index];
+        if (!slot) {
+            renderItem(item);
+            return;
+        }
+        if (slot->render != _renderId) {
+            slot->render = _renderId;
+            slot->clean = slot->copy && *slot->copy == *item;
+            if (!slot->clean) {
+                slot->copy = std::make_unique<const Record>(*item);
+                slot->visited = {};
+                slot->keys = {};
+            }
+        }
+        const auto where = std::size_t(part);
+        if (slot->clean && slot->visited[where]) {
+            for (const QString &key : std::as_const(slot->keys[where]))
+                _out.push_back(VaultStore::Entry{key, std::nullopt, QString(), Json(), true});
+            return;
+        }
+        slot->visited[where] = true;
+        slot->keys[where].clear();
+        const std::size_t from = _out.size();
+        renderItem(item);
+        for (std::size_t i = from; i < _out.size(); ++i) slot->keys[where] << _out[i].key;
+    }
+
+    template<class Record> Scratch<Record> &scratch()
+    {
+        auto &items = std::get<Scratch<Record>>(_scratch);
+        if (items.ready) return items;
+        items.ready = true;
+        items.all = allOf<Record>(_data);
+        if constexpr (ItemKind<Record>::renderCached) {
+            if (!_cache) return items;
+            auto &map = _cache->of<Record>();
+            items.memory.reserve(items.all.size());
+            for (const auto &item : items.all) items.memory.push_back(&map[item.get()]);
+        }
+        return items;
+    }
+
+    VaultStore &_store;
+    AppData &_data;
+    RenderCache *_cache;
+    uint64_t _renderId;
+    std::vector<VaultStore::Entry> &_out;
+    typename ScratchOf<ItemKinds>::type _scratch;
+};
+
+} // namespace vault
