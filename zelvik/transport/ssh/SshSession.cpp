@@ -17,6 +17,7 @@
 #include <libssh/libssh.h>
 #include <libssh/server.h> // ssh_send_keepalive is declared with the server API
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -339,6 +340,13 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
     ChannelOutput output(channel, codec, _listener);
     OutgoingQueue outgoing;
     while (true) {
+        // Bytes waiting in the socket are a sign of life even when libssh consumes them below
+        // without any channel data, as it does with the answer to a keep-alive: poll() would
+        // never see them, and a busy machine would then read a quiet connection as lost.
+        if (int waiting = 0; keepalive > 0 && ::ioctl(sshFd, FIONREAD, &waiting) == 0 && waiting > 0) {
+            lastHeard = Clock::now();
+            unanswered = 0;
+        }
         // Output normally arrives through `output`; these reads take what reached the channel
         // before the callback was set, and let libssh read the socket.
         for (int stream : {0, 1}) {
