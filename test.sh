@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through CTest; then builds the
 # core library, the codec and their tests a second time under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs those too.
+# UndefinedBehaviorSanitizer and runs those too; last, builds the libFuzzer targets with clang and
+# runs each for a bounded time (QV_FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup-deps.sh
@@ -19,3 +20,22 @@ cmake -S . -B build-asan -G Ninja -DQV_CORE_ONLY=ON -DQV_SANITIZE=ON -DQV_BUILD_
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$test_jobs" --repeat until-pass:2
+
+# Fuzzing: the emulator, the frame decoder and the byte codec, each from the corpus it grew on
+# earlier runs. A crash, sanitizer report, leak or slow input fails the run and leaves its input
+# in build-fuzz/findings/.
+cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz)
+cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]}"
+fuzz_seconds=${QV_FUZZ_SECONDS:-60}
+mkdir -p build-fuzz/findings
+for fuzzer in "${fuzzers[@]}"; do
+  binary=$(find build-fuzz -type f -name "$fuzzer" -perm -u+x | head -n 1)
+  corpus=build-fuzz/corpus/$fuzzer
+  mkdir -p "$corpus"
+  echo "Fuzzing $fuzzer for ${fuzz_seconds}s"
+  "$binary" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/findings/"$fuzzer"- "$corpus" 2>build-fuzz/"$fuzzer".log ||
+    { tail -n 60 build-fuzz/"$fuzzer".log; exit 1; }
+done

@@ -111,7 +111,9 @@ public:
     EventStream<E> callStream(int32_t functionId, ErrorKind errorKind, const Args &...args) const
     {
         EventStream<E> stream;
-        const int64_t sink = ReplyPorts::instance().open(ReplyPorts::Use::Stream, [stream](const QByteArray &m) {
+        ReplyPorts &ports = ReplyPorts::instance();
+        const int64_t sink = ports.open(ReplyPorts::Use::Stream, [stream](const QByteArray &m) {
+            if (stream.isCancelled()) return; // queued before the port closed
             const auto bytes = detail::asSpan(m);
             if (!bytes.empty() && bytes[0] == uint8_t(wire::ReplyAction::StreamClosed)) {
                 stream.close();
@@ -123,19 +125,24 @@ public:
                 stream.fail(std::current_exception());
             }
         });
-        wire::Writer w = argumentBuffer();
-        wire::encodeAll(w, args...);
-        wire::encode(w, std::to_string(sink));
-        const int64_t setup = ReplyPorts::instance().open(ReplyPorts::Use::Single,
-                                                          [stream, sink, errorKind](const QByteArray &m) {
-                                                              try {
-                                                                  decodeReply<void>(detail::asSpan(m), errorKind);
-                                                              } catch (...) {
-                                                                  ReplyPorts::instance().close(sink);
-                                                                  stream.fail(std::current_exception());
-                                                              }
-                                                          });
-        dispatchAsync(functionId, w, setup);
+        stream.setRelease([sink] { ReplyPorts::instance().close(sink); });
+        try {
+            wire::Writer w = argumentBuffer();
+            wire::encodeAll(w, args...);
+            wire::encode(w, std::to_string(sink));
+            const int64_t setup = ports.open(ReplyPorts::Use::Single, [stream, sink, errorKind](const QByteArray &m) {
+                try {
+                    decodeReply<void>(detail::asSpan(m), errorKind);
+                } catch (...) {
+                    ReplyPorts::instance().close(sink);
+                    stream.fail(std::current_exception());
+                }
+            });
+            dispatchAsync(functionId, w, setup); // closes `setup` when it throws
+        } catch (...) {
+            ports.close(sink);
+            throw;
+        }
         return stream;
     }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace core {
 
@@ -36,12 +37,19 @@ public:
         QMetaObject::invokeMethod(
             context, [s = _s] { s->flush(); }, Qt::QueuedConnection);
     }
+    // Stops delivery and lets the producer go: the bridge closes the stream's reply port, so
+    // nothing more arrives and nothing more is decoded.
     void cancel() const
     {
         _s->cancelled = true;
         _s->pending.clear();
+        if (auto release = std::exchange(_s->release, {})) release();
     }
     bool isDone() const { return _s->ended; }
+    bool isCancelled() const { return _s->cancelled; }
+
+    // Producer side: what cancel() runs once, such as closing the reply port events arrive on.
+    void setRelease(std::function<void()> release) const { _s->release = std::move(release); }
 
     // Producer side, used by the bridge on the main thread.
     void push(E event) const
@@ -69,6 +77,7 @@ private:
         OnEvent onEvent;
         OnError onError;
         OnDone onDone;
+        std::function<void()> release;
 
         void flushIfListening()
         {
@@ -96,6 +105,7 @@ private:
     {
         if (_s->ended) return;
         _s->ended = true;
+        _s->release = {}; // the port closed with the message that ended the stream
         if (_s->cancelled) return;
         _s->pending.push_back(std::move(item));
         _s->flushIfListening();

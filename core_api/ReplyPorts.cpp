@@ -17,7 +17,7 @@ int64_t ReplyPorts::open(Use use, Handler handler)
 {
     std::lock_guard lock(_mutex);
     const int64_t port = _next++;
-    _ports.emplace(port, Entry{use, std::move(handler)});
+    _ports.emplace(port, Entry{use, std::make_shared<const Handler>(std::move(handler))});
     return port;
 }
 
@@ -33,12 +33,18 @@ bool ReplyPorts::isOpen(int64_t port) const
     return _ports.count(port) != 0;
 }
 
+size_t ReplyPorts::openCount() const
+{
+    std::lock_guard lock(_mutex);
+    return _ports.size();
+}
+
 bool ReplyPorts::post(int64_t port, const uint8_t *data, int32_t length)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || length < 0 || (length > 0 && !data)) return false;
     ReplyPorts &self = instance();
-    Handler handler;
+    std::shared_ptr<const Handler> handler;
     {
         std::lock_guard lock(self._mutex);
         auto it = self._ports.find(port);
@@ -53,7 +59,8 @@ bool ReplyPorts::post(int64_t port, const uint8_t *data, int32_t length)
     }
     QByteArray message(reinterpret_cast<const char *>(data), length);
     QMetaObject::invokeMethod(
-        app, [handler = std::move(handler), message = std::move(message)] { handler(message); }, Qt::QueuedConnection);
+        app, [handler = std::move(handler), message = std::move(message)] { (*handler)(message); },
+        Qt::QueuedConnection);
     return true;
 }
 

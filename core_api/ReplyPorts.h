@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -24,14 +25,16 @@ public:
     int64_t open(Use use, Handler handler);
     void close(int64_t port);
     bool isOpen(int64_t port) const;
+    size_t openCount() const;
 
     // The runtime's message-posting function handed to the core library.
     static bool post(int64_t port, const uint8_t *data, int32_t length);
 
 private:
+    // Shared, so that each message of a stream takes a reference instead of a copy of the handler.
     struct Entry {
         Use use;
-        Handler handler;
+        std::shared_ptr<const Handler> handler;
     };
     mutable std::mutex _mutex;
     std::unordered_map<int64_t, Entry> _ports;

@@ -34,6 +34,7 @@ Zelvik::Zelvik(ZelvikLibrary::Candidates candidates) : _candidates(std::move(can
 void Zelvik::load()
 {
     if (_state || _initialising) throw StateError("The core library bindings must not be initialised twice.");
+    if (_loaded) return;
     auto state = std::make_unique<State>(State{ZelvikLibrary::open(_candidates), nullptr});
     const int32_t hash = state->library.interfaceHash();
     if (hash != kZelvikInterfaceHash)
@@ -55,7 +56,7 @@ void Zelvik::load()
         g_shutdown = shutdown;
         std::atexit(&runShutdown);
     });
-    _state = std::move(state);
+    _loaded = std::move(state);
 }
 
 QCoro::Task<void> Zelvik::init()
@@ -63,12 +64,14 @@ QCoro::Task<void> Zelvik::init()
     load();
     _initialising = true;
     try {
-        co_await _state->api->callAsync<void>(kInitAppId, ErrorKind::None);
+        co_await _loaded->api->callAsync<void>(kInitAppId, ErrorKind::None);
     } catch (...) {
         _initialising = false;
         throw;
     }
     _initialising = false;
+    // Only a completed start-up makes the bindings initialised.
+    _state = std::move(_loaded);
 }
 
 const ZelvikApiImpl &Zelvik::api() const
@@ -79,7 +82,11 @@ const ZelvikApiImpl &Zelvik::api() const
     return *_state->api;
 }
 
-std::string Zelvik::description() const { return _state ? _state->library.description() : std::string(); }
+std::string Zelvik::description() const
+{
+    const State *state = _state ? _state.get() : _loaded.get();
+    return state ? state->library.description() : std::string();
+}
 
 const ZelvikApiImpl &api() { return Zelvik::instance().api(); }
 

@@ -22,7 +22,8 @@ public:
     Zelvik &operator=(const Zelvik &) = delete;
 
     // Opens the library, requires the interface hash, wires the runtime and runs
-    // terminal.initApp. Throws StateError when called twice; a failure leaves it uninitialised.
+    // terminal.initApp. Throws StateError when called twice; a failure leaves it uninitialised
+    // and a later call tries again.
     QCoro::Task<void> init();
 
     bool isInitialised() const { return _state != nullptr; }
@@ -38,7 +39,11 @@ private:
     void load();
 
     ZelvikLibrary::Candidates _candidates;
+    // Set once terminal.initApp has completed; until then the bindings are not initialised.
     std::unique_ptr<State> _state;
+    // A library opened and wired whose terminal.initApp has not completed yet. It is kept after a
+    // failed start-up, since its runtime and shutdown callback are in place, and used again.
+    std::unique_ptr<State> _loaded;
     bool _initialising = false;
 };
 

@@ -12,6 +12,8 @@ struct GuardTexts {
     QString pasteButton;
     QString hiddenCharacters;
     QString locationPrefix;
+    // Title of the notice when a paste or a line was not sent because a check or write failed.
+    QString notSent;
 
     // "en", "es", "fr" or "it"; any other code gives English.
     static const GuardTexts &of(const QString &language);

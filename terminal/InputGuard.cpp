@@ -34,25 +34,48 @@ InputGuard::PastePlan InputGuard::planPaste(const QString &text) const
     return plan;
 }
 
+void InputGuard::report(const std::exception &error) const
+{
+    if (_ops.failed) _ops.failed(error);
+}
+
 QCoro::Task<void> InputGuard::pasteChecked(QString text)
 {
-    const PastePlan plan = planPaste(text);
-    if (!plan.question) {
-        _ops.paste(plan.text);
+    std::optional<PastePlan> plan;
+    try {
+        plan = planPaste(text);
+        if (!plan->question) {
+            _ops.paste(plan->text);
+            co_return;
+        }
+    } catch (const std::exception &error) {
+        report(error);
         co_return;
     }
     QPointer<InputGuard> self(this);
     const ConfirmHook confirm = _confirm;
-    const Question question = *plan.question;
+    const Question question = *plan->question;
     const bool ok = co_await confirm(question);
-    if (self && ok) _ops.paste(plan.text);
+    if (!self || !ok) co_return;
+    try {
+        _ops.paste(plan->text);
+    } catch (const std::exception &error) {
+        report(error);
+    }
 }
 
 QCoro::Task<void> InputGuard::runChecked(QString command)
 {
     const Target t = _target();
     if (t.guarded() && _confirm) {
-        if (auto warning = _ops.checkCommand(t.sessionId, command)) {
+        std::optional<QString> warning;
+        try {
+            warning = _ops.checkCommand(t.sessionId, command);
+        } catch (const std::exception &error) {
+            report(error);
+            co_return;
+        }
+        if (warning) {
             const GuardTexts &texts = GuardTexts::of(_language);
             QPointer<InputGuard> self(this);
             const ConfirmHook confirm = _confirm;
@@ -64,7 +87,11 @@ QCoro::Task<void> InputGuard::runChecked(QString command)
             if (!self || !ok) co_return;
         }
     }
-    _ops.send((command + QLatin1Char('\r')).toUtf8());
+    try {
+        _ops.send((command + QLatin1Char('\r')).toUtf8());
+    } catch (const std::exception &error) {
+        report(error);
+    }
 }
 
 QCoro::Task<bool> InputGuard::submitLine(QByteArray bytes)
@@ -74,9 +101,15 @@ QCoro::Task<bool> InputGuard::submitLine(QByteArray bytes)
         if (_asking) co_return false;
         std::optional<QString> warning;
         std::optional<TypedLine> line;
-        if (auto input = _ops.inputLine(t.sessionId)) {
-            line = TypedLine::of(*input, t.sessionId);
-            warning = line->risk(_ops.checkCommand);
+        try {
+            if (auto input = _ops.inputLine(t.sessionId)) {
+                line = TypedLine::of(*input, t.sessionId);
+                warning = line->risk(_ops.checkCommand);
+            }
+        } catch (const std::exception &error) {
+            // Unjudged input does not reach a guarded host.
+            report(error);
+            co_return false;
         }
         if (warning) {
             const GuardTexts &texts = GuardTexts::of(_language);
@@ -98,7 +131,12 @@ QCoro::Task<bool> InputGuard::submitLine(QByteArray bytes)
             if (!ok) co_return false;
         }
     }
-    _ops.send(bytes);
+    try {
+        _ops.send(bytes);
+    } catch (const std::exception &error) {
+        report(error);
+        co_return false;
+    }
     co_return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -57,6 +58,8 @@ public:
         std::function<std::optional<TypedLine::Input>(uint64_t sessionId)> inputLine;
         std::function<void(const QString &text)> paste;    // the session's bracketed-aware paste
         std::function<void(const QByteArray &bytes)> send; // the view's typed-input path
+        // Tells the user that a check or a write failed, so nothing was sent.
+        std::function<void(const std::exception &error)> failed;
     };
 
     InputGuard(std::function<Target()> target, Operations operations, QObject *parent = nullptr);
@@ -77,13 +80,18 @@ public:
     };
     PastePlan planPaste(const QString &text) const;
 
+    // A failing core check or write is reported through `failed` and nothing is sent: the
+    // callers start these from key handlers and do not wait for them.
     QCoro::Task<void> pasteChecked(QString text);
     QCoro::Task<void> runChecked(QString command);
     // Sends the bytes (a Return by default) unless a guarded session's typed line is judged
-    // dangerous and the user declines; a second Return while asking is dropped.
+    // dangerous and the user declines; a second Return while asking is dropped. A line whose
+    // check fails is not sent.
     QCoro::Task<bool> submitLine(QByteArray bytes = QByteArray(1, '\r'));
 
 private:
+    void report(const std::exception &error) const;
+
     std::function<Target()> _target;
     Operations _ops;
     ConfirmHook _confirm;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_api/wire/FrameFormat.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -33,41 +35,44 @@ struct TermRun {
 
 using TermRuns = std::vector<TermRun>;
 
-// Run attribute bits as the core writes them.
+// Run attribute bits as the core writes them (`core_api/wire/FrameFormat.h`).
 namespace attr {
-constexpr uint16_t bold = 0x0001;
-constexpr uint16_t dim = 0x0002;
-constexpr uint16_t italic = 0x0004;
-constexpr uint16_t underline = 0x0008;
-constexpr uint16_t doubleUnderline = 0x0010;
-constexpr uint16_t curlyUnderline = 0x0020;
-constexpr uint16_t dottedUnderline = 0x0040;
-constexpr uint16_t dashedUnderline = 0x0080;
-constexpr uint16_t inverse = 0x0100;
-constexpr uint16_t hidden = 0x0200;
-constexpr uint16_t strike = 0x0400;
-constexpr uint16_t selected = 0x0800;
-constexpr uint16_t dashedUnderlineAlt = 0x1000;
-constexpr uint16_t covered = 0x2000;
-constexpr uint16_t personal = 0x4000;
-constexpr uint16_t decorations = 0x14F8;
+namespace bits = wire::frame::attr;
+constexpr uint16_t bold = bits::kBold;
+constexpr uint16_t dim = bits::kDim;
+constexpr uint16_t italic = bits::kItalic;
+constexpr uint16_t underline = bits::kUnderline;
+constexpr uint16_t doubleUnderline = bits::kDoubleUnderline;
+constexpr uint16_t curlyUnderline = bits::kCurlyUnderline;
+constexpr uint16_t dottedUnderline = bits::kDottedUnderline;
+constexpr uint16_t dashedUnderline = bits::kDashedUnderline;
+constexpr uint16_t inverse = bits::kInverse;
+constexpr uint16_t hidden = bits::kHidden;
+constexpr uint16_t strike = bits::kStrike;
+constexpr uint16_t selected = bits::kSelected;
+constexpr uint16_t dashedUnderlineAlt = bits::kDashedUnderlineAlt;
+constexpr uint16_t covered = bits::kCovered;
+constexpr uint16_t personal = bits::kPersonal;
+constexpr uint16_t decorations = bits::kDecorations;
 } // namespace attr
 
 // Terminal mode bits of a frame.
 namespace mode {
-constexpr uint32_t appCursor = 0x0001;
-constexpr uint32_t altScreen = 0x0004;
-constexpr uint32_t mousePress = 0x0008;
-constexpr uint32_t mouseDrag = 0x0010;
-constexpr uint32_t mouseMotion = 0x0020;
-constexpr uint32_t mouseSgr = 0x0040;
-constexpr uint32_t bracketedPaste = 0x0100;
-constexpr uint32_t focusReport = 0x0200;
-constexpr uint32_t altScroll = 0x0400;
-constexpr uint32_t cursorVisible = 0x0800;
+namespace bits = wire::frame::mode;
+constexpr uint32_t appCursor = bits::kAppCursor;
+constexpr uint32_t altScreen = bits::kAltScreen;
+constexpr uint32_t mousePress = bits::kMousePress;
+constexpr uint32_t mouseDrag = bits::kMouseDrag;
+constexpr uint32_t mouseMotion = bits::kMouseMotion;
+constexpr uint32_t mouseSgr = bits::kMouseSgr;
+constexpr uint32_t bracketedPaste = bits::kBracketedPaste;
+constexpr uint32_t focusReport = bits::kFocus;
+constexpr uint32_t altScroll = bits::kAltScroll;
+constexpr uint32_t cursorVisible = bits::kCursorVisible;
 } // namespace mode
 
 enum class PromptState : uint8_t { idle, running, succeeded, failed };
+static_assert(uint8_t(PromptState::failed) == uint8_t(wire::frame::MarkState::Failed));
 
 // A shell-integration mark (OSC 133): the row where a prompt began and how its command ended.
 struct PromptMark {
@@ -91,7 +96,7 @@ struct InputSpan {
 // number. All integers on the wire are little-endian.
 class TermFrame final {
 public:
-    static constexpr int aboveRowIndex = 65535;
+    static constexpr int aboveRowIndex = wire::frame::kAboveRow;
 
     bool full = false;
     int scrolled = 0;
@@ -110,8 +115,9 @@ public:
     std::optional<InputSpan> inputSpan;
     uint32_t seq = 0;
 
-    // Decodes one frame. A frame cut short inside the header, a row, a run or a cell gives
-    // nothing and, when asked, the reason; a short tail is no error. Never throws.
+    // Decodes one frame (`core_api/wire/FrameFormat.h`). A frame cut short inside the header, a
+    // row, a run or a cell gives nothing and, when asked, the reason; a short tail is no error.
+    // Never throws.
     static std::optional<TermFrame> decode(QByteArrayView bytes, QString *error = nullptr);
 
     const TermRuns *changedRow(int row) const;

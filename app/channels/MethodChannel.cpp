@@ -2,6 +2,9 @@
 
 #include "app/channels/BinaryMessenger.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <coroutine>
 #include <memory>
 
@@ -24,6 +27,7 @@ MethodChannel::MethodChannel(BinaryMessenger *messenger, QString name) : _messen
 
 void MethodChannel::setMethodCallHandler(Handler handler) const
 {
+    if (!_messenger) return;
     if (!handler) {
         _messenger->setHandler(_name, {});
         return;
@@ -43,7 +47,19 @@ namespace {
 struct ReplyState {
     QByteArray bytes;
     bool arrived = false;
+    bool messengerGone = false;
     std::coroutine_handle<> waiter;
+    QMetaObject::Connection watch;
+
+    void finish(const QByteArray &reply, bool gone)
+    {
+        if (arrived) return;
+        bytes = reply;
+        messengerGone = gone;
+        arrived = true;
+        QObject::disconnect(watch);
+        if (auto handle = std::exchange(waiter, {})) handle.resume();
+    }
 };
 struct ReplyAwaiter {
     std::shared_ptr<ReplyState> state;
@@ -55,18 +71,33 @@ struct ReplyAwaiter {
 
 QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString &method, const QVariant &arguments) const
 {
-    auto state = std::make_shared<ReplyState>();
-    _messenger->send(_name, StandardMethodCodec::encodeCall({method, arguments}), [state](const QByteArray &reply) {
-        state->bytes = reply;
-        state->arrived = true;
-        if (auto waiter = std::exchange(state->waiter, {})) waiter.resume();
-    });
+    // Copies: the caller's arguments may be gone once the call has suspended.
     const QString channel = _name;
+    const QString methodName = method;
+    auto closed = [channel, methodName] {
+        return PlatformException(QString::fromLatin1(kChannelClosed),
+                                 "the messenger of channel " + channel + " went away before method " + methodName +
+                                     " was answered");
+    };
+    const QPointer<BinaryMessenger> messenger = _messenger;
+    if (!messenger) throw closed();
+    auto state = std::make_shared<ReplyState>();
+    // A messenger destroyed first drops the call and its reply: fail the call on the next turn of
+    // the event loop (not inside the messenger's destructor) instead of waiting for ever.
+    state->watch = QObject::connect(messenger, &QObject::destroyed, [state] {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [state] { state->finish({}, true); }, Qt::QueuedConnection);
+        else state->finish({}, true);
+    });
+    messenger->send(_name, StandardMethodCodec::encodeCall({method, arguments}),
+                    [state](const QByteArray &reply) { state->finish(reply, false); });
     // A named awaiter: g++ 12 may destroy a temporary one twice across the suspension.
     ReplyAwaiter awaiter{state};
     const QByteArray reply = co_await awaiter;
+    if (state->messengerGone) throw closed();
     if (reply.isEmpty())
-        throw MissingPluginException(("no handler for method " + method + " on channel " + channel).toStdString());
+        throw MissingPluginException(("no handler for method " + methodName + " on channel " + channel).toStdString());
     const auto envelope = StandardMethodCodec::decodeEnvelope(reply);
     if (!envelope) throw PlatformException("bad-reply", "the reply could not be decoded");
     if (!envelope->success) throw PlatformException(envelope->code, envelope->message, envelope->details);

@@ -2,6 +2,7 @@
 
 #include "app/channels/StandardCodec.h"
 
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -13,6 +14,9 @@
 namespace channels {
 
 class BinaryMessenger;
+
+// The code of the PlatformException a call fails with when the messenger goes away first.
+inline constexpr char kChannelClosed[] = "channel-closed";
 
 // An error answer of the other side: a code, an optional message and optional details.
 class PlatformException final : public std::runtime_error {
@@ -55,11 +59,13 @@ public:
 
     const QString &name() const { return _name; }
     void setMethodCallHandler(Handler handler) const;
-    // Throws PlatformException for an error answer, MissingPluginException when unhandled.
+    // Throws PlatformException for an error answer, MissingPluginException when unhandled, and
+    // PlatformException with the code "channel-closed" when the messenger is gone before the
+    // answer comes.
     QCoro::Task<QVariant> invokeMethod(const QString &method, const QVariant &arguments = {}) const;
 
 private:
-    BinaryMessenger *_messenger;
+    QPointer<BinaryMessenger> _messenger;
     QString _name;
 };
 

@@ -3,6 +3,7 @@
 #include "app/sessions/AppController.h"
 #include "data/keys/SshAgentPrefs.h"
 
+#include "core_api/CoreErrors.h"
 #include "core_api/modules/SshAgent.h"
 
 #include <QDebug>
@@ -47,16 +48,30 @@ QCoro::Task<void> SshAgentService::retire(bool stop)
 
 QCoro::Task<void> SshAgentService::clearCoreAgent()
 {
-    try {
-        co_await core::ssh_agent::sshAgentStop();
-        const std::vector<wire::SshAgentKey> noKeys;
-        co_await core::ssh_agent::sshAgentSetKeys(noKeys);
-        const std::vector<wire::AlwaysRule> noRules;
-        co_await core::ssh_agent::sshAgentSetAlways(noRules);
-        co_await core::ssh_agent::sshAgentLock();
-    } catch (const std::exception &) {
-        qDebug().noquote() << QStringLiteral("SSH agent not cleared");
-    }
+    QPointer<SshAgentService> self(this);
+    bool failed = false;
+    auto step = [&]<class T>(QCoro::Task<T> call) -> QCoro::Task<void> {
+        try {
+            co_await call;
+        } catch (const std::exception &error) {
+            if (self && !failed) self->recordError(error);
+            failed = true;
+        }
+    };
+    co_await step(core::ssh_agent::sshAgentStop());
+    const std::vector<wire::SshAgentKey> noKeys;
+    co_await step(core::ssh_agent::sshAgentSetKeys(noKeys));
+    const std::vector<wire::AlwaysRule> noRules;
+    co_await step(core::ssh_agent::sshAgentSetAlways(noRules));
+    co_await step(core::ssh_agent::sshAgentLock());
+    if (failed) qDebug().noquote() << QStringLiteral("SSH agent not cleared");
+}
+
+void SshAgentService::recordError(const std::exception &error)
+{
+    _lastError = QString::fromStdString(core::errorText(error));
+    qDebug().noquote() << QStringLiteral("SSH agent: ") + *_lastError;
+    Q_EMIT lastErrorChanged();
 }
 
 } // namespace app

@@ -5,6 +5,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QString>
+
+#include <exception>
 #include <optional>
 
 namespace keys {
@@ -33,15 +36,24 @@ public:
     AppController &controller() const { return _controller; }
     keys::SshAgentPrefs &prefs() const { return sharedPrefs(); }
     bool retired() const { return _retired; }
+    // The core's message when the last call to the core agent failed, for the agent's screen.
+    const std::optional<QString> &lastError() const { return _lastError; }
+
+Q_SIGNALS:
+    void lastErrorChanged();
 
 private:
     explicit SshAgentService(AppController &controller);
     QCoro::Task<void> retire(bool stop);
-    // Stops the core agent and takes away its keys and standing permissions.
-    static QCoro::Task<void> clearCoreAgent();
+    // Stops the core agent and takes away its keys and standing permissions. Every step is
+    // tried even when one before it fails, so that a failed stop leaves no keys behind; the
+    // first failure is kept as lastError().
+    QCoro::Task<void> clearCoreAgent();
+    void recordError(const std::exception &error);
 
     AppController &_controller;
     bool _retired = false;
+    std::optional<QString> _lastError;
     // The service that drives the core agent now; made so by the agent's start-up.
     static QPointer<SshAgentService> _current;
 };

@@ -215,6 +215,9 @@ private:
 
     // Paste and run checks (TerminalViewGuard.cpp).
     void setUpGuard();
+    // Shows why a paste or a line was not sent: through the session's notice hook, else as a
+    // tooltip at the cursor.
+    void reportInputFailure(const QString &text);
     QString language() const;
 
     QPointer<TerminalSession> _session;

@@ -4,12 +4,16 @@
 #include "terminal/view/TerminalView.h"
 
 #include "terminal/InputGuard.h"
+#include "terminal/session/SessionLog.h"
 #include "terminal/session/TerminalSession.h"
+
+#include "core_api/CoreErrors.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
+#include <QToolTip>
 
 namespace terminal {
 namespace {
@@ -71,7 +75,21 @@ void TerminalView::setUpGuard()
         if (_session) _session->paste(text);
     };
     ops.send = [this](const QByteArray &bytes) { send(bytes); };
+    ops.failed = [this](const std::exception &error) {
+        reportInputFailure(QString::fromStdString(core::errorText(error)));
+    };
     _guard = new InputGuard(target, std::move(ops), this);
+}
+
+void TerminalView::reportInputFailure(const QString &text)
+{
+    qCWarning(qvTerminalLog) << "input not sent:" << text;
+    const QString title = GuardTexts::of(language()).notSent;
+    if (_session && _session->hooks().onNotice) {
+        _session->hooks().onNotice(title, text);
+        return;
+    }
+    QToolTip::showText(mapToGlobal(QPoint(width() / 3, height() / 3)), title + QLatin1Char('\n') + text, this);
 }
 
 QCoro::Task<void> TerminalView::pasteFromClipboard()

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <stdexcept>
+
 #include <QCoroSignal>
 
 #include <gtest/gtest.h>
@@ -275,4 +277,52 @@ TEST(GuardTextsTest, Languages)
     EXPECT_EQ(GuardTexts::of(QStringLiteral("es")).runButton, QStringLiteral("Ejecutar"));
     EXPECT_EQ(GuardTexts::of(QStringLiteral("it")).locationPrefix, QStringLiteral("Su "));
     EXPECT_EQ(GuardTexts::of(QStringLiteral("de")).runQuestion, QStringLiteral("Run this on production?"));
+}
+
+TEST(GuardFailures, AFailingCoreCallIsReportedAndNothingIsSent)
+{
+    Fixture f;
+    f.target.production = true;
+    std::vector<std::string> failures;
+    auto guardWith = [&](auto breakIt) {
+        InputGuard::Operations ops;
+        ops.checkPaste = [&](uint64_t, const QString &) { return f.check; };
+        ops.withoutHidden = [](const QString &t) { return t; };
+        ops.checkCommand = [](uint64_t, const QString &) { return std::optional<QString>(); };
+        ops.inputLine = [](uint64_t) {
+            return std::optional<TypedLine::Input>(TypedLine::Input{QStringLiteral("ls"), true});
+        };
+        ops.paste = [&](const QString &t) { f.pasted.push_back(t); };
+        ops.send = [&](const QByteArray &b) { f.sent.push_back(b); };
+        ops.failed = [&](const std::exception &e) { failures.push_back(e.what()); };
+        breakIt(ops);
+        auto guard = std::make_unique<InputGuard>([&] { return f.target; }, ops);
+        guard->setConfirm([](InputGuard::Question) -> QCoro::Task<bool> { co_return true; });
+        return guard;
+    };
+    const auto fail = [] { throw std::runtime_error("core panic"); };
+
+    awaitTask(guardWith([&](auto &ops) {
+                  ops.checkPaste = [&](uint64_t, const QString &) -> InputGuard::PasteCheck {
+                      fail();
+                      return {};
+                  };
+              })->pasteChecked(QStringLiteral("ls")));
+    awaitTask(guardWith([&](auto &ops) {
+                  ops.checkCommand = [&](uint64_t, const QString &) -> std::optional<QString> {
+                      fail();
+                      return {};
+                  };
+              })->runChecked(QStringLiteral("ls")));
+    EXPECT_FALSE(awaitTask(guardWith([&](auto &ops) {
+                               ops.inputLine = [&](uint64_t) -> std::optional<TypedLine::Input> {
+                                   fail();
+                                   return {};
+                               };
+                           })->submitLine()));
+    EXPECT_FALSE(
+        awaitTask(guardWith([&](auto &ops) { ops.send = [&](const QByteArray &) { fail(); }; })->submitLine()));
+    EXPECT_EQ(failures, (std::vector<std::string>(4, "core panic")));
+    EXPECT_TRUE(f.pasted.empty());
+    EXPECT_TRUE(f.sent.empty());
 }

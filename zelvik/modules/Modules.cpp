@@ -3,7 +3,10 @@
 #include "zelvik/Dispatcher.h"
 #include "zelvik/agent/AgentRulesOps.h"
 #include "zelvik/gen/Declarations.h"
+#include "zelvik/keys/KeyToolsOps.h"
 #include "zelvik/modules/IdSource.h"
+#include "zelvik/protect/ProtectOps.h"
+#include "zelvik/protect/ServerAuditOps.h"
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
 #include "zelvik/vault/VaultOps.h"
@@ -18,6 +21,9 @@ void registerModules(Dispatcher &d)
     session::implementShellSetupOperations(d);
     vault::implementVaultOperations(d);
     agent::implementAgentRulesOperations(d);
+    protect::implementProtectOperations(d);
+    protect::implementServerAuditOperation(d);
+    keys::implementKeyToolOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

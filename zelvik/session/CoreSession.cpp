@@ -4,6 +4,8 @@
 #include "zelvik/session/FramePacer.h"
 #include "zelvik/session/SessionRegistry.h"
 
+#include <cstring>
+
 namespace zelvik::session {
 
 namespace {
@@ -15,96 +17,77 @@ term::Theme::Rgb rgbOf(const std::vector<uint8_t> &bytes, size_t at = 0)
 constexpr size_t kMaxRememberedSecrets = 8;
 } // namespace
 
-CoreSession::CoreSession(uint64_t id, uint16_t cols, uint16_t rows, uint32_t scrollback, bool watchCommands, Sink sink)
+CoreSession::CoreSession(uint64_t id, uint16_t cols, uint16_t rows, uint32_t scrollback, bool watchCommands, Sink sink,
+                         const Opener &open)
     : _id(id), _sink(std::move(sink)), _emulator(cols ? cols : 80, rows ? rows : 24, scrollback),
       _watchCommands(watchCommands)
 {
     _emulator.setListener(this);
+    _transport = open(static_cast<transport::SessionListener &>(*this));
 }
 
 CoreSession::~CoreSession()
 {
-    // Ending the transport joins its thread; it reports onClosed first if it still ran.
-    _transport = std::monostate{};
+    // The feed thread goes first, as it answers the terminal's queries through the transport.
+    // Ending the transport then joins its thread; it reports onClosed first if it still ran.
     stopFeeding();
+    _transport.reset();
 }
 
-void CoreSession::startSsh(ssh::SshOpenConfig config)
+void CoreSession::start() { _transport->start(); }
+
+transport::Transport::CommandStart CoreSession::runRemoteCommand(transport::RemoteCommand command,
+                                                                 transport::RemoteCommandDone done)
 {
-    auto transport = std::make_unique<ssh::SshSession>(std::move(config), static_cast<ssh::SessionListener &>(*this));
-    auto *raw = transport.get();
-    {
-        std::lock_guard lock(_mutex);
-        _transport = std::move(transport);
+    return _transport->runCommand(std::move(command), std::move(done));
+}
+
+std::unique_lock<ScreenLock> CoreSession::lockScreen()
+{
+    std::unique_lock lock(_screen);
+    followTyping();
+    return lock;
+}
+
+void CoreSession::followTyping()
+{
+    // Typing brings a scrolled-back view to the live screen, as every terminal does.
+    if (_typed.exchange(false) && _emulator.viewOffset() != 0) {
+        _emulator.scrollToBottom();
+        scheduleFrame();
     }
-    raw->start();
-}
-
-void CoreSession::startLocal(ssh::LocalShellConfig config)
-{
-    auto transport = std::make_unique<ssh::LocalPtySession>(std::move(config),
-                                                            static_cast<ssh::SessionListener &>(*this));
-    auto *raw = transport.get();
-    {
-        std::lock_guard lock(_mutex);
-        _transport = std::move(transport);
-    }
-    raw->start();
-}
-
-bool CoreSession::isSsh() const
-{
-    std::lock_guard lock(_mutex);
-    return std::holds_alternative<std::unique_ptr<ssh::SshSession>>(_transport);
-}
-
-CoreSession::RemoteRun CoreSession::runRemoteCommand(ssh::RemoteCommand command, ssh::RemoteCommandDone done)
-{
-    std::lock_guard lock(_mutex);
-    auto *ssh = std::get_if<std::unique_ptr<ssh::SshSession>>(&_transport);
-    if (!ssh) return RemoteRun::NotSsh;
-    return (*ssh)->runCommand(std::move(command), std::move(done)) ? RemoteRun::Started : RemoteRun::NotConnected;
-}
-
-void CoreSession::transportWrite(std::string_view bytes)
-{
-    if (auto *s = std::get_if<std::unique_ptr<ssh::SshSession>>(&_transport)) (*s)->write(bytes);
-    else if (auto *l = std::get_if<std::unique_ptr<ssh::LocalPtySession>>(&_transport)) (*l)->write(bytes);
 }
 
 void CoreSession::write(std::string_view bytes)
 {
-    std::lock_guard lock(_mutex);
-    // Typing brings a scrolled-back view to the live screen, as every terminal does.
-    if (_emulator.viewOffset() != 0) {
-        _emulator.scrollToBottom();
-        scheduleFrame();
-    }
-    transportWrite(bytes);
+    _transport->write(bytes);
+    // Whoever holds the screen next moves the view; the frame pacer is woken for it.
+    if (!_typed.exchange(true)) scheduleFrame();
 }
 
-bool CoreSession::writeSecret(std::string_view secret, std::string_view suffix)
+bool CoreSession::writeSecret(const crypto::SecureBytes &secret, std::string_view suffix)
 {
-    std::lock_guard lock(_mutex);
-    if (_ended || std::holds_alternative<std::monostate>(_transport)) return false;
+    if (_ended) return false;
     if (!secret.empty()) {
+        std::lock_guard lock(_secretsMutex);
         if (_typedSecrets.size() == kMaxRememberedSecrets) _typedSecrets.erase(_typedSecrets.begin());
-        _typedSecrets.emplace_back(secret);
+        _typedSecrets.push_back(secret.clone());
     }
-    std::string bytes(secret);
-    bytes.append(suffix);
-    transportWrite(bytes);
+    crypto::SecureBytes bytes(secret.size() + suffix.size());
+    if (!secret.empty()) std::memcpy(bytes.data(), secret.data(), secret.size());
+    if (!suffix.empty()) std::memcpy(bytes.data() + secret.size(), suffix.data(), suffix.size());
+    _transport->write(bytes.text());
     return true;
 }
 
 void CoreSession::resize(uint16_t cols, uint16_t rows)
 {
     if (cols == 0 || rows == 0) return;
-    std::lock_guard lock(_mutex);
+    auto lock = lockScreen();
     if (_emulator.cols() == cols && _emulator.rows() == rows) return;
     _emulator.resize(cols, rows);
-    if (auto *s = std::get_if<std::unique_ptr<ssh::SshSession>>(&_transport)) (*s)->resize(cols, rows);
-    else if (auto *l = std::get_if<std::unique_ptr<ssh::LocalPtySession>>(&_transport)) (*l)->resize(cols, rows);
+    // Under the lock, so that the transport learns sizes in the order the emulator took them.
+    _transport->resize(cols, rows);
     scheduleFrame();
 }
 
@@ -116,7 +99,7 @@ void CoreSession::setAway(bool away)
         std::lock_guard order(_frameOrder);
         std::vector<uint8_t> frame;
         {
-            std::lock_guard lock(_mutex);
+            auto lock = lockScreen();
             _emulator.fullFrame(frame);
             _outputWhileAway = false;
         }
@@ -131,41 +114,33 @@ void CoreSession::setTheme(const wire::TerminalTheme &theme)
     t.background = rgbOf(theme.background);
     t.cursor = rgbOf(theme.cursor);
     for (size_t i = 0; i < t.palette.size(); ++i) t.palette[i] = rgbOf(theme.palette, i * 3);
-    std::lock_guard lock(_mutex);
+    auto lock = lockScreen();
     _emulator.setTheme(t);
 }
 
 void CoreSession::setScrollback(uint32_t lines)
 {
-    std::lock_guard lock(_mutex);
+    auto lock = lockScreen();
     _emulator.setScrollback(lines);
     scheduleFrame();
 }
 
 void CoreSession::setCellPixels(uint16_t width, uint16_t height)
 {
-    std::lock_guard lock(_mutex);
+    auto lock = lockScreen();
     _emulator.setCellPixels(width, height);
 }
 
 void CoreSession::watchCommands(bool watch) { _watchCommands = watch; }
 
-void CoreSession::close()
-{
-    if (auto *s = std::get_if<std::unique_ptr<ssh::SshSession>>(&_transport)) (*s)->close();
-    else if (auto *l = std::get_if<std::unique_ptr<ssh::LocalPtySession>>(&_transport)) (*l)->close();
-}
+void CoreSession::close() { _transport->close(); }
 
-void CoreSession::checkAlive(uint64_t limitMs)
-{
-    std::lock_guard lock(_mutex);
-    if (auto *s = std::get_if<std::unique_ptr<ssh::SshSession>>(&_transport)) (*s)->checkAlive(limitMs);
-}
+void CoreSession::checkAlive(uint64_t limitMs) { _transport->checkAlive(limitMs); }
 
 std::optional<std::vector<uint8_t>> CoreSession::redrawNow()
 {
     std::vector<uint8_t> frame;
-    std::lock_guard lock(_mutex);
+    auto lock = lockScreen();
     _emulator.fullFrame(frame);
     return frame;
 }
@@ -173,7 +148,7 @@ std::optional<std::vector<uint8_t>> CoreSession::redrawNow()
 std::optional<std::vector<uint8_t>> CoreSession::scrollNow(int32_t delta)
 {
     std::vector<uint8_t> frame;
-    std::lock_guard lock(_mutex);
+    auto lock = lockScreen();
     if (!_emulator.scrollView(delta) || !_emulator.takeFrame(frame)) return std::nullopt;
     return frame;
 }
@@ -184,7 +159,7 @@ void CoreSession::flushFrame()
     std::vector<uint8_t> frame;
     bool output = false;
     {
-        std::lock_guard lock(_mutex);
+        auto lock = lockScreen();
         if (_away) {
             output = _outputWhileAway;
             _outputWhileAway = false;
@@ -198,10 +173,7 @@ void CoreSession::flushFrame()
 
 std::optional<wire::ConnectionDetails> CoreSession::connectionDetails() const
 {
-    std::lock_guard lock(_mutex);
-    auto *s = std::get_if<std::unique_ptr<ssh::SshSession>>(&_transport);
-    if (!s) return std::nullopt;
-    const auto details = (*s)->connectionDetails();
+    const auto details = _transport->connectionDetails();
     if (!details) return std::nullopt;
     wire::ConnectionDetails out;
     if (!details->kex.empty()) out.kex = details->kex;
@@ -212,8 +184,8 @@ std::optional<wire::ConnectionDetails> CoreSession::connectionDetails() const
 
 bool CoreSession::asksSecret()
 {
-    std::lock_guard lock(_mutex);
-    if (auto *l = std::get_if<std::unique_ptr<ssh::LocalPtySession>>(&_transport); l && (*l)->asksSecret()) return true;
+    if (_transport->asksSecret()) return true;
+    auto lock = lockScreen();
     return _emulator.asksSecret();
 }
 
@@ -256,10 +228,16 @@ void CoreSession::feedLoop()
             _pending.clear();
         }
         _pendingRoom.notify_all();
-        std::lock_guard lock(_mutex);
-        _emulator.feed(bytes);
-        if (_away) _outputWhileAway = true;
-        scheduleFrame();
+        // The parser keeps its state between slices as it does between reads, so a slice may end
+        // anywhere; a frame taken in between shows the screen as it stands then.
+        const std::string_view all(bytes);
+        for (size_t at = 0; at < all.size(); at += kFeedSlice) {
+            auto lock = _screen.lockAfterCalls();
+            followTyping();
+            _emulator.feed(all.substr(at, kFeedSlice));
+            if (_away) _outputWhileAway = true;
+            scheduleFrame();
+        }
     }
 }
 
@@ -271,6 +249,7 @@ void CoreSession::stopFeeding()
     }
     _pendingReady.notify_all();
     _pendingRoom.notify_all();
+    std::lock_guard join(_feederJoin);
     if (_feeder.joinable()) _feeder.join();
 }
 
@@ -279,26 +258,26 @@ void CoreSession::onBanner(const std::string &host, const std::string &text)
     send(wire::TerminalEventBanner{host, text});
 }
 
-bool CoreSession::onHostKeyRequest(const ssh::HostKeyRequest &r)
+bool CoreSession::onHostKeyRequest(const transport::HostKeyRequest &r)
 {
     return _sink.send(
         wire::TerminalEventHostKeyRequest{r.requestId, r.host, r.port, r.algorithm, r.fingerprint, r.openssh});
 }
 
-bool CoreSession::onPromptRequest(const ssh::PromptRequest &r)
+bool CoreSession::onPromptRequest(const transport::PromptRequest &r)
 {
     wire::TerminalEventPromptRequest event{r.requestId, r.origin, r.viaJump, r.name, r.instructions, {}};
     for (const auto &p : r.prompts) event.prompts.push_back({p.prompt, p.echo});
     return _sink.send(event);
 }
 
-bool CoreSession::onDeviceSignRequest(const ssh::DeviceSignRequest &r)
+bool CoreSession::onDeviceSignRequest(const transport::DeviceSignRequest &r)
 {
     return _sink.send(wire::TerminalEventDeviceSignRequest{r.requestId, r.keyRef, r.publicKey, r.login,
                                                            std::vector<uint8_t>(r.data.begin(), r.data.end())});
 }
 
-void CoreSession::onClosed(const ssh::SessionEnd &end)
+void CoreSession::onClosed(const transport::SessionEnd &end)
 {
     if (_ended.exchange(true)) return;
     // The last output goes to the screen before the final frame.
@@ -312,7 +291,7 @@ void CoreSession::onClosed(const ssh::SessionEnd &end)
 
 // ---- emulator reports (the lock is held) ----
 
-void CoreSession::replyToHost(std::string_view bytes) { transportWrite(bytes); }
+void CoreSession::replyToHost(std::string_view bytes) { _transport->write(bytes); }
 void CoreSession::titleChanged(std::string_view title) { send(wire::TerminalEventTitle{std::string(title)}); }
 void CoreSession::bell() { send(wire::TerminalEventBell{}); }
 void CoreSession::notice(std::string_view title, std::string_view body)
@@ -328,8 +307,9 @@ void CoreSession::clipboardSetRequested(std::string_view text)
 void CoreSession::commandStarted(std::string_view command)
 {
     if (!_watchCommands || command.empty()) return;
+    std::lock_guard lock(_secretsMutex);
     for (const auto &secret : _typedSecrets)
-        if (command.find(secret) != std::string_view::npos) return;
+        if (command.find(secret.text()) != std::string_view::npos) return;
     send(wire::TerminalEventCommand{std::string(command), true});
 }
 
@@ -337,9 +317,11 @@ void CoreSession::commandEnded(const std::optional<std::string> &command, std::o
                                uint64_t durationMs)
 {
     std::optional<std::string> shown = command;
-    if (shown)
+    if (shown) {
+        std::lock_guard lock(_secretsMutex);
         for (const auto &secret : _typedSecrets)
-            if (shown->find(secret) != std::string::npos) shown.reset();
+            if (shown->find(secret.text()) != std::string::npos) shown.reset();
+    }
     send(wire::TerminalEventCommandEnded{shown, exitCode, durationMs});
 }
 

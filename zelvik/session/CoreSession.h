@@ -1,51 +1,60 @@
 #pragma once
 
 #include "zelvik/Implement.h"
-#include "zelvik/transport/pty/LocalPtySession.h"
-#include "zelvik/transport/SessionListener.h"
-#include "zelvik/transport/ssh/SshSession.h"
+#include "zelvik/session/ScreenLock.h"
 #include "zelvik/terminal/Emulator.h"
 #include "zelvik/terminal/EmulatorListener.h"
+#include "zelvik/transport/SessionListener.h"
+#include "zelvik/transport/Transport.h"
+#include "zelvik/crypto/SecureBytes.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/ShellRecords.h"
 #include "core_api/wire/records/TerminalRecords.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <variant>
 #include <vector>
 
 namespace zelvik::session {
 
-// One live terminal session of the core: a transport (an SSH connection or a local shell) feeding
-// our emulator, whose frames and happenings go to the app's event stream. The transport's thread
-// feeds the emulator; the app's calls read and steer it; the frame pacer takes frames. One mutex
-// guards the emulator for all three.
+// One live terminal session of the core: a transport (an SSH connection, a local shell, …) feeding
+// our emulator, whose frames and happenings go to the app's event stream. The transport hands what
+// it reads to the session's feed thread, which emulates it in slices; the app's calls read and
+// steer the emulator; the frame pacer takes frames. The screen lock guards the emulator for all
+// three and lets calls in between two slices. Bytes for the transport (typing, answers to the
+// terminal's queries) need no lock: the transport is set once, when the session is made, and
+// takes writes from any thread.
 class CoreSession final : public std::enable_shared_from_this<CoreSession>,
-                          private ssh::SessionListener,
+                          private transport::SessionListener,
                           private term::EmulatorListener {
 public:
     using Sink = TypedSink<wire::TerminalEvent>;
+    // Builds the session's transport, not yet started, reporting to the listener it is given.
+    using Opener = std::function<std::unique_ptr<transport::Transport>(transport::SessionListener &)>;
 
-    CoreSession(uint64_t id, uint16_t cols, uint16_t rows, uint32_t scrollback, bool watchCommands, Sink sink);
+    CoreSession(uint64_t id, uint16_t cols, uint16_t rows, uint32_t scrollback, bool watchCommands, Sink sink,
+                const Opener &open);
     ~CoreSession() override;
     CoreSession(const CoreSession &) = delete;
     CoreSession &operator=(const CoreSession &) = delete;
 
     uint64_t id() const { return _id; }
-    void startSsh(ssh::SshOpenConfig config);
-    void startLocal(ssh::LocalShellConfig config);
+    // Starts the transport; a session closed before it starts ends at once.
+    void start();
 
+    // Typing: goes to the transport at once, never waiting for the emulator, and brings a
+    // scrolled-back view to the live screen before the next frame.
     void write(std::string_view bytes);
-    // Types a secret the user keeps in the vault: it never counts as a typed command line.
-    bool writeSecret(std::string_view secret, std::string_view suffix);
+    // Types a secret the user keeps in the vault: it never counts as a typed command line, and
+    // the session's own copies of it live in guarded memory.
+    bool writeSecret(const crypto::SecureBytes &secret, std::string_view suffix);
     void resize(uint16_t cols, uint16_t rows);
     void setAway(bool away);
     void setTheme(const wire::TerminalTheme &theme);
@@ -54,7 +63,7 @@ public:
     void watchCommands(bool watch);
     void close();
     bool isOpen() const { return !_ended; }
-    // Checks an SSH connection now; one that shows no sign of life within the limit ends as lost.
+    // Checks the connection now; one that shows no sign of life within the limit ends as lost.
     void checkAlive(uint64_t limitMs);
 
     std::optional<std::vector<uint8_t>> redrawNow();
@@ -62,19 +71,20 @@ public:
     // Sends the pending frame (or, while away, an output note); called by the frame pacer.
     void flushFrame();
 
-    // Everything else the app asks of the screen runs under the session's lock.
+    // Everything else the app asks of the screen runs under the screen lock.
     template<class F> auto withEmulator(F &&f)
     {
-        std::lock_guard lock(_mutex);
+        auto lock = lockScreen();
         return f(_emulator);
     }
     std::optional<wire::ConnectionDetails> connectionDetails() const;
 
-    bool isSsh() const;
-    enum class RemoteRun { Started, NotSsh, NotConnected };
-    // Runs a command on the server of an SSH session over the session's own connection; `done`
-    // is called only when the answer is Started (see SshSession::runCommand).
-    RemoteRun runRemoteCommand(ssh::RemoteCommand command, ssh::RemoteCommandDone done);
+    // Whether the transport can run commands beside the terminal (SSH can).
+    bool runsCommands() const { return _transport->runsCommands(); }
+    // Runs a command on the session's server over its own connection; `done` is called only when
+    // the answer is Started (see Transport::runCommand).
+    transport::Transport::CommandStart runRemoteCommand(transport::RemoteCommand command,
+                                                        transport::RemoteCommandDone done);
     bool asksSecret();
 
     static wire::ShellCommand toWire(const term::ShellCommandInfo &info);
@@ -85,10 +95,10 @@ private:
     void onConnected() override;
     void onOutput(std::string_view bytes) override;
     void onBanner(const std::string &host, const std::string &text) override;
-    bool onHostKeyRequest(const ssh::HostKeyRequest &request) override;
-    bool onPromptRequest(const ssh::PromptRequest &request) override;
-    bool onDeviceSignRequest(const ssh::DeviceSignRequest &request) override;
-    void onClosed(const ssh::SessionEnd &end) override;
+    bool onHostKeyRequest(const transport::HostKeyRequest &request) override;
+    bool onPromptRequest(const transport::PromptRequest &request) override;
+    bool onDeviceSignRequest(const transport::DeviceSignRequest &request) override;
+    void onClosed(const transport::SessionEnd &end) override;
 
     // Emulator reports, inside feed (the lock is held).
     void replyToHost(std::string_view bytes) override;
@@ -102,21 +112,30 @@ private:
                       uint64_t durationMs) override;
 
     void send(wire::TerminalEvent event);
-    void transportWrite(std::string_view bytes);
     void scheduleFrame();
+    // Takes the screen lock for a call, first bringing the view to the live screen if the user
+    // typed since the lock was last held.
+    std::unique_lock<ScreenLock> lockScreen();
+    void followTyping();
     // The feed thread: runs the emulator over the output that the transport has read, so that
     // the transport goes on reading meanwhile.
     void feedLoop();
     // Lets the feed thread finish the output already read, then ends it.
     void stopFeeding();
 
+    // What the feed thread emulates under one holding of the screen lock: small enough that a
+    // call waiting for the lock waits well under a millisecond.
+    static constexpr size_t kFeedSlice = 16 * 1024;
+
     const uint64_t _id;
     Sink _sink;
-    mutable std::mutex _mutex;
+    ScreenLock _screen;
     // Held from taking a frame until it is sent, so frames leave in the order they were made.
     std::mutex _frameOrder;
     term::Emulator _emulator;
-    std::variant<std::monostate, std::unique_ptr<ssh::SshSession>, std::unique_ptr<ssh::LocalPtySession>> _transport;
+    // Set by the constructor and dropped by the destructor only, so any thread may use it.
+    std::unique_ptr<transport::Transport> _transport;
+    std::atomic<bool> _typed{false};
     std::atomic<bool> _away{false};
     std::atomic<bool> _watchCommands;
     std::atomic<bool> _ended{false};
@@ -130,8 +149,11 @@ private:
     std::string _pending;
     bool _stopFeeding = false;
     std::thread _feeder;
+    // The transport's end and the destructor may both stop the feed thread.
+    std::mutex _feederJoin;
     // Secrets typed through writeSecret: a command line holding one never reaches the history.
-    std::vector<std::string> _typedSecrets;
+    std::mutex _secretsMutex;
+    std::vector<crypto::SecureBytes> _typedSecrets;
 };
 
 } // namespace zelvik::session

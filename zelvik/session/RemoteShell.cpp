@@ -12,9 +12,9 @@ namespace {
 
 constexpr size_t kMaxFailureText = 300;
 
-ssh::RemoteCommandResult failed(std::string why)
+transport::RemoteCommandResult failed(std::string why)
 {
-    ssh::RemoteCommandResult result;
+    transport::RemoteCommandResult result;
     result.error = std::move(why);
     return result;
 }
@@ -26,30 +26,30 @@ std::shared_ptr<CoreSession> RemoteShell::sshSession(uint64_t id)
     auto session = SessionRegistry::shared().find(id);
     if (!session || !session->isOpen())
         throw std::runtime_error("There is no open session " + std::to_string(id) + ".");
-    if (!session->isSsh())
+    if (!session->runsCommands())
         throw std::runtime_error("Session " + std::to_string(id) + " is not an SSH session: this works over SSH only.");
     return session;
 }
 
-void RemoteShell::run(const std::shared_ptr<CoreSession> &session, ssh::RemoteCommand command, Then then)
+void RemoteShell::run(const std::shared_ptr<CoreSession> &session, transport::RemoteCommand command, Then then)
 {
-    auto onWorker = [then](ssh::RemoteCommandResult result) mutable {
+    auto onWorker = [then](transport::RemoteCommandResult result) mutable {
         WorkerPool::shared().post(
             [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); });
     };
     switch (session->runRemoteCommand(std::move(command), onWorker)) {
-    case CoreSession::RemoteRun::Started:
+    case transport::Transport::CommandStart::Started:
         return;
-    case CoreSession::RemoteRun::NotSsh:
+    case transport::Transport::CommandStart::Unsupported:
         onWorker(failed("this is not an SSH session"));
         return;
-    case CoreSession::RemoteRun::NotConnected:
+    case transport::Transport::CommandStart::NotConnected:
         onWorker(failed("the SSH session is not connected"));
         return;
     }
 }
 
-std::string RemoteShell::failureText(const ssh::RemoteCommandResult &result)
+std::string RemoteShell::failureText(const transport::RemoteCommandResult &result)
 {
     if (result.error) return *result.error;
     std::string text = result.errorOutput;

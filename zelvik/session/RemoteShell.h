@@ -18,18 +18,18 @@ class CoreSession;
 
 class RemoteShell final {
 public:
-    using Then = std::function<void(ssh::RemoteCommandResult)>;
+    using Then = std::function<void(transport::RemoteCommandResult)>;
 
     // The live SSH session with that id; throws std::runtime_error with a message for the user
     // when there is none or it is not an SSH session.
     static std::shared_ptr<CoreSession> sshSession(uint64_t id);
 
     // Runs the command; a session that cannot take it gives a result with an error.
-    static void run(const std::shared_ptr<CoreSession> &session, ssh::RemoteCommand command, Then then);
+    static void run(const std::shared_ptr<CoreSession> &session, transport::RemoteCommand command, Then then);
 
     // What went wrong with a command that did not succeed, in a few words for a message:
     // the connection's error, the first line of what it printed on standard error, or its exit.
-    static std::string failureText(const ssh::RemoteCommandResult &result);
+    static std::string failureText(const transport::RemoteCommandResult &result);
 };
 
 } // namespace zelvik::session

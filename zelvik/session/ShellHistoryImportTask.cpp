@@ -21,12 +21,12 @@ void ShellHistoryImportTask::startRemote(std::shared_ptr<CoreSession> session, R
     task->_results.resize(sources.size());
     task->_pending = sources.size();
     for (size_t i = 0; i < sources.size(); ++i) {
-        ssh::RemoteCommand command;
+        transport::RemoteCommand command;
         command.command = RemoteScript::readFile(sources[i].homePath, task->_tag);
         command.outputLimit = kMaxHistoryFile + 2 * task->_tag.size() + 8;
         command.timeout = std::chrono::seconds(120);
         RemoteShell::run(task->_session, std::move(command),
-                         [task, i](ssh::RemoteCommandResult result) { task->onRead(i, std::move(result)); });
+                         [task, i](transport::RemoteCommandResult result) { task->onRead(i, std::move(result)); });
     }
 }
 
@@ -34,7 +34,7 @@ ShellHistoryImportTask::ShellHistoryImportTask(std::shared_ptr<CoreSession> sess
     : _session(std::move(session)), _reply(std::move(reply)), _tag(RemoteScript::newTag())
 { }
 
-void ShellHistoryImportTask::onRead(size_t index, ssh::RemoteCommandResult result)
+void ShellHistoryImportTask::onRead(size_t index, transport::RemoteCommandResult result)
 {
     {
         std::lock_guard lock(_mutex);

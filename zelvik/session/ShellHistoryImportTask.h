@@ -40,14 +40,14 @@ public:
     static wire::ShellHistoryImport toWire(shell::ShellHistoryCollector &collector);
 
 private:
-    void onRead(size_t index, ssh::RemoteCommandResult result);
+    void onRead(size_t index, transport::RemoteCommandResult result);
     void finish();
 
     std::shared_ptr<CoreSession> _session;
     Reply _reply;
     std::string _tag;
     std::mutex _mutex;
-    std::vector<std::optional<ssh::RemoteCommandResult>> _results;
+    std::vector<std::optional<transport::RemoteCommandResult>> _results;
     size_t _pending = 0;
 };
 

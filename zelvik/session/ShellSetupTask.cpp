@@ -27,14 +27,14 @@ ShellSetupTask::ShellSetupTask(std::shared_ptr<CoreSession> session, shell::Shel
 
 void ShellSetupTask::read()
 {
-    ssh::RemoteCommand command;
+    transport::RemoteCommand command;
     command.command = RemoteScript::readFile(_setup.homePath, _tag);
     command.outputLimit = kMaxStartupFile + 2 * _tag.size() + 8;
     RemoteShell::run(_session, std::move(command),
-                     [self = shared_from_this()](ssh::RemoteCommandResult result) { self->onRead(result); });
+                     [self = shared_from_this()](transport::RemoteCommandResult result) { self->onRead(result); });
 }
 
-void ShellSetupTask::onRead(const ssh::RemoteCommandResult &result)
+void ShellSetupTask::onRead(const transport::RemoteCommandResult &result)
 {
     std::string text;
     if (!result.error && result.exitStatus == RemoteScript::fileMissing) {
@@ -85,11 +85,11 @@ void ShellSetupTask::onRead(const ssh::RemoteCommandResult &result)
 
 void ShellSetupTask::write(std::string commandText, std::string input, std::string outcome)
 {
-    ssh::RemoteCommand command;
+    transport::RemoteCommand command;
     command.command = std::move(commandText);
     command.input = std::move(input);
     RemoteShell::run(_session, std::move(command),
-                     [self = shared_from_this(), outcome = std::move(outcome)](ssh::RemoteCommandResult result) {
+                     [self = shared_from_this(), outcome = std::move(outcome)](transport::RemoteCommandResult result) {
                          if (!result.succeeded()) {
                              self->_reply.fail("Could not change " + self->_setup.file +
                                                " on the server: " + RemoteShell::failureText(result) + ".");

@@ -29,7 +29,7 @@ public:
 
 private:
     void read();
-    void onRead(const ssh::RemoteCommandResult &result);
+    void onRead(const transport::RemoteCommandResult &result);
     void write(std::string command, std::string input, std::string outcome);
     void answer(std::string outcome, bool copied);
 

@@ -3,7 +3,10 @@
 #include "zelvik/Implement.h"
 #include "zelvik/session/CoreSession.h"
 #include "zelvik/session/SessionRegistry.h"
+#include "zelvik/transport/SecretText.h"
+#include "zelvik/transport/pty/LocalPtySession.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
+#include "zelvik/transport/ssh/SshSession.h"
 
 #include "core_api/wire/ops/ShellOps.h"
 #include "core_api/wire/ops/TerminalOps.h"
@@ -15,22 +18,29 @@ namespace {
 namespace ops = wire::ops::terminal;
 namespace shellOps = wire::ops::shell;
 
-ssh::SshHopConfig toHop(const wire::SshHop &hop)
+// The wire records' secrets move into guarded memory; the decoded strings are wiped.
+ssh::SshHopConfig toHop(wire::SshHop &hop)
 {
     ssh::SshHopConfig out;
     out.address = hop.address;
     out.port = hop.port;
     out.username = hop.username;
-    for (const auto &auth : hop.auths) {
+    auto takeOptional = [](std::optional<std::string> &text) -> std::optional<transport::SecretText> {
+        if (!text) return std::nullopt;
+        return transport::SecretText::take(*text);
+    };
+    for (auto &auth : hop.auths) {
         std::visit(
-            [&out](const auto &a) {
+            [&](auto &a) {
                 using A = std::decay_t<decltype(a)>;
                 if constexpr (std::is_same_v<A, wire::SshAuthPassword>)
-                    out.auths.emplace_back(ssh::PasswordAuth{a.field0});
+                    out.auths.emplace_back(ssh::PasswordAuth{transport::SecretText::take(a.field0)});
                 else if constexpr (std::is_same_v<A, wire::SshAuthKey>)
-                    out.auths.emplace_back(ssh::KeyAuth{a.pem, a.passphrase});
+                    out.auths.emplace_back(
+                        ssh::KeyAuth{transport::SecretText::take(a.pem), takeOptional(a.passphrase)});
                 else if constexpr (std::is_same_v<A, wire::SshAuthCertificate>)
-                    out.auths.emplace_back(ssh::CertificateAuth{a.pem, a.passphrase, a.certificate});
+                    out.auths.emplace_back(ssh::CertificateAuth{transport::SecretText::take(a.pem),
+                                                                takeOptional(a.passphrase), a.certificate});
                 else if constexpr (std::is_same_v<A, wire::SshAuthKeyboardInteractive>)
                     out.auths.emplace_back(ssh::KeyboardInteractiveAuth{});
                 else out.auths.emplace_back(ssh::DeviceKeyAuth{a.publicKey, a.keyRef});
@@ -43,20 +53,20 @@ ssh::SshHopConfig toHop(const wire::SshHop &hop)
         proxy.host = hop.proxy->host;
         proxy.port = hop.proxy->port;
         proxy.username = hop.proxy->username;
-        proxy.password = hop.proxy->password;
+        proxy.password = takeOptional(hop.proxy->password);
         proxy.remoteDns = hop.proxy->remoteDns;
-        out.proxy = proxy;
+        out.proxy = std::move(proxy);
     }
     out.kex = hop.kex;
     out.knownAlgorithms = hop.knownAlgorithms;
     return out;
 }
 
-ssh::SshOpenConfig toConfig(const wire::SshOpenOptions &o)
+ssh::SshOpenConfig toConfig(wire::SshOpenOptions &o)
 {
     ssh::SshOpenConfig c;
     c.hop = toHop(o.hop);
-    for (const auto &jump : o.jumps) c.jumps.push_back(toHop(jump));
+    for (auto &jump : o.jumps) c.jumps.push_back(toHop(jump));
     c.cols = o.cols ? o.cols : 80;
     c.rows = o.rows ? o.rows : 24;
     for (const auto &e : o.env)
@@ -68,24 +78,34 @@ ssh::SshOpenConfig toConfig(const wire::SshOpenOptions &o)
     return c;
 }
 
+// Registers a new session over the transport that `open` builds, then starts it. The id must be
+// free: a second opening with an id in use is refused and leaves the live session alone.
+void openSession(TypedReply<void> &setup, TypedSink<wire::TerminalEvent> sink, uint64_t id, uint16_t cols,
+                 uint16_t rows, bool watchCommands, const CoreSession::Opener &open)
+{
+    auto &registry = SessionRegistry::shared();
+    if (registry.find(id)) {
+        setup.fail("session " + std::to_string(id) + " is already open");
+        return;
+    }
+    auto session = std::make_shared<CoreSession>(id, cols, rows, registry.defaultScrollback(), watchCommands,
+                                                 std::move(sink), open);
+    // The look-up above spares building a transport; this is the check that holds when two
+    // openings with one id race. The refused session never starts, so it reports nothing.
+    if (!registry.add(session)) {
+        setup.fail("session " + std::to_string(id) + " is already open");
+        return;
+    }
+    setup.ok();
+    session->start();
+}
+
 // Runs `f` on the session's emulator, or gives `fallback` when the session is gone.
 template<class R, class F> R onEmulator(uint64_t id, R fallback, F &&f)
 {
     auto session = SessionRegistry::shared().find(id);
     if (!session) return fallback;
     return session->withEmulator(std::forward<F>(f));
-}
-
-template<class Op, class Start> void implementOpening(Dispatcher &d, Start start)
-{
-    implement<Op>(d, [start](TypedReply<void> setup, TypedSink<wire::TerminalEvent> sink, uint64_t id, auto... args) {
-        auto &registry = SessionRegistry::shared();
-        if (registry.find(id)) {
-            setup.fail("session " + std::to_string(id) + " is already open");
-            return;
-        }
-        start(setup, std::move(sink), id, args...);
-    });
 }
 
 } // namespace
@@ -96,30 +116,28 @@ void implementTerminalOperations(Dispatcher &d)
 
     implement<ops::NewSessionId>(d, [&registry](TypedReply<uint64_t> reply) { reply.ok(registry.newId()); });
 
-    implementOpening<ops::OpenSsh>(d,
-                                   [&registry](TypedReply<void> &setup, TypedSink<wire::TerminalEvent> sink,
-                                               uint64_t id, const wire::SshOpenOptions &options) {
-                                       auto session = std::make_shared<CoreSession>(
-                                           id, options.cols, options.rows, registry.defaultScrollback(),
-                                           options.commandHistory, std::move(sink));
-                                       registry.add(session);
-                                       setup.ok();
-                                       session->startSsh(toConfig(options));
-                                   });
+    implement<ops::OpenSsh>(
+        d,
+        [](TypedReply<void> setup, TypedSink<wire::TerminalEvent> sink, uint64_t id, wire::SshOpenOptions &&options) {
+            auto config = std::make_shared<ssh::SshOpenConfig>(toConfig(options));
+            openSession(setup, std::move(sink), id, options.cols, options.rows, options.commandHistory,
+                        [config](transport::SessionListener &listener) {
+                            return std::make_unique<ssh::SshSession>(std::move(*config), listener);
+                        });
+        });
 
-    implementOpening<ops::OpenLocal>(d,
-                                     [&registry](TypedReply<void> &setup, TypedSink<wire::TerminalEvent> sink,
-                                                 uint64_t id, uint16_t cols, uint16_t rows, bool watchCommands) {
-                                         auto session = std::make_shared<CoreSession>(id, cols, rows,
-                                                                                      registry.defaultScrollback(),
-                                                                                      watchCommands, std::move(sink));
-                                         registry.add(session);
-                                         setup.ok();
-                                         ssh::LocalShellConfig config;
-                                         config.cols = cols ? cols : 80;
-                                         config.rows = rows ? rows : 24;
-                                         session->startLocal(std::move(config));
-                                     });
+    implement<ops::OpenLocal>(d,
+                              [](TypedReply<void> setup, TypedSink<wire::TerminalEvent> sink, uint64_t id,
+                                 uint16_t cols, uint16_t rows, bool watchCommands) {
+                                  pty::LocalShellConfig config;
+                                  config.cols = cols ? cols : 80;
+                                  config.rows = rows ? rows : 24;
+                                  openSession(setup, std::move(sink), id, cols, rows, watchCommands,
+                                              [&config](transport::SessionListener &listener) {
+                                                  return std::make_unique<pty::LocalPtySession>(std::move(config),
+                                                                                                listener);
+                                              });
+                              });
 
     implement<ops::TerminalWrite>(d,
                                   [&registry](TypedReply<void> reply, uint64_t id, const std::vector<uint8_t> &data) {
@@ -128,11 +146,12 @@ void implementTerminalOperations(Dispatcher &d)
                                       reply.ok();
                                   });
     implement<ops::TerminalWriteSecret>(
-        d,
-        [&registry](TypedReply<bool> reply, uint64_t id, const std::string &secret,
-                    const std::vector<uint8_t> &suffix) {
+        d, [&registry](TypedReply<bool> reply, uint64_t id, std::string &&secret, const std::vector<uint8_t> &suffix) {
+            // Into guarded memory at once; the decoded text is wiped.
+            const crypto::SecureBytes guarded = crypto::SecureBytes::fromText(secret);
+            transport::wipeText(secret);
             auto s = registry.find(id);
-            reply.ok(s && s->writeSecret(secret, {reinterpret_cast<const char *>(suffix.data()), suffix.size()}));
+            reply.ok(s && s->writeSecret(guarded, {reinterpret_cast<const char *>(suffix.data()), suffix.size()}));
         });
     implement<ops::TerminalResize>(d, [&registry](TypedReply<void> reply, uint64_t id, uint16_t cols, uint16_t rows) {
         if (auto s = registry.find(id)) s->resize(cols, rows);

@@ -1,39 +1,22 @@
 #pragma once
 
+#include "core_api/wire/FrameFormat.h"
+
 #include <cstdint>
 #include <type_traits>
 
 namespace zelvik::term {
 
-// Colour codes are kept exactly as frames carry them, so that encoding a cell copies words:
-// 0 is the default colour, 0x01 in the top byte an index into the 256-colour table, 0xFF in
-// the top byte a direct RGB colour.
+// Colour codes and attribute bits are kept exactly as frames carry them
+// (`core_api/wire/FrameFormat.h`), so that encoding a cell copies words: colour 0 is the
+// default, 0x01 in the top byte an index into the 256-colour table, 0xFF in the top byte a
+// direct RGB colour.
 namespace colour {
-constexpr uint32_t kDefault = 0;
-constexpr uint32_t indexed(uint32_t index) { return 0x01000000u | (index & 0xFFu); }
-constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b)
-{
-    return 0xFF000000u | ((r & 0xFFu) << 16) | ((g & 0xFFu) << 8) | (b & 0xFFu);
-}
+using wire::frame::colour::indexed;
+using wire::frame::colour::kDefault;
+using wire::frame::colour::rgb;
 } // namespace colour
-
-// Attribute bits, equal to the frame's attribute bits so that no translation is needed.
-namespace attr {
-constexpr uint16_t kBold = 0x0001;
-constexpr uint16_t kDim = 0x0002;
-constexpr uint16_t kItalic = 0x0004;
-constexpr uint16_t kUnderline = 0x0008;
-constexpr uint16_t kDoubleUnderline = 0x0010;
-constexpr uint16_t kCurlyUnderline = 0x0020;
-constexpr uint16_t kDottedUnderline = 0x0040;
-constexpr uint16_t kDashedUnderline = 0x0080;
-constexpr uint16_t kInverse = 0x0100;
-constexpr uint16_t kHidden = 0x0200;
-constexpr uint16_t kStrike = 0x0400;
-constexpr uint16_t kSelected = 0x0800;
-constexpr uint16_t kAnyUnderline = kUnderline | kDoubleUnderline | kCurlyUnderline | kDottedUnderline |
-    kDashedUnderline;
-} // namespace attr
+namespace attr = wire::frame::attr;
 
 // One character cell. Sixteen bytes: the code point with three flags, two colour codes, the
 // attribute bits and an index into the style extras (underline colour, hyperlink) that few
@@ -43,7 +26,7 @@ struct Cell {
     static constexpr uint32_t kCluster = 1u << 21;    // more code points stored with the row
     static constexpr uint32_t kWide = 1u << 22;       // first half of a two-column character
     static constexpr uint32_t kWideSpacer = 1u << 23; // second half of a two-column character
-    static constexpr uint32_t kBlink = 1u << 24;      // kept for reports, not drawn
+    static constexpr uint32_t kBlink = 1u << 24;      // SGR 5/6; kept, but frames do not carry it
 
     // No member initializers: the grid allocates cells without touching them (rows hold
     // data only up to their used length). `Cell{}` is the default blank.
@@ -57,6 +40,7 @@ struct Cell {
     bool isWide() const { return (cp & kWide) != 0; }
     bool isSpacer() const { return (cp & kWideSpacer) != 0; }
     bool hasCluster() const { return (cp & kCluster) != 0; }
+    bool blinks() const { return (cp & kBlink) != 0; }
     bool isBlank() const { return (cp & kCodeMask) == 0 || (cp & kCodeMask) == ' '; }
 };
 static_assert(sizeof(Cell) == 16, "cells must stay small: the grid holds millions of them");

@@ -54,6 +54,10 @@ uint64_t Emulator::now() const
 void Emulator::feed(const uint8_t *data, size_t length)
 {
     if (length == 0) return;
+    // REP's credit: what these bytes earn, plus at most one screenful saved from earlier feeds.
+    const uint64_t earned = kRepeatCellsPerByte * static_cast<uint64_t>(length);
+    const uint64_t screenCells = static_cast<uint64_t>(cols()) * static_cast<uint64_t>(rows());
+    _repeatCredit = std::min(_repeatCredit, screenCells) + earned;
     const Grid &g = _main.grid();
     const uint64_t linesBefore = g.droppedLines() + g.lineCount();
     _parser.feed(data, length);
@@ -119,6 +123,8 @@ Cell Emulator::blank() const
 void Emulator::penChanged()
 {
     _penCell = Cell{};
+    // The pen cell's code point carries only the flags that written characters take.
+    _penCell.cp = _pen.blink ? Cell::kBlink : 0;
     _penCell.fg = _pen.fg;
     _penCell.bg = _pen.bg;
     _penCell.attrs = _pen.attrs;

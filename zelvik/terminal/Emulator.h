@@ -23,19 +23,7 @@
 namespace zelvik::term {
 
 // Mode bits as frames carry them.
-namespace frameMode {
-constexpr uint32_t kAppCursor = 0x0001;
-constexpr uint32_t kAppKeypad = 0x0002;
-constexpr uint32_t kAltScreen = 0x0004;
-constexpr uint32_t kMousePress = 0x0008;
-constexpr uint32_t kMouseDrag = 0x0010;
-constexpr uint32_t kMouseMotion = 0x0020;
-constexpr uint32_t kMouseSgr = 0x0040;
-constexpr uint32_t kBracketedPaste = 0x0100;
-constexpr uint32_t kFocus = 0x0200;
-constexpr uint32_t kAltScroll = 0x0400;
-constexpr uint32_t kCursorVisible = 0x0800;
-} // namespace frameMode
+namespace frameMode = wire::frame::mode;
 
 // One terminal: an xterm-compatible emulator whose state is read out as binary frames.
 // Bytes from the program go through `feed`; the Parser calls back into this class, which
@@ -121,6 +109,15 @@ public:
     bool selectCommandOutput(int row);
     std::optional<ShellCommandInfo> lastCommand() const;
     std::optional<std::string> typedCommand() const;
+    // The line being typed at the cursor: with OSC 133 marks saying where the input begins, the
+    // command alone (`exact`, possibly empty); otherwise the whole line of the cursor with its
+    // prompt, soft-wrapped rows joined. None on the alternate screen, where no shell line is
+    // typed.
+    struct InputLine {
+        std::string text;
+        bool exact = false;
+    };
+    std::optional<InputLine> inputLine() const;
     // True when the cursor follows a prompt for a password, passphrase or PIN.
     bool asksSecret() const;
 
@@ -172,6 +169,7 @@ private:
     void compactExtras();
     Cell blank() const;
     void printOne(uint32_t cp);
+    void repeatLast(int n);
     void lineFeed();
     void tab(int count);
     void backTab(int count);
@@ -219,6 +217,10 @@ private:
     std::vector<uint8_t> _tabStops;
     uint8_t _cursorShape = 0; // frame cursor style: 0 block, 1 underline, 2 bar
     uint32_t _lastPrinted = 0;
+    // Cells REP may still write: each fed byte earns kRepeatCellsPerByte, and at most a
+    // screenful is carried from one feed to the next (a screenful to begin with).
+    static constexpr uint64_t kRepeatCellsPerByte = 8;
+    uint64_t _repeatCredit = UINT64_MAX;
     uint32_t _graphemeState = 0;
     uint32_t _graphemePrev = 0;
 

@@ -23,6 +23,31 @@ std::string csi(std::string_view body)
 
 } // namespace
 
+void Emulator::repeatLast(int n)
+{
+    // REP (ECMA-48 8.3.103; xterm repeats the preceding graphic character, wrapping as
+    // printing does). More than a screenful shows nothing more, and the repeats of one feed are
+    // paid from a credit earned by its bytes, so a stream of REPs costs cell writes in
+    // proportion to its length.
+    if (_lastPrinted < 0x20) return;
+    Screen &s = active();
+    const uint64_t count = std::min<uint64_t>({static_cast<uint64_t>(std::max(n, 0)),
+                                               static_cast<uint64_t>(s.cols()) * static_cast<uint64_t>(s.rows()),
+                                               _repeatCredit});
+    _repeatCredit -= count;
+    if (_lastPrinted < 0x7F) {
+        char chunk[256];
+        std::fill(std::begin(chunk), std::end(chunk), static_cast<char>(_lastPrinted));
+        for (uint64_t left = count; left > 0;) {
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(left, sizeof chunk));
+            s.writeAscii(chunk, take, _penCell, _modes.autowrap, _modes.insert);
+            left -= take;
+        }
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i) printOne(_lastPrinted);
+}
+
 void Emulator::csiDispatch(const CsiParams &p, const Intermediates &inter, uint8_t final)
 {
     Screen &s = active();
@@ -110,13 +135,9 @@ void Emulator::csiDispatch(const CsiParams &p, const Intermediates &inter, uint8
         case 'Z': // CBT
             backTab(n);
             break;
-        case 'b': { // REP
-            if (_lastPrinted >= 0x20) {
-                const int count = std::min(n, s.cols() * s.rows());
-                for (int i = 0; i < count; ++i) printOne(_lastPrinted);
-            }
+        case 'b': // REP
+            repeatLast(n);
             break;
-        }
         case 'c': // DA1: a VT220 with ANSI colour
             if (p.raw(0) == 0) reply("\x1b[?62;22c");
             break;
@@ -408,6 +429,7 @@ void Emulator::dcsDispatch(const CsiParams &params, const Intermediates &inter, 
             {attr::kInverse, ";7"}, {attr::kHidden, ";8"}, {attr::kStrike, ";9"}, {attr::kDoubleUnderline, ";21"}};
         for (const auto &[bit, text] : kAttrs)
             if (_pen.attrs & bit) body += text;
+        if (_pen.blink) body += ";5";
         auto colour = [&](uint32_t code, const char *base) {
             if ((code >> 24) == 0x01) body += std::string(";") + base + ":5:" + std::to_string(code & 0xFF);
             else if ((code >> 24) == 0xFF)

@@ -11,7 +11,6 @@ namespace {
 // Synchronized output (mode 2026) holds frames back at most this long, so that a program
 // that never ends its update cannot freeze the screen.
 constexpr uint64_t kSyncHoldMs = 1000;
-constexpr size_t kRowCountOffset = 22;
 
 } // namespace
 
@@ -46,7 +45,7 @@ uint32_t Emulator::frameModes() const
 uint8_t Emulator::cursorStyle() const
 {
     // The low bits are the shape; bit 7, which readers drop, tells that the cursor blinks.
-    return static_cast<uint8_t>(_cursorShape | (_modes.cursorBlink ? 0x80 : 0));
+    return static_cast<uint8_t>(_cursorShape | (_modes.cursorBlink ? wire::frame::kCursorBlinks : 0));
 }
 
 size_t Emulator::viewTopIndex() const { return active().grid().screenTopIndex() - viewOffset(); }
@@ -154,7 +153,7 @@ void Emulator::encodeFrame(std::vector<uint8_t> &out, bool forceFull)
     const bool rowless = h.kind == FrameEncoder::kKindRows && rowsSent == 0;
     // Compared: grid size, cursor, modes and scroll position (header bytes 1-21), then the
     // marks and the input span.
-    std::vector<uint8_t> signature(out.begin() + 1, out.begin() + kRowCountOffset);
+    std::vector<uint8_t> signature(out.begin() + 1, out.begin() + wire::frame::offset::kRowCount);
     signature.insert(signature.end(), out.begin() + enc.tailStart(), out.end() - 4);
     if (rowless && signature == _lastHeaderTail) {
         out.clear();

@@ -351,6 +351,21 @@ std::optional<std::string> Emulator::typedCommand() const
     return text;
 }
 
+std::optional<Emulator::InputLine> Emulator::inputLine() const
+{
+    if (_alt) return std::nullopt;
+    if (_shell.typing()) return InputLine{typedCommand().value_or(std::string()), true};
+    const Grid &g = _main.grid();
+    const size_t cursor = g.screenTopIndex() + _main.cursor().row;
+    size_t first = cursor;
+    while (first > 0 && (g.lineInfo(first - 1).flags & RowInfo::kWrapped)) --first;
+    size_t last = cursor;
+    while (last + 1 < g.lineCount() && (g.lineInfo(last).flags & RowInfo::kWrapped)) ++last;
+    std::string text;
+    for (size_t i = first; i <= last; ++i) g.appendText(text, i, 0, g.cols(), i == last);
+    return InputLine{std::move(text), false};
+}
+
 namespace {
 
 // Lines [first, end) that hold the output of the command whose prompt is on `promptIndex`.

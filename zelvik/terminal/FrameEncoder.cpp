@@ -10,44 +10,14 @@
 
 namespace zelvik::term {
 
-void FrameEncoder::put16(uint16_t v)
-{
-    uint8_t *p = grow(2);
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void FrameEncoder::put32(uint32_t v)
-{
-    uint8_t *p = grow(4);
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-void FrameEncoder::patch16(size_t at, uint16_t v)
-{
-    _out[at] = static_cast<uint8_t>(v);
-    _out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 void FrameEncoder::begin(const Header &h)
 {
     _at = 0;
-    put8(h.kind);
-    put16(h.cols);
-    put16(h.rows);
-    put16(h.cursorCol);
-    put16(static_cast<uint16_t>(h.cursorRow));
-    put8(h.cursorStyle);
-    put32(h.modes);
-    put32(h.scrollOffset);
-    put32(h.scrollback);
-    _rowCountAt = _at;
-    put16(0);
+    Header header = h;
+    header.rowCount = 0;
+    wire::frame::writeHeader(grow(header.size()), header);
+    _rowCountAt = wire::frame::offset::kRowCount;
     _rowCount = 0;
-    if (h.kind == kKindScroll) put32(static_cast<uint32_t>(h.scrolled));
 }
 
 void FrameEncoder::addEmptyRow(uint16_t rowIndex)
@@ -96,13 +66,14 @@ void FrameEncoder::addRow(uint16_t rowIndex, const Grid &grid, size_t line, cons
         }
         if (!inRun || cell.fg != runFg || cell.bg != runBg || lineColour != runLine || attrs != runAttrs) {
             if (inRun) patch16(cellCountAt, cellCount);
-            put16(static_cast<uint16_t>(col));
-            cellCountAt = _at;
-            put16(0);
-            put32(cell.fg);
-            put32(cell.bg);
-            put32(lineColour);
-            put16(attrs);
+            cellCountAt = _at + wire::frame::runOffset::kCellCount;
+            wire::frame::writeRunHeader(grow(wire::frame::kRunHeaderSize),
+                                        {.col = static_cast<uint16_t>(col),
+                                         .cellCount = 0,
+                                         .fg = cell.fg,
+                                         .bg = cell.bg,
+                                         .lineColour = lineColour,
+                                         .attrs = attrs});
             runFg = cell.fg;
             runBg = cell.bg;
             runLine = lineColour;
@@ -116,9 +87,9 @@ void FrameEncoder::addRow(uint16_t rowIndex, const Grid &grid, size_t line, cons
             const auto cluster = grid.cluster(line, col);
             text.assign(cluster);
             if (text.empty()) utf8::append(text, cp);
-            if (text.size() > 255) {
-                // Cut at a character boundary: the frame's length byte holds at most 255.
-                size_t cut = 255;
+            if (text.size() > wire::frame::kMaxCellText) {
+                // Cut at a character boundary: the frame's length byte holds no more.
+                size_t cut = wire::frame::kMaxCellText;
                 while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
                 text.resize(cut);
             }
@@ -160,7 +131,7 @@ void FrameEncoder::finish(const std::vector<Mark> &marks, const std::optional<In
         put8(m.state);
     }
     if (span) {
-        put8(1);
+        put8(wire::frame::kSpanPresent);
         put16(static_cast<uint16_t>(span->startRow));
         put16(span->startCol);
         put16(static_cast<uint16_t>(span->endRow));

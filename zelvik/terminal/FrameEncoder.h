@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_api/wire/FrameFormat.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -10,45 +12,27 @@ namespace zelvik::term {
 class Grid;
 class StyleExtras;
 
-// Writes the binary screen frame that the app decodes: a little-endian header (kind, grid
-// size, cursor, modes, scroll position, row count and, for scroll frames, the shift), the
-// row records as runs of equally styled cells, then the tail with prompt marks, the typed
-// input span and the sequence number. Blanks of the default style are not sent; a row's
+// Writes the binary screen frame that the app decodes (`core_api/wire/FrameFormat.h`): the
+// header, the row records as runs of equally styled cells, then the tail with prompt marks, the
+// typed input span and the sequence number. Blanks of the default style are not sent; a row's
 // runs skip over them.
 class FrameEncoder final {
 public:
-    static constexpr uint8_t kKindRows = 0;
-    static constexpr uint8_t kKindFull = 1;
-    static constexpr uint8_t kKindScroll = 2;
-    static constexpr uint16_t kAboveRow = 65535;
+    static constexpr uint8_t kKindRows = wire::frame::kKindRows;
+    static constexpr uint8_t kKindFull = wire::frame::kKindFull;
+    static constexpr uint8_t kKindScroll = wire::frame::kKindScroll;
+    static constexpr uint16_t kAboveRow = wire::frame::kAboveRow;
 
-    struct Header {
-        uint8_t kind = kKindRows;
-        uint16_t cols = 0;
-        uint16_t rows = 0;
-        uint16_t cursorCol = 0;
-        int16_t cursorRow = 0;
-        uint8_t cursorStyle = 0;
-        uint32_t modes = 0;
-        uint32_t scrollOffset = 0;
-        uint32_t scrollback = 0;
-        int32_t scrolled = 0;
-    };
+    // The row count is filled in as rows are added.
+    using Header = wire::frame::Header;
     // How a row is drawn beyond its cells: the selected columns and reverse video (DECSCNM).
     struct RowStyle {
         int selectFrom = 0;
         int selectTo = 0;
         bool reverse = false;
     };
-    struct Mark {
-        uint16_t row;
-        uint8_t state;
-    };
-    struct InputSpan {
-        int16_t startRow;
-        uint16_t startCol;
-        int16_t endRow;
-    };
+    using Mark = wire::frame::Mark;
+    using InputSpan = wire::frame::InputSpan;
 
     explicit FrameEncoder(std::vector<uint8_t> &out) : _out(out) { }
 
@@ -70,9 +54,9 @@ private:
         return p;
     }
     void put8(uint8_t v) { *grow(1) = v; }
-    void put16(uint16_t v);
-    void put32(uint32_t v);
-    void patch16(size_t at, uint16_t v);
+    void put16(uint16_t v) { wire::frame::put16(grow(2), v); }
+    void put32(uint32_t v) { wire::frame::put32(grow(4), v); }
+    void patch16(size_t at, uint16_t v) { wire::frame::put16(_out.data() + at, v); }
 
     std::vector<uint8_t> &_out;
     size_t _at = 0;

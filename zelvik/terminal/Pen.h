@@ -10,7 +10,7 @@ struct Pen {
     uint32_t fg = 0;
     uint32_t bg = 0;
     uint16_t attrs = 0;
-    bool blink = false;
+    bool blink = false; // SGR 5 and 6 (rapid blink is shown as blink)
     uint32_t lineColour = 0;
     uint32_t linkId = 0;
 

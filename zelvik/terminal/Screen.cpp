@@ -43,6 +43,7 @@ void Screen::wrapLine(const Cell &blank)
 
 void Screen::writeAscii(const char *text, size_t length, const Cell &pen, bool autowrap, bool insert)
 {
+    _cellWrites += length;
     const int cols = _grid.cols();
     if (!_cursor.pendingWrap && !insert && static_cast<size_t>(_cursor.col) + length < static_cast<size_t>(cols)) {
         // The common case: the text fits before the last column.
@@ -57,7 +58,7 @@ void Screen::writeAscii(const char *text, size_t length, const Cell &pen, bool a
         for (int k = used; k < col; ++k) cells[k] = Cell{};
         Cell c = pen;
         for (int k = col; k < end; ++k) {
-            c.cp = static_cast<uint8_t>(text[k - col]);
+            c.cp = (pen.cp & Cell::kBlink) | static_cast<uint8_t>(text[k - col]);
             cells[k] = c;
         }
         if (used < end) ri.used = static_cast<uint16_t>(end);
@@ -91,7 +92,7 @@ void Screen::writeAscii(const char *text, size_t length, const Cell &pen, bool a
         Cell *cells = _grid.row(row) + col;
         Cell c = pen;
         for (int k = 0; k < take; ++k) {
-            c.cp = static_cast<uint8_t>(text[k]);
+            c.cp = (pen.cp & Cell::kBlink) | static_cast<uint8_t>(text[k]);
             cells[k] = c;
         }
         if (ri.used < col + take) ri.used = static_cast<uint16_t>(col + take);
@@ -113,6 +114,7 @@ void Screen::writeAscii(const char *text, size_t length, const Cell &pen, bool a
 
 void Screen::writeChar(uint32_t cp, int width, const Cell &pen, bool autowrap, bool insert)
 {
+    _cellWrites += static_cast<uint64_t>(width);
     const int cols = _grid.cols();
     if (!_cursor.pendingWrap && !insert && _cursor.col + width < cols) {
         // The common case: the character fits before the last column.
@@ -125,7 +127,7 @@ void Screen::writeChar(uint32_t cp, int width, const Cell &pen, bool autowrap, b
         if (col + width < used && cells[col + width].isSpacer()) cells[col + width].cp = 0;
         for (int c = used; c < col; ++c) cells[c] = Cell{};
         Cell c = pen;
-        c.cp = cp | (width == 2 ? Cell::kWide : 0);
+        c.cp = (pen.cp & Cell::kBlink) | cp | (width == 2 ? Cell::kWide : 0);
         cells[col] = c;
         if (width == 2) {
             c.cp = Cell::kWideSpacer;
@@ -163,7 +165,7 @@ void Screen::writeChar(uint32_t cp, int width, const Cell &pen, bool autowrap, b
     fixWideBoundaries(row, col, col + width);
     Cell *cells = _grid.row(row);
     Cell c = pen;
-    c.cp = cp | (width == 2 ? Cell::kWide : 0);
+    c.cp = (pen.cp & Cell::kBlink) | cp | (width == 2 ? Cell::kWide : 0);
     cells[col] = c;
     if (width == 2) {
         Cell spacer = pen;

@@ -71,6 +71,9 @@ public:
     bool isDirty(int row) const { return _dirty[row] != 0; }
     void clearDirty() { std::fill(_dirty.begin(), _dirty.end(), 0); }
 
+    // Cells written by printing since the screen was made: what output has cost.
+    uint64_t cellWrites() const { return _cellWrites; }
+
 private:
     void wrapLine(const Cell &blank);
     void fixWideBoundaries(int row, int from, int to);
@@ -81,6 +84,7 @@ private:
     int _top = 0;
     int _bottom = 0;
     std::vector<uint8_t> _dirty;
+    uint64_t _cellWrites = 0;
     bool _lastValid = false;
     int _lastRow = 0;
     int _lastCol = 0;

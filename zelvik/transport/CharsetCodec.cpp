@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cerrno>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 namespace {
 
 bool isUtf8(std::string name)
@@ -90,4 +90,4 @@ std::string CharsetCodec::convert(void *cd, std::string &carry, std::string_view
     return out;
 }
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 class CharsetCodec final {
 public:
@@ -31,4 +31,4 @@ private:
     std::string _encodeCarry;
 };
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 class ConnectError final : public std::runtime_error {
 public:
@@ -16,4 +16,4 @@ public:
 
 struct SessionCancelled { };
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 struct RemoteCommand {
     std::string command;
@@ -35,4 +35,4 @@ struct RemoteCommandResult {
 // the command); it must not block.
 using RemoteCommandDone = std::function<void(RemoteCommandResult)>;
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 struct PromptItem {
     std::string prompt;
@@ -51,4 +51,4 @@ struct SessionEnd {
     std::optional<int> exitStatus;    // the remote command's or local shell's exit status, when known
 };
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

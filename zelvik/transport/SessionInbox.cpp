@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 void SessionInbox::pushWrite(std::string_view bytes)
 {
@@ -105,4 +105,4 @@ std::optional<SessionInbox::WindowSize> SessionInbox::takeSize()
     return std::exchange(_size, std::nullopt);
 }
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 class SessionInbox final {
 public:
@@ -73,4 +73,4 @@ private:
     std::atomic<bool> _closing{false};
 };
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

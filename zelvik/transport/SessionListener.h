@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 class SessionListener {
 public:
@@ -31,4 +31,4 @@ public:
     virtual void onClosed(const SessionEnd &end) = 0;
 };
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 bool SocketIo::waitFor(short events)
 {
@@ -54,4 +54,4 @@ void SocketIo::readExact(char *into, size_t count, const std::string &what)
     }
 }
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

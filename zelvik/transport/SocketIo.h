@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 class SessionInbox;
 
@@ -30,4 +30,4 @@ private:
     SessionInbox &_inbox;
 };
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

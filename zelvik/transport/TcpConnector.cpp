@@ -17,7 +17,7 @@
 #include <cstring>
 #include <memory>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 namespace {
 
 struct AddrInfoFree {
@@ -108,4 +108,4 @@ int TcpConnector::connect(const std::string &host, uint16_t port, const std::str
     throw ConnectError("Could not connect to " + who + " port " + std::to_string(port) + ": " + lastReason);
 }
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 class SessionInbox;
 
@@ -35,4 +35,4 @@ private:
     StageReport _stage;
 };
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

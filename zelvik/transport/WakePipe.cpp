@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 WakePipe::WakePipe() : _fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
@@ -33,4 +33,4 @@ void WakePipe::drain()
     [[maybe_unused]] auto n = ::read(_fd, &value, sizeof value);
 }
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

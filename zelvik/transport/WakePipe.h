@@ -3,7 +3,7 @@
 // An eventfd that other threads signal to wake a thread blocked in poll(2). Signals merge: one
 // drain clears every signal given since the last one.
 
-namespace zelvik::ssh {
+namespace zelvik::transport {
 
 class WakePipe final {
 public:
@@ -20,4 +20,4 @@ private:
     int _fd = -1;
 };
 
-} // namespace zelvik::ssh
+} // namespace zelvik::transport

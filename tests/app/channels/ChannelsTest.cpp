@@ -67,3 +67,32 @@ TEST(MethodChannel, CallsTheHostAndCarriesErrors)
     channels::MethodChannel nobody(&messenger, "quorvane/none");
     EXPECT_THROW(awaitTask(nobody.invokeMethod("x")), channels::MissingPluginException);
 }
+
+TEST(MethodChannel, FailsWhenTheMessengerGoesAway)
+{
+    auto isClosed = [](const channels::PlatformException &e) {
+        return e.code() == channels::kChannelClosed && e.message().contains("quorvane/window") &&
+            e.message().contains("echo");
+    };
+    auto *messenger = new channels::BinaryMessenger;
+    channels::MethodChannel host(messenger, "quorvane/window");
+    host.setMethodCallHandler(
+        [](const channels::MethodCall &call, channels::MethodResult result) { result.success(call.arguments); });
+    channels::MethodChannel app(messenger, "quorvane/window");
+    // The messenger goes before it delivered the call: the caller gets an error, not a hang.
+    auto pending = app.invokeMethod("echo", 1);
+    delete messenger;
+    try {
+        awaitTask(std::move(pending), 5000);
+        FAIL() << "no error";
+    } catch (const channels::PlatformException &e) {
+        EXPECT_TRUE(isClosed(e)) << e.what();
+    }
+    // A call after it is gone fails at once.
+    try {
+        awaitTask(app.invokeMethod("echo"), 5000);
+        FAIL() << "no error";
+    } catch (const channels::PlatformException &e) {
+        EXPECT_TRUE(isClosed(e)) << e.what();
+    }
+}

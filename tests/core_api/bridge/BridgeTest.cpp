@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <string_view>
 
 using testing_support::awaitTask;
 using testing_support::spinUntil;
@@ -113,6 +115,19 @@ TEST(BridgeLoading, RefusesASecondInitAndCallsBeforeInit)
     EXPECT_TRUE(contains(error, "have not been initialised")) << error;
 }
 
+TEST(BridgeLoading, AFailedStartUpLeavesItUninitialisedAndCanBeRetried)
+{
+    core::Zelvik zelvik(coreIn(QV_TEST_CORES "/initfailsonce"));
+    const std::string error = failureOf([&] { awaitTask(zelvik.init()); });
+    EXPECT_TRUE(contains(error, "the first start-up fails")) << error;
+    EXPECT_FALSE(zelvik.isInitialised());
+    EXPECT_THROW(zelvik.api(), core::StateError);
+
+    awaitTask(zelvik.init());
+    EXPECT_TRUE(zelvik.isInitialised());
+    EXPECT_THROW(awaitTask(zelvik.init()), core::StateError);
+}
+
 TEST(BridgeCalls, RoundTripsSyncAndAsyncCalls)
 {
     const auto &api = testCore().api();
@@ -193,6 +208,62 @@ TEST(BridgeStreams, HoldsEventsUntilTheFirstListenerAndEndsOnError)
     Collected refused = collect(api.callStream<uint32_t>(6, core::ErrorKind::Message), &context);
     EXPECT_TRUE(refused.events.empty());
     EXPECT_EQ(refused.error, "no such session");
+}
+
+TEST(BridgeStreams, CancellingClosesThePort)
+{
+    const auto &api = testCore().api();
+    QObject context;
+    const size_t portsBefore = core::ReplyPorts::instance().openCount();
+    auto heldSend = [&](uint32_t value) { return api.callSync<bool>(10, core::ErrorKind::Message, value); };
+
+    auto stream = api.callStream<uint32_t>(9, core::ErrorKind::Message);
+    std::vector<uint32_t> events;
+    stream.listen(&context, [&](const uint32_t &e) { events.push_back(e); });
+    // The core takes the sink on a worker thread; once it has it, the app listens.
+    ASSERT_TRUE(spinUntil([&] { return heldSend(1); }));
+    ASSERT_TRUE(spinUntil([&] { return !events.empty(); }));
+    // Only the stream's port stays open once the set-up reply is in.
+    EXPECT_TRUE(spinUntil([&] { return core::ReplyPorts::instance().openCount() == portsBefore + 1; }));
+
+    stream.cancel();
+    // Nothing is posted, so nothing is decoded on the main thread any more.
+    EXPECT_FALSE(heldSend(2));
+    EXPECT_EQ(core::ReplyPorts::instance().openCount(), portsBefore);
+}
+
+TEST(BridgeStreams, ArgumentsThatDoNotEncodeLeaveNoPortOpen)
+{
+    const auto &api = testCore().api();
+    const size_t portsBefore = core::ReplyPorts::instance().openCount();
+    // Longer than a call's arguments can be (2 GiB): the writer gives up before reading it.
+    static const char byte = 'x';
+    const std::string_view tooLong(&byte, size_t(3) << 30);
+    EXPECT_THROW(api.callStream<uint32_t>(5, core::ErrorKind::Message, tooLong, false), core::BridgeFailure);
+    EXPECT_THROW(api.callAsync<void>(3, core::ErrorKind::None, tooLong), core::BridgeFailure);
+    EXPECT_EQ(core::ReplyPorts::instance().openCount(), portsBefore);
+}
+
+TEST(BridgePorts, StreamMessagesShareTheHandler)
+{
+    // A handler that counts its copies: a stream's messages must not copy it each time.
+    struct Counting {
+        std::shared_ptr<int> copies;
+        std::shared_ptr<int> calls;
+        Counting(std::shared_ptr<int> c, std::shared_ptr<int> n) : copies(std::move(c)), calls(std::move(n)) { }
+        Counting(const Counting &other) : copies(other.copies), calls(other.calls) { ++*copies; }
+        Counting(Counting &&) = default;
+        void operator()(const QByteArray &) const { ++*calls; }
+    };
+    auto copies = std::make_shared<int>(0), calls = std::make_shared<int>(0);
+    core::ReplyPorts &ports = core::ReplyPorts::instance();
+    const int64_t port = ports.open(core::ReplyPorts::Use::Stream, Counting(copies, calls));
+    const int copiesAtOpen = *copies;
+    const uint8_t event[] = {0, 1, 0, 0, 0};
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(core::ReplyPorts::post(port, event, sizeof event));
+    ASSERT_TRUE(spinUntil([&] { return *calls == 100; }));
+    EXPECT_EQ(*copies, copiesAtOpen);
+    ports.close(port);
 }
 
 TEST(BridgeRealCore, InitialisesAndNamesWhatItCannotDoYet)

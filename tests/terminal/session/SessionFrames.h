@@ -16,7 +16,7 @@ namespace session_frames {
 struct Spec {
     uint16_t cols = 80;
     uint16_t rows = 24;
-    uint32_t modes = 0x800;
+    uint32_t modes = wire::frame::mode::kCursorVisible;
     uint32_t seq = 0;
     uint8_t kind = 0; // 0 changed rows, 1 full
     QString text = QStringLiteral("hello");

@@ -198,6 +198,9 @@ TEST(TerminalViewLive, OpenersTheCoreLacksEndWithItsMessage)
 {
     initCore();
     const std::pair<const char *, std::function<void(TerminalSession &)>> openers[] = {
+        {"mosh", [](TerminalSession &s) { s.openMosh(wire::MoshOpenOptions{}); }},
+        {"telnet", [](TerminalSession &s) { s.openTelnet(wire::TelnetOpenOptions{}); }},
+        {"serial", [](TerminalSession &s) { s.openSerial([](int, int, bool) { return wire::SerialOpenOptions{}; }); }},
         {"tmux pane", [](TerminalSession &s) { s.openTmuxPane(1, 0); }},
         {"shared terminal", [](TerminalSession &s) { s.openShared(); }},
         {"recording", [](TerminalSession &s) { s.openRecording(QStringLiteral("rec-1")); }},

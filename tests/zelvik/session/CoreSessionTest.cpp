@@ -5,6 +5,7 @@
 #include "zelvik/session/CoreSession.h"
 #include "zelvik/Reply.h"
 #include "zelvik/Runtime.h"
+#include "zelvik/transport/pty/LocalPtySession.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 
@@ -69,12 +70,15 @@ TEST(CoreSession, OutputRightBeforeTheShellExitsIsInTheLastFrame)
 {
     setRuntimePost(&post);
     {
-        auto session = std::make_shared<session::CoreSession>(1, 80, 24, 1000, false,
-                                                              session::CoreSession::Sink(EventSink(kPort)));
-        ssh::LocalShellConfig config;
+        pty::LocalShellConfig config;
         config.shell = "/bin/sh";
         config.env = {{"PS1", "$ "}};
-        session->startLocal(config);
+        auto session = std::make_shared<session::CoreSession>(
+            1, 80, 24, 1000, false, session::CoreSession::Sink(EventSink(kPort)),
+            [&](transport::SessionListener &listener) {
+                return std::make_unique<pty::LocalPtySession>(config, listener);
+            });
+        session->start();
         session->write("i=0; while [ $i -lt 2000 ]; do echo \"line $i of the flood\"; i=$((i+1)); done;"
                        " echo LAST-$((40+2)); exit\n");
         // Holding the emulator keeps the feed thread waiting while the shell writes everything

@@ -3,8 +3,8 @@
 // at once while the terminal keeps working, time-outs and the end of the session.
 
 #include "tests/support/sshd/TestSshd.h"
-#include "zelvik/transport/ssh/QuestionRouter.h"
 #include "zelvik/transport/SessionListener.h"
+#include "zelvik/transport/ssh/QuestionRouter.h"
 #include "zelvik/transport/ssh/SshSession.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <mutex>
 
 using namespace zelvik::ssh;
+using namespace zelvik::transport;
 using qv::test::TestSshd;
 
 namespace {
@@ -111,7 +112,8 @@ protected:
         config.hop.knownKeys = {{"ssh-ed25519", _sshd->hostPublicKey()}};
         _session = std::make_unique<SshSession>(config, _listener, _router);
         Pending early;
-        EXPECT_FALSE(_session->runCommand(command("true"), early.done())) << "not connected yet";
+        EXPECT_EQ(_session->runCommand(command("true"), early.done()), Transport::CommandStart::NotConnected)
+            << "not connected yet";
         _session->start();
         ASSERT_TRUE(_listener.waitConnected());
     }
@@ -131,11 +133,13 @@ TEST_F(SshRemoteCommandTest, RunsSeveralCommandsBesideABusyTerminal)
     std::string big(3 << 20, 'x');
     for (size_t i = 0; i < big.size(); i += 4096) big[i] = '\n';
     Pending echo, fail, bulk, silent;
-    ASSERT_TRUE(_session->runCommand(command("cat", "hello\n"), echo.done()));
-    ASSERT_TRUE(_session->runCommand(command("sh -c 'echo out; echo err >&2; exit 7'"), fail.done()));
-    ASSERT_TRUE(_session->runCommand(command("cat", big), bulk.done()));
+    ASSERT_EQ(_session->runCommand(command("cat", "hello\n"), echo.done()), Transport::CommandStart::Started);
+    ASSERT_EQ(_session->runCommand(command("sh -c 'echo out; echo err >&2; exit 7'"), fail.done()),
+              Transport::CommandStart::Started);
+    ASSERT_EQ(_session->runCommand(command("cat", big), bulk.done()), Transport::CommandStart::Started);
     // Input far beyond the server's window, with nothing coming back but window adjustments.
-    ASSERT_TRUE(_session->runCommand(command("cat > /dev/null", big + big + big), silent.done()));
+    ASSERT_EQ(_session->runCommand(command("cat > /dev/null", big + big + big), silent.done()),
+              Transport::CommandStart::Started);
 
     const auto e = echo.get();
     EXPECT_FALSE(e.error) << *e.error;
@@ -164,13 +168,13 @@ TEST_F(SshRemoteCommandTest, RunsSeveralCommandsBesideABusyTerminal)
 TEST_F(SshRemoteCommandTest, ReportsSignalsTimeOutsAndTooMuchOutput)
 {
     Pending killed, slow, loud;
-    ASSERT_TRUE(_session->runCommand(command("sh -c 'kill -9 $$'"), killed.done()));
+    ASSERT_EQ(_session->runCommand(command("sh -c 'kill -9 $$'"), killed.done()), Transport::CommandStart::Started);
     auto slowCommand = command("sleep 30");
     slowCommand.timeout = std::chrono::milliseconds(300);
-    ASSERT_TRUE(_session->runCommand(slowCommand, slow.done()));
+    ASSERT_EQ(_session->runCommand(slowCommand, slow.done()), Transport::CommandStart::Started);
     auto loudCommand = command("head -c 3000000 /dev/zero");
     loudCommand.outputLimit = 1 << 20;
-    ASSERT_TRUE(_session->runCommand(loudCommand, loud.done()));
+    ASSERT_EQ(_session->runCommand(loudCommand, loud.done()), Transport::CommandStart::Started);
 
     const auto k = killed.get();
     EXPECT_FALSE(k.error);
@@ -187,21 +191,21 @@ TEST_F(SshRemoteCommandTest, ReportsSignalsTimeOutsAndTooMuchOutput)
 
     // The connection is as good as before.
     Pending after;
-    ASSERT_TRUE(_session->runCommand(command("echo fine"), after.done()));
+    ASSERT_EQ(_session->runCommand(command("echo fine"), after.done()), Transport::CommandStart::Started);
     EXPECT_EQ(after.get().output, "fine\n");
 }
 
 TEST_F(SshRemoteCommandTest, CommandsStillRunningFailWhenTheSessionEnds)
 {
     Pending running;
-    ASSERT_TRUE(_session->runCommand(command("sleep 30"), running.done()));
+    ASSERT_EQ(_session->runCommand(command("sleep 30"), running.done()), Transport::CommandStart::Started);
     _session->close();
     const auto r = running.get();
     ASSERT_TRUE(r.error);
     EXPECT_EQ(*r.error, "the session ended");
     ASSERT_TRUE(_listener.waitClosed());
     Pending late;
-    EXPECT_FALSE(_session->runCommand(command("true"), late.done()));
+    EXPECT_EQ(_session->runCommand(command("true"), late.done()), Transport::CommandStart::NotConnected);
 }
 
 } // namespace

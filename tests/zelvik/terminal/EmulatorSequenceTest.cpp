@@ -89,6 +89,8 @@ const ScreenCase kScreenCases[] = {
     {"no autowrap", "\x1b[?7l0123456789XY", "012345678Y", 0, 9},
     {"insert mode", "abc\x1b[1;1H\x1b[4hX", "Xabc", 0, 1},
     {"rep", "a\x1b[3b", "aaaa", 0, 4},
+    {"rep of more than a screen", "a\x1b[65535b", "aaaaaaaaaa|aaaaaaaaaa|aaaaaaaaaa|a", 3, 1},
+    {"rep wide", "\xE6\x97\xA5\x1b[2b", "\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 0, 6},
     {"hts tbc", "\x1b[3G\x1bH\x1b[1G\x1b[3g\tx", "         x", 0, 9},
     {"cbt", "\x1b[1;10H\x1b[Zx", "        x", 0, 9},
     {"dec graphics", "\x1b(0qx\x1b(Bq", "─│q", 0, 3},
@@ -158,10 +160,9 @@ TEST_P(AttrCases, SetCellStyle)
     EXPECT_EQ(cell.attrs, c.attrs);
     std::vector<uint8_t> frame;
     e.fullFrame(frame);
-    // lineColour travels in the frame's run; read it at its fixed offset of the first run
-    // (header 24, row index and run count 4, col and count 4, fg and bg 8).
-    const size_t at = 24 + 4 + 4 + 8;
-    const uint32_t line = frame[at] | frame[at + 1] << 8 | frame[at + 2] << 16 | uint32_t(frame[at + 3]) << 24;
+    // lineColour travels in the frame's run; read it at its fixed offset in the first run.
+    namespace wf = wire::frame;
+    const uint32_t line = wf::get32(frame.data() + wf::kHeaderSize + wf::kRowHeaderSize + wf::runOffset::kLineColour);
     EXPECT_EQ(line, c.lineColour);
 }
 
@@ -285,6 +286,7 @@ const ReplyCase kReplyCases[] = {
     {"xtversion", "\x1b[>q", "\x1bP>|Quorvane(0.1.0)\x1b\\"},
     {"decrqss margins", "\x1b[2;5r\x1bP$qr\x1b\\", "\x1bP1$r2;5r\x1b\\"},
     {"decrqss sgr", "\x1b[1;31m\x1bP$qm\x1b\\", "\x1bP1$r0;1;38:5:1m\x1b\\"},
+    {"decrqss sgr blink", "\x1b[5m\x1bP$qm\x1b\\", "\x1bP1$r0;5m\x1b\\"},
     {"decrqss unknown", "\x1bP$qzz\x1b\\", "\x1bP0$r\x1b\\"},
     {"osc 52 read is never answered", "\x1b]52;c;?\x07", ""},
     {"colour query without theme", "\x1b]11;?\x07", ""},
@@ -296,6 +298,85 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyCases, ::testing::ValuesIn(kReplyCases), 
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
+
+TEST(Blink, SgrStoresItInTheCellsItWrites)
+{
+    struct Case {
+        const char *name;
+        std::string input; // then "x" is printed
+        bool blinks;
+    };
+    const Case cases[] = {
+        {"none", "", false},
+        {"sgr 5", "\x1b[5m", true},
+        {"sgr 6 rapid blinks as blink", "\x1b[6m", true},
+        {"sgr 25 clears", "\x1b[5m\x1b[25m", false},
+        {"sgr 0 clears", "\x1b[5;1m\x1b[0m", false},
+        {"other attributes keep it", "\x1b[5m\x1b[1;22;31m", true},
+        {"kept by save and restore",
+         "\x1b[5m\x1b"
+         "7\x1b[m\x1b"
+         "8",
+         true},
+    };
+    for (const Case &c : cases) {
+        for (const char *text : {"x", "\xE6\x97\xA5", "\xC3\xA9"}) {
+            Emulator e(20, 2, 10);
+            e.feed(c.input + text);
+            const Cell cell = e.cellAt(0, 0);
+            EXPECT_EQ(cell.blinks(), c.blinks) << c.name << " " << text;
+            EXPECT_EQ(cell.codepoint() != 0, true) << c.name;
+        }
+    }
+}
+
+TEST(Blink, SurvivesTheHistoryAndStaysOutOfFrames)
+{
+    Emulator e(10, 2, 100);
+    e.feed("\x1b[5mab\x1b[25mc\r\n1\r\n2\r\n3");
+    ASSERT_TRUE(e.scrollView(3));
+    EXPECT_EQ(e.rowText(0), "abc");
+    EXPECT_TRUE(e.cellAt(0, 0).blinks());
+    EXPECT_TRUE(e.cellAt(1, 0).blinks());
+    EXPECT_FALSE(e.cellAt(2, 0).blinks());
+
+    // The frame format has no blink bit: blinking text is sent like any other.
+    Emulator blinking(10, 2, 0), plain(10, 2, 0);
+    blinking.feed("\x1b[5;1mab");
+    plain.feed("\x1b[1mab");
+    std::vector<uint8_t> a, b;
+    blinking.fullFrame(a);
+    plain.fullFrame(b);
+    EXPECT_EQ(a, b);
+}
+
+TEST(Rep, AStreamOfHugeRepeatsCostsInProportionToItsLength)
+{
+    Emulator e(80, 24, 1000);
+    e.feed("A");
+    const std::string rep = "\x1b[65535b";
+    std::string stream;
+    while (stream.size() < (1u << 20)) stream += rep;
+    // Fed as the session feeds what the transport read, in 64 KiB pieces.
+    const uint64_t before = e.screen().cellWrites();
+    for (size_t at = 0; at < stream.size(); at += 65536) e.feed(std::string_view(stream).substr(at, 65536));
+    const uint64_t written = e.screen().cellWrites() - before;
+    EXPECT_GE(written, uint64_t(80 * 24));
+    EXPECT_LE(written, 8 * stream.size() + 80 * 24) << "cell writes for " << stream.size() << " bytes";
+    EXPECT_EQ(e.rowText(0), std::string(80, 'A'));
+
+    // Byte by byte, the credit saved between feeds is at most one screenful.
+    Emulator slow(80, 24, 0);
+    slow.feed("A");
+    const uint64_t slowBefore = slow.screen().cellWrites();
+    size_t fed = 0;
+    for (int i = 0; i < 2000; ++i)
+        for (char ch : rep) {
+            slow.feed(std::string_view(&ch, 1));
+            ++fed;
+        }
+    EXPECT_LE(slow.screen().cellWrites() - slowBefore, 8 * fed + 80 * 24);
+}
 
 TEST(Replies, CellSizeUnknownGivesNoPixelReport)
 {

@@ -1,120 +1,85 @@
 #include "FrameReader.h"
 
+#include "core_api/wire/FrameFormat.h"
+
 #include <stdexcept>
 
 namespace zelvik::term::test {
 
 namespace {
 
-struct Cursor {
-    const std::vector<uint8_t> &b;
-    size_t at = 0;
-    size_t left() const { return b.size() - at; }
-    void need(size_t n) const
-    {
-        if (left() < n) throw std::out_of_range("frame ends early");
-    }
-    uint8_t u8()
-    {
-        need(1);
-        return b[at++];
-    }
-    uint16_t u16()
-    {
-        need(2);
-        uint16_t v = b[at] | (b[at + 1] << 8);
-        at += 2;
-        return v;
-    }
-    uint32_t u32()
-    {
-        need(4);
-        uint32_t v = b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-        at += 4;
-        return v;
-    }
-};
-
 void appendUtf8(std::string &s, uint32_t cp)
 {
     if (cp < 0x80) {
         s.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
+    } else {
         s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
         s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
 
-} // namespace
+struct Collect {
+    explicit Collect(DecodedFrame &frame) : f(frame) { }
 
-DecodedFrame DecodedFrame::decode(const std::vector<uint8_t> &bytes)
-{
-    Cursor c{bytes};
-    DecodedFrame f;
-    f.kind = c.u8();
-    f.cols = c.u16();
-    f.rows = c.u16();
-    f.cursorCol = c.u16();
-    f.cursorRow = static_cast<int16_t>(c.u16());
-    f.cursorStyle = c.u8() & 0x7F;
-    f.modes = c.u32();
-    f.scrollOffset = c.u32();
-    f.scrollback = c.u32();
-    const int rowCount = c.u16();
-    if (f.kind == 2) f.scrolled = static_cast<int32_t>(c.u32());
-    for (int r = 0; r < rowCount; ++r) {
-        const int index = c.u16();
-        const int runCount = c.u16();
-        std::vector<DecodedRun> runs;
-        for (int i = 0; i < runCount; ++i) {
-            DecodedRun run;
-            run.col = c.u16();
-            const int cellCount = c.u16();
-            run.fg = c.u32();
-            run.bg = c.u32();
-            run.lineColour = c.u32();
-            run.attrs = c.u16();
-            int col = run.col;
-            for (int k = 0; k < cellCount; ++k) {
-                DecodedCell cell;
-                cell.col = col;
-                cell.width = c.u8();
-                const int len = c.u8();
-                c.need(len);
-                if (len == 1) appendUtf8(cell.text, bytes[c.at]);
-                else cell.text.assign(reinterpret_cast<const char *>(&bytes[c.at]), len);
-                c.at += len;
-                col += cell.width;
-                run.cells.push_back(std::move(cell));
-            }
-            runs.push_back(std::move(run));
-        }
-        if (index == 65535) {
+    DecodedFrame &f;
+    int index = 0;
+    std::vector<DecodedRun> runs;
+
+    void header(const wire::frame::Header &h)
+    {
+        f.kind = h.kind;
+        f.cols = h.cols;
+        f.rows = h.rows;
+        f.cursorCol = h.cursorCol;
+        f.cursorRow = h.cursorRow;
+        f.cursorStyle = h.cursorStyle & wire::frame::kCursorShapeMask;
+        f.modes = h.modes;
+        f.scrollOffset = h.scrollOffset;
+        f.scrollback = h.scrollback;
+        f.scrolled = h.kind == wire::frame::kKindScroll ? h.scrolled : 0;
+    }
+    void row(uint16_t i, uint16_t)
+    {
+        index = i;
+        runs.clear();
+    }
+    void run(const wire::frame::RunHeader &r)
+    {
+        runs.push_back(DecodedRun{r.col, r.fg, r.bg, r.lineColour, r.attrs, {}});
+    }
+    void cell(int col, uint8_t width, const uint8_t *text, uint8_t length)
+    {
+        DecodedCell cell{col, width, {}};
+        if (length == 1) appendUtf8(cell.text, text[0]); // one byte is the character of that code
+        else cell.text.assign(reinterpret_cast<const char *>(text), length);
+        runs.back().cells.push_back(std::move(cell));
+    }
+    void endRow()
+    {
+        if (index == wire::frame::kAboveRow) {
             f.aboveRow = std::move(runs);
         } else {
             f.rowOrder.push_back(index);
             f.changedRows[index] = std::move(runs);
         }
+        runs = {};
     }
-    if (c.left() >= 2) {
-        const int m = c.u16();
-        for (int i = 0; i < m && c.left() >= 3; ++i) {
-            const int row = c.u16();
-            const int state = c.u8();
-            f.marks.emplace_back(row, state > 3 ? 3 : state);
-        }
+    void mark(uint16_t row, wire::frame::MarkState state) { f.marks.emplace_back(row, static_cast<int>(state)); }
+    void inputSpan(const wire::frame::InputSpan &s)
+    {
+        f.inputSpan = DecodedFrame::Span{s.startRow, s.startCol, s.endRow};
     }
-    if (c.left() >= 1) {
-        const int flag = c.u8();
-        if (flag == 1 && c.left() >= 6) {
-            Span s;
-            s.startRow = static_cast<int16_t>(c.u16());
-            s.startCol = c.u16();
-            s.endRow = static_cast<int16_t>(c.u16());
-            f.inputSpan = s;
-        }
-    }
-    if (c.left() >= 4) f.seq = c.u32();
+    void seq(uint32_t value) { f.seq = value; }
+};
+
+} // namespace
+
+DecodedFrame DecodedFrame::decode(const std::vector<uint8_t> &bytes)
+{
+    DecodedFrame f;
+    Collect collect(f);
+    const auto result = wire::frame::parse(bytes.data(), bytes.size(), collect);
+    if (!result.ok()) throw std::out_of_range(std::string("frame ends inside ") + result.where());
     return f;
 }
 
@@ -129,7 +94,7 @@ std::string textOfRuns(const std::vector<DecodedRun> &runs, int cols)
                 ++col;
             }
             if (col >= cols) break;
-            out += (cell.text.empty() || (run.attrs & 0x0200)) ? std::string(" ") : cell.text;
+            out += (cell.text.empty() || (run.attrs & wire::frame::attr::kHidden)) ? std::string(" ") : cell.text;
             col += cell.width == 0 ? 0 : cell.width;
         }
     }
@@ -149,7 +114,7 @@ void FrameMirror::apply(const DecodedFrame &f)
         }
         rowRuns = std::move(moved);
     }
-    if (f.aboveRow || f.kind == 1 || f.scrolled != 0) aboveRow = f.aboveRow;
+    if (f.aboveRow || f.kind == wire::frame::kKindFull || f.scrolled != 0) aboveRow = f.aboveRow;
     cols = f.cols;
     rows = f.rows;
     for (const auto &[r, runs] : f.changedRows) rowRuns[r] = runs;

@@ -5,10 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <climits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace zelvik::pty;
 using namespace zelvik::ssh;
+using namespace zelvik::transport;
 using qv::test::RecordingListener;
 
 namespace {
@@ -121,6 +130,53 @@ TEST_F(LocalPtySessionTest, AShellThatCannotStartStillEndsTheSession)
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exitStatus, 127); // exec failed in the child
     EXPECT_EQ(_listener.closedCount(), 1);
+}
+
+// Where each open descriptor of a process points.
+std::vector<std::string> descriptorTargets(pid_t pid)
+{
+    std::vector<std::string> targets;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (const dirent *entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            char target[PATH_MAX];
+            const ssize_t n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+            if (n > 0) targets.emplace_back(target, size_t(n));
+        }
+        closedir(dir);
+    }
+    return targets;
+}
+
+TEST_F(LocalPtySessionTest, ShellsStartedTogetherHoldNoOtherSessionsTerminal)
+{
+    // Started at once, each on its own thread, so that the forks interleave with the openings of
+    // the others' terminals.
+    constexpr int kShells = 24;
+    std::vector<std::unique_ptr<RecordingListener>> listeners;
+    std::vector<std::unique_ptr<LocalPtySession>> sessions;
+    for (int i = 0; i < kShells; ++i) {
+        listeners.push_back(std::make_unique<RecordingListener>(_router));
+        sessions.push_back(std::make_unique<LocalPtySession>(shellConfig(), *listeners.back()));
+    }
+    for (auto &session : sessions) session->start();
+
+    std::set<std::string> terminals;
+    for (int i = 0; i < kShells; ++i) {
+        ASSERT_TRUE(listeners[i]->waitConnected());
+        sessions[i]->write("echo up-$((1+1))\n");
+        ASSERT_TRUE(listeners[i]->waitOutput("up-2")); // the shell runs: exec is behind it
+        std::set<std::string> own;
+        for (const std::string &target : descriptorTargets(sessions[i]->shellPid())) {
+            EXPECT_NE(target, "/dev/ptmx") << "shell " << i << " holds a terminal's master end";
+            if (target.rfind("/dev/pts/", 0) == 0) own.insert(target);
+        }
+        EXPECT_EQ(own.size(), 1u) << "shell " << i << " holds another session's terminal";
+        if (!own.empty()) EXPECT_TRUE(terminals.insert(*own.begin()).second);
+    }
+    for (auto &session : sessions) session->close();
+    for (auto &listener : listeners) EXPECT_TRUE(listener->waitClosed());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 namespace qv::test {
 
 using namespace zelvik::ssh;
+using namespace zelvik::transport;
 
 template<typename Predicate> bool RecordingListener::waitFor(Seconds limit, Predicate predicate)
 {

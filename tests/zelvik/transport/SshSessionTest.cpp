@@ -13,6 +13,7 @@
 #include <memory>
 
 using namespace zelvik::ssh;
+using namespace zelvik::transport;
 using qv::test::openDescriptors;
 using qv::test::RecordingListener;
 using qv::test::TestProxy;

@@ -16,6 +16,7 @@
 #include <sstream>
 
 using namespace zelvik::ssh;
+using namespace zelvik::transport;
 using qv::test::RecordingListener;
 using qv::test::TestSshd;
 

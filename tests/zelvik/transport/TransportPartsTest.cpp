@@ -1,18 +1,19 @@
 // The small parts under the transports: base64, character sets, the question router and server
 // key matching.
 
-#include "zelvik/transport/ssh/Base64.h"
 #include "zelvik/transport/CharsetCodec.h"
 #include "zelvik/transport/ConnectError.h"
+#include "zelvik/transport/SessionInbox.h"
+#include "zelvik/transport/ssh/Base64.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
 #include "zelvik/transport/ssh/ServerKey.h"
-#include "zelvik/transport/SessionInbox.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using namespace zelvik::ssh;
+using namespace zelvik::transport;
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -19,10 +18,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 extern char **environ;
 
-namespace zelvik::ssh {
+namespace zelvik::pty {
+
+using transport::ConnectError;
+using transport::EnvVar;
+using transport::SessionCancelled;
+using transport::SessionEnd;
+using transport::SessionListener;
+
 namespace {
 
 constexpr const char *defaultTerm = "xterm-256color";
@@ -38,6 +45,33 @@ std::string homeDirectory()
     if (const char *home = std::getenv("HOME"); home && *home) return home;
     if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "/";
+}
+
+// Closes a descriptor when it goes out of scope, unless it was handed on.
+class OwnedFd final {
+public:
+    explicit OwnedFd(int fd) : _fd(fd) { }
+    ~OwnedFd()
+    {
+        if (_fd >= 0) ::close(_fd);
+    }
+    OwnedFd(const OwnedFd &) = delete;
+    OwnedFd &operator=(const OwnedFd &) = delete;
+    int get() const { return _fd; }
+    int release() { return std::exchange(_fd, -1); }
+    void reset()
+    {
+        if (_fd >= 0) ::close(_fd);
+        _fd = -1;
+    }
+
+private:
+    int _fd;
+};
+
+[[noreturn]] void failToStart(const char *what)
+{
+    throw ConnectError(std::string("Cannot start a local shell: ") + what + ": " + std::strerror(errno));
 }
 
 int exitStatusOf(int status)
@@ -146,10 +180,31 @@ void LocalPtySession::spawn()
         size.ws_col = latest->cols;
         size.ws_row = latest->rows;
     }
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0) throw ConnectError(std::string("Cannot start a local shell: ") + std::strerror(errno));
+    // forkpty(3) would mark the master close-on-exec only after forking, so a shell that another
+    // session starts in between would inherit it. Both ends open close-on-exec here; the child's
+    // standard descriptors are fresh copies, which exec keeps.
+    OwnedFd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (master.get() < 0) failToStart("no pseudo-terminal");
+    if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0) failToStart("cannot unlock the pseudo-terminal");
+    char slaveName[128];
+    if (ptsname_r(master.get(), slaveName, sizeof slaveName) != 0) failToStart("no pseudo-terminal name");
+    // The parent holds the terminal's other end open until the child has it, so that the master
+    // never reads as hung up in between.
+    OwnedFd slave(::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (slave.get() < 0) failToStart("cannot open the pseudo-terminal");
+    ioctl(master.get(), TIOCSWINSZ, &size);
+
+    const pid_t pid = fork();
+    if (pid < 0) failToStart("cannot fork");
     if (pid == 0) {
+        // A session of its own with the terminal as its controlling terminal, as login(1) does.
+        ::close(master.get());
+        if (setsid() < 0 || ioctl(slave.get(), TIOCSCTTY, 0) != 0) _exit(126);
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+            // dup2 onto itself would keep close-on-exec.
+            if (fd == slave.get() ? fcntl(fd, F_SETFD, 0) != 0 : dup2(slave.get(), fd) < 0) _exit(126);
+        }
+        if (slave.get() > STDERR_FILENO) ::close(slave.get());
         struct sigaction defaultAction { };
         defaultAction.sa_handler = SIG_DFL;
         for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &defaultAction, nullptr);
@@ -160,11 +215,11 @@ void LocalPtySession::spawn()
         execve(shell.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    slave.reset();
+    fcntl(master.get(), F_SETFL, fcntl(master.get(), F_GETFL) | O_NONBLOCK);
     {
         std::lock_guard lock(_masterMutex);
-        _master = master;
+        _master = master.release();
     }
     _pid.store(pid);
     _pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -260,4 +315,4 @@ SessionEnd LocalPtySession::reap(bool hangUp)
     return SessionEnd{};
 }
 
-} // namespace zelvik::ssh
+} // namespace zelvik::pty

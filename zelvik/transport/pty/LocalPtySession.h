@@ -1,12 +1,15 @@
 #pragma once
 
-// The user's own login shell on a pseudo-terminal (forkpty(3)): output read on the session's own
-// thread, writes and window-size changes (TIOCSWINSZ) from any thread, and a clean end with the
+// The user's own login shell on a pseudo-terminal (posix_openpt(3)): output read on the session's
+// own thread, writes and window-size changes (TIOCSWINSZ) from any thread, and a clean end with the
 // shell's exit status when it exits. Reports go to a SessionListener and end with exactly one
-// onClosed, also when the shell cannot be started.
+// onClosed, also when the shell cannot be started. The terminal's master end is close-on-exec
+// from the moment it opens, so a shell that another session starts at the same moment never
+// inherits it.
 
+#include "zelvik/transport/EnvVar.h"
 #include "zelvik/transport/SessionInbox.h"
-#include "zelvik/transport/ssh/SshOpenConfig.h"
+#include "zelvik/transport/Transport.h"
 
 #include <sys/types.h>
 
@@ -19,38 +22,38 @@
 #include <thread>
 #include <vector>
 
-namespace zelvik::ssh {
-
+namespace zelvik::transport {
 class SessionListener;
 struct SessionEnd;
+} // namespace zelvik::transport
+
+namespace zelvik::pty {
 
 struct LocalShellConfig {
     uint16_t cols = 80;
     uint16_t rows = 24;
     std::optional<std::string> term;             // "xterm-256color" when absent
-    std::vector<EnvVar> env;                     // set on top of this process's environment
+    std::vector<transport::EnvVar> env;          // set on top of this process's environment
     std::optional<std::string> shell;            // the user's login shell when absent
     std::optional<std::string> workingDirectory; // the user's home when absent
 };
 
-class LocalPtySession final {
+class LocalPtySession final : public transport::Transport {
 public:
-    LocalPtySession(LocalShellConfig config, SessionListener &listener);
-    ~LocalPtySession();
-    LocalPtySession(const LocalPtySession &) = delete;
-    LocalPtySession &operator=(const LocalPtySession &) = delete;
+    LocalPtySession(LocalShellConfig config, transport::SessionListener &listener);
+    ~LocalPtySession() override;
 
-    void start();
-    void write(std::string_view bytes);
-    void resize(uint16_t cols, uint16_t rows);
+    void start() override;
+    void write(std::string_view bytes) override;
+    void resize(uint16_t cols, uint16_t rows) override;
     // Hangs up the shell (SIGHUP to its process group, SIGKILL if it lingers) and ends cleanly.
-    void close();
+    void close() override;
 
     // True while the program on the terminal waits for a secret: echo is off while input is still
     // read line by line, as getpass(3), sudo or `read -s` leave it. Line editors such as readline
     // turn both off and echo by themselves, so a shell prompt does not count. Lets the session keep
     // typed secrets out of history. False before the shell starts and after it ends.
-    bool asksSecret() const;
+    bool asksSecret() const override;
     pid_t shellPid() const { return _pid.load(); }
 
     // The login shell of the user running this process: $SHELL, else the password database's, else
@@ -60,12 +63,12 @@ public:
 private:
     void run();
     void spawn();
-    SessionEnd pump();
-    SessionEnd reap(bool hangUp);
+    transport::SessionEnd pump();
+    transport::SessionEnd reap(bool hangUp);
 
     LocalShellConfig _config;
-    SessionListener &_listener;
-    SessionInbox _inbox;
+    transport::SessionListener &_listener;
+    transport::SessionInbox _inbox;
     std::thread _thread;
     mutable std::mutex _masterMutex;
     int _master = -1;
@@ -73,4 +76,4 @@ private:
     int _pidFd = -1;
 };
 
-} // namespace zelvik::ssh
+} // namespace zelvik::pty

@@ -1,12 +1,12 @@
 #include "zelvik/transport/ssh/Authenticator.h"
 
 #include "zelvik/transport/ConnectError.h"
+#include "zelvik/transport/SessionInbox.h"
+#include "zelvik/transport/SessionListener.h"
 #include "zelvik/transport/ssh/DeviceKeyAgent.h"
 #include "zelvik/transport/ssh/ErrorTexts.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
 #include "zelvik/transport/ssh/SessionContext.h"
-#include "zelvik/transport/SessionInbox.h"
-#include "zelvik/transport/SessionListener.h"
 
 #include <libssh/libssh.h>
 
@@ -14,6 +14,11 @@
 #include <string.h>
 
 namespace zelvik::ssh {
+
+using transport::ConnectError;
+using transport::PromptRequest;
+using transport::SessionCancelled;
+
 namespace {
 
 struct KeyFree {
@@ -95,7 +100,8 @@ Authenticator::Outcome Authenticator::tryPassword(const PasswordAuth &auth)
     return outcomeOf(ssh_userauth_password(_session, nullptr, auth.password.c_str()));
 }
 
-Authenticator::Outcome Authenticator::tryKey(const std::string &pem, const std::optional<std::string> &passphrase,
+Authenticator::Outcome Authenticator::tryKey(const transport::SecretText &pem,
+                                             const std::optional<transport::SecretText> &passphrase,
                                              const std::string *certificate)
 {
     if (!(_methods & SSH_AUTH_METHOD_PUBLICKEY)) return Outcome::skipped;

@@ -29,7 +29,7 @@ private:
     enum class Outcome { success, partial, denied, skipped };
 
     Outcome tryPassword(const PasswordAuth &auth);
-    Outcome tryKey(const std::string &pem, const std::optional<std::string> &passphrase,
+    Outcome tryKey(const transport::SecretText &pem, const std::optional<transport::SecretText> &passphrase,
                    const std::string *certificate);
     Outcome tryKeyboardInteractive();
     Outcome tryDeviceKey(const DeviceKeyAuth &auth);

@@ -1,8 +1,8 @@
 #include "zelvik/transport/ssh/ChannelBridge.h"
 
 #include "zelvik/transport/ConnectError.h"
-#include "zelvik/transport/ssh/HopConnection.h"
 #include "zelvik/transport/WakePipe.h"
+#include "zelvik/transport/ssh/HopConnection.h"
 
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -10,10 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 namespace zelvik::ssh {
+
+using transport::ConnectError;
+using transport::WakePipe;
+
 namespace {
 
 constexpr size_t chunkSize = 32 * 1024;
@@ -67,15 +72,49 @@ void ChannelBridge::pump()
 {
     ssh_session session = _jump->session();
     const int sshFd = _jump->fd();
-    std::string toLocal;
+    // From here on this thread makes every libssh call on the jump connection, and none of them
+    // may wait on the jump host: a blocked pump reads neither side, and with both directions busy
+    // each end then waits for the other's window for ever.
+    ssh_set_blocking(session, 0);
+    std::string toLocal;     // from the jump host, for the next hop
+    std::string toChannel;   // from the next hop, for the jump host
     bool localEof = false;   // the next hop will send nothing more
+    bool eofSent = false;    // the jump host was told so
     bool channelEof = false; // the jump host will send nothing more
+    bool localShut = false;  // the next hop was told so
     bool hangup = false;     // the jump host's connection is gone
+    bool flushDue = false;   // libssh's output may now go out
     char buffer[chunkSize];
 
     while (!_stopping.load()) {
-        // Drain what libssh already decoded before sleeping: poll(2) cannot see its buffers.
-        while (!channelEof && toLocal.size() < maxPending) {
+        // Window adjustments and data left queued in libssh when the socket was full.
+        if (flushDue) {
+            flushDue = false;
+            ssh_blocking_flush(session, 0);
+            if (!ssh_is_connected(session)) break;
+        }
+        // Only as much as the jump host's window takes (RFC 4254 section 5.2); the rest waits
+        // for its window adjustments.
+        const size_t room = std::min<size_t>(toChannel.size(), ssh_channel_window_size(_channel));
+        if (room > 0) {
+            const int n = ssh_channel_write(_channel, toChannel.data(), static_cast<uint32_t>(room));
+            if (n == SSH_ERROR) break;
+            if (n > 0) toChannel.erase(0, static_cast<size_t>(n));
+        }
+        if (localEof && !eofSent && toChannel.empty()) {
+            ssh_channel_send_eof(_channel);
+            eofSent = true;
+        }
+        // Drain what libssh holds for the channel after the calls above, any of which may have
+        // read the socket: poll(2) cannot see libssh's buffers. Past the cap the channel stays
+        // unread, which holds the jump host back through the window.
+        const uint32_t windowBefore = ssh_channel_window_size(_channel);
+        bool held = false; // libssh may hold more for the channel than the cap let in
+        while (!channelEof) {
+            if (toLocal.size() >= maxPending) {
+                held = true;
+                break;
+            }
             const int n = ssh_channel_read_nonblocking(_channel, buffer, sizeof buffer, 0);
             if (n > 0) {
                 toLocal.append(buffer, static_cast<size_t>(n));
@@ -96,30 +135,42 @@ void ChannelBridge::pump()
         }
         if (hangup) break;
         if (channelEof && toLocal.empty()) {
-            ::shutdown(_pumpFd, SHUT_WR);
-            if (localEof || !ssh_is_connected(session)) break;
+            if (!localShut) ::shutdown(_pumpFd, SHUT_WR);
+            localShut = true;
+            if (eofSent || !ssh_is_connected(session)) break;
         }
+        // Room was made for what libssh still holds, or the reads opened the jump host's window:
+        // go on before sleeping, since no socket event will announce either.
+        if (held && toLocal.size() < maxPending) continue;
+        if (!toChannel.empty() && ssh_channel_window_size(_channel) > windowBefore) continue;
 
-        const bool watchLocal = !localEof || !toLocal.empty();
+        // The jump connection is read only while there is room for what it brings: with the
+        // buffer full its socket stays readable, and watching it would spin.
+        const bool readJump = toLocal.size() < maxPending;
+        const bool writeJump = (ssh_get_poll_flags(session) & SSH_WRITE_PENDING) != 0;
+        const bool readLocal = !localEof && toChannel.size() < maxPending;
+        const short localEvents = short((readLocal ? POLLIN : 0) | (toLocal.empty() ? 0 : POLLOUT));
+        // Left out when nothing is wanted from it: a hung-up socket would wake every poll.
         pollfd fds[3] = {
-            {watchLocal ? _pumpFd : -1, short((localEof ? 0 : POLLIN) | (toLocal.empty() ? 0 : POLLOUT)), 0},
-            {sshFd, POLLIN, 0},
+            {localEvents != 0 ? _pumpFd : -1, localEvents, 0},
+            {sshFd, short((readJump ? POLLIN : 0) | (writeJump ? POLLOUT : 0)), 0},
             {_stop->fd(), POLLIN, 0},
         };
         if (::poll(fds, 3, -1) < 0 && errno != EINTR) break;
         if (fds[2].revents) _stop->drain();
         if (fds[1].revents & (POLLERR | POLLNVAL)) break;
-        if (!localEof && (fds[0].revents & (POLLIN | POLLHUP))) {
-            const ssize_t n = ::recv(_pumpFd, buffer, sizeof buffer, 0);
+        if (fds[1].revents & POLLOUT) flushDue = true;
+        if (readLocal && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const size_t want = std::min(sizeof buffer, maxPending - toChannel.size());
+            const ssize_t n = ::recv(_pumpFd, buffer, want, 0);
             if (n > 0) {
-                if (ssh_channel_write(_channel, buffer, static_cast<uint32_t>(n)) < 0) break;
-            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                toChannel.append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 localEof = true;
-                ssh_channel_send_eof(_channel);
-                if (channelEof) break;
             }
         }
-        // The next turn drains what libssh still holds, then ends.
+        // A hung-up socket may still hold the jump host's last data: the next turn reads it,
+        // then ends.
         if (fds[1].revents & POLLHUP) hangup = true;
     }
     // Ending the channel tells the next hop that its transport is gone.

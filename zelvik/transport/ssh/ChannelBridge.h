@@ -13,10 +13,13 @@
 
 struct ssh_channel_struct;
 
+namespace zelvik::transport {
+class WakePipe;
+}
+
 namespace zelvik::ssh {
 
 class HopConnection;
-class WakePipe;
 
 class ChannelBridge final {
 public:
@@ -37,7 +40,7 @@ private:
     ssh_channel_struct *_channel = nullptr;
     int _pumpFd = -1;
     int _localFd = -1;
-    std::unique_ptr<WakePipe> _stop;
+    std::unique_ptr<transport::WakePipe> _stop;
     std::atomic<bool> _stopping{false};
     std::thread _thread;
 };

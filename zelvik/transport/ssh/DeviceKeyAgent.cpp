@@ -1,10 +1,10 @@
 #include "zelvik/transport/ssh/DeviceKeyAgent.h"
 
-#include "zelvik/transport/ssh/Base64.h"
 #include "zelvik/transport/ConnectError.h"
+#include "zelvik/transport/SessionListener.h"
+#include "zelvik/transport/ssh/Base64.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
 #include "zelvik/transport/ssh/SessionContext.h"
-#include "zelvik/transport/SessionListener.h"
 
 #include <libssh/libssh.h>
 #include <sys/socket.h>
@@ -14,6 +14,10 @@
 #include <sstream>
 
 namespace zelvik::ssh {
+
+using transport::DeviceSignRequest;
+using transport::SessionCancelled;
+
 namespace {
 
 // Message numbers of draft-miller-ssh-agent section 6.1.

@@ -4,6 +4,10 @@
 #include <utility>
 
 namespace zelvik::ssh {
+
+using transport::RemoteCommand;
+using transport::RemoteCommandDone;
+
 namespace {
 
 constexpr size_t kErrorOutputKept = 8 * 1024;

@@ -18,7 +18,7 @@ class ExecChannel final {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ExecChannel(ssh_session session, RemoteCommand command, RemoteCommandDone done);
+    ExecChannel(ssh_session session, transport::RemoteCommand command, transport::RemoteCommandDone done);
     ~ExecChannel();
     ExecChannel(const ExecChannel &) = delete;
     ExecChannel &operator=(const ExecChannel &) = delete;
@@ -46,9 +46,9 @@ private:
     ssh_session _session;
     ssh_channel _channel = nullptr;
     ssh_channel_callbacks_struct _callbacks{};
-    RemoteCommand _command;
-    RemoteCommandDone _done;
-    RemoteCommandResult _result;
+    transport::RemoteCommand _command;
+    transport::RemoteCommandDone _done;
+    transport::RemoteCommandResult _result;
     Stage _stage = Stage::Opening;
     Clock::time_point _deadline;
     size_t _inputSent = 0;

@@ -1,13 +1,13 @@
 #include "zelvik/transport/ssh/HopConnection.h"
 
-#include "zelvik/transport/ssh/Authenticator.h"
 #include "zelvik/transport/ConnectError.h"
+#include "zelvik/transport/SessionInbox.h"
+#include "zelvik/transport/SessionListener.h"
+#include "zelvik/transport/ssh/Authenticator.h"
 #include "zelvik/transport/ssh/ErrorTexts.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
 #include "zelvik/transport/ssh/ServerKey.h"
 #include "zelvik/transport/ssh/SessionContext.h"
-#include "zelvik/transport/SessionInbox.h"
-#include "zelvik/transport/SessionListener.h"
 
 #include <libssh/libssh.h>
 #include <unistd.h>
@@ -15,6 +15,11 @@
 #include <algorithm>
 
 namespace zelvik::ssh {
+
+using transport::ConnectError;
+using transport::HostKeyRequest;
+using transport::SessionCancelled;
+
 namespace {
 
 // Host key algorithms libssh 0.10 offers, strongest first; the known key types go in front so

@@ -3,7 +3,8 @@
 // One SSH connection to one hop of a chain, over a socket someone else opened (a TCP connection,
 // a proxy tunnel or a channel of the previous hop): the handshake (RFC 4253), the check of the
 // server's key against the known keys or the app's answer, and the sign-in. Owns the libssh
-// session; every call on it must come from one thread at a time.
+// session; every call on it must come from one thread at a time. The hop's settings belong to the
+// session's opening, which outlives every connection of its chain.
 
 #include "zelvik/transport/ssh/SshOpenConfig.h"
 
@@ -37,7 +38,7 @@ private:
     void verifyServerKey();
     [[noreturn]] void fail(const std::string &what);
 
-    SshHopConfig _hop;
+    const SshHopConfig &_hop;
     bool _viaJump;
     SessionContext &_context;
     ssh_session_struct *_session = nullptr;

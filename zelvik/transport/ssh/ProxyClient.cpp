@@ -1,8 +1,8 @@
 #include "zelvik/transport/ssh/ProxyClient.h"
 
-#include "zelvik/transport/ssh/Base64.h"
 #include "zelvik/transport/ConnectError.h"
 #include "zelvik/transport/SocketIo.h"
+#include "zelvik/transport/ssh/Base64.h"
 
 #include <arpa/inet.h>
 
@@ -10,7 +10,16 @@
 #include <cstring>
 
 namespace zelvik::ssh {
+
+using transport::ConnectError;
+
 namespace {
+
+// A text that holds a secret while a request is built; wiped when it goes.
+struct WipedText {
+    std::string text;
+    ~WipedText() { transport::wipeText(text); }
+};
 
 std::string hostPort(const std::string &host, uint16_t port)
 {
@@ -57,14 +66,23 @@ void ProxyClient::open(const std::string &target, uint16_t port)
 void ProxyClient::openHttp(const std::string &target, uint16_t port)
 {
     const std::string authority = hostPort(target, port);
-    std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+    // The request carries the password (Base64 is no protection): every text that holds it is
+    // sized up front, so that no reallocation leaves a copy behind, and wiped when it goes.
+    const std::string_view password = _proxy.password ? _proxy.password->view() : std::string_view();
+    WipedText credentials;
+    WipedText encoded;
     if (_proxy.username) {
-        request += "Proxy-Authorization: Basic " +
-            Base64::encode(*_proxy.username + ":" + _proxy.password.value_or("")) + "\r\n";
+        credentials.text.reserve(_proxy.username->size() + 1 + password.size());
+        credentials.text.append(*_proxy.username).append(":").append(password);
+        encoded.text = Base64::encode(credentials.text);
     }
-    request += "\r\n";
+    WipedText request;
+    request.text.reserve(64 + 2 * authority.size() + encoded.text.size());
+    request.text.append("CONNECT ").append(authority).append(" HTTP/1.1\r\nHost: ").append(authority).append("\r\n");
+    if (_proxy.username) request.text.append("Proxy-Authorization: Basic ").append(encoded.text).append("\r\n");
+    request.text.append("\r\n");
     const std::string what = "HTTP proxy " + _proxy.host;
-    _io.writeAll(request, what);
+    _io.writeAll(request.text, what);
 
     // One byte at a time, so the SSH server's first bytes stay unread behind the header.
     std::string header;
@@ -99,14 +117,16 @@ void ProxyClient::openSocks5(const std::string &target, uint16_t port)
     const auto method = uint8_t(reply[1]);
     if (method == 0x02 && withPassword) {
         const std::string &user = *_proxy.username;
-        const std::string password = _proxy.password.value_or("");
+        const std::string_view password = _proxy.password ? _proxy.password->view() : std::string_view();
         if (user.size() > 255 || password.size() > 255) throw ConnectError(what + ": user name or password too long");
-        std::string auth = "\x01";
-        auth += char(user.size());
-        auth += user;
-        auth += char(password.size());
-        auth += password;
-        _io.writeAll(auth, what);
+        WipedText auth;
+        auth.text.reserve(3 + user.size() + password.size());
+        auth.text += '\x01';
+        auth.text += char(user.size());
+        auth.text += user;
+        auth.text += char(password.size());
+        auth.text += password;
+        _io.writeAll(auth.text, what);
         char status[2];
         _io.readExact(status, 2, what);
         if (status[1] != 0) throw ConnectError(what + ": proxy authentication failed");

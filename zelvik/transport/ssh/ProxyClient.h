@@ -10,13 +10,15 @@
 #include <cstdint>
 #include <string>
 
-namespace zelvik::ssh {
-
+namespace zelvik::transport {
 class SocketIo;
+}
+
+namespace zelvik::ssh {
 
 class ProxyClient final {
 public:
-    ProxyClient(const ProxyConfig &proxy, SocketIo &io) : _proxy(proxy), _io(io) { }
+    ProxyClient(const ProxyConfig &proxy, transport::SocketIo &io) : _proxy(proxy), _io(io) { }
 
     // `target` is a host name or a numeric address, as the proxy should see it.
     void open(const std::string &target, uint16_t port);
@@ -26,7 +28,7 @@ private:
     void openSocks5(const std::string &target, uint16_t port);
 
     const ProxyConfig &_proxy;
-    SocketIo &_io;
+    transport::SocketIo &_io;
 };
 
 } // namespace zelvik::ssh

@@ -7,6 +7,9 @@
 
 namespace zelvik::ssh {
 
+using transport::SessionCancelled;
+using transport::SessionInbox;
+
 std::optional<QuestionRouter::Answer> QuestionRouter::Pending::answer() const
 {
     std::lock_guard lock(_mutex);

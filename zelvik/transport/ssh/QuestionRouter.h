@@ -14,9 +14,11 @@
 #include <variant>
 #include <vector>
 
-namespace zelvik::ssh {
-
+namespace zelvik::transport {
 class SessionInbox;
+}
+
+namespace zelvik::ssh {
 
 class QuestionRouter final {
 public:
@@ -33,11 +35,12 @@ public:
 
     private:
         friend class QuestionRouter;
-        Pending(uint64_t requestId, Kind kind, SessionInbox &inbox) : _requestId(requestId), _kind(kind), _inbox(&inbox)
+        Pending(uint64_t requestId, Kind kind, transport::SessionInbox &inbox)
+            : _requestId(requestId), _kind(kind), _inbox(&inbox)
         { }
         uint64_t _requestId;
         Kind _kind;
-        SessionInbox *_inbox;
+        transport::SessionInbox *_inbox;
         mutable std::mutex _mutex;
         std::optional<Answer> _answer;
     };
@@ -49,7 +52,7 @@ public:
     QuestionRouter &operator=(const QuestionRouter &) = delete;
 
     // Registers a new question whose answer wakes `inbox`. Close it when done (answered or not).
-    std::shared_ptr<Pending> open(Kind kind, SessionInbox &inbox);
+    std::shared_ptr<Pending> open(Kind kind, transport::SessionInbox &inbox);
     void close(uint64_t requestId);
 
     // The app's side. Each returns false when nothing waits for that id (already answered, ended,
@@ -60,7 +63,7 @@ public:
 
     // Blocks the session thread until the question is answered. Closes the question in every case;
     // throws SessionCancelled when the session's close is asked for first.
-    Answer wait(const std::shared_ptr<Pending> &pending, SessionInbox &inbox);
+    Answer wait(const std::shared_ptr<Pending> &pending, transport::SessionInbox &inbox);
 
 private:
     bool deliver(uint64_t requestId, Kind kind, Answer answer);

@@ -6,6 +6,9 @@
 
 namespace zelvik::ssh {
 
+using transport::RemoteCommandResult;
+using transport::SessionInbox;
+
 RemoteCommands::RemoteCommands(ssh_session session, SessionInbox &inbox) : _session(session), _inbox(inbox)
 {
     // The counters tell whether a libssh call read from the connection.

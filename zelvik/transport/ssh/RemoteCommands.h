@@ -14,16 +14,18 @@
 #include <optional>
 #include <vector>
 
-namespace zelvik::ssh {
-
+namespace zelvik::transport {
 class SessionInbox;
+}
+
+namespace zelvik::ssh {
 
 class RemoteCommands final {
 public:
     using Clock = std::chrono::steady_clock;
 
     // Starts taking commands from the inbox for this connection.
-    RemoteCommands(ssh_session session, SessionInbox &inbox);
+    RemoteCommands(ssh_session session, transport::SessionInbox &inbox);
     ~RemoteCommands();
     RemoteCommands(const RemoteCommands &) = delete;
     RemoteCommands &operator=(const RemoteCommands &) = delete;
@@ -37,7 +39,7 @@ public:
 
 private:
     ssh_session _session;
-    SessionInbox &_inbox;
+    transport::SessionInbox &_inbox;
     std::vector<std::unique_ptr<ExecChannel>> _running;
     ssh_counter_struct _socketBytes{};
     ssh_counter_struct _packets{};

@@ -7,6 +7,9 @@
 #include <sstream>
 
 namespace zelvik::ssh {
+
+using transport::ConnectError;
+
 namespace {
 
 // Splits an OpenSSH public key line into (type, base64); a bare base64 text has no type.

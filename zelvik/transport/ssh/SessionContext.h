@@ -5,16 +5,19 @@
 
 #include <chrono>
 
+namespace zelvik::transport {
+class SessionInbox;
+class SessionListener;
+} // namespace zelvik::transport
+
 namespace zelvik::ssh {
 
 class QuestionRouter;
-class SessionInbox;
-class SessionListener;
 
 struct SessionContext {
-    SessionListener &listener;
+    transport::SessionListener &listener;
     QuestionRouter &router;
-    SessionInbox &inbox;
+    transport::SessionInbox &inbox;
     std::chrono::seconds timeout;
 };
 

@@ -3,6 +3,10 @@
 // Plain records that describe one SSH opening: the endpoints, the ways to sign in, the proxy in
 // front and the options of the terminal channel. They mirror the records the app sends with an
 // SSH opening but carry no wire types, so the transport can be used and tested on its own.
+// Passwords, passphrases and private keys travel as SecretText and are forgotten once signed in.
+
+#include "zelvik/transport/EnvVar.h"
+#include "zelvik/transport/SecretText.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,17 +17,17 @@
 namespace zelvik::ssh {
 
 struct PasswordAuth {
-    std::string password;
+    transport::SecretText password;
 };
 
 struct KeyAuth {
-    std::string pem; // private key text (OpenSSH or PEM form)
-    std::optional<std::string> passphrase;
+    transport::SecretText pem; // private key text (OpenSSH or PEM form)
+    std::optional<transport::SecretText> passphrase;
 };
 
 struct CertificateAuth {
-    std::string pem;
-    std::optional<std::string> passphrase;
+    transport::SecretText pem;
+    std::optional<transport::SecretText> passphrase;
     std::string certificate; // one-line OpenSSH certificate signed for the key
 };
 
@@ -44,7 +48,7 @@ struct ProxyConfig {
     std::string host;
     uint16_t port = 0;
     std::optional<std::string> username;
-    std::optional<std::string> password;
+    std::optional<transport::SecretText> password;
     bool remoteDns = false; // hand the name to the proxy instead of resolving it here
 };
 
@@ -65,11 +69,9 @@ struct SshHopConfig {
     // Keys accepted without asking. When empty, every server key is put to the app, which may
     // answer at once from its own list of known hosts.
     std::vector<KnownHostKey> knownKeys;
-};
 
-struct EnvVar {
-    std::string name;
-    std::string value;
+    // Wipes the secrets of this hop's sign-in and of its proxy.
+    void forgetSecrets();
 };
 
 struct SshOpenConfig {
@@ -77,12 +79,15 @@ struct SshOpenConfig {
     std::vector<SshHopConfig> jumps; // passed through first, in order
     uint16_t cols = 80;
     uint16_t rows = 24;
-    std::vector<EnvVar> env;
+    std::vector<transport::EnvVar> env;
     std::optional<uint64_t> keepaliveSecs;
     std::optional<std::string> charset; // the server's character set; UTF-8 when absent
     std::optional<std::string> term;    // "xterm-256color" when absent
     std::optional<std::string> command; // run instead of an interactive shell
     unsigned connectTimeoutSecs = 20;
+
+    // Wipes every secret of the opening: once signed in, the session needs none of them.
+    void forgetSecrets();
 };
 
 } // namespace zelvik::ssh

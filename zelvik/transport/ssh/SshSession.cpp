@@ -1,27 +1,42 @@
 #include "zelvik/transport/ssh/SshSession.h"
 
-#include "zelvik/transport/ssh/ChannelBridge.h"
 #include "zelvik/transport/CharsetCodec.h"
 #include "zelvik/transport/ConnectError.h"
+#include "zelvik/transport/SessionListener.h"
+#include "zelvik/transport/SocketIo.h"
+#include "zelvik/transport/TcpConnector.h"
+#include "zelvik/transport/ssh/ChannelBridge.h"
 #include "zelvik/transport/ssh/ErrorTexts.h"
 #include "zelvik/transport/ssh/HopConnection.h"
 #include "zelvik/transport/ssh/ProxyClient.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
 #include "zelvik/transport/ssh/RemoteCommands.h"
 #include "zelvik/transport/ssh/SessionContext.h"
-#include "zelvik/transport/SessionListener.h"
-#include "zelvik/transport/SocketIo.h"
-#include "zelvik/transport/TcpConnector.h"
 
+#include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h> // ssh_send_keepalive is declared with the server API
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
 namespace zelvik::ssh {
+
+using transport::CharsetCodec;
+using transport::ConnectError;
+using transport::ConnectionDetails;
+using transport::EnvVar;
+using transport::RemoteCommand;
+using transport::RemoteCommandDone;
+using transport::SessionCancelled;
+using transport::SessionEnd;
+using transport::SessionListener;
+using transport::SocketIo;
+using transport::TcpConnector;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -34,6 +49,85 @@ void checkKexChoice(const SshHopConfig &hop)
 {
     if (hop.kex && *hop.kex == "require") throw ConnectError(std::string(ErrorTexts::postQuantumRequired));
 }
+
+// Hands the terminal channel's output to the listener from inside whichever libssh call reads the
+// connection. Reading the channel by polling is not enough: a read of one stream (or a write, a
+// flush, a command beside the terminal) can pull the other stream's data off the socket into
+// libssh's buffers, where poll(2) cannot see it, and the session would then sleep on output it
+// already has. libssh opens the window again for what the callback took (RFC 4254 section 5.2).
+class ChannelOutput final {
+public:
+    ChannelOutput(ssh_channel channel, CharsetCodec &codec, SessionListener &listener)
+        : _channel(channel), _codec(codec), _listener(listener)
+    {
+        ssh_callbacks_init(&_callbacks);
+        _callbacks.userdata = this;
+        _callbacks.channel_data_function = &ChannelOutput::onData;
+        ssh_set_channel_callbacks(_channel, &_callbacks);
+    }
+    ~ChannelOutput() { ssh_remove_channel_callbacks(_channel, &_callbacks); }
+    ChannelOutput(const ChannelOutput &) = delete;
+    ChannelOutput &operator=(const ChannelOutput &) = delete;
+
+    void deliver(std::string_view bytes)
+    {
+        const std::string text = _codec.decode(bytes);
+        if (!text.empty()) _listener.onOutput(text);
+    }
+
+private:
+    static int onData(ssh_session, ssh_channel, void *data, uint32_t length, int, void *self)
+    {
+        static_cast<ChannelOutput *>(self)->deliver(std::string_view(static_cast<const char *>(data), length));
+        return static_cast<int>(length);
+    }
+
+    ssh_channel _channel;
+    CharsetCodec &_codec;
+    SessionListener &_listener;
+    ssh_channel_callbacks_struct _callbacks{};
+};
+
+// Bytes typed or pasted for the server, sent no faster than the server's window for the channel
+// allows (RFC 4254 section 5.2): a blocking write that waits for the window stops the session
+// from reading, and when the server is echoing what it gets, both sides then wait for ever.
+class OutgoingQueue final {
+public:
+    void append(const std::string &bytes)
+    {
+        if (_sent > 0 && _sent == _bytes.size()) {
+            _bytes.clear();
+            _sent = 0;
+        }
+        _bytes += bytes;
+    }
+
+    bool empty() const { return _sent == _bytes.size(); }
+
+    // Writes what fits into the window without blocking; true when anything went out.
+    bool send(ssh_session session, ssh_channel channel)
+    {
+        if (empty()) return false;
+        const size_t room = std::min<size_t>(ssh_channel_window_size(channel), _bytes.size() - _sent);
+        if (room == 0) return false;
+        ssh_set_blocking(session, 0);
+        const int n = ssh_channel_write(channel, _bytes.data() + _sent, static_cast<uint32_t>(room));
+        ssh_set_blocking(session, 1);
+        if (n == SSH_ERROR) throw LostConnection{};
+        if (n <= 0) return false; // a key exchange in progress holds channel data back
+        _sent += static_cast<size_t>(n);
+        // Drop what went out once it is the larger part, so a long paste is not copied per write.
+        if (_sent == _bytes.size() || _sent > _bytes.size() / 2) {
+            _bytes.erase(0, _sent);
+            _sent = 0;
+        }
+        return true;
+    }
+
+private:
+    std::string _bytes;
+    size_t _sent = 0;
+};
 
 } // namespace
 
@@ -65,9 +159,9 @@ void SshSession::close() { _inbox.requestClose(); }
 
 void SshSession::checkAlive(uint64_t limitMs) { _inbox.requestProbe(limitMs); }
 
-bool SshSession::runCommand(RemoteCommand command, RemoteCommandDone done)
+transport::Transport::CommandStart SshSession::runCommand(RemoteCommand command, RemoteCommandDone done)
 {
-    return _inbox.pushCommand(std::move(command), std::move(done));
+    return _inbox.pushCommand(std::move(command), std::move(done)) ? CommandStart::Started : CommandStart::NotConnected;
 }
 
 std::optional<ConnectionDetails> SshSession::connectionDetails() const
@@ -92,6 +186,7 @@ void SshSession::run()
     try {
         CharsetCodec codec(_config.charset);
         connect(context, bridges, target);
+        _config.forgetSecrets();
         channel = openChannel(*target, context);
         commands.emplace(target->session(), _inbox);
         _listener.onConnected();
@@ -241,14 +336,16 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
         if (!ssh_is_connected(session)) throw LostConnection{};
     };
 
+    ChannelOutput output(channel, codec, _listener);
+    OutgoingQueue outgoing;
     while (true) {
-        // Drain what libssh already decoded before sleeping: poll(2) cannot see its buffers.
+        // Output normally arrives through `output`; these reads take what reached the channel
+        // before the callback was set, and let libssh read the socket.
         for (int stream : {0, 1}) {
             while (true) {
                 const int n = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream);
                 if (n > 0) {
-                    const std::string text = codec.decode(std::string_view(buffer, static_cast<size_t>(n)));
-                    if (!text.empty()) _listener.onOutput(text);
+                    output.deliver(std::string_view(buffer, static_cast<size_t>(n)));
                     continue;
                 }
                 if (n == SSH_ERROR) throw LostConnection{};
@@ -274,19 +371,11 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
             ssh_channel_change_pty_size(channel, size->cols, size->rows);
             wrote = true;
         }
-        std::string pending = _inbox.takeWrites();
-        if (!pending.empty()) {
-            const std::string bytes = codec.encode(pending);
-            size_t done = 0;
-            while (done < bytes.size()) {
-                const int n = ssh_channel_write(channel, bytes.data() + done,
-                                                static_cast<uint32_t>(bytes.size() - done));
-                if (n < 0) throw LostConnection{};
-                done += static_cast<size_t>(n);
-            }
-            wrote = true;
-        }
-        if (wrote) continue; // writing may have decoded incoming data
+        const std::string typed = _inbox.takeWrites();
+        if (!typed.empty()) outgoing.append(codec.encode(typed));
+        // The rest waits for the server's window adjustments, which arrive as the loop reads.
+        wrote |= outgoing.send(session, channel);
+        if (wrote) continue; // the window may have room for more
         if (commands.step()) continue;
 
         std::optional<Clock::time_point> wake = probeDeadline;

@@ -7,9 +7,8 @@
 // any thread. Reports go to a SessionListener and end with exactly one onClosed. While connected
 // it also runs commands on exec channels of the same connection beside the terminal.
 
-#include "zelvik/transport/ssh/ConnectionDetails.h"
-#include "zelvik/transport/RemoteCommand.h"
 #include "zelvik/transport/SessionInbox.h"
+#include "zelvik/transport/Transport.h"
 #include "zelvik/transport/ssh/SshOpenConfig.h"
 
 #include <cstdint>
@@ -21,47 +20,51 @@
 
 struct ssh_channel_struct;
 
+namespace zelvik::transport {
+class CharsetCodec;
+class SessionListener;
+struct SessionEnd;
+} // namespace zelvik::transport
+
 namespace zelvik::ssh {
 
-class CharsetCodec;
 class HopConnection;
 class QuestionRouter;
 class RemoteCommands;
-class SessionListener;
 struct SessionContext;
-struct SessionEnd;
 
-class SshSession final {
+class SshSession final : public transport::Transport {
 public:
     // Keep-alives that may go unanswered before the connection counts as lost.
     static constexpr uint64_t maxUnansweredKeepalives = 3;
 
-    SshSession(SshOpenConfig config, SessionListener &listener, QuestionRouter &router);
-    SshSession(SshOpenConfig config, SessionListener &listener);
-    ~SshSession();
+    SshSession(SshOpenConfig config, transport::SessionListener &listener, QuestionRouter &router);
+    SshSession(SshOpenConfig config, transport::SessionListener &listener);
+    ~SshSession() override;
     SshSession(const SshSession &) = delete;
     SshSession &operator=(const SshSession &) = delete;
 
     // Starts the session's thread; later calls do nothing.
-    void start();
-    void write(std::string_view bytes);
-    void resize(uint16_t cols, uint16_t rows);
+    void start() override;
+    void write(std::string_view bytes) override;
+    void resize(uint16_t cols, uint16_t rows) override;
     // Ends the session: it reports onClosed without an error (unless it already ended).
-    void close();
+    void close() override;
 
     // Checks the connection now, after the network may have changed: a keep-alive goes out, and a
     // connection that shows no sign of life within `limitMs` is reported lost. Does nothing
     // before the session is connected.
-    void checkAlive(uint64_t limitMs);
+    void checkAlive(uint64_t limitMs) override;
 
     // Runs a command on the server over this session's own connection (no second sign-in), beside
-    // the terminal. False when the session is not connected (yet or any more); `done` is then not
-    // called. Otherwise `done` is called once, on the session's thread, with what came back, a
-    // time-out or "the session ended".
-    bool runCommand(RemoteCommand command, RemoteCommandDone done);
+    // the terminal. NotConnected when the session is not connected (yet or any more); `done` is
+    // then not called. Otherwise `done` is called once, on the session's thread, with what came
+    // back, a time-out or "the session ended".
+    bool runsCommands() const override { return true; }
+    CommandStart runCommand(transport::RemoteCommand command, transport::RemoteCommandDone done) override;
 
     // Present once the session is signed in to its server.
-    std::optional<ConnectionDetails> connectionDetails() const;
+    std::optional<transport::ConnectionDetails> connectionDetails() const override;
 
     // Seconds after which a connection that stops answering is reported lost, for a keep-alive
     // interval; 0 when keep-alive is off (a dead connection is then seen only when writing fails).
@@ -73,16 +76,16 @@ private:
                  std::unique_ptr<HopConnection> &target);
     int openFirstSocket(SessionContext &context, const SshHopConfig &first);
     ssh_channel_struct *openChannel(HopConnection &target, SessionContext &context);
-    SessionEnd pumpChannel(HopConnection &target, ssh_channel_struct *channel, CharsetCodec &codec,
-                           RemoteCommands &commands);
+    transport::SessionEnd pumpChannel(HopConnection &target, ssh_channel_struct *channel,
+                                      transport::CharsetCodec &codec, RemoteCommands &commands);
 
     SshOpenConfig _config;
-    SessionListener &_listener;
+    transport::SessionListener &_listener;
     QuestionRouter &_router;
-    SessionInbox _inbox;
+    transport::SessionInbox _inbox;
     std::thread _thread;
     mutable std::mutex _detailsMutex;
-    std::optional<ConnectionDetails> _details;
+    std::optional<transport::ConnectionDetails> _details;
 };
 
 } // namespace zelvik::ssh

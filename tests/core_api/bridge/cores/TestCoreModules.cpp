@@ -5,6 +5,8 @@
 #include "zelvik/Implement.h"
 #include "zelvik/modules/Modules.h"
 
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -34,6 +36,27 @@ struct Numbers {
     using Result = uint32_t;
     using Args = std::tuple<uint32_t, bool>;
 };
+
+struct Held {
+    static constexpr int32_t id = 9;
+    static constexpr std::string_view name = "test.held";
+    static constexpr wire::OpKind kind = wire::OpKind::Stream;
+    static constexpr wire::FailKind fail = wire::FailKind::Message;
+    using Result = uint32_t;
+    using Args = std::tuple<>;
+};
+struct HeldSend {
+    static constexpr int32_t id = 10;
+    static constexpr std::string_view name = "test.heldSend";
+    static constexpr wire::OpKind kind = wire::OpKind::Sync;
+    static constexpr wire::FailKind fail = wire::FailKind::Message;
+    using Result = bool;
+    using Args = std::tuple<uint32_t>;
+};
+
+// The sink of the last test.held stream, which stays open until the app lets it go.
+std::mutex heldMutex;
+std::optional<zelvik::TypedSink<uint32_t>> heldSink;
 
 } // namespace testcore
 
@@ -71,6 +94,20 @@ void registerModules(Dispatcher &d)
     d.declare(7, "test.throws", OpKind::Async, FailKind::Message);
     d.implement(7, [](wire::Reader &, Reply) { throw std::runtime_error("boom"); });
     d.declare(8, "test.unimplemented", OpKind::Async, FailKind::Message);
+
+    // A stream that stays open; test.heldSend sends one event on it and answers whether the app
+    // still listens.
+    implement<testcore::Held>(d, [](TypedReply<void> setup, TypedSink<uint32_t> sink) {
+        {
+            std::lock_guard lock(testcore::heldMutex);
+            testcore::heldSink = std::move(sink);
+        }
+        setup.ok();
+    });
+    implement<testcore::HeldSend>(d, [](TypedReply<bool> reply, uint32_t value) {
+        std::lock_guard lock(testcore::heldMutex);
+        reply.ok(testcore::heldSink && testcore::heldSink->send(value));
+    });
 }
 
 } // namespace zelvik

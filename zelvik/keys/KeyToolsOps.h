@@ -1,0 +1,12 @@
+#pragma once
+
+namespace zelvik {
+class Dispatcher;
+}
+
+namespace zelvik::keys {
+
+// Installs the handlers of the key tools that work on key texts alone.
+void implementKeyToolOperations(Dispatcher &dispatcher);
+
+} // namespace zelvik::keys

@@ -1,0 +1,15 @@
+#pragma once
+
+// What the app shows about a live connection: how its keys were agreed and who answers.
+
+#include <string>
+
+namespace zelvik::transport {
+
+struct ConnectionDetails {
+    std::string kex;            // key exchange negotiated with the server
+    bool postQuantum = false;   // whether that key exchange resists a quantum computer
+    std::string serverSoftware; // the server's version text
+};
+
+} // namespace zelvik::transport
