@@ -1,4 +1,5 @@
 #include "app/AppEntry.h"
+#include "app/diagnostics/ProcessHardening.h"
 
 #include "core_api/Zelvik.h"
 
@@ -8,6 +9,8 @@ namespace app {
 
 QCoro::Task<void> appMain(HostContext host)
 {
+    // Before any secret is in memory.
+    diagnostics::hardenProcess();
     co_await core::Zelvik::instance().init();
     if (host.window) host.window->setWindowTitle(QStringLiteral("Quorvane"));
 }

@@ -149,6 +149,8 @@ private:
 
     void forget(const QString &key);
     void recordFailure(const QString &text);
+    // Deletes again the entities that moved items left behind.
+    QCoro::Task<void> deleteLeftBehind();
 
     struct State {
         QStringList order;
@@ -174,6 +176,10 @@ private:
     QHash<QString, QString> _refusals;
     QHash<QString, QString> _localCopies;
     QSet<QString> _setAside;
+    // Uuids of entities whose item moved to another vault but whose delete failed. The store no
+    // longer remembers them under the item's key, so each write tries the delete again and loads
+    // leave them out until it succeeds; otherwise the item would come back in its old vault.
+    QSet<QString> _leftBehind;
     bool _secretsAside = false;
     // An unlock asked for the secrets back; until a restore succeeds, each write tries it again.
     bool _restoreWanted = false;

@@ -60,7 +60,15 @@ std::vector<std::pair<QString, Json>> VaultStore::decodeEntities(const std::vect
     if (_stored.capacity() < _stored.size() + count) _stored.reserve(_stored.size() + count);
     std::vector<QString> uuids;
     uuids.reserve(entities.size());
-    for (const wire::StoredEntity &entity : entities) {
+    // Entities that moved items left behind are gone as far as the model is concerned.
+    std::vector<wire::StoredEntity> kept;
+    const std::vector<wire::StoredEntity> *listed = &entities;
+    if (!_leftBehind.isEmpty()) {
+        for (const wire::StoredEntity &entity : entities)
+            if (!_leftBehind.contains(QString::fromStdString(entity.id))) kept.push_back(entity);
+        listed = &kept;
+    }
+    for (const wire::StoredEntity &entity : *listed) {
         const QString uuid = QString::fromStdString(entity.id);
         const QString vaultId = QString::fromStdString(entity.vaultId);
         if (vaultId.isEmpty() || vaultId == _personalVaultId) _entityVaults.insert(uuid, std::nullopt);
@@ -69,23 +77,23 @@ std::vector<std::pair<QString, Json>> VaultStore::decodeEntities(const std::vect
     }
     // A text that is no JSON fails the load. Large lists are parsed on a few threads: each
     // parse stands alone, and decoding was a fifth of a large vault's load.
-    std::vector<Json> parsed(entities.size());
+    std::vector<Json> parsed(listed->size());
     const auto parseRange = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) parsed[i] = Json::parse(entities[i].content);
+        for (size_t i = from; i < to; ++i) parsed[i] = Json::parse((*listed)[i].content);
     };
     constexpr size_t kPerThread = 2000;
     const size_t threads = std::min<size_t>(
-        {4, std::max(1u, std::thread::hardware_concurrency()), entities.size() / kPerThread});
+        {4, std::max(1u, std::thread::hardware_concurrency()), listed->size() / kPerThread});
     if (threads < 2) {
-        parseRange(0, entities.size());
+        parseRange(0, listed->size());
     } else {
-        const size_t chunk = (entities.size() + threads - 1) / threads;
+        const size_t chunk = (listed->size() + threads - 1) / threads;
         std::vector<std::exception_ptr> failures(threads);
         std::vector<std::thread> workers;
         for (size_t t = 1; t < threads; ++t)
             workers.emplace_back([&, t] {
                 try {
-                    parseRange(t * chunk, std::min(entities.size(), (t + 1) * chunk));
+                    parseRange(t * chunk, std::min(listed->size(), (t + 1) * chunk));
                 } catch (...) {
                     failures[t] = std::current_exception();
                 }
@@ -100,8 +108,8 @@ std::vector<std::pair<QString, Json>> VaultStore::decodeEntities(const std::vect
             if (failure) std::rethrow_exception(failure);
     }
     std::vector<std::pair<QString, Json>> out;
-    out.reserve(entities.size());
-    for (size_t i = 0; i < entities.size(); ++i) out.emplace_back(std::move(uuids[i]), std::move(parsed[i]));
+    out.reserve(listed->size());
+    for (size_t i = 0; i < listed->size(); ++i) out.emplace_back(std::move(uuids[i]), std::move(parsed[i]));
     return out;
 }
 

@@ -71,6 +71,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
         if (!_restoreWanted) throw VaultLocked();
         co_await doRestore(data);
     }
+    co_await deleteLeftBehind();
     co_await keepDeviceOnly(data, false);
 
     QSet<QString> wanted;
@@ -215,6 +216,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                     try {
                         co_await _core->entityDelete(oldUuid);
                     } catch (const std::exception &error) {
+                        _leftBehind.insert(old->uuid);
                         recordFailure(QString::fromUtf8(error.what()));
                         qDebug().noquote() << QStringLiteral("Vault delete failed: ") + QString::fromUtf8(error.what());
                     }
@@ -239,6 +241,21 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
         if (!_stored.contains(key)) ++missing;
     co_await deleteUnwanted(data, wanted, wanted.size() - missing == _stored.size());
     publishRefusals(data, wanted);
+}
+
+QCoro::Task<void> VaultStore::deleteLeftBehind()
+{
+    const QList<QString> uuids = _leftBehind.values();
+    for (const QString &uuid : uuids) {
+        const std::string id = uuid.toStdString();
+        try {
+            co_await _core->entityDelete(id);
+            _leftBehind.remove(uuid);
+        } catch (const std::exception &error) {
+            recordFailure(QString::fromUtf8(error.what()));
+            qDebug().noquote() << QStringLiteral("Vault delete failed: ") + QString::fromUtf8(error.what());
+        }
+    }
 }
 
 QCoro::Task<void> VaultStore::deleteUnwanted(AppData &data, const QSet<QString> &wanted, bool allWanted)

@@ -24,6 +24,7 @@ public:
     std::map<std::string, std::string> deviceOnly;
     std::set<std::string> refusedTypesIn; // "<vault>/<type>" creates that are refused
     int listFailures = 0;
+    int deleteFailures = 0; // the next deletes that fail
     int creates = 0, updates = 0, deletes = 0;
     std::vector<std::string> log;
 
@@ -78,6 +79,10 @@ public:
     }
     QCoro::Task<void> entityDelete(std::string id) override
     {
+        if (deleteFailures > 0) {
+            --deleteFailures;
+            throw std::runtime_error("0|storage|disk I/O error");
+        }
         ++deletes;
         log.push_back("delete " + entities[id].type + " in " + entities[id].vaultId);
         entities.erase(id);

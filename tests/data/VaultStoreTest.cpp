@@ -256,6 +256,33 @@ TEST_F(VaultStoreTest, AMoveIsCreatedBeforeTheOldEntityGoesAndNotAtAllWhenRefuse
     EXPECT_LT(created, deleted);
 }
 
+TEST_F(VaultStoreTest, AMovedItemWhoseOldEntityFailedToGoDoesNotComeBack)
+{
+    core->vaults.push_back({"team-id", "shared", "Team", "Owner", 0, std::nullopt, false});
+    awaitTask(store.reload(data));
+    auto host = addHost(QStringLiteral("a"));
+    write();
+    const std::string oldUuid = core->onlyIdOf("host");
+
+    // The host reaches the team vault, but deleting it where it was fails (the write and the
+    // reload's write before its load, each once).
+    core->deleteFailures = 2;
+    host->vaultId = QStringLiteral("team-id");
+    write();
+    ASSERT_TRUE(core->entities.count(oldUuid));
+    awaitTask(store.reload(data));
+    ASSERT_EQ(data.hosts.size(), 1u) << "the entity left behind came back as a second host";
+    EXPECT_EQ(data.hosts[0]->vaultId.value_or(QString()), QStringLiteral("team-id"));
+
+    // The next write deletes it; a fresh load finds the host in the team vault only.
+    write();
+    EXPECT_FALSE(core->entities.count(oldUuid));
+    ASSERT_EQ(core->countOf("host"), 1);
+    const auto model = reread();
+    ASSERT_EQ(model->hosts.size(), 1u);
+    EXPECT_EQ(model->hosts[0]->vaultId.value_or(QString()), QStringLiteral("team-id"));
+}
+
 TEST_F(VaultStoreTest, TheQueueKeepsOrderAndGoesOnAfterAFailure)
 {
     addHost(QStringLiteral("a"));

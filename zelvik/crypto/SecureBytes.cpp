@@ -65,4 +65,12 @@ void SecureBytes::release()
     _size = 0;
 }
 
+void wipe(std::string &text)
+{
+    // The whole buffer, not only the characters in use: a shorter value may have replaced a
+    // longer one in place.
+    if (text.capacity() > 0) sodium_memzero(text.data(), text.capacity());
+    text.clear();
+}
+
 } // namespace zelvik::crypto

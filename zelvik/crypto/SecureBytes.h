@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zelvik::crypto {
@@ -40,5 +41,9 @@ private:
     uint8_t *_data = nullptr;
     size_t _size = 0;
 };
+
+// Overwrites the characters of a text that held a secret (a copy the caller could not avoid,
+// such as the one a codec encodes from) and empties it.
+void wipe(std::string &text);
 
 } // namespace zelvik::crypto

@@ -1,11 +1,20 @@
 #include "zelvik/vault/LocalKeyStore.h"
 
 #include "zelvik/crypto/Sodium.h"
+#include "zelvik/storage/PrivatePaths.h"
+#include "zelvik/storage/StorageError.h"
+#include "zelvik/vault/CrashPoints.h"
 #include "zelvik/vault/KeychainScope.h"
 #include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultFolder.h"
 
 #include <libsecret/secret.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -51,13 +60,53 @@ std::string messageOf(GError *error) { return error && error->message ? error->m
                      "); the local key is never kept outside the keyring");
 }
 
+// An exclusive flock(2) on the lock file, held until destruction (or the process's end).
+class FileLock final {
+public:
+    explicit FileLock(const std::filesystem::path &file)
+    {
+        try {
+            storage::PrivatePaths::ensureFolder(file.parent_path());
+        } catch (const storage::StorageError &e) {
+            throw VaultError(std::string("the local key's lock file cannot be made: ") + e.what());
+        }
+        _fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (_fd < 0) fail(file);
+        if (::flock(_fd, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK) fail(file);
+        // Another process is creating the key.
+        CrashPoints::reach("local-key-lock-busy");
+        while (::flock(_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) fail(file);
+        }
+    }
+    ~FileLock()
+    {
+        if (_fd >= 0) ::close(_fd);
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    [[noreturn]] void fail(const std::filesystem::path &file)
+    {
+        const std::string reason = std::strerror(errno);
+        if (_fd >= 0) ::close(_fd);
+        throw VaultError("the local key's lock file " + file.string() + " cannot be locked: " + reason);
+    }
+
+    int _fd = -1;
+};
+
 } // namespace
 
-LocalKeyStore::LocalKeyStore(std::string scope) : _scope(KeychainScope::checked(scope)) { }
+LocalKeyStore::LocalKeyStore(std::string scope, LockFolder lockFolder)
+    : _scope(KeychainScope::checked(scope)), _lockFolder(std::move(lockFolder))
+{ }
 
 LocalKeyStore &LocalKeyStore::shared()
 {
-    static LocalKeyStore store(KeychainScope::fromEnvironment());
+    static LocalKeyStore store(KeychainScope::fromEnvironment(), [] { return VaultFolder::shared().folder(); });
     return store;
 }
 
@@ -65,8 +114,29 @@ std::vector<uint8_t> LocalKeyStore::reference()
 {
     std::lock_guard lock(_mutex);
     if (!_cached) _cached = lookup();
-    if (!_cached) _cached = create();
+    if (!_cached) {
+        std::optional<FileLock> fileLock;
+        if (const auto file = lockFile()) fileLock.emplace(*file);
+        // Whoever held the lock before us may have stored the key meanwhile.
+        _cached = lookup();
+        if (!_cached) {
+            CrashPoints::reach("local-key-absent");
+            create();
+            // A process that stored a key without the lock (or outside this folder's lock) may
+            // have replaced ours: the key is whatever the keyring holds now.
+            _cached = lookup();
+            if (!_cached) throw VaultError("the system keyring did not keep the local key");
+        }
+    }
     return referenceOf(_cached->id);
+}
+
+std::optional<std::filesystem::path> LocalKeyStore::lockFile() const
+{
+    if (!_lockFolder) return std::nullopt;
+    const auto folder = _lockFolder();
+    if (!folder) return std::nullopt;
+    return *folder / (_scope.empty() ? std::string(".local-key.lock") : ".local-key." + _scope + ".lock");
 }
 
 crypto::SecureBytes LocalKeyStore::resolve(std::span<const uint8_t> reference)
@@ -116,14 +186,9 @@ std::optional<LocalKeyStore::Item> LocalKeyStore::lookup()
     return item;
 }
 
-LocalKeyStore::Item LocalKeyStore::create()
+void LocalKeyStore::create()
 {
-    Item item;
-    item.id = crypto::Sodium::randomBytes(kIdSize);
-    item.key = crypto::SecureBytes::random(kKeySize);
-    crypto::SecureBytes stored(kIdSize + kKeySize);
-    std::memcpy(stored.data(), item.id.data(), kIdSize);
-    std::memcpy(stored.data() + kIdSize, item.key.data(), kKeySize);
+    crypto::SecureBytes stored = crypto::SecureBytes::random(kIdSize + kKeySize);
     std::unique_ptr<SecretValue, ValueUnref> value(secret_value_new(reinterpret_cast<const gchar *>(stored.data()),
                                                                     static_cast<gssize>(stored.size()),
                                                                     "application/octet-stream"));
@@ -138,7 +203,6 @@ LocalKeyStore::Item LocalKeyStore::create()
         if (error && (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR)) throwNoKeyring(error.get());
         throw VaultError("the system keyring did not keep the local key: " + messageOf(error.get()));
     }
-    return item;
 }
 
 std::vector<uint8_t> LocalKeyStore::referenceOf(std::span<const uint8_t> id) const

@@ -3,6 +3,8 @@
 #include "zelvik/crypto/SecureBytes.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -15,11 +17,18 @@ namespace zelvik::vault {
 // Service (libsecret), one item per keychain scope. Callers never hold the key itself: they hold
 // a reference (bytes naming the scope and the key's id) and resolve it here when they need the
 // key. With no keyring the store fails clearly; the key is never kept anywhere else.
+//
+// Every process of this user shares the keyring item, so the key is created under a lock on a
+// file in the application-support folder: a second process that finds no key waits for the
+// first and then finds its key instead of storing another one over it (which would leave the
+// device-only values and sealed stores of the first unreadable).
 class LocalKeyStore final {
 public:
     static constexpr size_t kKeySize = 32;
+    // The folder that holds the creation lock; none when no folder is known.
+    using LockFolder = std::function<std::optional<std::filesystem::path>()>;
 
-    explicit LocalKeyStore(std::string scope);
+    explicit LocalKeyStore(std::string scope, LockFolder lockFolder = {});
 
     // The reference to the local key, creating the key when the keyring holds none yet.
     std::vector<uint8_t> reference();
@@ -39,10 +48,13 @@ private:
         crypto::SecureBytes key;
     };
     std::optional<Item> lookup();
-    Item create();
+    // Stores a new key in the keyring, replacing any there.
+    void create();
+    std::optional<std::filesystem::path> lockFile() const;
     std::vector<uint8_t> referenceOf(std::span<const uint8_t> id) const;
 
     std::string _scope;
+    LockFolder _lockFolder;
     std::mutex _mutex;
     std::optional<Item> _cached;
 };

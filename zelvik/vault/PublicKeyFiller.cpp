@@ -50,7 +50,13 @@ uint32_t PublicKeyFiller::fill(Vault &vault)
             continue;
         const auto privateKey = vault.revealField(entity.id, "private_key");
         if (!privateKey || privateKey->empty()) continue;
-        const auto line = publicKeyOf(*privateKey, vault.revealField(entity.id, "passphrase"));
+        // libssh takes NUL-terminated texts: copies that are wiped right after.
+        std::string key(privateKey->text());
+        std::optional<std::string> passphrase;
+        if (const auto stored = vault.revealField(entity.id, "passphrase")) passphrase = std::string(stored->text());
+        const auto line = publicKeyOf(key, passphrase);
+        crypto::wipe(key);
+        if (passphrase) crypto::wipe(*passphrase);
         if (!line) continue;
         content["public_key"] = *line;
         changes.push_back({entity.id, kRecordType, content.dump()});

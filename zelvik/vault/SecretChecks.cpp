@@ -57,17 +57,17 @@ SecretChecks::SecretChecks(const SecretsModule &secrets)
     : _secrets(secrets), _tagKey(crypto::SecureBytes::random(crypto::Sodium::kKeySize))
 { }
 
-std::optional<std::string> SecretChecks::secretOf(const std::string &value) const
+std::optional<crypto::SecureBytes> SecretChecks::secretOf(const std::string &value) const
 {
-    if (!SecretReference::isReference(value)) return value;
-    return _secrets.secretReveal(value);
+    if (!SecretReference::isReference(value)) return crypto::SecureBytes::fromText(value);
+    return _secrets.reveal(value);
 }
 
 std::optional<std::string> SecretChecks::tag(const std::string &value) const
 {
     const auto secret = secretOf(value);
     if (!secret || secret->empty()) return std::nullopt;
-    const crypto::SecureBytes hash = crypto::Sodium::keyedHash(_tagKey, crypto::Sodium::asBytes(*secret));
+    const crypto::SecureBytes hash = crypto::Sodium::keyedHash(_tagKey, secret->bytes());
     return "qvtag:" + crypto::Sodium::hex(hash.bytes().first(std::min(kTagBytes, hash.size())));
 }
 
@@ -82,8 +82,8 @@ bool SecretChecks::matches(const std::string &first, const std::string &second) 
 std::optional<std::string> SecretChecks::checkedDigest(const std::string &value) const
 {
     const auto secret = secretOf(value);
-    if (!secret || characterCount(*secret) < kMinCheckedCharacters) return std::nullopt;
-    return upperHex(crypto::Sha1::of(*secret));
+    if (!secret || characterCount(secret->text()) < kMinCheckedCharacters) return std::nullopt;
+    return upperHex(crypto::Sha1::of(secret->text()));
 }
 
 std::optional<std::string> SecretChecks::breachPrefix(const std::string &value) const

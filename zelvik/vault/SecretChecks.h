@@ -30,7 +30,7 @@ public:
     uint32_t breachCount(const std::string &value, std::string_view rangeBody) const;
 
 private:
-    std::optional<std::string> secretOf(const std::string &value) const;
+    std::optional<crypto::SecureBytes> secretOf(const std::string &value) const;
     std::optional<std::string> checkedDigest(const std::string &value) const;
 
     const SecretsModule &_secrets;

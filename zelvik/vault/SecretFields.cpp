@@ -62,7 +62,10 @@ void SecretFields::referTo(Json &content, std::string_view entityId, std::string
         const auto it = parent->find(std::string(last));
         if (it == parent->end() || !it->is_string()) continue;
         const auto &text = it->get_ref<const std::string &>();
-        if (!text.empty() && !SecretReference::isReference(text)) *it = SecretReference::forField(entityId, path);
+        if (!text.empty() && !SecretReference::isReference(text)) {
+            crypto::wipe(it->get_ref<std::string &>());
+            *it = SecretReference::forField(entityId, path);
+        }
     }
 }
 
@@ -72,8 +75,10 @@ void SecretFields::referToLocal(Json &copy, std::string_view entityId)
     for (auto it = copy.begin(); it != copy.end(); ++it) {
         if (!it->is_string()) continue;
         const auto &text = it->get_ref<const std::string &>();
-        if (!text.empty() && !SecretReference::isReference(text))
+        if (!text.empty() && !SecretReference::isReference(text)) {
+            crypto::wipe(it->get_ref<std::string &>());
             *it = SecretReference::forField(entityId, std::string(SecretReference::kLocalPrefix) + it.key());
+        }
     }
 }
 
@@ -84,9 +89,10 @@ std::optional<std::string> resolveText(SecretFields::Json &value, const SecretFi
     if (!value.is_string()) return std::nullopt;
     const auto &text = value.get_ref<const std::string &>();
     if (!SecretReference::isReference(text)) return std::nullopt;
-    std::optional<std::string> secret = resolve(text);
+    const std::optional<crypto::SecureBytes> secret = resolve(text);
     if (!secret) return text;
-    value = std::move(*secret);
+    // The content becomes JSON text to seal; its texts are wiped once it is sealed.
+    value = std::string(secret->text());
     return std::nullopt;
 }
 
@@ -113,6 +119,15 @@ std::optional<std::string> SecretFields::resolveLocal(Json &copy, const Resolver
         if (auto missing = resolveText(value, resolve)) return missing;
     }
     return std::nullopt;
+}
+
+void SecretFields::wipeTexts(Json &value)
+{
+    if (value.is_string()) {
+        crypto::wipe(value.get_ref<std::string &>());
+    } else if (value.is_structured()) {
+        for (auto &child : value) wipeTexts(child);
+    }
 }
 
 bool SecretFields::mayHoldSecrets(std::string_view recordType, std::string_view text)

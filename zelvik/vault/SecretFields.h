@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zelvik/crypto/SecureBytes.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -17,7 +19,7 @@ class SecretFields final {
 public:
     using Json = nlohmann::ordered_json;
     // Gives the secret a reference stands for, or none when it is not known (any more).
-    using Resolver = std::function<std::optional<std::string>(const std::string &reference)>;
+    using Resolver = std::function<std::optional<crypto::SecureBytes>(const std::string &reference)>;
 
     // The secret fields of a record type, as dotted paths.
     static std::span<const std::string_view> pathsOf(std::string_view recordType);
@@ -38,6 +40,10 @@ public:
                                                      const Resolver &resolve);
     // The same for the top-level texts of a device-only copy, all of which are secrets.
     static std::optional<std::string> resolveLocal(Json &copy, const Resolver &resolve);
+
+    // Overwrites every text in the JSON value (keys aside) before it is dropped: decrypted
+    // content holds secrets.
+    static void wipeTexts(Json &value);
 
     // Whether the JSON text may hold a secret field of the record type (a cheap test that lets
     // listing skip parsing entities that hold none).

@@ -11,12 +11,12 @@ void SecretStore::put(const std::string &reference, std::string_view value, Reas
     entry.reasons |= reason;
 }
 
-std::optional<std::string> SecretStore::find(std::string_view reference) const
+std::optional<crypto::SecureBytes> SecretStore::find(std::string_view reference) const
 {
     std::lock_guard lock(_mutex);
     const auto it = _entries.find(reference);
     if (it == _entries.end()) return std::nullopt;
-    return std::string(it->second.value.text());
+    return it->second.value.clone();
 }
 
 void SecretStore::drop(Reason reason)

@@ -20,7 +20,7 @@ public:
     enum Reason : uint8_t { Snapshot = 1, Held = 2, Deleted = 4 };
 
     void put(const std::string &reference, std::string_view value, Reason reason);
-    std::optional<std::string> find(std::string_view reference) const;
+    std::optional<crypto::SecureBytes> find(std::string_view reference) const;
     // Takes the reason away from every entry; entries left without a reason are wiped.
     void drop(Reason reason);
     void clear();

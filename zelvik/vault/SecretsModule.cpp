@@ -23,6 +23,13 @@ std::string SecretsModule::secretReference(const std::string &entityId, const st
 
 std::optional<std::string> SecretsModule::secretReveal(const std::string &reference) const
 {
+    const auto value = reveal(reference);
+    if (!value) return std::nullopt;
+    return std::string(value->text());
+}
+
+std::optional<crypto::SecureBytes> SecretsModule::reveal(const std::string &reference) const
+{
     if (!SecretReference::isReference(reference)) return std::nullopt;
     if (const auto field = SecretReference::fieldOf(reference)) {
         if (const auto vault = _vaults.openVaultOrNull()) {
@@ -38,9 +45,9 @@ std::optional<std::string> SecretsModule::secretReveal(const std::string &refere
 
 std::string SecretsModule::secretSnapshot(const std::string &reference)
 {
-    const auto value = secretReveal(reference);
+    const auto value = reveal(reference);
     if (!value) return reference;
-    return secretStore(*value);
+    return secretStore(value->text());
 }
 
 std::string SecretsModule::secretStore(std::string_view value)
@@ -54,8 +61,8 @@ uint32_t SecretsModule::secretsHold(const std::vector<std::string> &references)
 {
     uint32_t held = 0;
     for (const std::string &reference : references) {
-        if (const auto value = secretReveal(reference)) {
-            _vaults.secrets().put(reference, *value, SecretStore::Held);
+        if (const auto value = reveal(reference)) {
+            _vaults.secrets().put(reference, value->text(), SecretStore::Held);
             ++held;
         }
     }
@@ -66,10 +73,10 @@ void SecretsModule::secretsRelease() { _vaults.secrets().drop(SecretStore::Held)
 
 void SecretsModule::secretsForgetAll() { _vaults.secrets().clear(); }
 
-std::string SecretsModule::resolve(const std::string &valueOrReference) const
+crypto::SecureBytes SecretsModule::resolve(const std::string &valueOrReference) const
 {
-    if (!SecretReference::isReference(valueOrReference)) return valueOrReference;
-    auto value = secretReveal(valueOrReference);
+    if (!SecretReference::isReference(valueOrReference)) return crypto::SecureBytes::fromText(valueOrReference);
+    auto value = reveal(valueOrReference);
     if (!value) throw VaultError("a secret this needs is no longer available (the vault may be locked)");
     return std::move(*value);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zelvik/crypto/SecureBytes.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,7 +24,10 @@ public:
 
     // secrets.secretReference: a pure function of the entity and the field path.
     std::string secretReference(const std::string &entityId, const std::string &field) const;
-    // secrets.secretReveal: none when the reference is not known.
+    // The secret behind a reference, in guarded memory; none when the reference is not known.
+    std::optional<crypto::SecureBytes> reveal(const std::string &reference) const;
+    // secrets.secretReveal: `reveal` as the text the wire carries to the app. The caller wipes
+    // it (crypto::wipe) once it is encoded.
     std::optional<std::string> secretReveal(const std::string &reference) const;
     // secrets.secretSnapshot: a new reference to the secret as it is now; values that are not
     // references, and references that are not known, come back unchanged.
@@ -36,7 +41,7 @@ public:
 
     // The secret a value stands for: the value itself when it is not a reference; throws
     // VaultError when it is a reference that is not known.
-    std::string resolve(const std::string &valueOrReference) const;
+    crypto::SecureBytes resolve(const std::string &valueOrReference) const;
 
 private:
     VaultModule &_vaults;

@@ -5,6 +5,7 @@
 #include "zelvik/storage/SqliteDatabase.h"
 #include "zelvik/storage/SqliteStatement.h"
 #include "zelvik/storage/StorageError.h"
+#include "zelvik/vault/CrashPoints.h"
 #include "zelvik/vault/DuplicateFinder.h"
 #include "zelvik/vault/SecretFields.h"
 #include "zelvik/vault/SecretReference.h"
@@ -76,6 +77,12 @@ EntityRow rowFrom(const storage::SqliteStatement &st)
 
 std::string deviceOnlyContext(std::string_view id) { return "zelvik-device-only-1|" + std::string(id); }
 
+// Decrypted content on its way to being sealed or parsed: wiped when it goes out of scope.
+struct WipedText {
+    std::string text;
+    ~WipedText() { crypto::wipe(text); }
+};
+
 } // namespace
 
 Vault::Vault(std::filesystem::path path, std::unique_ptr<storage::SqliteDatabase> db, crypto::SecureBytes masterKey,
@@ -94,6 +101,79 @@ Vault::Vault(std::filesystem::path path, std::unique_ptr<storage::SqliteDatabase
 }
 
 Vault::~Vault() = default;
+
+Vault::Keys Vault::keysFor(crypto::SecureBytes master, std::string_view secretKey) const
+{
+    EntitySealer sealer(crypto::Sodium::subkey(master, 1, kEntityContext));
+    crypto::SecureBytes deviceOnly = crypto::Sodium::keyedHash(
+        _localKey, crypto::Sodium::subkey(master, 2, kDeviceOnlyContext).bytes());
+    return Keys{std::move(master), crypto::SecureBytes::fromText(secretKey), std::move(sealer), std::move(deviceOnly)};
+}
+
+void Vault::swapKeys(Keys &keys)
+{
+    std::swap(_masterKey, keys.master);
+    std::swap(_secretKey, keys.secretKey);
+    std::swap(_sealer, keys.sealer);
+    std::swap(_deviceOnlyKey, keys.deviceOnly);
+}
+
+void Vault::rekeyLocked(std::string_view typedCode, std::string_view typedSecretKey, std::string_view password,
+                        NewKit &kit)
+{
+    NewKit fresh;
+    {
+        storage::SqliteDatabase::Transaction transaction(*_db);
+        // The new key's ways in first: the Secret Key of the new kit is part of the keys.
+        crypto::SecureBytes master = crypto::SecureBytes::random(crypto::Sodium::kKeySize);
+        VaultKeyset::replaceMasterKey(*_db, _vaultUuid, master, password, typedCode, typedSecretKey, _localKey, fresh);
+        Keys keys = keysFor(std::move(master), fresh.secretKey);
+        {
+            storage::SqliteStatement select(_db->handle(), std::string(kSelectRow));
+            storage::SqliteStatement update(_db->handle(), "UPDATE entities SET sealed = ?2 WHERE id = ?1");
+            // A row that does not open (damaged or altered) is unreadable either way; it stays as
+            // it is rather than keeping the owner locked out.
+            while (select.step()) {
+                const EntityRow row = rowFrom(select);
+                WipedText content;
+                if (!_sealer.open(row, select.columnBlob(7), content.text)) continue;
+                update.reset();
+                update.bind(1, row.id).bind(2, keys.sealer.seal(row, content.text)).run();
+            }
+        }
+        {
+            storage::SqliteStatement select(_db->handle(), "SELECT entity_id, sealed FROM device_only");
+            storage::SqliteStatement update(_db->handle(), "UPDATE device_only SET sealed = ?2 WHERE entity_id = ?1");
+            while (select.step()) {
+                const std::string id = select.columnText(0);
+                crypto::SecureBytes copy;
+                if (!crypto::Sodium::open(select.columnBlob(1), crypto::Sodium::asBytes(deviceOnlyContext(id)),
+                                          _deviceOnlyKey, copy))
+                    continue;
+                update.reset();
+                update.bind(1, id)
+                    .bind(2,
+                          crypto::Sodium::seal(copy.bytes(), crypto::Sodium::asBytes(deviceOnlyContext(id)),
+                                               keys.deviceOnly))
+                    .run();
+            }
+        }
+        swapKeys(keys);
+        try {
+            if (VaultKeyset::isRemembered(*_db)) sealRememberedKeyLocked();
+            setUnseenKitLocked(fresh);
+            transaction.commit();
+        } catch (...) {
+            swapKeys(keys);
+            throw;
+        }
+    }
+    CrashPoints::reach("vault-rekeyed");
+    // Nothing sealed under the key of before stays in the log; `secure_delete` wipes what the
+    // re-sealing freed in the file.
+    _db->checkpoint();
+    kit = std::move(fresh);
+}
 
 std::unique_ptr<storage::SqliteDatabase> Vault::openFile(const std::filesystem::path &path)
 {
@@ -235,7 +315,8 @@ std::optional<Vault::Json> Vault::liveContentLocked(const std::string &id, Entit
     const auto row = findRowLocked(id, &sealed);
     if (!row || row->deleted) return std::nullopt;
     if (rowOut) *rowOut = *row;
-    Json content = Json::parse(openRowLocked(*row, sealed), nullptr, false);
+    const WipedText text{openRowLocked(*row, sealed)};
+    Json content = Json::parse(text.text, nullptr, false);
     if (!content.is_object()) throw VaultError("the vault entry " + id + " does not hold a JSON object");
     return content;
 }
@@ -248,7 +329,8 @@ std::vector<Vault::LoadedEntity> Vault::loadTypeLocked(const std::string &record
     st.bind(1, recordType);
     while (st.step()) {
         LoadedEntity entity{rowFrom(st), {}};
-        entity.content = Json::parse(openRowLocked(entity.row, st.columnBlob(7)), nullptr, false);
+        const WipedText text{openRowLocked(entity.row, st.columnBlob(7))};
+        entity.content = Json::parse(text.text, nullptr, false);
         if (entity.content.is_object()) out.push_back(std::move(entity));
     }
     return out;
@@ -268,21 +350,23 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
             Json json = Json::parse(content, nullptr, false);
             if (json.is_object()) {
                 SecretFields::referTo(json, row.id, recordType);
+                crypto::wipe(content);
                 content = json.dump();
             }
+            SecretFields::wipeTexts(json);
         }
         out.push_back({row.id, row.vaultId, std::move(content)});
     }
     return out;
 }
 
-std::optional<std::string> Vault::revealField(const std::string &entityId, const std::string &path)
+std::optional<crypto::SecureBytes> Vault::revealField(const std::string &entityId, const std::string &path)
 {
     std::lock_guard lock(_mutex);
     return resolveLocked(SecretReference::forField(entityId, path));
 }
 
-std::optional<std::string> Vault::resolveLocked(const std::string &reference, const std::string *vaultId)
+std::optional<crypto::SecureBytes> Vault::resolveLocked(const std::string &reference, const std::string *vaultId)
 {
     if (const auto field = SecretReference::fieldOf(reference)) {
         std::optional<Json> holder;
@@ -301,8 +385,13 @@ std::optional<std::string> Vault::resolveLocked(const std::string &reference, co
         // A reference written into another vault would carry this vault's secret there in clear.
         if (holder && vaultId && row.vaultId != *vaultId) holder.reset();
         if (holder) {
-            auto value = SecretFields::textAt(*holder, path);
-            if (value && !SecretReference::isReference(*value)) return value;
+            std::optional<crypto::SecureBytes> found;
+            if (auto value = SecretFields::textAt(*holder, path)) {
+                if (!SecretReference::isReference(*value)) found = crypto::SecureBytes::fromText(*value);
+                crypto::wipe(*value);
+            }
+            SecretFields::wipeTexts(*holder);
+            if (found) return found;
         }
     }
     return _secrets.find(reference);
@@ -386,10 +475,14 @@ std::string Vault::preparedContentLocked(const std::string &vaultId, std::string
     if (json.is_discarded() || !json.is_object()) throw VaultError("the content is not a JSON object");
     const auto missing = SecretFields::resolveSecrets(
         json, recordType, [&](const std::string &reference) { return resolveLocked(reference, &vaultId); });
-    if (missing)
+    if (missing) {
+        SecretFields::wipeTexts(json);
         throw VaultError("it refers to a secret that is no longer available; type the secret "
                          "again");
-    return json.dump();
+    }
+    std::string text = json.dump();
+    SecretFields::wipeTexts(json);
+    return text;
 }
 
 std::vector<CreatedEntity> Vault::entityCreateMany(const std::optional<std::string> &vaultId,
@@ -408,9 +501,9 @@ std::vector<CreatedEntity> Vault::entityCreateMany(const std::optional<std::stri
                 continue;
             }
             try {
-                const std::string content = preparedContentLocked(target, entity.recordType, entity.content);
+                const WipedText content{preparedContentLocked(target, entity.recordType, entity.content)};
                 const EntityRow row = newRow(target, entity.recordType);
-                insertLocked(row, content);
+                insertLocked(row, content.text);
                 out.push_back({row.id, std::nullopt});
                 created = true;
             } catch (const VaultError &e) {
@@ -442,12 +535,12 @@ std::vector<std::optional<std::string>> Vault::entityUpdateMany(const std::vecto
                     throw VaultError("the entity " + change.id + " is a " + row->recordType + ", not a " +
                                      change.recordType);
                 if (const auto refusal = writeRefusalLocked(row->vaultId)) throw VaultError(*refusal);
-                const std::string content = preparedContentLocked(row->vaultId, change.recordType, change.content);
+                const WipedText content{preparedContentLocked(row->vaultId, change.recordType, change.content)};
                 EntityRow next = *row;
                 next.revision += 1;
                 next.deviceId = _deviceId;
                 next.changedAt = nowMillis();
-                updateLocked(next, content);
+                updateLocked(next, content.text);
                 out.push_back(std::nullopt);
                 updated = true;
             } catch (const VaultError &e) {
@@ -512,11 +605,12 @@ std::optional<Vault::Json> Vault::deviceOnlyLocked(const std::string &id)
     storage::SqliteStatement st(_db->handle(), "SELECT sealed FROM device_only WHERE entity_id = ?1");
     st.bind(1, id);
     if (!st.step()) return std::nullopt;
-    std::string text;
-    if (!crypto::Sodium::open(st.columnBlob(0), crypto::Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey, text))
+    WipedText text;
+    if (!crypto::Sodium::open(st.columnBlob(0), crypto::Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey,
+                              text.text))
         throw VaultError("this device's copy of the secrets of " + id +
                          " is damaged or was sealed with another local key");
-    Json json = Json::parse(text, nullptr, false);
+    Json json = Json::parse(text.text, nullptr, false);
     if (!json.is_object()) throw VaultError("this device's copy of the secrets of " + id + " is damaged");
     return json;
 }
@@ -526,8 +620,9 @@ void Vault::writeDeviceOnlyLocked(const std::string &id, const Json &copy)
     storage::SqliteStatement st(_db->handle(),
                                 "INSERT INTO device_only(entity_id, sealed) VALUES(?1, ?2) "
                                 "ON CONFLICT(entity_id) DO UPDATE SET sealed = excluded.sealed");
+    const WipedText text{copy.dump()};
     st.bind(1, id).bind(2,
-                        crypto::Sodium::seal(crypto::Sodium::asBytes(copy.dump()),
+                        crypto::Sodium::seal(crypto::Sodium::asBytes(text.text),
                                              crypto::Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey));
     st.run();
 }
@@ -554,9 +649,12 @@ void Vault::deviceOnlySet(const std::string &id, const std::optional<std::string
     Json copy = Json::parse(*value, nullptr, false);
     if (copy.is_discarded() || !copy.is_object()) throw VaultError("the device-only value is not a JSON object");
     if (SecretFields::resolveLocal(
-            copy, [&](const std::string &reference) { return resolveLocked(reference, &row->vaultId); }))
+            copy, [&](const std::string &reference) { return resolveLocked(reference, &row->vaultId); })) {
+        SecretFields::wipeTexts(copy);
         throw VaultError("the device-only value refers to a secret that is no longer available");
+    }
     writeDeviceOnlyLocked(id, copy);
+    SecretFields::wipeTexts(copy);
 }
 
 // ---- vaults

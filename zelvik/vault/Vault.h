@@ -85,7 +85,7 @@ public:
     void duplicatesMerge(const std::string &firstId, const std::string &secondId);
 
     // The current secret behind a field reference, or none.
-    std::optional<std::string> revealField(const std::string &entityId, const std::string &path);
+    std::optional<crypto::SecureBytes> revealField(const std::string &entityId, const std::string &path);
 
     void remember(std::string_view password);
     bool quickUnlockNeedsPassword();
@@ -150,7 +150,8 @@ private:
     void rewriteLocked(EntityRow row, const Json &content);
     // The secret behind a reference. With `vaultId`, a field reference resolves only to an
     // entity of that vault (what memory holds for deleted entities still serves).
-    std::optional<std::string> resolveLocked(const std::string &reference, const std::string *vaultId = nullptr);
+    std::optional<crypto::SecureBytes> resolveLocked(const std::string &reference,
+                                                     const std::string *vaultId = nullptr);
     // A refusal text when entities of the vault may only be read; throws for an unknown vault.
     std::optional<std::string> writeRefusalLocked(const std::string &vaultId);
     // Parses, checks and resolves the references at the record type's secret fields against
@@ -160,6 +161,18 @@ private:
     EntityRow newRow(const std::string &vaultId, const std::string &recordType) const;
     void notifyChanged();
     void replaceKitLocked(std::string_view password, NewKit &kit);
+    // After a recovery: a new master key, every entity and device-only copy sealed anew under
+    // it, the ways in rewritten, all in one transaction (VaultKit.cpp has the why).
+    void rekeyLocked(std::string_view typedCode, std::string_view typedSecretKey, std::string_view password,
+                     NewKit &kit);
+    struct Keys {
+        crypto::SecureBytes master;
+        crypto::SecureBytes secretKey;
+        EntitySealer sealer;
+        crypto::SecureBytes deviceOnly;
+    };
+    Keys keysFor(crypto::SecureBytes master, std::string_view secretKey) const;
+    void swapKeys(Keys &keys);
     void setUnseenKitLocked(const NewKit &kit);
     void sealRememberedKeyLocked();
 

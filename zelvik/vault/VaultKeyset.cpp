@@ -228,6 +228,28 @@ void VaultKeyset::replaceKit(storage::SqliteDatabase &db, std::string_view vault
                                               recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
 }
 
+void VaultKeyset::replaceMasterKey(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                   const crypto::SecureBytes &newMasterKey, std::string_view password,
+                                   std::string_view typedCode, std::string_view typedSecretKey,
+                                   const crypto::SecureBytes &localKey, NewKit &kit)
+{
+    kit.secretKey = KitCodes::newSecretKey();
+    kit.recoveryCode = KitCodes::newRecoveryCode();
+    // The kit just typed is the one the owner surely holds: it is the one kept until the new one
+    // is seen, whatever kit was kept before.
+    VaultSchema::setMeta(db, "wrap_recovery_previous",
+                         crypto::Sodium::seal(newMasterKey.bytes(),
+                                              crypto::Sodium::asBytes(wrapContext("recovery", vaultUuid)),
+                                              recoveryWrapKey(typedCode, typedSecretKey)));
+    VaultSchema::setMeta(db, "secret_key_check_previous", secretKeyCheck(typedSecretKey));
+    writePasswordWrap(db, vaultUuid, newMasterKey, password, kit.secretKey, rewrapCost(db));
+    VaultSchema::setMeta(db, "wrap_recovery",
+                         crypto::Sodium::seal(newMasterKey.bytes(),
+                                              crypto::Sodium::asBytes(wrapContext("recovery", vaultUuid)),
+                                              recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
+    if (isRemembered(db)) remember(db, vaultUuid, newMasterKey, localKey);
+}
+
 std::vector<uint8_t> VaultKeyset::secretKeyCheck(std::string_view secretKey)
 {
     // A 128-bit fingerprint of a 130-bit random key tells which account a key belongs to and

@@ -55,6 +55,15 @@ public:
     static void replaceKit(storage::SqliteDatabase &db, std::string_view vaultUuid,
                            const crypto::SecureBytes &masterKey, std::string_view password, NewKit &kit);
     static void dropPreviousKit(storage::SqliteDatabase &db);
+    // After a recovery: every way in wraps `newMasterKey` from now on. The password (with the
+    // new kit's Secret Key) and the new kit are written as by `replaceKit`; the kit that was
+    // typed (`typedCode`, `typedSecretKey`) stays a way in to the new key until the new kit has
+    // been seen; quick unlock, when on, is sealed anew under `localKey`. Run inside the
+    // transaction that re-seals the entities.
+    static void replaceMasterKey(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                 const crypto::SecureBytes &newMasterKey, std::string_view password,
+                                 std::string_view typedCode, std::string_view typedSecretKey,
+                                 const crypto::SecureBytes &localKey, NewKit &kit);
     // Whether the canonical Secret Key is the one this vault was made with.
     static bool isVaultSecretKey(storage::SqliteDatabase &db, std::string_view secretKey);
 

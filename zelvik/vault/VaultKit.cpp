@@ -45,8 +45,11 @@ std::unique_ptr<Vault> Vault::recover(const std::filesystem::path &path, const c
     crypto::SecureBytes master = VaultKeyset::openWithRecovery(*db, vaultUuid, code, canonical);
     std::unique_ptr<Vault> vault(new Vault(path, std::move(db), std::move(master), canonical, localKey, secrets));
     std::lock_guard lock(vault->_mutex);
-    // The kit that was typed has been seen by whoever typed it: it is replaced at once.
-    vault->replaceKitLocked(newPassword, kit);
+    // A recovery means the kit may have been seen by others: the vault gets a new master key,
+    // so that a copy of the file taken before plus this kit reads nothing written from now on.
+    // The kit that was typed has been seen by whoever typed it: it is replaced at once, and it
+    // opens the vault (under the new key) only until the new kit has been seen.
+    vault->rekeyLocked(code, canonical, newPassword, kit);
     return vault;
 }
 

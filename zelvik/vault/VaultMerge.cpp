@@ -41,7 +41,9 @@ Vault::MergeCount Vault::mergeIntoPersonal(const std::vector<PlainEntity> &entit
             }
             EntityRow row = newRow(_personalVaultId, entity.recordType);
             row.id = entity.id;
-            insertLocked(row, preparedContentLocked(_personalVaultId, entity.recordType, entity.content.dump()));
+            std::string content = preparedContentLocked(_personalVaultId, entity.recordType, entity.content.dump());
+            insertLocked(row, content);
+            crypto::wipe(content);
             if (entity.deviceOnly) writeDeviceOnlyLocked(entity.id, *entity.deviceOnly);
             ++count.merged;
         }

@@ -1,6 +1,7 @@
 // Secret references: making, revealing and snapshotting them, holding the secrets of open
 // sessions while the app is locked, and what may be learnt of a secret without holding it.
 
+#include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/vault/SecretChecks.h"
 #include "zelvik/vault/SecretsModule.h"
 #include "zelvik/vault/VaultOpsParts.h"
@@ -22,7 +23,10 @@ void implementSecrets(Dispatcher &d, SecretsModule &secrets)
             reply.ok(secrets.secretReference(entityId, field));
         });
     implement<op::SecretReveal>(d, [&secrets](TypedReply<OptText> reply, const std::string &reference) {
-        reply.ok(secrets.secretReveal(reference));
+        // The codec encodes from a std::string; that copy is wiped as soon as it is encoded.
+        OptText value = secrets.secretReveal(reference);
+        reply.ok(value);
+        if (value) crypto::wipe(*value);
     });
     implement<op::SecretSnapshot>(d, [&secrets](TypedReply<std::string> reply, const std::string &reference) {
         reply.ok(secrets.secretSnapshot(reference));

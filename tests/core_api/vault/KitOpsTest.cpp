@@ -101,6 +101,9 @@ TEST_F(VaultOps, ForgottenPasswordIsReplacedWithTheRecoveryKit)
     EXPECT_NE(renewed.recoveryCode, kit.recoveryCode);
     EXPECT_EQ(awaitTask(core::vault::entityList("tag")).size(), 1u);
     EXPECT_EQ(core::vault::vaultUnseenKit()->secretKey, renewed.secretKey);
+    // The kit typed keeps working until the new one has been seen, so a crash in between cannot
+    // lock the owner out; once seen, only the new kit opens the vault.
+    core::vault::vaultKitSeen();
 
     awaitTask(core::vault::vaultLock());
     EXPECT_EQ(refusalCode(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, renewed.secretKey))),

@@ -1,8 +1,13 @@
 #include "VaultFixture.h"
 
+#include "zelvik/storage/SqliteDatabase.h"
+#include "zelvik/storage/SqliteStatement.h"
+#include "zelvik/vault/EntitySealer.h"
 #include "zelvik/vault/SecretsModule.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultKeyset.h"
+#include "zelvik/vault/VaultSchema.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -88,6 +93,59 @@ TEST_F(KeyWrappingTest, ReplacedWrappingsLingerNeitherInTheFileNorInItsLog)
         EXPECT_FALSE(inFiles(old));
         module->vaultRemoveFromDevice(vaultPath, module->keychainLocalKeyRef());
     }
+}
+
+TEST_F(KeyWrappingTest, AfterARecoveryACopyOfBeforeWithTheOldKitReadsNothingOfTheVault)
+{
+    const NewKit kit = createVault();
+    module->openVault()->kitSeen();
+    module->vaultRemember(kPassword);
+    const std::string before = module
+                                   ->entityCreateMany(
+                                       {}, {{"identity", R"({"label":"before","username":"u","password":"one"})"}})
+                                   .at(0)
+                                   .id.value();
+    module->deviceOnlySet(before, R"({"password":"only here"})");
+    module->vaultLock();
+    // Someone takes a copy of the file and, later, the kit.
+    const auto copyPath = root / "copy.db";
+    std::filesystem::copy_file(vaultPath, copyPath);
+    if (std::filesystem::exists(vaultPath.string() + "-wal"))
+        std::filesystem::copy_file(vaultPath.string() + "-wal", copyPath.string() + "-wal");
+
+    const auto reference = module->keychainLocalKeyRef();
+    module->vaultRecover(vaultPath, reference, kit.recoveryCode, kit.secretKey, "a new password");
+    module->entityCreateMany({}, {{"identity", R"({"label":"after","username":"u","password":"two"})"}});
+    module->openVault()->kitSeen();
+
+    // The owner keeps everything: entities, the device-only copy and quick unlock.
+    module->vaultLock();
+    module->vaultUnlockRemembered(vaultPath, reference, std::nullopt);
+    EXPECT_EQ(module->entityList("identity").size(), 2u);
+    const auto copy = module->deviceOnlyGet(before);
+    ASSERT_TRUE(copy);
+    SecretsModule secrets(*module);
+    EXPECT_EQ(secrets.secretReveal(Json::parse(*copy)["password"].get<std::string>()), "only here");
+    module->vaultLock();
+
+    // The copy and the old kit give the master key of before, which opens no entity of the file.
+    storage::SqliteDatabase old(copyPath, storage::SqliteDatabase::Mode::OpenExisting);
+    const crypto::SecureBytes oldMaster = VaultKeyset::openWithRecovery(
+        old, VaultSchema::requiredMetaText(old, "vault_uuid"), kit.recoveryCode, kit.secretKey);
+    const EntitySealer oldSealer(crypto::Sodium::subkey(oldMaster, 1, "qvEntity"));
+    storage::SqliteDatabase now(vaultPath, storage::SqliteDatabase::Mode::OpenExisting);
+    storage::SqliteStatement rows(
+        now.handle(),
+        "SELECT id, vault_id, record_type, revision, device_id, changed_at, deleted, sealed FROM entities");
+    int count = 0;
+    while (rows.step()) {
+        ++count;
+        const EntityRow row{rows.columnText(0), rows.columnText(1), rows.columnText(2),    rows.columnInt(3),
+                            rows.columnText(4), rows.columnInt(5),  rows.columnInt(6) != 0};
+        std::string content;
+        EXPECT_FALSE(oldSealer.open(row, rows.columnBlob(7), content)) << "the key of before opens " << content;
+    }
+    EXPECT_EQ(count, 2);
 }
 
 TEST_F(KeyWrappingTest, TheStoredPasswordCostIsNeitherLoweredNorUnbounded)

@@ -1,5 +1,6 @@
 #include "VaultFixture.h"
 
+#include "zelvik/vault/SecretFields.h"
 #include "zelvik/vault/SecretReference.h"
 #include "zelvik/vault/SecretsModule.h"
 #include "zelvik/vault/VaultError.h"
@@ -47,7 +48,7 @@ TEST_F(SecretsModuleTest, ListedSecretsAreReferencesThatReveal)
 
     EXPECT_EQ(secrets->secretReveal(secrets->secretReference("no-such-entity", "password")), std::nullopt);
     EXPECT_EQ(secrets->secretReveal("\x01qvsec:garbage"), std::nullopt);
-    EXPECT_EQ(secrets->resolve("plain value"), "plain value");
+    EXPECT_EQ(secrets->resolve("plain value").text(), "plain value");
     EXPECT_THROW(secrets->resolve("\x01qvsec:garbage"), VaultError);
 }
 
@@ -91,6 +92,31 @@ TEST_F(SecretsModuleTest, HeldSecretsOutliveTheLockUntilReleased)
 
     module->vaultUnlock(vaultPath, module->keychainLocalKeyRef(), kPassword, kit.secretKey);
     EXPECT_EQ(secrets->secretReveal(ref), "hunter2");
+}
+
+TEST_F(SecretsModuleTest, SecretsComeInGuardedMemoryAndTheirCopiesAreWiped)
+{
+    // Resolving gives the secret in guarded memory, whether it comes from a stored field or a
+    // value held in memory.
+    const crypto::SecureBytes stored = secrets->resolve(secrets->secretReference(identityId, "password"));
+    EXPECT_EQ(stored.text(), "hunter2");
+    const crypto::SecureBytes held = secrets->resolve(secrets->secretStore("typed secret"));
+    EXPECT_EQ(held.text(), "typed secret");
+
+    // A copy that had to be a plain text is overwritten in the whole of its buffer, and every
+    // text of decrypted content is.
+    std::string copy(200, 's');
+    copy = "short";
+    const char *buffer = copy.data();
+    const size_t capacity = copy.capacity();
+    crypto::wipe(copy);
+    EXPECT_TRUE(copy.empty());
+    ASSERT_EQ(copy.data(), buffer);
+    EXPECT_EQ(std::string(buffer, capacity), std::string(capacity, '\0'));
+
+    Json content = Json::parse(R"({"label":"l","password":"hunter2","sv_cloud":{"token":"tok-1"},"list":["x"]})");
+    SecretFields::wipeTexts(content);
+    EXPECT_EQ(content.dump(), R"({"label":"","password":"","sv_cloud":{"token":""},"list":[""]})");
 }
 
 } // namespace
