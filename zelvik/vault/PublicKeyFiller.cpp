@@ -1,43 +1,15 @@
 #include "zelvik/vault/PublicKeyFiller.h"
 
+#include "zelvik/keys/PublicKeys.h"
 #include "zelvik/vault/Vault.h"
-
-#include <libssh/libssh.h>
-
-#include <memory>
 
 namespace zelvik::vault {
 
 namespace {
 
-struct KeyFree {
-    void operator()(ssh_key key) const { ssh_key_free(key); }
-};
-struct TextFree {
-    void operator()(char *text) const { ssh_string_free_char(text); }
-};
-
 constexpr const char *kRecordType = "ssh_key";
 
 } // namespace
-
-std::optional<std::string> PublicKeyFiller::publicKeyOf(const std::string &privateKey,
-                                                        const std::optional<std::string> &passphrase)
-{
-    ssh_key raw = nullptr;
-    if (ssh_pki_import_privkey_base64(privateKey.c_str(),
-                                      passphrase && !passphrase->empty() ? passphrase->c_str() : nullptr, nullptr,
-                                      nullptr, &raw) != SSH_OK ||
-        !raw)
-        return std::nullopt;
-    std::unique_ptr<ssh_key_struct, KeyFree> key(raw);
-    char *b64 = nullptr;
-    if (ssh_pki_export_pubkey_base64(key.get(), &b64) != SSH_OK || !b64) return std::nullopt;
-    std::unique_ptr<char, TextFree> base64(b64);
-    const char *type = ssh_key_type_to_char(ssh_key_type(key.get()));
-    if (!type) return std::nullopt;
-    return std::string(type) + " " + base64.get();
-}
 
 uint32_t PublicKeyFiller::fill(Vault &vault)
 {
@@ -54,7 +26,7 @@ uint32_t PublicKeyFiller::fill(Vault &vault)
         std::string key(privateKey->text());
         std::optional<std::string> passphrase;
         if (const auto stored = vault.revealField(entity.id, "passphrase")) passphrase = std::string(stored->text());
-        const auto line = publicKeyOf(key, passphrase);
+        const auto line = keys::publicKeyFromPrivate(key, passphrase);
         crypto::wipe(key);
         if (passphrase) crypto::wipe(*passphrase);
         if (!line) continue;

@@ -16,9 +16,6 @@ public:
     // Fills the empty "public_key" of the vault's SSH keys; gives how many were filled. Keys
     // that do not read (a wrong or missing passphrase) are left as they are.
     static uint32_t fill(Vault &vault);
-    // The OpenSSH public key line ("type base64") of a private key, or none.
-    static std::optional<std::string> publicKeyOf(const std::string &privateKey,
-                                                  const std::optional<std::string> &passphrase);
 };
 
 } // namespace zelvik::vault

@@ -16,6 +16,8 @@
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h> // ssh_send_keepalive is declared with the server API
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -317,6 +319,22 @@ ssh_channel SshSession::openChannel(HopConnection &target, SessionContext &conte
     return channel;
 }
 
+namespace {
+
+constexpr auto kTickMargin = std::chrono::milliseconds(50);
+
+// When the kernel last received data on a TCP socket; none for other sockets (a jump host's
+// relay), which rely on what poll() and the socket's waiting bytes show.
+std::optional<std::chrono::steady_clock::time_point> lastReceived(int fd)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || length < sizeof info) return std::nullopt;
+    return std::chrono::steady_clock::now() - std::chrono::milliseconds(info.tcpi_last_data_recv);
+}
+
+} // namespace
+
 SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, CharsetCodec &codec,
                                    RemoteCommands &commands)
 {
@@ -416,6 +434,14 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
             continue;
         }
         if (ready != 0) continue;
+        // The kernel knows when the server last sent anything, whoever read it since. Its clock
+        // counts in ticks: only data clearly after the last sign of life is a new one.
+        if (const auto received = lastReceived(sshFd); received && *received > lastHeard + kTickMargin) {
+            lastHeard = *received;
+            unanswered = 0;
+            if (probeDeadline) probeDeadline.reset();
+            continue;
+        }
         if (probeDeadline && Clock::now() >= *probeDeadline) throw LostConnection{};
         if (keepalive > 0 && Clock::now() >= lastHeard + std::chrono::seconds(keepalive * (unanswered + 1))) {
             if (unanswered >= maxUnansweredKeepalives) throw LostConnection{};
