@@ -207,7 +207,8 @@ TEST(TerminalViewPointer, MouseReportsKeepTheirModifiers)
 
 TEST(TerminalViewPointer, ClicksSelectWordsLinesAndStartOver)
 {
-    ViewFixture f;
+    TimedView t;
+    ViewFixture &f = t.f;
     const QPoint at = f.cellCentre(4, 3);
     for (int i = 0; i < 4; ++i) QTest::mouseClick(&f.view, Qt::LeftButton, Qt::NoModifier, at);
     std::vector<int64_t> modes;
@@ -215,14 +216,15 @@ TEST(TerminalViewPointer, ClicksSelectWordsLinesAndStartOver)
     EXPECT_EQ(modes, (std::vector<int64_t>{1, 2})) << "double: word, triple: line; the fourth is a plain click";
     EXPECT_EQ(f.core->named("selectClear").size(), 2u);
 
+    // Past the multi-click interval a press at the same place is a single click again.
+    t.clock.advance(TerminalView::multiClickMs);
     f.core->clear();
-    QTest::qWait(500);
-    QTest::mousePress(&f.view, Qt::LeftButton, Qt::NoModifier, f.cellCentre(1, 1));
-    QTest::mouseMove(&f.view, f.cellCentre(6, 1));
-    QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::NoModifier, f.cellCentre(6, 1));
+    QTest::mousePress(&f.view, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(&f.view, f.cellCentre(6, 3));
+    QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::NoModifier, f.cellCentre(6, 3));
     ASSERT_EQ(f.core->named("selectStart").size(), 1u);
-    EXPECT_EQ(f.core->named("selectStart")[0].args, (std::vector<int64_t>{1, 1, 0, 0}))
-        << "the drag starts at the clicked cell";
+    EXPECT_EQ(f.core->named("selectStart")[0].args, (std::vector<int64_t>{4, 3, 0, 0}))
+        << "a plain drag from the clicked cell, not a word";
     EXPECT_EQ(f.core->named("selectUpdate").back().args[0], 6);
 }
 
