@@ -5,9 +5,9 @@
 //
 //   zelvik_vault_bench [folder]     (default: a temporary folder, removed afterwards)
 
+#include "zelvik/crypto/SecureBytes.h"
+#include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/SecretStore.h"
-#include "zelvik/vault/SecureBytes.h"
-#include "zelvik/vault/Sodium.h"
 #include "zelvik/vault/Vault.h"
 
 #include <nlohmann/json.hpp>
@@ -26,6 +26,7 @@
 
 extern char **environ;
 
+using namespace zelvik;
 using namespace zelvik::vault;
 using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
@@ -173,11 +174,11 @@ size_t listAll(Vault &vault)
 // Child mode: open, list everything once, report the peak resident memory.
 int loadOnce(const std::filesystem::path &path, const std::string &secretKey, const std::string &localKeyHex)
 {
-    std::vector<uint8_t> key(Sodium::kKeySize);
+    std::vector<uint8_t> key(crypto::Sodium::kKeySize);
     for (size_t i = 0; i < key.size(); ++i)
         key[i] = static_cast<uint8_t>(std::stoi(localKeyHex.substr(i * 2, 2), nullptr, 16));
     SecretStore secrets;
-    auto vault = Vault::unlock(path, SecureBytes(key), kPassword, secretKey, secrets);
+    auto vault = Vault::unlock(path, crypto::SecureBytes(key), kPassword, secretKey, secrets);
     const size_t count = listAll(*vault);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -199,11 +200,11 @@ int main(int argc, char **argv)
     Vault::removeFiles(path);
 
     SecretStore secrets;
-    const SecureBytes localKey = SecureBytes::random(Sodium::kKeySize);
+    const crypto::SecureBytes localKey = crypto::SecureBytes::random(crypto::Sodium::kKeySize);
     NewKit kit;
     auto start = Clock::now();
     auto vault = Vault::create(path, localKey, "bench@vault.invalid", kPassword, secrets, kit,
-                               Vault::Options{Sodium::lightCost()});
+                               Vault::Options{crypto::Sodium::lightCost()});
     build(*vault);
     std::printf("built %d hosts, %d groups, %d keys, %d snippets (+%d SSH settings) in %.0f ms\n", kHosts, kGroups,
                 kKeys, kSnippets, kHosts + kGroups, millisSince(start));
@@ -236,7 +237,7 @@ int main(int argc, char **argv)
     vault.reset();
 
     // Peak memory of a fresh process that only opens the vault and lists everything.
-    const std::string keyHex = Sodium::hex(localKey.bytes());
+    const std::string keyHex = crypto::Sodium::hex(localKey.bytes());
     std::string exe = std::filesystem::read_symlink("/proc/self/exe");
     std::string pathText = path.string();
     char *childArgs[] = {exe.data(),           const_cast<char *>("--load-once"),  pathText.data(),
@@ -265,7 +266,8 @@ int main(int argc, char **argv)
     std::error_code ec;
     std::printf("vault.db size: %.1f MiB\n", std::filesystem::file_size(path, ec) / 1048576.0);
     start = Clock::now();
-    Sodium::passwordKey(kPassword, Sodium::randomBytes(Sodium::kSaltSize), Sodium::standardCost());
+    crypto::Sodium::passwordKey(kPassword, crypto::Sodium::randomBytes(crypto::Sodium::kSaltSize),
+                                crypto::Sodium::standardCost());
     std::printf("password key (Argon2id, standard cost, once per unlock): %.0f ms\n", millisSince(start));
     if (temporary) std::filesystem::remove_all(folder, ec);
     return 0;

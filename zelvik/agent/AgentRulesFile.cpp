@@ -1,7 +1,7 @@
 #include "zelvik/agent/AgentRulesFile.h"
 
+#include "zelvik/storage/PrivatePaths.h"
 #include "zelvik/vault/LocalKeyStore.h"
-#include "zelvik/vault/PrivatePaths.h"
 #include "zelvik/vault/SealedBox.h"
 
 #include <stdexcept>
@@ -45,7 +45,7 @@ void AgentRulesFile::save(const std::filesystem::path &file, const std::string &
 {
     checkPath(file);
     const vault::SealedBox box(_keys.resolve(_keys.reference()), kStoreName);
-    vault::PrivatePaths::ensureFolder(file.parent_path());
+    storage::PrivatePaths::ensureFolder(file.parent_path());
     box.writeFile(file, json);
 }
 

@@ -4,6 +4,7 @@
 #include "zelvik/agent/AgentRulesOps.h"
 #include "zelvik/gen/Declarations.h"
 #include "zelvik/modules/IdSource.h"
+#include "zelvik/protect/ServerAuditOps.h"
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
 #include "zelvik/vault/VaultOps.h"
@@ -18,6 +19,7 @@ void registerModules(Dispatcher &d)
     session::implementShellSetupOperations(d);
     vault::implementVaultOperations(d);
     agent::implementAgentRulesOperations(d);
+    protect::implementServerAuditOperation(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

@@ -1,10 +1,13 @@
 #include "zelvik/vault/AsideVaults.h"
 
+#include "zelvik/crypto/SecureBytes.h"
+#include "zelvik/crypto/Sodium.h"
+#include "zelvik/storage/PrivatePaths.h"
+#include "zelvik/storage/SqliteDatabase.h"
+#include "zelvik/storage/StorageError.h"
+#include "zelvik/vault/CrashPoints.h"
 #include "zelvik/vault/KitCodes.h"
 #include "zelvik/vault/LocalKeyStore.h"
-#include "zelvik/vault/PrivatePaths.h"
-#include "zelvik/vault/SecureBytes.h"
-#include "zelvik/vault/Sodium.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultFileInfo.h"
 #include "zelvik/vault/VaultModule.h"
@@ -49,9 +52,9 @@ fs::path AsideVaults::placeOf(const fs::path &path, const std::string &id)
 
 fs::path AsideVaults::newPlace(const fs::path &path, std::string &id)
 {
-    PrivatePaths::ensureFolder(root(path));
+    storage::PrivatePaths::ensureFolder(root(path));
     for (;;) {
-        id = Sodium::hex(Sodium::randomBytes(kIdBytes));
+        id = crypto::Sodium::hex(crypto::Sodium::randomBytes(kIdBytes));
         const fs::path place = root(path) / id;
         std::error_code ec;
         if (fs::create_directory(place, ec)) {
@@ -62,12 +65,20 @@ fs::path AsideVaults::newPlace(const fs::path &path, std::string &id)
     }
 }
 
-void AsideVaults::moveVaultFile(const fs::path &from, const fs::path &to)
+void AsideVaults::moveVaultFile(const fs::path &from, const fs::path &to, bool mayBeDamaged)
 {
+    // Committed changes may still sit in the write-ahead log (another connection may hold the
+    // file open): they are copied into the file first, so that the file moved alone is whole
+    // whenever the process dies. A damaged file that SQLite cannot open is moved as it is.
+    try {
+        storage::SqliteDatabase::emptyJournal(from);
+    } catch (const storage::StorageError &) {
+        if (!mayBeDamaged) throw;
+    }
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec) throw VaultError("the vault file could not be moved: " + ec.message());
-    // A vault that was closed has no journal left; one still written to keeps its companions.
+    CrashPoints::reach("aside-file-moved");
     for (const char *suffix : {"-wal", "-shm", "-journal"}) {
         const fs::path companion(from.string() + suffix);
         if (fs::exists(companion, ec)) fs::rename(companion, fs::path(to.string() + suffix), ec);
@@ -83,22 +94,24 @@ void AsideVaults::removeVaultFile(const fs::path &place)
     if (fs::is_empty(place, ec)) fs::remove(place, ec);
 }
 
-void AsideVaults::keepSecretKey(const fs::path &place, const SecureBytes &localKey, const std::string &id,
+void AsideVaults::keepSecretKey(const fs::path &place, const crypto::SecureBytes &localKey, const std::string &id,
                                 const std::string &secretKey)
 {
-    const auto sealed = Sodium::seal(Sodium::asBytes(secretKey), Sodium::asBytes(keyContext(id)),
-                                     Sodium::subkey(localKey, 5, kAsideKeyContext));
-    PrivatePaths::writeFileAtomically(place / kKeyFile, sealed);
+    const auto sealed = crypto::Sodium::seal(crypto::Sodium::asBytes(secretKey),
+                                             crypto::Sodium::asBytes(keyContext(id)),
+                                             crypto::Sodium::subkey(localKey, 5, kAsideKeyContext));
+    storage::PrivatePaths::writeFileAtomically(place / kKeyFile, sealed);
 }
 
-std::optional<std::string> AsideVaults::keptSecretKey(const fs::path &place, const SecureBytes &localKey,
+std::optional<std::string> AsideVaults::keptSecretKey(const fs::path &place, const crypto::SecureBytes &localKey,
                                                       const std::string &id)
 {
     std::ifstream in(place / kKeyFile, std::ios::binary);
     if (!in) return std::nullopt;
     const std::vector<uint8_t> sealed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string key;
-    if (!Sodium::open(sealed, Sodium::asBytes(keyContext(id)), Sodium::subkey(localKey, 5, kAsideKeyContext), key))
+    if (!crypto::Sodium::open(sealed, crypto::Sodium::asBytes(keyContext(id)),
+                              crypto::Sodium::subkey(localKey, 5, kAsideKeyContext), key))
         return std::nullopt;
     return key;
 }
@@ -106,7 +119,7 @@ std::optional<std::string> AsideVaults::keptSecretKey(const fs::path &place, con
 std::string AsideVaults::setAside(const fs::path &path, std::span<const uint8_t> localKey,
                                   const std::optional<std::string> &secretKey)
 {
-    const SecureBytes key = _keys.resolve(localKey);
+    const crypto::SecureBytes key = _keys.resolve(localKey);
     if (!fs::is_regular_file(path)) throw VaultError("there is no vault at " + path.string() + " to set aside");
     std::optional<std::string> kept = secretKey;
     if (kept) kept = KitCodes::normalizeSecretKey(*kept);
@@ -114,8 +127,13 @@ std::string AsideVaults::setAside(const fs::path &path, std::span<const uint8_t>
     _vaults.closeVaultAt(path);
     std::string id;
     const fs::path place = newPlace(path, id);
-    if (kept) keepSecretKey(place, key, id, *kept);
-    moveVaultFile(path, place / kVaultFile);
+    try {
+        if (kept) keepSecretKey(place, key, id, *kept);
+        moveVaultFile(path, place / kVaultFile, false);
+    } catch (...) {
+        removeVaultFile(place);
+        throw;
+    }
     return id;
 }
 
@@ -126,13 +144,13 @@ std::string AsideVaults::setAsideDamaged(const fs::path &path, std::span<const u
     _vaults.closeVaultAt(path);
     std::string id;
     const fs::path place = newPlace(path, id);
-    moveVaultFile(path, place / kVaultFile);
+    moveVaultFile(path, place / kVaultFile, true);
     return id;
 }
 
 std::vector<AsideVaults::Info> AsideVaults::list(const fs::path &path, std::span<const uint8_t> localKey)
 {
-    const SecureBytes key = _keys.resolve(localKey);
+    const crypto::SecureBytes key = _keys.resolve(localKey);
     std::vector<Info> out;
     std::error_code ec;
     if (!fs::is_directory(root(path), ec)) return out;
@@ -152,6 +170,8 @@ std::vector<AsideVaults::Info> AsideVaults::list(const fs::path &path, std::span
             info.unreadable = !keptSecretKey(entry.path(), key, id);
         } catch (const VaultError &) {
             info.unreadable = true;
+        } catch (const storage::StorageError &) {
+            info.unreadable = true;
         }
         out.push_back(std::move(info));
     }
@@ -163,10 +183,10 @@ std::optional<std::string> AsideVaults::putBack(const fs::path &path, std::span<
                                                 const std::string &id)
 {
     const fs::path place = placeOf(path, id);
-    const SecureBytes key = _keys.resolve(localKey);
+    const crypto::SecureBytes key = _keys.resolve(localKey);
     const auto secretKey = keptSecretKey(place, key, id);
     if (fs::exists(path)) setAside(path, localKey, std::nullopt);
-    moveVaultFile(place / kVaultFile, path);
+    moveVaultFile(place / kVaultFile, path, true);
     removeVaultFile(place);
     return secretKey;
 }
@@ -176,7 +196,7 @@ void AsideVaults::remove(const fs::path &path, const std::string &id) { removeVa
 std::optional<std::string> AsideVaults::secretKeyOf(const fs::path &path, std::span<const uint8_t> localKey,
                                                     const std::string &email)
 {
-    const SecureBytes key = _keys.resolve(localKey);
+    const crypto::SecureBytes key = _keys.resolve(localKey);
     for (const Info &info : list(path, localKey)) {
         if (info.account && *info.account == email) return keptSecretKey(root(path) / info.id, key, info.id);
     }
@@ -187,7 +207,7 @@ Vault::MergeCount AsideVaults::merge(const fs::path &path, std::span<const uint8
                                      const std::optional<std::string> &password)
 {
     const fs::path place = placeOf(path, id);
-    const SecureBytes key = _keys.resolve(localKey);
+    const crypto::SecureBytes key = _keys.resolve(localKey);
     const auto target = _vaults.openVault();
     if (target->path() == place / kVaultFile) throw VaultError("a vault cannot be merged into itself");
     Vault::MergeCount count;

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+namespace zelvik::crypto {
+class SecureBytes;
+}
+
 namespace zelvik::vault {
 
 class LocalKeyStore;
-class SecureBytes;
 class VaultModule;
 
 // Vault files set aside on this device instead of being deleted: each in its own place
@@ -57,12 +60,14 @@ private:
     static std::filesystem::path root(const std::filesystem::path &path);
     static std::filesystem::path placeOf(const std::filesystem::path &path, const std::string &id);
     std::filesystem::path newPlace(const std::filesystem::path &path, std::string &id);
-    static void moveVaultFile(const std::filesystem::path &from, const std::filesystem::path &to);
+    // Moves a vault file with its companions, its log emptied first; a file that may be damaged
+    // moves even when SQLite cannot open it.
+    static void moveVaultFile(const std::filesystem::path &from, const std::filesystem::path &to, bool mayBeDamaged);
     static void removeVaultFile(const std::filesystem::path &place);
-    static void keepSecretKey(const std::filesystem::path &place, const SecureBytes &localKey, const std::string &id,
-                              const std::string &secretKey);
-    static std::optional<std::string> keptSecretKey(const std::filesystem::path &place, const SecureBytes &localKey,
-                                                    const std::string &id);
+    static void keepSecretKey(const std::filesystem::path &place, const crypto::SecureBytes &localKey,
+                              const std::string &id, const std::string &secretKey);
+    static std::optional<std::string> keptSecretKey(const std::filesystem::path &place,
+                                                    const crypto::SecureBytes &localKey, const std::string &id);
 
     VaultModule &_vaults;
     LocalKeyStore &_keys;

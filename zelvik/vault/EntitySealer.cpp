@@ -1,19 +1,19 @@
 #include "zelvik/vault/EntitySealer.h"
 
-#include "zelvik/vault/Sodium.h"
+#include "zelvik/crypto/Sodium.h"
 
 namespace zelvik::vault {
 
-EntitySealer::EntitySealer(SecureBytes key) : _key(std::move(key)) { }
+EntitySealer::EntitySealer(crypto::SecureBytes key) : _key(std::move(key)) { }
 
 std::vector<uint8_t> EntitySealer::seal(const EntityRow &row, std::string_view content) const
 {
-    return Sodium::seal(Sodium::asBytes(content), Sodium::asBytes(associatedData(row)), _key);
+    return crypto::Sodium::seal(crypto::Sodium::asBytes(content), crypto::Sodium::asBytes(associatedData(row)), _key);
 }
 
 bool EntitySealer::open(const EntityRow &row, std::span<const uint8_t> sealed, std::string &content) const
 {
-    return Sodium::open(sealed, Sodium::asBytes(associatedData(row)), _key, content);
+    return crypto::Sodium::open(sealed, crypto::Sodium::asBytes(associatedData(row)), _key, content);
 }
 
 std::string EntitySealer::associatedData(const EntityRow &row)

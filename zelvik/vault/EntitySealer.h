@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zelvik/vault/SecureBytes.h"
+#include "zelvik/crypto/SecureBytes.h"
 
 #include <cstdint>
 #include <span>
@@ -24,7 +24,7 @@ struct EntityRow {
 // Seals and opens entity contents under the vault's entity key (XChaCha20-Poly1305).
 class EntitySealer final {
 public:
-    explicit EntitySealer(SecureBytes key);
+    explicit EntitySealer(crypto::SecureBytes key);
 
     std::vector<uint8_t> seal(const EntityRow &row, std::string_view content) const;
     // False when the row was altered or sealed under another key.
@@ -33,7 +33,7 @@ public:
 private:
     static std::string associatedData(const EntityRow &row);
 
-    SecureBytes _key;
+    crypto::SecureBytes _key;
 };
 
 } // namespace zelvik::vault

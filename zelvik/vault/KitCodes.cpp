@@ -1,6 +1,6 @@
 #include "zelvik/vault/KitCodes.h"
 
-#include "zelvik/vault/Sodium.h"
+#include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/VaultError.h"
 
 #include <sodium.h>
@@ -42,7 +42,7 @@ std::string KitCodes::normalizeRecoveryCode(std::string_view text)
 
 std::string KitCodes::randomSymbols(size_t count)
 {
-    Sodium::ensureReady();
+    crypto::Sodium::ensureReady();
     std::string out;
     out.reserve(count);
     for (size_t i = 0; i < count; ++i)

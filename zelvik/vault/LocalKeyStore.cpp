@@ -1,7 +1,7 @@
 #include "zelvik/vault/LocalKeyStore.h"
 
+#include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/KeychainScope.h"
-#include "zelvik/vault/Sodium.h"
 #include "zelvik/vault/VaultError.h"
 
 #include <libsecret/secret.h>
@@ -69,7 +69,7 @@ std::vector<uint8_t> LocalKeyStore::reference()
     return referenceOf(_cached->id);
 }
 
-SecureBytes LocalKeyStore::resolve(std::span<const uint8_t> reference)
+crypto::SecureBytes LocalKeyStore::resolve(std::span<const uint8_t> reference)
 {
     const std::string_view text(reinterpret_cast<const char *>(reference.data()), reference.size());
     const std::string expectedPrefix = std::string(kReferencePrefix) + _scope + ":";
@@ -78,10 +78,10 @@ SecureBytes LocalKeyStore::resolve(std::span<const uint8_t> reference)
     std::lock_guard lock(_mutex);
     if (!_cached) _cached = lookup();
     if (!_cached) throw VaultError("the local key is no longer in the system keyring");
-    if (text.substr(expectedPrefix.size()) != Sodium::hex(_cached->id)) {
+    if (text.substr(expectedPrefix.size()) != crypto::Sodium::hex(_cached->id)) {
         // The keyring may have been given a new key since this process read it.
         _cached = lookup();
-        if (!_cached || text.substr(expectedPrefix.size()) != Sodium::hex(_cached->id))
+        if (!_cached || text.substr(expectedPrefix.size()) != crypto::Sodium::hex(_cached->id))
             throw VaultError("the local key reference names a key that the system keyring no "
                              "longer holds");
     }
@@ -112,16 +112,16 @@ std::optional<LocalKeyStore::Item> LocalKeyStore::lookup()
     const auto *data = reinterpret_cast<const uint8_t *>(bytes);
     Item item;
     item.id.assign(data, data + kIdSize);
-    item.key = SecureBytes(std::span(data + kIdSize, kKeySize));
+    item.key = crypto::SecureBytes(std::span(data + kIdSize, kKeySize));
     return item;
 }
 
 LocalKeyStore::Item LocalKeyStore::create()
 {
     Item item;
-    item.id = Sodium::randomBytes(kIdSize);
-    item.key = SecureBytes::random(kKeySize);
-    SecureBytes stored(kIdSize + kKeySize);
+    item.id = crypto::Sodium::randomBytes(kIdSize);
+    item.key = crypto::SecureBytes::random(kKeySize);
+    crypto::SecureBytes stored(kIdSize + kKeySize);
     std::memcpy(stored.data(), item.id.data(), kIdSize);
     std::memcpy(stored.data() + kIdSize, item.key.data(), kKeySize);
     std::unique_ptr<SecretValue, ValueUnref> value(secret_value_new(reinterpret_cast<const gchar *>(stored.data()),
@@ -143,7 +143,7 @@ LocalKeyStore::Item LocalKeyStore::create()
 
 std::vector<uint8_t> LocalKeyStore::referenceOf(std::span<const uint8_t> id) const
 {
-    const std::string text = std::string(kReferencePrefix) + _scope + ":" + Sodium::hex(id);
+    const std::string text = std::string(kReferencePrefix) + _scope + ":" + crypto::Sodium::hex(id);
     return {text.begin(), text.end()};
 }
 

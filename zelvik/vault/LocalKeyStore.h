@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zelvik/vault/SecureBytes.h"
+#include "zelvik/crypto/SecureBytes.h"
 
 #include <cstdint>
 #include <mutex>
@@ -24,7 +24,7 @@ public:
     // The reference to the local key, creating the key when the keyring holds none yet.
     std::vector<uint8_t> reference();
     // The key a reference names. Fails when the keyring is missing or holds another key now.
-    SecureBytes resolve(std::span<const uint8_t> reference);
+    crypto::SecureBytes resolve(std::span<const uint8_t> reference);
     // Deletes this scope's key from the keyring (absent is fine).
     void remove();
 
@@ -36,7 +36,7 @@ public:
 private:
     struct Item {
         std::vector<uint8_t> id;
-        SecureBytes key;
+        crypto::SecureBytes key;
     };
     std::optional<Item> lookup();
     Item create();

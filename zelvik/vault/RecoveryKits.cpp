@@ -1,7 +1,7 @@
 #include "zelvik/vault/RecoveryKits.h"
 
+#include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/KitCodes.h"
-#include "zelvik/vault/Sodium.h"
 #include "zelvik/vault/VaultError.h"
 
 #include <cctype>
@@ -134,8 +134,9 @@ RecoveryKits::Reading RecoveryKits::read(std::string_view text)
     }
     if (secretKeyText && !secretKey) return {"secret_key_typo", std::nullopt, false};
 
-    const std::string handle = "kit-" + Sodium::hex(Sodium::randomBytes(16));
-    Held held{SecureBytes::fromText(recoveryCode), secretKey ? SecureBytes::fromText(*secretKey) : SecureBytes()};
+    const std::string handle = "kit-" + crypto::Sodium::hex(crypto::Sodium::randomBytes(16));
+    Held held{crypto::SecureBytes::fromText(recoveryCode),
+              secretKey ? crypto::SecureBytes::fromText(*secretKey) : crypto::SecureBytes()};
     {
         std::lock_guard lock(_mutex);
         _held.emplace(handle, std::move(held));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zelvik/vault/SecureBytes.h"
+#include "zelvik/crypto/SecureBytes.h"
 
 #include <map>
 #include <mutex>
@@ -35,8 +35,8 @@ public:
 
 private:
     struct Held {
-        SecureBytes recoveryCode;
-        SecureBytes secretKey; // empty when the text held none
+        crypto::SecureBytes recoveryCode;
+        crypto::SecureBytes secretKey; // empty when the text held none
     };
     mutable std::mutex _mutex;
     std::map<std::string, Held> _held;

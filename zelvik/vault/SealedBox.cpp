@@ -1,8 +1,8 @@
 #include "zelvik/vault/SealedBox.h"
 
+#include "zelvik/crypto/Sodium.h"
+#include "zelvik/storage/PrivatePaths.h"
 #include "zelvik/vault/LocalKeyStore.h"
-#include "zelvik/vault/PrivatePaths.h"
-#include "zelvik/vault/Sodium.h"
 #include "zelvik/vault/VaultError.h"
 
 #include <fstream>
@@ -10,10 +10,10 @@
 
 namespace zelvik::vault {
 
-SealedBox::SealedBox(const SecureBytes &localKey, std::string_view storeName) : _storeName(storeName)
+SealedBox::SealedBox(const crypto::SecureBytes &localKey, std::string_view storeName) : _storeName(storeName)
 {
-    if (localKey.size() != Sodium::kKeySize) throw VaultError("the local key has the wrong size");
-    _key = Sodium::keyedHash(localKey, Sodium::asBytes("zelvik-sealed-store-1|" + _storeName));
+    if (localKey.size() != crypto::Sodium::kKeySize) throw VaultError("the local key has the wrong size");
+    _key = crypto::Sodium::keyedHash(localKey, crypto::Sodium::asBytes("zelvik-sealed-store-1|" + _storeName));
 }
 
 SealedBox SealedBox::fromReference(LocalKeyStore &keys, std::span<const uint8_t> reference, std::string_view storeName)
@@ -23,18 +23,18 @@ SealedBox SealedBox::fromReference(LocalKeyStore &keys, std::span<const uint8_t>
 
 std::vector<uint8_t> SealedBox::seal(std::span<const uint8_t> plain, std::string_view label) const
 {
-    return Sodium::seal(plain, Sodium::asBytes(associatedData(label)), _key);
+    return crypto::Sodium::seal(plain, crypto::Sodium::asBytes(associatedData(label)), _key);
 }
 
 std::vector<uint8_t> SealedBox::seal(std::string_view plain, std::string_view label) const
 {
-    return seal(Sodium::asBytes(plain), label);
+    return seal(crypto::Sodium::asBytes(plain), label);
 }
 
 std::string SealedBox::open(std::span<const uint8_t> sealed, std::string_view label) const
 {
     std::string plain;
-    if (!Sodium::open(sealed, Sodium::asBytes(associatedData(label)), _key, plain))
+    if (!crypto::Sodium::open(sealed, crypto::Sodium::asBytes(associatedData(label)), _key, plain))
         throw VaultError("the sealed " + _storeName + " item \"" + std::string(label) +
                          "\" is damaged or was sealed with another local key");
     return plain;
@@ -42,7 +42,7 @@ std::string SealedBox::open(std::span<const uint8_t> sealed, std::string_view la
 
 void SealedBox::writeFile(const std::filesystem::path &file, std::string_view plain) const
 {
-    PrivatePaths::writeFileAtomically(file, seal(plain, file.filename().string()));
+    storage::PrivatePaths::writeFileAtomically(file, seal(plain, file.filename().string()));
 }
 
 std::optional<std::string> SealedBox::readFile(const std::filesystem::path &file) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zelvik/vault/SecureBytes.h"
+#include "zelvik/crypto/SecureBytes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +20,7 @@ class LocalKeyStore;
 // items cannot be swapped between places unnoticed.
 class SealedBox final {
 public:
-    SealedBox(const SecureBytes &localKey, std::string_view storeName);
+    SealedBox(const crypto::SecureBytes &localKey, std::string_view storeName);
     // Resolves a local key reference (from `vault.keychainLocalKeyRef`) through the keyring.
     static SealedBox fromReference(LocalKeyStore &keys, std::span<const uint8_t> reference, std::string_view storeName);
 
@@ -38,7 +38,7 @@ private:
     std::string associatedData(std::string_view label) const;
 
     std::string _storeName;
-    SecureBytes _key;
+    crypto::SecureBytes _key;
 };
 
 } // namespace zelvik::vault

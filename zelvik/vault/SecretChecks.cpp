@@ -1,9 +1,9 @@
 #include "zelvik/vault/SecretChecks.h"
 
+#include "zelvik/crypto/Sha1.h"
+#include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/SecretReference.h"
 #include "zelvik/vault/SecretsModule.h"
-#include "zelvik/vault/Sha1.h"
-#include "zelvik/vault/Sodium.h"
 
 #include <sodium.h>
 
@@ -25,7 +25,7 @@ size_t characterCount(std::string_view text)
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string upperHex(const Sha1::Digest &digest)
+std::string upperHex(const crypto::Sha1::Digest &digest)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
@@ -54,7 +54,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 } // namespace
 
 SecretChecks::SecretChecks(const SecretsModule &secrets)
-    : _secrets(secrets), _tagKey(SecureBytes::random(Sodium::kKeySize))
+    : _secrets(secrets), _tagKey(crypto::SecureBytes::random(crypto::Sodium::kKeySize))
 { }
 
 std::optional<std::string> SecretChecks::secretOf(const std::string &value) const
@@ -67,8 +67,8 @@ std::optional<std::string> SecretChecks::tag(const std::string &value) const
 {
     const auto secret = secretOf(value);
     if (!secret || secret->empty()) return std::nullopt;
-    const SecureBytes hash = Sodium::keyedHash(_tagKey, Sodium::asBytes(*secret));
-    return "qvtag:" + Sodium::hex(hash.bytes().first(std::min(kTagBytes, hash.size())));
+    const crypto::SecureBytes hash = crypto::Sodium::keyedHash(_tagKey, crypto::Sodium::asBytes(*secret));
+    return "qvtag:" + crypto::Sodium::hex(hash.bytes().first(std::min(kTagBytes, hash.size())));
 }
 
 bool SecretChecks::matches(const std::string &first, const std::string &second) const
@@ -83,7 +83,7 @@ std::optional<std::string> SecretChecks::checkedDigest(const std::string &value)
 {
     const auto secret = secretOf(value);
     if (!secret || characterCount(*secret) < kMinCheckedCharacters) return std::nullopt;
-    return upperHex(Sha1::of(*secret));
+    return upperHex(crypto::Sha1::of(*secret));
 }
 
 std::optional<std::string> SecretChecks::breachPrefix(const std::string &value) const

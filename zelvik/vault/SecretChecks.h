@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zelvik/vault/SecureBytes.h"
+#include "zelvik/crypto/SecureBytes.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,7 +35,7 @@ private:
 
     const SecretsModule &_secrets;
     // Tags are keyed with a key of this process, so a tag says nothing outside it.
-    SecureBytes _tagKey;
+    crypto::SecureBytes _tagKey;
 };
 
 } // namespace zelvik::vault

@@ -77,20 +77,40 @@ void SecretFields::referToLocal(Json &copy, std::string_view entityId)
     }
 }
 
-std::optional<std::string> SecretFields::resolveAll(Json &content, const Resolver &resolve)
+namespace {
+
+std::optional<std::string> resolveText(SecretFields::Json &value, const SecretFields::Resolver &resolve)
 {
-    if (content.is_string()) {
-        const auto &text = content.get_ref<const std::string &>();
-        if (!SecretReference::isReference(text)) return std::nullopt;
-        std::optional<std::string> value = resolve(text);
-        if (!value) return text;
-        content = std::move(*value);
-        return std::nullopt;
+    if (!value.is_string()) return std::nullopt;
+    const auto &text = value.get_ref<const std::string &>();
+    if (!SecretReference::isReference(text)) return std::nullopt;
+    std::optional<std::string> secret = resolve(text);
+    if (!secret) return text;
+    value = std::move(*secret);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> SecretFields::resolveSecrets(Json &content, std::string_view recordType,
+                                                        const Resolver &resolve)
+{
+    for (const std::string_view path : pathsOf(recordType)) {
+        std::string_view last;
+        Json *parent = parentOf(content, path, last);
+        if (!parent) continue;
+        const auto it = parent->find(std::string(last));
+        if (it == parent->end()) continue;
+        if (auto missing = resolveText(*it, resolve)) return missing;
     }
-    if (content.is_structured()) {
-        for (auto &child : content) {
-            if (auto missing = resolveAll(child, resolve)) return missing;
-        }
+    return std::nullopt;
+}
+
+std::optional<std::string> SecretFields::resolveLocal(Json &copy, const Resolver &resolve)
+{
+    if (!copy.is_object()) return std::nullopt;
+    for (auto &value : copy) {
+        if (auto missing = resolveText(value, resolve)) return missing;
     }
     return std::nullopt;
 }

@@ -31,9 +31,13 @@ public:
     // The same for the top-level texts of a device-only copy ("local." paths).
     static void referToLocal(Json &copy, std::string_view entityId);
 
-    // Replaces every reference among the content's texts by its secret. Returns the first
-    // reference that could not be resolved, or none when all were.
-    static std::optional<std::string> resolveAll(Json &content, const Resolver &resolve);
+    // Replaces the references at the record type's secret fields by their secrets; a reference
+    // anywhere else stays the text it is, so that no secret lands in a field shown or exported
+    // in clear. Returns the first reference that could not be resolved, or none when all were.
+    static std::optional<std::string> resolveSecrets(Json &content, std::string_view recordType,
+                                                     const Resolver &resolve);
+    // The same for the top-level texts of a device-only copy, all of which are secrets.
+    static std::optional<std::string> resolveLocal(Json &copy, const Resolver &resolve);
 
     // Whether the JSON text may hold a secret field of the record type (a cheap test that lets
     // listing skip parsing entities that hold none).

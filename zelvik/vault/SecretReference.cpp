@@ -1,6 +1,6 @@
 #include "zelvik/vault/SecretReference.h"
 
-#include "zelvik/vault/Sodium.h"
+#include "zelvik/crypto/Sodium.h"
 
 namespace zelvik::vault {
 
@@ -19,7 +19,7 @@ std::string SecretReference::forField(std::string_view entityId, std::string_vie
 std::string SecretReference::newHeld()
 {
     std::string out(kMarker);
-    out.append(kHeldKind).append(Sodium::hex(Sodium::randomBytes(16)));
+    out.append(kHeldKind).append(crypto::Sodium::hex(crypto::Sodium::randomBytes(16)));
     return out;
 }
 

@@ -7,7 +7,7 @@ void SecretStore::put(const std::string &reference, std::string_view value, Reas
     std::lock_guard lock(_mutex);
     Entry &entry = _entries[reference];
     if (!entry.value.equals({reinterpret_cast<const uint8_t *>(value.data()), value.size()}))
-        entry.value = SecureBytes::fromText(value);
+        entry.value = crypto::SecureBytes::fromText(value);
     entry.reasons |= reason;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zelvik/vault/SecureBytes.h"
+#include "zelvik/crypto/SecureBytes.h"
 
 #include <cstdint>
 #include <map>
@@ -28,7 +28,7 @@ public:
 
 private:
     struct Entry {
-        SecureBytes value;
+        crypto::SecureBytes value;
         uint8_t reasons = 0;
     };
     mutable std::mutex _mutex;

@@ -1,5 +1,6 @@
 #include "zelvik/vault/SecretsModule.h"
 
+#include "zelvik/storage/StorageError.h"
 #include "zelvik/vault/SecretReference.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
@@ -29,7 +30,7 @@ std::optional<std::string> SecretsModule::secretReveal(const std::string &refere
                 if (auto value = vault->revealField(field->entityId, field->path)) return value;
             } catch (const VaultError &) {
                 // A damaged entry reveals nothing; what memory holds may still serve.
-            }
+            } catch (const storage::StorageError &) { }
         }
     }
     return _vaults.secrets().find(reference);

@@ -1,12 +1,14 @@
 #include "zelvik/vault/Vault.h"
 
+#include "zelvik/crypto/CryptoError.h"
+#include "zelvik/storage/PrivatePaths.h"
+#include "zelvik/storage/SqliteDatabase.h"
+#include "zelvik/storage/SqliteStatement.h"
+#include "zelvik/storage/StorageError.h"
 #include "zelvik/vault/DuplicateFinder.h"
-#include "zelvik/vault/PrivatePaths.h"
 #include "zelvik/vault/SecretFields.h"
 #include "zelvik/vault/SecretReference.h"
 #include "zelvik/vault/SecretStore.h"
-#include "zelvik/vault/SqliteDatabase.h"
-#include "zelvik/vault/SqliteStatement.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultKeyset.h"
 #include "zelvik/vault/VaultSchema.h"
@@ -32,10 +34,10 @@ int64_t nowMillis()
 
 std::string newUuid()
 {
-    auto b = Sodium::randomBytes(16);
+    auto b = crypto::Sodium::randomBytes(16);
     b[6] = static_cast<uint8_t>((b[6] & 0x0f) | 0x40); // version 4
     b[8] = static_cast<uint8_t>((b[8] & 0x3f) | 0x80); // RFC 4122 variant
-    const std::string hex = Sodium::hex(b);
+    const std::string hex = crypto::Sodium::hex(b);
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
         hex.substr(20);
 }
@@ -59,7 +61,7 @@ bool validId(std::string_view id)
     return true;
 }
 
-EntityRow rowFrom(const SqliteStatement &st)
+EntityRow rowFrom(const storage::SqliteStatement &st)
 {
     EntityRow row;
     row.id = st.columnText(0);
@@ -76,14 +78,15 @@ std::string deviceOnlyContext(std::string_view id) { return "zelvik-device-only-
 
 } // namespace
 
-Vault::Vault(std::filesystem::path path, std::unique_ptr<SqliteDatabase> db, SecureBytes masterKey,
-             std::string secretKey, const SecureBytes &localKey, SecretStore &secrets)
+Vault::Vault(std::filesystem::path path, std::unique_ptr<storage::SqliteDatabase> db, crypto::SecureBytes masterKey,
+             std::string secretKey, const crypto::SecureBytes &localKey, SecretStore &secrets)
     : _path(std::move(path)), _db(std::move(db)), _masterKey(std::move(masterKey)), _localKey(localKey.clone()),
-      _secretKey(SecureBytes::fromText(secretKey)), _sealer(Sodium::subkey(_masterKey, 1, kEntityContext)),
-      _secrets(secrets)
+      _secretKey(crypto::SecureBytes::fromText(secretKey)),
+      _sealer(crypto::Sodium::subkey(_masterKey, 1, kEntityContext)), _secrets(secrets)
 {
     // Device-only copies need both the vault's key and this device's local key.
-    _deviceOnlyKey = Sodium::keyedHash(_localKey, Sodium::subkey(_masterKey, 2, kDeviceOnlyContext).bytes());
+    _deviceOnlyKey = crypto::Sodium::keyedHash(_localKey,
+                                               crypto::Sodium::subkey(_masterKey, 2, kDeviceOnlyContext).bytes());
     _vaultUuid = VaultSchema::requiredMetaText(*_db, "vault_uuid");
     _personalVaultId = VaultSchema::requiredMetaText(*_db, "personal_vault");
     _deviceId = VaultSchema::requiredMetaText(*_db, "device_id");
@@ -92,35 +95,35 @@ Vault::Vault(std::filesystem::path path, std::unique_ptr<SqliteDatabase> db, Sec
 
 Vault::~Vault() = default;
 
-std::unique_ptr<SqliteDatabase> Vault::openFile(const std::filesystem::path &path)
+std::unique_ptr<storage::SqliteDatabase> Vault::openFile(const std::filesystem::path &path)
 {
-    auto db = std::make_unique<SqliteDatabase>(path, SqliteDatabase::Mode::OpenExisting);
+    auto db = std::make_unique<storage::SqliteDatabase>(path, storage::SqliteDatabase::Mode::OpenExisting);
     VaultSchema::check(*db);
     return db;
 }
 
-std::unique_ptr<Vault> Vault::create(const std::filesystem::path &path, const SecureBytes &localKey,
+std::unique_ptr<Vault> Vault::create(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                      std::string_view email, std::string_view password, SecretStore &secrets,
                                      NewKit &kit, Options options)
 {
     if (password.empty()) throw VaultError("a vault needs a password");
-    if (localKey.size() != Sodium::kKeySize) throw VaultError("the local key has the wrong size");
-    auto db = std::make_unique<SqliteDatabase>(path, SqliteDatabase::Mode::CreateNew);
+    if (localKey.size() != crypto::Sodium::kKeySize) throw VaultError("the local key has the wrong size");
+    auto db = std::make_unique<storage::SqliteDatabase>(path, storage::SqliteDatabase::Mode::CreateNew);
     try {
         VaultKeyset::Opened opened;
         {
-            SqliteDatabase::Transaction transaction(*db);
+            storage::SqliteDatabase::Transaction transaction(*db);
             VaultSchema::create(*db);
             const std::string vaultUuid = newUuid();
             const std::string personal = newUuid();
             VaultSchema::setMetaText(*db, "vault_uuid", vaultUuid);
             VaultSchema::setMetaText(*db, "personal_vault", personal);
-            VaultSchema::setMetaText(*db, "device_id", Sodium::hex(Sodium::randomBytes(8)));
+            VaultSchema::setMetaText(*db, "device_id", crypto::Sodium::hex(crypto::Sodium::randomBytes(8)));
             VaultSchema::setMetaText(*db, "created_ms", std::to_string(nowMillis()));
             VaultSchema::setMetaText(*db, "email", email);
-            SqliteStatement st(db->handle(),
-                               "INSERT INTO vaults(id, kind, name, role, member_count) "
-                               "VALUES(?1, 'personal', '', 'Owner', 1)");
+            storage::SqliteStatement st(db->handle(),
+                                        "INSERT INTO vaults(id, kind, name, role, member_count) "
+                                        "VALUES(?1, 'personal', '', 'Owner', 1)");
             st.bind(1, personal).run();
             opened = VaultKeyset::create(*db, vaultUuid, password, options.passwordCost, kit);
             transaction.commit();
@@ -139,11 +142,11 @@ std::unique_ptr<Vault> Vault::create(const std::filesystem::path &path, const Se
     }
 }
 
-std::unique_ptr<Vault> Vault::unlock(const std::filesystem::path &path, const SecureBytes &localKey,
+std::unique_ptr<Vault> Vault::unlock(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                      std::string_view password, const std::optional<std::string> &secretKey,
                                      SecretStore &secrets)
 {
-    if (localKey.size() != Sodium::kKeySize) throw VaultError("the local key has the wrong size");
+    if (localKey.size() != crypto::Sodium::kKeySize) throw VaultError("the local key has the wrong size");
     auto db = openFile(path);
     const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
     VaultKeyset::Opened opened = VaultKeyset::openWithPassword(*db, vaultUuid, password, secretKey);
@@ -151,19 +154,19 @@ std::unique_ptr<Vault> Vault::unlock(const std::filesystem::path &path, const Se
         new Vault(path, std::move(db), std::move(opened.masterKey), opened.secretKey, localKey, secrets));
 }
 
-std::unique_ptr<Vault> Vault::unlockRemembered(const std::filesystem::path &path, const SecureBytes &localKey,
+std::unique_ptr<Vault> Vault::unlockRemembered(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                                SecretStore &secrets)
 {
-    if (localKey.size() != Sodium::kKeySize) throw VaultError("the local key has the wrong size");
+    if (localKey.size() != crypto::Sodium::kKeySize) throw VaultError("the local key has the wrong size");
     auto db = openFile(path);
     const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
-    SecureBytes master = VaultKeyset::openRemembered(*db, vaultUuid, localKey);
+    crypto::SecureBytes master = VaultKeyset::openRemembered(*db, vaultUuid, localKey);
     // The Secret Key is kept sealed beside the quick-unlock copy, so that a password change
     // made after a quick unlock still binds the right key.
     const auto sealedKey = VaultSchema::requiredMeta(*db, "device_secret_key");
     std::string secretKey;
-    if (!Sodium::open(sealedKey, Sodium::asBytes("zelvik-secret-key-1|" + vaultUuid),
-                      Sodium::subkey(master, 3, "qvSecKey"), secretKey))
+    if (!crypto::Sodium::open(sealedKey, crypto::Sodium::asBytes("zelvik-secret-key-1|" + vaultUuid),
+                              crypto::Sodium::subkey(master, 3, "qvSecKey"), secretKey))
         throw VaultError("the vault is damaged: its remembered Secret Key does not open");
     return std::unique_ptr<Vault>(new Vault(path, std::move(db), std::move(master), secretKey, localKey, secrets));
 }
@@ -172,7 +175,7 @@ bool Vault::isEmptyWithoutAccount(const std::filesystem::path &path)
 {
     auto db = openFile(path);
     if (VaultSchema::meta(*db, "account")) return false;
-    SqliteStatement st(db->handle(), "SELECT COUNT(*) FROM entities WHERE deleted = 0");
+    storage::SqliteStatement st(db->handle(), "SELECT COUNT(*) FROM entities WHERE deleted = 0");
     return st.step() && st.columnInt(0) == 0;
 }
 
@@ -205,7 +208,7 @@ void Vault::notifyChanged()
 
 std::optional<EntityRow> Vault::findRowLocked(const std::string &id, std::vector<uint8_t> *sealed)
 {
-    SqliteStatement st(_db->handle(), std::string(kSelectRow) + "WHERE id = ?1");
+    storage::SqliteStatement st(_db->handle(), std::string(kSelectRow) + "WHERE id = ?1");
     st.bind(1, id);
     if (!st.step()) return std::nullopt;
     EntityRow row = rowFrom(st);
@@ -240,8 +243,8 @@ std::optional<Vault::Json> Vault::liveContentLocked(const std::string &id, Entit
 std::vector<Vault::LoadedEntity> Vault::loadTypeLocked(const std::string &recordType)
 {
     std::vector<LoadedEntity> out;
-    SqliteStatement st(_db->handle(),
-                       std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
+    storage::SqliteStatement st(_db->handle(),
+                                std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
     st.bind(1, recordType);
     while (st.step()) {
         LoadedEntity entity{rowFrom(st), {}};
@@ -255,8 +258,8 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
 {
     std::lock_guard lock(_mutex);
     std::vector<StoredEntity> out;
-    SqliteStatement st(_db->handle(),
-                       std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
+    storage::SqliteStatement st(_db->handle(),
+                                std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
     st.bind(1, recordType);
     while (st.step()) {
         const EntityRow row = rowFrom(st);
@@ -279,17 +282,24 @@ std::optional<std::string> Vault::revealField(const std::string &entityId, const
     return resolveLocked(SecretReference::forField(entityId, path));
 }
 
-std::optional<std::string> Vault::resolveLocked(const std::string &reference)
+std::optional<std::string> Vault::resolveLocked(const std::string &reference, const std::string *vaultId)
 {
     if (const auto field = SecretReference::fieldOf(reference)) {
         std::optional<Json> holder;
         std::string_view path = field->path;
+        EntityRow row;
         if (path.starts_with(SecretReference::kLocalPrefix)) {
             path.remove_prefix(SecretReference::kLocalPrefix.size());
-            holder = deviceOnlyLocked(field->entityId);
+            const auto found = findRowLocked(field->entityId, nullptr);
+            if (found && !found->deleted) {
+                row = *found;
+                holder = deviceOnlyLocked(field->entityId);
+            }
         } else {
-            holder = liveContentLocked(field->entityId);
+            holder = liveContentLocked(field->entityId, &row);
         }
+        // A reference written into another vault would carry this vault's secret there in clear.
+        if (holder && vaultId && row.vaultId != *vaultId) holder.reset();
         if (holder) {
             auto value = SecretFields::textAt(*holder, path);
             if (value && !SecretReference::isReference(*value)) return value;
@@ -314,9 +324,9 @@ EntityRow Vault::newRow(const std::string &vaultId, const std::string &recordTyp
 
 void Vault::insertLocked(const EntityRow &row, std::string_view content)
 {
-    SqliteStatement st(_db->handle(),
-                       "INSERT INTO entities(id, vault_id, record_type, revision, device_id, "
-                       "changed_at, deleted, sealed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    storage::SqliteStatement st(_db->handle(),
+                                "INSERT INTO entities(id, vault_id, record_type, revision, device_id, "
+                                "changed_at, deleted, sealed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     st.bind(1, row.id).bind(2, row.vaultId).bind(3, row.recordType).bind(4, row.revision);
     st.bind(5, row.deviceId).bind(6, row.changedAt).bind(7, int64_t(row.deleted ? 1 : 0));
     st.bind(8, _sealer.seal(row, content));
@@ -325,9 +335,9 @@ void Vault::insertLocked(const EntityRow &row, std::string_view content)
 
 void Vault::updateLocked(const EntityRow &row, std::string_view content)
 {
-    SqliteStatement st(_db->handle(),
-                       "UPDATE entities SET vault_id = ?2, record_type = ?3, revision = ?4, "
-                       "device_id = ?5, changed_at = ?6, deleted = ?7, sealed = ?8 WHERE id = ?1");
+    storage::SqliteStatement st(_db->handle(),
+                                "UPDATE entities SET vault_id = ?2, record_type = ?3, revision = ?4, "
+                                "device_id = ?5, changed_at = ?6, deleted = ?7, sealed = ?8 WHERE id = ?1");
     st.bind(1, row.id).bind(2, row.vaultId).bind(3, row.recordType).bind(4, row.revision);
     st.bind(5, row.deviceId).bind(6, row.changedAt).bind(7, int64_t(row.deleted ? 1 : 0));
     st.bind(8, _sealer.seal(row, content));
@@ -348,7 +358,7 @@ void Vault::tombstoneLocked(EntityRow row, const Json &content)
                 _secrets.put(SecretReference::forField(row.id, std::string(SecretReference::kLocalPrefix) + it.key()),
                              it->get<std::string>(), SecretStore::Deleted);
         }
-        SqliteStatement del(_db->handle(), "DELETE FROM device_only WHERE entity_id = ?1");
+        storage::SqliteStatement del(_db->handle(), "DELETE FROM device_only WHERE entity_id = ?1");
         del.bind(1, row.id).run();
     }
     row.revision += 1;
@@ -360,21 +370,22 @@ void Vault::tombstoneLocked(EntityRow row, const Json &content)
 
 std::optional<std::string> Vault::writeRefusalLocked(const std::string &vaultId)
 {
-    SqliteStatement st(_db->handle(), "SELECT role FROM vaults WHERE id = ?1");
+    storage::SqliteStatement st(_db->handle(), "SELECT role FROM vaults WHERE id = ?1");
     st.bind(1, vaultId);
     if (!st.step()) throw VaultError("there is no vault " + vaultId + " on this device");
     if (st.columnText(0) == "Member") return std::string("the vault can only be viewed, not changed");
     return std::nullopt;
 }
 
-std::string Vault::preparedContentLocked(std::string_view recordType, std::string_view content)
+std::string Vault::preparedContentLocked(const std::string &vaultId, std::string_view recordType,
+                                         std::string_view content)
 {
     if (!validRecordType(recordType))
         throw VaultError("the record type \"" + std::string(recordType) + "\" is not valid");
     Json json = Json::parse(content, nullptr, false);
     if (json.is_discarded() || !json.is_object()) throw VaultError("the content is not a JSON object");
-    const auto missing = SecretFields::resolveAll(
-        json, [this](const std::string &reference) { return resolveLocked(reference); });
+    const auto missing = SecretFields::resolveSecrets(
+        json, recordType, [&](const std::string &reference) { return resolveLocked(reference, &vaultId); });
     if (missing)
         throw VaultError("it refers to a secret that is no longer available; type the secret "
                          "again");
@@ -390,19 +401,23 @@ std::vector<CreatedEntity> Vault::entityCreateMany(const std::optional<std::stri
         std::lock_guard lock(_mutex);
         const std::string target = vaultId.value_or(_personalVaultId);
         const auto refusal = writeRefusalLocked(target);
-        SqliteDatabase::Transaction transaction(*_db);
+        storage::SqliteDatabase::Transaction transaction(*_db);
         for (const NewEntity &entity : entities) {
             if (refusal) {
                 out.push_back({std::nullopt, *refusal});
                 continue;
             }
             try {
-                const std::string content = preparedContentLocked(entity.recordType, entity.content);
+                const std::string content = preparedContentLocked(target, entity.recordType, entity.content);
                 const EntityRow row = newRow(target, entity.recordType);
                 insertLocked(row, content);
                 out.push_back({row.id, std::nullopt});
                 created = true;
             } catch (const VaultError &e) {
+                out.push_back({std::nullopt, std::string(e.what())});
+            } catch (const storage::StorageError &e) {
+                out.push_back({std::nullopt, std::string(e.what())});
+            } catch (const crypto::CryptoError &e) {
                 out.push_back({std::nullopt, std::string(e.what())});
             }
         }
@@ -418,7 +433,7 @@ std::vector<std::optional<std::string>> Vault::entityUpdateMany(const std::vecto
     bool updated = false;
     {
         std::lock_guard lock(_mutex);
-        SqliteDatabase::Transaction transaction(*_db);
+        storage::SqliteDatabase::Transaction transaction(*_db);
         for (const EntityChange &change : changes) {
             try {
                 const auto row = findRowLocked(change.id, nullptr);
@@ -427,7 +442,7 @@ std::vector<std::optional<std::string>> Vault::entityUpdateMany(const std::vecto
                     throw VaultError("the entity " + change.id + " is a " + row->recordType + ", not a " +
                                      change.recordType);
                 if (const auto refusal = writeRefusalLocked(row->vaultId)) throw VaultError(*refusal);
-                const std::string content = preparedContentLocked(change.recordType, change.content);
+                const std::string content = preparedContentLocked(row->vaultId, change.recordType, change.content);
                 EntityRow next = *row;
                 next.revision += 1;
                 next.deviceId = _deviceId;
@@ -436,6 +451,10 @@ std::vector<std::optional<std::string>> Vault::entityUpdateMany(const std::vecto
                 out.push_back(std::nullopt);
                 updated = true;
             } catch (const VaultError &e) {
+                out.push_back(std::string(e.what()));
+            } catch (const storage::StorageError &e) {
+                out.push_back(std::string(e.what()));
+            } catch (const crypto::CryptoError &e) {
                 out.push_back(std::string(e.what()));
             }
         }
@@ -455,7 +474,7 @@ void Vault::entityDelete(const std::string &id)
         if (found->deleted) return; // already gone: deleting twice is not a failure
         if (const auto refusal = writeRefusalLocked(found->vaultId)) throw VaultError(*refusal);
         Json content = Json::parse(openRowLocked(*found, sealed), nullptr, false);
-        SqliteDatabase::Transaction transaction(*_db);
+        storage::SqliteDatabase::Transaction transaction(*_db);
         tombstoneLocked(*found, content.is_object() ? content : Json::object());
         transaction.commit();
     }
@@ -474,7 +493,7 @@ std::string Vault::entityMove(const std::string &id, const std::string &toVaultI
         if (const auto refusal = writeRefusalLocked(row.vaultId)) throw VaultError(*refusal);
         if (const auto refusal = writeRefusalLocked(toVaultId)) throw VaultError(*refusal);
         const auto copy = deviceOnlyLocked(id);
-        SqliteDatabase::Transaction transaction(*_db);
+        storage::SqliteDatabase::Transaction transaction(*_db);
         const EntityRow moved = newRow(toVaultId, row.recordType);
         insertLocked(moved, content->dump());
         if (copy) writeDeviceOnlyLocked(moved.id, *copy);
@@ -490,11 +509,11 @@ std::string Vault::entityMove(const std::string &id, const std::string &toVaultI
 
 std::optional<Vault::Json> Vault::deviceOnlyLocked(const std::string &id)
 {
-    SqliteStatement st(_db->handle(), "SELECT sealed FROM device_only WHERE entity_id = ?1");
+    storage::SqliteStatement st(_db->handle(), "SELECT sealed FROM device_only WHERE entity_id = ?1");
     st.bind(1, id);
     if (!st.step()) return std::nullopt;
     std::string text;
-    if (!Sodium::open(st.columnBlob(0), Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey, text))
+    if (!crypto::Sodium::open(st.columnBlob(0), crypto::Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey, text))
         throw VaultError("this device's copy of the secrets of " + id +
                          " is damaged or was sealed with another local key");
     Json json = Json::parse(text, nullptr, false);
@@ -504,11 +523,12 @@ std::optional<Vault::Json> Vault::deviceOnlyLocked(const std::string &id)
 
 void Vault::writeDeviceOnlyLocked(const std::string &id, const Json &copy)
 {
-    SqliteStatement st(_db->handle(),
-                       "INSERT INTO device_only(entity_id, sealed) VALUES(?1, ?2) "
-                       "ON CONFLICT(entity_id) DO UPDATE SET sealed = excluded.sealed");
-    st.bind(1, id).bind(
-        2, Sodium::seal(Sodium::asBytes(copy.dump()), Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey));
+    storage::SqliteStatement st(_db->handle(),
+                                "INSERT INTO device_only(entity_id, sealed) VALUES(?1, ?2) "
+                                "ON CONFLICT(entity_id) DO UPDATE SET sealed = excluded.sealed");
+    st.bind(1, id).bind(2,
+                        crypto::Sodium::seal(crypto::Sodium::asBytes(copy.dump()),
+                                             crypto::Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey));
     st.run();
 }
 
@@ -527,13 +547,14 @@ void Vault::deviceOnlySet(const std::string &id, const std::optional<std::string
     const auto row = findRowLocked(id, nullptr);
     if (!row || row->deleted) throw VaultError("there is no entity " + id);
     if (!value) {
-        SqliteStatement st(_db->handle(), "DELETE FROM device_only WHERE entity_id = ?1");
+        storage::SqliteStatement st(_db->handle(), "DELETE FROM device_only WHERE entity_id = ?1");
         st.bind(1, id).run();
         return;
     }
     Json copy = Json::parse(*value, nullptr, false);
     if (copy.is_discarded() || !copy.is_object()) throw VaultError("the device-only value is not a JSON object");
-    if (SecretFields::resolveAll(copy, [this](const std::string &reference) { return resolveLocked(reference); }))
+    if (SecretFields::resolveLocal(
+            copy, [&](const std::string &reference) { return resolveLocked(reference, &row->vaultId); }))
         throw VaultError("the device-only value refers to a secret that is no longer available");
     writeDeviceOnlyLocked(id, copy);
 }
@@ -544,7 +565,8 @@ std::vector<VaultItem> Vault::vaults()
 {
     std::lock_guard lock(_mutex);
     std::vector<VaultItem> out;
-    SqliteStatement st(_db->handle(), "SELECT id, kind, name, role, member_count, team_id FROM vaults ORDER BY rowid");
+    storage::SqliteStatement st(_db->handle(),
+                                "SELECT id, kind, name, role, member_count, team_id FROM vaults ORDER BY rowid");
     while (st.step()) {
         VaultItem item;
         item.id = st.columnText(0);
@@ -566,11 +588,11 @@ void Vault::registerVault(const VaultItem &vault)
     std::lock_guard lock(_mutex);
     if (vault.kind == "personal" && vault.id != _personalVaultId)
         throw VaultError("this device already has a personal vault");
-    SqliteStatement st(_db->handle(),
-                       "INSERT INTO vaults(id, kind, name, role, member_count, team_id) "
-                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(id) DO UPDATE SET "
-                       "kind = excluded.kind, name = excluded.name, role = excluded.role, "
-                       "member_count = excluded.member_count, team_id = excluded.team_id");
+    storage::SqliteStatement st(_db->handle(),
+                                "INSERT INTO vaults(id, kind, name, role, member_count, team_id) "
+                                "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(id) DO UPDATE SET "
+                                "kind = excluded.kind, name = excluded.name, role = excluded.role, "
+                                "member_count = excluded.member_count, team_id = excluded.team_id");
     st.bind(1, vault.id).bind(2, vault.kind).bind(3, vault.name).bind(4, vault.role);
     st.bind(5, int64_t(vault.count));
     if (vault.teamId) st.bind(6, *vault.teamId);
@@ -592,7 +614,7 @@ std::vector<DuplicateItem> Vault::duplicatesList()
     for (auto &e : hosts) finder.addHost(e.row.id, e.row.vaultId, e.content);
 
     std::set<std::pair<std::string, std::string>> dismissed;
-    SqliteStatement st(_db->handle(), "SELECT first_id, second_id FROM dismissed_duplicates");
+    storage::SqliteStatement st(_db->handle(), "SELECT first_id, second_id FROM dismissed_duplicates");
     while (st.step()) dismissed.emplace(st.columnText(0), st.columnText(1));
 
     std::vector<DuplicateItem> out;
@@ -617,7 +639,8 @@ void Vault::duplicatesDismiss(const std::string &firstId, const std::string &sec
         if (!liveContentLocked(id)) throw VaultError("there is no server " + id);
     }
     const auto key = std::minmax(firstId, secondId);
-    SqliteStatement st(_db->handle(), "INSERT OR IGNORE INTO dismissed_duplicates(first_id, second_id) VALUES(?1, ?2)");
+    storage::SqliteStatement st(_db->handle(),
+                                "INSERT OR IGNORE INTO dismissed_duplicates(first_id, second_id) VALUES(?1, ?2)");
     st.bind(1, key.first).bind(2, key.second).run();
 }
 
@@ -659,7 +682,7 @@ void Vault::duplicatesMerge(const std::string &firstId, const std::string &secon
             if (!empty(*it) && (mine == keep.end() || empty(*mine))) keep[it.key()] = *it;
         }
 
-        SqliteDatabase::Transaction transaction(*_db);
+        storage::SqliteDatabase::Transaction transaction(*_db);
         // Tags and port rules move to the server that stays; a tag it has already is dropped.
         std::set<std::string> keptTags;
         std::vector<LoadedEntity> links = loadTypeLocked("tag_host");
@@ -695,7 +718,8 @@ void Vault::duplicatesMerge(const std::string &firstId, const std::string &secon
         }
         rewriteLocked(keepRow, keep);
         tombstoneLocked(dropRow, drop);
-        SqliteStatement forget(_db->handle(), "DELETE FROM dismissed_duplicates WHERE first_id = ?1 OR second_id = ?1");
+        storage::SqliteStatement forget(_db->handle(),
+                                        "DELETE FROM dismissed_duplicates WHERE first_id = ?1 OR second_id = ?1");
         forget.bind(1, dropRow.id).run();
         transaction.commit();
     }
@@ -708,7 +732,7 @@ void Vault::remember(std::string_view password)
 {
     std::lock_guard lock(_mutex);
     VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
-    SqliteDatabase::Transaction transaction(*_db);
+    storage::SqliteDatabase::Transaction transaction(*_db);
     VaultKeyset::remember(*_db, _vaultUuid, _masterKey, _localKey);
     sealRememberedKeyLocked();
     transaction.commit();
@@ -725,9 +749,11 @@ void Vault::changePassword(std::string_view currentPassword, std::string_view ne
     if (newPassword.empty()) throw VaultError("the new password is empty");
     std::lock_guard lock(_mutex);
     VaultKeyset::checkPassword(*_db, _vaultUuid, currentPassword, _secretKey.text());
-    SqliteDatabase::Transaction transaction(*_db);
+    storage::SqliteDatabase::Transaction transaction(*_db);
     VaultKeyset::changePassword(*_db, _vaultUuid, _masterKey, newPassword, _secretKey.text());
     transaction.commit();
+    // The wrapping under the old password is gone from the file, not only from its tables.
+    _db->checkpoint();
 }
 
 } // namespace zelvik::vault

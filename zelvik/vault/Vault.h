@@ -1,8 +1,8 @@
 #pragma once
 
+#include "zelvik/crypto/SecureBytes.h"
+#include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/EntitySealer.h"
-#include "zelvik/vault/SecureBytes.h"
-#include "zelvik/vault/Sodium.h"
 #include "zelvik/vault/VaultRecords.h"
 
 #include <nlohmann/json.hpp>
@@ -16,10 +16,13 @@
 #include <string_view>
 #include <vector>
 
+namespace zelvik::storage {
+class SqliteDatabase;
+}
+
 namespace zelvik::vault {
 
 class SecretStore;
-class SqliteDatabase;
 
 // One open vault file: the entities of all vaults this device holds, sealed in vault.db, and
 // the operations on them. Made by `create` or one of the unlocks; dropping it locks the vault
@@ -31,17 +34,17 @@ public:
     using ChangeListener = std::function<void()>;
 
     struct Options {
-        Sodium::PasswordCost passwordCost = Sodium::standardCost();
+        crypto::Sodium::PasswordCost passwordCost = crypto::Sodium::standardCost();
     };
 
-    static std::unique_ptr<Vault> create(const std::filesystem::path &path, const SecureBytes &localKey,
+    static std::unique_ptr<Vault> create(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                          std::string_view email, std::string_view password, SecretStore &secrets,
                                          NewKit &kit, Options options);
-    static std::unique_ptr<Vault> unlock(const std::filesystem::path &path, const SecureBytes &localKey,
+    static std::unique_ptr<Vault> unlock(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                          std::string_view password, const std::optional<std::string> &secretKey,
                                          SecretStore &secrets);
-    static std::unique_ptr<Vault> unlockRemembered(const std::filesystem::path &path, const SecureBytes &localKey,
-                                                   SecretStore &secrets);
+    static std::unique_ptr<Vault> unlockRemembered(const std::filesystem::path &path,
+                                                   const crypto::SecureBytes &localKey, SecretStore &secrets);
 
     // True when the file holds no live entity and belongs to no account.
     static bool isEmptyWithoutAccount(const std::filesystem::path &path);
@@ -90,7 +93,7 @@ public:
 
     // The Secret Key and the recovery kit (VaultKit.cpp).
     // Opens the vault with its recovery kit and gives it `newPassword` and a new kit.
-    static std::unique_ptr<Vault> recover(const std::filesystem::path &path, const SecureBytes &localKey,
+    static std::unique_ptr<Vault> recover(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                           std::string_view recoveryCode, std::string_view secretKey,
                                           std::string_view newPassword, SecretStore &secrets, NewKit &kit);
     bool passwordOpens(std::string_view password);
@@ -130,9 +133,9 @@ private:
         Json content;
     };
 
-    Vault(std::filesystem::path path, std::unique_ptr<SqliteDatabase> db, SecureBytes masterKey, std::string secretKey,
-          const SecureBytes &localKey, SecretStore &secrets);
-    static std::unique_ptr<SqliteDatabase> openFile(const std::filesystem::path &path);
+    Vault(std::filesystem::path path, std::unique_ptr<storage::SqliteDatabase> db, crypto::SecureBytes masterKey,
+          std::string secretKey, const crypto::SecureBytes &localKey, SecretStore &secrets);
+    static std::unique_ptr<storage::SqliteDatabase> openFile(const std::filesystem::path &path);
 
     std::optional<EntityRow> findRowLocked(const std::string &id, std::vector<uint8_t> *sealed);
     std::string openRowLocked(const EntityRow &row, std::span<const uint8_t> sealed);
@@ -145,11 +148,15 @@ private:
     void tombstoneLocked(EntityRow row, const Json &content);
     // Writes new content as the next revision by this device.
     void rewriteLocked(EntityRow row, const Json &content);
-    std::optional<std::string> resolveLocked(const std::string &reference);
+    // The secret behind a reference. With `vaultId`, a field reference resolves only to an
+    // entity of that vault (what memory holds for deleted entities still serves).
+    std::optional<std::string> resolveLocked(const std::string &reference, const std::string *vaultId = nullptr);
     // A refusal text when entities of the vault may only be read; throws for an unknown vault.
     std::optional<std::string> writeRefusalLocked(const std::string &vaultId);
-    // Parses, checks and resolves references; gives the text to seal or throws the refusal.
-    std::string preparedContentLocked(std::string_view recordType, std::string_view content);
+    // Parses, checks and resolves the references at the record type's secret fields against
+    // the vault written to; gives the text to seal or throws the refusal.
+    std::string preparedContentLocked(const std::string &vaultId, std::string_view recordType,
+                                      std::string_view content);
     EntityRow newRow(const std::string &vaultId, const std::string &recordType) const;
     void notifyChanged();
     void replaceKitLocked(std::string_view password, NewKit &kit);
@@ -157,12 +164,12 @@ private:
     void sealRememberedKeyLocked();
 
     std::filesystem::path _path;
-    std::unique_ptr<SqliteDatabase> _db;
+    std::unique_ptr<storage::SqliteDatabase> _db;
     std::mutex _mutex;
-    SecureBytes _masterKey;
-    SecureBytes _localKey;
-    SecureBytes _deviceOnlyKey;
-    SecureBytes _secretKey;
+    crypto::SecureBytes _masterKey;
+    crypto::SecureBytes _localKey;
+    crypto::SecureBytes _deviceOnlyKey;
+    crypto::SecureBytes _secretKey;
     EntitySealer _sealer;
     SecretStore &_secrets;
     std::string _vaultUuid;

@@ -1,7 +1,7 @@
 #include "zelvik/vault/VaultFileInfo.h"
 
-#include "zelvik/vault/SqliteDatabase.h"
-#include "zelvik/vault/SqliteStatement.h"
+#include "zelvik/storage/SqliteDatabase.h"
+#include "zelvik/storage/SqliteStatement.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultSchema.h"
 
@@ -9,7 +9,7 @@ namespace zelvik::vault {
 
 namespace {
 
-int64_t number(SqliteDatabase &db, std::string_view name)
+int64_t number(storage::SqliteDatabase &db, std::string_view name)
 {
     const auto text = VaultSchema::metaText(db, name);
     if (!text) return 0;
@@ -20,9 +20,9 @@ int64_t number(SqliteDatabase &db, std::string_view name)
     }
 }
 
-uint64_t count(SqliteDatabase &db, const char *sql)
+uint64_t count(storage::SqliteDatabase &db, const char *sql)
 {
-    SqliteStatement st(db.handle(), sql);
+    storage::SqliteStatement st(db.handle(), sql);
     return st.step() ? uint64_t(st.columnInt(0)) : 0;
 }
 
@@ -32,7 +32,7 @@ VaultFileInfo VaultFileInfo::read(const std::filesystem::path &path)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw VaultError("there is no vault at " + path.string());
-    SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
+    storage::SqliteDatabase db(path, storage::SqliteDatabase::Mode::OpenExisting);
     VaultSchema::check(db);
     VaultFileInfo info;
     info.account = VaultSchema::metaText(db, "account");

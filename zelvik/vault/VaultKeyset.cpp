@@ -1,11 +1,13 @@
 #include "zelvik/vault/VaultKeyset.h"
 
+#include "zelvik/storage/SqliteDatabase.h"
 #include "zelvik/vault/KitCodes.h"
-#include "zelvik/vault/SqliteDatabase.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultSchema.h"
 
 #include <sodium.h>
+
+#include <algorithm>
 
 namespace zelvik::vault {
 
@@ -27,34 +29,62 @@ uint64_t readNumber(const std::string &text)
     }
 }
 
-SecureBytes unwrap(SqliteDatabase &db, std::string_view name, std::string_view way, std::string_view vaultUuid,
-                   const SecureBytes &key)
+crypto::SecureBytes unwrap(storage::SqliteDatabase &db, std::string_view name, std::string_view way,
+                           std::string_view vaultUuid, const crypto::SecureBytes &key)
 {
     const auto sealed = VaultSchema::requiredMeta(db, name);
-    SecureBytes master;
-    if (!Sodium::open(sealed, Sodium::asBytes(wrapContext(way, vaultUuid)), key, master) ||
+    crypto::SecureBytes master;
+    if (!crypto::Sodium::open(sealed, crypto::Sodium::asBytes(wrapContext(way, vaultUuid)), key, master) ||
         master.size() != kMasterKeySize)
         return {};
     return master;
 }
 
+// The password-hashing cost stored in the file is not trusted: a cost above these would make
+// unlocking hang or exhaust memory, so such a file is refused as damaged.
+constexpr uint64_t kMaxOpsLimit = 16;
+constexpr uint64_t kMaxMemLimit = 1024ull * 1024 * 1024;
+
+crypto::Sodium::PasswordCost storedCost(storage::SqliteDatabase &db)
+{
+    const crypto::Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
+                                            readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
+    if (cost.opsLimit > kMaxOpsLimit || cost.memLimit > kMaxMemLimit)
+        throw VaultError("the vault asks for a password-hashing cost above what Quorvane allows (at most " +
+                         std::to_string(kMaxOpsLimit) + " passes over " + std::to_string(kMaxMemLimit >> 20) +
+                         " MiB), so it is refused as damaged");
+    return cost;
+}
+
+// A new wrapping never takes over a cost below the standard one (a file may have been given a
+// low cost by someone else), whatever the file held.
+crypto::Sodium::PasswordCost rewrapCost(storage::SqliteDatabase &db)
+{
+    crypto::Sodium::PasswordCost cost = storedCost(db);
+    const crypto::Sodium::PasswordCost floor = crypto::Sodium::standardCost();
+    cost.opsLimit = std::max(cost.opsLimit, floor.opsLimit);
+    cost.memLimit = std::max(cost.memLimit, floor.memLimit);
+    return cost;
+}
+
 } // namespace
 
-VaultKeyset::Opened VaultKeyset::create(SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
-                                        Sodium::PasswordCost cost, NewKit &kit)
+VaultKeyset::Opened VaultKeyset::create(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                        std::string_view password, crypto::Sodium::PasswordCost cost, NewKit &kit)
 {
     kit.secretKey = KitCodes::newSecretKey();
     kit.recoveryCode = KitCodes::newRecoveryCode();
-    Opened opened{SecureBytes::random(kMasterKeySize), kit.secretKey};
+    Opened opened{crypto::SecureBytes::random(kMasterKeySize), kit.secretKey};
     writePasswordWrap(db, vaultUuid, opened.masterKey, password, kit.secretKey, cost);
 
     VaultSchema::setMeta(db, "wrap_recovery",
-                         Sodium::seal(opened.masterKey.bytes(), Sodium::asBytes(wrapContext("recovery", vaultUuid)),
-                                      recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
+                         crypto::Sodium::seal(opened.masterKey.bytes(),
+                                              crypto::Sodium::asBytes(wrapContext("recovery", vaultUuid)),
+                                              recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
     return opened;
 }
 
-VaultKeyset::Opened VaultKeyset::openWithPassword(SqliteDatabase &db, std::string_view vaultUuid,
+VaultKeyset::Opened VaultKeyset::openWithPassword(storage::SqliteDatabase &db, std::string_view vaultUuid,
                                                   std::string_view password,
                                                   const std::optional<std::string> &secretKey)
 {
@@ -68,106 +98,134 @@ VaultKeyset::Opened VaultKeyset::openWithPassword(SqliteDatabase &db, std::strin
     }
     if (!isVaultSecretKey(db, canonical))
         throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
-    SecureBytes master = unwrap(db, "wrap_password", "password", vaultUuid, passwordWrapKey(db, password, canonical));
+    crypto::SecureBytes master = unwrap(db, "wrap_password", "password", vaultUuid,
+                                        passwordWrapKey(db, password, canonical));
     if (master.empty()) throw VaultError("wrong_login", "The password does not open this vault.");
     return {std::move(master), canonical};
 }
 
-SecureBytes VaultKeyset::openRemembered(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &localKey)
+crypto::SecureBytes VaultKeyset::openRemembered(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                                const crypto::SecureBytes &localKey)
 {
     if (!isRemembered(db))
         throw VaultError("not_remembered", "This device does not open the vault without its password yet.");
-    SecureBytes master = unwrap(db, "wrap_device", "device", vaultUuid, Sodium::subkey(localKey, 1, "qvquick_"));
+    crypto::SecureBytes master = unwrap(db, "wrap_device", "device", vaultUuid,
+                                        crypto::Sodium::subkey(localKey, 1, "qvquick_"));
     if (master.empty())
         throw VaultError("not_remembered", "This device's local key does not open the vault; enter the password.");
     return master;
 }
 
-void VaultKeyset::checkPassword(SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
+void VaultKeyset::checkPassword(storage::SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
                                 std::string_view secretKey)
 {
     if (unwrap(db, "wrap_password", "password", vaultUuid, passwordWrapKey(db, password, secretKey)).empty())
         throw VaultError("wrong_login", "The password does not open this vault.");
 }
 
-void VaultKeyset::remember(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
-                           const SecureBytes &localKey)
+void VaultKeyset::remember(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                           const crypto::SecureBytes &masterKey, const crypto::SecureBytes &localKey)
 {
     VaultSchema::setMeta(db, "wrap_device",
-                         Sodium::seal(masterKey.bytes(), Sodium::asBytes(wrapContext("device", vaultUuid)),
-                                      Sodium::subkey(localKey, 1, "qvquick_")));
+                         crypto::Sodium::seal(masterKey.bytes(),
+                                              crypto::Sodium::asBytes(wrapContext("device", vaultUuid)),
+                                              crypto::Sodium::subkey(localKey, 1, "qvquick_")));
 }
 
-bool VaultKeyset::isRemembered(SqliteDatabase &db) { return VaultSchema::meta(db, "wrap_device").has_value(); }
+bool VaultKeyset::isRemembered(storage::SqliteDatabase &db) { return VaultSchema::meta(db, "wrap_device").has_value(); }
 
-void VaultKeyset::forgetRemembered(SqliteDatabase &db) { VaultSchema::removeMeta(db, "wrap_device"); }
+void VaultKeyset::forgetRemembered(storage::SqliteDatabase &db) { VaultSchema::removeMeta(db, "wrap_device"); }
 
-void VaultKeyset::changePassword(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
-                                 std::string_view newPassword, std::string_view secretKey)
+void VaultKeyset::changePassword(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                 const crypto::SecureBytes &masterKey, std::string_view newPassword,
+                                 std::string_view secretKey)
 {
-    Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
-                              readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
-    writePasswordWrap(db, vaultUuid, masterKey, newPassword, secretKey, cost);
+    writePasswordWrap(db, vaultUuid, masterKey, newPassword, secretKey, rewrapCost(db));
 }
 
-SecureBytes VaultKeyset::passwordWrapKey(SqliteDatabase &db, std::string_view password, std::string_view secretKey)
+crypto::SecureBytes VaultKeyset::passwordWrapKey(storage::SqliteDatabase &db, std::string_view password,
+                                                 std::string_view secretKey)
 {
     const auto salt = VaultSchema::requiredMeta(db, "kdf_salt");
-    const Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
-                                    readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
-    const SecureBytes stretched = Sodium::passwordKey(password, salt, cost);
-    return Sodium::keyedHash(stretched, Sodium::asBytes("zelvik-two-secrets-1|" + std::string(secretKey)));
+    const crypto::SecureBytes stretched = crypto::Sodium::passwordKey(password, salt, storedCost(db));
+    return crypto::Sodium::keyedHash(stretched,
+                                     crypto::Sodium::asBytes("zelvik-two-secrets-1|" + std::string(secretKey)));
 }
 
-void VaultKeyset::writePasswordWrap(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
-                                    std::string_view password, std::string_view secretKey, Sodium::PasswordCost cost)
+void VaultKeyset::writePasswordWrap(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                    const crypto::SecureBytes &masterKey, std::string_view password,
+                                    std::string_view secretKey, crypto::Sodium::PasswordCost cost)
 {
     // A fresh salt with every password, so that an old copy of the file says nothing about
     // the new password.
-    VaultSchema::setMeta(db, "kdf_salt", Sodium::randomBytes(Sodium::kSaltSize));
+    VaultSchema::setMeta(db, "kdf_salt", crypto::Sodium::randomBytes(crypto::Sodium::kSaltSize));
     VaultSchema::setMetaText(db, "kdf_ops", std::to_string(cost.opsLimit));
     VaultSchema::setMetaText(db, "kdf_mem", std::to_string(cost.memLimit));
     VaultSchema::setMeta(db, "secret_key_check", secretKeyCheck(secretKey));
     VaultSchema::setMeta(db, "wrap_password",
-                         Sodium::seal(masterKey.bytes(), Sodium::asBytes(wrapContext("password", vaultUuid)),
-                                      passwordWrapKey(db, password, secretKey)));
+                         crypto::Sodium::seal(masterKey.bytes(),
+                                              crypto::Sodium::asBytes(wrapContext("password", vaultUuid)),
+                                              passwordWrapKey(db, password, secretKey)));
 }
 
-SecureBytes VaultKeyset::recoveryWrapKey(std::string_view recoveryCode, std::string_view secretKey)
+crypto::SecureBytes VaultKeyset::recoveryWrapKey(std::string_view recoveryCode, std::string_view secretKey)
 {
     // The kit's codes are random and long, so a keyed hash is all the stretching they need.
-    return Sodium::keyedHash(SecureBytes::fromText(secretKey),
-                             Sodium::asBytes("zelvik-recovery-1|" + std::string(recoveryCode)));
+    return crypto::Sodium::keyedHash(crypto::SecureBytes::fromText(secretKey),
+                                     crypto::Sodium::asBytes("zelvik-recovery-1|" + std::string(recoveryCode)));
 }
 
-bool VaultKeyset::isVaultSecretKey(SqliteDatabase &db, std::string_view secretKey)
+bool VaultKeyset::isVaultSecretKey(storage::SqliteDatabase &db, std::string_view secretKey)
 {
     const auto check = VaultSchema::requiredMeta(db, "secret_key_check");
     const auto given = secretKeyCheck(secretKey);
     return check.size() == given.size() && sodium_memcmp(check.data(), given.data(), check.size()) == 0;
 }
 
-SecureBytes VaultKeyset::openWithRecovery(SqliteDatabase &db, std::string_view vaultUuid, std::string_view recoveryCode,
-                                          std::string_view secretKey)
+bool VaultKeyset::matchesCheck(storage::SqliteDatabase &db, const char *name, std::string_view secretKey)
 {
-    if (!isVaultSecretKey(db, secretKey))
-        throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
-    SecureBytes master = unwrap(db, "wrap_recovery", "recovery", vaultUuid, recoveryWrapKey(recoveryCode, secretKey));
+    const auto check = VaultSchema::meta(db, name);
+    if (!check) return false;
+    const auto given = secretKeyCheck(secretKey);
+    return check->size() == given.size() && sodium_memcmp(check->data(), given.data(), check->size()) == 0;
+}
+
+void VaultKeyset::dropPreviousKit(storage::SqliteDatabase &db)
+{
+    VaultSchema::removeMeta(db, "wrap_recovery_previous");
+    VaultSchema::removeMeta(db, "secret_key_check_previous");
+}
+
+crypto::SecureBytes VaultKeyset::openWithRecovery(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                                  std::string_view recoveryCode, std::string_view secretKey)
+{
+    // The kit of before a replacement opens the vault until the new kit has been seen, so that
+    // a process that dies between the replacement and showing the new kit locks nobody out.
+    const char *wrap = nullptr;
+    if (isVaultSecretKey(db, secretKey)) wrap = "wrap_recovery";
+    else if (matchesCheck(db, "secret_key_check_previous", secretKey)) wrap = "wrap_recovery_previous";
+    if (!wrap) throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
+    crypto::SecureBytes master = unwrap(db, wrap, "recovery", vaultUuid, recoveryWrapKey(recoveryCode, secretKey));
     if (master.empty()) throw VaultError("recovery_code_wrong", "This recovery code does not open this vault.");
     return master;
 }
 
-void VaultKeyset::replaceKit(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
-                             std::string_view password, NewKit &kit)
+void VaultKeyset::replaceKit(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                             const crypto::SecureBytes &masterKey, std::string_view password, NewKit &kit)
 {
     kit.secretKey = KitCodes::newSecretKey();
     kit.recoveryCode = KitCodes::newRecoveryCode();
-    const Sodium::PasswordCost cost{readNumber(VaultSchema::requiredMetaText(db, "kdf_ops")),
-                                    readNumber(VaultSchema::requiredMetaText(db, "kdf_mem"))};
-    writePasswordWrap(db, vaultUuid, masterKey, password, kit.secretKey, cost);
+    // The kit the owner holds stays a way in until the new one has been seen. When an unseen
+    // kit is replaced again, the one kept is still the last kit the owner saw.
+    if (!VaultSchema::meta(db, "wrap_recovery_previous")) {
+        VaultSchema::setMeta(db, "wrap_recovery_previous", VaultSchema::requiredMeta(db, "wrap_recovery"));
+        VaultSchema::setMeta(db, "secret_key_check_previous", VaultSchema::requiredMeta(db, "secret_key_check"));
+    }
+    writePasswordWrap(db, vaultUuid, masterKey, password, kit.secretKey, rewrapCost(db));
     VaultSchema::setMeta(db, "wrap_recovery",
-                         Sodium::seal(masterKey.bytes(), Sodium::asBytes(wrapContext("recovery", vaultUuid)),
-                                      recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
+                         crypto::Sodium::seal(masterKey.bytes(),
+                                              crypto::Sodium::asBytes(wrapContext("recovery", vaultUuid)),
+                                              recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
 }
 
 std::vector<uint8_t> VaultKeyset::secretKeyCheck(std::string_view secretKey)

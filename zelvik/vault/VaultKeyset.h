@@ -1,16 +1,18 @@
 #pragma once
 
-#include "zelvik/vault/SecureBytes.h"
-#include "zelvik/vault/Sodium.h"
+#include "zelvik/crypto/SecureBytes.h"
+#include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/VaultRecords.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace zelvik::vault {
-
+namespace zelvik::storage {
 class SqliteDatabase;
+}
+
+namespace zelvik::vault {
 
 // The vault's master key and the ways in to it, kept in the meta table as sealed copies:
 // - with the password and the Secret Key: Argon2id over the password (salt and cost stored),
@@ -21,43 +23,50 @@ class SqliteDatabase;
 class VaultKeyset final {
 public:
     struct Opened {
-        SecureBytes masterKey;
+        crypto::SecureBytes masterKey;
         std::string secretKey; // canonical
     };
 
     // Writes a new master key and its ways in; gives the key and the kit for the owner.
-    static Opened create(SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
-                         Sodium::PasswordCost cost, NewKit &kit);
-    static Opened openWithPassword(SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
+    static Opened create(storage::SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
+                         crypto::Sodium::PasswordCost cost, NewKit &kit);
+    static Opened openWithPassword(storage::SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
                                    const std::optional<std::string> &secretKey);
-    static SecureBytes openRemembered(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &localKey);
+    static crypto::SecureBytes openRemembered(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                              const crypto::SecureBytes &localKey);
 
     // Throws VaultError("wrong_login") unless the password and Secret Key open the vault.
-    static void checkPassword(SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
+    static void checkPassword(storage::SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
                               std::string_view secretKey);
-    static void remember(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
-                         const SecureBytes &localKey);
-    static bool isRemembered(SqliteDatabase &db);
-    static void forgetRemembered(SqliteDatabase &db);
-    static void changePassword(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
-                               std::string_view newPassword, std::string_view secretKey);
+    static void remember(storage::SqliteDatabase &db, std::string_view vaultUuid, const crypto::SecureBytes &masterKey,
+                         const crypto::SecureBytes &localKey);
+    static bool isRemembered(storage::SqliteDatabase &db);
+    static void forgetRemembered(storage::SqliteDatabase &db);
+    static void changePassword(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                               const crypto::SecureBytes &masterKey, std::string_view newPassword,
+                               std::string_view secretKey);
     // The master key from the recovery kit's codes. Throws VaultError "secret_key_other_account"
     // for another vault's Secret Key and "recovery_code_wrong" for a code that does not open it.
-    static SecureBytes openWithRecovery(SqliteDatabase &db, std::string_view vaultUuid, std::string_view recoveryCode,
-                                        std::string_view secretKey);
+    static crypto::SecureBytes openWithRecovery(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                                std::string_view recoveryCode, std::string_view secretKey);
     // A new Secret Key and recovery code for the same master key, with `password` as the
-    // password from now on; the codes of before open the vault no more.
-    static void replaceKit(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
-                           std::string_view password, NewKit &kit);
+    // password from now on. The kit of before still opens the vault by recovery until
+    // `dropPreviousKit` (once the new kit has been seen); the password needs the new Secret Key.
+    static void replaceKit(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                           const crypto::SecureBytes &masterKey, std::string_view password, NewKit &kit);
+    static void dropPreviousKit(storage::SqliteDatabase &db);
     // Whether the canonical Secret Key is the one this vault was made with.
-    static bool isVaultSecretKey(SqliteDatabase &db, std::string_view secretKey);
+    static bool isVaultSecretKey(storage::SqliteDatabase &db, std::string_view secretKey);
 
 private:
-    static SecureBytes passwordWrapKey(SqliteDatabase &db, std::string_view password, std::string_view secretKey);
-    static void writePasswordWrap(SqliteDatabase &db, std::string_view vaultUuid, const SecureBytes &masterKey,
-                                  std::string_view password, std::string_view secretKey, Sodium::PasswordCost cost);
+    static bool matchesCheck(storage::SqliteDatabase &db, const char *name, std::string_view secretKey);
+    static crypto::SecureBytes passwordWrapKey(storage::SqliteDatabase &db, std::string_view password,
+                                               std::string_view secretKey);
+    static void writePasswordWrap(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                  const crypto::SecureBytes &masterKey, std::string_view password,
+                                  std::string_view secretKey, crypto::Sodium::PasswordCost cost);
     static std::vector<uint8_t> secretKeyCheck(std::string_view secretKey);
-    static SecureBytes recoveryWrapKey(std::string_view recoveryCode, std::string_view secretKey);
+    static crypto::SecureBytes recoveryWrapKey(std::string_view recoveryCode, std::string_view secretKey);
 };
 
 } // namespace zelvik::vault

@@ -2,9 +2,10 @@
 
 #include "zelvik/vault/Vault.h"
 
+#include "zelvik/storage/SqliteDatabase.h"
+#include "zelvik/storage/SqliteStatement.h"
+#include "zelvik/vault/CrashPoints.h"
 #include "zelvik/vault/KitCodes.h"
-#include "zelvik/vault/SqliteDatabase.h"
-#include "zelvik/vault/SqliteStatement.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultKeyset.h"
 #include "zelvik/vault/VaultSchema.h"
@@ -26,12 +27,12 @@ std::string canonicalSecretKey(std::string_view text)
 
 } // namespace
 
-std::unique_ptr<Vault> Vault::recover(const std::filesystem::path &path, const SecureBytes &localKey,
+std::unique_ptr<Vault> Vault::recover(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                       std::string_view recoveryCode, std::string_view secretKey,
                                       std::string_view newPassword, SecretStore &secrets, NewKit &kit)
 {
     if (newPassword.empty()) throw VaultError("a vault needs a password");
-    if (localKey.size() != Sodium::kKeySize) throw VaultError("the local key has the wrong size");
+    if (localKey.size() != crypto::Sodium::kKeySize) throw VaultError("the local key has the wrong size");
     const std::string canonical = canonicalSecretKey(secretKey);
     std::string code;
     try {
@@ -41,7 +42,7 @@ std::unique_ptr<Vault> Vault::recover(const std::filesystem::path &path, const S
     }
     auto db = openFile(path);
     const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
-    SecureBytes master = VaultKeyset::openWithRecovery(*db, vaultUuid, code, canonical);
+    crypto::SecureBytes master = VaultKeyset::openWithRecovery(*db, vaultUuid, code, canonical);
     std::unique_ptr<Vault> vault(new Vault(path, std::move(db), std::move(master), canonical, localKey, secrets));
     std::lock_guard lock(vault->_mutex);
     // The kit that was typed has been seen by whoever typed it: it is replaced at once.
@@ -89,13 +90,22 @@ void Vault::replaceKitLocked(std::string_view password, NewKit &kit)
 {
     NewKit fresh;
     {
-        SqliteDatabase::Transaction transaction(*_db);
+        storage::SqliteDatabase::Transaction transaction(*_db);
         VaultKeyset::replaceKit(*_db, _vaultUuid, _masterKey, password, fresh);
-        _secretKey = SecureBytes::fromText(fresh.secretKey);
-        if (VaultKeyset::isRemembered(*_db)) sealRememberedKeyLocked();
-        setUnseenKitLocked(fresh);
-        transaction.commit();
+        crypto::SecureBytes secretKey = crypto::SecureBytes::fromText(fresh.secretKey);
+        std::swap(_secretKey, secretKey);
+        try {
+            if (VaultKeyset::isRemembered(*_db)) sealRememberedKeyLocked();
+            setUnseenKitLocked(fresh);
+            transaction.commit();
+        } catch (...) {
+            std::swap(_secretKey, secretKey);
+            throw;
+        }
     }
+    CrashPoints::reach("kit-replaced");
+    // The wrappings of before are gone from the file, not only from its tables.
+    _db->checkpoint();
     kit = std::move(fresh);
 }
 
@@ -104,17 +114,18 @@ void Vault::sealRememberedKeyLocked()
     // The Secret Key is kept sealed beside the quick-unlock copy, so that quick unlock gives the
     // key that opens the vault now.
     VaultSchema::setMeta(*_db, "device_secret_key",
-                         Sodium::seal(Sodium::asBytes(_secretKey.text()),
-                                      Sodium::asBytes("zelvik-secret-key-1|" + _vaultUuid),
-                                      Sodium::subkey(_masterKey, 3, "qvSecKey")));
+                         crypto::Sodium::seal(crypto::Sodium::asBytes(_secretKey.text()),
+                                              crypto::Sodium::asBytes("zelvik-secret-key-1|" + _vaultUuid),
+                                              crypto::Sodium::subkey(_masterKey, 3, "qvSecKey")));
 }
 
 void Vault::setUnseenKitLocked(const NewKit &kit)
 {
     const std::string plain = Json{{"recovery_code", kit.recoveryCode}, {"secret_key", kit.secretKey}}.dump();
     VaultSchema::setMeta(*_db, "unseen_kit",
-                         Sodium::seal(Sodium::asBytes(plain), Sodium::asBytes("zelvik-unseen-kit-1|" + _vaultUuid),
-                                      Sodium::subkey(_masterKey, 4, kUnseenKitContext)));
+                         crypto::Sodium::seal(crypto::Sodium::asBytes(plain),
+                                              crypto::Sodium::asBytes("zelvik-unseen-kit-1|" + _vaultUuid),
+                                              crypto::Sodium::subkey(_masterKey, 4, kUnseenKitContext)));
 }
 
 std::optional<NewKit> Vault::unseenKit()
@@ -122,9 +133,9 @@ std::optional<NewKit> Vault::unseenKit()
     std::lock_guard lock(_mutex);
     const auto sealed = VaultSchema::meta(*_db, "unseen_kit");
     if (!sealed) return std::nullopt;
-    SecureBytes plain;
-    if (!Sodium::open(*sealed, Sodium::asBytes("zelvik-unseen-kit-1|" + _vaultUuid),
-                      Sodium::subkey(_masterKey, 4, kUnseenKitContext), plain))
+    crypto::SecureBytes plain;
+    if (!crypto::Sodium::open(*sealed, crypto::Sodium::asBytes("zelvik-unseen-kit-1|" + _vaultUuid),
+                              crypto::Sodium::subkey(_masterKey, 4, kUnseenKitContext), plain))
         throw VaultError("the vault is damaged: its unseen recovery kit does not open");
     const Json json = Json::parse(plain.text(), nullptr, false);
     if (!json.is_object() || !json.contains("recovery_code") || !json.contains("secret_key") ||
@@ -136,13 +147,20 @@ std::optional<NewKit> Vault::unseenKit()
 void Vault::kitSeen()
 {
     std::lock_guard lock(_mutex);
-    VaultSchema::removeMeta(*_db, "unseen_kit");
+    {
+        storage::SqliteDatabase::Transaction transaction(*_db);
+        VaultSchema::removeMeta(*_db, "unseen_kit");
+        // The kit seen before this one opens the vault no more.
+        VaultKeyset::dropPreviousKit(*_db);
+        transaction.commit();
+    }
+    _db->checkpoint();
 }
 
 uint64_t Vault::pendingChanges()
 {
     std::lock_guard lock(_mutex);
-    SqliteStatement st(_db->handle(), "SELECT COUNT(*) FROM entities WHERE revision > synced_revision");
+    storage::SqliteStatement st(_db->handle(), "SELECT COUNT(*) FROM entities WHERE revision > synced_revision");
     return st.step() ? uint64_t(st.columnInt(0)) : 0;
 }
 

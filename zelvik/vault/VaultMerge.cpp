@@ -2,8 +2,8 @@
 
 #include "zelvik/vault/Vault.h"
 
-#include "zelvik/vault/SqliteDatabase.h"
-#include "zelvik/vault/SqliteStatement.h"
+#include "zelvik/storage/SqliteDatabase.h"
+#include "zelvik/storage/SqliteStatement.h"
 #include "zelvik/vault/VaultError.h"
 
 namespace zelvik::vault {
@@ -13,8 +13,8 @@ std::vector<Vault::PlainEntity> Vault::personalEntities()
     std::lock_guard lock(_mutex);
     std::vector<std::string> types;
     {
-        SqliteStatement st(_db->handle(),
-                           "SELECT DISTINCT record_type FROM entities WHERE deleted = 0 AND vault_id = ?1");
+        storage::SqliteStatement st(_db->handle(),
+                                    "SELECT DISTINCT record_type FROM entities WHERE deleted = 0 AND vault_id = ?1");
         st.bind(1, _personalVaultId);
         while (st.step()) types.push_back(st.columnText(0));
     }
@@ -33,7 +33,7 @@ Vault::MergeCount Vault::mergeIntoPersonal(const std::vector<PlainEntity> &entit
     MergeCount count;
     {
         std::lock_guard lock(_mutex);
-        SqliteDatabase::Transaction transaction(*_db);
+        storage::SqliteDatabase::Transaction transaction(*_db);
         for (const PlainEntity &entity : entities) {
             if (findRowLocked(entity.id, nullptr)) {
                 ++count.skipped;
@@ -41,7 +41,7 @@ Vault::MergeCount Vault::mergeIntoPersonal(const std::vector<PlainEntity> &entit
             }
             EntityRow row = newRow(_personalVaultId, entity.recordType);
             row.id = entity.id;
-            insertLocked(row, preparedContentLocked(entity.recordType, entity.content.dump()));
+            insertLocked(row, preparedContentLocked(_personalVaultId, entity.recordType, entity.content.dump()));
             if (entity.deviceOnly) writeDeviceOnlyLocked(entity.id, *entity.deviceOnly);
             ++count.merged;
         }

@@ -17,7 +17,7 @@ VaultModule &VaultModule::shared()
     return module;
 }
 
-void VaultModule::setPasswordCost(Sodium::PasswordCost cost)
+void VaultModule::setPasswordCost(crypto::Sodium::PasswordCost cost)
 {
     std::lock_guard lock(_mutex);
     _cost = cost;
@@ -52,7 +52,7 @@ bool VaultModule::isOpen() const { return openVaultOrNull() != nullptr; }
 NewKit VaultModule::vaultCreate(const std::string &path, std::span<const uint8_t> localKey, const std::string &email,
                                 const std::string &password)
 {
-    Sodium::PasswordCost cost;
+    crypto::Sodium::PasswordCost cost;
     {
         std::lock_guard lock(_mutex);
         cost = _cost;

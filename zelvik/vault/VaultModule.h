@@ -1,7 +1,7 @@
 #pragma once
 
+#include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/SecretStore.h"
-#include "zelvik/vault/Sodium.h"
 #include "zelvik/vault/VaultRecords.h"
 #include "zelvik/vault/VaultWatchHub.h"
 
@@ -34,7 +34,7 @@ public:
     static VaultModule &shared();
 
     // Argon2id cost for vaults made from now on (tests and benchmarks lower it).
-    void setPasswordCost(Sodium::PasswordCost cost);
+    void setPasswordCost(crypto::Sodium::PasswordCost cost);
 
     // vault.keychainLocalKeyRef
     std::vector<uint8_t> keychainLocalKeyRef();
@@ -106,7 +106,7 @@ private:
     VaultWatchHub _watch;
     mutable std::mutex _mutex;
     std::shared_ptr<Vault> _vault;
-    Sodium::PasswordCost _cost = Sodium::standardCost();
+    crypto::Sodium::PasswordCost _cost = crypto::Sodium::standardCost();
 };
 
 } // namespace zelvik::vault

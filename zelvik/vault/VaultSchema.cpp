@@ -1,12 +1,13 @@
 #include "zelvik/vault/VaultSchema.h"
 
-#include "zelvik/vault/SqliteDatabase.h"
-#include "zelvik/vault/SqliteStatement.h"
+#include "zelvik/storage/SqliteDatabase.h"
+#include "zelvik/storage/SqliteStatement.h"
+#include "zelvik/storage/StorageError.h"
 #include "zelvik/vault/VaultError.h"
 
 namespace zelvik::vault {
 
-void VaultSchema::create(SqliteDatabase &db)
+void VaultSchema::create(storage::SqliteDatabase &db)
 {
     db.exec(R"sql(
 CREATE TABLE meta(
@@ -46,12 +47,12 @@ CREATE TABLE dismissed_duplicates(
     setMetaText(db, "format", std::to_string(kFormat));
 }
 
-void VaultSchema::check(SqliteDatabase &db)
+void VaultSchema::check(storage::SqliteDatabase &db)
 {
     std::optional<std::string> format;
     try {
         format = metaText(db, "format");
-    } catch (const VaultError &) {
+    } catch (const storage::StorageError &) {
         throw VaultError("the file is not a Quorvane vault, or it is damaged");
     }
     if (!format) throw VaultError("the file is not a Quorvane vault, or it is damaged");
@@ -59,51 +60,51 @@ void VaultSchema::check(SqliteDatabase &db)
         throw VaultError("the vault was written by a newer version of Quorvane (format " + *format + ")");
 }
 
-std::optional<std::vector<uint8_t>> VaultSchema::meta(SqliteDatabase &db, std::string_view name)
+std::optional<std::vector<uint8_t>> VaultSchema::meta(storage::SqliteDatabase &db, std::string_view name)
 {
-    SqliteStatement st(db.handle(), "SELECT value FROM meta WHERE name = ?1");
+    storage::SqliteStatement st(db.handle(), "SELECT value FROM meta WHERE name = ?1");
     st.bind(1, name);
     if (!st.step()) return std::nullopt;
     const auto blob = st.columnBlob(0);
     return std::vector<uint8_t>(blob.begin(), blob.end());
 }
 
-std::optional<std::string> VaultSchema::metaText(SqliteDatabase &db, std::string_view name)
+std::optional<std::string> VaultSchema::metaText(storage::SqliteDatabase &db, std::string_view name)
 {
     const auto value = meta(db, name);
     if (!value) return std::nullopt;
     return std::string(value->begin(), value->end());
 }
 
-std::vector<uint8_t> VaultSchema::requiredMeta(SqliteDatabase &db, std::string_view name)
+std::vector<uint8_t> VaultSchema::requiredMeta(storage::SqliteDatabase &db, std::string_view name)
 {
     auto value = meta(db, name);
     if (!value) throw VaultError("the vault is damaged: its " + std::string(name) + " is missing");
     return std::move(*value);
 }
 
-std::string VaultSchema::requiredMetaText(SqliteDatabase &db, std::string_view name)
+std::string VaultSchema::requiredMetaText(storage::SqliteDatabase &db, std::string_view name)
 {
     const auto value = requiredMeta(db, name);
     return {value.begin(), value.end()};
 }
 
-void VaultSchema::setMeta(SqliteDatabase &db, std::string_view name, std::span<const uint8_t> value)
+void VaultSchema::setMeta(storage::SqliteDatabase &db, std::string_view name, std::span<const uint8_t> value)
 {
-    SqliteStatement st(db.handle(),
-                       "INSERT INTO meta(name, value) VALUES(?1, ?2) "
-                       "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+    storage::SqliteStatement st(db.handle(),
+                                "INSERT INTO meta(name, value) VALUES(?1, ?2) "
+                                "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
     st.bind(1, name).bind(2, value).run();
 }
 
-void VaultSchema::setMetaText(SqliteDatabase &db, std::string_view name, std::string_view value)
+void VaultSchema::setMetaText(storage::SqliteDatabase &db, std::string_view name, std::string_view value)
 {
     setMeta(db, name, {reinterpret_cast<const uint8_t *>(value.data()), value.size()});
 }
 
-void VaultSchema::removeMeta(SqliteDatabase &db, std::string_view name)
+void VaultSchema::removeMeta(storage::SqliteDatabase &db, std::string_view name)
 {
-    SqliteStatement st(db.handle(), "DELETE FROM meta WHERE name = ?1");
+    storage::SqliteStatement st(db.handle(), "DELETE FROM meta WHERE name = ?1");
     st.bind(1, name).run();
 }
 

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvik::vault {
-
+namespace zelvik::storage {
 class SqliteDatabase;
+}
+
+namespace zelvik::vault {
 
 // The tables of vault.db and its small named values.
 //
@@ -24,18 +26,18 @@ class VaultSchema final {
 public:
     static constexpr int kFormat = 1;
 
-    static void create(SqliteDatabase &db);
+    static void create(storage::SqliteDatabase &db);
     // Throws VaultError when the file is not a vault of a format this build reads.
-    static void check(SqliteDatabase &db);
+    static void check(storage::SqliteDatabase &db);
 
-    static std::optional<std::vector<uint8_t>> meta(SqliteDatabase &db, std::string_view name);
-    static std::optional<std::string> metaText(SqliteDatabase &db, std::string_view name);
+    static std::optional<std::vector<uint8_t>> meta(storage::SqliteDatabase &db, std::string_view name);
+    static std::optional<std::string> metaText(storage::SqliteDatabase &db, std::string_view name);
     // The value, or a VaultError naming the vault as damaged when it is missing.
-    static std::vector<uint8_t> requiredMeta(SqliteDatabase &db, std::string_view name);
-    static std::string requiredMetaText(SqliteDatabase &db, std::string_view name);
-    static void setMeta(SqliteDatabase &db, std::string_view name, std::span<const uint8_t> value);
-    static void setMetaText(SqliteDatabase &db, std::string_view name, std::string_view value);
-    static void removeMeta(SqliteDatabase &db, std::string_view name);
+    static std::vector<uint8_t> requiredMeta(storage::SqliteDatabase &db, std::string_view name);
+    static std::string requiredMetaText(storage::SqliteDatabase &db, std::string_view name);
+    static void setMeta(storage::SqliteDatabase &db, std::string_view name, std::span<const uint8_t> value);
+    static void setMetaText(storage::SqliteDatabase &db, std::string_view name, std::string_view value);
+    static void removeMeta(storage::SqliteDatabase &db, std::string_view name);
 };
 
 } // namespace zelvik::vault

@@ -209,6 +209,12 @@ void TestSshd::prepare()
                    log) != 0) {
         throw std::runtime_error("ssh-keygen failed: " + readFile(log));
     }
+    if (_options.rsaHostKeyBits != 0 &&
+        runProgram({"/usr/bin/ssh-keygen", "-q", "-t", "rsa", "-b", std::to_string(_options.rsaHostKeyBits), "-N", "",
+                    "-C", "qv-test-host-rsa", "-f", _dir + "/host_rsa"},
+                   log) != 0) {
+        throw std::runtime_error("ssh-keygen failed: " + readFile(log));
+    }
     writeFile(_dir + "/authorized_keys", readFile(_dir + "/user_ed25519.pub"), 0644);
     const PrivateHome startupFiles(home());
     if (!_options.banner.empty()) writeFile(_dir + "/banner", _options.banner, 0644);
@@ -251,8 +257,9 @@ void TestSshd::writeConfig()
     std::ostringstream c;
     c << "Port " << _port << "\n"
       << "ListenAddress 127.0.0.1\n"
-      << "HostKey " << _dir << "/host_ed25519\n"
-      << "PidFile " << _dir << "/sshd.pid\n"
+      << "HostKey " << _dir << "/host_ed25519\n";
+    if (_options.rsaHostKeyBits != 0) c << "HostKey " << _dir << "/host_rsa\n";
+    c << "PidFile " << _dir << "/sshd.pid\n"
       << "AuthorizedKeysFile " << _dir << "/authorized_keys\n"
       << "StrictModes no\n"
       << "UsePAM " << (pam ? "yes" : "no") << "\n"

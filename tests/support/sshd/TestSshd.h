@@ -4,7 +4,7 @@
 //
 // It runs /usr/sbin/sshd (Debian package openssh-server) in the foreground (-D -e) as the current
 // user, with everything in its own temporary folder: a generated ed25519 host key, a generated
-// ed25519 user key listed in the authorized keys, the configuration, the pid file and the log.
+// ed25519 user key listed in the authorized keys, optionally an RSA host key of a chosen length, the configuration, the pid file and the log.
 // StrictModes is off so the temporary folder's owner and modes do not matter.
 //
 // The current user's logins get a home of their own (home(), see tests/support/home): sshd sets
@@ -38,7 +38,8 @@ public:
         std::string banner;        // text shown before sign-in, none when empty
         std::string kexAlgorithms; // KexAlgorithms line, sshd's default when empty
         std::string logLevel = "VERBOSE";
-        std::vector<std::string> extraConfig; // further sshd_config lines
+        std::vector<std::string> extraConfig; // further sshd_config lines (Ciphers, MACs, ...)
+        int rsaHostKeyBits = 0;               // also an RSA host key of this length when not 0
     };
 
     struct PasswordUser {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/LocalKeyStore.h"
-#include "zelvik/vault/Sodium.h"
 #include "zelvik/vault/VaultModule.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +32,9 @@ protected:
         root = pattern;
         supportFolder = root / "support" / "quorvane";
         vaultPath = supportFolder / "vault.db";
-        keys = std::make_unique<LocalKeyStore>("qvtest-" + Sodium::hex(Sodium::randomBytes(4)));
+        keys = std::make_unique<LocalKeyStore>("qvtest-" + crypto::Sodium::hex(crypto::Sodium::randomBytes(4)));
         module = std::make_unique<VaultModule>(*keys);
-        module->setPasswordCost(Sodium::lightCost());
+        module->setPasswordCost(crypto::Sodium::lightCost());
     }
 
     void TearDown() override

@@ -41,6 +41,8 @@ std::string codeOf(const std::function<void()> &call)
         call();
     } catch (const VaultError &e) {
         return e.code().empty() ? std::string("message: ") + e.what() : e.code();
+    } catch (const std::exception &e) {
+        return std::string("message: ") + e.what();
     }
     return "no failure";
 }

@@ -1,6 +1,6 @@
-#include "zelvik/vault/SecureBytes.h"
+#include "zelvik/crypto/SecureBytes.h"
 
-#include "zelvik/vault/Sodium.h"
+#include "zelvik/crypto/Sodium.h"
 
 #include <sodium.h>
 
@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-namespace zelvik::vault {
+namespace zelvik::crypto {
 
 SecureBytes::SecureBytes(size_t size)
 {
@@ -65,4 +65,4 @@ void SecureBytes::release()
     _size = 0;
 }
 
-} // namespace zelvik::vault
+} // namespace zelvik::crypto

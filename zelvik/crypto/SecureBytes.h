@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace zelvik::vault {
+namespace zelvik::crypto {
 
 // Key material and plain secrets in guarded memory (libsodium's sodium_malloc: locked, fenced
 // by guard pages, wiped on release). Move-only so that no stray copy outlives its owner.
@@ -41,4 +41,4 @@ private:
     size_t _size = 0;
 };
 
-} // namespace zelvik::vault
+} // namespace zelvik::crypto

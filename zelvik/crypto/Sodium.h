@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvik::vault {
+namespace zelvik::crypto {
 
 class SecureBytes;
 
-// The few libsodium primitives the vault builds on, each in one place: library start-up,
+// The few libsodium primitives the core builds on, each in one place: library start-up,
 // XChaCha20-Poly1305 (IETF) sealing with associated data, Argon2id password hashing and
 // subkey derivation. Sealed bytes are laid out as nonce (24 bytes) followed by the ciphertext
 // with its 16-byte tag.
@@ -53,4 +53,4 @@ public:
     }
 };
 
-} // namespace zelvik::vault
+} // namespace zelvik::crypto

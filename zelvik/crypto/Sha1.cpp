@@ -1,8 +1,8 @@
-#include "zelvik/vault/Sha1.h"
+#include "zelvik/crypto/Sha1.h"
 
 #include <cstring>
 
-namespace zelvik::vault {
+namespace zelvik::crypto {
 
 namespace {
 
@@ -74,4 +74,4 @@ Sha1::Digest Sha1::of(std::string_view data)
     return out;
 }
 
-} // namespace zelvik::vault
+} // namespace zelvik::crypto

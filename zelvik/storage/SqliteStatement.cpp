@@ -1,10 +1,10 @@
-#include "zelvik/vault/SqliteStatement.h"
+#include "zelvik/storage/SqliteStatement.h"
 
-#include "zelvik/vault/VaultError.h"
+#include "zelvik/storage/StorageError.h"
 
 #include <sqlite3.h>
 
-namespace zelvik::vault {
+namespace zelvik::storage {
 
 SqliteStatement::SqliteStatement(sqlite3 *db, std::string_view sql) : _db(db)
 {
@@ -83,7 +83,7 @@ void SqliteStatement::fail(const char *what) const
 {
     const std::string message = sqlite3_errmsg(_db);
     if (_stmt) sqlite3_reset(_stmt);
-    throw VaultError(std::string("vault database error (") + what + "): " + message);
+    throw StorageError(std::string("vault database error (") + what + "): " + message);
 }
 
-} // namespace zelvik::vault
+} // namespace zelvik::storage

@@ -5,9 +5,9 @@
 
 struct sqlite3;
 
-namespace zelvik::vault {
+namespace zelvik::storage {
 
-// One SQLite connection to a vault file, used by one thread at a time (the owner serialises).
+// One SQLite connection to a database file (the vault's), used by one thread at a time (the owner serialises).
 // The file is created owner-only before SQLite opens it, so that neither it nor its -wal and
 // -shm companions (which SQLite creates with the database's permissions) are ever readable by
 // others.
@@ -23,6 +23,13 @@ public:
     sqlite3 *handle() const { return _db; }
     // For constant SQL only (schema, pragmas, transaction control).
     void exec(std::string_view sql);
+    // Copies every committed page from the write-ahead log into the file and empties the log, so
+    // that replaced content (old key wrappings) lingers in neither. False when another
+    // connection's reading kept part of the log.
+    bool checkpoint();
+    // Leaves the database at `path` whole in its main file, its log empty, so that the file can be
+    // moved on its own. Throws StorageError while another connection is reading it.
+    static void emptyJournal(const std::filesystem::path &path);
 
     // A transaction that rolls back unless committed.
     class Transaction final {
@@ -42,4 +49,4 @@ private:
     sqlite3 *_db = nullptr;
 };
 
-} // namespace zelvik::vault
+} // namespace zelvik::storage

@@ -9,7 +9,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace zelvik::vault {
+namespace zelvik::storage {
 
 // One prepared SQLite statement. Every value reaches SQL through a bound parameter; the text
 // of a statement is always a constant of ours. Parameters are numbered from 1, columns from 0.
@@ -44,4 +44,4 @@ private:
     sqlite3_stmt *_stmt = nullptr;
 };
 
-} // namespace zelvik::vault
+} // namespace zelvik::storage

@@ -1,11 +1,11 @@
-#include "zelvik/vault/Sodium.h"
+#include "zelvik/crypto/Sodium.h"
 
-#include "zelvik/vault/SecureBytes.h"
-#include "zelvik/vault/VaultError.h"
+#include "zelvik/crypto/CryptoError.h"
+#include "zelvik/crypto/SecureBytes.h"
 
 #include <sodium.h>
 
-namespace zelvik::vault {
+namespace zelvik::crypto {
 
 static_assert(Sodium::kKeySize == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 static_assert(Sodium::kNonceSize == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
@@ -24,13 +24,13 @@ Sodium::PasswordCost Sodium::lightCost() { return {crypto_pwhash_OPSLIMIT_MIN, c
 void Sodium::ensureReady()
 {
     static const bool ready = sodium_init() >= 0;
-    if (!ready) throw VaultError("the cryptographic library could not start");
+    if (!ready) throw CryptoError("the cryptographic library could not start");
 }
 
 std::vector<uint8_t> Sodium::seal(std::span<const uint8_t> plain, std::span<const uint8_t> ad, const SecureBytes &key)
 {
     ensureReady();
-    if (key.size() != kKeySize) throw VaultError("internal error: a sealing key has the wrong size");
+    if (key.size() != kKeySize) throw CryptoError("internal error: a sealing key has the wrong size");
     std::vector<uint8_t> out(kNonceSize + plain.size() + kTagSize);
     randombytes_buf(out.data(), kNonceSize);
     unsigned long long written = 0;
@@ -78,21 +78,21 @@ bool Sodium::open(std::span<const uint8_t> sealed, std::span<const uint8_t> ad, 
 SecureBytes Sodium::passwordKey(std::string_view password, std::span<const uint8_t> salt, PasswordCost cost)
 {
     ensureReady();
-    if (salt.size() != kSaltSize) throw VaultError("the vault's password salt is damaged");
+    if (salt.size() != kSaltSize) throw CryptoError("the vault's password salt is damaged");
     if (cost.opsLimit < crypto_pwhash_OPSLIMIT_MIN || cost.opsLimit > crypto_pwhash_OPSLIMIT_MAX ||
         cost.memLimit < crypto_pwhash_MEMLIMIT_MIN || cost.memLimit > crypto_pwhash_MEMLIMIT_MAX)
-        throw VaultError("the vault's password parameters are damaged");
+        throw CryptoError("the vault's password parameters are damaged");
     SecureBytes key(kKeySize);
     if (crypto_pwhash(key.data(), key.size(), password.data(), password.size(), salt.data(), cost.opsLimit,
                       static_cast<size_t>(cost.memLimit), crypto_pwhash_ALG_ARGON2ID13) != 0)
-        throw VaultError("not enough memory to derive the key from the password");
+        throw CryptoError("not enough memory to derive the key from the password");
     return key;
 }
 
 SecureBytes Sodium::subkey(const SecureBytes &master, uint64_t id, const char context[8])
 {
     ensureReady();
-    if (master.size() != crypto_kdf_KEYBYTES) throw VaultError("internal error: a master key has the wrong size");
+    if (master.size() != crypto_kdf_KEYBYTES) throw CryptoError("internal error: a master key has the wrong size");
     SecureBytes key(kKeySize);
     crypto_kdf_derive_from_key(key.data(), key.size(), id, context, master.data());
     return key;
@@ -122,4 +122,4 @@ std::string Sodium::hex(std::span<const uint8_t> bytes)
     return out;
 }
 
-} // namespace zelvik::vault
+} // namespace zelvik::crypto

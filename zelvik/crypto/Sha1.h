@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zelvik::vault {
+namespace zelvik::crypto {
 
 // SHA-1 (FIPS 180-4), only for the leaked-password range check, whose protocol is built on it.
 // It protects nothing here: the check sends the first five hex digits of the digest and
@@ -15,4 +15,4 @@ public:
     static Digest of(std::string_view data);
 };
 
-} // namespace zelvik::vault
+} // namespace zelvik::crypto

@@ -1,7 +1,7 @@
-#include "zelvik/vault/PrivatePaths.h"
+#include "zelvik/storage/PrivatePaths.h"
 
-#include "zelvik/vault/Sodium.h"
-#include "zelvik/vault/VaultError.h"
+#include "zelvik/crypto/Sodium.h"
+#include "zelvik/storage/StorageError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvik::vault {
+namespace zelvik::storage {
 
 namespace {
 
@@ -29,16 +29,16 @@ void PrivatePaths::ensureFolder(const std::filesystem::path &folder)
         struct stat st { };
         if (::lstat(p.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode) && !(S_ISLNK(st.st_mode) && std::filesystem::is_directory(p)))
-                throw VaultError(p.string() + " is not a folder");
+                throw StorageError(p.string() + " is not a folder");
             break;
         }
-        if (errno != ENOENT) throw VaultError("cannot inspect " + p.string() + ": " + errnoText(errno));
+        if (errno != ENOENT) throw StorageError("cannot inspect " + p.string() + ": " + errnoText(errno));
         missing.push_back(p);
         if (p == p.parent_path()) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
-            throw VaultError("cannot create the folder " + it->string() + ": " + errnoText(errno));
+            throw StorageError("cannot create the folder " + it->string() + ": " + errnoText(errno));
     }
 }
 
@@ -47,7 +47,7 @@ bool PrivatePaths::createEmptyFile(const std::filesystem::path &file)
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST) return false;
-        throw VaultError("cannot create " + file.string() + ": " + errnoText(errno));
+        throw StorageError("cannot create " + file.string() + ": " + errnoText(errno));
     }
     ::close(fd);
     return true;
@@ -56,9 +56,10 @@ bool PrivatePaths::createEmptyFile(const std::filesystem::path &file)
 void PrivatePaths::writeFileAtomically(const std::filesystem::path &file, std::span<const uint8_t> bytes)
 {
     ensureFolder(file.parent_path());
-    const std::filesystem::path temp = file.string() + "." + Sodium::hex(Sodium::randomBytes(4)) + ".new";
+    const std::filesystem::path temp = file.string() + "." + crypto::Sodium::hex(crypto::Sodium::randomBytes(4)) +
+        ".new";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw VaultError("cannot create " + temp.string() + ": " + errnoText(errno));
+    if (fd < 0) throw StorageError("cannot create " + temp.string() + ": " + errnoText(errno));
     int failure = 0;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -75,8 +76,22 @@ void PrivatePaths::writeFileAtomically(const std::filesystem::path &file, std::s
     if (!failure && ::rename(temp.c_str(), file.c_str()) != 0) failure = errno;
     if (failure) {
         ::unlink(temp.c_str());
-        throw VaultError("cannot write " + file.string() + ": " + errnoText(failure));
+        throw StorageError("cannot write " + file.string() + ": " + errnoText(failure));
     }
+    syncFolder(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path(), file);
 }
 
-} // namespace zelvik::vault
+void PrivatePaths::syncFolder(const std::filesystem::path &folder, const std::filesystem::path &changed)
+{
+    // The rename lives in the folder's entries: until they reach the disk, a power cut may
+    // bring back the old file (or none).
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int failure = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0) failure = errno;
+        ::close(fd);
+    }
+    if (failure) throw StorageError("cannot write " + changed.string() + ": " + errnoText(failure));
+}
+
+} // namespace zelvik::storage

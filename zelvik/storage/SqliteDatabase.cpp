@@ -1,29 +1,29 @@
-#include "zelvik/vault/SqliteDatabase.h"
+#include "zelvik/storage/SqliteDatabase.h"
 
-#include "zelvik/vault/PrivatePaths.h"
-#include "zelvik/vault/VaultError.h"
+#include "zelvik/storage/PrivatePaths.h"
+#include "zelvik/storage/StorageError.h"
 
 #include <sqlite3.h>
 
 #include <string>
 
-namespace zelvik::vault {
+namespace zelvik::storage {
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path &path, Mode mode)
 {
     if (mode == Mode::CreateNew) {
         PrivatePaths::ensureFolder(path.parent_path());
-        if (!PrivatePaths::createEmptyFile(path)) throw VaultError("a vault already exists at " + path.string());
+        if (!PrivatePaths::createEmptyFile(path)) throw StorageError("a vault already exists at " + path.string());
     } else {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) throw VaultError("there is no vault at " + path.string());
+        if (!std::filesystem::is_regular_file(path, ec)) throw StorageError("there is no vault at " + path.string());
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
         sqlite3_close(_db);
         _db = nullptr;
-        throw VaultError("the vault file could not be opened: " + message);
+        throw StorageError("the vault file could not be opened: " + message);
     }
     try {
         sqlite3_busy_timeout(_db, 5000);
@@ -35,11 +35,11 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &path, Mode mode)
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA secure_delete=ON");
         exec("PRAGMA foreign_keys=ON");
-    } catch (const VaultError &e) {
+    } catch (const StorageError &e) {
         sqlite3_close(_db);
         _db = nullptr;
-        throw VaultError("the file at " + path.string() + " is not a Quorvane vault, or it is damaged (" + e.what() +
-                         ")");
+        throw StorageError("the file at " + path.string() + " is not a Quorvane vault, or it is damaged (" + e.what() +
+                           ")");
     }
 }
 
@@ -55,8 +55,25 @@ void SqliteDatabase::exec(std::string_view sql)
     if (sqlite3_exec(_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errmsg(_db);
         sqlite3_free(error);
-        throw VaultError("vault database error: " + message);
+        throw StorageError("vault database error: " + message);
     }
+}
+
+bool SqliteDatabase::checkpoint()
+{
+    int logFrames = 0;
+    int copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+    if (rc == SQLITE_BUSY || (rc & 0xff) == SQLITE_BUSY) return false;
+    if (rc != SQLITE_OK) throw StorageError(std::string("vault database error (checkpoint): ") + sqlite3_errmsg(_db));
+    return true;
+}
+
+void SqliteDatabase::emptyJournal(const std::filesystem::path &path)
+{
+    SqliteDatabase db(path, Mode::OpenExisting);
+    if (!db.checkpoint())
+        throw StorageError("the database " + path.string() + " is still in use, so it cannot be moved now");
 }
 
 SqliteDatabase::Transaction::Transaction(SqliteDatabase &db) : _db(db) { _db.exec("BEGIN IMMEDIATE"); }
@@ -78,4 +95,4 @@ void SqliteDatabase::Transaction::commit()
     _done = true;
 }
 
-} // namespace zelvik::vault
+} // namespace zelvik::storage
