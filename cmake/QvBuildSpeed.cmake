@@ -2,6 +2,19 @@
 # and the tests must fit two cores. The figures behind these choices are in docs/architecture.md
 # ("Build and test time").
 
+# The linker: lld links libzelvik.so in 1.4 s of processor time against 2.4 s for gold and 3.4 s
+# for the default ld.bfd, and there are a hundred test programs to link. Set before any target.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QV_HAVE_LLD)
+if(QV_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+else()
+  check_linker_flag(CXX -fuse-ld=gold QV_HAVE_GOLD)
+  if(QV_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
+endif()
+
 # Generated sources: every file of zelvik/gen and core_api/modules parses the same codec, operation
 # descriptors and dispatcher templates and adds little of its own, so they compile in batches.
 function(qv_unity_build target batch)
