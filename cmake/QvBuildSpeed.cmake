@@ -2,17 +2,14 @@
 # and the tests must fit two cores. The figures behind these choices are in docs/architecture.md
 # ("Build and test time").
 
-# The linker: lld links libzelvik.so in 1.4 s of processor time against 2.4 s for gold and 3.4 s
-# for the default ld.bfd, and there are a hundred test programs to link. Set before any target.
+# The linker: gold links libzelvik.so in 2.4 s of processor time against 3.4 s for the default
+# ld.bfd, and there are a hundred test programs to link. (lld takes 1.4 s but takes archive
+# members in any order: a test's archive then supplies a string function to libgtest.a instead of
+# libstdc++.so and drags in code the test does not link.) Set before any target.
 include(CheckLinkerFlag)
-check_linker_flag(CXX -fuse-ld=lld QV_HAVE_LLD)
-if(QV_HAVE_LLD)
-  add_link_options(-fuse-ld=lld)
-else()
-  check_linker_flag(CXX -fuse-ld=gold QV_HAVE_GOLD)
-  if(QV_HAVE_GOLD)
-    add_link_options(-fuse-ld=gold)
-  endif()
+check_linker_flag(CXX -fuse-ld=gold QV_HAVE_GOLD)
+if(QV_HAVE_GOLD)
+  add_link_options(-fuse-ld=gold)
 endif()
 
 # Generated sources: every file of zelvik/gen and core_api/modules parses the same codec, operation

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache lld
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-svg-dev qt6-serialport-dev qt6-tools-dev libgl-dev qcoro-qt6-dev
   libssh-dev libsodium-dev libsqlite3-dev libutf8proc-dev nlohmann-json3-dev libsecret-1-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev

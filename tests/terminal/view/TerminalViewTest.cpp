@@ -205,6 +205,40 @@ TEST(TerminalViewPointer, MouseReportsKeepTheirModifiers)
     EXPECT_FALSE(f.core->named("selectClear").empty());
 }
 
+// A clock moved by hand: timers due within a step fire in order, each seeing its own time.
+class ManualClock final : public ViewClock {
+public:
+    qint64 now() const override { return _now; }
+    void advance(qint64 ms)
+    {
+        const qint64 until = _now + ms;
+        for (;;) {
+            auto next = std::min_element(_due.begin(), _due.end(),
+                                         [](const auto &a, const auto &b) { return a.second < b.second; });
+            if (next == _due.end() || next->second > until) break;
+            ClockTimer *timer = next->first;
+            _now = next->second;
+            _due.erase(next);
+            timer->fire();
+        }
+        _now = until;
+    }
+
+protected:
+    void arm(ClockTimer &timer, int ms) override { _due[&timer] = _now + ms; }
+    void disarm(ClockTimer &timer) override { _due.erase(&timer); }
+
+private:
+    qint64 _now = 1000;
+    std::map<ClockTimer *, qint64> _due;
+};
+
+struct TimedView {
+    ManualClock clock;
+    ViewFixture f;
+    TimedView() { f.view.setClock(clock); }
+};
+
 TEST(TerminalViewPointer, ClicksSelectWordsLinesAndStartOver)
 {
     TimedView t;
@@ -358,40 +392,6 @@ TEST(TerminalViewLayout, GridIsClampedAndTheSessionTold)
     EXPECT_EQ(f.view.gridColumns(), 1000);
     EXPECT_EQ(f.view.gridRows(), 1000);
 }
-
-// A clock moved by hand: timers due within a step fire in order, each seeing its own time.
-class ManualClock final : public ViewClock {
-public:
-    qint64 now() const override { return _now; }
-    void advance(qint64 ms)
-    {
-        const qint64 until = _now + ms;
-        for (;;) {
-            auto next = std::min_element(_due.begin(), _due.end(),
-                                         [](const auto &a, const auto &b) { return a.second < b.second; });
-            if (next == _due.end() || next->second > until) break;
-            ClockTimer *timer = next->first;
-            _now = next->second;
-            _due.erase(next);
-            timer->fire();
-        }
-        _now = until;
-    }
-
-protected:
-    void arm(ClockTimer &timer, int ms) override { _due[&timer] = _now + ms; }
-    void disarm(ClockTimer &timer) override { _due.erase(&timer); }
-
-private:
-    qint64 _now = 1000;
-    std::map<ClockTimer *, qint64> _due;
-};
-
-struct TimedView {
-    ManualClock clock;
-    ViewFixture f;
-    TimedView() { f.view.setClock(clock); }
-};
 
 TEST(TerminalViewTimers, CursorStopsBlinkingThirtySecondsAfterTheLastActivityAndStaysVisible)
 {
