@@ -8,18 +8,60 @@ cd "$(dirname "$0")"
 tools/setup-deps.sh
 jobs=$(nproc)
 
+# A test that fails is run once more (ctest --rerun-failed), so that the end of the output can
+# name it: a test that needs the second run is a fault to mend, not to hide. A test that fails
+# twice fails the run.
+retried=()
+stage_times=()
+started=$SECONDS
+report() {
+  local status=$?
+  echo
+  [ ${#stage_times[@]} -eq 0 ] || printf 'Time: %s\n' "${stage_times[*]}"
+  if [ ${#retried[@]} -gt 0 ]; then
+    echo "Tests that failed once and passed when run again (faults to mend):"
+    printf '  %s\n' "${retried[@]}"
+  else
+    echo "No test needed a second run."
+  fi
+  exit "$status"
+}
+trap report EXIT
+stage_done() { stage_times+=("$1 $(( (SECONDS - started) / 60 ))m$(( (SECONDS - started) % 60 ))s"); started=$SECONDS; }
+run_tests() { # build folder, then ctest's further arguments
+  local dir=$1 name; shift
+  local failed="$dir/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$failed"
+  ctest --test-dir "$dir" --output-on-failure "$@" && return 0
+  [ -f "$failed" ] || return 1 # ctest itself failed
+  local first; first=$(cut -d: -f2- "$failed")
+  echo "Running the failed tests once more: $(echo $first)"
+  if ctest --test-dir "$dir" --output-on-failure --rerun-failed; then
+    for name in $first; do retried+=("$name ($dir)"); done
+    return 0
+  fi
+  local twice; twice=$(cut -d: -f2- "$failed")
+  for name in $first; do
+    grep -qx -- "$name" <<<"$twice" || retried+=("$name ($dir)")
+  done
+  echo "Failed twice: $(echo $twice)"
+  return 1
+}
+
 cmake -S . -B build -G Ninja -DQV_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
-# Half the cores for tests: several start real sshd, shells and keyrings of their own. A test that
-# fails is run once more, so a machine busy with other work does not fail a run on a time-out.
+stage_done build
+# Half the cores for tests: several start real sshd, shells and keyrings of their own.
 test_jobs=$(( jobs > 2 ? jobs / 2 : 2 ))
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$test_jobs" --repeat until-pass:2
+QT_QPA_PLATFORM=offscreen run_tests build -j "$test_jobs"
+stage_done tests
 
 cmake -S . -B build-asan -G Ninja -DQV_CORE_ONLY=ON -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$test_jobs" --repeat until-pass:2
+stage_done sanitizer-build
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -j "$test_jobs"
+stage_done sanitizer-tests
 
 # Fuzzing: the emulator, the frame decoder and the byte codec, each from the corpus it grew on
 # earlier runs. A crash, sanitizer report, leak or slow input fails the run and leaves its input
@@ -39,3 +81,4 @@ for fuzzer in "${fuzzers[@]}"; do
     -artifact_prefix=build-fuzz/findings/"$fuzzer"- "$corpus" 2>build-fuzz/"$fuzzer".log ||
     { tail -n 60 build-fuzz/"$fuzzer".log; exit 1; }
 done
+stage_done fuzzing

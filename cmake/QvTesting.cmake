@@ -4,7 +4,11 @@
 function(qv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  # Every test runs with a home folder of its own (tests/support/home).
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock qv_test_home_env)
+  # Line tables are enough to read a failing test's backtrace; full debug info makes a test
+  # file about a third slower to compile (-g against -g1).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   if(NOT "GTest::gtest_main" IN_LIST T_LIBS AND NOT "qv_test_qtmain" IN_LIST T_LIBS)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()

@@ -254,7 +254,7 @@ private:
     bool _dragging = false;
     std::optional<Cell> _pendingClick;
     int _clickCount = 0;
-    QElapsedTimer _lastPress;
+    std::optional<qint64> _lastPressAt; // by _clock
     QPointF _lastPressPoint;
     double _lineAccumulator = 0;
     std::optional<Cell> _hoverCell;

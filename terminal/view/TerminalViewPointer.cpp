@@ -132,9 +132,10 @@ void TerminalView::pointerDown(QMouseEvent *event)
         }
         if (!_selectable) return;
         const bool near = QLineF(point, _lastPressPoint).length() < multiClickDistance;
-        if (_lastPress.isValid() && _lastPress.elapsed() < multiClickMs && near) _clickCount = _clickCount % 3 + 1;
+        const qint64 now = _clock->now();
+        if (_lastPressAt && now - *_lastPressAt < multiClickMs && near) _clickCount = _clickCount % 3 + 1;
         else _clickCount = 1;
-        _lastPress.start();
+        _lastPressAt = now;
         _lastPressPoint = point;
         const uint8_t mode = _clickCount == 2 ? 1 : _clickCount == 3 ? 2 : (mods & Qt::AltModifier) ? 3 : 0;
         if (_clickCount == 1 && mode == 0) {

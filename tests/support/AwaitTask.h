@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -27,24 +28,39 @@ inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
     return true;
 }
 
-template<class T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
-{
+namespace detail {
+
+template<class T> struct AwaitState {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
     std::exception_ptr error;
     bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) co_await task;
-            else result = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = wrapper();
-    if (!spinUntil([&] { return done; }, timeoutMs)) throw std::runtime_error("the task did not finish in time");
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*result);
+};
+
+// A coroutine of its own (not a lambda capturing the caller's locals): its frame owns the task
+// and shares the state, so a task that finishes after awaitTask gave up resumes into live memory.
+// QCoro frees the frame when it finishes.
+template<class T> QCoro::Task<void> awaitInto(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state)
+{
+    try {
+        if constexpr (std::is_void_v<T>) co_await task;
+        else state->result = co_await task;
+    } catch (...) {
+        state->error = std::current_exception();
+    }
+    state->done = true;
+}
+
+} // namespace detail
+
+template<class T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
+{
+    auto state = std::make_shared<detail::AwaitState<T>>();
+    // Dropping the returned task does not stop the coroutine: QCoro keeps a started frame until
+    // it finishes.
+    detail::awaitInto(std::move(task), state);
+    if (!spinUntil([&] { return state->done; }, timeoutMs)) throw std::runtime_error("the task did not finish in time");
+    if (state->error) std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*state->result);
 }
 
 } // namespace testing_support

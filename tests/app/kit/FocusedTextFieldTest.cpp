@@ -90,7 +90,7 @@ TEST(FocusedTextField, ASecretFieldSavesOnlyWhenTheFocusLeaves)
         QTest::keyClicks(secret, QStringLiteral("hunter2"));
         EXPECT_EQ(form.saver->state(), vault::AutoSaveState::waiting);
         EXPECT_FALSE(form.delay()->isActive()) << "no timer while the field keeps the focus";
-        QTest::qWait(1);
+        QCoreApplication::processEvents();
         EXPECT_EQ(form.saves, 0);
 
         form.name->setFocus();

@@ -1,5 +1,7 @@
 #include "tests/support/sshd/TestSshd.h"
 
+#include "tests/support/home/PrivateHome.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -214,6 +216,7 @@ void TestSshd::prepare()
         throw std::runtime_error("ssh-keygen failed: " + readFile(log));
     }
     writeFile(_dir + "/authorized_keys", readFile(_dir + "/user_ed25519.pub"), 0644);
+    const PrivateHome startupFiles(home());
     if (!_options.banner.empty()) writeFile(_dir + "/banner", _options.banner, 0644);
 
     if (geteuid() == 0) {
@@ -270,6 +273,7 @@ void TestSshd::writeConfig()
       << "PrintLastLog no\n"
       << "UseDNS no\n"
       << "AcceptEnv LANG LC_* QV_*\n"
+      << "PermitUserRC no\n"
       << "MaxAuthTries 20\n"
       << "MaxStartups 100\n"
       << "MaxSessions 50\n"
@@ -278,6 +282,12 @@ void TestSshd::writeConfig()
     if (!_options.banner.empty()) c << "Banner " << _dir << "/banner\n";
     if (!_options.kexAlgorithms.empty()) c << "KexAlgorithms " << _options.kexAlgorithms << "\n";
     for (const std::string &line : _options.extraConfig) c << line << "\n";
+    // Last: a Match block runs to the end of the file.
+    c << "Match User " << userName() << "\n  SetEnv";
+    for (const auto &[name, value] : PrivateHome::environmentFor(home())) {
+        if (name == "HOME" || name == "ZDOTDIR" || name == "XDG_CONFIG_HOME") c << " " << name << "=" << value;
+    }
+    c << "\n";
     writeFile(_dir + "/sshd_config", c.str(), 0644);
 }
 

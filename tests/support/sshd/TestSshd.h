@@ -7,6 +7,11 @@
 // ed25519 user key listed in the authorized keys, optionally an RSA host key of a chosen length, the configuration, the pid file and the log.
 // StrictModes is off so the temporary folder's owner and modes do not matter.
 //
+// The current user's logins get a home of their own (home(), see tests/support/home): sshd sets
+// HOME, ZDOTDIR and XDG_CONFIG_HOME for them (SetEnv in a Match block), so the login shell reads
+// the empty start-up files there and never the machine user's; ~/.ssh/rc is not run
+// (PermitUserRC no). The password account keeps the home useradd made for it.
+//
 // Signing in, as tested on Debian 12 (OpenSSH 9.2):
 // - keys: the current user (root in CI) signs in with userPrivateKey();
 // - passwords and keyboard-interactive need a user with a known password and PAM (UsePAM yes,
@@ -60,6 +65,8 @@ public:
     std::string address() const { return "127.0.0.1"; }
     uint16_t port() const { return _port; }
     const std::string &folder() const { return _dir; }
+    // The home the current user's shells see on this server.
+    std::string home() const { return _dir + "/home"; }
     std::string userName() const;
     // Adds a one-line public key to the authorized keys (read by sshd at each sign-in).
     void authorizeKey(const std::string &publicKeyLine);

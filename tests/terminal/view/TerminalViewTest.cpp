@@ -205,9 +205,44 @@ TEST(TerminalViewPointer, MouseReportsKeepTheirModifiers)
     EXPECT_FALSE(f.core->named("selectClear").empty());
 }
 
+// A clock moved by hand: timers due within a step fire in order, each seeing its own time.
+class ManualClock final : public ViewClock {
+public:
+    qint64 now() const override { return _now; }
+    void advance(qint64 ms)
+    {
+        const qint64 until = _now + ms;
+        for (;;) {
+            auto next = std::min_element(_due.begin(), _due.end(),
+                                         [](const auto &a, const auto &b) { return a.second < b.second; });
+            if (next == _due.end() || next->second > until) break;
+            ClockTimer *timer = next->first;
+            _now = next->second;
+            _due.erase(next);
+            timer->fire();
+        }
+        _now = until;
+    }
+
+protected:
+    void arm(ClockTimer &timer, int ms) override { _due[&timer] = _now + ms; }
+    void disarm(ClockTimer &timer) override { _due.erase(&timer); }
+
+private:
+    qint64 _now = 1000;
+    std::map<ClockTimer *, qint64> _due;
+};
+
+struct TimedView {
+    ManualClock clock;
+    ViewFixture f;
+    TimedView() { f.view.setClock(clock); }
+};
+
 TEST(TerminalViewPointer, ClicksSelectWordsLinesAndStartOver)
 {
-    ViewFixture f;
+    TimedView t;
+    ViewFixture &f = t.f;
     const QPoint at = f.cellCentre(4, 3);
     for (int i = 0; i < 4; ++i) QTest::mouseClick(&f.view, Qt::LeftButton, Qt::NoModifier, at);
     std::vector<int64_t> modes;
@@ -215,14 +250,15 @@ TEST(TerminalViewPointer, ClicksSelectWordsLinesAndStartOver)
     EXPECT_EQ(modes, (std::vector<int64_t>{1, 2})) << "double: word, triple: line; the fourth is a plain click";
     EXPECT_EQ(f.core->named("selectClear").size(), 2u);
 
+    // Past the multi-click interval a press at the same place is a single click again.
+    t.clock.advance(TerminalView::multiClickMs);
     f.core->clear();
-    QTest::qWait(500);
-    QTest::mousePress(&f.view, Qt::LeftButton, Qt::NoModifier, f.cellCentre(1, 1));
-    QTest::mouseMove(&f.view, f.cellCentre(6, 1));
-    QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::NoModifier, f.cellCentre(6, 1));
+    QTest::mousePress(&f.view, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(&f.view, f.cellCentre(6, 3));
+    QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::NoModifier, f.cellCentre(6, 3));
     ASSERT_EQ(f.core->named("selectStart").size(), 1u);
-    EXPECT_EQ(f.core->named("selectStart")[0].args, (std::vector<int64_t>{1, 1, 0, 0}))
-        << "the drag starts at the clicked cell";
+    EXPECT_EQ(f.core->named("selectStart")[0].args, (std::vector<int64_t>{4, 3, 0, 0}))
+        << "a plain drag from the clicked cell, not a word";
     EXPECT_EQ(f.core->named("selectUpdate").back().args[0], 6);
 }
 
@@ -356,40 +392,6 @@ TEST(TerminalViewLayout, GridIsClampedAndTheSessionTold)
     EXPECT_EQ(f.view.gridColumns(), 1000);
     EXPECT_EQ(f.view.gridRows(), 1000);
 }
-
-// A clock moved by hand: timers due within a step fire in order, each seeing its own time.
-class ManualClock final : public ViewClock {
-public:
-    qint64 now() const override { return _now; }
-    void advance(qint64 ms)
-    {
-        const qint64 until = _now + ms;
-        for (;;) {
-            auto next = std::min_element(_due.begin(), _due.end(),
-                                         [](const auto &a, const auto &b) { return a.second < b.second; });
-            if (next == _due.end() || next->second > until) break;
-            ClockTimer *timer = next->first;
-            _now = next->second;
-            _due.erase(next);
-            timer->fire();
-        }
-        _now = until;
-    }
-
-protected:
-    void arm(ClockTimer &timer, int ms) override { _due[&timer] = _now + ms; }
-    void disarm(ClockTimer &timer) override { _due.erase(&timer); }
-
-private:
-    qint64 _now = 1000;
-    std::map<ClockTimer *, qint64> _due;
-};
-
-struct TimedView {
-    ManualClock clock;
-    ViewFixture f;
-    TimedView() { f.view.setClock(clock); }
-};
 
 TEST(TerminalViewTimers, CursorStopsBlinkingThirtySecondsAfterTheLastActivityAndStaysVisible)
 {

@@ -81,9 +81,16 @@ TEST(CoreSession, OutputRightBeforeTheShellExitsIsInTheLastFrame)
         session->start();
         session->write("i=0; while [ $i -lt 2000 ]; do echo \"line $i of the flood\"; i=$((i+1)); done;"
                        " echo LAST-$((40+2)); exit\n");
-        // Holding the emulator keeps the feed thread waiting while the shell writes everything
-        // and exits, so the output is still to be fed when the transport ends.
-        session->withEmulator([](term::Emulator &) { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+        // Holding the emulator keeps the feed thread waiting until the shell has written
+        // everything and exited and the transport reports its end, so the output is still to be
+        // fed when the transport ends.
+        bool transportEnded = false;
+        session->withEmulator([&](term::Emulator &) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!(transportEnded = !session->isOpen()) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the pace of looking, not an order
+        });
+        ASSERT_TRUE(transportEnded);
         std::unique_lock lock(g_events.mutex);
         ASSERT_TRUE(g_events.changed.wait_for(lock, std::chrono::seconds(30), [] { return g_events.closed; }));
     }

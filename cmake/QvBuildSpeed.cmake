@@ -1,0 +1,98 @@
+# Build speed, applied once every target exists (the end of the top CMakeLists.txt): the build
+# and the tests must fit two cores. The figures behind these choices are in docs/architecture.md
+# ("Build and test time").
+
+# The linker: gold links libzelvik.so in 2.4 s of processor time against 3.4 s for the default
+# ld.bfd, and there are a hundred test programs to link. (lld takes 1.4 s but takes archive
+# members in any order: a test's archive then supplies a string function to libgtest.a instead of
+# libstdc++.so and drags in code the test does not link.) Set before any target.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold QV_HAVE_GOLD)
+if(QV_HAVE_GOLD)
+  add_link_options(-fuse-ld=gold)
+endif()
+
+# Generated sources: every file of zelvik/gen and core_api/modules parses the same codec, operation
+# descriptors and dispatcher templates and adds little of its own, so they compile in batches.
+function(qv_unity_build target batch)
+  if(TARGET ${target})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+endfunction()
+
+# Precompiled headers for a library whose files all include the same heavy headers.
+function(qv_precompile target)
+  if(TARGET ${target})
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# Whether the sources of a target (and the headers of the same name beside them, which AUTOMOC also
+# reads) declare a Qt meta-object. AUTOMOC costs a generator step and a compiled file per target,
+# about a hundred in all, and most of them (the whole core, most tests) have nothing to moc.
+function(qv_needs_moc target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(needs OFF)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+    cmake_path(REPLACE_EXTENSION path LAST_ONLY ".h" OUTPUT_VARIABLE header)
+    foreach(file ${path} ${header})
+      if(EXISTS ${file})
+        file(STRINGS ${file} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"|moc_")
+        if(hits)
+          set(needs ON)
+          break()
+        endif()
+      endif()
+    endforeach()
+    if(needs)
+      break()
+    endif()
+  endforeach()
+  set(${out} ${needs} PARENT_SCOPE)
+endfunction()
+
+function(qv_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    qv_targets_below(${child} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(qv_speed_up_build)
+  qv_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      qv_needs_moc(${target} needs)
+      if(NOT needs)
+        set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+      endif()
+    endif()
+  endforeach()
+
+  qv_unity_build(zelvik 16)
+  qv_unity_build(zelvik_declared 16)
+  qv_unity_build(qv_core_api 16)
+
+  qv_precompile(qv_data <QObject> <QString> <QStringList> <QHash> <QSet> <QDateTime> <QTimer> <QPointer>
+                <QRegularExpression> <QDebug> <qcoro/qcorotask.h> <nlohmann/json.hpp> <functional> <optional>
+                <vector> <memory> <string> <algorithm>)
+  qv_precompile(qv_terminal <QObject> <QString> <QHash> <QImage> <QPainter> <QPainterPath> <QFont> <QColor>
+                <QRegularExpression> <nlohmann/json.hpp> <functional> <optional> <vector> <memory> <string>
+                <algorithm> <cmath>)
+  qv_precompile(qv_terminal_view <QWidget> <QPainter> <QTimer> <QPointer> <QMouseEvent> <QKeyEvent>
+                <QElapsedTimer> <qcoro/qcorotask.h> <functional> <optional> <vector> <memory> <string>
+                <algorithm> <cmath>)
+endfunction()
