@@ -103,6 +103,9 @@ TEST(TerminalViewLive, LocalShellColoursResizesAndCopiesAWord)
     live.session.openLocal();
     ASSERT_TRUE(spinUntil([&] { return live.session.state() == SessionState::connected; }));
     ASSERT_TRUE(spinUntil([&] { return live.session.cols() == live.view.gridColumns(); }));
+    // Typed before the shell is reading, the line would be echoed by the terminal driver and
+    // its output would share a row with the prompt.
+    ASSERT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("[#$]\\s*$")))) << live.screen().toStdString();
 
     live.run(QStringLiteral("printf '\\e[31mred\\e[0m\\n'"));
     ASSERT_TRUE(spinUntil([&] { return live.rowWithText(QStringLiteral("red")).has_value(); }))
