@@ -103,11 +103,11 @@ TEST(TerminalViewLive, LocalShellColoursResizesAndCopiesAWord)
     live.session.openLocal();
     ASSERT_TRUE(spinUntil([&] { return live.session.state() == SessionState::connected; }));
     ASSERT_TRUE(spinUntil([&] { return live.session.cols() == live.view.gridColumns(); }));
-    // Typed before the shell is reading, the line would be echoed by the terminal driver and
-    // its output would share a row with the prompt.
-    ASSERT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("[#$]\\s*$")))) << live.screen().toStdString();
+    // Typed before the first prompt, the line would be echoed by the terminal and the output would
+    // follow the prompt on one row.
+    ASSERT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("[#$]\\s*$"))));
 
-    live.run(QStringLiteral("printf '\\e[31mred\\e[0m\\n'"));
+    live.run(QStringLiteral("printf '\\033[31mred\\033[0m\\n'"));
     ASSERT_TRUE(spinUntil([&] { return live.rowWithText(QStringLiteral("red")).has_value(); }))
         << live.screen().toStdString();
     const int redRow = *live.rowWithText(QStringLiteral("red"));
@@ -130,7 +130,7 @@ TEST(TerminalViewLive, LocalShellColoursResizesAndCopiesAWord)
         << live.screen().toStdString();
 
     // A double click selects the word, Ctrl+Shift+C copies it.
-    live.run(QStringLiteral("clear; printf '\\e[31mred\\e[0m\\n'"));
+    live.run(QStringLiteral("clear; printf '\\033[31mred\\033[0m\\n'"));
     ASSERT_TRUE(spinUntil([&] {
         return !live.screen().contains(QLatin1String("stty")) && live.rowWithText(QStringLiteral("red")).has_value() &&
             QRegularExpression(QStringLiteral("[#$]\\s*$")).match(live.screen()).hasMatch();
@@ -178,12 +178,12 @@ TEST(TerminalViewLive, ScreenshotsOfAColourfulListingAndWideCharacters)
     live.view.setInsets({10, 6, 10, 6});
     live.session.openLocal();
     ASSERT_TRUE(spinUntil([&] { return live.session.state() == SessionState::connected; }));
-    live.run(QStringLiteral(
-                 "cd '%1' && clear && PS1='\\[\\e[1;32m\\]deploy@web-1\\[\\e[0m\\]:\\[\\e[1;34m\\]\\w\\[\\e[0m\\]$ '")
+    live.run(QStringLiteral("cd '%1' && clear && PS1=\"$(printf '\\033[1;32m')deploy@web-1$(printf '\\033[0m'):"
+                            "$(printf '\\033[1;34m')\\$PWD$(printf '\\033[0m')\\$ \"")
                  .arg(dir.path()));
-    live.run(
-        QStringLiteral("ls -la --color=always; printf '\\e[1;33mwarning:\\e[0m disk at 82%%  \\e[1;31merror:\\e[0m "
-                       "timeout  \\e[42;30m PASS \\e[0m \\e[4munderlined\\e[0m \\e[3mitalic\\e[0m\\n'"));
+    live.run(QStringLiteral(
+        "ls -la --color=always; printf '\\033[1;33mwarning:\\033[0m disk at 82%%  \\033[1;31merror:\\033[0m "
+        "timeout  \\033[42;30m PASS \\033[0m \\033[4munderlined\\033[0m \\033[3mitalic\\033[0m\\n'"));
     ASSERT_TRUE(live.waitFor(QStringLiteral("PASS")));
     ASSERT_TRUE(live.waitFor(QRegularExpression(QStringLiteral("\\$\\s*$"))));
     live.screenshot("terminal-view-listing.png");
