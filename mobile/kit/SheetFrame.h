@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mobile/kit/SheetHolds.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +10,6 @@
 namespace mobile {
 
 class PhoneNavigator;
-class SheetHolds;
 
 // The marker a sheet puts around its own page navigator. Pages find it above them to learn
 // whether they are shown in a sheet on a pushed page and to get the matching back and Done
