@@ -7,6 +7,7 @@
 #include "mobile/kit/PhoneText.h"
 #include "mobile/kit/PhoneTexts.h"
 #include "mobile/kit/Separator.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 
 #include <QBoxLayout>
@@ -48,17 +49,9 @@ protected:
     }
 };
 
-QLabel *centredLabel(const QString &text, int weight, QWidget *context)
+TextBlock *centredLabel(const QString &text, int weight, int lines)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setFont(Ws::footnote.font(weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Ws::secondary.resolve(context));
-    label->setPalette(palette);
-    return label;
+    return new TextBlock(text, Ws::footnote, Ws::secondary, lines, weight, Qt::AlignHCenter);
 }
 
 } // namespace
@@ -181,8 +174,8 @@ ActionSheet::ActionSheet(std::vector<SheetAction> actions, const QString &title,
         auto *head = new QVBoxLayout(_header);
         head->setContentsMargins(18, 13, 18, 12);
         head->setSpacing(2);
-        if (!title.isEmpty()) head->addWidget(centredLabel(title, 600, this));
-        if (!message.isEmpty()) head->addWidget(centredLabel(message, 400, this));
+        if (!title.isEmpty()) head->addWidget(centredLabel(title, 600, 2));
+        if (!message.isEmpty()) head->addWidget(centredLabel(message, 400, 6));
         column->addWidget(_header);
         column->addWidget(new Separator(Qt::Horizontal));
     }
@@ -191,15 +184,13 @@ ActionSheet::ActionSheet(std::vector<SheetAction> actions, const QString &title,
         if (action.section) {
             if (i > 0) column->addWidget(Separator::band(6, 0.35));
             if (!action.section->isEmpty()) {
-                auto *heading = new QLabel(*action.section);
+                auto *heading = new TextBlock(*action.section, Ws::footnote, Ws::secondary, 1, 600);
                 heading->setObjectName(QStringLiteral("sheet-heading"));
-                heading->setTextFormat(Qt::PlainText);
-                heading->setFont(Ws::footnote.font(600));
-                heading->setContentsMargins(18, 10, 18, 6);
-                QPalette palette = heading->palette();
-                palette.setColor(QPalette::WindowText, Ws::secondary.resolve(this));
-                heading->setPalette(palette);
-                column->addWidget(heading);
+                auto *headingBox = new QWidget;
+                auto *headingRow = new QVBoxLayout(headingBox);
+                headingRow->setContentsMargins(18, 10, 18, 6);
+                headingRow->addWidget(heading);
+                column->addWidget(headingBox);
                 column->addWidget(new Separator(Qt::Horizontal));
             }
         } else if (i > 0) {

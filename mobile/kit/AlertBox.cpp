@@ -3,6 +3,7 @@
 #include "mobile/kit/PhoneOverlay.h"
 #include "mobile/kit/PhoneText.h"
 #include "mobile/kit/Separator.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 
 #include <QBoxLayout>
@@ -40,14 +41,10 @@ void AlertButton::paintContent(QPainter &p)
 AlertBox::AlertBox(const QString &title, const QString &body, std::vector<AlertAction> actions, QWidget *parent)
     : QWidget(parent), _actions(std::move(actions))
 {
-    QLabel *content = nullptr;
+    QWidget *content = nullptr;
     if (!body.isEmpty()) {
-        content = new QLabel(body);
+        content = new TextBlock(body, Ws::footnote, Ws::secondary, 200, 0, Qt::AlignHCenter);
         content->setObjectName(QStringLiteral("alert-body"));
-        content->setWordWrap(true);
-        content->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        content->setFont(Ws::footnote.font());
-        content->setTextFormat(Qt::PlainText);
     }
     build(title, content);
 }
@@ -70,12 +67,8 @@ void AlertBox::build(const QString &title, QWidget *content)
     auto *head = new QVBoxLayout(_head);
     head->setContentsMargins(18, 18, 18, 16);
     head->setSpacing(6);
-    auto *titleLabel = new QLabel(title);
+    auto *titleLabel = new TextBlock(title, Ws::body, Ws::label, 6, 600, Qt::AlignHCenter);
     titleLabel->setObjectName(QStringLiteral("alert-title"));
-    titleLabel->setWordWrap(true);
-    titleLabel->setAlignment(Qt::AlignHCenter);
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setFont(Ws::body.font(600));
     head->addWidget(titleLabel);
     if (content) head->addWidget(content);
 
@@ -115,13 +108,6 @@ void AlertBox::build(const QString &title, QWidget *content)
     }
     outer->addWidget(_buttons);
     setFixedWidth(kWidth + 2 * kShadowMargin);
-    // Colours of the labels follow the brightness of where the alert is shown.
-    for (auto *label : findChildren<QLabel *>()) {
-        QPalette palette = label->palette();
-        const bool isTitle = label->objectName() == QLatin1String("alert-title");
-        palette.setColor(QPalette::WindowText, (isTitle ? Ws::label : Ws::secondary).resolve(this));
-        label->setPalette(palette);
-    }
 }
 
 QRect AlertBox::card() const { return rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin); }

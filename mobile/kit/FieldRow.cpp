@@ -4,6 +4,7 @@
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhonePress.h"
 #include "mobile/kit/PhoneText.h"
+#include "mobile/kit/RolePalette.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 
@@ -65,10 +66,7 @@ FieldRow::FieldRow(const QString &label, const QString &value, std::function<voi
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     }
     _edit->setFont(font);
-    QPalette palette = _edit->palette();
-    palette.setColor(QPalette::Text, Ws::secondary.resolve(parent));
-    palette.setColor(QPalette::PlaceholderText, Ws::placeholder.resolve(parent));
-    _edit->setPalette(palette);
+    followRoles(_edit, {{QPalette::Text, Ws::secondary}, {QPalette::PlaceholderText, Ws::placeholder}});
     if (_options.keyboard == Keyboard::number)
         _edit->setInputMethodHints(_edit->inputMethodHints() | Qt::ImhDigitsOnly);
     if (_options.keyboard == Keyboard::email)

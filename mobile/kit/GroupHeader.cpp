@@ -4,6 +4,7 @@
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneIcons.h"
+#include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneText.h"
 #include "mobile/kit/PhoneTexts.h"
 #include "mobile/kit/TextBlock.h"
@@ -103,8 +104,8 @@ EmptyView::EmptyView(kit::AnyIcon::Source icon, const QString &title, const QStr
     column->setContentsMargins(40, 24, 40, 64);
     column->setSpacing(0);
     column->addStretch(1);
-    auto *iconView = new kit::AnyIcon(icon, 52, Ws::secondary.resolve(parent));
-    column->addWidget(iconView, 0, Qt::AlignHCenter);
+    // IconSquare draws its icon at 0.7 of its side: 52 on screen.
+    column->addWidget(new IconSquare(icon, Ws::secondary, 52 / 0.7, false), 0, Qt::AlignHCenter);
     column->addSpacing(14);
     column->addWidget(new TextBlock(title, Ws::title, Ws::label, 3, 0, Qt::AlignCenter));
     column->addSpacing(6);

@@ -163,8 +163,8 @@ void PhoneButton::paintContent(QPainter &p)
     const double r = radius();
     if (keyboardFocus() && hasFocus()) {
         QPainterPath ring;
-        ring.addRoundedRect(box.adjusted(-2.5, -2.5, 2.5, 2.5), r + 2.5, r + 2.5);
-        p.fillPath(ring, Ws::focusRing.resolve(this));
+        ring.addRoundedRect(box.adjusted(-1.25, -1.25, 1.25, 1.25), r + 1.25, r + 1.25);
+        p.strokePath(ring, QPen(Ws::focusRing.resolve(this), 2.5));
     }
     QPainterPath shape;
     shape.addRoundedRect(box, r, r);

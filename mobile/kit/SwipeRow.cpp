@@ -6,6 +6,7 @@
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhonePress.h"
 #include "mobile/kit/PhoneText.h"
+#include "mobile/kit/RolePalette.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>
@@ -75,9 +76,7 @@ SwipeRow::SwipeRow(QWidget *child, std::vector<SwipeAction> actions, QWidget *pa
     }
     child->setParent(this);
     child->setAutoFillBackground(true);
-    QPalette palette = child->palette();
-    palette.setColor(QPalette::Window, Ws::cell.resolve(parent));
-    child->setPalette(palette);
+    followRoles(child, {{QPalette::Window, Ws::cell}});
     child->raise();
     child->installEventFilter(this);
     for (QWidget *inner : child->findChildren<QWidget *>()) inner->installEventFilter(this);

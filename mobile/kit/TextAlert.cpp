@@ -3,6 +3,7 @@
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/PhoneTexts.h"
+#include "mobile/kit/RolePalette.h"
 #include "mobile/kit/Ws.h"
 
 #include <QBoxLayout>
@@ -52,13 +53,8 @@ TextAlert::TextAlert(const QString &title, const QString &placeholder, const QSt
         _frame->setError(false);
         _box->updateGeometry();
     });
-    QPalette palette = _field->palette();
-    palette.setColor(QPalette::Text, Ws::label.resolve(parent));
-    palette.setColor(QPalette::PlaceholderText, Ws::placeholder.resolve(parent));
-    _field->setPalette(palette);
-    QPalette problemPalette = _problem->palette();
-    problemPalette.setColor(QPalette::WindowText, Ws::danger.resolve(parent));
-    _problem->setPalette(problemPalette);
+    followRoles(_field, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
+    followRoles(_problem, {{QPalette::WindowText, Ws::danger}});
 }
 
 QSize TextAlert::sizeHint() const { return _box->sizeHint(); }

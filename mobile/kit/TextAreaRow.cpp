@@ -1,6 +1,7 @@
 #include "mobile/kit/TextAreaRow.h"
 
 #include "mobile/kit/FieldFrame.h"
+#include "mobile/kit/RolePalette.h"
 #include "mobile/kit/Ws.h"
 
 #include <QKeyEvent>
@@ -24,10 +25,7 @@ TextAreaRow::TextAreaRow(const QString &value, std::function<void(const QString 
     setFont(font);
     setPlaceholderText(placeholder);
     setViewportMargins(16 - 4, 11 - 4, 16 - 4, 11 - 4);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Text, Ws::label.resolve(parent));
-    palette.setColor(QPalette::PlaceholderText, Ws::placeholder.resolve(parent));
-    setPalette(palette);
+    followRoles(this, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     _quiet = true;
     setPlainText(_secret->text());

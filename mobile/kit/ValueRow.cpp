@@ -127,6 +127,7 @@ void ValueRow::rebuild(bool stacked)
     parts.minimumHeight = _options.dense ? kDense : kTall;
     _tile = new Tile(std::move(parts));
     layout()->addWidget(_tile);
+    setMinimumHeight(_tile->minimumHeight());
 }
 
 int ValueRow::heightForWidth(int width) const { return _tile->heightForWidth(width); }

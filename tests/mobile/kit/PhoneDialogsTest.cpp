@@ -12,6 +12,7 @@
 #include "mobile/kit/SheetFrame.h"
 #include "mobile/kit/SheetHolds.h"
 #include "mobile/kit/TextAlert.h"
+#include "mobile/kit/TextBlock.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -123,7 +124,7 @@ TEST(PhoneActionSheet, RowsSectionsIconsAndHaptics)
     EXPECT_EQ(sheet->header(), nullptr) << "no title, no message: no header";
     const auto bands = sheet->findChildren<QWidget *>("sheet-band");
     EXPECT_EQ(bands.size(), 2) << "one band per later section, none before the first row";
-    EXPECT_EQ(sheet->findChildren<QLabel *>("sheet-heading").size(), 1) << "an empty section text has no heading";
+    EXPECT_EQ(sheet->findChildren<TextBlock *>("sheet-heading").size(), 1) << "an empty section text has no heading";
     const auto rows = sheet->rows();
     EXPECT_GE(rows[1]->height(), 64) << "a row with a detail";
     EXPECT_EQ(rows[0]->height(), 54);
