@@ -18,7 +18,8 @@ const PhoneTexts &PhoneTexts::of(const QString &language)
                                "Expand group",
                                "Collapse group",
                                "Show menu",
-                               "Connection, login, network, terminal, startup"};
+                               "Connection, login, network, terminal, startup",
+                               "Remove"};
     static const PhoneTexts es{"Cancelar",
                                "Continuar",
                                "Listo",
@@ -30,7 +31,8 @@ const PhoneTexts &PhoneTexts::of(const QString &language)
                                "Expandir grupo",
                                "Contraer grupo",
                                "Mostrar el menú",
-                               "Conexión, inicio de sesión, red, terminal, inicio"};
+                               "Conexión, inicio de sesión, red, terminal, inicio",
+                               "Eliminar"};
     static const PhoneTexts fr{"Annuler",
                                "Continuer",
                                "OK",
@@ -42,7 +44,8 @@ const PhoneTexts &PhoneTexts::of(const QString &language)
                                "Développer le groupe",
                                "Réduire le groupe",
                                "Afficher le menu",
-                               "Connexion, identifiants, réseau, terminal, démarrage"};
+                               "Connexion, identifiants, réseau, terminal, démarrage",
+                               "Supprimer"};
     static const PhoneTexts it{"Annulla",
                                "Continua",
                                "Fine",
@@ -54,7 +57,8 @@ const PhoneTexts &PhoneTexts::of(const QString &language)
                                "Espandi il gruppo",
                                "Comprimi il gruppo",
                                "Mostra il menu",
-                               "Connessione, accesso, rete, terminale, avvio"};
+                               "Connessione, accesso, rete, terminale, avvio",
+                               "Rimuovi"};
     if (language == QLatin1String("es")) return es;
     if (language == QLatin1String("fr")) return fr;
     if (language == QLatin1String("it")) return it;

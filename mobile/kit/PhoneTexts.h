@@ -20,6 +20,7 @@ struct PhoneTexts {
     QString collapseGroup;
     QString showMenu;
     QString defaultMoreHint;
+    QString remove;
 
     // "en", "es", "fr" or "it"; any other code gives English.
     static const PhoneTexts &of(const QString &language);

@@ -5,6 +5,7 @@
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneOverlay.h"
 #include "mobile/kit/PhoneToast.h"
@@ -320,4 +321,41 @@ TEST(SheetHolds, QuestionThatThrowsClearsAsking)
     holds.setQuestion([](SheetHolds::Answer) { throw std::runtime_error("broken"); });
     EXPECT_THROW(holds.mayLeave([](bool) {}), std::runtime_error);
     EXPECT_FALSE(holds.asking());
+}
+
+TEST(PhoneDialogsOpeners, ConfirmRemoveAndAskTextAnswerThroughTasks)
+{
+    Window window;
+    HapticLog haptics;
+    std::optional<bool> removed;
+    auto confirm = [&]() -> QCoro::Task<void> {
+        removed = co_await PhoneDialogs::confirmRemove(&window.widget, "Remove web-01?", "Its logins go too.");
+    };
+    confirm();
+    auto *overlay = window.widget.findChild<PhoneOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+    QTest::mouseClick(overlay->findChild<QWidget *>("confirm-remove"), Qt::LeftButton);
+    // The coroutine resumes from the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removed.has_value(); }, 2000));
+    EXPECT_TRUE(*removed);
+    EXPECT_EQ(haptics.played, (std::vector<HapticKind>{HapticKind::warning, HapticKind::medium}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    removed.reset();
+    confirm();
+    overlay = window.widget.findChild<PhoneOverlay *>();
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removed.has_value(); }, 2000));
+    EXPECT_FALSE(*removed) << "a dismissal reads as no";
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    std::optional<std::optional<QString>> text;
+    auto ask = [&]() -> QCoro::Task<void> { text = co_await PhoneDialogs::askText(&window.widget, "Rename", "Name"); };
+    ask();
+    overlay = window.widget.findChild<PhoneOverlay *>();
+    auto *field = overlay->findChild<QLineEdit *>("alert-field");
+    QTest::keyClicks(field, "db-02");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, 2000));
+    EXPECT_EQ(*text, QString("db-02"));
 }
