@@ -11,6 +11,7 @@
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/FormParts.h"
 #include "mobile/kit/GroupHeader.h"
+#include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneButton.h"
@@ -134,6 +135,8 @@ TEST_P(PhoneGallery, ButtonsAndMarks)
     row2->addWidget(new StatusDotted(Ws::success, new IconSquare(kit::QvGlyph::terminal, Ws::accent, 30, true)));
     row2->addWidget(new LayoutGlyph(layout, Ws::secondary));
     row2->addWidget(new MenuButton([] {}));
+    row2->addWidget(new HapticSwitch(true, [](bool) {}));
+    row2->addWidget(new HapticSwitch(false, [](bool) {}));
     row2->addStretch(1);
     column(&screen,
            {new PhoneButton("Connect", [] {}, {.icon = kit::QvGlyph::terminal}), pressed, focused,

@@ -4,6 +4,7 @@
 #include "data/vault/SecretRefs.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/FieldRow.h"
+#include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/HoldRow.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneMarks.h"
@@ -417,4 +418,26 @@ TEST(PhoneFieldFrame, ErrorBorderWithoutFocusAndRingOnlyFocused)
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(frame->borderWidth(), 1.0);
     EXPECT_EQ(frame->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(PhoneHapticSwitch, ClicksThenReportsAndIsDisabledWithoutAction)
+{
+    HapticLog haptics;
+    std::optional<bool> reported;
+    std::vector<HapticKind> atChange;
+    HapticSwitch on(false, [&](bool value) {
+        reported = value;
+        atChange = haptics.played;
+    });
+    QTest::mouseClick(&on, Qt::LeftButton);
+    EXPECT_EQ(reported, true);
+    EXPECT_EQ(atChange, std::vector<HapticKind>{HapticKind::select});
+    EXPECT_FALSE(on.value()) << "the owner's state sets the value";
+    on.setValue(true);
+    EXPECT_EQ(on.trackColour(), QColor::fromRgba(0xFFDDB273));
+    HapticSwitch off(true, {});
+    EXPECT_FALSE(off.isEnabled());
+    HapticSwitch tinted(
+        true, [](bool) {}, QColor(Qt::green));
+    EXPECT_EQ(tinted.trackColour(), QColor(Qt::green));
 }
