@@ -33,6 +33,8 @@ PhoneOverlay::PhoneOverlay(QWidget *window, QWidget *surface, Placement placemen
     setFocusPolicy(Qt::StrongFocus);
     surface->setParent(this);
     surface->show();
+    // A surface whose content changes (a problem line shown) is placed again.
+    surface->installEventFilter(this);
     if (window) {
         setGeometry(window->rect());
         window->installEventFilter(this);
@@ -47,6 +49,7 @@ PhoneOverlay::PhoneOverlay(QWidget *window, QWidget *surface, Placement placemen
 bool PhoneOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (watched == _surface && event->type() == QEvent::LayoutRequest) place();
     return QWidget::eventFilter(watched, event);
 }
 

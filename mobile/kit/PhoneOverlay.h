@@ -28,6 +28,8 @@ public:
     // Closes with a value (invalid for none); later calls do nothing.
     void finish(const QVariant &value = {});
     bool isFinished() const { return _finished; }
+    // Places the surface again after its size hint changed.
+    void refit() { place(); }
 
 Q_SIGNALS:
     void finished(const QVariant &value);

@@ -2,6 +2,7 @@
 
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/FieldFrame.h"
+#include "mobile/kit/PhoneOverlay.h"
 #include "mobile/kit/PhoneTexts.h"
 #include "mobile/kit/RolePalette.h"
 #include "mobile/kit/Ws.h"
@@ -51,13 +52,20 @@ TextAlert::TextAlert(const QString &title, const QString &placeholder, const QSt
         if (_problem->isHidden()) return;
         _problem->hide();
         _frame->setError(false);
-        _box->updateGeometry();
+        refit();
     });
     followRoles(_field, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
     followRoles(_problem, {{QPalette::WindowText, Ws::danger}});
 }
 
 QSize TextAlert::sizeHint() const { return _box->sizeHint(); }
+
+void TextAlert::refit()
+{
+    _box->layout()->activate();
+    updateGeometry();
+    if (auto *overlay = PhoneOverlay::of(this)) overlay->refit();
+}
 
 void TextAlert::submit()
 {
@@ -66,7 +74,8 @@ void TextAlert::submit()
         if (const auto problem = _validate(text)) {
             _problem->setText(*problem);
             _problem->show();
-            _box->updateGeometry();
+            _frame->setError(true);
+            refit();
             return;
         }
     }

@@ -33,6 +33,8 @@ public:
     QSize sizeHint() const override;
 
 private:
+    void refit();
+
     AlertBox *_box = nullptr;
     QLineEdit *_field = nullptr;
     QLabel *_problem = nullptr;

@@ -176,6 +176,9 @@ TEST(PhoneTextAlert, RejectedTextShowsProblemUntilTyping)
     QTest::keyClick(alert->field(), Qt::Key_Return);
     EXPECT_TRUE(alert->problem()->isVisibleTo(alert));
     EXPECT_EQ(alert->problem()->text(), "Too short");
+    QApplication::processEvents();
+    EXPECT_GE(alert->box()->scrollPart()->height(), alert->box()->scrollPart()->widget()->height())
+        << "the alert grows to show the problem";
     EXPECT_EQ(result, QVariant("unset"));
     QTest::keyClicks(alert->field(), "c");
     EXPECT_FALSE(alert->problem()->isVisibleTo(alert)) << "typing clears the problem";
