@@ -1,6 +1,7 @@
 #include "PhoneTestSupport.h"
 
 #include "app/kit/IconFont.h"
+#include "app/kit/Motion.h"
 #include "app/kit/QvIcons.h"
 #include "data/vault/SecretRefs.h"
 #include "mobile/kit/ActionSheet.h"
@@ -260,11 +261,14 @@ TEST_P(PhoneGallery, AlertsSheetsAndToasts)
     }
     {
         Screen screen(b, {390, 300});
+        // Shown at rest, not mid-entrance.
+        kit::Motion::setReduced(true);
         PhoneToast::show(&screen,
                          {"Host deleted. Its sessions stay open until you close them.", "Undo", [] {}, "toast-undo"});
         save(screen, "toast", b);
         PhoneToast::show(&screen, {"Copied"});
         save(screen, "toast-plain", b);
+        kit::Motion::setReduced(false);
     }
 }
 
