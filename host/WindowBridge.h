@@ -1,0 +1,59 @@
+#pragma once
+
+#include "host/HostChannel.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <optional>
+
+class QWidget;
+
+namespace host {
+
+class MainWindow;
+
+// Serves "quorvane/window": moving, zooming, raising and closing windows, frames in screen
+// points (x from the left, y from the top), the screens, dark or light for every window, the
+// look of secondary and settings windows, keeping the display awake through the desktop's
+// screen saver (org.freedesktop.ScreenSaver Inhibit), and "networkChanged" when the network's
+// state changes (QNetworkInformation) or the machine wakes (logind's PrepareForSleep).
+class WindowBridge final : public QObject {
+    Q_OBJECT
+public:
+    // `sessionBus` carries the screen saver, `systemBus` logind.
+    WindowBridge(MainWindow *window, QDBusConnection sessionBus, QDBusConnection systemBus, QObject *parent = nullptr);
+
+    void setUp(channels::BinaryMessenger *messenger);
+
+    // The saved appearance: `WindowDark`, else the desktop's colour scheme.
+    static bool savedDark();
+    static void applyAppearance(QWidget *window);
+    static QColor backgroundOf(bool dark);
+
+    // A new network signature; the first is only remembered.
+    void networkSeen(const QString &signature);
+    bool keepsScreenOn() const { return _inhibitCookie.has_value(); }
+
+private Q_SLOTS:
+    void prepareForSleep(bool sleeping);
+
+private:
+    void handle(const QString &method, const QVariant &arguments, const std::function<void(QVariant)> &answer,
+                const std::function<void()> &notImplemented);
+    QWidget *windowForCall(const QVariant &arguments) const;
+    void setKeepScreenOn(bool on);
+    void settingsWindow(QWidget *window);
+    void watchNetwork();
+
+    QPointer<MainWindow> _window;
+    QDBusConnection _sessionBus;
+    QDBusConnection _systemBus;
+    std::optional<HostChannel> _channel;
+    std::optional<uint> _inhibitCookie;
+    std::optional<QString> _lastPath;
+};
+
+} // namespace host
