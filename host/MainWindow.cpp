@@ -69,7 +69,9 @@ void MainWindow::setUpChannels(channels::BinaryMessenger *messenger)
     const QDBusConnection system = QDBusConnection::systemBus();
     HostTimers &timers = HostTimers::system();
 
-    (new WindowBridge(this, session, system, this))->setUp(messenger);
+    auto *window = new WindowBridge(this, session, system, this);
+    window->setUp(messenger);
+    window->watchNetwork();
     (new FilesBridge(this, this))->setUp(messenger);
     (new SecretClipboard(timers, this))->setUp(messenger);
     auto *ownerCheck = new OwnerCheck(system, this);

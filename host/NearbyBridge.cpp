@@ -101,10 +101,11 @@ void NearbyBridge::itemNew(const QDBusMessage &message)
         watcher->deleteLater();
         // (interface, protocol, name, type, domain, host, aprotocol, address, port, txt, flags)
         const QDBusMessage reply = watcher->reply();
-        if (generation != _scan.generation() || reply.type() != QDBusMessage::ReplyMessage) return;
         const QVariantList out = reply.arguments();
-        if (out.size() < 9) return;
-        _scan.add(out[2].toString(), out[5].toString(), int(out[8].toUInt()), type.startsWith(QLatin1String("_sftp")));
+        if (generation == _scan.generation() && reply.type() == QDBusMessage::ReplyMessage && out.size() >= 9)
+            _scan.add(out[2].toString(), out[5].toString(), int(out[8].toUInt()),
+                      type.startsWith(QLatin1String("_sftp")));
+        Q_EMIT resolutionDone();
     });
 }
 

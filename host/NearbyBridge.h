@@ -26,6 +26,10 @@ public:
     void setUp(channels::BinaryMessenger *messenger);
     void scan(double seconds, NearbyScan::Completion done);
 
+Q_SIGNALS:
+    // One announcement's resolution answered, taken or not.
+    void resolutionDone();
+
 private Q_SLOTS:
     void itemNew(const QDBusMessage &message);
 

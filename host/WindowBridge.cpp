@@ -74,7 +74,6 @@ void WindowBridge::setUp(channels::BinaryMessenger *messenger)
             call.method, call.arguments, [result](const QVariant &value) { result.success(value); },
             [result] { result.notImplemented(); });
     });
-    watchNetwork();
     // logind tells before sleep (true) and after waking (false).
     _systemBus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,

@@ -33,6 +33,8 @@ public:
     static void applyAppearance(QWidget *window);
     static QColor backgroundOf(bool dark);
 
+    // Follows the network's state through QNetworkInformation.
+    void watchNetwork();
     // A new network signature; the first is only remembered.
     void networkSeen(const QString &signature);
     bool keepsScreenOn() const { return _inhibitCookie.has_value(); }
@@ -46,7 +48,6 @@ private:
     QWidget *windowForCall(const QVariant &arguments) const;
     void setKeepScreenOn(bool on);
     void settingsWindow(QWidget *window);
-    void watchNetwork();
 
     QPointer<MainWindow> _window;
     QDBusConnection _sessionBus;
