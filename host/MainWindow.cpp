@@ -1,5 +1,6 @@
 #include "host/MainWindow.h"
 
+#include "app/kit/SystemAppearance.h"
 #include "host/AbsentServices.h"
 #include "host/AppLockBridge.h"
 #include "host/CrashBridge.h"
@@ -72,6 +73,7 @@ void MainWindow::setUpChannels(channels::BinaryMessenger *messenger)
     auto *window = new WindowBridge(this, session, system, this);
     window->setUp(messenger);
     window->watchNetwork();
+    window->followDesktop(new kit::SystemAppearance(session, this));
     (new FilesBridge(this, this))->setUp(messenger);
     (new SecretClipboard(timers, this))->setUp(messenger);
     auto *ownerCheck = new OwnerCheck(system, this);

@@ -1,6 +1,7 @@
 #include "host/WindowBridge.h"
 
 #include "app/channels/MethodChannel.h"
+#include "app/kit/SystemAppearance.h"
 #include "host/HostStore.h"
 #include "host/MainWindow.h"
 
@@ -51,11 +52,6 @@ public:
         return false;
     }
 };
-
-// The desktop's colour scheme decides a first start: the UI kit's portal reader in app/kit is
-// meant to be the one place that reads it, and this is its one call site in the host. Until
-// the kit has it, a first start is dark.
-bool desktopPrefersDark() { return true; }
 
 } // namespace
 
@@ -112,7 +108,7 @@ void WindowBridge::prepareForSleep(bool sleeping)
     if (!sleeping && _channel) _channel->send(QStringLiteral("networkChanged"));
 }
 
-bool WindowBridge::savedDark()
+bool WindowBridge::savedDark(std::optional<bool> desktopDark)
 {
     const QVariant stored = HostStore::settings()->value(kDarkKey);
     if (stored.isValid()) {
@@ -120,16 +116,30 @@ bool WindowBridge::savedDark()
         if (text == QLatin1String("true")) return true;
         if (text == QLatin1String("false")) return false;
     }
-    return desktopPrefersDark();
+    // Until the user chooses, the desktop's colour scheme decides; without one, dark.
+    return desktopDark.value_or(true);
+}
+
+void WindowBridge::followDesktop(const kit::SystemAppearance *desktop)
+{
+    if (!desktop) return;
+    auto apply = [desktop] {
+        if (HostStore::settings()->contains(kDarkKey) || !desktop->ready()) return;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isWindow()) applyAppearance(widget, desktop->dark());
+    };
+    connect(desktop, &kit::SystemAppearance::readyChanged, this, apply);
+    connect(desktop, &kit::SystemAppearance::brightnessChanged, this, apply);
+    apply();
 }
 
 QColor WindowBridge::backgroundOf(bool dark) { return dark ? QColor(35, 43, 52) : QColor(236, 232, 225); }
 
-void WindowBridge::applyAppearance(QWidget *window)
+void WindowBridge::applyAppearance(QWidget *window, std::optional<bool> desktopDark)
 {
     if (!window) return;
     QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, backgroundOf(savedDark()));
+    palette.setColor(QPalette::Window, backgroundOf(savedDark(desktopDark)));
     window->setPalette(palette);
     window->setAutoFillBackground(true);
 }

@@ -11,6 +11,10 @@
 
 class QWidget;
 
+namespace kit {
+class SystemAppearance;
+}
+
 namespace host {
 
 class MainWindow;
@@ -28,9 +32,12 @@ public:
 
     void setUp(channels::BinaryMessenger *messenger);
 
-    // The saved appearance: `WindowDark`, else the desktop's colour scheme.
-    static bool savedDark();
-    static void applyAppearance(QWidget *window);
+    // The saved appearance: `WindowDark` once the user chose, else the desktop's colour scheme
+    // (the UI kit's reader of the desktop portal), else dark.
+    static bool savedDark(std::optional<bool> desktopDark = std::nullopt);
+    static void applyAppearance(QWidget *window, std::optional<bool> desktopDark = std::nullopt);
+    // Windows follow the desktop's colour scheme until the user chooses an appearance.
+    void followDesktop(const kit::SystemAppearance *desktop);
     static QColor backgroundOf(bool dark);
 
     // Follows the network's state through QNetworkInformation.

@@ -2,6 +2,7 @@
 // session bus: polkit, logind, the screen saver, the notification server and Avahi. The
 // Secret Service is the private gnome-keyring that with-keyring.sh starts.
 
+#include "app/kit/SystemAppearance.h"
 #include "host/AppLockBridge.h"
 #include "host/HostTimers.h"
 #include "host/LoginItem.h"
@@ -169,6 +170,25 @@ TEST(WindowChannel, HoldsOneScreenSaverInhibitionAndTellsOfWaking)
                    {"org.freedesktop.login1.Manager", "PrepareForSleep", "b", QVariantList{false}});
     ASSERT_TRUE(end.waitForEvents(before + 1));
     EXPECT_EQ(end.events.last().method, "networkChanged");
+}
+
+TEST(WindowChannel, FollowsTheDesktopsColourSchemeUntilTheUserChooses)
+{
+    QTemporaryDir support;
+    qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+    MockService portal("org.freedesktop.portal.Desktop", kMocks + "/portal.py", R"({"scheme": 2})");
+    ASSERT_TRUE(portal.ready());
+    AppEnd end;
+    host::MainWindow window;
+    host::WindowBridge bridge(&window, session(), session());
+    bridge.setUp(&end.host);
+    kit::SystemAppearance desktop(session());
+    bridge.followDesktop(&desktop);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return desktop.ready(); }));
+    EXPECT_EQ(window.palette().color(QPalette::Window), host::WindowBridge::backgroundOf(false));
+    end.call("quorvane/window", "appearance", true);
+    EXPECT_EQ(window.palette().color(QPalette::Window), host::WindowBridge::backgroundOf(true));
+    qunsetenv("QUORVANE_APP_SUPPORT");
 }
 
 TEST(Notify, ShowsAnswersAndKeepsTextsPrivateWhileLocked)
