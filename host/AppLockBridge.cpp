@@ -61,13 +61,13 @@ void AppLockBridge::setUp(channels::BinaryMessenger *messenger)
             randombytes_buf(bytes.data(), size_t(bytes.size()));
             QString error;
             const auto status = key.store(bytes, &error);
+            if (status != AppLockKey::Status::Ok) {
+                sodium_memzero(bytes.data(), size_t(bytes.size()));
+                return result.error(QStringLiteral("keychain"), error);
+            }
+            // Answered as typed data (the answer is encoded at once); the host's copy is wiped.
+            result.success(bytes);
             sodium_memzero(bytes.data(), size_t(bytes.size()));
-            if (status != AppLockKey::Status::Ok) return result.error(QStringLiteral("keychain"), error);
-            // Answered as typed data; the host's copy is wiped.
-            QByteArray answer;
-            key.read(answer);
-            result.success(answer);
-            sodium_memzero(answer.data(), size_t(answer.size()));
             return;
         }
         if (method == QLatin1String("read")) {
