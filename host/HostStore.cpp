@@ -19,9 +19,11 @@ std::unique_ptr<QSettings> HostStore::settings()
     const QString folder = supportFolder();
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/host.ini");
-    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    if (QFile::exists(path)) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return settings;
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 } // namespace host
