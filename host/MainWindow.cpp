@@ -83,8 +83,10 @@ void MainWindow::setUpChannels(channels::BinaryMessenger *messenger)
     (new DictationBridge(nullptr, timers, this))->setUp(messenger);
     (new NotifyBridge(session, this))->setUp(messenger);
     (new NearbyBridge(system, timers, this))->setUp(messenger);
-    (new UpdatesBridge(QByteArray::fromBase64(QV_UPDATE_PUBLIC_KEY), QCoreApplication::applicationVersion(), this))
-        ->setUp(messenger);
+    auto *updates = new UpdatesBridge(QByteArray::fromBase64(QV_UPDATE_PUBLIC_KEY),
+                                      QCoreApplication::applicationVersion(), this);
+    updates->setUp(messenger);
+    updates->scheduleChecks();
     _links = new LinksBridge(this);
     _links->setUp(messenger);
     setUpPush(messenger);

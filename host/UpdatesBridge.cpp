@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
 namespace host {
 
@@ -64,9 +65,26 @@ void UpdatesBridge::setUp(channels::BinaryMessenger *messenger)
         });
 }
 
+void UpdatesBridge::scheduleChecks()
+{
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (automatic()) check();
+        timer->start(std::chrono::hours(24));
+    });
+    timer->start(std::chrono::minutes(1));
+}
+
 void UpdatesBridge::check()
 {
     if (_checking) return;
+    // A build without the feed's key could not trust any answer: nothing is fetched.
+    if (_publicKey.size() != 32) {
+        _lastError = QStringLiteral("no update key is configured in this build");
+        Q_EMIT checked();
+        return;
+    }
     _checking = true;
     const QUrl url = feedUrl(qEnvironmentVariable("QUORVANE_UPDATE_FEED"), QUrl(QString::fromLatin1(kDefaultFeed)));
     QNetworkRequest request(url);

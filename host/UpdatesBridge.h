@@ -27,6 +27,8 @@ public:
     // The feed to read: QUORVANE_UPDATE_FEED when it names a loopback host, else the default.
     static QUrl feedUrl(const QString &variable, const QUrl &configured);
     void check();
+    // While automatic checks are on: one a minute after start, then one a day.
+    void scheduleChecks();
     const QString &lastError() const { return _lastError; }
 
 Q_SIGNALS:
