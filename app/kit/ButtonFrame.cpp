@@ -3,6 +3,8 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/Motion.h"
 
+#include "app/kit/FocusHighlight.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -54,6 +56,7 @@ ButtonFrame::ButtonFrame(ButtonTone tone, Action onPressed, double height, QWidg
     connect(this, &QAbstractButton::pressed, this, &ButtonFrame::animateMotion);
     connect(this, &QAbstractButton::released, this, &ButtonFrame::animateMotion);
     refreshEnabled();
+    focusHighlightShown();
 }
 
 void ButtonFrame::setTone(ButtonTone tone)
@@ -141,7 +144,7 @@ void ButtonFrame::refreshEnabled()
 
 bool ButtonFrame::hovered() const { return isEnabled() && _hover; }
 bool ButtonFrame::pressed() const { return isEnabled() && isDown(); }
-bool ButtonFrame::focusShown() const { return isEnabled() && hasFocus() && _keyboardFocus; }
+bool ButtonFrame::focusShown() const { return isEnabled() && hasFocus() && focusHighlightShown(); }
 
 double ButtonFrame::cornerRadius() const { return _corners ? (*_corners)[0] : buttonRadiusFor(_height); }
 

@@ -6,6 +6,8 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 
+#include "app/kit/FocusHighlight.h"
+
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -29,7 +31,10 @@ HoverBox::HoverBox(Actions actions, QWidget *parent) : QWidget(parent), _actions
     setFocusPolicy(_actions.focusable && _actions.onTap ? Qt::StrongFocus : Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    focusHighlightShown();
 }
+
+bool HoverBox::focusShown() const { return hasFocus() && focusHighlightShown(); }
 
 void HoverBox::setContent(QWidget *content)
 {
@@ -118,7 +123,7 @@ void HoverBox::focusOutEvent(QFocusEvent *event)
 
 void HoverBox::paintEvent(QPaintEvent *)
 {
-    if (!_focusShown || !hasFocus()) return;
+    if (!hasFocus() || !focusHighlightShown()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(T::amberRing(), 2));

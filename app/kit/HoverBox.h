@@ -34,7 +34,7 @@ public:
     void setContent(QWidget *content);
     QWidget *content() const { return _content; }
     bool hovered() const { return _hovered; }
-    bool focusShown() const { return _focusShown; }
+    bool focusShown() const;
     // While the tablet layout is active a long press is a secondary tap.
     static void setTabletLayout(bool active);
 

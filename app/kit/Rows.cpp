@@ -9,6 +9,8 @@
 #include "data/vault/Identity.h"
 
 #include <QHBoxLayout>
+#include "app/kit/FocusHighlight.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -198,7 +200,7 @@ void Switch::paintEvent(QPaintEvent *)
     const bool enabled = isEnabled();
     const QRectF track = QRectF(rect()).adjusted(3, 3, -3, -3);
     const double r = track.height() / 2;
-    if (_focusShown && hasFocus()) {
+    if (hasFocus() && focusHighlightShown()) {
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(T::amberRing(), 0.9));
         p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), r + 2, r + 2);

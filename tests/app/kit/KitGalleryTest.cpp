@@ -288,7 +288,10 @@ TEST(KitGallery, RendersEveryControlInDarkAndLight)
         EXPECT_GE(contrast(T::danger(), T::field()), 4.5);
         EXPECT_GE(contrast(T::text(), T::amberWash()), 4.5);
         EXPECT_GE(contrast(T::textMuted(), kit_test::over(T::hover(), paper)), 4.5);
-        EXPECT_GE(contrast(T::onAccent(), mix(T::danger(), Qt::white, 0.2)), T::isLight() ? 4.5 : 3.0);
+        // The label sits mid-height, where a hovered danger fill is halfway between its colours.
+        EXPECT_GE(contrast(T::onAccent(), mix(mix(T::danger(), Qt::white, 0.2), mix(T::danger(), Qt::white, 0.06), 0.5)),
+                  4.5);
+        EXPECT_GE(contrast(T::onAccent(), mix(T::danger(), Qt::white, 0.12)), 4.5);
         EXPECT_GE(contrast(QColor::fromRgba(T::onAmber), QColor::fromRgba(T::amberHovered.bottom)), 4.5);
     }
     applyAppearance(Brightness::dark);

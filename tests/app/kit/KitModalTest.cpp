@@ -59,6 +59,18 @@ struct Stage : testing::Test {
         QWidget *target = QApplication::focusWidget();
         ASSERT_TRUE(target);
         QTest::keyClick(target, Qt::Key(k), mods);
+        settle();
+    }
+    void click(QWidget *w)
+    {
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w, Qt::LeftButton);
+        settle();
+    }
+    void clickBarrier()
+    {
+        QTest::mouseClick(host()->top()->layer(), Qt::LeftButton, {}, QPoint(5, 5));
+        settle();
     }
     void settle()
     {
@@ -162,7 +174,7 @@ TEST_F(Stage, FocusIsTrappedInTheTopSurface)
     otherOpener->setFocus(Qt::OtherFocusReason);
     EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == card);
     // A click on the window behind lands on the scrim, not on the opener.
-    QTest::mouseClick(host()->top()->layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickBarrier();
     EXPECT_TRUE(shown->done) << "a barrier click dismisses a dismissible dialog";
 }
 
@@ -178,16 +190,16 @@ TEST_F(Stage, EscapeAsksBeforeDiscardingUnsavedChanges)
     // Keep editing: the question goes, the form stays.
     auto *keep = inTop<ButtonFrame>(QStringLiteral("ask-cancel"));
     ASSERT_TRUE(keep);
-    QTest::mouseClick(keep, Qt::LeftButton);
+    click(keep);
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->done);
     EXPECT_EQ(host()->depth(), 1);
     // The barrier asks too; Discard closes the form with no value.
-    QTest::mouseClick(host()->top()->layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickBarrier();
     settle();
     auto *discard = inTop<ButtonFrame>(QStringLiteral("ask-accept"));
     ASSERT_TRUE(discard);
-    QTest::mouseClick(discard, Qt::LeftButton);
+    click(discard);
     ASSERT_TRUE(spinUntil([&] { return form->done; }));
     EXPECT_FALSE(*form->value);
     // Nothing unsaved: Escape closes at once.
@@ -204,7 +216,7 @@ TEST_F(Stage, NotDismissibleIgnoresEscapeAndBarrier)
     options.onEnter = [] { return QVariant(false); };
     auto pinned = run(openDialog(opener, plainCard(QStringLiteral("pinned")), options));
     key(Qt::Key_Escape);
-    QTest::mouseClick(host()->top()->layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickBarrier();
     EXPECT_FALSE(pinned->done);
     key(Qt::Key_Return);
     ASSERT_TRUE(pinned->done);
@@ -231,9 +243,9 @@ TEST_F(Stage, AskBeforeInputEnterCancelsAndConfirmAnswersTrue)
     auto again = run(dialogs::askBeforeInput(opener, QStringLiteral("Again?"), QStringLiteral("ls"), {},
                                              QStringLiteral("Run")));
     EXPECT_EQ(host()->depth(), 2);
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("guard-cancel")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("guard-cancel")));
     EXPECT_TRUE(again->done && !*again->value);
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("guard-accept")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("guard-accept")));
     ASSERT_TRUE(confirm->done);
     EXPECT_TRUE(*confirm->value);
 }
@@ -261,7 +273,7 @@ TEST_F(Stage, AskYesNoEnterAcceptsUnlessDangerous)
     auto second = run(dialogs::confirmRemove(opener, QStringLiteral("Remove host?"), QStringLiteral("web-1")));
     ASSERT_TRUE(spinUntil([&] { return second->done; }));
     EXPECT_FALSE(*second->value);
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("confirm-remove")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("confirm-remove")));
     ASSERT_TRUE(first->done);
     EXPECT_TRUE(*first->value);
 }
@@ -269,7 +281,7 @@ TEST_F(Stage, AskYesNoEnterAcceptsUnlessDangerous)
 TEST_F(Stage, AskNameAndTell)
 {
     auto unchanged = run(dialogs::askName(opener, QStringLiteral("Rename tab"), QStringLiteral("web")));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("ask-name-done")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("ask-name-done")));
     ASSERT_TRUE(unchanged->done);
     EXPECT_EQ(**unchanged->value, QStringLiteral("web"));
 
@@ -281,6 +293,7 @@ TEST_F(Stage, AskNameAndTell)
     QTest::keyClick(field->editor(), Qt::Key_Backspace);
     QTest::keyClicks(field->editor(), QStringLiteral("api \"blue\" -- 2"));
     QTest::keyClick(field->editor(), Qt::Key_Return);
+    settle();
     ASSERT_TRUE(typed->done);
     EXPECT_EQ(**typed->value, QStringLiteral("api \"blue\" -- 2"));
 
@@ -290,7 +303,7 @@ TEST_F(Stage, AskNameAndTell)
     EXPECT_FALSE(cancelled->value->has_value());
 
     auto told = run(dialogs::tell(opener, QStringLiteral("Exported"), QStringLiteral("The theme was saved.")));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("tell-ok")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("tell-ok")));
     EXPECT_TRUE(told->done);
 }
 
@@ -301,9 +314,9 @@ TEST_F(Stage, HostKeyQuestions)
     auto fresh = run(dialogs::askHostKey(opener, question, false, std::nullopt));
     EXPECT_EQ(inTop<KitLabel>(QStringLiteral("key-now"))->text(), question.fingerprint);
     key(Qt::Key_Escape);
-    QTest::mouseClick(host()->top()->layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickBarrier();
     EXPECT_FALSE(fresh->done) << "Escape and the barrier leave the question open";
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("key-trust")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("key-trust")));
     ASSERT_TRUE(spinUntil([&] { return fresh->done; }));
     EXPECT_TRUE(*fresh->value);
     EXPECT_EQ(host()->depth(), 0) << "a new key is not asked twice";
@@ -311,19 +324,19 @@ TEST_F(Stage, HostKeyQuestions)
     const dialogs::SavedKey saved{QStringLiteral("ssh-rsa"), QStringLiteral("SHA256:old")};
     auto changed = run(dialogs::askHostKey(opener, question, true, saved));
     EXPECT_TRUE(inTop(QStringLiteral("key-saved")));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("key-changed-accept")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("key-changed-accept")));
     settle();
     ASSERT_TRUE(inTop<QPlainTextEdit>(QStringLiteral("input-box")));
     EXPECT_TRUE(inTop<QPlainTextEdit>(QStringLiteral("input-box"))->toPlainText().contains(QStringLiteral("db.example.net:2222")));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("guard-accept")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("guard-accept")));
     ASSERT_TRUE(spinUntil([&] { return changed->done; }));
     EXPECT_TRUE(*changed->value);
 
     auto refused = run(dialogs::askHostKey(opener, question, true, std::nullopt));
     EXPECT_FALSE(inTop(QStringLiteral("key-saved")));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("key-changed-accept")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("key-changed-accept")));
     settle();
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("guard-cancel")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("guard-cancel")));
     ASSERT_TRUE(spinUntil([&] { return refused->done; }));
     EXPECT_FALSE(*refused->value);
 }
@@ -365,7 +378,7 @@ TEST_F(Stage, PromptsMoveOnEnterAndAnswerInOrder)
     auto closed = run(dialogs::askPrompts(opener, named));
     EXPECT_EQ(inTop<KitLabel>(QStringLiteral("prompt-title"))->text(), QStringLiteral("The server is asking"));
     EXPECT_EQ(inTop<KitLabel>(QStringLiteral("prompt-server-text"))->text(), QStringLiteral("Server text: “OTP”"));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("prompt-close")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("prompt-close")));
     ASSERT_TRUE(closed->done);
     EXPECT_FALSE(closed->value->has_value());
 }

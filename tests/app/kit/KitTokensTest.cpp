@@ -277,11 +277,12 @@ TEST(KitQrView, MatrixGeometryKeepsAFourModuleQuietZone)
     QrMatrixView view(m, 290);
     EXPECT_NEAR(view.cellSize(), 290.0 / (21 + 8), 1e-9);
     EXPECT_GE(view.margin(), 4 * view.cellSize() - 1e-9);
-    // A small code keeps the card's 6 % margin rather than growing past it.
+    // A large code keeps at least the card's 6 % margin, which is more than four modules then.
     m.size = 177;
     m.modules.assign(177 * 177, false);
     view.setMatrix(m);
-    EXPECT_NEAR(view.cellSize(), 290.0 / (177 + 8), 1e-9);
+    EXPECT_NEAR(view.cellSize(), 290.0 * 0.88 / 177, 1e-9);
+    EXPECT_GE(view.margin(), 4 * view.cellSize());
     // Adjacent dark modules leave no gap: a full matrix paints solid dark inside the zone.
     m.size = 21;
     m.modules.assign(21 * 21, true);
