@@ -323,7 +323,6 @@ void ButtonFrame::paintFrame(QPainter &painter, const QRectF &box) const
     };
 
     std::vector<Shadow> shadows;
-    if (focus) shadows.push_back(Shadow{withAlpha(T::amberRing(), 0.9), {}, 0, 2});
     QBrush fill;
     QColor border;
     QColor accent = _foreground.value_or(T::amberRing());
@@ -382,8 +381,12 @@ void ButtonFrame::paintFrame(QPainter &painter, const QRectF &box) const
         if (_corners) continue; // the halves of a split button carry no glow
         T::paintShadow(painter, box, radius, s);
     }
-    if (focus && _corners) {
-        painter.fillPath(outline(box.adjusted(-2, -2, 2, 2), 0), withAlpha(T::amberRing(), 0.9));
+    // The focus ring: 2 px outside the frame, drawn as a band so a clear fill shows no amber.
+    if (focus) {
+        QPainterPath ring = _corners ? cornersPath(box.adjusted(-2, -2, 2, 2), *_corners)
+                                     : T::shape(box.adjusted(-2, -2, 2, 2), radius + 2);
+        ring = ring.subtracted(outline(box, 0));
+        painter.fillPath(ring, withAlpha(T::amberRing(), 0.9));
     }
     const QPainterPath shape = outline(box, 0);
     painter.fillPath(shape, fill);

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -133,39 +134,40 @@ struct Gallery {
 
         grid->addWidget(sectionTitle(QStringLiteral("FIELDS  rest · focused · error · secret · disabled")));
         auto *fields = new QGridLayout;
+        fields->setAlignment(Qt::AlignTop);
         fields->setHorizontalSpacing(16);
         fields->setVerticalSpacing(6);
         Field::Options a;
         a.label = QStringLiteral("Host name");
         a.hint = QStringLiteral("server.example.com");
-        fields->addWidget(new Field(a), 0, 0);
+        fields->addWidget(new Field(a), 0, 0, Qt::AlignTop);
         Field::Options b;
         b.label = QStringLiteral("User");
         b.value = QStringLiteral("deploy");
         b.prefixIcon = AnyIcon::Source(QvGlyph::profile);
         focusedField = new Field(b);
-        fields->addWidget(focusedField, 0, 1);
+        fields->addWidget(focusedField, 0, 1, Qt::AlignTop);
         Field::Options c;
         c.label = QStringLiteral("Port");
         c.value = QStringLiteral("70000");
         c.error = QStringLiteral("Use a port from 1 to 65535.");
-        fields->addWidget(new Field(c), 1, 0);
+        fields->addWidget(new Field(c), 1, 0, Qt::AlignTop);
         Field::Options d;
         d.label = QStringLiteral("Password");
         d.value = QStringLiteral("correct horse");
         d.secret = true;
-        fields->addWidget(new Field(d), 1, 1);
+        fields->addWidget(new Field(d), 1, 1, Qt::AlignTop);
         Field::Options e;
         e.label = QStringLiteral("Key file (mono)");
         e.value = QStringLiteral("~/.ssh/id_ed25519");
         e.monospace = true;
         auto *disabled = new Field(e);
         disabled->editor()->setEnabled(false);
-        fields->addWidget(disabled, 2, 0);
+        fields->addWidget(disabled, 2, 0, Qt::AlignTop);
         fields->addWidget(new Choice(QStringLiteral("Terminal theme"), 2,
                                      {{1, QStringLiteral("Paper")}, {2, QStringLiteral("Harbour night")}},
                                      [](const QVariant &) {}),
-                          2, 1);
+                          2, 1, Qt::AlignTop);
         grid->addLayout(fields);
 
         grid->addWidget(sectionTitle(QStringLiteral("ROWS")));
@@ -173,6 +175,9 @@ struct Gallery {
         table->setSpacing(0);
         DenseRow::Options header;
         header.header = true;
+        auto *iconSlot = new QWidget;
+        iconSlot->setFixedSize(22, 22);
+        header.leading = iconSlot;
         table->addWidget(new DenseRow({{3, new HeaderText(QStringLiteral("Name"))}, {3, new HeaderText(QStringLiteral("Address"))},
                                        {2, new HeaderText(QStringLiteral("User"))}},
                                       header));
@@ -216,8 +221,11 @@ struct Gallery {
         progress->setFixedHeight(6);
         qtControls->addWidget(progress, 1);
         toggles->addLayout(qtControls);
-        toggles->addWidget(new DeskTileFooter(nullptr, QStringLiteral("Last used 2 days ago"), std::nullopt,
-                                              new DeskFooterAction(QStringLiteral("Connect"), [] {})));
+        toggles->addWidget(new DeskTileFooter(nullptr, QStringLiteral("Last used 2 days ago"), std::nullopt, nullptr));
+        auto *footerAction = new QHBoxLayout;
+        footerAction->addWidget(new DeskFooterAction(QStringLiteral("Show the 4 port rules"), [] {}));
+        footerAction->addStretch(1);
+        toggles->addLayout(footerAction);
         toggles->addWidget(new DeskPath(QStringLiteral("Servers"), QStringLiteral("Production"), [] {}));
         toggles->addStretch(1);
         lower->addLayout(toggles, 3);
@@ -271,7 +279,11 @@ TEST(KitGallery, RendersEveryControlInDarkAndLight)
         gallery.page.show();
         QApplication::setActiveWindow(&gallery.page);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery.page));
-        for (auto &f : gallery.after) f();
+        // Focus rings show after keyboard use, as on the desktop.
+        QKeyEvent keyUse(QEvent::KeyPress, Qt::Key_F24, Qt::NoModifier);
+        QApplication::sendEvent(&gallery.page, &keyUse);
+        // Run in reverse so the primary row's focused button ends up with the focus.
+        for (auto it = gallery.after.rbegin(); it != gallery.after.rend(); ++it) (*it)();
         QCoreApplication::processEvents();
         save(&gallery.page, QStringLiteral("kit-gallery-") + tag, 1);
         save(&gallery.page, QStringLiteral("kit-gallery-") + tag + QStringLiteral("@2x"), 2);
