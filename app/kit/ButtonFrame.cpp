@@ -151,10 +151,13 @@ double ButtonFrame::cornerRadius() const { return _corners ? (*_corners)[0] : bu
 QColor ButtonFrame::foregroundColour() const
 {
     switch (_tone) {
-    case ButtonTone::primary: return QColor::fromRgba(T::onAmber);
-    case ButtonTone::danger: return T::onAccent();
+    case ButtonTone::primary:
+        return QColor::fromRgba(T::onAmber);
+    case ButtonTone::danger:
+        return T::onAccent();
     case ButtonTone::secondary:
-    case ButtonTone::ghost: return _foreground.value_or(T::text());
+    case ButtonTone::ghost:
+        return _foreground.value_or(T::text());
     }
     return T::text();
 }
@@ -225,8 +228,8 @@ void ButtonFrame::focusOutEvent(QFocusEvent *event)
 void ButtonFrame::keyPressEvent(QKeyEvent *event)
 {
     // Return and Enter activate a focused button, as Space does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
-        && isEnabled()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        isEnabled()) {
         _keyboardFocus = true;
         animateClick();
         event->accept();
@@ -260,12 +263,13 @@ void ButtonFrame::animateMotion()
     }
     const double fromLift = _lift, fromScale = _scale;
     _motion->disconnect(this);
-    connect(_motion, &QVariantAnimation::valueChanged, this, [this, fromLift, fromScale, lift, scale](const QVariant &v) {
-        const double t = v.toDouble();
-        _lift = fromLift + (lift - fromLift) * t;
-        _scale = fromScale + (scale - fromScale) * t;
-        update();
-    });
+    connect(_motion, &QVariantAnimation::valueChanged, this,
+            [this, fromLift, fromScale, lift, scale](const QVariant &v) {
+                const double t = v.toDouble();
+                _lift = fromLift + (lift - fromLift) * t;
+                _scale = fromScale + (scale - fromScale) * t;
+                update();
+            });
     Motion::start(_motion, std::chrono::milliseconds(pressed() ? 90 : 150), Motion::easing());
 }
 
@@ -332,7 +336,9 @@ void ButtonFrame::paintFrame(QPainter &painter, const QRectF &box) const
         const AmberPair pair = down ? T::amberPressed : hover ? T::amberHovered : T::amberRest;
         QLinearGradient g = T::amberGradient(pair, down, h);
         // Buttons blend the highlight slightly faster than the theme's gradient.
-        g.setStops({{0, g.stops()[0].second}, {1 / h, g.stops()[0].second}, {std::min(1.6 / h, 1.0), QColor::fromRgba(pair.top)},
+        g.setStops({{0, g.stops()[0].second},
+                    {1 / h, g.stops()[0].second},
+                    {std::min(1.6 / h, 1.0), QColor::fromRgba(pair.top)},
                     {1, QColor::fromRgba(pair.bottom)}});
         fill = g;
         border = highContrast ? QColor::fromRgba(T::amberHighContrastEdge) : T::amberEdge();
@@ -439,8 +445,7 @@ void ButtonFrame::paintContent(QPainter &painter, const QRectF &box) const
 
 PrimaryButton::PrimaryButton(const QString &label, Action onPressed, QWidget *parent)
     : PrimaryButton(label, std::move(onPressed), std::nullopt, std::nullopt, 32, false, parent)
-{
-}
+{ }
 
 PrimaryButton::PrimaryButton(const QString &label, Action onPressed, std::optional<QColor> colour,
                              std::optional<AnyIcon::Source> icon, double height, bool expand, QWidget *parent)
@@ -462,8 +467,7 @@ ButtonTone FlatButton::toneFor(const Options &options)
 
 FlatButton::FlatButton(const QString &label, Action onPressed, QWidget *parent)
     : FlatButton(label, std::move(onPressed), Options{}, parent)
-{
-}
+{ }
 
 FlatButton::FlatButton(const QString &label, Action onPressed, const Options &options, QWidget *parent)
     : ButtonFrame(toneFor(options), std::move(onPressed), options.height, parent)

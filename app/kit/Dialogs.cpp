@@ -3,15 +3,15 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/IconFont.h"
-#include "app/kit/KitTexts.h"
 #include "app/kit/KitText.h"
+#include "app/kit/KitTexts.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QLocale>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -357,12 +357,13 @@ QCoro::Task<bool> askHostKey(QWidget *context, HostKeyAsk question, bool changed
     ModalOptions options;
     options.dismissible = false;
     options.guard = false;
-    const bool trusted = isTrue(co_await openDialog(context, fingerprintCard(texts, question, changed, saved, onHelp), options));
+    const bool trusted = isTrue(
+        co_await openDialog(context, fingerprintCard(texts, question, changed, saved, onHelp), options));
     if (!trusted) co_return false;
     if (!changed) co_return true;
     if (!guard) co_return false;
-    const QString sentence = texts.acceptSentenceStart + question.host + QLatin1Char(':')
-        + QString::number(question.port) + texts.acceptSentenceEnd;
+    const QString sentence = texts.acceptSentenceStart + question.host + QLatin1Char(':') +
+        QString::number(question.port) + texts.acceptSentenceEnd;
     co_return co_await askBeforeInput(guard, texts.acceptNewKeyTitle, sentence, {}, texts.acceptNewKey);
 }
 

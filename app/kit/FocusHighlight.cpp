@@ -26,8 +26,11 @@ protected:
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin: next = false; break;
-        default: break;
+        case QEvent::TouchBegin:
+            next = false;
+            break;
+        default:
+            break;
         }
         if (next != keyboard) {
             keyboard = next;

@@ -97,9 +97,9 @@ void HoverBox::mouseDoubleClickEvent(QMouseEvent *event)
 void HoverBox::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    if (focusPolicy() != Qt::NoFocus && _actions.onTap
-        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
-        && event->modifiers() == Qt::NoModifier) {
+    if (focusPolicy() != Qt::NoFocus && _actions.onTap &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        event->modifiers() == Qt::NoModifier) {
         _actions.onTap();
         event->accept();
         return;

@@ -68,8 +68,8 @@ class Choice final : public QWidget {
 public:
     using Option = std::pair<QVariant, QString>;
 
-    Choice(const QString &label, QVariant value, QList<Option> options,
-           std::function<void(const QVariant &)> onChanged, QWidget *parent = nullptr);
+    Choice(const QString &label, QVariant value, QList<Option> options, std::function<void(const QVariant &)> onChanged,
+           QWidget *parent = nullptr);
 
     QString shownText() const;
     void setValue(const QVariant &value);

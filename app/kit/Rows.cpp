@@ -8,8 +8,8 @@
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 
-#include <QHBoxLayout>
 #include "app/kit/FocusHighlight.h"
+#include <QHBoxLayout>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -103,7 +103,8 @@ CellText::CellText(const QString &text, int look, QWidget *parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
-HeaderText::HeaderText(const QString &text, QWidget *parent) : ElidedText(text, T::font(11.5, 500), &T::textMuted, parent)
+HeaderText::HeaderText(const QString &text, QWidget *parent)
+    : ElidedText(text, T::font(11.5, 500), &T::textMuted, parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
@@ -229,8 +230,8 @@ void Switch::mouseReleaseEvent(QMouseEvent *event)
 
 void Switch::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && _onChanged) {
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        _onChanged) {
         _onChanged(!_value);
         event->accept();
         return;

@@ -20,8 +20,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QKeyEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
@@ -93,42 +93,47 @@ struct Gallery {
         grid->setSpacing(10);
 
         grid->addWidget(sectionTitle(QStringLiteral("BUTTONS  rest · hover · pressed · focused · disabled · busy")));
-        grid->addWidget(buttonRow(QStringLiteral("Primary"),
-                                  [](bool on) {
-                                      return new PrimaryButton(QStringLiteral("Connect"), on ? ButtonFrame::Action([] {}) : nullptr);
-                                  },
-                                  after));
-        grid->addWidget(buttonRow(QStringLiteral("Danger"),
-                                  [](bool on) {
-                                      return new PrimaryButton(QStringLiteral("Remove"), on ? ButtonFrame::Action([] {}) : nullptr,
-                                                               T::danger());
-                                  },
-                                  after));
-        grid->addWidget(buttonRow(QStringLiteral("Secondary"),
-                                  [](bool on) {
-                                      FlatButton::Options o;
-                                      o.colour = T::line();
-                                      o.icon = AnyIcon::Source(QvGlyph::share);
-                                      return new FlatButton(QStringLiteral("Share"), on ? ButtonFrame::Action([] {}) : nullptr, o);
-                                  },
-                                  after));
-        grid->addWidget(buttonRow(QStringLiteral("Ghost"),
-                                  [](bool on) {
-                                      return new FlatButton(QStringLiteral("Later"), on ? ButtonFrame::Action([] {}) : nullptr);
-                                  },
-                                  after));
+        grid->addWidget(buttonRow(
+            QStringLiteral("Primary"),
+            [](bool on) {
+                return new PrimaryButton(QStringLiteral("Connect"), on ? ButtonFrame::Action([] {}) : nullptr);
+            },
+            after));
+        grid->addWidget(buttonRow(
+            QStringLiteral("Danger"),
+            [](bool on) {
+                return new PrimaryButton(QStringLiteral("Remove"), on ? ButtonFrame::Action([] {}) : nullptr,
+                                         T::danger());
+            },
+            after));
+        grid->addWidget(buttonRow(
+            QStringLiteral("Secondary"),
+            [](bool on) {
+                FlatButton::Options o;
+                o.colour = T::line();
+                o.icon = AnyIcon::Source(QvGlyph::share);
+                return new FlatButton(QStringLiteral("Share"), on ? ButtonFrame::Action([] {}) : nullptr, o);
+            },
+            after));
+        grid->addWidget(buttonRow(
+            QStringLiteral("Ghost"),
+            [](bool on) { return new FlatButton(QStringLiteral("Later"), on ? ButtonFrame::Action([] {}) : nullptr); },
+            after));
         auto *splitRow = new QHBoxLayout;
         splitRow->addSpacing(86);
-        splitRow->addWidget(new SplitButton(QStringLiteral("New server"), AnyIcon::Source(QvGlyph::add), [] {},
-                                            [](QWidget *) {}, QStringLiteral("More"), QStringLiteral("new-server-menu")));
+        splitRow->addWidget(new SplitButton(
+            QStringLiteral("New server"), AnyIcon::Source(QvGlyph::add), [] {}, [](QWidget *) {},
+            QStringLiteral("More"), QStringLiteral("new-server-menu")));
         FlatButton::Options compact;
         compact.height = 24;
         compact.colour = T::line();
-        splitRow->addWidget(new FlatButton(QStringLiteral("Compact 24"), [] {}, compact));
+        splitRow->addWidget(new FlatButton(
+            QStringLiteral("Compact 24"), [] {}, compact));
         FlatButton::Options amberFlat;
         amberFlat.colour = T::amber();
         amberFlat.height = 28;
-        splitRow->addWidget(new FlatButton(QStringLiteral("Amber 28"), [] {}, amberFlat));
+        splitRow->addWidget(new FlatButton(
+            QStringLiteral("Amber 28"), [] {}, amberFlat));
         splitRow->addStretch(1);
         grid->addLayout(splitRow);
 
@@ -178,13 +183,15 @@ struct Gallery {
         auto *iconSlot = new QWidget;
         iconSlot->setFixedSize(22, 22);
         header.leading = iconSlot;
-        table->addWidget(new DenseRow({{3, new HeaderText(QStringLiteral("Name"))}, {3, new HeaderText(QStringLiteral("Address"))},
+        table->addWidget(new DenseRow({{3, new HeaderText(QStringLiteral("Name"))},
+                                       {3, new HeaderText(QStringLiteral("Address"))},
                                        {2, new HeaderText(QStringLiteral("User"))}},
                                       header));
         const auto row = [](const QString &name, const QString &address, DenseRow::Options o) {
             auto *icon = new EntryIcon(AnyIcon::Source(QvGlyph::server));
             o.leading = icon;
-            return new DenseRow({{3, new CellText(name, CellText::strong)}, {3, new CellText(address, CellText::mono)},
+            return new DenseRow({{3, new CellText(name, CellText::strong)},
+                                 {3, new CellText(address, CellText::mono)},
                                  {2, new CellText(QStringLiteral("root"), CellText::muted)}},
                                 o);
         };
@@ -266,8 +273,9 @@ TEST(KitGallery, RendersEveryControlInDarkAndLight)
             for (uint32_t j = 0; j < 21; ++j) {
                 const bool finder = (i < 7 && j < 7) || (i < 7 && j > 13) || (i > 13 && j < 7);
                 const uint32_t fi = i > 13 ? i - 14 : i, fj = j > 13 ? j - 14 : j;
-                m.modules[i * 21 + j] = finder ? (fi == 0 || fi == 6 || fj == 0 || fj == 6 || (fi >= 2 && fi <= 4 && fj >= 2 && fj <= 4))
-                                               : ((i * 7 + j * 3) % 5 == 0);
+                m.modules[i * 21 + j] = finder
+                    ? (fi == 0 || fi == 6 || fj == 0 || fj == 6 || (fi >= 2 && fi <= 4 && fj >= 2 && fj <= 4))
+                    : ((i * 7 + j * 3) % 5 == 0);
             }
         return m;
     };
@@ -301,8 +309,9 @@ TEST(KitGallery, RendersEveryControlInDarkAndLight)
         EXPECT_GE(contrast(T::text(), T::amberWash()), 4.5);
         EXPECT_GE(contrast(T::textMuted(), kit_test::over(T::hover(), paper)), 4.5);
         // The label sits mid-height, where a hovered danger fill is halfway between its colours.
-        EXPECT_GE(contrast(T::onAccent(), mix(mix(T::danger(), Qt::white, 0.2), mix(T::danger(), Qt::white, 0.06), 0.5)),
-                  4.5);
+        EXPECT_GE(
+            contrast(T::onAccent(), mix(mix(T::danger(), Qt::white, 0.2), mix(T::danger(), Qt::white, 0.06), 0.5)),
+            4.5);
         EXPECT_GE(contrast(T::onAccent(), mix(T::danger(), Qt::white, 0.12)), 4.5);
         EXPECT_GE(contrast(QColor::fromRgba(T::onAmber), QColor::fromRgba(T::amberHovered.bottom)), 4.5);
     }
@@ -333,7 +342,9 @@ TEST(KitGallery, RendersDialogsInDarkAndLight)
         };
         dialogs::HostKeyAsk key{QStringLiteral("db.example.net"), 22, QStringLiteral("ssh-ed25519"),
                                 QStringLiteral("SHA256:4uSkcc2b3mJZ0u2nT5u7bE3lJZpG8c1PqT0r7xKx7pQ")};
-        dialogs::askHostKey(&window, key, true, dialogs::SavedKey{QStringLiteral("ssh-rsa"), QStringLiteral("SHA256:nQ1bX3Z8hK2mLq5rVt7wYz9aBcDeFgHiJkLmNoPqRsT")});
+        dialogs::askHostKey(&window, key, true,
+                            dialogs::SavedKey{QStringLiteral("ssh-rsa"),
+                                              QStringLiteral("SHA256:nQ1bX3Z8hK2mLq5rVt7wYz9aBcDeFgHiJkLmNoPqRsT")});
         shoot(QStringLiteral("host-key-changed"));
         dialogs::askBeforeInput(&window, QStringLiteral("Run on production?"),
                                 QStringLiteral("sudo systemctl restart nginx && journalctl -u nginx -n 50"),

@@ -7,6 +7,7 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Theme.h"
+#include "app/kit/Toast.h"
 
 #include "tests/support/AwaitTask.h"
 
@@ -234,14 +235,15 @@ TEST_F(Stage, AskBeforeInputEnterCancelsAndConfirmAnswersTrue)
 
     QString longInput;
     for (int i = 0; i < 40; ++i) longInput += QStringLiteral("echo line %1\n").arg(i);
-    auto confirm = run(dialogs::askBeforeInput(opener, QStringLiteral("Paste?"), longInput, {}, QStringLiteral("Paste")));
+    auto confirm = run(
+        dialogs::askBeforeInput(opener, QStringLiteral("Paste?"), longInput, {}, QStringLiteral("Paste")));
     auto *box = inTop<QPlainTextEdit>(QStringLiteral("input-box"));
     ASSERT_TRUE(box);
     EXPECT_LE(box->height(), 180);
     EXPECT_TRUE(box->verticalScrollBar()->maximum() > 0) << "a long input scrolls inside its box";
     // Not guarded: a second question from the same opener shows over the first.
-    auto again = run(dialogs::askBeforeInput(opener, QStringLiteral("Again?"), QStringLiteral("ls"), {},
-                                             QStringLiteral("Run")));
+    auto again = run(
+        dialogs::askBeforeInput(opener, QStringLiteral("Again?"), QStringLiteral("ls"), {}, QStringLiteral("Run")));
     EXPECT_EQ(host()->depth(), 2);
     click(inTop<ButtonFrame>(QStringLiteral("guard-cancel")));
     EXPECT_TRUE(again->done && !*again->value);
@@ -327,7 +329,9 @@ TEST_F(Stage, HostKeyQuestions)
     click(inTop<ButtonFrame>(QStringLiteral("key-changed-accept")));
     settle();
     ASSERT_TRUE(inTop<QPlainTextEdit>(QStringLiteral("input-box")));
-    EXPECT_TRUE(inTop<QPlainTextEdit>(QStringLiteral("input-box"))->toPlainText().contains(QStringLiteral("db.example.net:2222")));
+    EXPECT_TRUE(inTop<QPlainTextEdit>(QStringLiteral("input-box"))
+                    ->toPlainText()
+                    .contains(QStringLiteral("db.example.net:2222")));
     click(inTop<ButtonFrame>(QStringLiteral("guard-accept")));
     ASSERT_TRUE(spinUntil([&] { return changed->done; }));
     EXPECT_TRUE(*changed->value);
@@ -346,8 +350,8 @@ TEST_F(Stage, PromptsMoveOnEnterAndAnswerInOrder)
     dialogs::PromptAsk question;
     question.origin = QStringLiteral("bastion");
     question.viaJump = true;
-    question.prompts = {{QStringLiteral("Password:"), false}, {QStringLiteral("Code:"), true},
-                        {QStringLiteral("PIN:"), false}};
+    question.prompts = {
+        {QStringLiteral("Password:"), false}, {QStringLiteral("Code:"), true}, {QStringLiteral("PIN:"), false}};
     auto answers = run(dialogs::askPrompts(opener, question));
     EXPECT_EQ(inTop<KitLabel>(QStringLiteral("prompt-title"))->text(), QStringLiteral("Jump host bastion asks"));
     EXPECT_FALSE(inTop(QStringLiteral("prompt-server-text")));
@@ -397,4 +401,38 @@ TEST(KitArm, ArmsHalfASecondAfterShowing)
     EXPECT_TRUE(arm.armed());
     surface.hide();
     EXPECT_FALSE(arm.armed());
+}
+
+TEST_F(Stage, ToastsReplaceEachOtherAndLiveByTheirKind)
+{
+    EXPECT_EQ(Toast::lifeFor({}).count(), 1800);
+    ToastOptions withAction;
+    withAction.action = QStringLiteral("Undo");
+    EXPECT_EQ(Toast::lifeFor(withAction).count(), 4500);
+    ToastOptions given;
+    given.life = std::chrono::milliseconds(30);
+    EXPECT_EQ(Toast::lifeFor(given).count(), 30);
+
+    QPointer<Toast> first = showToast(opener, QStringLiteral("Copied"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->geometry().bottom() + 1, window.height() - 70);
+    int undone = 0;
+    withAction.actionKey = QStringLiteral("toast-undo");
+    withAction.onAction = [&undone] { ++undone; };
+    QPointer<Toast> second = showToast(opener, QStringLiteral("Host removed"), withAction);
+    EXPECT_FALSE(first) << "a new toast replaces the old one at once";
+    EXPECT_EQ(Toast::current(), second);
+    click(second->findChild<ButtonFrame *>(QStringLiteral("toast-undo")));
+    EXPECT_EQ(undone, 1);
+    // Deleted later: outside a running event loop the test hands the deferred deletions over.
+    const auto gone = [](const QPointer<Toast> &toast) {
+        return [&toast] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !toast;
+        };
+    };
+    ASSERT_TRUE(spinUntil(gone(second)));
+    QPointer<Toast> brief = showToast(opener, QStringLiteral("Saved"), given);
+    ASSERT_TRUE(spinUntil(gone(brief), 3000)) << "a toast removes itself after its life";
+    EXPECT_FALSE(Toast::current());
 }
