@@ -3,6 +3,8 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/Motion.h"
 
+#include "app/kit/FocusHighlight.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -54,6 +56,7 @@ ButtonFrame::ButtonFrame(ButtonTone tone, Action onPressed, double height, QWidg
     connect(this, &QAbstractButton::pressed, this, &ButtonFrame::animateMotion);
     connect(this, &QAbstractButton::released, this, &ButtonFrame::animateMotion);
     refreshEnabled();
+    focusHighlightShown();
 }
 
 void ButtonFrame::setTone(ButtonTone tone)
@@ -141,17 +144,20 @@ void ButtonFrame::refreshEnabled()
 
 bool ButtonFrame::hovered() const { return isEnabled() && _hover; }
 bool ButtonFrame::pressed() const { return isEnabled() && isDown(); }
-bool ButtonFrame::focusShown() const { return isEnabled() && hasFocus() && _keyboardFocus; }
+bool ButtonFrame::focusShown() const { return isEnabled() && hasFocus() && focusHighlightShown(); }
 
 double ButtonFrame::cornerRadius() const { return _corners ? (*_corners)[0] : buttonRadiusFor(_height); }
 
 QColor ButtonFrame::foregroundColour() const
 {
     switch (_tone) {
-    case ButtonTone::primary: return QColor::fromRgba(T::onAmber);
-    case ButtonTone::danger: return T::onAccent();
+    case ButtonTone::primary:
+        return QColor::fromRgba(T::onAmber);
+    case ButtonTone::danger:
+        return T::onAccent();
     case ButtonTone::secondary:
-    case ButtonTone::ghost: return _foreground.value_or(T::text());
+    case ButtonTone::ghost:
+        return _foreground.value_or(T::text());
     }
     return T::text();
 }
@@ -222,8 +228,8 @@ void ButtonFrame::focusOutEvent(QFocusEvent *event)
 void ButtonFrame::keyPressEvent(QKeyEvent *event)
 {
     // Return and Enter activate a focused button, as Space does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
-        && isEnabled()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        isEnabled()) {
         _keyboardFocus = true;
         animateClick();
         event->accept();
@@ -257,12 +263,13 @@ void ButtonFrame::animateMotion()
     }
     const double fromLift = _lift, fromScale = _scale;
     _motion->disconnect(this);
-    connect(_motion, &QVariantAnimation::valueChanged, this, [this, fromLift, fromScale, lift, scale](const QVariant &v) {
-        const double t = v.toDouble();
-        _lift = fromLift + (lift - fromLift) * t;
-        _scale = fromScale + (scale - fromScale) * t;
-        update();
-    });
+    connect(_motion, &QVariantAnimation::valueChanged, this,
+            [this, fromLift, fromScale, lift, scale](const QVariant &v) {
+                const double t = v.toDouble();
+                _lift = fromLift + (lift - fromLift) * t;
+                _scale = fromScale + (scale - fromScale) * t;
+                update();
+            });
     Motion::start(_motion, std::chrono::milliseconds(pressed() ? 90 : 150), Motion::easing());
 }
 
@@ -320,7 +327,6 @@ void ButtonFrame::paintFrame(QPainter &painter, const QRectF &box) const
     };
 
     std::vector<Shadow> shadows;
-    if (focus) shadows.push_back(Shadow{withAlpha(T::amberRing(), 0.9), {}, 0, 2});
     QBrush fill;
     QColor border;
     QColor accent = _foreground.value_or(T::amberRing());
@@ -330,7 +336,9 @@ void ButtonFrame::paintFrame(QPainter &painter, const QRectF &box) const
         const AmberPair pair = down ? T::amberPressed : hover ? T::amberHovered : T::amberRest;
         QLinearGradient g = T::amberGradient(pair, down, h);
         // Buttons blend the highlight slightly faster than the theme's gradient.
-        g.setStops({{0, g.stops()[0].second}, {1 / h, g.stops()[0].second}, {std::min(1.6 / h, 1.0), QColor::fromRgba(pair.top)},
+        g.setStops({{0, g.stops()[0].second},
+                    {1 / h, g.stops()[0].second},
+                    {std::min(1.6 / h, 1.0), QColor::fromRgba(pair.top)},
                     {1, QColor::fromRgba(pair.bottom)}});
         fill = g;
         border = highContrast ? QColor::fromRgba(T::amberHighContrastEdge) : T::amberEdge();
@@ -379,8 +387,12 @@ void ButtonFrame::paintFrame(QPainter &painter, const QRectF &box) const
         if (_corners) continue; // the halves of a split button carry no glow
         T::paintShadow(painter, box, radius, s);
     }
-    if (focus && _corners) {
-        painter.fillPath(outline(box.adjusted(-2, -2, 2, 2), 0), withAlpha(T::amberRing(), 0.9));
+    // The focus ring: 2 px outside the frame, drawn as a band so a clear fill shows no amber.
+    if (focus) {
+        QPainterPath ring = _corners ? cornersPath(box.adjusted(-2, -2, 2, 2), *_corners)
+                                     : T::shape(box.adjusted(-2, -2, 2, 2), radius + 2);
+        ring = ring.subtracted(outline(box, 0));
+        painter.fillPath(ring, withAlpha(T::amberRing(), 0.9));
     }
     const QPainterPath shape = outline(box, 0);
     painter.fillPath(shape, fill);
@@ -433,8 +445,7 @@ void ButtonFrame::paintContent(QPainter &painter, const QRectF &box) const
 
 PrimaryButton::PrimaryButton(const QString &label, Action onPressed, QWidget *parent)
     : PrimaryButton(label, std::move(onPressed), std::nullopt, std::nullopt, 32, false, parent)
-{
-}
+{ }
 
 PrimaryButton::PrimaryButton(const QString &label, Action onPressed, std::optional<QColor> colour,
                              std::optional<AnyIcon::Source> icon, double height, bool expand, QWidget *parent)
@@ -456,8 +467,7 @@ ButtonTone FlatButton::toneFor(const Options &options)
 
 FlatButton::FlatButton(const QString &label, Action onPressed, QWidget *parent)
     : FlatButton(label, std::move(onPressed), Options{}, parent)
-{
-}
+{ }
 
 FlatButton::FlatButton(const QString &label, Action onPressed, const Options &options, QWidget *parent)
     : ButtonFrame(toneFor(options), std::move(onPressed), options.height, parent)

@@ -38,10 +38,7 @@ bool deskMatches(const QString &query, const std::vector<std::optional<QString>>
     return std::all_of(words.begin(), words.end(), [&joined](const QString &w) { return joined.contains(w); });
 }
 
-double deskTileHeight(double textScale)
-{
-    return std::clamp(92.0 * (1 + 1.5 * (textScale - 1)), 92.0, 202.4);
-}
+double deskTileHeight(double textScale) { return std::clamp(92.0 * (1 + 1.5 * (textScale - 1)), 92.0, 202.4); }
 
 int deskTileColumns(double width) { return std::clamp(int((width + 12) / (272 + 12)), 1, 8); }
 
@@ -196,9 +193,7 @@ DeskFooterAction::DeskFooterAction(const QString &text, std::function<void()> on
     l->setContentsMargins(4, 4, 4, 4);
     l->addWidget(label);
     setContent(box);
-    connect(this, &HoverBox::hoveredChanged, label, [label](bool hovered) {
-        label->setUnderline(hovered);
-    });
+    connect(this, &HoverBox::hoveredChanged, label, [label](bool hovered) { label->setUnderline(hovered); });
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
@@ -379,8 +374,8 @@ namespace {
 bool isTextInput(QWidget *w)
 {
     for (; w; w = w->parentWidget())
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
-            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w))
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
+            qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w))
             return true;
     return false;
 }

@@ -3,15 +3,15 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/IconFont.h"
-#include "app/kit/KitTexts.h"
 #include "app/kit/KitText.h"
+#include "app/kit/KitTexts.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QLocale>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -102,10 +102,28 @@ QWidget *column(int width, QVBoxLayout **layout)
     return box;
 }
 
+// The rounded ink panel behind a code block.
+class InkPanel final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(T::shape(QRectF(rect()), 6), T::ink());
+    }
+};
+
 // A code block on ink: selectable, scrolling inside its 180 px when longer.
 QWidget *codeBox(const QString &input, int width)
 {
-    auto *box = new QPlainTextEdit;
+    auto *panel = new InkPanel;
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto *box = new QPlainTextEdit(panel);
+    panelLayout->addWidget(box);
     box->setObjectName(QStringLiteral("input-box"));
     box->setReadOnly(true);
     box->setPlainText(input);
@@ -115,19 +133,20 @@ QWidget *codeBox(const QString &input, int width)
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->document()->setDocumentMargin(10);
     QPalette p = box->palette();
-    p.setColor(QPalette::Base, T::ink());
+    p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Text, T::inkText());
     p.setColor(QPalette::Highlight, withAlpha(T::amber(), 0.33));
     p.setColor(QPalette::HighlightedText, T::inkText());
     box->setPalette(p);
-    box->setStyleSheet(QStringLiteral("QPlainTextEdit { border-radius: 6px; }"));
+    box->viewport()->setAutoFillBackground(false);
     box->setFocusPolicy(Qt::ClickFocus);
     // As tall as the text needs, at most 180.
     const QFontMetrics fm(box->font());
     const int lines = std::max(1, int(box->document()->size().height()));
     const int needed = lines * fm.lineSpacing() + 20 + 4;
     box->setFixedHeight(std::min(180, needed));
-    return box;
+    panel->setFixedSize(width, box->height());
+    return panel;
 }
 
 bool isTrue(const std::optional<QVariant> &answer) { return answer && answer->toBool(); }
@@ -135,10 +154,12 @@ bool isTrue(const std::optional<QVariant> &answer) { return answer && answer->to
 // A quiet button in the danger colour: the risky choice that is not the default-looking one.
 FlatButton::Options dangerFlat()
 {
+    // A danger-tinted fill with danger text: the plain danger fill behind body text would not be
+    // readable in either palette.
     FlatButton::Options look;
-    look.colour = T::danger();
+    look.colour = T::palette().tone(T::danger());
     look.foreground = T::danger();
-    look.tone = ButtonTone::ghost;
+    look.tone = ButtonTone::secondary;
     return look;
 }
 
@@ -336,12 +357,13 @@ QCoro::Task<bool> askHostKey(QWidget *context, HostKeyAsk question, bool changed
     ModalOptions options;
     options.dismissible = false;
     options.guard = false;
-    const bool trusted = isTrue(co_await openDialog(context, fingerprintCard(texts, question, changed, saved, onHelp), options));
+    const bool trusted = isTrue(
+        co_await openDialog(context, fingerprintCard(texts, question, changed, saved, onHelp), options));
     if (!trusted) co_return false;
     if (!changed) co_return true;
     if (!guard) co_return false;
-    const QString sentence = texts.acceptSentenceStart + question.host + QLatin1Char(':')
-        + QString::number(question.port) + texts.acceptSentenceEnd;
+    const QString sentence = texts.acceptSentenceStart + question.host + QLatin1Char(':') +
+        QString::number(question.port) + texts.acceptSentenceEnd;
     co_return co_await askBeforeInput(guard, texts.acceptNewKeyTitle, sentence, {}, texts.acceptNewKey);
 }
 

@@ -21,7 +21,8 @@ class DialogCard final : public QWidget {
     Q_OBJECT
 
 public:
-    DialogCard(const QString &title, QWidget *content, const std::vector<QWidget *> &actions, QWidget *parent = nullptr);
+    DialogCard(const QString &title, QWidget *content, const std::vector<QWidget *> &actions,
+               QWidget *parent = nullptr);
 
     KitLabel *title() const { return _title; }
 

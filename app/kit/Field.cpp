@@ -246,7 +246,9 @@ Field::Field(const Options &options, QWidget *parent)
         if (now == _edit) revealSaved();
         box->update();
     });
-    if (options.autofocus) QMetaObject::invokeMethod(_edit, [edit = _edit] { edit->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    if (options.autofocus)
+        QMetaObject::invokeMethod(
+            _edit, [edit = _edit] { edit->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 Field::~Field()

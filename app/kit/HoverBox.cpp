@@ -6,6 +6,8 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 
+#include "app/kit/FocusHighlight.h"
+
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -29,7 +31,10 @@ HoverBox::HoverBox(Actions actions, QWidget *parent) : QWidget(parent), _actions
     setFocusPolicy(_actions.focusable && _actions.onTap ? Qt::StrongFocus : Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    focusHighlightShown();
 }
+
+bool HoverBox::focusShown() const { return hasFocus() && focusHighlightShown(); }
 
 void HoverBox::setContent(QWidget *content)
 {
@@ -92,9 +97,9 @@ void HoverBox::mouseDoubleClickEvent(QMouseEvent *event)
 void HoverBox::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    if (focusPolicy() != Qt::NoFocus && _actions.onTap
-        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
-        && event->modifiers() == Qt::NoModifier) {
+    if (focusPolicy() != Qt::NoFocus && _actions.onTap &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        event->modifiers() == Qt::NoModifier) {
         _actions.onTap();
         event->accept();
         return;
@@ -118,7 +123,7 @@ void HoverBox::focusOutEvent(QFocusEvent *event)
 
 void HoverBox::paintEvent(QPaintEvent *)
 {
-    if (!_focusShown || !hasFocus()) return;
+    if (!hasFocus() || !focusHighlightShown()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(T::amberRing(), 2));

@@ -34,7 +34,7 @@ public:
     void setContent(QWidget *content);
     QWidget *content() const { return _content; }
     bool hovered() const { return _hovered; }
-    bool focusShown() const { return _focusShown; }
+    bool focusShown() const;
     // While the tablet layout is active a long press is a secondary tap.
     static void setTabletLayout(bool active);
 
@@ -68,8 +68,8 @@ class Choice final : public QWidget {
 public:
     using Option = std::pair<QVariant, QString>;
 
-    Choice(const QString &label, QVariant value, QList<Option> options,
-           std::function<void(const QVariant &)> onChanged, QWidget *parent = nullptr);
+    Choice(const QString &label, QVariant value, QList<Option> options, std::function<void(const QVariant &)> onChanged,
+           QWidget *parent = nullptr);
 
     QString shownText() const;
     void setValue(const QVariant &value);

@@ -49,10 +49,7 @@ void ElidedText::setBottomGap(int gap)
     updateGeometry();
 }
 
-QString ElidedText::shownText() const
-{
-    return QFontMetricsF(_font).elidedText(_text, Qt::ElideRight, width() + 0.5);
-}
+QString ElidedText::shownText() const { return QFontMetricsF(_font).elidedText(_text, Qt::ElideRight, width() + 0.5); }
 
 QSize ElidedText::sizeHint() const
 {

@@ -63,8 +63,8 @@ QCoro::Task<void> ModalRoute::askBeforeDiscarding()
     QPointer<ModalRoute> self(this);
     QPointer<QWidget> content = _content;
     const KitTexts &texts = KitTexts::of(content);
-    const bool discard = co_await dialogs::askYesNo(content, texts.discardTitle, texts.discardMessage,
-                                                    texts.discard, dialogs::Danger::yes);
+    const bool discard = co_await dialogs::askYesNo(content, texts.discardTitle, texts.discardMessage, texts.discard,
+                                                    dialogs::Danger::yes);
     if (!self) co_return;
     _asking = false;
     if (discard) dismiss();
@@ -295,8 +295,8 @@ bool ModalHost::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && top()) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *target = qobject_cast<QWidget *>(watched);
-        if (target && target->window() == _window && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        if (target && target->window() == _window && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return moveFocus(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
     }
     return QWidget::eventFilter(watched, event);

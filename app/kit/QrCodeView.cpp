@@ -1,7 +1,7 @@
 #include "app/kit/QrCodeView.h"
 
-#include "app/kit/IconFont.h"
 #include "app/kit/AnyIcon.h"
+#include "app/kit/IconFont.h"
 #include "app/kit/KitTexts.h"
 #include "app/kit/T.h"
 
@@ -114,7 +114,8 @@ void QrCodeView::paintEvent(QPaintEvent *)
     const QRectF box(0.5, 0.5, _side - 1, _side - 1);
     T::paintSurface(p, box, Surface::plain(10, T::line(), 1, T::sheet()));
     const double icon = 22;
-    AnyIcon::paint(p, icons::errorOutline, QRectF(_side / 2 - icon / 2, _side * 0.3 - icon / 2, icon, icon), T::danger());
+    AnyIcon::paint(p, icons::errorOutline, QRectF(_side / 2 - icon / 2, _side * 0.3 - icon / 2, icon, icon),
+                   T::danger());
     const QRectF textBox = box.adjusted(14, _side * 0.3 + icon / 2 + 8, -14, -10);
     p.setPen(T::text());
     p.setFont(T::font(13, 600));
@@ -146,8 +147,8 @@ QStringList graphemes(const QString &text)
 
 bool isJoiner(const QString &cluster)
 {
-    return cluster == QLatin1String(".") || cluster == QLatin1String("_") || cluster == QLatin1String("+")
-        || cluster == QLatin1String("-");
+    return cluster == QLatin1String(".") || cluster == QLatin1String("_") || cluster == QLatin1String("+") ||
+        cluster == QLatin1String("-");
 }
 } // namespace
 

@@ -8,7 +8,9 @@
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 
+#include "app/kit/FocusHighlight.h"
 #include <QHBoxLayout>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,7 +103,8 @@ CellText::CellText(const QString &text, int look, QWidget *parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
-HeaderText::HeaderText(const QString &text, QWidget *parent) : ElidedText(text, T::font(11.5, 500), &T::textMuted, parent)
+HeaderText::HeaderText(const QString &text, QWidget *parent)
+    : ElidedText(text, T::font(11.5, 500), &T::textMuted, parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
@@ -198,7 +201,7 @@ void Switch::paintEvent(QPaintEvent *)
     const bool enabled = isEnabled();
     const QRectF track = QRectF(rect()).adjusted(3, 3, -3, -3);
     const double r = track.height() / 2;
-    if (_focusShown && hasFocus()) {
+    if (hasFocus() && focusHighlightShown()) {
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(T::amberRing(), 0.9));
         p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), r + 2, r + 2);
@@ -227,8 +230,8 @@ void Switch::mouseReleaseEvent(QMouseEvent *event)
 
 void Switch::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && _onChanged) {
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        _onChanged) {
         _onChanged(!_value);
         event->accept();
         return;

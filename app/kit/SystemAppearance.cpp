@@ -21,8 +21,8 @@ const QString animationsKey = QStringLiteral("enable-animations");
 // The portal's older Read wraps the value in a second variant; ReadOne does not.
 QVariant unwrap(QVariant value)
 {
-    for (int depth = 0; depth < 4 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>();
-         ++depth)
+    for (int depth = 0;
+         depth < 4 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
         value = value.value<QDBusVariant>().variant();
     return value;
 }
@@ -68,8 +68,8 @@ void SystemAppearance::read(const QString &ns, const QString &key)
                     const QDBusMessage reply = w->reply();
                     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
                         take(ns, key, reply.arguments().constFirst());
-                    } else if (method == QLatin1String("ReadOne")
-                               && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+                    } else if (method == QLatin1String("ReadOne") &&
+                               reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
                         self(QStringLiteral("Read"), self);
                         return;
                     }

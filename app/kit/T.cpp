@@ -10,25 +10,32 @@ namespace kit {
 QString toString(ButtonTone tone)
 {
     switch (tone) {
-    case ButtonTone::primary: return QStringLiteral("ButtonTone.primary");
-    case ButtonTone::secondary: return QStringLiteral("ButtonTone.secondary");
-    case ButtonTone::ghost: return QStringLiteral("ButtonTone.ghost");
-    case ButtonTone::danger: return QStringLiteral("ButtonTone.danger");
+    case ButtonTone::primary:
+        return QStringLiteral("ButtonTone.primary");
+    case ButtonTone::secondary:
+        return QStringLiteral("ButtonTone.secondary");
+    case ButtonTone::ghost:
+        return QStringLiteral("ButtonTone.ghost");
+    case ButtonTone::danger:
+        return QStringLiteral("ButtonTone.danger");
     }
     return {};
 }
 
+// clang-format off
+// The roles in the palette's order, six to a line: ink, surfaces, text, accent and overlays,
+// states, edges.
 const Palette &Palette::dark()
 {
     static const Palette palette{
         Brightness::dark,
-        0xFF232B34, 0xFF2D3640, 0xFF343E49, 0xFFDFE5EA, 0xFFB3BEC8, 0xFFF2F5F7, // ink
-        0xFF1F262E, 0xFF252D36, 0xFF2A333D, 0xFF1B2128, 0xFF343E49, 0xFF4A5662, // surfaces
-        0xFFE3E8EC, 0xFFB8C2CB, 0xFF9DABB6,                                     // text
-        0xFFDCB57A, 0xFF2F3741, 0xFF241A0C, 0x0DFFF4E6, 0x99121110, 0x99000000, // accent, overlays
-        0xFFE6A58F, 0xFF9DB8D6, 0xFF9FCAA8, 0xFFD9C588, 0xFFE3928F, 0xFF9FCAA8, // states
+        0xFF232B34, 0xFF2D3640, 0xFF343E49, 0xFFDFE5EA, 0xFFB3BEC8, 0xFFF2F5F7,
+        0xFF1F262E, 0xFF252D36, 0xFF2A333D, 0xFF1B2128, 0xFF343E49, 0xFF4A5662,
+        0xFFE3E8EC, 0xFFB8C2CB, 0xFF9DABB6,
+        0xFFDCB57A, 0xFF2F3741, 0xFF241A0C, 0x0DFFF4E6, 0x99121110, 0x99000000,
+        0xFFE6A58F, 0xFF9DB8D6, 0xFF9FCAA8, 0xFFD9C588, 0xFFE3928F, 0xFF9FCAA8,
         0xFF9DB8D6, 0xFF8FC4C0, 0xFFB5A8DC, 0xFFA7B3BE, 0xFF4A5662, 0xFF9A4743,
-        0x40F5DCB0, 0xFFDCB57A, 0x52ECCA92, 0x33FFFFFF, 0x24E3E8EC, 0x1FE3E8EC, // edges
+        0x40F5DCB0, 0xFFDCB57A, 0x52ECCA92, 0x33FFFFFF, 0x24E3E8EC, 0x1FE3E8EC,
     };
     return palette;
 }
@@ -37,16 +44,17 @@ const Palette &Palette::light()
 {
     static const Palette palette{
         Brightness::light,
-        0xFFECE8E1, 0xFFE3DED5, 0xFFDED8CE, 0xFF2A2622, 0xFF4D463F, 0xFF1D1A17, // ink
-        0xFFF2EFE9, 0xFFFAF8F4, 0xFFFDFCF9, 0xFFF6F3EE, 0xFFE3DED5, 0xFFC8C1B5, // surfaces
-        0xFF2A2622, 0xFF524B44, 0xFF645C54,                                     // text
-        0xFF7D551E, 0xFFF1E5CF, 0xFFFFFFFF, 0x0F2A2622, 0x592A2622, 0x2E2A2622, // accent, overlays
-        0xFF944639, 0xFF3C6086, 0xFF38664A, 0xFF74591B, 0xFF963C40, 0xFF38664A, // states
+        0xFFECE8E1, 0xFFE3DED5, 0xFFDED8CE, 0xFF2A2622, 0xFF4D463F, 0xFF1D1A17,
+        0xFFF2EFE9, 0xFFFAF8F4, 0xFFFDFCF9, 0xFFF6F3EE, 0xFFE3DED5, 0xFFC8C1B5,
+        0xFF2A2622, 0xFF524B44, 0xFF645C54,
+        0xFF7D551E, 0xFFF1E5CF, 0xFFFFFFFF, 0x0F2A2622, 0x592A2622, 0x2E2A2622,
+        0xFF944639, 0xFF3C6086, 0xFF38664A, 0xFF74591B, 0xFF963C40, 0xFF38664A,
         0xFF3C6086, 0xFF2F6766, 0xFF5D5190, 0xFF5D5750, 0xFF6E665D, 0xFFA5463F,
-        0x47B8893F, 0xFF9C7034, 0x80DDB273, 0x1A2A2622, 0x142A2622, 0x142A2622, // edges
+        0x47B8893F, 0xFF9C7034, 0x80DDB273, 0x1A2A2622, 0x142A2622, 0x142A2622,
     };
     return palette;
 }
+// clang-format on
 
 QColor Palette::tone(const QColor &colour) const
 {
@@ -174,8 +182,8 @@ void T::paintShadow(QPainter &painter, const QRectF &rect, double radius, const 
     if (shadow.colour.alpha() == 0) return;
     painter.save();
     painter.setPen(Qt::NoPen);
-    const QRectF base = rect.translated(shadow.offset).adjusted(-shadow.spread, -shadow.spread, shadow.spread,
-                                                                 shadow.spread);
+    const QRectF base =
+        rect.translated(shadow.offset).adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread);
     if (shadow.blur <= 0.5) {
         painter.setBrush(shadow.colour);
         painter.drawPath(shape(base, radius + shadow.spread));

@@ -74,8 +74,8 @@ void KitStyle::polish(QWidget *widget)
         widget->setAttribute(Qt::WA_TranslucentBackground);
         widget->setWindowFlag(Qt::FramelessWindowHint);
     }
-    if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
-        || qobject_cast<QLineEdit *>(widget))
+    if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget) ||
+        qobject_cast<QLineEdit *>(widget))
         widget->setAttribute(Qt::WA_Hover);
 }
 
@@ -85,31 +85,47 @@ int KitStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
                         QStyleHintReturn *returnData) const
 {
     switch (hint) {
-    case SH_ToolTip_WakeUpDelay: return 500;
-    case SH_LineEdit_PasswordCharacter: return 0x2022;
-    case SH_Menu_Scrollable: return 1;
-    case SH_ScrollBar_Transient: return 0;
-    case SH_DialogButtonBox_ButtonsHaveIcons: return 0;
-    case SH_FocusFrame_AboveWidget: return 1;
-    default: return QProxyStyle::styleHint(hint, option, widget, returnData);
+    case SH_ToolTip_WakeUpDelay:
+        return 500;
+    case SH_LineEdit_PasswordCharacter:
+        return 0x2022;
+    case SH_Menu_Scrollable:
+        return 1;
+    case SH_ScrollBar_Transient:
+        return 0;
+    case SH_DialogButtonBox_ButtonsHaveIcons:
+        return 0;
+    case SH_FocusFrame_AboveWidget:
+        return 1;
+    default:
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 }
 
 int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
     switch (metric) {
-    case PM_ScrollBarExtent: return 10;
-    case PM_ScrollBarSliderMin: return 28;
-    case PM_MenuPanelWidth: return 1;
-    case PM_MenuVMargin: return 5;
-    case PM_MenuHMargin: return 0;
+    case PM_ScrollBarExtent:
+        return 10;
+    case PM_ScrollBarSliderMin:
+        return 28;
+    case PM_MenuPanelWidth:
+        return 1;
+    case PM_MenuVMargin:
+        return 5;
+    case PM_MenuHMargin:
+        return 0;
     case PM_IndicatorWidth:
     case PM_IndicatorHeight:
     case PM_ExclusiveIndicatorWidth:
-    case PM_ExclusiveIndicatorHeight: return 16;
-    case PM_DefaultFrameWidth: return 1;
-    case PM_ToolTipLabelFrameWidth: return 6;
-    default: return QProxyStyle::pixelMetric(metric, option, widget);
+    case PM_ExclusiveIndicatorHeight:
+        return 16;
+    case PM_DefaultFrameWidth:
+        return 1;
+    case PM_ToolTipLabelFrameWidth:
+        return 6;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
 
@@ -118,14 +134,17 @@ QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption *option, 
 {
     QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
     switch (type) {
-    case CT_PushButton: return QSize(std::max(size.width() + 28, 32), std::max(size.height(), 32));
-    case CT_LineEdit: return QSize(s.width(), std::max(s.height(), 34));
+    case CT_PushButton:
+        return QSize(std::max(size.width() + 28, 32), std::max(size.height(), 32));
+    case CT_LineEdit:
+        return QSize(s.width(), std::max(s.height(), 34));
     case CT_MenuItem:
         if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
             item && item->menuItemType != QStyleOptionMenuItem::Separator)
             return QSize(s.width() + 12, 30);
         return QSize(s.width(), 9);
-    default: return s;
+    default:
+        return s;
     }
 }
 
@@ -139,7 +158,8 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     switch (element) {
-    case PE_FrameFocusRect: break; // controls draw their own rings
+    case PE_FrameFocusRect:
+        break; // controls draw their own rings
     case PE_PanelLineEdit:
     case PE_FrameLineEdit: {
         if (element == PE_PanelLineEdit) {
@@ -162,7 +182,8 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
             QPen pen(rgba(T::onAmber), 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
             painter->setPen(pen);
             if (option->state & State_NoChange) {
-                painter->drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.right() - 4, box.center().y()));
+                painter->drawLine(QPointF(box.left() + 4, box.center().y()),
+                                  QPointF(box.right() - 4, box.center().y()));
             } else {
                 QPainterPath tick;
                 tick.moveTo(box.left() + box.width() * 0.25, box.top() + box.height() * 0.52);
@@ -205,8 +226,12 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         break;
     }
     case PE_FrameButtonBevel:
-    case PE_FrameDefaultButton: break;
-    default: painter->restore(); QProxyStyle::drawPrimitive(element, option, painter, widget); return;
+    case PE_FrameDefaultButton:
+        break;
+    default:
+        painter->restore();
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
     }
     painter->restore();
 }
@@ -262,7 +287,8 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption *option, Q
         return;
     }
     case CE_MenuEmptyArea:
-    case CE_MenuBarEmptyArea: return;
+    case CE_MenuBarEmptyArea:
+        return;
     case CE_PushButtonLabel: {
         const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
         if (!button) break;
@@ -293,7 +319,8 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption *option, Q
         painter->restore();
         return;
     }
-    default: break;
+    default:
+        break;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
 }

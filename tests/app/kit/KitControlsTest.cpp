@@ -47,8 +47,8 @@ struct Window {
 
 TEST(KitButtons, RadiusFollowsHeight)
 {
-    for (auto [height, radius] : std::vector<std::pair<double, double>>{{40, 10}, {38, 10}, {30, 8}, {28, 8}, {24, 6},
-                                                                          {22, 5}, {20, 5}})
+    for (auto [height, radius] :
+         std::vector<std::pair<double, double>>{{40, 10}, {38, 10}, {30, 8}, {28, 8}, {24, 6}, {22, 5}, {20, 5}})
         EXPECT_EQ(buttonRadiusFor(height), radius) << height;
 }
 
@@ -56,13 +56,16 @@ TEST(KitButtons, ToneByColourAndCompactSizes)
 {
     FlatButton ghost(QStringLiteral("Later"), [] {});
     EXPECT_EQ(ghost.tone(), ButtonTone::ghost);
-    FlatButton amber(QStringLiteral("Go"), [] {}, FlatButton::Options{.colour = T::amber()});
+    FlatButton amber(
+        QStringLiteral("Go"), [] {}, FlatButton::Options{.colour = T::amber()});
     EXPECT_EQ(amber.tone(), ButtonTone::primary);
     FlatButton::Options plain;
     plain.colour = T::line();
-    FlatButton secondary(QStringLiteral("Copy"), [] {}, plain);
+    FlatButton secondary(
+        QStringLiteral("Copy"), [] {}, plain);
     EXPECT_EQ(secondary.tone(), ButtonTone::secondary);
-    PrimaryButton danger(QStringLiteral("Delete"), [] {}, T::danger());
+    PrimaryButton danger(
+        QStringLiteral("Delete"), [] {}, T::danger());
     EXPECT_EQ(danger.tone(), ButtonTone::danger);
     EXPECT_EQ(danger.foregroundColour(), T::onAccent());
     EXPECT_EQ(PrimaryButton(QStringLiteral("OK"), [] {}).foregroundColour().rgba(), T::onAmber);
@@ -77,7 +80,8 @@ TEST(KitButtons, ToneByColourAndCompactSizes)
     // Height 24 is compact: 8 px sides.
     FlatButton::Options small;
     small.height = 24;
-    FlatButton compact(QStringLiteral("Small"), [] {}, small);
+    FlatButton compact(
+        QStringLiteral("Small"), [] {}, small);
     FlatButton regular(QStringLiteral("Small"), [] {});
     EXPECT_LT(compact.sizeHint().width(), regular.sizeHint().width());
     EXPECT_EQ(compact.sizeHint().height(), 24 + 6);
@@ -130,9 +134,10 @@ TEST(KitButtons, SplitButtonOpensItsMenuFromTheArrow)
     Window w;
     int mains = 0;
     QWidget *menuAnchor = nullptr;
-    auto *split = new SplitButton(QStringLiteral("New server"), AnyIcon::Source(QvGlyph::add), [&mains] { ++mains; },
-                                  [&menuAnchor](QWidget *arrow) { menuAnchor = arrow; }, QStringLiteral("More"),
-                                  QStringLiteral("new-server-menu"));
+    auto *split = new SplitButton(
+        QStringLiteral("New server"), AnyIcon::Source(QvGlyph::add), [&mains] { ++mains; },
+        [&menuAnchor](QWidget *arrow) { menuAnchor = arrow; }, QStringLiteral("More"),
+        QStringLiteral("new-server-menu"));
     w.column->addWidget(split);
     w.show();
     QTest::mouseClick(split->main(), Qt::LeftButton);
@@ -218,9 +223,10 @@ TEST(KitChoice, ShowsTheValueAndOpensABoundedMenu)
 {
     Window w;
     QVariant chosen;
-    auto *choice = new Choice(QStringLiteral("Theme"), 2,
-                              {{1, QStringLiteral("Light")}, {2, QStringLiteral("Dark")}, {3, QStringLiteral("System")}},
-                              [&chosen](const QVariant &v) { chosen = v; });
+    auto *choice = new Choice(
+        QStringLiteral("Theme"), 2,
+        {{1, QStringLiteral("Light")}, {2, QStringLiteral("Dark")}, {3, QStringLiteral("System")}},
+        [&chosen](const QVariant &v) { chosen = v; });
     auto *orphan = new Choice(QString(), 9, {{1, QStringLiteral("One")}}, nullptr);
     w.column->addWidget(choice);
     w.column->addWidget(orphan);
@@ -301,12 +307,13 @@ TEST(KitRows, ToggleRowFlipsFromTheText)
     Window w;
     bool value = false;
     ToggleRow *row = nullptr;
-    row = new ToggleRow(QStringLiteral("Auto-save"), QStringLiteral("Saves as you type."), value,
-                        [&value, &row](bool v) {
-                            value = v;
-                            row->toggle()->setValue(v);
-                        },
-                        QStringLiteral("settings-auto-save"));
+    row = new ToggleRow(
+        QStringLiteral("Auto-save"), QStringLiteral("Saves as you type."), value,
+        [&value, &row](bool v) {
+            value = v;
+            row->toggle()->setValue(v);
+        },
+        QStringLiteral("settings-auto-save"));
     w.column->addWidget(row);
     w.show();
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, row->height() / 2));
@@ -349,7 +356,8 @@ TEST(KitDeskLists, HeadersPencilAndEditShortcut)
     pageColumn->addWidget(search);
     pageColumn->addWidget(button);
     w.column->addWidget(page);
-    new DeskEditShortcut(page, [&opens] { ++opens; }, [&edits] { ++edits; }, [&locked] { return locked; });
+    new DeskEditShortcut(
+        page, [&opens] { ++opens; }, [&edits] { ++edits; }, [&locked] { return locked; });
     w.show();
 
     w.window.setFocus();

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
@@ -92,80 +93,86 @@ struct Gallery {
         grid->setSpacing(10);
 
         grid->addWidget(sectionTitle(QStringLiteral("BUTTONS  rest · hover · pressed · focused · disabled · busy")));
-        grid->addWidget(buttonRow(QStringLiteral("Primary"),
-                                  [](bool on) {
-                                      return new PrimaryButton(QStringLiteral("Connect"), on ? ButtonFrame::Action([] {}) : nullptr);
-                                  },
-                                  after));
-        grid->addWidget(buttonRow(QStringLiteral("Danger"),
-                                  [](bool on) {
-                                      return new PrimaryButton(QStringLiteral("Remove"), on ? ButtonFrame::Action([] {}) : nullptr,
-                                                               T::danger());
-                                  },
-                                  after));
-        grid->addWidget(buttonRow(QStringLiteral("Secondary"),
-                                  [](bool on) {
-                                      FlatButton::Options o;
-                                      o.colour = T::line();
-                                      o.icon = AnyIcon::Source(QvGlyph::share);
-                                      return new FlatButton(QStringLiteral("Share"), on ? ButtonFrame::Action([] {}) : nullptr, o);
-                                  },
-                                  after));
-        grid->addWidget(buttonRow(QStringLiteral("Ghost"),
-                                  [](bool on) {
-                                      return new FlatButton(QStringLiteral("Later"), on ? ButtonFrame::Action([] {}) : nullptr);
-                                  },
-                                  after));
+        grid->addWidget(buttonRow(
+            QStringLiteral("Primary"),
+            [](bool on) {
+                return new PrimaryButton(QStringLiteral("Connect"), on ? ButtonFrame::Action([] {}) : nullptr);
+            },
+            after));
+        grid->addWidget(buttonRow(
+            QStringLiteral("Danger"),
+            [](bool on) {
+                return new PrimaryButton(QStringLiteral("Remove"), on ? ButtonFrame::Action([] {}) : nullptr,
+                                         T::danger());
+            },
+            after));
+        grid->addWidget(buttonRow(
+            QStringLiteral("Secondary"),
+            [](bool on) {
+                FlatButton::Options o;
+                o.colour = T::line();
+                o.icon = AnyIcon::Source(QvGlyph::share);
+                return new FlatButton(QStringLiteral("Share"), on ? ButtonFrame::Action([] {}) : nullptr, o);
+            },
+            after));
+        grid->addWidget(buttonRow(
+            QStringLiteral("Ghost"),
+            [](bool on) { return new FlatButton(QStringLiteral("Later"), on ? ButtonFrame::Action([] {}) : nullptr); },
+            after));
         auto *splitRow = new QHBoxLayout;
         splitRow->addSpacing(86);
-        splitRow->addWidget(new SplitButton(QStringLiteral("New server"), AnyIcon::Source(QvGlyph::add), [] {},
-                                            [](QWidget *) {}, QStringLiteral("More"), QStringLiteral("new-server-menu")));
+        splitRow->addWidget(new SplitButton(
+            QStringLiteral("New server"), AnyIcon::Source(QvGlyph::add), [] {}, [](QWidget *) {},
+            QStringLiteral("More"), QStringLiteral("new-server-menu")));
         FlatButton::Options compact;
         compact.height = 24;
         compact.colour = T::line();
-        splitRow->addWidget(new FlatButton(QStringLiteral("Compact 24"), [] {}, compact));
+        splitRow->addWidget(new FlatButton(
+            QStringLiteral("Compact 24"), [] {}, compact));
         FlatButton::Options amberFlat;
         amberFlat.colour = T::amber();
         amberFlat.height = 28;
-        splitRow->addWidget(new FlatButton(QStringLiteral("Amber 28"), [] {}, amberFlat));
+        splitRow->addWidget(new FlatButton(
+            QStringLiteral("Amber 28"), [] {}, amberFlat));
         splitRow->addStretch(1);
         grid->addLayout(splitRow);
 
         grid->addWidget(sectionTitle(QStringLiteral("FIELDS  rest · focused · error · secret · disabled")));
         auto *fields = new QGridLayout;
+        fields->setAlignment(Qt::AlignTop);
         fields->setHorizontalSpacing(16);
         fields->setVerticalSpacing(6);
         Field::Options a;
         a.label = QStringLiteral("Host name");
         a.hint = QStringLiteral("server.example.com");
-        fields->addWidget(new Field(a), 0, 0);
+        fields->addWidget(new Field(a), 0, 0, Qt::AlignTop);
         Field::Options b;
         b.label = QStringLiteral("User");
         b.value = QStringLiteral("deploy");
         b.prefixIcon = AnyIcon::Source(QvGlyph::profile);
         focusedField = new Field(b);
-        fields->addWidget(focusedField, 0, 1);
+        fields->addWidget(focusedField, 0, 1, Qt::AlignTop);
         Field::Options c;
         c.label = QStringLiteral("Port");
         c.value = QStringLiteral("70000");
         c.error = QStringLiteral("Use a port from 1 to 65535.");
-        fields->addWidget(new Field(c), 1, 0);
+        fields->addWidget(new Field(c), 1, 0, Qt::AlignTop);
         Field::Options d;
         d.label = QStringLiteral("Password");
         d.value = QStringLiteral("correct horse");
         d.secret = true;
-        fields->addWidget(new Field(d), 1, 1);
+        fields->addWidget(new Field(d), 1, 1, Qt::AlignTop);
         Field::Options e;
         e.label = QStringLiteral("Key file (mono)");
         e.value = QStringLiteral("~/.ssh/id_ed25519");
         e.monospace = true;
         auto *disabled = new Field(e);
         disabled->editor()->setEnabled(false);
-        fields->addWidget(disabled, 2, 0);
+        fields->addWidget(disabled, 2, 0, Qt::AlignTop);
         fields->addWidget(new Choice(QStringLiteral("Terminal theme"), 2,
                                      {{1, QStringLiteral("Paper")}, {2, QStringLiteral("Harbour night")}},
                                      [](const QVariant &) {}),
-                          2, 1);
+                          2, 1, Qt::AlignTop);
         grid->addLayout(fields);
 
         grid->addWidget(sectionTitle(QStringLiteral("ROWS")));
@@ -173,13 +180,18 @@ struct Gallery {
         table->setSpacing(0);
         DenseRow::Options header;
         header.header = true;
-        table->addWidget(new DenseRow({{3, new HeaderText(QStringLiteral("Name"))}, {3, new HeaderText(QStringLiteral("Address"))},
+        auto *iconSlot = new QWidget;
+        iconSlot->setFixedSize(22, 22);
+        header.leading = iconSlot;
+        table->addWidget(new DenseRow({{3, new HeaderText(QStringLiteral("Name"))},
+                                       {3, new HeaderText(QStringLiteral("Address"))},
                                        {2, new HeaderText(QStringLiteral("User"))}},
                                       header));
         const auto row = [](const QString &name, const QString &address, DenseRow::Options o) {
             auto *icon = new EntryIcon(AnyIcon::Source(QvGlyph::server));
             o.leading = icon;
-            return new DenseRow({{3, new CellText(name, CellText::strong)}, {3, new CellText(address, CellText::mono)},
+            return new DenseRow({{3, new CellText(name, CellText::strong)},
+                                 {3, new CellText(address, CellText::mono)},
                                  {2, new CellText(QStringLiteral("root"), CellText::muted)}},
                                 o);
         };
@@ -216,8 +228,11 @@ struct Gallery {
         progress->setFixedHeight(6);
         qtControls->addWidget(progress, 1);
         toggles->addLayout(qtControls);
-        toggles->addWidget(new DeskTileFooter(nullptr, QStringLiteral("Last used 2 days ago"), std::nullopt,
-                                              new DeskFooterAction(QStringLiteral("Connect"), [] {})));
+        toggles->addWidget(new DeskTileFooter(nullptr, QStringLiteral("Last used 2 days ago"), std::nullopt, nullptr));
+        auto *footerAction = new QHBoxLayout;
+        footerAction->addWidget(new DeskFooterAction(QStringLiteral("Show the 4 port rules"), [] {}));
+        footerAction->addStretch(1);
+        toggles->addLayout(footerAction);
         toggles->addWidget(new DeskPath(QStringLiteral("Servers"), QStringLiteral("Production"), [] {}));
         toggles->addStretch(1);
         lower->addLayout(toggles, 3);
@@ -258,8 +273,9 @@ TEST(KitGallery, RendersEveryControlInDarkAndLight)
             for (uint32_t j = 0; j < 21; ++j) {
                 const bool finder = (i < 7 && j < 7) || (i < 7 && j > 13) || (i > 13 && j < 7);
                 const uint32_t fi = i > 13 ? i - 14 : i, fj = j > 13 ? j - 14 : j;
-                m.modules[i * 21 + j] = finder ? (fi == 0 || fi == 6 || fj == 0 || fj == 6 || (fi >= 2 && fi <= 4 && fj >= 2 && fj <= 4))
-                                               : ((i * 7 + j * 3) % 5 == 0);
+                m.modules[i * 21 + j] = finder
+                    ? (fi == 0 || fi == 6 || fj == 0 || fj == 6 || (fi >= 2 && fi <= 4 && fj >= 2 && fj <= 4))
+                    : ((i * 7 + j * 3) % 5 == 0);
             }
         return m;
     };
@@ -271,7 +287,11 @@ TEST(KitGallery, RendersEveryControlInDarkAndLight)
         gallery.page.show();
         QApplication::setActiveWindow(&gallery.page);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery.page));
-        for (auto &f : gallery.after) f();
+        // Focus rings show after keyboard use, as on the desktop.
+        QKeyEvent keyUse(QEvent::KeyPress, Qt::Key_F24, Qt::NoModifier);
+        QApplication::sendEvent(&gallery.page, &keyUse);
+        // Run in reverse so the primary row's focused button ends up with the focus.
+        for (auto it = gallery.after.rbegin(); it != gallery.after.rend(); ++it) (*it)();
         QCoreApplication::processEvents();
         save(&gallery.page, QStringLiteral("kit-gallery-") + tag, 1);
         save(&gallery.page, QStringLiteral("kit-gallery-") + tag + QStringLiteral("@2x"), 2);
@@ -288,7 +308,11 @@ TEST(KitGallery, RendersEveryControlInDarkAndLight)
         EXPECT_GE(contrast(T::danger(), T::field()), 4.5);
         EXPECT_GE(contrast(T::text(), T::amberWash()), 4.5);
         EXPECT_GE(contrast(T::textMuted(), kit_test::over(T::hover(), paper)), 4.5);
-        EXPECT_GE(contrast(T::onAccent(), mix(T::danger(), Qt::white, 0.2)), T::isLight() ? 4.5 : 3.0);
+        // The label sits mid-height, where a hovered danger fill is halfway between its colours.
+        EXPECT_GE(
+            contrast(T::onAccent(), mix(mix(T::danger(), Qt::white, 0.2), mix(T::danger(), Qt::white, 0.06), 0.5)),
+            4.5);
+        EXPECT_GE(contrast(T::onAccent(), mix(T::danger(), Qt::white, 0.12)), 4.5);
         EXPECT_GE(contrast(QColor::fromRgba(T::onAmber), QColor::fromRgba(T::amberHovered.bottom)), 4.5);
     }
     applyAppearance(Brightness::dark);
@@ -318,7 +342,9 @@ TEST(KitGallery, RendersDialogsInDarkAndLight)
         };
         dialogs::HostKeyAsk key{QStringLiteral("db.example.net"), 22, QStringLiteral("ssh-ed25519"),
                                 QStringLiteral("SHA256:4uSkcc2b3mJZ0u2nT5u7bE3lJZpG8c1PqT0r7xKx7pQ")};
-        dialogs::askHostKey(&window, key, true, dialogs::SavedKey{QStringLiteral("ssh-rsa"), QStringLiteral("SHA256:nQ1bX3Z8hK2mLq5rVt7wYz9aBcDeFgHiJkLmNoPqRsT")});
+        dialogs::askHostKey(&window, key, true,
+                            dialogs::SavedKey{QStringLiteral("ssh-rsa"),
+                                              QStringLiteral("SHA256:nQ1bX3Z8hK2mLq5rVt7wYz9aBcDeFgHiJkLmNoPqRsT")});
         shoot(QStringLiteral("host-key-changed"));
         dialogs::askBeforeInput(&window, QStringLiteral("Run on production?"),
                                 QStringLiteral("sudo systemctl restart nginx && journalctl -u nginx -n 50"),

@@ -7,6 +7,7 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Theme.h"
+#include "app/kit/Toast.h"
 
 #include "tests/support/AwaitTask.h"
 
@@ -59,6 +60,18 @@ struct Stage : testing::Test {
         QWidget *target = QApplication::focusWidget();
         ASSERT_TRUE(target);
         QTest::keyClick(target, Qt::Key(k), mods);
+        settle();
+    }
+    void click(QWidget *w)
+    {
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w, Qt::LeftButton);
+        settle();
+    }
+    void clickBarrier()
+    {
+        QTest::mouseClick(host()->top()->layer(), Qt::LeftButton, {}, QPoint(5, 5));
+        settle();
     }
     void settle()
     {
@@ -162,7 +175,7 @@ TEST_F(Stage, FocusIsTrappedInTheTopSurface)
     otherOpener->setFocus(Qt::OtherFocusReason);
     EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == card);
     // A click on the window behind lands on the scrim, not on the opener.
-    QTest::mouseClick(host()->top()->layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickBarrier();
     EXPECT_TRUE(shown->done) << "a barrier click dismisses a dismissible dialog";
 }
 
@@ -178,16 +191,16 @@ TEST_F(Stage, EscapeAsksBeforeDiscardingUnsavedChanges)
     // Keep editing: the question goes, the form stays.
     auto *keep = inTop<ButtonFrame>(QStringLiteral("ask-cancel"));
     ASSERT_TRUE(keep);
-    QTest::mouseClick(keep, Qt::LeftButton);
+    click(keep);
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->done);
     EXPECT_EQ(host()->depth(), 1);
     // The barrier asks too; Discard closes the form with no value.
-    QTest::mouseClick(host()->top()->layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickBarrier();
     settle();
     auto *discard = inTop<ButtonFrame>(QStringLiteral("ask-accept"));
     ASSERT_TRUE(discard);
-    QTest::mouseClick(discard, Qt::LeftButton);
+    click(discard);
     ASSERT_TRUE(spinUntil([&] { return form->done; }));
     EXPECT_FALSE(*form->value);
     // Nothing unsaved: Escape closes at once.
@@ -204,7 +217,7 @@ TEST_F(Stage, NotDismissibleIgnoresEscapeAndBarrier)
     options.onEnter = [] { return QVariant(false); };
     auto pinned = run(openDialog(opener, plainCard(QStringLiteral("pinned")), options));
     key(Qt::Key_Escape);
-    QTest::mouseClick(host()->top()->layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickBarrier();
     EXPECT_FALSE(pinned->done);
     key(Qt::Key_Return);
     ASSERT_TRUE(pinned->done);
@@ -222,18 +235,19 @@ TEST_F(Stage, AskBeforeInputEnterCancelsAndConfirmAnswersTrue)
 
     QString longInput;
     for (int i = 0; i < 40; ++i) longInput += QStringLiteral("echo line %1\n").arg(i);
-    auto confirm = run(dialogs::askBeforeInput(opener, QStringLiteral("Paste?"), longInput, {}, QStringLiteral("Paste")));
+    auto confirm = run(
+        dialogs::askBeforeInput(opener, QStringLiteral("Paste?"), longInput, {}, QStringLiteral("Paste")));
     auto *box = inTop<QPlainTextEdit>(QStringLiteral("input-box"));
     ASSERT_TRUE(box);
     EXPECT_LE(box->height(), 180);
     EXPECT_TRUE(box->verticalScrollBar()->maximum() > 0) << "a long input scrolls inside its box";
     // Not guarded: a second question from the same opener shows over the first.
-    auto again = run(dialogs::askBeforeInput(opener, QStringLiteral("Again?"), QStringLiteral("ls"), {},
-                                             QStringLiteral("Run")));
+    auto again = run(
+        dialogs::askBeforeInput(opener, QStringLiteral("Again?"), QStringLiteral("ls"), {}, QStringLiteral("Run")));
     EXPECT_EQ(host()->depth(), 2);
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("guard-cancel")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("guard-cancel")));
     EXPECT_TRUE(again->done && !*again->value);
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("guard-accept")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("guard-accept")));
     ASSERT_TRUE(confirm->done);
     EXPECT_TRUE(*confirm->value);
 }
@@ -261,7 +275,7 @@ TEST_F(Stage, AskYesNoEnterAcceptsUnlessDangerous)
     auto second = run(dialogs::confirmRemove(opener, QStringLiteral("Remove host?"), QStringLiteral("web-1")));
     ASSERT_TRUE(spinUntil([&] { return second->done; }));
     EXPECT_FALSE(*second->value);
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("confirm-remove")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("confirm-remove")));
     ASSERT_TRUE(first->done);
     EXPECT_TRUE(*first->value);
 }
@@ -269,7 +283,7 @@ TEST_F(Stage, AskYesNoEnterAcceptsUnlessDangerous)
 TEST_F(Stage, AskNameAndTell)
 {
     auto unchanged = run(dialogs::askName(opener, QStringLiteral("Rename tab"), QStringLiteral("web")));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("ask-name-done")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("ask-name-done")));
     ASSERT_TRUE(unchanged->done);
     EXPECT_EQ(**unchanged->value, QStringLiteral("web"));
 
@@ -281,6 +295,7 @@ TEST_F(Stage, AskNameAndTell)
     QTest::keyClick(field->editor(), Qt::Key_Backspace);
     QTest::keyClicks(field->editor(), QStringLiteral("api \"blue\" -- 2"));
     QTest::keyClick(field->editor(), Qt::Key_Return);
+    settle();
     ASSERT_TRUE(typed->done);
     EXPECT_EQ(**typed->value, QStringLiteral("api \"blue\" -- 2"));
 
@@ -290,7 +305,7 @@ TEST_F(Stage, AskNameAndTell)
     EXPECT_FALSE(cancelled->value->has_value());
 
     auto told = run(dialogs::tell(opener, QStringLiteral("Exported"), QStringLiteral("The theme was saved.")));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("tell-ok")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("tell-ok")));
     EXPECT_TRUE(told->done);
 }
 
@@ -301,9 +316,9 @@ TEST_F(Stage, HostKeyQuestions)
     auto fresh = run(dialogs::askHostKey(opener, question, false, std::nullopt));
     EXPECT_EQ(inTop<KitLabel>(QStringLiteral("key-now"))->text(), question.fingerprint);
     key(Qt::Key_Escape);
-    QTest::mouseClick(host()->top()->layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickBarrier();
     EXPECT_FALSE(fresh->done) << "Escape and the barrier leave the question open";
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("key-trust")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("key-trust")));
     ASSERT_TRUE(spinUntil([&] { return fresh->done; }));
     EXPECT_TRUE(*fresh->value);
     EXPECT_EQ(host()->depth(), 0) << "a new key is not asked twice";
@@ -311,19 +326,21 @@ TEST_F(Stage, HostKeyQuestions)
     const dialogs::SavedKey saved{QStringLiteral("ssh-rsa"), QStringLiteral("SHA256:old")};
     auto changed = run(dialogs::askHostKey(opener, question, true, saved));
     EXPECT_TRUE(inTop(QStringLiteral("key-saved")));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("key-changed-accept")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("key-changed-accept")));
     settle();
     ASSERT_TRUE(inTop<QPlainTextEdit>(QStringLiteral("input-box")));
-    EXPECT_TRUE(inTop<QPlainTextEdit>(QStringLiteral("input-box"))->toPlainText().contains(QStringLiteral("db.example.net:2222")));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("guard-accept")), Qt::LeftButton);
+    EXPECT_TRUE(inTop<QPlainTextEdit>(QStringLiteral("input-box"))
+                    ->toPlainText()
+                    .contains(QStringLiteral("db.example.net:2222")));
+    click(inTop<ButtonFrame>(QStringLiteral("guard-accept")));
     ASSERT_TRUE(spinUntil([&] { return changed->done; }));
     EXPECT_TRUE(*changed->value);
 
     auto refused = run(dialogs::askHostKey(opener, question, true, std::nullopt));
     EXPECT_FALSE(inTop(QStringLiteral("key-saved")));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("key-changed-accept")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("key-changed-accept")));
     settle();
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("guard-cancel")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("guard-cancel")));
     ASSERT_TRUE(spinUntil([&] { return refused->done; }));
     EXPECT_FALSE(*refused->value);
 }
@@ -333,8 +350,8 @@ TEST_F(Stage, PromptsMoveOnEnterAndAnswerInOrder)
     dialogs::PromptAsk question;
     question.origin = QStringLiteral("bastion");
     question.viaJump = true;
-    question.prompts = {{QStringLiteral("Password:"), false}, {QStringLiteral("Code:"), true},
-                        {QStringLiteral("PIN:"), false}};
+    question.prompts = {
+        {QStringLiteral("Password:"), false}, {QStringLiteral("Code:"), true}, {QStringLiteral("PIN:"), false}};
     auto answers = run(dialogs::askPrompts(opener, question));
     EXPECT_EQ(inTop<KitLabel>(QStringLiteral("prompt-title"))->text(), QStringLiteral("Jump host bastion asks"));
     EXPECT_FALSE(inTop(QStringLiteral("prompt-server-text")));
@@ -365,7 +382,7 @@ TEST_F(Stage, PromptsMoveOnEnterAndAnswerInOrder)
     auto closed = run(dialogs::askPrompts(opener, named));
     EXPECT_EQ(inTop<KitLabel>(QStringLiteral("prompt-title"))->text(), QStringLiteral("The server is asking"));
     EXPECT_EQ(inTop<KitLabel>(QStringLiteral("prompt-server-text"))->text(), QStringLiteral("Server text: “OTP”"));
-    QTest::mouseClick(inTop<ButtonFrame>(QStringLiteral("prompt-close")), Qt::LeftButton);
+    click(inTop<ButtonFrame>(QStringLiteral("prompt-close")));
     ASSERT_TRUE(closed->done);
     EXPECT_FALSE(closed->value->has_value());
 }
@@ -384,4 +401,38 @@ TEST(KitArm, ArmsHalfASecondAfterShowing)
     EXPECT_TRUE(arm.armed());
     surface.hide();
     EXPECT_FALSE(arm.armed());
+}
+
+TEST_F(Stage, ToastsReplaceEachOtherAndLiveByTheirKind)
+{
+    EXPECT_EQ(Toast::lifeFor({}).count(), 1800);
+    ToastOptions withAction;
+    withAction.action = QStringLiteral("Undo");
+    EXPECT_EQ(Toast::lifeFor(withAction).count(), 4500);
+    ToastOptions given;
+    given.life = std::chrono::milliseconds(30);
+    EXPECT_EQ(Toast::lifeFor(given).count(), 30);
+
+    QPointer<Toast> first = showToast(opener, QStringLiteral("Copied"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->geometry().bottom() + 1, window.height() - 70);
+    int undone = 0;
+    withAction.actionKey = QStringLiteral("toast-undo");
+    withAction.onAction = [&undone] { ++undone; };
+    QPointer<Toast> second = showToast(opener, QStringLiteral("Host removed"), withAction);
+    EXPECT_FALSE(first) << "a new toast replaces the old one at once";
+    EXPECT_EQ(Toast::current(), second);
+    click(second->findChild<ButtonFrame *>(QStringLiteral("toast-undo")));
+    EXPECT_EQ(undone, 1);
+    // Deleted later: outside a running event loop the test hands the deferred deletions over.
+    const auto gone = [](const QPointer<Toast> &toast) {
+        return [&toast] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !toast;
+        };
+    };
+    ASSERT_TRUE(spinUntil(gone(second)));
+    QPointer<Toast> brief = showToast(opener, QStringLiteral("Saved"), given);
+    ASSERT_TRUE(spinUntil(gone(brief), 3000)) << "a toast removes itself after its life";
+    EXPECT_FALSE(Toast::current());
 }

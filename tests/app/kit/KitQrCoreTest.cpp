@@ -46,9 +46,9 @@ TEST_F(RealCore, MatrixHasTheStandardStructure)
         std::string text;
         int version;
     } cases[] = {
-        {"quorvane-enrol:1:abc", 2},        // 20 bytes: version 2 at level M holds 26
-        {std::string(100, 'x'), 6},         // 100 bytes: version 6 at level M holds 106
-        {"quorvane-enrol:1:ßé✓", 2},       // UTF-8 bytes kept as they are
+        {"quorvane-enrol:1:abc", 2}, // 20 bytes: version 2 at level M holds 26
+        {std::string(100, 'x'), 6},  // 100 bytes: version 6 at level M holds 106
+        {"quorvane-enrol:1:ßé✓", 2}, // UTF-8 bytes kept as they are
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -122,7 +122,8 @@ TEST(KitTokens, TextContrastMeetsAA)
         const auto c = [](QRgb v) { return QColor::fromRgba(v); };
         for (QRgb surface : {p->paper, p->sheet, p->raised, p->field, p->amberWash}) {
             for (QRgb text : {p->text, p->textMuted, p->textFaint}) {
-                SCOPED_TRACE(QString::number(text, 16).toStdString() + " on " + QString::number(surface, 16).toStdString());
+                SCOPED_TRACE(QString::number(text, 16).toStdString() + " on " +
+                             QString::number(surface, 16).toStdString());
                 EXPECT_GE(contrast(c(text), c(surface)), 4.5);
             }
         }
@@ -179,7 +180,8 @@ TEST(KitWidgets, CleanErrorKeepsTheMessagesOwnParenthesis)
         {"timed out (after 10 s)", "timed out (after 10 s)"},
         {"", ""},
     };
-    for (const Case &c : cases) EXPECT_EQ(widgets::cleanError(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    for (const Case &c : cases)
+        EXPECT_EQ(widgets::cleanError(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
     EXPECT_EQ(widgets::cleanError(std::runtime_error("Bad state: locked")), QStringLiteral("locked"));
 }
 
@@ -246,7 +248,7 @@ TEST(KitFittedEmail, ShortensTheLocalPartInTheMiddle)
         while (f.toNextBoundary() != -1) ++n;
         return double(n);
     };
-    const QString domain = QStringLiteral("@example.com"); // 12
+    const QString domain = QStringLiteral("@example.com");                 // 12
     const QString address = QStringLiteral("alexander.hamilton") + domain; // local part of 18
     EXPECT_EQ(fitEmail(address, measure, 100), address);
     EXPECT_EQ(fitEmail(QStringLiteral("nobody"), measure, 2), QStringLiteral("nobody"));
@@ -277,11 +279,12 @@ TEST(KitQrView, MatrixGeometryKeepsAFourModuleQuietZone)
     QrMatrixView view(m, 290);
     EXPECT_NEAR(view.cellSize(), 290.0 / (21 + 8), 1e-9);
     EXPECT_GE(view.margin(), 4 * view.cellSize() - 1e-9);
-    // A small code keeps the card's 6 % margin rather than growing past it.
+    // A large code keeps at least the card's 6 % margin, which is more than four modules then.
     m.size = 177;
     m.modules.assign(177 * 177, false);
     view.setMatrix(m);
-    EXPECT_NEAR(view.cellSize(), 290.0 / (177 + 8), 1e-9);
+    EXPECT_NEAR(view.cellSize(), 290.0 * 0.88 / 177, 1e-9);
+    EXPECT_GE(view.margin(), 4 * view.cellSize());
     // Adjacent dark modules leave no gap: a full matrix paints solid dark inside the zone.
     m.size = 21;
     m.modules.assign(21 * 21, true);
