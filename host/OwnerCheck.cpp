@@ -33,8 +33,10 @@ void OwnerCheck::ask(const QString &reason, std::function<void(Outcome)> done)
     subject << QStringLiteral("system-bus-name")
             << QVariantMap{{QStringLiteral("name"), QVariant::fromValue(_bus.baseService())}};
     subject.endStructure();
-    StringMap details;
-    if (!reason.isEmpty()) details.insert(QStringLiteral("polkit.message"), reason);
+    // polkit lets only privileged callers replace the action's message, so the reason is the
+    // action's own text ("Quorvane needs your password to continue").
+    Q_UNUSED(reason);
+    const StringMap details;
     message << QVariant::fromValue(subject) << QString::fromLatin1(kAction) << QVariant::fromValue(details)
             << kAllowUserInteraction << QString();
     auto *watcher = new QDBusPendingCallWatcher(_bus.asyncCall(message, kPromptTimeoutMs), this);
