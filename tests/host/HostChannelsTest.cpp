@@ -352,10 +352,12 @@ TEST(Crash, WritesAReportFromTheSignalHandlerOwnerOnlyAndBounded)
 {
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath("crash_native");
+    // Installed here, before forking: the child then does only what a crash would.
+    ASSERT_TRUE(host::CrashHandler::install(folder));
+    host::CrashHandler::setCollecting(false);
     auto crashChild = [&] {
         const pid_t child = fork();
         if (child == 0) {
-            host::CrashHandler::install(folder);
             host::CrashHandler::setCollecting(true);
             raise(SIGSEGV);
             _exit(0);
@@ -380,6 +382,7 @@ TEST(Crash, WritesAReportFromTheSignalHandlerOwnerOnlyAndBounded)
         QFile filler(QDir(folder).filePath(QStringLiteral("crash-0-%1.json").arg(i)));
         filler.open(QIODevice::WriteOnly);
     }
+    host::CrashHandler::recount();
     crashChild();
     EXPECT_EQ(QDir(folder).entryList({"*.json"}, QDir::Files).size(), host::CrashHandler::kMaxReports + 1);
 }
