@@ -225,15 +225,21 @@ TEST(Notify, ShowsAnswersAndKeepsTextsPrivateWhileLocked)
     ASSERT_TRUE(end.waitForEvents(1));
     EXPECT_EQ(end.events[0].arguments.toMap(), QVariantMap({{"id", "s1"}, {"action", "yes"}}));
 
+    // In place and quiet while it is still shown.
+    end.call(channel, "show", QVariantMap{{"id", "s1"}, {"title", "web-1 answered"}, {"replace", true}});
+    ASSERT_TRUE(testing_support::spinUntil([&] { return notifies().size() == 2; }));
+    EXPECT_EQ(notifies()[1][1].toUInt(), 1u);
+    EXPECT_EQ(notifies()[1][6].toMap().value("suppress-sound"), true);
+
     // Locked: the real texts never show, even when the caller sent no neutral text.
     saver.control("/org/freedesktop/ScreenSaver", "SetActive", {true});
     end.call(channel, "show", QVariantMap{{"id", "s2"}, {"title", "prod-db password?"}, {"body", "secret body"}});
     end.call(channel, "show",
              QVariantMap{{"id", "s3"}, {"title", "x"}, {"body", "y"}, {"hidden", "A session needs you"}});
-    ASSERT_TRUE(testing_support::spinUntil([&] { return notifies().size() == 3; }));
-    EXPECT_EQ(notifies()[1][3].toString(), "Quorvane");
-    EXPECT_EQ(notifies()[1][4].toString(), "");
-    EXPECT_EQ(notifies()[2][4].toString(), "A session needs you");
+    ASSERT_TRUE(testing_support::spinUntil([&] { return notifies().size() == 4; }));
+    EXPECT_EQ(notifies()[2][3].toString(), "Quorvane");
+    EXPECT_EQ(notifies()[2][4].toString(), "");
+    EXPECT_EQ(notifies()[3][4].toString(), "A session needs you");
 
     end.call(channel, "clear", QVariantMap{{"id", "s1"}});
     ASSERT_TRUE(testing_support::spinUntil([&] { return calledWith(server, path, "CloseNotification"); }));

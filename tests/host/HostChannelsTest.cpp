@@ -14,8 +14,10 @@
 #include "tests/host/HostTestKit.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -185,6 +187,32 @@ TEST(FilesChannel, TrashesRealPathsOnlyAndWritesDraggedOutFilesWhenAsked)
     EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), "a_b.txt");
     EXPECT_EQ(end.events.size(), 2);
     EXPECT_EQ(end.events[0].arguments.toMap().value("id").toLongLong(), 7);
+}
+
+TEST(FilesChannel, TakesFileDropsOnlyWhenAsked)
+{
+    AppEnd end;
+    end.listen("quorvane/files");
+    host::MainWindow window;
+    host::FilesBridge bridge(&window);
+    bridge.setUp(&end.host);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b.txt")});
+    auto enter = [&] {
+        QDragEnterEvent event(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(enter());
+    end.call("quorvane/files", "acceptDrops", true);
+    EXPECT_TRUE(enter());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    ASSERT_TRUE(end.waitForEvents(2));
+    EXPECT_EQ(end.events[0].method, "dragEntered");
+    EXPECT_EQ(end.events[0].arguments.toMap(), QVariantMap({{"x", 100.0}, {"y", 100.0}}));
+    EXPECT_EQ(end.events[1].method, "dropped");
+    EXPECT_EQ(end.events[1].arguments.toMap().value("paths").toStringList(), QStringList({"/tmp/a.txt", "/tmp/b.txt"}));
 }
 
 TEST(SecretClipboard, ClearsTheSecretAfterItsDelayOnlyWhileItIsStillThere)
