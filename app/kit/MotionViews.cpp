@@ -14,7 +14,8 @@ namespace kit {
 PanelGeometry panelLayout(QSizeF area, double panelWidth, double v, PanelFit fit, bool leading, double top, bool cover,
                           bool narrow)
 {
-    const double w = area.width(), h = area.height();
+    // Bounds below zero would invert the clamps below: an empty area has none.
+    const double w = std::max(0.0, area.width()), h = std::max(0.0, area.height());
     const double p = cover ? w : std::clamp(panelWidth, 0.0, w);
     const double panelHeight = cover ? h : std::clamp(h - top, 0.0, h);
     const double pageWidth = narrow ? std::clamp(w - p, 0.0, w) : w;

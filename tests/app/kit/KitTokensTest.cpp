@@ -322,6 +322,10 @@ TEST(KitMotion, PanelLayoutPlacesPageAndPanel)
     EXPECT_EQ(g.panel.width(), 200);
     EXPECT_EQ(g.panel.height(), 0);
     EXPECT_EQ(g.page.width(), 0);
+    // No area at all: every box is empty, no clamp runs with its bounds inverted.
+    g = panelLayout(QSizeF(-10, -10), 300, 1, PanelFit::push, false, 52, false, true);
+    EXPECT_EQ(g.panel.size(), QSizeF(0, 0));
+    EXPECT_EQ(g.page.size(), QSizeF(0, 0));
 }
 
 TEST(KitMotion, ViewsJumpUnderReducedMotion)
