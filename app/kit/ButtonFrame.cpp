@@ -213,14 +213,12 @@ void ButtonFrame::leaveEvent(QEvent *event)
 void ButtonFrame::focusInEvent(QFocusEvent *event)
 {
     // The ring is the keyboard's highlight: a click that focuses the button shows none.
-    _keyboardFocus = event->reason() != Qt::MouseFocusReason;
     update();
     QAbstractButton::focusInEvent(event);
 }
 
 void ButtonFrame::focusOutEvent(QFocusEvent *event)
 {
-    _keyboardFocus = false;
     update();
     QAbstractButton::focusOutEvent(event);
 }
@@ -230,13 +228,10 @@ void ButtonFrame::keyPressEvent(QKeyEvent *event)
     // Return and Enter activate a focused button, as Space does.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
         isEnabled()) {
-        _keyboardFocus = true;
         animateClick();
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
-        _keyboardFocus = true;
     QAbstractButton::keyPressEvent(event);
 }
 

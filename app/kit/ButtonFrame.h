@@ -91,7 +91,6 @@ private:
     ContentPainter _contentPainter;
     QSizeF _customSize;
     bool _hover = false;
-    bool _keyboardFocus = false;
     double _lift = 0;
     double _scale = 1;
     double _spin = 0;

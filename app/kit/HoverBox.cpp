@@ -109,14 +109,12 @@ void HoverBox::keyPressEvent(QKeyEvent *event)
 
 void HoverBox::focusInEvent(QFocusEvent *event)
 {
-    _focusShown = event->reason() != Qt::MouseFocusReason;
     update();
     QWidget::focusInEvent(event);
 }
 
 void HoverBox::focusOutEvent(QFocusEvent *event)
 {
-    _focusShown = false;
     update();
     QWidget::focusOutEvent(event);
 }

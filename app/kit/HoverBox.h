@@ -56,7 +56,6 @@ private:
     Actions _actions;
     QWidget *_content = nullptr;
     bool _hovered = false;
-    bool _focusShown = false;
     bool _pressedInside = false;
 };
 

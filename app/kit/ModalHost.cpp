@@ -137,7 +137,9 @@ void ModalLayer::fadeOut()
 void ModalLayer::placeCard()
 {
     // Inset 40 across and 24 down from the window's edges, centred.
-    const QRect area = rect().adjusted(40, 24, -40, -24);
+    QRect area = rect().adjusted(40, 24, -40, -24);
+    // A window smaller than the insets still centres the card, never at a negative size.
+    if (area.width() < 0 || area.height() < 0) area = rect();
     QSize size = _card->sizeHint().expandedTo(_card->minimumSizeHint());
     if (_card->hasHeightForWidth()) size.setHeight(_card->heightForWidth(std::min(size.width(), area.width())));
     size = size.boundedTo(area.size());
@@ -342,6 +344,11 @@ QCoro::Task<std::optional<QVariant>> openDialog(QWidget *opener, QWidget *conten
 {
     QPointer<ModalRoute> route = pushModal(opener, content, options);
     co_return co_await ModalRoute::result(route);
+}
+
+QCoro::Task<std::optional<QVariant>> openMaterialDialog(QWidget *opener, QWidget *content)
+{
+    co_return co_await openDialog(opener, content, ModalOptions{});
 }
 
 QPoint menuAt(QWidget *, QPoint global) { return global; }

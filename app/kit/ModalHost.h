@@ -135,6 +135,10 @@ private:
 // still showing (nothing is pushed then).
 ModalRoute *pushModal(QWidget *opener, QWidget *content, const ModalOptions &options);
 
+// The toolkit's standard dialog route as the app uses it: guarded, closed by the barrier and
+// Escape, focus kept inside.
+QCoro::Task<std::optional<QVariant>> openMaterialDialog(QWidget *opener, QWidget *content);
+
 // A desktop dialog: the content in the dialog card over the window's scrim, with the options'
 // Escape, Enter and barrier behaviour. Answers the value it closes with, none when dismissed or
 // refused.

@@ -241,14 +241,12 @@ void Switch::keyPressEvent(QKeyEvent *event)
 
 void Switch::focusInEvent(QFocusEvent *event)
 {
-    _focusShown = event->reason() != Qt::MouseFocusReason;
     update();
     QWidget::focusInEvent(event);
 }
 
 void Switch::focusOutEvent(QFocusEvent *event)
 {
-    _focusShown = false;
     update();
     QWidget::focusOutEvent(event);
 }

@@ -125,7 +125,6 @@ protected:
 
 private:
     bool _value;
-    bool _focusShown = false;
     std::function<void(bool)> _onChanged;
 };
 

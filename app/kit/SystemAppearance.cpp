@@ -1,5 +1,6 @@
 #include "app/kit/SystemAppearance.h"
 
+#include "app/kit/Motion.h"
 #include "app/kit/Theme.h"
 
 #include <QApplication>
@@ -115,6 +116,19 @@ void applyAppearance(Brightness brightness)
         for (QWidget *child : window->findChildren<QWidget *>()) child->update();
     }
     Q_EMIT Appearance::instance()->changed();
+}
+
+} // namespace kit
+
+namespace kit {
+
+SystemAppearance *followSystemAppearance(QObject *owner)
+{
+    auto *appearance = new SystemAppearance(owner);
+    applyAppearance(appearance->brightness());
+    QObject::connect(appearance, &SystemAppearance::brightnessChanged, appearance, &applyAppearance);
+    QObject::connect(appearance, &SystemAppearance::reducedMotionChanged, appearance, &Motion::setReduced);
+    return appearance;
 }
 
 } // namespace kit

@@ -61,6 +61,11 @@ private:
     int _pending = 0;
 };
 
+// Follows the desktop's appearance for the life of the owner: the palette (through
+// applyAppearance) and reduced motion. The appearance setting of the settings pages takes over
+// from it where the user picks a fixed palette.
+SystemAppearance *followSystemAppearance(QObject *owner);
+
 // Makes the palette current, restyles the application (palette, style, font) and repaints every
 // window. Views that paint from T follow at once.
 void applyAppearance(Brightness brightness);

@@ -72,8 +72,9 @@ Toast::Toast(QWidget *window, const QString &text, ToastOptions options)
 void Toast::place()
 {
     QWidget *window = parentWidget();
-    const QSize size = sizeHint().boundedTo(QSize(std::min(420, window->width() - 32), 400));
-    resize(std::max(size.width(), std::min(240, window->width() - 32)), size.height());
+    const int room = std::max(0, window->width() - 32);
+    const QSize size = sizeHint().boundedTo(QSize(std::min(420, room), 400));
+    resize(std::max(size.width(), std::min(240, room)), size.height());
     move((window->width() - width()) / 2, window->height() - bottomGap - height());
 }
 

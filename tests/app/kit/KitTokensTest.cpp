@@ -3,6 +3,7 @@
 
 #include "app/kit/DeskLists.h"
 #include "app/kit/Motion.h"
+#include "app/kit/MotionViews.h"
 #include "app/kit/QrCodeView.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
@@ -297,4 +298,68 @@ TEST(KitQrView, MatrixGeometryKeepsAFourModuleQuietZone)
     for (int y = inner0; y < inner1; y += 3)
         for (int x = inner0; x < inner1; x += 3) ASSERT_EQ(image.pixel(x, y), 0xFF111111u) << x << "," << y;
     EXPECT_EQ(image.pixel(145, int(view.margin()) - 2), 0xFFFFFFFFu);
+}
+
+TEST(KitMotion, PanelLayoutPlacesPageAndPanel)
+{
+    // A push panel on the leading side, 240 wide, half open.
+    PanelGeometry g = panelLayout(QSizeF(1000, 600), 240, 0.5, PanelFit::push, true, 0, false, true);
+    EXPECT_EQ(g.panel.left(), -120);
+    EXPECT_EQ(g.panel.right(), 120);
+    EXPECT_EQ(g.page.left(), 120);
+    EXPECT_EQ(g.page.width(), 760);
+    // An end-side panel at a quarter: starts at W - 75.
+    g = panelLayout(QSizeF(1000, 600), 300, 0.25, PanelFit::over, false, 0, false, false);
+    EXPECT_EQ(g.panel.left(), 1000 - 75);
+    EXPECT_EQ(g.page.width(), 1000);
+    // Covering: full height from the top; otherwise below `top`.
+    g = panelLayout(QSizeF(1000, 600), 300, 1, PanelFit::over, false, 52, true, false);
+    EXPECT_EQ(g.panel, QRectF(0, 0, 1000, 600));
+    g = panelLayout(QSizeF(1000, 600), 300, 1, PanelFit::over, false, 52, false, false);
+    EXPECT_EQ(g.panel, QRectF(700, 52, 300, 548));
+    // A panel wider than the area, a top below the bottom: clamped, never negative.
+    g = panelLayout(QSizeF(200, 40), 500, 1, PanelFit::beside, true, 90, false, true);
+    EXPECT_EQ(g.panel.width(), 200);
+    EXPECT_EQ(g.panel.height(), 0);
+    EXPECT_EQ(g.page.width(), 0);
+    // No area at all: every box is empty, no clamp runs with its bounds inverted.
+    g = panelLayout(QSizeF(-10, -10), 300, 1, PanelFit::push, false, 52, false, true);
+    EXPECT_EQ(g.panel.size(), QSizeF(0, 0));
+    EXPECT_EQ(g.page.size(), QSizeF(0, 0));
+}
+
+TEST(KitMotion, ViewsJumpUnderReducedMotion)
+{
+    Motion::setReduced(true);
+    auto *page = new QWidget;
+    auto *fields = new QWidget;
+    fields->setFixedSize(200, 80);
+    SidePanel panel(page, SidePanel::Options{PanelFit::push, true, 0, false, false});
+    panel.resize(800, 500);
+    auto *content = new QWidget;
+    content->setFixedWidth(240);
+    panel.setPanel(content, QStringLiteral("a"));
+    panel.setOpen(true);
+    EXPECT_DOUBLE_EQ(panel.value(), 1.0);
+    EXPECT_TRUE(panel.narrow());
+    EXPECT_EQ(page->geometry(), QRect(240, 0, 560, 500));
+    panel.setPanel(new QWidget, QStringLiteral("b"));
+    EXPECT_DOUBLE_EQ(panel.panelOpacity(), 1.0) << "no dip under reduced motion";
+    panel.setShow(false);
+    EXPECT_DOUBLE_EQ(panel.value(), 0.0);
+
+    MoreReveal reveal(fields, false);
+    EXPECT_EQ(reveal.sizeHint().height(), 0);
+    EXPECT_FALSE(fields->isVisibleTo(&reveal));
+    reveal.setShown(true);
+    EXPECT_EQ(reveal.sizeHint().height(), 80);
+
+    FadeOnChange fade(new QWidget, 1);
+    fade.setValue(2);
+    EXPECT_DOUBLE_EQ(fade.opacity(), 1.0);
+    Motion::setReduced(false);
+    fade.setValue(QVariant(2));
+    EXPECT_DOUBLE_EQ(fade.opacity(), 1.0) << "an equal value does not fade";
+    fade.setValue(QVariant(3));
+    EXPECT_LT(fade.opacity(), 1.0);
 }
