@@ -64,8 +64,8 @@ const std::vector<uint32_t> &supportedBaudRates()
 
 std::vector<uint32_t> offeredBaudRates()
 {
-    return {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600, 1000000,
-            1500000, 2000000, 3000000};
+    return {300,    600,    1200,   2400,   4800,    9600,    19200,   38400,  57600,
+            115200, 230400, 460800, 921600, 1000000, 1500000, 2000000, 3000000};
 }
 
 std::optional<Parity> parityNamed(const std::string &name)
@@ -94,7 +94,8 @@ SerialLine::SerialLine(const std::string &path, OpenFn openFn) : _path(path)
         case ENOENT:
         case ENODEV:
         case ENXIO:
-            throw ConnectError("The serial port " + path + " is not there. Plug in the adapter, or choose another port.");
+            throw ConnectError("The serial port " + path +
+                               " is not there. Plug in the adapter, or choose another port.");
         case EACCES:
         case EPERM:
             throw ConnectError("You may not use the serial port " + path +
@@ -180,15 +181,23 @@ LineSettings SerialLine::current() const
     if (tcgetattr(_fd, &t) != 0) return out;
     out.baudRate = baudOf(cfgetospeed(&t));
     switch (t.c_cflag & CSIZE) {
-    case CS5: out.dataBits = 5; break;
-    case CS6: out.dataBits = 6; break;
-    case CS7: out.dataBits = 7; break;
-    default: out.dataBits = 8; break;
+    case CS5:
+        out.dataBits = 5;
+        break;
+    case CS6:
+        out.dataBits = 6;
+        break;
+    case CS7:
+        out.dataBits = 7;
+        break;
+    default:
+        out.dataBits = 8;
+        break;
     }
     out.parity = (t.c_cflag & PARENB) == 0 ? Parity::None : (t.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
     out.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
     out.flow = (t.c_cflag & CRTSCTS) ? FlowControl::Hardware
-               : (t.c_iflag & IXON)  ? FlowControl::Software
+        : (t.c_iflag & IXON)         ? FlowControl::Software
                                      : FlowControl::None;
     return out;
 }

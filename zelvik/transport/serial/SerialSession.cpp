@@ -33,9 +33,15 @@ std::string withLineEnding(std::string_view typed, LineEnding ending)
             continue;
         }
         switch (ending) {
-        case LineEnding::Cr: out.push_back('\r'); break;
-        case LineEnding::Lf: out.push_back('\n'); break;
-        case LineEnding::CrLf: out += "\r\n"; break;
+        case LineEnding::Cr:
+            out.push_back('\r');
+            break;
+        case LineEnding::Lf:
+            out.push_back('\n');
+            break;
+        case LineEnding::CrLf:
+            out += "\r\n";
+            break;
         }
     }
     return out;
@@ -135,7 +141,8 @@ SessionEnd SerialSession::pump(SerialLine &line)
             {fd, short(POLLIN | (toDevice.empty() ? 0 : POLLOUT)), 0},
             {_inbox.waker().fd(), POLLIN, 0},
         };
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) throw ConnectError(std::string("Serial: ") + std::strerror(errno));
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            throw ConnectError(std::string("Serial: ") + std::strerror(errno));
         if (fds[1].revents) _inbox.waker().drain();
         if (fds[0].revents & POLLNVAL) throw gone(0);
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {

@@ -33,7 +33,7 @@ TelnetProtocol::TelnetProtocol(std::string terminalType, uint16_t cols, uint16_t
 bool TelnetProtocol::weOffer(uint8_t opt)
 {
     return opt == option::terminalType || opt == option::naws || opt == option::binary ||
-           opt == option::suppressGoAhead;
+        opt == option::suppressGoAhead;
 }
 
 bool TelnetProtocol::weAccept(uint8_t opt)

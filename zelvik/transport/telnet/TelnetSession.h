@@ -42,8 +42,7 @@ struct TelnetConfig {
 // when no prompt has come after a screenful or two of output.
 class TelnetLogin final {
 public:
-    TelnetLogin(std::string username, std::optional<transport::SecretText> password,
-                std::optional<std::string> script);
+    TelnetLogin(std::string username, std::optional<transport::SecretText> password, std::optional<std::string> script);
 
     // Takes the server's text (UTF-8) and returns what to type now, if anything.
     std::string onText(std::string_view text);
