@@ -222,6 +222,7 @@ const NegotiationCase kNegotiationCases[] = {
      "",
      {{cmd(DONT, 1), 1}},
      ""},
+    {"AServerThatWillNotEchoGetsLocalEcho", cmd(WONT, 1), "hi\r", {{cmd(DONT, 1), 0}}, "hi\r\nZ"},
     {"TheTerminalTypeIsNamedOnRequest", cmd(DO, 24) + kTtypeSend + kTtypeSend, "", {{kTtypeIs, 2}}, ""},
     {"ATruncatedSubnegotiationIsDroppedAndTheCommandThatCutItIsTaken",
      cmd(DO, 24) + std::string{IAC, SB, 24, 1} + cmd(WILL, 1) + "after",
@@ -279,6 +280,8 @@ TEST_P(TelnetNegotiation, AgainstAScriptedServer)
     const std::string sent = server.readUntil("Z");
     for (const auto &[sequence, times] : c.sentTimes) EXPECT_EQ(countOf(sent, sequence), times) << c.name;
     if (!c.shown.empty()) EXPECT_NE(listener.output().find(c.shown), std::string::npos) << listener.output();
+    // A server that never spoke of echoing gets no local echo.
+    if (c.shown.empty() && !c.typed.empty()) EXPECT_EQ(listener.output().find(c.typed), std::string::npos);
 
     // The server hanging up ends the session once, without an error.
     server.hangUp();

@@ -90,6 +90,7 @@ void TelnetProtocol::onVerb(uint8_t verb, uint8_t opt, std::string &answers)
     const bool wantsOn = verb == code::doo || verb == code::will;
     const bool acceptable = forUs ? weOffer(opt) : weAccept(opt);
     const bool asked = std::exchange(side.asked, false);
+    if (opt == option::echo && !forUs) _echoRefused = !wantsOn;
     if (wantsOn) {
         if (side.on) return; // already on: no answer (RFC 854, "already in the mode")
         if (!acceptable) {

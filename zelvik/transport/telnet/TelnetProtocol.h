@@ -66,7 +66,9 @@ public:
     // The new window size, to send now when NAWS is on (else empty; it goes out once it is).
     std::string resize(uint16_t cols, uint16_t rows);
 
-    bool serverEchoes() const { return _remote[option::echo].on; }
+    // Whether typed text should show locally: the server said it will not echo (RFC 857). A
+    // server that never speaks of echoing gets no local echo, as many echo without saying so.
+    bool echoLocally() const { return _echoRefused && !_remote[option::echo].on; }
     bool localOn(uint8_t opt) const { return _local[opt].on; }
     bool remoteOn(uint8_t opt) const { return _remote[opt].on; }
 
@@ -96,6 +98,7 @@ private:
     uint8_t _verb = 0;
     std::string _sb;
     bool _afterCr = false;
+    bool _echoRefused = false;
 };
 
 } // namespace zelvik::telnet

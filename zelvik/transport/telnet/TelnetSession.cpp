@@ -46,6 +46,17 @@ bool endsWithPrompt(const std::string &tail, std::string_view prompt)
     return end >= prompt.size() && std::string_view(tail).substr(end - prompt.size(), prompt.size()) == prompt;
 }
 
+// Typed text as it shows when echoed here: Enter moves to a new line.
+std::string localEcho(std::string_view typed)
+{
+    std::string out;
+    for (char c : typed) {
+        if (c == '\r') out += "\r\n";
+        else out.push_back(c);
+    }
+    return out;
+}
+
 } // namespace
 
 // --- TelnetLogin ---------------------------------------------------------------------------------
@@ -201,6 +212,7 @@ SessionEnd TelnetSession::pump(int fd)
         if (_inbox.closeRequested()) throw SessionCancelled{};
         if (auto size = _inbox.takeSize()) toServer += protocol.resize(size->cols, size->rows);
         if (std::string typed = _inbox.takeWrites(); !typed.empty()) {
+            if (protocol.echoLocally()) _listener.onOutput(localEcho(typed));
             toServer += protocol.encodeInput(codec.encode(typed));
         }
         while (!toServer.empty()) {
