@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -301,6 +302,45 @@ TEST(TelnetSessionEdges, AWindowSizeWithFFIsEscapedInsideTheSubnegotiation)
     const auto got = protocol.receive(cmd(DO, 31));
     EXPECT_EQ(got.answers, kNawsDefault);
     EXPECT_EQ(protocol.resize(255, 0x1FF), (std::string{IAC, SB, 31, 0, IAC, IAC, 1, IAC, IAC, IAC, SE}));
+}
+
+TEST(TelnetSessionEdges, PiecesCutAnywhereReadAsTheWhole)
+{
+    std::string script;
+    for (const NegotiationCase &c : kNegotiationCases) script += c.server;
+    script += std::string{IAC, SB, 24, 1, IAC, SE} + "tail" + std::string{IAC, IAC} + "\r" + std::string(1, '\0');
+    TelnetProtocol whole("vt100", 80, 24);
+    whole.opening();
+    const auto expected = whole.receive(script);
+    TelnetProtocol bytewise("vt100", 80, 24);
+    bytewise.opening();
+    TelnetProtocol::Received got;
+    for (char c : script) {
+        const auto piece = bytewise.receive(std::string_view(&c, 1));
+        got.data += piece.data;
+        got.answers += piece.answers;
+    }
+    EXPECT_EQ(got.data, expected.data);
+    EXPECT_EQ(got.answers, expected.answers);
+}
+
+TEST(TelnetSessionEdges, GarbageGetsBoundedAnswersAndLeavesTheProtocolUsable)
+{
+    std::mt19937 random(1073);
+    TelnetProtocol protocol("vt100", 80, 24);
+    protocol.opening();
+    for (int round = 0; round < 2000; ++round) {
+        std::string piece(random() % 600, '\0');
+        // IAC and the command bytes are made common, so that every state is reached often.
+        for (char &c : piece) c = char(random() % 3 == 0 ? 240 + random() % 16 : random() % 256);
+        const auto got = protocol.receive(piece);
+        // Each command of the piece has at most one answer, a type or a size.
+        EXPECT_LE(got.answers.size(), piece.size() * 3 + 64);
+        EXPECT_LE(got.data.size(), piece.size());
+    }
+    // Whatever state the garbage left, the end of a subnegotiation and a plain byte read again.
+    const auto after = protocol.receive(std::string{IAC, SE, 'q', IAC, SE, 'q'});
+    EXPECT_NE(after.data.find('q'), std::string::npos);
 }
 
 TEST(TelnetSessionEdges, ARefusedPortEndsWithTheReason)
