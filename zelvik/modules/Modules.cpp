@@ -2,6 +2,7 @@
 
 #include "zelvik/Dispatcher.h"
 #include "zelvik/agent/AgentRulesOps.h"
+#include "zelvik/enrol/EnrolOps.h"
 #include "zelvik/gen/Declarations.h"
 #include "zelvik/keys/KeyToolsOps.h"
 #include "zelvik/lines/LineOps.h"
@@ -27,6 +28,7 @@ void registerModules(Dispatcher &d)
     keys::implementKeyToolOperations(d);
     lines::implementTelnetOperations(d);
     lines::implementSerialOperations(d);
+    enrol::implementEnrolOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });
