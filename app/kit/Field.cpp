@@ -4,12 +4,14 @@
 #include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
+#include "app/kit/Theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -73,7 +75,7 @@ namespace {
 // The filled, bordered box of a field; the border follows focus and error.
 class FieldBox final : public QWidget {
 public:
-    FieldBox(Field *field, QLineEdit *edit) : QWidget(field), _field(field), _edit(edit)
+    FieldBox(Field *field, QWidget *edit) : QWidget(field), _field(field), _edit(edit)
     {
         setAttribute(Qt::WA_Hover);
         setFocusProxy(edit);
@@ -108,7 +110,7 @@ protected:
 
 private:
     Field *_field;
-    QLineEdit *_edit;
+    QWidget *_edit;
 };
 
 // The eye of a secret field.
@@ -179,6 +181,31 @@ protected:
     }
 };
 
+// A multi-line editor whose colours come from the tokens, refreshed on a palette switch.
+class TokenTextArea final : public QPlainTextEdit {
+public:
+    TokenTextArea()
+    {
+        setFrameShape(QFrame::NoFrame);
+        viewport()->setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        refresh();
+        connect(Appearance::instance(), &Appearance::changed, this, &TokenTextArea::refresh);
+    }
+
+private:
+    void refresh()
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::Base, Qt::transparent);
+        p.setColor(QPalette::Text, T::text());
+        p.setColor(QPalette::PlaceholderText, T::textFaint());
+        p.setColor(QPalette::Highlight, withAlpha(T::amber(), 0.33));
+        p.setColor(QPalette::HighlightedText, T::text());
+        setPalette(p);
+    }
+};
+
 } // namespace
 
 Field::Field(const Options &options, QWidget *parent)
@@ -206,14 +233,36 @@ Field::Field(const Options &options, QWidget *parent)
     _edit->setContextMenuPolicy(options.secret ? Qt::NoContextMenu : Qt::DefaultContextMenu);
     _edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
 
-    auto *box = new FieldBox(this, _edit);
-    box->setFixedHeight(36);
+    // Several lines take a plain text editor; a secret is always one line.
+    if (options.maxLines > 1 && !_secret) {
+        _area = new TokenTextArea;
+        _area->setFont(_edit->font());
+        _area->setPlaceholderText(options.hint);
+        _area->setPlainText(options.value);
+        _area->setInputMethodHints(plainInputHints(false));
+        _area->setTabChangesFocus(true);
+        _edit->setParent(this);
+        _edit->hide();
+    }
+    QWidget *input = _area ? static_cast<QWidget *>(_area) : _edit;
+    auto *box = new FieldBox(this, input);
+    if (_area) {
+        const int lines = QFontMetrics(_area->font()).lineSpacing() * options.maxLines;
+        box->setFixedHeight(lines + 2 * 9 + 2);
+    } else {
+        box->setFixedHeight(36);
+    }
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(options.prefix || options.prefixIcon ? 0 : 12, 0, 12, 0);
     row->setSpacing(0);
     if (options.prefix) row->addWidget(options.prefix);
     else if (options.prefixIcon) row->addWidget(new PrefixIcon(*options.prefixIcon, box));
-    row->addWidget(_edit, 1);
+    if (_area) {
+        row->setContentsMargins(12, 9, 12, 9);
+        row->addWidget(_area, 1);
+    } else {
+        row->addWidget(_edit, 1);
+    }
     if (_secret) {
         _eye = new EyeToggle(this);
         row->setContentsMargins(row->contentsMargins().left(), 0, 0, 0);
@@ -236,11 +285,12 @@ Field::Field(const Options &options, QWidget *parent)
     _errorText->setVisible(!_error.isEmpty());
 
     applyHidden();
-    setFocusProxy(_edit);
+    setFocusProxy(input);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     connect(_edit, &QLineEdit::textEdited, this, [this](const QString &text) { Q_EMIT changed(text); });
     connect(_edit, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(_edit->text()); });
+    if (_area) connect(_area, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT changed(_area->toPlainText()); });
     connect(qApp, &QApplication::focusChanged, this, [this, box](QWidget *, QWidget *now) {
         // A masked reference turns into its text before editing.
         if (now == _edit) revealSaved();
@@ -248,7 +298,7 @@ Field::Field(const Options &options, QWidget *parent)
     });
     if (options.autofocus)
         QMetaObject::invokeMethod(
-            _edit, [edit = _edit] { edit->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+            input, [input] { input->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 Field::~Field()
@@ -257,10 +307,12 @@ Field::~Field()
     if (_secret) _edit->clear();
 }
 
-QString Field::text() const { return _edit->text(); }
+QString Field::text() const { return _area ? _area->toPlainText() : _edit->text(); }
 void Field::setText(const QString &text)
 {
-    if (text != _edit->text()) _edit->setText(text);
+    if (text == this->text()) return;
+    if (_area) _area->setPlainText(text);
+    else _edit->setText(text);
 }
 
 void Field::setError(const QString &error)
@@ -270,15 +322,14 @@ void Field::setError(const QString &error)
     _errorText->setVisible(!error.isEmpty());
     _glow->setGlowEnabled(error.isEmpty());
     update();
-    if (auto *box = _edit->parentWidget()) box->update();
+    if (auto *box = (_area ? static_cast<QWidget *>(_area) : _edit)->parentWidget()) box->update();
 }
 
 void Field::revealSaved()
 {
     if (_revealed || !_reveal) return;
     _revealed = true;
-    const QString text = _reveal();
-    if (text != _edit->text()) _edit->setText(text);
+    setText(_reveal());
 }
 
 void Field::toggleHidden()

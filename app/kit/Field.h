@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QVariantAnimation;
 
 namespace kit {
@@ -58,6 +59,8 @@ public:
         bool secret = false;
         bool autofocus = false;
         bool monospace = false;
+        // More than one line takes a multi-line editor (never for a secret).
+        int maxLines = 1;
         QString error;
         // Turns a masked secret reference into its text when it is revealed or edited.
         std::function<QString()> reveal;
@@ -76,7 +79,9 @@ public:
     // True while a secret shows its text (the sensitive area is active).
     bool sensitive() const { return _secret && !_hidden; }
 
+    // The one-line editor; the multi-line one when maxLines is above one.
     QLineEdit *editor() const { return _edit; }
+    QPlainTextEdit *textArea() const { return _area; }
     QWidget *eye() const { return _eye; }
     FocusGlow *glow() const { return _glow; }
     ElidedText *errorText() const { return _errorText; }
@@ -90,6 +95,7 @@ private:
     void revealSaved();
 
     QLineEdit *_edit;
+    QPlainTextEdit *_area = nullptr;
     FocusGlow *_glow;
     QWidget *_eye = nullptr;
     ElidedText *_errorText;

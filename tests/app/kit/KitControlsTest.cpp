@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -199,6 +200,42 @@ TEST(KitFields, SecretFieldHidesRevealsAndNeverRewrites)
     secret->toggleHidden();
     EXPECT_TRUE(secret->editor()->inputMethodHints() & Qt::ImhSensitiveData);
     EXPECT_EQ(secret->text(), typed);
+}
+
+TEST(KitFields, MultiLineFieldKeepsWhatIsTyped)
+{
+    Window w;
+    Field::Options options;
+    options.label = QStringLiteral("Start-up script");
+    options.maxLines = 4;
+    options.monospace = true;
+    auto *script = new Field(options);
+    Field::Options nextOptions;
+    auto *next = new Field(nextOptions);
+    w.column->addWidget(script);
+    w.column->addWidget(next);
+    w.show();
+    ASSERT_TRUE(script->textArea());
+    QStringList seen;
+    QObject::connect(script, &Field::changed, [&seen](const QString &t) { seen << t; });
+    script->textArea()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(script->glow()->glowing());
+    QTest::keyClicks(script->textArea(), QStringLiteral("echo \"hi\" -- 'x'"));
+    QTest::keyClick(script->textArea(), Qt::Key_Return);
+    QTest::keyClicks(script->textArea(), QStringLiteral("exit"));
+    EXPECT_EQ(script->text(), QStringLiteral("echo \"hi\" -- 'x'\nexit"));
+    EXPECT_EQ(seen.constLast(), script->text());
+    // Tab leaves the editor instead of typing a tab.
+    QTest::keyClick(script->textArea(), Qt::Key_Tab);
+    EXPECT_TRUE(next->editor()->hasFocus());
+    script->setText(QStringLiteral("a\nb"));
+    EXPECT_EQ(script->text(), QStringLiteral("a\nb"));
+    // A secret is always one line.
+    Field::Options secretOptions;
+    secretOptions.secret = true;
+    secretOptions.maxLines = 3;
+    Field secret(secretOptions);
+    EXPECT_FALSE(secret.textArea());
 }
 
 TEST(KitFields, ErrorShowsTextAndNoGlow)

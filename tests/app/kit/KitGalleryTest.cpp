@@ -87,7 +87,7 @@ struct Gallery {
 
     Gallery()
     {
-        page.resize(900, 1000);
+        page.resize(900, 1100);
         auto *grid = new QVBoxLayout(&page);
         grid->setContentsMargins(24, 20, 24, 20);
         grid->setSpacing(10);
@@ -173,6 +173,11 @@ struct Gallery {
                                      {{1, QStringLiteral("Paper")}, {2, QStringLiteral("Harbour night")}},
                                      [](const QVariant &) {}),
                           2, 1, Qt::AlignTop);
+        Field::Options notes;
+        notes.label = QStringLiteral("Notes (3 lines)");
+        notes.value = QStringLiteral("Primary database.\nMaintenance on Sundays, 02:00 UTC.");
+        notes.maxLines = 3;
+        fields->addWidget(new Field(notes), 3, 0, 1, 2, Qt::AlignTop);
         grid->addLayout(fields);
 
         grid->addWidget(sectionTitle(QStringLiteral("ROWS")));
