@@ -61,8 +61,7 @@ FieldRow::FieldRow(const QString &label, const QString &value, std::function<voi
     if (!_options.placeholder.isEmpty()) _edit->setPlaceholderText(_options.placeholder + kNarrowSpace);
     QFont font = Ws::body.font();
     if (_options.monospace) {
-        font.setFamily(QStringLiteral("Source Code Pro"));
-        font.setPixelSize(15);
+        font = kit::T::monoFont(15);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     }
     _edit->setFont(font);

@@ -20,9 +20,7 @@ TextAreaRow::TextAreaRow(const QString &value, std::function<void(const QString 
     // Masked: a reference is never shown in clear here.
     _secret = std::make_unique<SavedSecretText>(value, true, SavedSecretText::Revealer{});
     plainTextInput(this);
-    QFont font(QStringLiteral("Source Code Pro"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(kit::T::monoFont(13));
     setPlaceholderText(placeholder);
     setViewportMargins(16 - 4, 11 - 4, 16 - 4, 11 - 4);
     followRoles(this, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
