@@ -88,8 +88,9 @@ void PaneEndpoint::deliverScreen(uint16_t cols, uint16_t rows, const std::string
     std::lock_guard lock(_mutex);
     if (_ended) return;
     if (_resize && cols > 0 && rows > 0) _resize(cols, rows);
-    if (!_ready) _listener->onConnected();
-    _ready = true;
+    // Ready before the session reports itself connected: keys typed at once must reach tmux.
+    const bool first = !_ready.exchange(true);
+    if (first) _listener->onConnected();
     _listener->onOutput(screen);
 }
 
@@ -115,11 +116,7 @@ void PaneEndpoint::end(std::optional<std::string> error)
     _listener->onClosed(transport::SessionEnd{std::move(error), std::nullopt});
 }
 
-bool PaneEndpoint::isReady()
-{
-    std::lock_guard lock(_mutex);
-    return _ready && !_ended;
-}
+bool PaneEndpoint::isReady() { return _ready && !_ended; }
 
 // ---- parsing helpers ----
 
@@ -225,7 +222,8 @@ void TmuxLink::onConnected()
 {
     emit(wire::TmuxEventStage{"Looking for tmux"});
     std::string script = "echo QV-LINK-BEGIN\n"
-                         "if [ -n \"$TMUX\" ]; then echo QV-LINK-OWN; fi\n";
+                         "if [ -n \"$TMUX\" ]; then echo QV-LINK-OWN; fi\n"
+                         "if command -v tmux >/dev/null 2>&1; then echo QV-LINK-TMUX; fi\n";
     script += probeCommand() + "\n";
     script += "tmux list-sessions -F 'QV-LS #{session_id} #{session_name}' 2>/dev/null\n"
               "echo QV-LINK-END\n";
@@ -326,14 +324,14 @@ void TmuxLink::handle(ControlMessage &m)
 void TmuxLink::probed()
 {
     bool own = false;
-    bool missing = false;
+    bool missing = true;
     std::string text;
     std::vector<std::pair<std::string, std::string>> sessions; // id, name
     for (const std::string &line : _preamble) {
         text += line;
         text += '\n';
         if (line == "QV-LINK-OWN") own = true;
-        if (line == "QV-TMUX-MISSING") missing = true;
+        if (line == "QV-LINK-TMUX") missing = false;
         if (line.rfind("QV-LS ", 0) == 0) {
             std::string_view rest = std::string_view(line).substr(6);
             const std::string_view id = field(rest);
