@@ -18,6 +18,7 @@ constexpr int historyLines = 10000;
 // Keys per send-keys command: a line of about 1.5 KiB.
 constexpr size_t keysPerCommand = 512;
 constexpr size_t maxPreambleLines = 4096;
+constexpr size_t maxPreambleLine = 4096;
 
 template<class T> bool toNumber(std::string_view text, T &value)
 {
@@ -188,11 +189,14 @@ TmuxLink::TmuxLink(LinkOptions options, Emit emit, Finished finished)
     _options.ssh.pseudoTerminal = false;
     transport::SessionListener &listener = *this;
     _ssh = std::make_unique<ssh::SshSession>(std::move(_options.ssh), listener);
+    _session = _ssh.get();
 }
 
+// The SSH session goes first: its thread may still report its end, which uses the other members
+// (and reaches the session through _session, as the unique pointer is already empty then).
 TmuxLink::~TmuxLink() { _ssh.reset(); }
 
-void TmuxLink::start() { _ssh->start(); }
+void TmuxLink::start() { _session->start(); }
 
 bool TmuxLink::emit(wire::TmuxEvent event) { return _emit(std::move(event)); }
 
@@ -230,7 +234,7 @@ void TmuxLink::onConnected()
     std::lock_guard lock(_mutex);
     if (_phase != Phase::Connecting) return;
     _phase = Phase::Probing;
-    _ssh->write(script);
+    _session->write(script);
 }
 
 void TmuxLink::onOutput(std::string_view bytes)
@@ -253,11 +257,11 @@ void TmuxLink::handle(ControlMessage &m)
     case Phase::Probing:
         if (m.kind != ControlMessage::Kind::Line) return;
         if (m.data == "QV-LINK-END") probed();
-        else if (_preamble.size() < maxPreambleLines) _preamble.push_back(std::move(m.data));
+        else if (_preamble.size() < maxPreambleLines) _preamble.push_back(m.data.substr(0, maxPreambleLine));
         return;
     case Phase::Starting:
         if (m.kind == ControlMessage::Kind::Line) {
-            if (_preamble.size() < maxPreambleLines) _preamble.push_back(std::move(m.data));
+            if (_preamble.size() < maxPreambleLines) _preamble.push_back(m.data.substr(0, maxPreambleLine));
         } else if (m.kind == ControlMessage::Kind::Reply && !m.fromClient && !m.ok) {
             // The attach or new-session command itself failed.
             const std::string why = cleanName(m.data.substr(0, m.data.find('\n')));
@@ -381,7 +385,7 @@ void TmuxLink::probed()
     std::lock_guard lock(_mutex);
     if (_phase != Phase::Probing) return;
     _phase = Phase::Starting;
-    _ssh->write(command + "\n");
+    _session->write(command + "\n");
 }
 
 void TmuxLink::attached(const std::string &sessionId, const std::string &name)
@@ -591,7 +595,7 @@ void TmuxLink::send(const std::string &command, Reply reply)
         std::lock_guard lock(_mutex);
         if (_phase == Phase::Attached) {
             _pending.push_back(std::move(reply));
-            _ssh->write(command + "\n");
+            _session->write(command + "\n");
             return;
         }
     }
@@ -615,7 +619,7 @@ void TmuxLink::finish(wire::TmuxEventEnded ended)
     emit(std::move(ended));
     for (auto &[pane, endpoint] : endpoints)
         endpoint->end(lost ? std::optional<std::string>(ssh::ErrorTexts::connectionLost) : std::nullopt);
-    _ssh->close();
+    _session->close();
 }
 
 void TmuxLink::onClosed(const transport::SessionEnd &end)
@@ -711,11 +715,11 @@ void TmuxLink::detach()
         _userEnding = true;
         if (_phase == Phase::Attached) {
             _pending.emplace_back();
-            _ssh->write("detach-client\n");
+            _session->write("detach-client\n");
             return;
         }
     }
-    _ssh->close();
+    _session->close();
 }
 
 void TmuxLink::kill()
@@ -725,16 +729,16 @@ void TmuxLink::kill()
         _userEnding = true;
         if (_phase == Phase::Attached) {
             _pending.emplace_back();
-            _ssh->write("kill-session -t " + _sessionId + "\n");
+            _session->write("kill-session -t " + _sessionId + "\n");
             return;
         }
     }
-    _ssh->close();
+    _session->close();
 }
 
 void TmuxLink::check(uint64_t waitMs, std::function<void(bool)> done)
 {
-    _ssh->checkAlive(waitMs);
+    _session->checkAlive(waitMs);
     send("display-message -p ok", [done = std::move(done)](bool ok, const std::string &) { done(ok); });
 }
 
@@ -835,7 +839,7 @@ void TmuxLink::writePane(uint32_t pane, std::string_view bytes)
     }
 }
 
-void TmuxLink::checkAlive(uint64_t limitMs) { _ssh->checkAlive(limitMs); }
+void TmuxLink::checkAlive(uint64_t limitMs) { _session->checkAlive(limitMs); }
 
 std::optional<std::pair<uint16_t, uint16_t>> TmuxLink::paneSize(uint32_t pane) const
 {

@@ -148,6 +148,7 @@ private:
     Emit _emit;
     Finished _finished;
     std::unique_ptr<ssh::SshSession> _ssh;
+    ssh::SshSession *_session = nullptr; // the same, for calls while _ssh is being destroyed
     // The link's thread only.
     ControlReader _reader;
     bool _sessionsChanged = false; // the last notification was %sessions-changed
