@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <variant>
 
 namespace zelvik::tmux {
 
@@ -198,7 +199,15 @@ TmuxLink::~TmuxLink() { _ssh.reset(); }
 
 void TmuxLink::start() { _session->start(); }
 
-bool TmuxLink::emit(wire::TmuxEvent event) { return _emit(std::move(event)); }
+bool TmuxLink::emit(wire::TmuxEvent event)
+{
+    const bool last = std::holds_alternative<wire::TmuxEventEnded>(event);
+    if (_emit(std::move(event))) return true;
+    // Nobody listens any more (the app gave up this attempt): let go of tmux, which keeps the
+    // session, rather than hold a connection no one sees.
+    if (!last) detach();
+    return false;
+}
 
 void TmuxLink::onStage(const std::string &text) { emit(wire::TmuxEventStage{text}); }
 
@@ -712,6 +721,7 @@ void TmuxLink::detach()
 {
     {
         std::lock_guard lock(_mutex);
+        if (_userEnding) return;
         _userEnding = true;
         if (_phase == Phase::Attached) {
             _pending.emplace_back();
