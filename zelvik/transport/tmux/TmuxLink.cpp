@@ -818,18 +818,23 @@ void TmuxLink::capturePane(uint32_t pane, const std::shared_ptr<PaneEndpoint> &e
                  return;
              }
              const bool alternate = alt == "1";
+             const bool hideCursor = cursor == "0";
+             const bool cursorKeys = keypad == "1";
              std::string capture = "capture-pane -p -e -t " + target;
              if (withHistory && !alternate) capture += " -S -" + std::to_string(historyLines);
-             send(capture, [=](bool captured, const std::string &lines) {
-                 if (!captured) {
-                     gone();
-                     return;
-                 }
-                 std::string screen = paneScreen(lines, rows, x, y, alternate);
-                 screen += cursor == "0" ? "\x1b[?25l" : "\x1b[?25h";
-                 screen += keypad == "1" ? "\x1b[?1h" : "\x1b[?1l";
-                 endpoint->deliverScreen(cols, rows, screen);
-             });
+             // The reply's text goes when this call returns: the next step keeps only values.
+             send(capture,
+                  [gone, endpoint, cols, rows, x, y, alternate, hideCursor, cursorKeys](bool captured,
+                                                                                        const std::string &lines) {
+                      if (!captured) {
+                          gone();
+                          return;
+                      }
+                      std::string screen = paneScreen(lines, rows, x, y, alternate);
+                      screen += hideCursor ? "\x1b[?25l" : "\x1b[?25h";
+                      screen += cursorKeys ? "\x1b[?1h" : "\x1b[?1l";
+                      endpoint->deliverScreen(cols, rows, screen);
+                  });
          });
 }
 
