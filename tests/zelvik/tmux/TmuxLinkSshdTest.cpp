@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -60,6 +61,7 @@ struct Mailbox {
     std::mutex mutex;
     std::condition_variable arrived;
     std::map<int64_t, std::vector<std::vector<uint8_t>>> messages;
+    std::set<int64_t> deaf; // ports whose listener went away, as the app's cancelled streams
 };
 Mailbox mailbox;
 
@@ -67,6 +69,7 @@ bool post(int64_t port, const uint8_t *data, int32_t length)
 {
     {
         std::lock_guard lock(mailbox.mutex);
+        if (mailbox.deaf.count(port)) return false;
         mailbox.messages[port].emplace_back(data, data + length);
     }
     mailbox.arrived.notify_all();
@@ -481,6 +484,31 @@ TEST_F(TmuxLinkSshd, ADetachedSessionIsListedAsTheAppsAndEndedByItsCommand)
                                                           runHere(core().sync<std::string>(kTmuxListSessionsCommand)));
     EXPECT_TRUE(after.sessions.empty());
     EXPECT_FALSE(after.missing);
+}
+
+TEST_F(TmuxLinkSshd, ALinkNobodyListensToAnyMoreDetaches)
+{
+    auto [link, events] = open(options());
+    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    ASSERT_EQ(layouts(log).size(), 1u);
+    const uint32_t pane = *layouts(log).begin()->second.pane;
+    auto [paneSession, panePort] = openPane(link, pane);
+    {
+        std::lock_guard lock(mailbox.mutex);
+        mailbox.deaf.insert(events);
+    }
+    // The next event finds no listener: the link lets go, its pane's stream ends without an
+    // error, and tmux keeps the session, detached.
+    core().sync<std::monostate>(kTmuxNewWindow, link, std::optional<uint32_t>(pane));
+    const auto paneLog = core().waitFor<wire::TerminalEvent>(panePort, [](const PaneEvents &l) { return l.closed; });
+    ASSERT_TRUE(paneLog.closed);
+    const auto *closed = lastOf<wire::TerminalEventClosed>(paneLog.events);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closed->error);
+    const auto list = core().sync<wire::TmuxSessionList>(kTmuxParseSessions,
+                                                         runHere(core().sync<std::string>(kTmuxListSessionsCommand)));
+    ASSERT_EQ(list.sessions.size(), 1u);
+    EXPECT_EQ(list.sessions[0].attached, 0u);
 }
 
 TEST_F(TmuxLinkSshd, AServerWithoutTmuxIsReportedWithItsSystem)
