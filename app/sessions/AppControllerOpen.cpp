@@ -418,7 +418,10 @@ void AppController::connectPlain(std::shared_ptr<vault::Host> host, const std::o
     _tabs.push_back(tab);
     showTab(int(_tabs.size()) - 1);
     if (!thenRun) return;
-    if (!typeableFromServer(*thenRun)) {
+    // The caller supplies the line ending; nothing else may act as a key.
+    QString body = *thenRun;
+    while (body.endsWith(QLatin1Char('\r')) || body.endsWith(QLatin1Char('\n'))) body.chop(1);
+    if (!typeableFromServer(body)) {
         qWarning() << "A command with control characters was not typed";
         return;
     }

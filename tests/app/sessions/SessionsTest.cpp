@@ -1,0 +1,484 @@
+// The application controller's tabs, panes, broadcast, quick connect, connect questions and
+// reconnection, over a session core double and a clock moved by hand.
+#include "SessionFakes.h"
+
+#include "app/sessions/AppController.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Identity.h"
+#include "data/vault/KnownHost.h"
+#include "data/vault/VaultRef.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace app;
+using testing_support::spinUntil;
+
+namespace {
+
+struct World {
+    vault::AppData data;
+    std::shared_ptr<FakeCore> core = std::make_shared<FakeCore>();
+    std::shared_ptr<FakeControllerCore> controllerCore = std::make_shared<FakeControllerCore>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
+    AppController c{data};
+
+    World()
+    {
+        c.setSessionCore(core);
+        c.setControllerCore(controllerCore);
+        c.setClock(clock);
+        c.setAsker(asker);
+        appdata::DevicePrefs::shared().autoReconnect = true;
+    }
+    ~World()
+    {
+        const auto tabs = c.tabs();
+        for (const auto &tab : tabs) c.closeTab(tab.get());
+        QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<vault::Host> host(const QString &label, const QString &user = QStringLiteral("ops"),
+                                      std::optional<QString> vaultId = std::nullopt)
+    {
+        auto identity = std::make_shared<vault::Identity>();
+        identity->username = user;
+        identity->vaultId = vaultId;
+        data.identities.push_back(identity);
+        auto h = std::make_shared<vault::Host>();
+        h->label = label;
+        h->address = label + QStringLiteral(".example");
+        h->vaultId = vaultId;
+        h->ssh.identityId = identity->id;
+        data.hosts.push_back(h);
+        return h;
+    }
+    uint64_t idOf(const TerminalPane &pane) const { return pane.session().id(); }
+    void drop(const TerminalPane &pane) { core->closeWith(idOf(pane), "the connection was lost"); }
+};
+
+} // namespace
+
+TEST(SessionsTabs, NamesTabsApartAndReusesFreedNames)
+{
+    World w;
+    auto web = w.host(QStringLiteral("web"));
+    w.c.connect(web);
+    w.c.connect(web);
+    w.c.connect(web);
+    ASSERT_EQ(w.c.tabs().size(), 3u);
+    EXPECT_EQ(w.c.tabs()[0]->name, QStringLiteral("web"));
+    EXPECT_EQ(w.c.tabs()[1]->name, QStringLiteral("web 2"));
+    EXPECT_EQ(w.c.tabs()[2]->name, QStringLiteral("web 3"));
+    w.c.closeTab(w.c.tabs()[1].get());
+    w.c.connect(web);
+    EXPECT_EQ(w.c.tabs().back()->name, QStringLiteral("web 2"));
+    // A tab the user named is never renamed apart.
+    w.c.tabs()[0]->rename(QStringLiteral("web 3"));
+    TerminalTab &named = *w.c.tabs()[0];
+    w.c.nameApart(named);
+    EXPECT_EQ(named.name, QStringLiteral("web 3"));
+}
+
+TEST(SessionsTabs, AddsClosesAndRemembersTabs)
+{
+    World w;
+    for (int i = 0; i < 3; ++i) w.c.openLocal();
+    w.c.showTab(2);
+    auto extra = std::make_shared<TerminalTab>(std::vector{w.c.openLocalPane()}, QStringLiteral("x"));
+    w.c.addTab(extra, 0, false);
+    EXPECT_EQ(w.c.active(), 3) << "the same tab stays in front";
+    auto far = std::make_shared<TerminalTab>(std::vector{w.c.openLocalPane()}, QStringLiteral("far"));
+    w.c.addTab(far, 99, false);
+    EXPECT_EQ(w.c.tabs().back().get(), far.get());
+
+    // Closing the shown middle tab shows the one after it; the shown last hands over to the one before.
+    w.c.showTab(2);
+    TerminalTab *after = w.c.tabs()[3].get();
+    w.c.closeTab(w.c.tabs()[2].get());
+    EXPECT_EQ(w.c.currentTab(), after);
+    w.c.showTab(int(w.c.tabs().size()) - 1);
+    TerminalTab *before = w.c.tabs()[w.c.tabs().size() - 2].get();
+    w.c.closeTab(w.c.currentTab());
+    EXPECT_EQ(w.c.currentTab(), before);
+
+    // Eleven closed tabs: the last ten are kept; a local pane is remembered as the empty host id.
+    for (int i = 0; i < 11; ++i) w.c.openLocal();
+    while (!w.c.tabs().empty()) w.c.closeTab(w.c.tabs().front().get());
+    EXPECT_EQ(w.c.closedTabs().size(), 10u);
+    EXPECT_TRUE(w.c.closedTabs().back().layout.isLeaf());
+    EXPECT_EQ(w.c.closedTabs().back().layout.value(), QString());
+    EXPECT_EQ(w.c.closedTabs().back().name, QString());
+    EXPECT_EQ(w.c.active(), pageVault);
+
+    // Closing the last pane closes the tab and remembers nothing more.
+    w.c.openLocal();
+    const size_t remembered = w.c.closedTabs().size();
+    TerminalTab *tab = w.c.tabs().front().get();
+    w.c.closePane(tab, &tab->pane());
+    EXPECT_TRUE(w.c.tabs().empty());
+    EXPECT_EQ(w.c.closedTabs().size(), remembered);
+}
+
+TEST(SessionsTabs, RenameCleansAndCuts)
+{
+    TerminalTab tab({}, QStringLiteral("opened"));
+    QString emoji;
+    for (int i = 0; i < 100; ++i) emoji += QStringLiteral("\U0001F680");
+    tab.rename(emoji);
+    EXPECT_EQ(tab.name.size(), 160) << "80 emoji of two UTF-16 units";
+    tab.rename(QStringLiteral("a\tb"));
+    EXPECT_EQ(tab.name, QStringLiteral("a b"));
+    EXPECT_TRUE(tab.namedByUser);
+    tab.rename(QStringLiteral("  \x01 "));
+    EXPECT_EQ(tab.name, QStringLiteral("opened"));
+    EXPECT_FALSE(tab.namedByUser);
+}
+
+TEST(SessionsTabs, SplitsUnsplitsAndAppliesPresets)
+{
+    World w;
+    w.c.openLocal();
+    TerminalTab *tab = w.c.tabs().front().get();
+    for (int i = 1; i < 16; ++i) w.c.split(tab, i % 2 == 0);
+    EXPECT_EQ(tab->panes.size(), 16u);
+    w.c.split(tab, false);
+    EXPECT_EQ(tab->panes.size(), 16u) << "no 17th pane";
+    EXPECT_EQ(tab->layout().leaves().size(), 16u);
+
+    // One pane: every other pane gets a tab of its own right after, in layout order.
+    w.c.openLocal();
+    TerminalTab *second = w.c.tabs().back().get();
+    w.c.split(second, false);
+    w.c.split(second, false);
+    TerminalPane *a = second->panes[0].get();
+    TerminalPane *b = second->panes[1].get();
+    TerminalPane *c = second->panes[2].get();
+    second->setLayout(PaneTree::branch(false, {1, 1, 1}, {PaneTree::leaf(b), PaneTree::leaf(a), PaneTree::leaf(c)}));
+    second->focus = 0;
+    w.c.unsplit(second);
+    ASSERT_EQ(w.c.tabs().size(), 4u);
+    EXPECT_EQ(&w.c.tabs()[1]->pane(), a);
+    EXPECT_EQ(&w.c.tabs()[2]->pane(), b);
+    EXPECT_EQ(&w.c.tabs()[3]->pane(), c);
+
+    // A preset takes panes from the window's other tabs first.
+    const auto all = w.c.tabs();
+    for (const auto &t : all) w.c.closeTab(t.get());
+    w.c.openLocal();
+    w.c.openLocal();
+    w.c.split(w.c.tabs()[1].get(), false);
+    w.c.openLocal();
+    for (int i = 0; i < 4; ++i) w.c.split(w.c.tabs()[2].get(), false);
+    TerminalTab *target = w.c.tabs()[0].get();
+    EXPECT_TRUE(w.c.applyLayout(target, vault::LayoutPreset::grid));
+    EXPECT_EQ(target->panes.size(), 4u);
+    EXPECT_EQ(w.c.tabs().size(), 2u) << "the two-pane tab was taken whole";
+    EXPECT_EQ(w.c.tabs()[1]->panes.size(), 4u);
+    EXPECT_FALSE(w.c.applyLayout(w.c.tabs()[1].get(), vault::LayoutPreset::stacked));
+
+    // Merging refuses more than 16 panes together.
+    EXPECT_FALSE(w.c.mergeTab(w.c.tabs()[1].get(), target, target->panes[0].get(), vault::DropZone::center));
+    EXPECT_TRUE(w.c.mergeTab(w.c.tabs()[1].get(), target, target->panes[0].get(), vault::DropZone::right));
+    EXPECT_EQ(target->panes.size(), 8u);
+    EXPECT_EQ(w.c.tabs().size(), 1u);
+}
+
+TEST(SessionsBroadcast, TypingReachesConnectedHearingPanesOnly)
+{
+    World w;
+    auto prod = w.host(QStringLiteral("db"));
+    prod->environment = QStringLiteral("production");
+    w.c.connect(prod);
+    TerminalTab *tab = w.c.tabs().front().get();
+    w.c.split(tab, false);
+    w.c.split(tab, false);
+    TerminalPane *typing = tab->panes[0].get();
+    TerminalPane *hearing = tab->panes[1].get();
+    TerminalPane *connecting = tab->panes[2].get();
+    w.core->connect(w.idOf(*typing));
+    w.core->connect(w.idOf(*hearing));
+    w.c.setBroadcast(tab->scope(), true);
+    EXPECT_TRUE(connecting->session().settings().broadcastProduction);
+    EXPECT_EQ(hearing->session().settings().productionNames.size(), 3);
+
+    typing->session().write("ls\r");
+    EXPECT_EQ(w.core->writes[w.idOf(*hearing)], QByteArray("ls\r"));
+    EXPECT_TRUE(w.core->writes[w.idOf(*connecting)].isEmpty()) << "not connected: dropped, never sent later";
+    w.core->connect(w.idOf(*connecting));
+    EXPECT_TRUE(w.core->writes[w.idOf(*connecting)].isEmpty());
+
+    w.c.excludeFromBroadcast(tab, typing, true);
+    typing->session().write("x");
+    EXPECT_EQ(w.core->writes[w.idOf(*hearing)], QByteArray("ls\r")) << "a left-out pane types only into itself";
+    w.c.setBroadcast(tab->scope(), false);
+    EXPECT_FALSE(hearing->session().settings().broadcastProduction);
+}
+
+TEST(SessionsTiles, TileViewNeedsTwoTabsAndEndsWithThem)
+{
+    World w;
+    w.c.openLocal();
+    w.c.setTiled(true);
+    EXPECT_FALSE(w.c.tiled());
+    w.c.setTileWriting(true);
+    EXPECT_FALSE(w.c.tileWriting());
+    w.c.openLocal();
+    w.c.setTileWriting(true);
+    EXPECT_TRUE(w.c.tiled());
+    EXPECT_TRUE(w.c.tileWriting());
+    w.c.toggleTileLeftOut(w.c.tabs()[0].get());
+    EXPECT_EQ(w.c.tileHearing().size(), 1u);
+    w.c.closeTab(w.c.tabs()[0].get());
+    EXPECT_FALSE(w.c.tiled());
+}
+
+TEST(SessionsOpen, QuickConnectParsesAndChecksPorts)
+{
+    World w;
+    auto saved = w.host(QStringLiteral("known"), QStringLiteral("me"));
+    struct Case {
+        const char *line;
+        bool parses;
+        const char *user;
+        const char *address;
+        std::optional<int> port;
+    };
+    const Case cases[] = {
+        {"ssh admin@10.0.0.5 -p 2222", true, "admin", "10.0.0.5", 2222},
+        {"admin@box", true, "admin", "box", std::nullopt},
+        {"box -p 1", true, "", "box", 1},
+        {"box -p 65535", true, "", "box", 65535},
+        {"box -p 0", false, "", "", std::nullopt},
+        {"box -p 65536", false, "", "", std::nullopt},
+        {"box -p 99999999999999999999", false, "", "", std::nullopt},
+        {"a@b@box", false, "", "", std::nullopt},
+        {"user@@box", false, "", "", std::nullopt},
+        {"box:22", false, "", "", std::nullopt},
+        {"-p 22 box", false, "", "", std::nullopt},
+        {"", false, "", "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto host = w.c.quickConnectHost(QString::fromUtf8(c.line));
+        ASSERT_EQ(host != nullptr, c.parses) << c.line;
+        if (!host) continue;
+        EXPECT_EQ(host->address, QString::fromUtf8(c.address)) << c.line;
+        EXPECT_EQ(host->ssh.port, c.port) << c.line;
+        EXPECT_EQ(w.data.identity(host->ssh.identityId)->username, QString::fromUtf8(c.user)) << c.line;
+    }
+    // A saved host keeps its own login whatever user was typed.
+    EXPECT_EQ(w.c.quickConnectHost(QStringLiteral("root@known -p 2200")), saved);
+}
+
+TEST(SessionsOpen, HostWithoutLoginSaysSoAndLinesWithControlsAreNotTyped)
+{
+    World w;
+    auto nobody = w.host(QStringLiteral("anon"), QString());
+    w.c.connect(nobody);
+    EXPECT_EQ(w.c.tabs().back()->pane().session().stage(), QStringLiteral("Login needed"));
+    EXPECT_TRUE(w.core->opened.empty());
+
+    auto web = w.host(QStringLiteral("web"));
+    w.c.connectPlain(web, QStringLiteral("top\x1b[2J\r"));
+    w.c.connectPlain(web, QStringLiteral("uptime\r"));
+    const uint64_t refused = w.c.tabs()[1]->pane().session().id();
+    const uint64_t typed = w.c.tabs()[2]->pane().session().id();
+    w.core->connect(refused);
+    w.core->connect(typed);
+    w.clock->advance(AppController::plainCommandDelayMs);
+    EXPECT_TRUE(w.core->writes[refused].isEmpty());
+    EXPECT_EQ(w.core->writes[typed], QByteArray("uptime\r"));
+    EXPECT_FALSE(typeableFromServer(QStringLiteral("/srv/a\u202eb")));
+    EXPECT_TRUE(typeableFromServer(QStringLiteral("/srv/caf\u00e9 dir")));
+    EXPECT_EQ(editCommand(QStringLiteral("$EDITOR"), QStringLiteral("/etc/hosts")),
+              QStringLiteral("${EDITOR:-vi} '/etc/hosts'"));
+    EXPECT_FALSE(editCommand(QStringLiteral("emacs"), QStringLiteral("/etc/hosts")));
+    EXPECT_FALSE(editCommand(QStringLiteral("vi"), QStringLiteral("/etc/a\nb")));
+}
+
+TEST(SessionsQuestions, HostKeysAreAskedOneAtATimeAndKeptInTheHostsVault)
+{
+    World w;
+    vault::VaultRef team;
+    team.id = QStringLiteral("team");
+    team.kind = QStringLiteral("shared");
+    team.name = QStringLiteral("Team");
+    team.role = QStringLiteral("Owner");
+    w.data.setVaults({team});
+    auto teamHost = w.host(QStringLiteral("alpha"), QStringLiteral("ops"), QStringLiteral("team"));
+    auto other = w.host(QStringLiteral("beta"));
+    w.asker->immediate = false;
+    w.c.connect(teamHost);
+    w.c.connect(other);
+    const uint64_t first = w.c.tabs()[0]->pane().session().id();
+    const uint64_t second = w.c.tabs()[1]->pane().session().id();
+    w.core->askHostKey(first, 1, "alpha.example", 22, "ssh-ed25519 AAAAalpha");
+    w.core->askHostKey(second, 2, "beta.example", 22, "ssh-ed25519 AAAAbeta");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.asker->keyQuestions.size(), 1u) << "the second waits for the first";
+    w.asker->resolveKeys();
+    ASSERT_TRUE(spinUntil([&] { return w.asker->keyQuestions.size() == 2; }));
+    w.asker->resolveKeys();
+    ASSERT_TRUE(spinUntil([&] { return w.core->hostKeyAnswers.size() == 2; }));
+    EXPECT_EQ(w.asker->mostOpen, 1);
+
+    ASSERT_EQ(w.data.knownHosts.size(), 2u);
+    EXPECT_EQ(w.data.knownHosts[0]->host, QStringLiteral("alpha.example"));
+    EXPECT_EQ(w.data.knownHosts[0]->vaultId, QStringLiteral("team")) << "kept with the host it was accepted for";
+    EXPECT_FALSE(w.data.knownHosts[1]->vaultId);
+
+    // The same key with a comment after it is accepted without a question.
+    w.asker->immediate = true;
+    w.c.connect(teamHost);
+    const uint64_t again = w.c.tabs().back()->pane().session().id();
+    w.core->askHostKey(again, 3, "alpha.example", 22, "ssh-ed25519 AAAAalpha laptop");
+    ASSERT_TRUE(spinUntil([&] { return w.core->hostKeyAnswers.size() == 3; }));
+    EXPECT_TRUE(w.core->hostKeyAnswers.back().second);
+    EXPECT_EQ(w.asker->keyQuestions.size(), 2u);
+
+    // Known only in another vault: asked as new, not as changed.
+    w.c.connect(other);
+    w.core->askHostKey(w.c.tabs().back()->pane().session().id(), 4, "alpha.example", 22, "ssh-ed25519 AAAAother");
+    ASSERT_TRUE(spinUntil([&] { return w.core->hostKeyAnswers.size() == 4; }));
+    EXPECT_FALSE(w.asker->keyChanged.back());
+
+    // Without a window nothing is asked and the key is refused.
+    w.asker->available = false;
+    w.c.connect(other);
+    w.core->askHostKey(w.c.tabs().back()->pane().session().id(), 5, "gamma.example", 22, "ssh-ed25519 AAAAg");
+    ASSERT_TRUE(spinUntil([&] { return w.core->hostKeyAnswers.size() == 5; }));
+    EXPECT_FALSE(w.core->hostKeyAnswers.back().second);
+}
+
+TEST(SessionsReconnect, FollowsTheDelayTableThenGivesUp)
+{
+    World w;
+    w.c.connect(w.host(QStringLiteral("web")));
+    TerminalPane *pane = &w.c.tabs()[0]->pane();
+    w.core->connect(w.idOf(*pane));
+    w.drop(*pane);
+    ASSERT_TRUE(pane->reconnection);
+    std::vector<int64_t> waits;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(pane->reconnection);
+        const auto next = w.clock->nextIn();
+        ASSERT_TRUE(next) << "try " << i;
+        waits.push_back(*next / 1000);
+        w.clock->advance(*next);
+        ASSERT_TRUE(pane->reconnection->attempting);
+        const uint64_t attempt = pane->reconnection->attemptSession->id();
+        w.core->closeWith(attempt, "connection refused");
+    }
+    EXPECT_EQ(waits, (std::vector<int64_t>{1, 2, 4, 8, 16, 30, 60, 60, 60, 60, 60, 60}));
+    EXPECT_TRUE(pane->reconnection->gaveUp);
+    EXPECT_FALSE(w.clock->nextIn());
+}
+
+TEST(SessionsReconnect, StopsForAPersonOrAMissingLogin)
+{
+    World w;
+    auto host = w.host(QStringLiteral("web"));
+    w.c.connect(host);
+    TerminalPane *pane = &w.c.tabs()[0]->pane();
+    w.core->connect(w.idOf(*pane));
+    w.drop(*pane);
+    w.clock->advance(1000);
+    w.core->closeWith(pane->reconnection->attemptSession->id(), "Authentication failed: password refused");
+    EXPECT_EQ(pane->reconnection->stop, ReconnectStop::login);
+    EXPECT_FALSE(w.clock->nextIn()) << "a wrong password is not tried again";
+
+    // A pane whose host lost its user name ends at the first try.
+    w.c.connect(host);
+    TerminalPane *second = &w.c.tabs()[1]->pane();
+    w.core->connect(w.idOf(*second));
+    w.drop(*second);
+    w.data.identity(host->ssh.identityId)->username.clear();
+    w.clock->advance(1000);
+    ASSERT_TRUE(second->reconnection);
+    EXPECT_EQ(second->reconnection->stop, ReconnectStop::login);
+    EXPECT_FALSE(second->reconnection->attempting);
+
+    // Closed before it ever connected, or for another reason: no reconnection.
+    w.c.connect(w.host(QStringLiteral("other")));
+    TerminalPane *never = &w.c.tabs()[2]->pane();
+    w.drop(*never);
+    EXPECT_FALSE(never->reconnection);
+}
+
+TEST(SessionsReconnect, NetworkFlapsRestartTheTableOnceAMinute)
+{
+    World w;
+    w.c.connect(w.host(QStringLiteral("web")));
+    TerminalPane *pane = &w.c.tabs()[0]->pane();
+    w.core->connect(w.idOf(*pane));
+    w.drop(*pane);
+    auto failAttempt = [&] {
+        ASSERT_TRUE(pane->reconnection->attempting);
+        w.core->closeWith(pane->reconnection->attemptSession->id(), "connection refused");
+    };
+    for (int i = 0; i < 4; ++i) {
+        w.clock->advance(*w.clock->nextIn());
+        failAttempt();
+    }
+    EXPECT_EQ(pane->reconnection->attempts, 5);
+    // A network change tries at once and starts the table over.
+    w.c.connectionsMayHaveChanged();
+    failAttempt();
+    EXPECT_EQ(*w.clock->nextIn(), 1000);
+    EXPECT_EQ(pane->reconnection->attempts, 1);
+    // The network flaps every 2 s for 40 s: each flap tries at once, but the table goes on.
+    for (int i = 0; i < 20; ++i) {
+        w.clock->advance(2000);
+        if (pane->reconnection->attempting) failAttempt();
+        w.c.connectionsMayHaveChanged();
+        failAttempt();
+    }
+    EXPECT_GE(pane->reconnection->attempts, 12) << "not started over by every flap";
+    EXPECT_TRUE(pane->reconnection->gaveUp);
+    // A minute after the last restart, a network change may start it over once more.
+    w.clock->advance(20000);
+    w.c.connectionsMayHaveChanged();
+    failAttempt();
+    EXPECT_FALSE(pane->reconnection->gaveUp);
+    EXPECT_EQ(*w.clock->nextIn(), 1000);
+}
+
+TEST(SessionsReconnect, ReplacesThePaneInPlaceKeepingExclusion)
+{
+    World w;
+    w.c.connect(w.host(QStringLiteral("web")));
+    TerminalTab *tab = w.c.tabs()[0].get();
+    w.c.split(tab, true);
+    TerminalPane *top = tab->panes[0].get();
+    w.core->connect(w.idOf(*top));
+    w.c.excludeFromBroadcast(tab, top, true);
+    const auto before = tab->layout().leaves();
+    w.drop(*top);
+    w.clock->advance(1000);
+    const uint64_t attempt = top->reconnection->attemptSession->id();
+    EXPECT_EQ(w.core->opened[attempt].op, "ssh");
+    w.core->connect(attempt);
+    TerminalPane *fresh = tab->panes[0].get();
+    ASSERT_NE(fresh, top);
+    EXPECT_TRUE(fresh->reconnected);
+    EXPECT_EQ(fresh->session().id(), attempt);
+    EXPECT_EQ(tab->layout().leaves().front(), fresh);
+    EXPECT_EQ(tab->layout().leaves().back(), before.back());
+    EXPECT_TRUE(tab->scope().leftOut.contains(fresh));
+}
+
+TEST(SessionsLook, FontSizeStaysInRange)
+{
+    World w;
+    w.c.changeFontSize(100);
+    EXPECT_EQ(w.c.font().size, 40);
+    w.c.changeFontSize(-100);
+    EXPECT_EQ(w.c.font().size, 4);
+    w.c.changeFontSize(13 - w.c.font().size);
+    EXPECT_EQ(w.c.font().size, 13);
+}
