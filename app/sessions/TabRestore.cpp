@@ -67,6 +67,7 @@ std::optional<Json> TabRestore::snapshot() const
     if (!_controller) return std::nullopt;
     SavedWindow main;
     QSet<QString> keptSaved;
+    const auto idOf = [this](const QString &id) { return storedIdOf ? storedIdOf(id) : id; };
     for (const auto &tab : _controller->tabs()) {
         if (tab->panes.empty()) continue;
         SavedTab saved;
@@ -75,11 +76,11 @@ std::optional<Json> TabRestore::snapshot() const
             const QString link = tab->pane().host()->id + QLatin1Char('\n') + *tab->keptSession;
             if (keptSaved.contains(link)) continue;
             keptSaved.insert(link);
-            saved.layout = vault::SplitTree<QString>::leaf(tab->pane().host()->id);
+            saved.layout = vault::SplitTree<QString>::leaf(idOf(tab->pane().host()->id));
             saved.kept = tab->keptSession;
         } else {
             saved.layout = map(tab->layout(),
-                               [](TerminalPane *pane) { return pane->host() ? pane->host()->id : local; });
+                               [&](TerminalPane *pane) { return pane->host() ? idOf(pane->host()->id) : local; });
             saved.focus = tab->zoomed && tab->panes.size() >= 2;
         }
         main.tabs.push_back(std::move(saved));
