@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -17,8 +18,13 @@ namespace app {
 namespace {
 
 // Text from a server is shown without control or bidi characters.
-QString shown(const QString &text)
+QString shown(const QString &input)
 {
+    // Escape sequences (ECMA-48 CSI and OSC) go whole, not only their ESC.
+    static const QRegularExpression sequences(
+        QStringLiteral("\x1b\\[[0-?]*[ -/]*[@-~]|\x1b\\][^\x07\x1b]*(\x07|\x1b\\\\)?|\x1b[@-_]"));
+    QString text = input;
+    text.remove(sequences);
     QString out;
     for (const QChar c : text) {
         const char16_t u = c.unicode();

@@ -3,6 +3,7 @@
 #include "SessionFakes.h"
 
 #include "app/sessions/AppController.h"
+#include "app/sessions/PromptLine.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
@@ -481,4 +482,34 @@ TEST(SessionsLook, FontSizeStaysInRange)
     EXPECT_EQ(w.c.font().size, 4);
     w.c.changeFontSize(13 - w.c.font().size);
     EXPECT_EQ(w.c.font().size, 13);
+}
+
+TEST(SessionsPrompt, ProgramPromptsAreNotAnIdleShell)
+{
+    struct Case {
+        const char *line;
+        bool shell;
+    };
+    const Case cases[] = {
+        {"user@web:~$ ", true},
+        {"root@db:/srv# ", true},
+        {"bash-5.2# ", true},
+        {"% ", true},
+        {"~/src \u276F ", true},
+        {"\u279C  app git:(main) ", false},
+        {"\u279C ", true},
+        {"user@host ~> ", true},
+        {"mysql> ", false},
+        {"MariaDB [(none)]> ", false},
+        {"sqlite> ", false},
+        {"postgres=# ", false},
+        {"postgres=> ", false},
+        {">>> ", false},
+        {"... ", false},
+        {"irb(main):001:0> ", false},
+        {"> ", false},
+        {"Password: ", false},
+        {"", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(looksLikeShellPrompt(QString::fromUtf8(c.line)), c.shell) << c.line;
 }
