@@ -8,6 +8,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
 #include "data/vault/KnownHost.h"
+#include "data/vault/ProxySetting.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
@@ -512,4 +513,108 @@ TEST(SessionsPrompt, ProgramPromptsAreNotAnIdleShell)
         {"", false},
     };
     for (const Case &c : cases) EXPECT_EQ(looksLikeShellPrompt(QString::fromUtf8(c.line)), c.shell) << c.line;
+}
+
+TEST(SessionsHops, HopsFollowTheHostsSettings)
+{
+    World w;
+    auto target = w.host(QStringLiteral("app"), QStringLiteral("deploy"), QStringLiteral("v1"));
+    auto jump1 = w.host(QStringLiteral("bastion"), QStringLiteral("jumper"));
+    auto jump2 = w.host(QStringLiteral("inner"), QStringLiteral("inner"));
+    auto nouser = w.host(QStringLiteral("blank"), QString());
+    w.data.identity(target->ssh.identityId)->password = QStringLiteral("saved-password");
+    target->ssh.chainHostIds = QStringList{jump1->id, nouser->id, QStringLiteral("missing"),
+                                           jump2->id, target->id, QStringLiteral("after")};
+    target->ssh.proxy = vault::ProxySetting{
+        vault::ProxyKind::http, QStringLiteral(" proxy.lan "), std::nullopt, QString(), QString(), false};
+    jump2->ssh.proxy = vault::ProxySetting{vault::ProxyKind::socks5, QStringLiteral("socks"), std::nullopt,
+                                           QStringLiteral("u"),      QStringLiteral("p"),     true};
+    auto known = [&](const char *algorithm, std::optional<QString> vaultId) {
+        auto k = std::make_shared<vault::KnownHost>();
+        k->host = target->address;
+        k->port = 22;
+        k->algorithm = QString::fromLatin1(algorithm);
+        k->vaultId = std::move(vaultId);
+        w.data.knownHosts.push_back(k);
+    };
+    known("ssh-ed25519", std::nullopt);
+    known("ssh-rsa", QStringLiteral("v2"));
+    known("ecdsa-sha2-nistp256", QStringLiteral("v1"));
+
+    const auto hop = w.c.hopFor(*target);
+    ASSERT_TRUE(hop);
+    EXPECT_EQ(hop->username, "deploy");
+    EXPECT_EQ(hop->port, 22);
+    EXPECT_EQ(hop->kex, std::optional<std::string>("prefer"));
+    EXPECT_FALSE(hop->proxy) << "a host behind jump hosts reaches the proxy through its first leg";
+    EXPECT_EQ(hop->knownAlgorithms, (std::vector<std::string>{"ssh-ed25519", "ecdsa-sha2-nistp256"}));
+    ASSERT_EQ(hop->auths.size(), 2u);
+    EXPECT_EQ(std::get<wire::SshAuthPassword>(hop->auths[0]).field0, "saved-password");
+    EXPECT_TRUE(std::holds_alternative<wire::SshAuthKeyboardInteractive>(hop->auths[1]));
+
+    const auto jumps = w.c.jumpsFor(*target);
+    ASSERT_EQ(jumps.size(), 2u) << "no user, a missing id and what follows the host's own id are left out";
+    EXPECT_EQ(jumps[0].username, "jumper");
+    ASSERT_TRUE(jumps[0].proxy);
+    EXPECT_EQ(jumps[0].proxy->kind, "http");
+    EXPECT_EQ(jumps[0].proxy->host, "proxy.lan");
+    EXPECT_EQ(jumps[0].proxy->port, 8080);
+    EXPECT_FALSE(jumps[0].proxy->username) << "blank proxy user and password go as none";
+    ASSERT_TRUE(jumps[1].proxy) << "a later jump host keeps its own proxy";
+    EXPECT_EQ(jumps[1].proxy->port, 1080);
+
+    // A given empty password leaves the saved one out; keyboard-interactive stays.
+    const auto typed = w.c.hopFor(*target, std::nullopt, QString());
+    ASSERT_EQ(typed->auths.size(), 1u);
+    EXPECT_FALSE(w.c.hopFor(*nouser));
+
+    // Keep-alive 0 on the host overrides the device default.
+    target->ssh.keepaliveSecs = 0;
+    EXPECT_FALSE(w.c.keepaliveFor(*target));
+    target->ssh.keepaliveSecs = 30;
+    EXPECT_EQ(w.c.keepaliveFor(*target), 30u);
+}
+
+TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
+{
+    World w;
+    auto mosh = w.host(QStringLiteral("m"));
+    mosh->ssh.useMosh = true;
+    mosh->ssh.proxy = vault::ProxySetting{vault::ProxyKind::socks5, QStringLiteral("p"), 1080, {}, {}, true};
+    w.c.connect(mosh);
+    EXPECT_EQ(w.c.tabs().back()->pane().session().error(),
+              QStringLiteral("Mosh cannot go through a proxy. Turn off Mosh or the proxy for this server."));
+    mosh->ssh.proxy.reset();
+    w.c.connect(mosh);
+    EXPECT_EQ(w.core->opened[w.c.tabs().back()->pane().session().id()].op, "mosh");
+
+    auto serial = w.host(QStringLiteral("s"));
+    serial->protocol = vault::HostProtocol::serial;
+    w.c.connect(serial);
+    EXPECT_EQ(
+        w.c.tabs().back()->pane().session().error(),
+        QStringLiteral("Serial consoles work on a Mac with the adapter plugged in. This device has no serial port."));
+    w.controllerCore->serial = true;
+    appdata::DevicePrefs::shared().serialPaths.remove(serial->id);
+    w.c.connect(serial);
+    EXPECT_EQ(w.c.tabs().back()->pane().session().error(),
+              QStringLiteral("Choose the serial port of this Mac in the server\u2019s settings."));
+
+    auto telnet = w.host(QStringLiteral("t"));
+    telnet->protocol = vault::HostProtocol::telnet;
+    auto &prefs = appdata::DevicePrefs::shared();
+    prefs.telnetAccepted.removeAll(telnet->id);
+    w.asker->answer = false;
+    w.c.connect(telnet);
+    ASSERT_TRUE(spinUntil([&] { return w.c.tabs().back()->pane().session().error().has_value(); }));
+    EXPECT_EQ(w.c.tabs().back()->pane().session().error(), QStringLiteral("Not connected: Telnet was not confirmed."));
+    w.asker->answer = true;
+    w.data.snippets.clear();
+    w.c.connect(telnet);
+    ASSERT_TRUE(spinUntil([&] { return w.core->opened.count(w.c.tabs().back()->pane().session().id()) > 0; }));
+    const auto &options = w.core->opened[w.c.tabs().back()->pane().session().id()].telnet;
+    EXPECT_EQ(options.port, 23);
+    EXPECT_EQ(options.username, std::optional<std::string>("ops"));
+    EXPECT_TRUE(prefs.telnetWarned(telnet->id)) << "asked once on this device";
+    prefs.telnetAccepted.removeAll(telnet->id);
 }
