@@ -5,6 +5,7 @@
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/ControllerCore.h"
 #include "app/sessions/SessionClock.h"
+#include "core_api/CoreErrors.h"
 #include "data/DevicePrefs.h"
 #include "data/ShellQuote.h"
 #include "data/vault/AppData.h"
@@ -330,7 +331,9 @@ void AppController::openSerial(terminal::TerminalSession *session, const std::sh
     try {
         supported = _core->serialSupported();
     } catch (const std::exception &e) {
-        qWarning() << "Serial support not known:" << e.what();
+        // The core cannot tell (an older build): its own words say why.
+        session->endBeforeStart(QString::fromStdString(core::errorText(e)));
+        return;
     }
     if (!supported) {
         session->endBeforeStart(QStringLiteral(

@@ -4,6 +4,7 @@
 
 #include "app/sessions/AppController.h"
 #include "app/sessions/PromptLine.h"
+#include "app/sessions/ReconnectStatus.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
@@ -617,4 +618,22 @@ TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
     EXPECT_EQ(options.username, std::optional<std::string>("ops"));
     EXPECT_TRUE(prefs.telnetWarned(telnet->id)) << "asked once on this device";
     prefs.telnetAccepted.removeAll(telnet->id);
+}
+
+TEST(SessionsReconnect, StatusLinesAndKeepaliveLabels)
+{
+    Reconnection r;
+    r.nextAtMs = 10'000;
+    EXPECT_EQ(r.secondsLeft(7'800), 3) << "2.2 s left shows 3";
+    EXPECT_EQ(reconnectStatusText(r, 7'800), QStringLiteral("Trying again in 3 s. Nothing you type is sent."));
+    r.attempting = true;
+    EXPECT_EQ(reconnectStatusText(r, 7'800), QStringLiteral("Reconnecting..."));
+    r.gaveUp = true;
+    EXPECT_EQ(reconnectStatusText(r, 0), QStringLiteral("Could not reconnect. Check the network and try again."));
+    r.stop = ReconnectStop::login;
+    EXPECT_EQ(reconnectStatusText(r, 0), QStringLiteral("This server asks you to sign in. Press Reconnect to do it."));
+    EXPECT_EQ(keepaliveChoiceName(std::nullopt, 30, 15), QStringLiteral("From group: 30 s"));
+    EXPECT_EQ(keepaliveChoiceName(0, std::nullopt, 15), QStringLiteral("Off"));
+    EXPECT_EQ(keepaliveChoiceName(std::nullopt, std::nullopt, 15), QStringLiteral("Default (15 s)"));
+    EXPECT_EQ(keepaliveChoiceName(std::nullopt, std::nullopt, 0), QStringLiteral("Default (off)"));
 }
