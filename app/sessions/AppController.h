@@ -228,6 +228,7 @@ private:
                                  bool startup);
     void openSerial(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host);
     void runStartupWhenConnected(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host);
+    void detectOsWhenConnected(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host);
     // Types a line once the session connects, after `delayMs`; nothing when it closes first.
     void typeWhenConnected(terminal::TerminalSession *session, QString text, int delayMs);
     TerminalTab *runInNewTab(std::shared_ptr<vault::Host> host, const QString &line);

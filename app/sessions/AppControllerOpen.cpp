@@ -262,8 +262,46 @@ void AppController::openSsh(terminal::TerminalSession *session, const std::share
         session->openMosh(std::move(m));
         return;
     }
+    if (startup) detectOsWhenConnected(session, host);
     options.agent = _hops.agentFor(h);
     session->openSsh(std::move(options));
+}
+
+void AppController::detectOsWhenConnected(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host)
+{
+    if (!_data.autoCommands(*host)) return;
+    QPointer<terminal::TerminalSession> target(session);
+    QPointer<AppController> self(this);
+    watchSession(session, [target, self, host](terminal::TerminalSession &s) {
+        if (s.state() == terminal::SessionState::closed) return true;
+        if (s.state() != terminal::SessionState::connected) return false;
+        [](QPointer<AppController> self, QPointer<terminal::TerminalSession> target,
+           std::shared_ptr<vault::Host> host) -> QCoro::Task<void> {
+            std::optional<wire::ServerOsInfo> info;
+            try {
+                info = co_await self->_core->detectServerOs(target->id());
+            } catch (const std::exception &e) {
+                qDebug() << "Server system not read:" << e.what();
+                co_return;
+            }
+            if (!info || !self || !target || target->disposed()) co_return;
+            vault::ServerOs os;
+            os.family = QString::fromStdString(info->family);
+            os.id = QString::fromStdString(info->id);
+            os.name = QString::fromStdString(info->name);
+            os.version = QString::fromStdString(info->version);
+            os.kernel = QString::fromStdString(info->kernel);
+            os.shell = QString::fromStdString(info->shell);
+            os.pm = QString::fromStdString(info->pm);
+            os.at = QDateTime::currentDateTime();
+            if (os.sameAs(host->os)) co_return;
+            host->os = os;
+            // Saved and synced where the user may write; otherwise it lives in memory.
+            if (self->_data.canWriteIn(host->vaultId) && self->_data.host(host->id)) self->_data.changed();
+            else self->notify();
+        }(self, target, host);
+        return true;
+    });
 }
 
 void AppController::openWithoutSsh(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host,

@@ -1,5 +1,6 @@
 #include "app/sessions/ControllerCore.h"
 
+#include "core_api/modules/Assist.h"
 #include "core_api/modules/Protect.h"
 #include "core_api/modules/Secrets.h"
 #include "core_api/modules/Serial.h"
@@ -29,6 +30,10 @@ public:
     }
     QCoro::Task<void> holdSecrets(std::vector<std::string> refs) override { co_await core::secrets::secretsHold(refs); }
     void releaseSecrets() override { core::secrets::secretsRelease(); }
+    QCoro::Task<std::optional<wire::ServerOsInfo>> detectServerOs(uint64_t session) override
+    {
+        co_return co_await core::assist::detectServerOs(session, 5000);
+    }
 };
 
 } // namespace

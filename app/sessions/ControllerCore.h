@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/ProtectRecords.h"
 
 #include <qcoro/qcorotask.h>
@@ -26,6 +27,8 @@ public:
     virtual std::optional<wire::Warning> checkCommand(const std::string &command) = 0;
     virtual QCoro::Task<void> holdSecrets(std::vector<std::string> refs) = 0;
     virtual void releaseSecrets() = 0;
+    // The server's system as the core reads it over the session, within 5000 ms; none when unknown.
+    virtual QCoro::Task<std::optional<wire::ServerOsInfo>> detectServerOs(uint64_t session) = 0;
 
     static std::shared_ptr<ControllerCore> zelvik();
 };

@@ -140,6 +140,13 @@ public:
         co_return;
     }
     void releaseSecrets() override { ++releases; }
+    std::optional<wire::ServerOsInfo> os;
+    std::vector<uint64_t> detections;
+    QCoro::Task<std::optional<wire::ServerOsInfo>> detectServerOs(uint64_t session) override
+    {
+        detections.push_back(session);
+        co_return os;
+    }
 };
 
 // Time moves only when the test says so; due timers fire in time order.

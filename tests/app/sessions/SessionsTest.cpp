@@ -10,6 +10,7 @@
 #include "data/vault/Identity.h"
 #include "data/vault/KnownHost.h"
 #include "data/vault/ProxySetting.h"
+#include "data/vault/SecretRefs.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
@@ -636,4 +637,40 @@ TEST(SessionsReconnect, StatusLinesAndKeepaliveLabels)
     EXPECT_EQ(keepaliveChoiceName(0, std::nullopt, 15), QStringLiteral("Off"));
     EXPECT_EQ(keepaliveChoiceName(std::nullopt, std::nullopt, 15), QStringLiteral("Default (15 s)"));
     EXPECT_EQ(keepaliveChoiceName(std::nullopt, std::nullopt, 0), QStringLiteral("Default (off)"));
+}
+
+TEST(SessionsAfterConnecting, DetectsTheSystemProbesOnceASecondAndHoldsLogins)
+{
+    World w;
+    w.controllerCore->os = wire::ServerOsInfo{"linux", "debian", "Debian GNU/Linux", "12", "6.1", "bash", "apt"};
+    auto host = w.host(QStringLiteral("web"));
+    const QString reference = vault::SecretRefs::marker() + QStringLiteral("abc");
+    w.data.identity(host->ssh.identityId)->password = reference;
+    w.c.connect(host);
+    auto mosh = w.host(QStringLiteral("m"));
+    mosh->ssh.useMosh = true;
+    w.c.connect(mosh);
+    w.core->connect(w.c.tabs()[0]->pane().session().id());
+    w.core->connect(w.c.tabs()[1]->pane().session().id());
+    ASSERT_TRUE(spinUntil([&] { return host->os.has_value(); }));
+    EXPECT_EQ(host->os->id, QStringLiteral("debian"));
+    EXPECT_EQ(w.controllerCore->detections.size(), 1u) << "a Mosh session gets no detection";
+    EXPECT_FALSE(mosh->os);
+
+    // Two network changes within a second probe each live session once.
+    w.c.connectionsMayHaveChanged();
+    w.c.connectionsMayHaveChanged();
+    EXPECT_EQ(w.controllerCore->checks.size(), 2u);
+    w.clock->advance(1000);
+    w.c.connectionsMayHaveChanged();
+    EXPECT_EQ(w.controllerCore->checks.size(), 4u);
+
+    // Locking holds the hops of the hosts in use and their secret references.
+    testing_support::awaitTask(w.c.holdLoginsInUse());
+    EXPECT_EQ(w.c.heldLogins().size(), 2u);
+    ASSERT_EQ(w.controllerCore->holds.size(), 1u);
+    EXPECT_EQ(w.controllerCore->holds[0], (std::vector<std::string>{reference.toStdString()}));
+    w.c.releaseHeldLogins();
+    EXPECT_TRUE(w.c.heldLogins().empty());
+    EXPECT_EQ(w.controllerCore->releases, 1);
 }
