@@ -175,7 +175,8 @@ void AppController::reopenClosedTab()
         ClosedTab entry = std::move(_closedTabs.back());
         _closedTabs.pop_back();
         std::optional<vault::SplitTree<QString>> tree = entry.layout;
-        const QStringList leaves = QStringList(entry.layout.leaves().begin(), entry.layout.leaves().end());
+        const std::vector<QString> ids = entry.layout.leaves();
+        const QStringList leaves(ids.begin(), ids.end());
         for (const QString &id : QSet<QString>(leaves.begin(), leaves.end())) {
             const bool keepIt = id.isEmpty() ? leaves.size() == 1 : _data.host(id) != nullptr;
             if (!keepIt && tree) tree = removeLeaf(*tree, id);

@@ -674,3 +674,29 @@ TEST(SessionsAfterConnecting, DetectsTheSystemProbesOnceASecondAndHoldsLogins)
     EXPECT_TRUE(w.c.heldLogins().empty());
     EXPECT_EQ(w.controllerCore->releases, 1);
 }
+
+TEST(SessionsTabs, OpenServerShowsTheConnectingTabAndClosedTabsReopen)
+{
+    World w;
+    auto web = w.host(QStringLiteral("web"));
+    auto db = w.host(QStringLiteral("db"));
+    TerminalTab *first = w.c.openServer(web);
+    w.c.openLocal();
+    EXPECT_EQ(w.c.openServer(web), first) << "still connecting: shown instead of opened again";
+    EXPECT_EQ(w.c.currentTab(), first);
+    EXPECT_EQ(w.c.tabs().size(), 2u);
+
+    // Newest first; a closed tab whose host is gone gives way to the next older one.
+    w.c.connect(db);
+    const auto all = w.c.tabs();
+    for (const auto &tab : all) w.c.closeTab(tab.get());
+    w.data.hosts.erase(std::remove(w.data.hosts.begin(), w.data.hosts.end(), db), w.data.hosts.end());
+    w.c.reopenClosedTab();
+    ASSERT_EQ(w.c.tabs().size(), 1u);
+    EXPECT_FALSE(w.c.tabs()[0]->pane().host()) << "the local shell, as db is gone";
+    w.c.reopenClosedTab();
+    ASSERT_EQ(w.c.tabs().size(), 2u);
+    EXPECT_EQ(w.c.tabs()[1]->pane().host(), web);
+    w.c.reopenClosedTab();
+    EXPECT_EQ(w.c.tabs().size(), 2u) << "nothing left to reopen";
+}
