@@ -2,6 +2,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/session/CoreSession.h"
+#include "zelvik/session/SessionOpening.h"
 #include "zelvik/session/SessionRegistry.h"
 #include "zelvik/transport/SecretText.h"
 #include "zelvik/transport/pty/LocalPtySession.h"
@@ -331,6 +332,18 @@ void implementTerminalOperations(Dispatcher &d)
                                 return CoreSession::toWire(*info);
                             }));
     });
+}
+
+} // namespace zelvik::session
+
+namespace zelvik::session {
+
+ssh::SshHopConfig hopConfigOf(wire::SshHop &hop) { return toHop(hop); }
+
+void openTerminalSession(TypedReply<void> &setup, TypedSink<wire::TerminalEvent> sink, uint64_t id, uint16_t cols,
+                         uint16_t rows, bool watchCommands, const CoreSession::Opener &open)
+{
+    openSession(setup, std::move(sink), id, cols, rows, watchCommands, open);
 }
 
 } // namespace zelvik::session

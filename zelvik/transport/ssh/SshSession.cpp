@@ -16,10 +16,12 @@
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h> // ssh_send_keepalive is declared with the server API
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +49,20 @@ using Clock = std::chrono::steady_clock;
 constexpr const char *defaultTerm = "xterm-256color";
 
 struct LostConnection { };
+
+// The numeric address a connected socket reaches, for programs that must find the same server
+// again (Mosh's UDP session).
+std::string numericPeer(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    char host[NI_MAXHOST] = {};
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) return {};
+    if (::getnameinfo(reinterpret_cast<sockaddr *>(&address), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) !=
+        0)
+        return {};
+    return host;
+}
 
 void checkKexChoice(const SshHopConfig &hop)
 {
@@ -227,6 +243,8 @@ void SshSession::connect(SessionContext &context, std::vector<std::unique_ptr<Ch
     for (const SshHopConfig *hop : hops) checkKexChoice(*hop);
 
     int fd = openFirstSocket(context, *hops.front());
+    std::string peer;
+    if (hops.size() == 1 && !hops.front()->proxy) peer = numericPeer(fd);
     for (size_t i = 0; i + 1 < hops.size(); ++i) {
         auto jump = std::make_unique<HopConnection>(*hops[i], true, context);
         jump->establish(fd);
@@ -253,7 +271,7 @@ void SshSession::connect(SessionContext &context, std::vector<std::unique_ptr<Ch
     target = std::make_unique<HopConnection>(_config.hop, false, context);
     target->establish(fd);
     std::lock_guard lock(_detailsMutex);
-    _details = ConnectionDetails{target->kex(), false, target->serverSoftware()};
+    _details = ConnectionDetails{target->kex(), false, target->serverSoftware(), peer};
 }
 
 int SshSession::openFirstSocket(SessionContext &context, const SshHopConfig &first)
