@@ -2,9 +2,12 @@
 
 #include "zelvik/Dispatcher.h"
 #include "zelvik/agent/AgentRulesOps.h"
+#include "zelvik/connhistory/ConnectionHistoryOps.h"
 #include "zelvik/gen/Declarations.h"
 #include "zelvik/keys/KeyToolsOps.h"
 #include "zelvik/modules/IdSource.h"
+#include "zelvik/mosh/MoshOps.h"
+#include "zelvik/probe/ProbeOps.h"
 #include "zelvik/protect/ProtectOps.h"
 #include "zelvik/protect/ServerAuditOps.h"
 #include "zelvik/session/ShellSetupOps.h"
@@ -24,6 +27,9 @@ void registerModules(Dispatcher &d)
     protect::implementProtectOperations(d);
     protect::implementServerAuditOperation(d);
     keys::implementKeyToolOperations(d);
+    mosh::implementMoshOperations(d);
+    connhistory::implementConnectionHistoryOperations(d);
+    probe::implementProbeOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });
