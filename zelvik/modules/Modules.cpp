@@ -2,6 +2,7 @@
 
 #include "zelvik/Dispatcher.h"
 #include "zelvik/agent/AgentRulesOps.h"
+#include "zelvik/agentfwd/AgentRequestOps.h"
 #include "zelvik/alerts/AlertsOps.h"
 #include "zelvik/connhistory/ConnectionHistoryOps.h"
 #include "zelvik/gen/Declarations.h"
@@ -32,6 +33,7 @@ void registerModules(Dispatcher &d)
     connhistory::implementConnectionHistoryOperations(d);
     probe::implementProbeOperations(d);
     alerts::implementAlertsOperations(d);
+    agentfwd::implementAgentRequestOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

@@ -76,6 +76,17 @@ ssh::SshOpenConfig toConfig(wire::SshOpenOptions &o)
     c.charset = o.charset;
     c.term = o.term;
     c.command = o.command;
+    if (o.agent) {
+        ssh::AgentForwardConfig agent;
+        agent.confirm = o.agent->confirm;
+        agent.title = o.agent->title;
+        for (auto &key : o.agent->keys) {
+            std::optional<transport::SecretText> passphrase;
+            if (key.passphrase) passphrase = transport::SecretText::take(*key.passphrase);
+            agent.keys.push_back({key.label, transport::SecretText::take(key.privateKey), std::move(passphrase)});
+        }
+        c.agent = std::move(agent);
+    }
     return c;
 }
 
