@@ -197,8 +197,12 @@ ForwardedAgent::~ForwardedAgent()
         std::lock_guard lock(_answers->mutex);
         _answers->waker = nullptr;
     }
-    ssh_callbacks_struct none{};
-    ssh_callbacks_init(&none);
+    // libssh keeps the pointer it is given, so the empty set outlives every session.
+    static ssh_callbacks_struct none = [] {
+        ssh_callbacks_struct empty{};
+        ssh_callbacks_init(&empty);
+        return empty;
+    }();
     ssh_set_callbacks(_session, &none);
     for (auto &channel : _channels) {
         if (ssh_is_connected(_session) && !ssh_channel_is_closed(channel->channel)) ssh_channel_close(channel->channel);
