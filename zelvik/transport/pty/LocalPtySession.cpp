@@ -108,11 +108,13 @@ std::optional<std::string> LocalPtySession::findProgram(const std::string &name)
     while (begin <= folders.size()) {
         const size_t end = std::min(folders.find(':', begin), folders.size());
         const std::string folder = folders.substr(begin, end - begin);
-        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        begin = end + 1;
+        // Empty and relative entries would run whatever the working folder holds.
+        if (folder.empty() || folder.front() != '/') continue;
+        const std::string candidate = folder + "/" + name;
         struct stat info { };
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return candidate;
-        begin = end + 1;
     }
     return std::nullopt;
 }

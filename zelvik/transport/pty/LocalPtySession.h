@@ -65,8 +65,8 @@ public:
     // The login shell of the user running this process: $SHELL, else the password database's, else
     // /bin/sh.
     static std::string userShell();
-    // The executable that `name` names: itself when it holds a slash, else the first match in
-    // PATH (or the system's default path). Absent when there is none.
+    // The executable that `name` names: itself when it holds a slash, else the first match in the
+    // absolute folders of PATH (or the system's default path). Absent when there is none.
     static std::optional<std::string> findProgram(const std::string &name);
 
 private:
