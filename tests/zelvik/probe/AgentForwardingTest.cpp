@@ -55,7 +55,12 @@ protected:
             _requests = core.openStream(40, none, setup);
             ASSERT_EQ(core.next(setup).value_or(RealCore::Message{1}).at(0), uint8_t(wire::ReplyAction::Success));
         }
+    }
 
+    // Opens an SSH session through the core that forwards an agent with these options.
+    void openSession(wire::AgentOptions agent)
+    {
+        RealCore &core = RealCore::instance();
         wire::SshOpenOptions open;
         open.hop.address = _sshd->address();
         open.hop.port = _sshd->port();
@@ -63,8 +68,7 @@ protected:
         open.hop.auths = {wire::SshAuthKey{_sshd->userPrivateKey(), std::nullopt}};
         open.cols = 120;
         open.rows = 30;
-        open.agent = wire::AgentOptions{
-            {wire::AgentKeyItem{"Deploy key", _sshd->userPrivateKey(), std::nullopt}}, true, "build-server"};
+        open.agent = std::move(agent);
         wire::Writer args;
         wire::encode(args, _id);
         wire::encode(args, open);
@@ -72,6 +76,11 @@ protected:
         _events = core.openStream(180, args, setup);
         ASSERT_EQ(core.next(setup).value_or(RealCore::Message{1}).at(0), uint8_t(wire::ReplyAction::Success));
         ASSERT_TRUE(untilAfterEvents([&] { return _connected; }));
+    }
+
+    wire::AgentOptions askingAgent() const
+    {
+        return {{wire::AgentKeyItem{"Deploy key", _sshd->userPrivateKey(), std::nullopt}}, true, "build-server"};
     }
 
     void TearDown() override
@@ -139,6 +148,7 @@ protected:
 
 TEST_F(AgentForwardingThroughTheCore, SignsOnlyWhatTheAppAllows)
 {
+    ASSERT_NO_FATAL_FAILURE(openSession(askingAgent()));
     run("list", "ssh-add -L > listed");
     ASSERT_TRUE(untilAfterEvents([&] { return status("list").has_value(); }));
     EXPECT_EQ(status("list"), 0);
@@ -173,6 +183,7 @@ TEST_F(AgentForwardingThroughTheCore, SignsOnlyWhatTheAppAllows)
 
 TEST_F(AgentForwardingThroughTheCore, LockingRefusesOpenAndNewRequests)
 {
+    ASSERT_NO_FATAL_FAILURE(openSession(askingAgent()));
     run("open", "ssh-keygen -q -Y sign -n git -f key.pub data");
     const auto asked = nextRequest();
     ASSERT_TRUE(asked);
@@ -187,6 +198,40 @@ TEST_F(AgentForwardingThroughTheCore, LockingRefusesOpenAndNewRequests)
     EXPECT_NE(status("locked"), 0);
     EXPECT_FALSE(fs::exists(_work / "data.sig"));
     EXPECT_FALSE(nextRequest(std::chrono::seconds(0))); // nobody was asked
+}
+
+TEST_F(AgentForwardingThroughTheCore, SignsWithPemRsaAndEcdsaKeysAndReportsUsesThatNeedNoAnswer)
+{
+    for (const char *type : {"rsa", "ecdsa"}) {
+        const fs::path key = _work / (std::string("id_") + type);
+        ASSERT_EQ(
+            std::system(
+                ("ssh-keygen -q -m PEM -t " + std::string(type) + " -N '' -C '' -f '" + key.string() + "'").c_str()),
+            0);
+    }
+    openSession({{wire::AgentKeyItem{"RSA key", readFile(_work / "id_rsa"), std::nullopt},
+                  wire::AgentKeyItem{"ECDSA key", readFile(_work / "id_ecdsa"), std::nullopt}},
+                 false,
+                 "ci-server"});
+    run("list", "ssh-add -L > listed");
+    ASSERT_TRUE(untilAfterEvents([&] { return status("list").has_value(); }));
+    const std::string listed = readFile(_work / "listed");
+    EXPECT_NE(listed.find("ssh-rsa "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("ecdsa-sha2-nistp256 "), std::string::npos) << listed;
+    for (const char *type : {"rsa", "ecdsa"}) {
+        const std::string name = type;
+        run(name,
+            "ssh-keygen -q -Y sign -n file -f id_" + name +
+                ".pub data && "
+                "ssh-keygen -Y check-novalidate -n file -s data.sig < data && rm data.sig");
+        const auto reported = nextRequest();
+        ASSERT_TRUE(reported) << name;
+        EXPECT_FALSE(reported->ask);
+        EXPECT_EQ(reported->host, "ci-server");
+        EXPECT_EQ(reported->keyLabel, name == "rsa" ? "RSA key" : "ECDSA key");
+        ASSERT_TRUE(untilAfterEvents([&] { return status(name).has_value(); }));
+        EXPECT_EQ(status(name), 0) << name;
+    }
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
+#include <openssl/bio.h>
+#include <openssl/ecdsa.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <atomic>
 #include <map>
@@ -24,6 +28,9 @@ constexpr uint8_t kSignResponse = 14;
 // A request larger than this is no agent request of a real client.
 constexpr uint32_t kMaxMessage = 256 * 1024;
 constexpr size_t kEd25519SecretSize = 64;
+// Flags of a sign request (draft-miller-ssh-agent section 5.3).
+constexpr uint32_t kRsaSha2_256 = 2;
+constexpr uint32_t kRsaSha2_512 = 4;
 
 std::atomic<uint64_t> g_nextSource{1};
 
@@ -95,6 +102,25 @@ std::optional<crypto::SecureBytes> ed25519Secret(std::string_view keyText)
     return secret;
 }
 
+// The key type a public key blob names (its first string).
+std::string typeOf(std::string_view blob)
+{
+    size_t at = 0;
+    std::string_view type;
+    return getString(blob, at, type) ? std::string(type) : std::string();
+}
+
+// A PEM private key (PKCS#1, SEC 1 or PKCS#8, encrypted or not) as OpenSSL reads it.
+std::shared_ptr<evp_pkey_st> openSslKey(const char *pem, const char *passphrase)
+{
+    BIO *bio = BIO_new_mem_buf(pem, -1);
+    if (bio == nullptr) return nullptr;
+    EVP_PKEY *key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, const_cast<char *>(passphrase ? passphrase : ""));
+    BIO_free(bio);
+    if (key == nullptr) return nullptr;
+    return std::shared_ptr<evp_pkey_st>(key, &EVP_PKEY_free);
+}
+
 std::optional<ForwardedAgent::Key> readKey(ForwardedAgentKey &item)
 {
     ssh_key key = nullptr;
@@ -105,12 +131,23 @@ std::optional<ForwardedAgent::Key> readKey(ForwardedAgentKey &item)
     std::optional<ForwardedAgent::Key> out;
     char *publicBase64 = nullptr;
     char *plain = nullptr;
-    if (ssh_key_type(key) == SSH_KEYTYPE_ED25519 && ssh_pki_export_pubkey_base64(key, &publicBase64) == SSH_OK &&
-        ssh_pki_export_privkey_base64(key, nullptr, nullptr, nullptr, &plain) == SSH_OK) {
-        auto blob = Base64::decode(publicBase64);
-        auto secret = ed25519Secret(plain);
-        if (blob && secret)
-            out = ForwardedAgent::Key{item.label.empty() ? "Key" : item.label, *blob, std::move(*secret)};
+    if (ssh_pki_export_pubkey_base64(key, &publicBase64) == SSH_OK) {
+        if (auto blob = Base64::decode(publicBase64)) {
+            ForwardedAgent::Key read{item.label.empty() ? "Key" : item.label, *blob, typeOf(*blob), {}, nullptr};
+            if (read.type == "ssh-ed25519") {
+                // Exported without its passphrase, only into memory, in OpenSSH's format.
+                if (ssh_pki_export_privkey_base64(key, nullptr, nullptr, nullptr, &plain) == SSH_OK) {
+                    if (auto secret = ed25519Secret(plain)) {
+                        read.secret = std::move(*secret);
+                        out = std::move(read);
+                    }
+                }
+            } else if (read.type == "ssh-rsa" || read.type.starts_with("ecdsa-sha2-nistp")) {
+                // libssh 0.10 cannot hand these over; OpenSSL reads them when they are PEM.
+                read.pkey = openSslKey(item.privateKey.c_str(), passphrase);
+                if (read.pkey) out = std::move(read);
+            }
+        }
     }
     if (plain) {
         for (char *c = plain; *c; ++c) *c = 0;
@@ -119,6 +156,34 @@ std::optional<ForwardedAgent::Key> readKey(ForwardedAgentKey &item)
     if (publicBase64) ssh_string_free_char(publicBase64);
     ssh_key_free(key);
     return out;
+}
+
+// An unsigned big-endian number as an SSH mpint (RFC 4251 section 5).
+void putMpint(std::string &out, const BIGNUM *number)
+{
+    std::string bytes(static_cast<size_t>(BN_num_bytes(number)), '\0');
+    BN_bn2bin(number, reinterpret_cast<unsigned char *>(bytes.data()));
+    if (!bytes.empty() && (static_cast<unsigned char>(bytes[0]) & 0x80)) bytes.insert(bytes.begin(), '\0');
+    putString(out, bytes);
+}
+
+std::optional<std::string> openSslSignature(EVP_PKEY *key, const EVP_MD *digest, std::string_view data)
+{
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    if (context == nullptr) return std::nullopt;
+    std::optional<std::string> signature;
+    size_t length = 0;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+    if (EVP_DigestSignInit(context, nullptr, digest, nullptr, key) == 1 &&
+        EVP_DigestSign(context, nullptr, &length, bytes, data.size()) == 1) {
+        std::string out(length, '\0');
+        if (EVP_DigestSign(context, reinterpret_cast<unsigned char *>(out.data()), &length, bytes, data.size()) == 1) {
+            out.resize(length);
+            signature = std::move(out);
+        }
+    }
+    EVP_MD_CTX_free(context);
+    return signature;
 }
 
 // What a signature is for, in a line: a sign-in to a server (RFC 4252 section 7) or an SSHSIG
@@ -164,6 +229,7 @@ struct ForwardedAgent::Channel {
     bool waiting = false;
     const Key *waitingKey = nullptr;
     std::string waitingData;
+    uint32_t waitingFlags = 0;
 };
 
 // Answers that arrive from the user, from any thread, for the session's thread to send.
@@ -238,7 +304,8 @@ bool ForwardedAgent::step()
             // Locked meanwhile: refused all the same.
             const AgentGate *gate = AgentGate::installed();
             const bool allow = answer->second && gate && !gate->locked();
-            putString(c.out, allow ? sign(*c.waitingKey, c.waitingData) : std::string(1, char(kFailure)));
+            putString(c.out,
+                      allow ? sign(*c.waitingKey, c.waitingData, c.waitingFlags) : std::string(1, char(kFailure)));
             crypto::wipe(c.waitingData);
             c.waiting = false;
             c.waitingKey = nullptr;
@@ -311,6 +378,7 @@ std::string ForwardedAgent::handle(Channel &channel, const std::string &request,
     size_t at = 1;
     std::string_view blob, data;
     if (!getString(request, at, blob) || !getString(request, at, data)) return failure;
+    const uint32_t flags = at + 4 <= request.size() ? getU32(request, at) : 0;
     const Key *key = nullptr;
     for (const Key &candidate : _keys) {
         if (candidate.blob == blob) key = &candidate;
@@ -319,12 +387,13 @@ std::string ForwardedAgent::handle(Channel &channel, const std::string &request,
     const AgentUse use{_sourceId, _title, key->label, describe(data)};
     if (!_confirm) {
         gate->report(use);
-        return sign(*key, std::string(data));
+        return sign(*key, std::string(data), flags);
     }
     // Signed on this thread once the user allows it (step() picks the answer up).
     pending = true;
     channel.waitingKey = key;
     channel.waitingData = std::string(data);
+    channel.waitingFlags = flags;
     gate->ask(use, [answers = _answers, number = channel.number](bool allow) {
         std::lock_guard lock(answers->mutex);
         if (answers->waker == nullptr) return;
@@ -334,12 +403,46 @@ std::string ForwardedAgent::handle(Channel &channel, const std::string &request,
     return {};
 }
 
-std::string ForwardedAgent::sign(const Key &key, const std::string &data) const
+std::string ForwardedAgent::sign(const Key &key, const std::string &data, uint32_t flags) const
 {
-    const std::vector<uint8_t> signature = crypto::Sodium::signEd25519(crypto::Sodium::asBytes(data), key.secret);
+    std::string algorithm = key.type;
+    std::optional<std::string> signature;
+    if (key.type == "ssh-ed25519") {
+        const auto bytes = crypto::Sodium::signEd25519(crypto::Sodium::asBytes(data), key.secret);
+        signature = std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    } else if (key.type == "ssh-rsa") {
+        // SHA-1 signatures ("ssh-rsa") are refused: clients of the last years ask for SHA-2.
+        const EVP_MD *digest = nullptr;
+        if (flags & kRsaSha2_512) {
+            algorithm = "rsa-sha2-512";
+            digest = EVP_sha512();
+        } else if (flags & kRsaSha2_256) {
+            algorithm = "rsa-sha2-256";
+            digest = EVP_sha256();
+        }
+        if (digest) signature = openSslSignature(key.pkey.get(), digest, data);
+    } else {
+        const EVP_MD *digest = key.type.ends_with("256") ? EVP_sha256()
+            : key.type.ends_with("384")                  ? EVP_sha384()
+                                                         : EVP_sha512();
+        if (auto der = openSslSignature(key.pkey.get(), digest, data)) {
+            const auto *p = reinterpret_cast<const unsigned char *>(der->data());
+            if (ECDSA_SIG *parsed = d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(der->size()))) {
+                const BIGNUM *r = nullptr;
+                const BIGNUM *s = nullptr;
+                ECDSA_SIG_get0(parsed, &r, &s);
+                std::string pair;
+                putMpint(pair, r);
+                putMpint(pair, s);
+                signature = std::move(pair);
+                ECDSA_SIG_free(parsed);
+            }
+        }
+    }
+    if (!signature) return std::string(1, char(kFailure));
     std::string blob;
-    putString(blob, "ssh-ed25519");
-    putString(blob, std::string_view(reinterpret_cast<const char *>(signature.data()), signature.size()));
+    putString(blob, algorithm);
+    putString(blob, *signature);
     std::string reply(1, char(kSignResponse));
     putString(reply, blob);
     return reply;

@@ -6,8 +6,9 @@
 // channels with the keys the app offered for the session. It lists them, and signs with one only
 // after the AgentGate allows it when the session asks for confirmation (otherwise it signs and
 // reports the use); while the gate is locked it refuses everything. It never adds, removes or
-// locks keys for the server. Ed25519 keys are signed with libsodium; keys of other types are not
-// offered.
+// locks keys for the server. Ed25519 keys are signed with libsodium; RSA (SHA-2 signatures only,
+// RFC 8332) and ECDSA (RFC 5656) keys in PEM form with OpenSSL. RSA and ECDSA keys in OpenSSH's
+// own format are not offered: libssh 0.10 cannot export them.
 //
 // It runs on the session's thread: step() reads requests and writes answers without blocking;
 // answers that wait for the user arrive from another thread and wake the session through its
@@ -25,6 +26,7 @@
 struct ssh_session_struct;
 struct ssh_channel_struct;
 struct ssh_callbacks_struct;
+struct evp_pkey_st;
 
 namespace zelvik::transport {
 class WakePipe;
@@ -48,8 +50,10 @@ public:
     // One offered key.
     struct Key {
         std::string label;
-        std::string blob;           // public key blob (RFC 8709 section 4)
-        crypto::SecureBytes secret; // libsodium's 64-byte Ed25519 secret key
+        std::string blob;                  // public key blob (RFC 4253 section 6.6)
+        std::string type;                  // the blob's key type, e.g. "ssh-ed25519"
+        crypto::SecureBytes secret;        // Ed25519: libsodium's 64-byte secret key
+        std::shared_ptr<evp_pkey_st> pkey; // RSA and ECDSA: OpenSSL's key
     };
 
 private:
@@ -58,7 +62,7 @@ private:
 
     static ssh_channel_struct *onChannelOpen(ssh_session_struct *session, void *self);
     std::string handle(Channel &channel, const std::string &request, bool &pending);
-    std::string sign(const Key &key, const std::string &data) const;
+    std::string sign(const Key &key, const std::string &data, uint32_t flags) const;
 
     ssh_session_struct *_session;
     transport::WakePipe &_waker;
