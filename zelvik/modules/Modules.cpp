@@ -5,8 +5,10 @@
 #include "zelvik/agentfwd/AgentRequestOps.h"
 #include "zelvik/alerts/AlertsOps.h"
 #include "zelvik/connhistory/ConnectionHistoryOps.h"
+#include "zelvik/enrol/EnrolOps.h"
 #include "zelvik/gen/Declarations.h"
 #include "zelvik/keys/KeyToolsOps.h"
+#include "zelvik/lines/LineOps.h"
 #include "zelvik/modules/IdSource.h"
 #include "zelvik/mosh/MoshOps.h"
 #include "zelvik/probe/ProbeOps.h"
@@ -34,6 +36,9 @@ void registerModules(Dispatcher &d)
     probe::implementProbeOperations(d);
     alerts::implementAlertsOperations(d);
     agentfwd::implementAgentRequestOperations(d);
+    lines::implementTelnetOperations(d);
+    lines::implementSerialOperations(d);
+    enrol::implementEnrolOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });
