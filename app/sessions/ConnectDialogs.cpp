@@ -17,6 +17,17 @@ namespace app {
 
 namespace {
 
+// Keeps Escape from dismissing a question that needs an answer.
+class NoEscape final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Text from a server is shown without control or bidi characters.
 QString shown(const QString &input)
 {
@@ -302,6 +313,31 @@ QCoro::Task<bool> DialogAsker::askRestoreTabs(QStringList names)
 {
     if (!canAsk()) co_return false;
     co_return co_await run(restoreTabsDialog(names, _window())) == QDialog::Accepted;
+}
+
+QCoro::Task<bool> DialogAsker::askAgentUse(QString detail, QString keyLabel, QString requester)
+{
+    if (!canAsk()) co_return false;
+    QStringList lines;
+    lines << QString::fromUtf8("%1 asks to sign with the key %2.").arg(shown(requester), shown(keyLabel));
+    auto *dialog = new ConfirmDialog(QString::fromUtf8("Allow use of your key?"), shown(detail), lines,
+                                     QString::fromUtf8("Allow"), QString::fromUtf8("agent-use"), _window());
+    // The request waits on this answer: the dialog is not dismissed by Escape, and Deny refuses.
+    if (auto *deny = dialog->findChild<QPushButton *>(QStringLiteral("agent-use-no")))
+        deny->setText(QString::fromUtf8("Deny"));
+    dialog->installEventFilter(new NoEscape(dialog));
+    co_return co_await run(dialog) == QDialog::Accepted;
+}
+
+void DialogAsker::showAgentNotice(QString text)
+{
+    if (!canAsk()) return;
+    auto *notice = new ConfirmDialog(QString::fromUtf8("SSH agent"), QString(), QStringList{shown(text)},
+                                     QString::fromUtf8("OK"), QString::fromUtf8("agent-notice"), _window());
+    if (auto *cancel = notice->findChild<QPushButton *>(QStringLiteral("agent-notice-no"))) cancel->hide();
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setModal(false);
+    notice->show();
 }
 
 } // namespace app

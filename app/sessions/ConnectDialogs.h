@@ -68,6 +68,8 @@ public:
     QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList lines, QString confirm) override;
     QCoro::Task<bool> askTelnet(QString hostTitle) override;
     QCoro::Task<bool> askRestoreTabs(QStringList names) override;
+    QCoro::Task<bool> askAgentUse(QString detail, QString keyLabel, QString requester) override;
+    void showAgentNotice(QString text) override;
 
     // The dialog on screen now, if any (tests answer it).
     QDialog *open() const { return _open; }
