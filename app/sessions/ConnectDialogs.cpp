@@ -315,18 +315,23 @@ QCoro::Task<bool> DialogAsker::askRestoreTabs(QStringList names)
     co_return co_await run(restoreTabsDialog(names, _window())) == QDialog::Accepted;
 }
 
-QCoro::Task<bool> DialogAsker::askAgentUse(QString detail, QString keyLabel, QString requester)
+ConfirmDialog *agentUseDialog(const QString &detail, const QString &keyLabel, const QString &requester, QWidget *parent)
 {
-    if (!canAsk()) co_return false;
     QStringList lines;
     lines << QString::fromUtf8("%1 asks to sign with the key %2.").arg(shown(requester), shown(keyLabel));
     auto *dialog = new ConfirmDialog(QString::fromUtf8("Allow use of your key?"), shown(detail), lines,
-                                     QString::fromUtf8("Allow"), QString::fromUtf8("agent-use"), _window());
-    // The request waits on this answer: the dialog is not dismissed by Escape, and Deny refuses.
+                                     QString::fromUtf8("Allow"), QString::fromUtf8("agent-use"), parent);
+    // The request waits on this answer: Escape does not dismiss it, and Deny refuses.
     if (auto *deny = dialog->findChild<QPushButton *>(QStringLiteral("agent-use-no")))
         deny->setText(QString::fromUtf8("Deny"));
     dialog->installEventFilter(new NoEscape(dialog));
-    co_return co_await run(dialog) == QDialog::Accepted;
+    return dialog;
+}
+
+QCoro::Task<bool> DialogAsker::askAgentUse(QString detail, QString keyLabel, QString requester)
+{
+    if (!canAsk()) co_return false;
+    co_return co_await run(agentUseDialog(detail, keyLabel, requester, _window())) == QDialog::Accepted;
 }
 
 void DialogAsker::showAgentNotice(QString text)

@@ -82,5 +82,9 @@ private:
 
 // "Open the {n} tabs from last time?": the first eight names, then "and {n} more".
 ConfirmDialog *restoreTabsDialog(const QStringList &names, QWidget *parent = nullptr);
+// "Allow use of your key?" for a forwarded agent's sign request: Deny and Allow, not dismissed
+// by Escape.
+ConfirmDialog *agentUseDialog(const QString &detail, const QString &keyLabel, const QString &requester,
+                              QWidget *parent = nullptr);
 
 } // namespace app

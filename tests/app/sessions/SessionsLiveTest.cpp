@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -298,6 +300,20 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
         std::unique_ptr<ConfirmDialog> restore(restoreTabsDialog(names));
         shoot(restore.get(), QStringLiteral("restore-tabs"), brightness);
         EXPECT_NE(restore->findChild<QPushButton *>(QStringLiteral("restore-tabs-yes")), nullptr);
+
+        std::unique_ptr<ConfirmDialog> agent(agentUseDialog(QStringLiteral("Signature in the namespace git"),
+                                                            QStringLiteral("Deploy key"),
+                                                            QStringLiteral("build-server\x1b[31m\u202e")));
+        shoot(agent.get(), QStringLiteral("agent-use"), brightness);
+        auto *deny = agent->findChild<QPushButton *>(QStringLiteral("agent-use-no"));
+        ASSERT_NE(deny, nullptr);
+        EXPECT_EQ(deny->text(), QStringLiteral("Deny"));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(agent.get(), &escape);
+        EXPECT_TRUE(agent->isVisible()) << "Escape does not answer for the user";
+        EXPECT_NE(agent->findChild<QPushButton *>(QStringLiteral("agent-use-yes")), nullptr);
+        for (const QLabel *label : agent->findChildren<QLabel *>())
+            EXPECT_FALSE(label->text().contains(QChar(0x202e)) || label->text().contains(QChar(0x1b)));
 
         // Tiles of two live local shells, typing to all.
         vault::AppData data;
