@@ -273,9 +273,4 @@ private:
 // another editor or a path with a line break or NUL.
 std::optional<QString> editCommand(const QString &editor, const QString &path);
 
-// Text taken from what a server printed (a folder it reported, a path in its output) is typed
-// only when it holds no control character: such a character would act as a key press
-// (Return, Ctrl-C, an escape sequence) in the terminal it is typed into.
-bool typeableFromServer(const QString &text);
-
 } // namespace app
