@@ -5,7 +5,6 @@
 #include "terminal/session/SessionDelegate.h"
 #include "terminal/session/TerminalSession.h"
 
-#include "core_api/modules/Protect.h"
 #include "core_api/modules/Terminal.h"
 
 #include <QPointer>
@@ -111,7 +110,7 @@ bool TmuxService::defaultAtPrompt(terminal::TerminalSession &session)
     if (session.disposed() || session.state() != terminal::SessionState::connected) return false;
     try {
         if (session.typedCommand()) return true;
-        const auto line = core::protect::terminalInputLine(session.id());
+        const auto line = session.core().inputLine(session.id());
         if (!line) return false;
         if (line->exact) return true;
         return kept::looksLikeShellPrompt(QString::fromStdString(line->text));
