@@ -786,3 +786,19 @@ void SessionAlerts::closeKeptNow(TmuxTab *tab)
 }
 
 } // namespace app
+
+namespace app {
+
+bool SessionAlerts::offerOwnTmux(terminal::TerminalSession &session, const vault::Host *host) const
+{
+    return runsOwnTmux(session, host) && session.state() == terminal::SessionState::connected &&
+        !_ownTmuxClosed.contains(session.id());
+}
+
+void SessionAlerts::closeOwnTmux(terminal::TerminalSession &session)
+{
+    _ownTmuxClosed.insert(session.id());
+    Q_EMIT changed();
+}
+
+} // namespace app

@@ -164,6 +164,8 @@ public:
     void closeKeepFailed(terminal::TerminalSession &session);
     void closeKeptBeside(terminal::TerminalSession &session);
     void closeKeptNow(TmuxTab *tab);
+    bool offerOwnTmux(terminal::TerminalSession &session, const vault::Host *host) const;
+    void closeOwnTmux(terminal::TerminalSession &session);
 
 Q_SIGNALS:
     void changed();

@@ -50,6 +50,8 @@ public:
     // means later prompts may be that machine's.
     void noteCommand(const QString &command);
     bool ranRemote() const { return _ranRemote; }
+    // The prompt on show belongs to another machine reached from this pane.
+    bool otherMachine() const { return _otherMachine || _ranRemote; }
 
     void typeSaved();
     // Types an answer that was asked of the user; `saved` when it is now stored in the vault.
