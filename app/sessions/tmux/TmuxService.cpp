@@ -359,8 +359,8 @@ bool TmuxService::idle(terminal::TerminalSession &session, const vault::Host *ho
 
 void TmuxService::endTrack(TmuxLink *link, std::optional<QString> error)
 {
-    if (!link->endTrack) return;
     link->lastTrackError = error;
+    if (!link->endTrack) return;
     auto end = std::exchange(link->endTrack, nullptr);
     end(std::move(error));
 }
