@@ -9,6 +9,7 @@
 #include "zelvik/protect/ServerAuditOps.h"
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
+#include "zelvik/tmux/TmuxOps.h"
 #include "zelvik/vault/VaultOps.h"
 
 namespace zelvik {
@@ -24,6 +25,7 @@ void registerModules(Dispatcher &d)
     protect::implementProtectOperations(d);
     protect::implementServerAuditOperation(d);
     keys::implementKeyToolOperations(d);
+    tmux::implementTmuxOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

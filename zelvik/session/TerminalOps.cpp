@@ -13,12 +13,6 @@
 
 namespace zelvik::session {
 
-namespace {
-
-namespace ops = wire::ops::terminal;
-namespace shellOps = wire::ops::shell;
-
-// The wire records' secrets move into guarded memory; the decoded strings are wiped.
 ssh::SshHopConfig toHop(wire::SshHop &hop)
 {
     ssh::SshHopConfig out;
@@ -61,6 +55,11 @@ ssh::SshHopConfig toHop(wire::SshHop &hop)
     out.knownAlgorithms = hop.knownAlgorithms;
     return out;
 }
+
+namespace {
+
+namespace ops = wire::ops::terminal;
+namespace shellOps = wire::ops::shell;
 
 ssh::SshOpenConfig toConfig(wire::SshOpenOptions &o)
 {

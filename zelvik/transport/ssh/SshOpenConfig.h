@@ -84,6 +84,9 @@ struct SshOpenConfig {
     std::optional<std::string> charset; // the server's character set; UTF-8 when absent
     std::optional<std::string> term;    // "xterm-256color" when absent
     std::optional<std::string> command; // run instead of an interactive shell
+    // False: the command runs on plain pipes without a pseudo-terminal, as a protocol peer does
+    // (bytes pass unchanged, nothing is echoed).
+    bool pseudoTerminal = true;
     unsigned connectTimeoutSecs = 20;
 
     // Wipes every secret of the opening: once signed in, the session needs none of them.

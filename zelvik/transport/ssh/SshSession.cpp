@@ -307,7 +307,7 @@ ssh_channel SshSession::openChannel(HopConnection &target, SessionContext &conte
         rows = size->rows;
     }
     const std::string term = _config.term && !_config.term->empty() ? *_config.term : defaultTerm;
-    if (ssh_channel_request_pty_size(channel, term.c_str(), cols, rows) != SSH_OK) {
+    if (_config.pseudoTerminal && ssh_channel_request_pty_size(channel, term.c_str(), cols, rows) != SSH_OK) {
         fail("The server refused a terminal");
     }
     if (_config.command) {
