@@ -20,6 +20,9 @@ class SyncService;
 
 namespace app {
 
+class SessionAlerts;
+class TmuxService;
+
 // The application controller of one open vault: made by the root with the vault's model, it owns
 // the services that live as long as the vault is open and ends them when the vault is left. It
 // grows with the session features (tabs, windows, tunnels, recordings, histories) that it will
@@ -43,6 +46,8 @@ public:
 
     vault::AppData &data() const { return _data; }
     vault::SyncService &sync() const { return *_sync; }
+    TmuxService &tmux() const { return *_tmux; }
+    SessionAlerts &alerts() const { return *_alerts; }
 
     // The user's language ("en", "es", "fr" or "it"), set by the shell.
     const QString &language() const { return _language; }
@@ -64,6 +69,8 @@ private:
     QString _language = QStringLiteral("en");
     bool _ending = false;
     QHash<QString, HeldLogin> _heldHops;
+    SessionAlerts *_alerts;
+    TmuxService *_tmux;
 };
 
 } // namespace app
