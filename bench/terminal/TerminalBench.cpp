@@ -6,6 +6,8 @@
 
 #include "zelvik/terminal/Emulator.h"
 
+#include "bench/support/ColourfulLog.h"
+
 #if QV_BENCH_VTERM
 #include <vterm.h>
 #endif
@@ -99,56 +101,7 @@ std::vector<Stream> makeStreams(size_t size)
     }
     streams.push_back(std::move(uni));
 
-    // Coloured log lines as a build or `ls --color` prints them: 16-colour, 256-colour and
-    // true-colour SGR around short words, bold, underline, a few wide characters (the stream
-    // that the terminal view benchmark cats through a shell).
-    Stream log{"colourful log lines", {}};
-    static const char *kWords[] = {"deploy",
-                                   "config",
-                                   "src/main.cpp",
-                                   "warning",
-                                   "node_modules",
-                                   "Makefile",
-                                   "ok",
-                                   "GET /api/v1/items",
-                                   "200",
-                                   "timeout",
-                                   "/var/log/syslog",
-                                   "kernel",
-                                   "systemd[1]:",
-                                   "\xe6\xbc\xa2\xe5\xad\x97",
-                                   "\xe2\x9c\x93",
-                                   "build",
-                                   "linking",
-                                   "test",
-                                   "PASS",
-                                   "FAIL"};
-    for (int line = 0; log.bytes.size() < size; ++line) {
-        switch (line % 4) {
-        case 0:
-            log.bytes += "\x1b[1;32m[" + std::to_string(line + 1) + "/99999]\x1b[0m ";
-            break;
-        case 1:
-            log.bytes += "\x1b[38;5;" + std::to_string(pick(0, 255)) + "m" + std::to_string(rng()) + "\x1b[0m ";
-            break;
-        case 2:
-            log.bytes += "\x1b[38;2;" + std::to_string(pick(0, 255)) + ";" + std::to_string(pick(0, 255)) + ";" +
-                std::to_string(pick(0, 255)) + "m2024-05-01T12:00:00Z\x1b[0m ";
-            break;
-        default:
-            log.bytes += "\x1b[4;35mnote\x1b[24;39m ";
-            break;
-        }
-        const int n = pick(4, 12);
-        for (int i = 0; i < n; ++i) {
-            if (pick(0, 2) == 0)
-                log.bytes += std::string("\x1b[") + (pick(0, 1) ? "1;" : "") + "3" + std::to_string(pick(0, 7)) + "m";
-            log.bytes += kWords[pick(0, 19)];
-            log.bytes += "\x1b[0m ";
-        }
-        log.bytes += "\r\n";
-    }
-    streams.push_back(std::move(log));
+    streams.push_back({"colourful log lines", bench::colourfulLog(size, "\r\n")});
     return streams;
 }
 

@@ -17,6 +17,8 @@
 
 #include "core_api/Zelvik.h"
 
+#include "bench/support/ColourfulLog.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -68,63 +70,6 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs, QObject *sender
     return true;
 }
 
-// Lines like a build log, a colourful listing and a syslog, with 16-colour, 256-colour and
-// true-colour SGR sequences, bold, underline and some wide characters.
-QByteArray colourfulOutput(qint64 bytes)
-{
-    std::mt19937 rng(42);
-    const char *words[] = {"deploy",
-                           "config",
-                           "src/main.cpp",
-                           "warning",
-                           "node_modules",
-                           "Makefile",
-                           "ok",
-                           "GET /api/v1/items",
-                           "200",
-                           "timeout",
-                           "/var/log/syslog",
-                           "kernel",
-                           "systemd[1]:",
-                           "漢字",
-                           "✓",
-                           "build",
-                           "linking",
-                           "test",
-                           "PASS",
-                           "FAIL"};
-    QByteArray out;
-    out.reserve(bytes + 256);
-    int line = 0;
-    while (out.size() < bytes) {
-        switch (line++ % 4) {
-        case 0:
-            out += "\x1b[1;32m[" + QByteArray::number(line) + "/99999]\x1b[0m ";
-            break;
-        case 1:
-            out += "\x1b[38;5;" + QByteArray::number(rng() % 256) + "m" + QByteArray::number(rng()) + "\x1b[0m ";
-            break;
-        case 2:
-            out += "\x1b[38;2;" + QByteArray::number(rng() % 256) + ';' + QByteArray::number(rng() % 256) + ';' +
-                QByteArray::number(rng() % 256) + "m2024-05-01T12:00:00Z\x1b[0m ";
-            break;
-        default:
-            out += "\x1b[4;35mnote\x1b[24;39m ";
-            break;
-        }
-        const int n = 4 + int(rng() % 9);
-        for (int i = 0; i < n; ++i) {
-            const int colour = int(rng() % 8);
-            if (rng() % 3 == 0)
-                out += "\x1b[" + QByteArray(rng() % 2 ? "1;" : "") + "3" + QByteArray::number(colour) + "m";
-            out += words[rng() % (sizeof words / sizeof *words)];
-            out += "\x1b[0m ";
-        }
-        out += "\n";
-    }
-    return out;
-}
-
 // A full 200x60 screen of coloured words; `round` varies the text so that each round paints a
 // different screen.
 TermFrame colourfulScreen(int round)
@@ -169,7 +114,7 @@ int catBenchmark(int megabytes, bool withView)
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly)) return 1;
-        file.write(colourfulOutput(qint64(megabytes) * 1024 * 1024));
+        file.write(QByteArray::fromStdString(bench::colourfulLog(std::size_t(megabytes) * 1024 * 1024, "\n")));
     }
     TerminalSession session(QStringLiteral("Local Terminal"));
     TerminalView view(&session);
