@@ -1,16 +1,43 @@
 #include "host/MainWindow.h"
 
+#include "app/kit/SystemAppearance.h"
+#include "host/AbsentServices.h"
+#include "host/AppLockBridge.h"
+#include "host/CrashBridge.h"
+#include "host/CrashHandler.h"
+#include "host/DictationBridge.h"
+#include "host/FilesBridge.h"
+#include "host/HostTimers.h"
+#include "host/LinksBridge.h"
+#include "host/NearbyBridge.h"
+#include "host/NotifyBridge.h"
+#include "host/OwnerCheck.h"
+#include "host/SecretClipboard.h"
+#include "host/SshAgentBridge.h"
+#include "host/UpdatesBridge.h"
+#include "host/WindowBridge.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
 
 namespace host {
 
+namespace {
+// The public key that signs the update feed, in base64; set by the release build.
+#ifndef QV_UPDATE_PUBLIC_KEY
+#define QV_UPDATE_PUBLIC_KEY ""
+#endif
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
-    const QSize size = parseFirstSize(qEnvironmentVariable("SV_TEST_WINDOW")).value_or(kDefaultSize);
+    const QSize size = firstSize(qEnvironmentVariable("SV_TEST_WINDOW"));
     setMinimumSize(kMinimumSize);
     resize(size);
+    WindowBridge::applyAppearance(this);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size);
         frame.moveCenter(screen->availableGeometry().center());
@@ -28,6 +55,44 @@ std::optional<QSize> MainWindow::parseFirstSize(const QString &value)
     }
     if (numbers.size() != 2) return std::nullopt;
     return QSize(numbers[0], numbers[1]);
+}
+
+QSize MainWindow::firstSize(const QString &value)
+{
+    const auto parsed = parseFirstSize(value);
+    if (!parsed) return kDefaultSize;
+    return parsed->expandedTo(kMinimumSize).boundedTo(kMaximumFirstSize);
+}
+
+void MainWindow::setUpChannels(channels::BinaryMessenger *messenger)
+{
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    const QDBusConnection system = QDBusConnection::systemBus();
+    HostTimers &timers = HostTimers::system();
+
+    auto *window = new WindowBridge(this, session, system, this);
+    window->setUp(messenger);
+    window->watchNetwork();
+    window->followDesktop(new kit::SystemAppearance(session, this));
+    (new FilesBridge(this, this))->setUp(messenger);
+    (new SecretClipboard(timers, this))->setUp(messenger);
+    auto *ownerCheck = new OwnerCheck(system, this);
+    (new AppLockBridge(ownerCheck, session, system, this))->setUp(messenger);
+    setUpDeviceKeys(messenger);
+    (new SshAgentBridge(ownerCheck, this))->setUp(messenger);
+    (new DictationBridge(nullptr, timers, this))->setUp(messenger);
+    (new NotifyBridge(session, this))->setUp(messenger);
+    (new NearbyBridge(system, timers, this))->setUp(messenger);
+    auto *updates = new UpdatesBridge(QByteArray::fromBase64(QV_UPDATE_PUBLIC_KEY),
+                                      QCoreApplication::applicationVersion(), this);
+    updates->setUp(messenger);
+    updates->scheduleChecks();
+    _links = new LinksBridge(this);
+    _links->setUp(messenger);
+    setUpPush(messenger);
+    const QString crashFolder = CrashBridge::defaultFolder();
+    CrashHandler::install(crashFolder);
+    (new CrashBridge(crashFolder, this))->setUp(messenger);
 }
 
 } // namespace host

@@ -1,9 +1,12 @@
-// The host program: creates the application and the main window, then runs the app library's
-// entry point on the event loop.
+// The host program: creates the application and the main window, opens the host's channels,
+// then runs the app library's entry point on the event loop. A second start hands its links
+// to the running program and ends.
 
 #include "app/AppEntry.h"
 #include "app/channels/BinaryMessenger.h"
+#include "host/LinksBridge.h"
 #include "host/MainWindow.h"
+#include "host/SingleInstance.h"
 
 #include <QApplication>
 
@@ -13,15 +16,32 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setApplicationVersion(QStringLiteral(QV_APP_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("quorvane"));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    host::MainWindow window;
-    channels::BinaryMessenger messenger;
-    window.show();
+    QStringList links = QApplication::arguments();
+    links.removeFirst();
+    host::SingleInstance instance(host::SingleInstance::defaultName());
+    host::MainWindow *window = nullptr;
+    if (!instance.claim(links, [&window](const QString &link) {
+            if (window && window->links()) window->links()->deliver(link);
+        }))
+        return 0;
+
+    host::MainWindow mainWindow;
+    window = &mainWindow;
+    // The host's end and the app's end of the channels.
+    channels::BinaryMessenger hostEnd;
+    channels::BinaryMessenger appEnd;
+    channels::BinaryMessenger::pair(hostEnd, appEnd);
+    mainWindow.setUpChannels(&hostEnd);
+    for (const QString &link : links) mainWindow.links()->deliver(link);
+    mainWindow.show();
 
     auto start = [&]() -> QCoro::Task<void> {
         try {
-            co_await app::appMain({&window, &messenger});
+            co_await app::appMain({&mainWindow, &appEnd});
         } catch (const std::exception &e) {
             std::fprintf(stderr, "quorvane: could not start: %s\n", e.what());
             QApplication::exit(1);

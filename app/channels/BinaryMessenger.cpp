@@ -20,9 +20,10 @@ void BinaryMessenger::send(const QString &channel, const QByteArray &message, Re
     // A deep copy: the receiver gets its own bytes.
     const QByteArray copy(message.constData(), message.size());
     QPointer<BinaryMessenger> self(this);
+    QPointer<BinaryMessenger> target(_peer ? _peer.data() : this);
     QMetaObject::invokeMethod(
         this,
-        [self, channel, copy, onReply = std::move(onReply)] {
+        [self, target, channel, copy, onReply = std::move(onReply)] {
             if (!self) return;
             auto answered = std::make_shared<bool>(false);
             Reply reply = [self, onReply, answered](const QByteArray &bytes) {
@@ -34,11 +35,21 @@ void BinaryMessenger::send(const QString &channel, const QByteArray &message, Re
                     self ? static_cast<QObject *>(self) : nullptr, [onReply, replyCopy] { onReply(replyCopy); },
                     Qt::QueuedConnection);
             };
-            auto it = self->_handlers.constFind(channel);
-            if (it == self->_handlers.constEnd()) reply({});
+            if (!target) {
+                reply({});
+                return;
+            }
+            auto it = target->_handlers.constFind(channel);
+            if (it == target->_handlers.constEnd()) reply({});
             else (*it)(copy, reply);
         },
         Qt::QueuedConnection);
+}
+
+void BinaryMessenger::pair(BinaryMessenger &first, BinaryMessenger &second)
+{
+    first._peer = &second;
+    second._peer = &first;
 }
 
 } // namespace channels

@@ -24,18 +24,23 @@ QSize AnyIcon::sizeHint() const
 void AnyIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QColor colour = _color.value_or(palette().color(QPalette::WindowText));
-    const QRectF box(0, 0, _size, _size);
-    if (const auto *glyph = std::get_if<QvGlyph>(&_icon)) {
+    paint(p, _icon, QRectF(0, 0, _size, _size), _color.value_or(palette().color(QPalette::WindowText)));
+}
+
+void AnyIcon::paint(QPainter &p, const Source &icon, const QRectF &box, const QColor &colour)
+{
+    if (const auto *glyph = std::get_if<QvGlyph>(&icon)) {
         QvIcons::paint(p, *glyph, box, colour);
         return;
     }
-    const char32_t cp = std::get<char32_t>(_icon);
+    const char32_t cp = std::get<char32_t>(icon);
+    p.save();
     QFont font(QStringLiteral("Material Icons"));
-    font.setPixelSize(std::max(1, int(std::lround(_size))));
+    font.setPixelSize(std::max(1, int(std::lround(box.height()))));
     p.setFont(font);
     p.setPen(colour);
     p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&cp, 1));
+    p.restore();
 }
 
 } // namespace kit

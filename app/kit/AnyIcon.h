@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 #include <optional>
 #include <variant>
 
@@ -22,6 +24,8 @@ public:
             QWidget *parent = nullptr);
 
     const Source &icon() const { return _icon; }
+    // Paints an icon of either kind into a box, in a colour.
+    static void paint(QPainter &painter, const Source &icon, const QRectF &box, const QColor &colour);
     QSize sizeHint() const override;
 
 protected:

@@ -1,26 +1,72 @@
 #include "app/kit/T.h"
 
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
 
 namespace kit {
 
+QString toString(ButtonTone tone)
+{
+    switch (tone) {
+    case ButtonTone::primary:
+        return QStringLiteral("ButtonTone.primary");
+    case ButtonTone::secondary:
+        return QStringLiteral("ButtonTone.secondary");
+    case ButtonTone::ghost:
+        return QStringLiteral("ButtonTone.ghost");
+    case ButtonTone::danger:
+        return QStringLiteral("ButtonTone.danger");
+    }
+    return {};
+}
+
+// clang-format off
+// The roles in the palette's order, six to a line: ink, surfaces, text, accent and overlays,
+// states, edges.
 const Palette &Palette::dark()
 {
-    static const Palette palette{Brightness::dark, 0xFF1F262E, 0xFF343E49, 0xFFE3E8EC,
-                                 0xFFB8C2CB,       0xFF9DABB6, 0xFFDCB57A, 0x1FE3E8EC};
+    static const Palette palette{
+        Brightness::dark,
+        0xFF232B34, 0xFF2D3640, 0xFF343E49, 0xFFDFE5EA, 0xFFB3BEC8, 0xFFF2F5F7,
+        0xFF1F262E, 0xFF252D36, 0xFF2A333D, 0xFF1B2128, 0xFF343E49, 0xFF4A5662,
+        0xFFE3E8EC, 0xFFB8C2CB, 0xFF9DABB6,
+        0xFFDCB57A, 0xFF2F3741, 0xFF241A0C, 0x0DFFF4E6, 0x99121110, 0x99000000,
+        0xFFE6A58F, 0xFF9DB8D6, 0xFF9FCAA8, 0xFFD9C588, 0xFFE3928F, 0xFF9FCAA8,
+        0xFF9DB8D6, 0xFF8FC4C0, 0xFFB5A8DC, 0xFFA7B3BE, 0xFF4A5662, 0xFF9A4743,
+        0x40F5DCB0, 0xFFDCB57A, 0x52ECCA92, 0x33FFFFFF, 0x24E3E8EC, 0x1FE3E8EC,
+    };
     return palette;
 }
 
 const Palette &Palette::light()
 {
-    static const Palette palette{Brightness::light, 0xFFF2EFE9, 0xFFE3DED5, 0xFF2A2622,
-                                 0xFF524B44,        0xFF645C54, 0xFF7D551E, 0x142A2622};
+    static const Palette palette{
+        Brightness::light,
+        0xFFECE8E1, 0xFFE3DED5, 0xFFDED8CE, 0xFF2A2622, 0xFF4D463F, 0xFF1D1A17,
+        0xFFF2EFE9, 0xFFFAF8F4, 0xFFFDFCF9, 0xFFF6F3EE, 0xFFE3DED5, 0xFFC8C1B5,
+        0xFF2A2622, 0xFF524B44, 0xFF645C54,
+        0xFF7D551E, 0xFFF1E5CF, 0xFFFFFFFF, 0x0F2A2622, 0x592A2622, 0x2E2A2622,
+        0xFF944639, 0xFF3C6086, 0xFF38664A, 0xFF74591B, 0xFF963C40, 0xFF38664A,
+        0xFF3C6086, 0xFF2F6766, 0xFF5D5190, 0xFF5D5750, 0xFF6E665D, 0xFFA5463F,
+        0x47B8893F, 0xFF9C7034, 0x80DDB273, 0x1A2A2622, 0x142A2622, 0x142A2622,
+    };
     return palette;
+}
+// clang-format on
+
+QColor Palette::tone(const QColor &colour) const
+{
+    QColor toned = colour;
+    toned.setAlphaF(brightness == Brightness::dark ? 0.2f : 0.13f);
+    return toned;
 }
 
 namespace {
 const Palette *current = nullptr;
-}
+QColor role(QRgb Palette::*pick) { return QColor::fromRgba(T::palette().*pick); }
+} // namespace
 
 const Palette &T::palette()
 {
@@ -34,17 +80,162 @@ void T::usePalette(Brightness brightness)
 }
 bool T::isLight() { return palette().brightness == Brightness::light; }
 
-QColor T::paper() { return QColor::fromRgba(palette().paper); }
-QColor T::line() { return QColor::fromRgba(palette().line); }
-QColor T::text() { return QColor::fromRgba(palette().text); }
-QColor T::textMuted() { return QColor::fromRgba(palette().textMuted); }
-QColor T::textFaint() { return QColor::fromRgba(palette().textFaint); }
-QColor T::amber() { return QColor::fromRgba(palette().amber); }
-QColor T::pressed() { return QColor::fromRgba(palette().pressed); }
+QColor T::ink() { return role(&Palette::ink); }
+QColor T::inkRaised() { return role(&Palette::inkRaised); }
+QColor T::inkLine() { return role(&Palette::inkLine); }
+QColor T::inkText() { return role(&Palette::inkText); }
+QColor T::inkMuted() { return role(&Palette::inkMuted); }
+QColor T::inkStrong() { return role(&Palette::inkStrong); }
+QColor T::paper() { return role(&Palette::paper); }
+QColor T::sheet() { return role(&Palette::sheet); }
+QColor T::raised() { return role(&Palette::raised); }
+QColor T::field() { return role(&Palette::field); }
+QColor T::line() { return role(&Palette::line); }
+QColor T::lineStrong() { return role(&Palette::lineStrong); }
+QColor T::text() { return role(&Palette::text); }
+QColor T::textMuted() { return role(&Palette::textMuted); }
+QColor T::textFaint() { return role(&Palette::textFaint); }
+QColor T::amber() { return role(&Palette::amber); }
+QColor T::amberWash() { return role(&Palette::amberWash); }
+QColor T::onAccent() { return role(&Palette::onAccent); }
+QColor T::hover() { return role(&Palette::hover); }
+QColor T::scrim() { return role(&Palette::scrim); }
+QColor T::shadow() { return role(&Palette::shadow); }
+QColor T::production() { return role(&Palette::production); }
+QColor T::staging() { return role(&Palette::staging); }
+QColor T::development() { return role(&Palette::development); }
+QColor T::warning() { return role(&Palette::warning); }
+QColor T::danger() { return role(&Palette::danger); }
+QColor T::good() { return role(&Palette::good); }
+QColor T::info() { return role(&Palette::info); }
+QColor T::teal() { return role(&Palette::teal); }
+QColor T::shared() { return role(&Palette::shared); }
+QColor T::slate() { return role(&Palette::slate); }
+QColor T::actionNeutral() { return role(&Palette::actionNeutral); }
+QColor T::actionDanger() { return role(&Palette::actionDanger); }
+QColor T::amberEdge() { return role(&Palette::amberEdge); }
+QColor T::amberRing() { return role(&Palette::amberRing); }
+QColor T::amberTintEdge() { return role(&Palette::amberTintEdge); }
+QColor T::glassEdge() { return role(&Palette::glassEdge); }
+QColor T::fill() { return role(&Palette::fill); }
+QColor T::pressed() { return role(&Palette::pressed); }
+
+QColor withAlpha(const QColor &colour, double alpha)
+{
+    QColor c = colour;
+    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
+
+QColor mix(const QColor &from, const QColor &to, double fraction)
+{
+    const auto lerp = [fraction](float a, float b) { return a + (b - a) * float(fraction); };
+    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
+QColor T::glass(double alpha) { return withAlpha(text(), alpha); }
+QColor T::shadowOf(double alpha) { return withAlpha(Qt::black, alpha); }
+Shadow T::amberShadow() { return Shadow{QColor::fromRgba(amberDropShadow), QPointF(0, 1), 2, 0}; }
+
+QPainterPath T::shape(const QRectF &rect, double radius)
+{
+    // A squircle-like corner: the curve starts 1.28 radii from the corner and bends with cubic
+    // handles, which reads as the continuous corner of the platform's controls.
+    QPainterPath path;
+    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
+    if (r <= 0) {
+        path.addRect(rect);
+        return path;
+    }
+    const double a = std::min(r * 1.28, std::min(rect.width(), rect.height()) / 2);
+    const double k = a * 0.45;
+    const double l = rect.left(), t = rect.top(), rr = rect.right(), b = rect.bottom();
+    path.moveTo(l + a, t);
+    path.lineTo(rr - a, t);
+    path.cubicTo(rr - a + k, t, rr, t + a - k, rr, t + a);
+    path.lineTo(rr, b - a);
+    path.cubicTo(rr, b - a + k, rr - a + k, b, rr - a, b);
+    path.lineTo(l + a, b);
+    path.cubicTo(l + a - k, b, l, b - a + k, l, b - a);
+    path.lineTo(l, t + a);
+    path.cubicTo(l, t + a - k, l + a - k, t, l + a, t);
+    path.closeSubpath();
+    return path;
+}
+
+QLinearGradient T::amberGradient(AmberPair pair, bool pressed, double height)
+{
+    const double h = std::max(height, 2.0);
+    const QColor first = QColor::fromRgba(pressed ? pair.top : amberHighlight);
+    QLinearGradient gradient(QPointF(0.5, 0), QPointF(0.5, 1));
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, first);
+    gradient.setColorAt(1 / h, first);
+    gradient.setColorAt(std::min(1.7 / h, 1.0), QColor::fromRgba(pair.top));
+    gradient.setColorAt(1, QColor::fromRgba(pair.bottom));
+    return gradient;
+}
+
+void T::paintShadow(QPainter &painter, const QRectF &rect, double radius, const Shadow &shadow)
+{
+    if (shadow.colour.alpha() == 0) return;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    const QRectF base =
+        rect.translated(shadow.offset).adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread);
+    if (shadow.blur <= 0.5) {
+        painter.setBrush(shadow.colour);
+        painter.drawPath(shape(base, radius + shadow.spread));
+    } else {
+        // Layers from the outer blur edge inwards; each adds a share of the colour so the centre
+        // reaches it and the edge fades out.
+        const int steps = std::clamp(int(shadow.blur), 3, 12);
+        QColor layer = shadow.colour;
+        layer.setAlphaF(shadow.colour.alphaF() / float(steps));
+        painter.setBrush(layer);
+        for (int i = 0; i < steps; ++i) {
+            const double grow = shadow.blur / 2 * (1.0 - 2.0 * i / steps);
+            const QRectF r = base.adjusted(-grow, -grow, grow, grow);
+            if (r.width() <= 0 || r.height() <= 0) continue;
+            painter.drawPath(shape(r, std::max(0.0, radius + grow)));
+        }
+    }
+    painter.restore();
+}
+
+void T::paintSurface(QPainter &painter, const QRectF &rect, const Surface &surface)
+{
+    for (const Shadow &s : surface.shadows) paintShadow(painter, rect, surface.radius, s);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath outline = shape(rect, surface.radius);
+    if (surface.gradient) painter.fillPath(outline, QBrush(*surface.gradient));
+    else if (surface.colour) painter.fillPath(outline, *surface.colour);
+    if (surface.border && surface.borderWidth > 0) {
+        const double w = surface.borderWidth;
+        QPen pen(*surface.border, w);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape(rect.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, surface.radius - w / 2)));
+    }
+    painter.restore();
+}
 
 QFont T::font(double size, int weight)
 {
     QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setWeight(QFont::Weight(weight));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QFont T::monoFont(double size, int weight)
+{
+    QFont font(QStringLiteral("JetBrains Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono")});
     font.setPixelSize(std::max(1, int(std::lround(size))));
     font.setWeight(QFont::Weight(weight));
     return font;

@@ -12,6 +12,7 @@
 #include "core_api/wire/Writer.h"
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/TerminalRecords.h"
+#include "tests/support/FrameText.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -65,17 +66,7 @@ struct Screen {
 };
 Screen g_screen;
 
-// Whether a frame holds `text` as one-byte cells (width 1, length 1, the character).
-bool frameShows(const std::vector<uint8_t> &frame, std::string_view text)
-{
-    std::vector<uint8_t> cells;
-    for (char c : text) {
-        cells.push_back(1);
-        cells.push_back(1);
-        cells.push_back(static_cast<uint8_t>(c));
-    }
-    return std::search(frame.begin(), frame.end(), cells.begin(), cells.end()) != frame.end();
-}
+using testing_support::frameShows;
 
 bool post(int64_t port, const uint8_t *data, int32_t length)
 {

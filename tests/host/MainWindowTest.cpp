@@ -22,6 +22,19 @@ TEST(MainWindow, ReadsTheFirstSizeSetting)
         EXPECT_EQ(host::MainWindow::parseFirstSize(QString::fromLatin1(c.value)), c.size) << c.value;
 }
 
+TEST(MainWindow, KeepsTheFirstSizeWithinSaneBounds)
+{
+    struct Case {
+        const char *value;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"1024x768", QSize(1024, 768)},       {"200x100", QSize(720, 480)}, {"-5x-5", QSize(720, 480)},
+        {"2000000000x900", QSize(7680, 900)}, {"1024", QSize(1280, 800)},
+    };
+    for (const auto &c : cases) EXPECT_EQ(host::MainWindow::firstSize(QString::fromLatin1(c.value)), c.size) << c.value;
+}
+
 TEST(MainWindow, StartsAtTheSettingOrTheDefaultWithItsMinimum)
 {
     qputenv("SV_TEST_WINDOW", "900x600");

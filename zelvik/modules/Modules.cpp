@@ -2,8 +2,10 @@
 
 #include "zelvik/Dispatcher.h"
 #include "zelvik/agent/AgentRulesOps.h"
+#include "zelvik/enrol/EnrolOps.h"
 #include "zelvik/gen/Declarations.h"
 #include "zelvik/keys/KeyToolsOps.h"
+#include "zelvik/lines/LineOps.h"
 #include "zelvik/modules/IdSource.h"
 #include "zelvik/protect/ProtectOps.h"
 #include "zelvik/protect/ServerAuditOps.h"
@@ -25,6 +27,9 @@ void registerModules(Dispatcher &d)
     protect::implementProtectOperations(d);
     protect::implementServerAuditOperation(d);
     keys::implementKeyToolOperations(d);
+    lines::implementTelnetOperations(d);
+    lines::implementSerialOperations(d);
+    enrol::implementEnrolOperations(d);
     tmux::implementTmuxOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);

@@ -3,6 +3,7 @@
 // emulator is still behind the transport.
 
 #include "zelvik/session/CoreSession.h"
+#include "tests/support/FrameText.h"
 #include "zelvik/Reply.h"
 #include "zelvik/Runtime.h"
 #include "zelvik/transport/pty/LocalPtySession.h"
@@ -54,17 +55,7 @@ bool post(int64_t port, const uint8_t *data, int32_t length)
     return true;
 }
 
-// Whether a frame holds `text` as one-byte cells (width 1, length 1, the character).
-bool frameShows(const std::vector<uint8_t> &frame, std::string_view text)
-{
-    std::vector<uint8_t> cells;
-    for (char c : text) {
-        cells.push_back(1);
-        cells.push_back(1);
-        cells.push_back(static_cast<uint8_t>(c));
-    }
-    return std::search(frame.begin(), frame.end(), cells.begin(), cells.end()) != frame.end();
-}
+using testing_support::frameShows;
 
 TEST(CoreSession, OutputRightBeforeTheShellExitsIsInTheLastFrame)
 {

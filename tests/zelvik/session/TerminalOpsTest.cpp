@@ -2,9 +2,11 @@
 // it is still being opened ends cleanly (once), and a second opening with an id in use is refused
 // without touching the live session.
 
+#include "zelvik/session/TerminalOps.h"
 #include "zelvik/Dispatcher.h"
 #include "zelvik/Runtime.h"
-#include "zelvik/session/TerminalOps.h"
+
+#include "tests/support/FrameText.h"
 
 #include "core_api/wire/Reply.h"
 #include "core_api/wire/Writer.h"
@@ -97,7 +99,10 @@ std::optional<std::vector<uint8_t>> waitAny(int64_t port)
     return waitOn(port, [](const std::vector<uint8_t> &) { return true; });
 }
 
-bool isStreamEnd(const std::vector<uint8_t> &m) { return !m.empty() && m[0] == uint8_t(wire::ReplyAction::StreamClosed); }
+bool isStreamEnd(const std::vector<uint8_t> &m)
+{
+    return !m.empty() && m[0] == uint8_t(wire::ReplyAction::StreamClosed);
+}
 
 std::optional<wire::TerminalEvent> eventOf(const std::vector<uint8_t> &m)
 {
@@ -115,13 +120,7 @@ bool frameShows(const std::vector<uint8_t> &m, std::string_view text)
     const auto event = eventOf(m);
     const auto *frame = event ? std::get_if<wire::TerminalEventFrame>(&*event) : nullptr;
     if (!frame) return false;
-    std::vector<uint8_t> cells;
-    for (char c : text) {
-        cells.push_back(1);
-        cells.push_back(1);
-        cells.push_back(static_cast<uint8_t>(c));
-    }
-    return std::search(frame->field0.begin(), frame->field0.end(), cells.begin(), cells.end()) != frame->field0.end();
+    return testing_support::frameShows(frame->field0, text);
 }
 
 class TerminalOpsTest : public ::testing::Test {

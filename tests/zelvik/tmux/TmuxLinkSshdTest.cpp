@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -41,13 +43,17 @@ enum : int32_t {
     kTerminalSelectionText = 345,
     kTerminalWrite = 354,
     kTmuxCheck = 356,
+    kTmuxDetach = 357,
     kTmuxKill = 358,
     kTmuxKillPane = 359,
+    kTmuxKillSessionCommand = 360,
+    kTmuxListSessionsCommand = 362,
     kTmuxNewWindow = 363,
     kTmuxOpen = 364,
     kTmuxPaneCommands = 365,
     kTmuxPaneOpen = 366,
     kTmuxPaneRoom = 367,
+    kTmuxParseSessions = 369,
     kTmuxSplit = 372,
 };
 
@@ -55,6 +61,7 @@ struct Mailbox {
     std::mutex mutex;
     std::condition_variable arrived;
     std::map<int64_t, std::vector<std::vector<uint8_t>>> messages;
+    std::set<int64_t> deaf; // ports whose listener went away, as the app's cancelled streams
 };
 Mailbox mailbox;
 
@@ -62,6 +69,7 @@ bool post(int64_t port, const uint8_t *data, int32_t length)
 {
     {
         std::lock_guard lock(mailbox.mutex);
+        if (mailbox.deaf.count(port)) return false;
         mailbox.messages[port].emplace_back(data, data + length);
     }
     mailbox.arrived.notify_all();
@@ -309,6 +317,19 @@ protected:
         return found;
     }
 
+    // Runs one of the core's commands here, where the server's tmux is too (same machine, same
+    // socket folder), as the app runs it on the server.
+    std::string runHere(const std::string &command)
+    {
+        const std::string output = _sshd->folder() + "/command-output";
+        std::filesystem::remove(output);
+        ::setenv("TMUX_TMPDIR", _tmuxDir.c_str(), 1);
+        TestSshd::runProgram({"/bin/sh", "-c", command}, output);
+        ::unsetenv("TMUX_TMPDIR");
+        std::ifstream in(output);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
     std::unique_ptr<TestSshd> _sshd;
     std::string _tmuxDir;
 };
@@ -335,7 +356,7 @@ TEST_F(TmuxLinkSshd, WindowsPanesAndAKeptSessionThatOutlivesItsConnection)
     core().sync<std::monostate>(kTerminalWrite, firstSession,
                                 std::vector<uint8_t>{'e', 'c', 'h', 'o', ' ', 'o', 'n', 'e', '-', '$', '(', '(', '4',
                                                      '0', '+', '2', ')', ')', '\r'});
-    EXPECT_TRUE(paneShows(firstSession, firstPort, "one-42"));
+    EXPECT_TRUE(paneShows(firstSession, firstPort, "one-42")) << core().screenText(firstSession);
 
     // A split beside the pane: the new layout holds both, side by side.
     core().sync<std::monostate>(kTmuxSplit, link, first, false);
@@ -432,6 +453,87 @@ TEST_F(TmuxLinkSshd, WindowsPanesAndAKeptSessionThatOutlivesItsConnection)
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->reason, "session gone");
     EXPECT_FALSE(lastOf<wire::TmuxEventAttached>(log.events));
+}
+
+TEST_F(TmuxLinkSshd, ADetachedSessionIsListedAsTheAppsAndEndedByItsCommand)
+{
+    auto [link, events] = open(options());
+    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    ASSERT_TRUE(lastOf<wire::TmuxEventAttached>(log.events));
+    const std::string name = lastOf<wire::TmuxEventAttached>(log.events)->session;
+    core().async(kTmuxDetach, link);
+    log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
+    const auto *ended = lastOf<wire::TmuxEventEnded>(log.events);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(ended->lost);
+    EXPECT_FALSE(ended->error);
+    EXPECT_FALSE(ended->reason);
+
+    const auto list = core().sync<wire::TmuxSessionList>(
+        kTmuxParseSessions, runHere(core().sync<std::string>(kTmuxListSessionsCommand)) + "\nQV-NOW 1\n");
+    EXPECT_FALSE(list.missing);
+    ASSERT_EQ(list.sessions.size(), 1u);
+    EXPECT_EQ(list.sessions[0].name, name);
+    EXPECT_EQ(list.sessions[0].origin, "app");
+    EXPECT_EQ(list.sessions[0].windows, 1u);
+    EXPECT_EQ(list.sessions[0].attached, 0u);
+    EXPECT_GT(list.sessions[0].lastUsed, 0u);
+
+    runHere(core().sync<std::string>(kTmuxKillSessionCommand, name));
+    const auto after = core().sync<wire::TmuxSessionList>(kTmuxParseSessions,
+                                                          runHere(core().sync<std::string>(kTmuxListSessionsCommand)));
+    EXPECT_TRUE(after.sessions.empty());
+    EXPECT_FALSE(after.missing);
+}
+
+TEST_F(TmuxLinkSshd, ALinkNobodyListensToAnyMoreDetaches)
+{
+    auto [link, events] = open(options());
+    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    ASSERT_EQ(layouts(log).size(), 1u);
+    const uint32_t pane = *layouts(log).begin()->second.pane;
+    auto [paneSession, panePort] = openPane(link, pane);
+    {
+        std::lock_guard lock(mailbox.mutex);
+        mailbox.deaf.insert(events);
+    }
+    // The next event finds no listener: the link lets go, its pane's stream ends without an
+    // error, and tmux keeps the session, detached.
+    core().sync<std::monostate>(kTmuxNewWindow, link, std::optional<uint32_t>(pane));
+    const auto paneLog = core().waitFor<wire::TerminalEvent>(panePort, [](const PaneEvents &l) { return l.closed; });
+    ASSERT_TRUE(paneLog.closed);
+    const auto *closed = lastOf<wire::TerminalEventClosed>(paneLog.events);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closed->error);
+    const auto list = core().sync<wire::TmuxSessionList>(kTmuxParseSessions,
+                                                         runHere(core().sync<std::string>(kTmuxListSessionsCommand)));
+    ASSERT_EQ(list.sessions.size(), 1u);
+    EXPECT_EQ(list.sessions[0].attached, 0u);
+}
+
+TEST_F(TmuxLinkSshd, AServerWithoutTmuxIsReportedWithItsSystem)
+{
+    const passwd *user = ::getpwuid(::getuid());
+    if (!user || std::string_view(user->pw_shell).find("bash") == std::string_view::npos)
+        GTEST_SKIP() << "the login shell is not bash, which this test's ~/.bashrc needs";
+    // A PATH with the shell and the probe's tools but no tmux.
+    const std::string bin = _sshd->folder() + "/no-tmux-bin";
+    std::filesystem::create_directories(bin);
+    for (const char *tool : {"sh", "uname", "tr", "id"})
+        std::filesystem::create_symlink(std::filesystem::canonical(std::filesystem::path("/usr/bin") / tool),
+                                        bin + "/" + tool);
+    // sshd sets PATH itself; bash, run by sshd for a command, reads ~/.bashrc, which sets it
+    // for this test's logins.
+    std::ofstream(_sshd->home() + "/.bashrc") << "PATH=" << bin << "; export PATH\n";
+    auto [link, events] = open(options());
+    const auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
+    const auto *missing = lastOf<wire::TmuxEventMissing>(log.events);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->os.empty());
+    const auto *ended = lastOf<wire::TmuxEventEnded>(log.events);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->reason, "tmux missing");
+    EXPECT_EQ(ended->error, "tmux is not installed on this server");
 }
 
 TEST_F(TmuxLinkSshd, AShellInsideItsOwnTmuxIsLeftAlone)

@@ -15,10 +15,7 @@ void PaneTransport::start()
     _link->openPane(_pane, _endpoint);
 }
 
-void PaneTransport::write(std::string_view bytes)
-{
-    if (_endpoint->isReady()) _link->writePane(_pane, bytes);
-}
+void PaneTransport::write(std::string_view bytes) { _link->writePane(_pane, bytes); }
 
 void PaneTransport::close()
 {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <variant>
 
 namespace zelvik::tmux {
 
@@ -18,6 +19,7 @@ constexpr int historyLines = 10000;
 // Keys per send-keys command: a line of about 1.5 KiB.
 constexpr size_t keysPerCommand = 512;
 constexpr size_t maxPreambleLines = 4096;
+constexpr size_t maxPreambleLine = 4096;
 
 template<class T> bool toNumber(std::string_view text, T &value)
 {
@@ -88,8 +90,9 @@ void PaneEndpoint::deliverScreen(uint16_t cols, uint16_t rows, const std::string
     std::lock_guard lock(_mutex);
     if (_ended) return;
     if (_resize && cols > 0 && rows > 0) _resize(cols, rows);
-    if (!_ready) _listener->onConnected();
-    _ready = true;
+    // Ready before the session reports itself connected: keys typed at once must reach tmux.
+    const bool first = !_ready.exchange(true);
+    if (first) _listener->onConnected();
     _listener->onOutput(screen);
 }
 
@@ -115,11 +118,7 @@ void PaneEndpoint::end(std::optional<std::string> error)
     _listener->onClosed(transport::SessionEnd{std::move(error), std::nullopt});
 }
 
-bool PaneEndpoint::isReady()
-{
-    std::lock_guard lock(_mutex);
-    return _ready && !_ended;
-}
+bool PaneEndpoint::isReady() { return _ready && !_ended; }
 
 // ---- parsing helpers ----
 
@@ -191,13 +190,24 @@ TmuxLink::TmuxLink(LinkOptions options, Emit emit, Finished finished)
     _options.ssh.pseudoTerminal = false;
     transport::SessionListener &listener = *this;
     _ssh = std::make_unique<ssh::SshSession>(std::move(_options.ssh), listener);
+    _session = _ssh.get();
 }
 
+// The SSH session goes first: its thread may still report its end, which uses the other members
+// (and reaches the session through _session, as the unique pointer is already empty then).
 TmuxLink::~TmuxLink() { _ssh.reset(); }
 
-void TmuxLink::start() { _ssh->start(); }
+void TmuxLink::start() { _session->start(); }
 
-bool TmuxLink::emit(wire::TmuxEvent event) { return _emit(std::move(event)); }
+bool TmuxLink::emit(wire::TmuxEvent event)
+{
+    const bool last = std::holds_alternative<wire::TmuxEventEnded>(event);
+    if (_emit(std::move(event))) return true;
+    // Nobody listens any more (the app gave up this attempt): let go of tmux, which keeps the
+    // session, rather than hold a connection no one sees.
+    if (!last) detach();
+    return false;
+}
 
 void TmuxLink::onStage(const std::string &text) { emit(wire::TmuxEventStage{text}); }
 
@@ -225,14 +235,15 @@ void TmuxLink::onConnected()
 {
     emit(wire::TmuxEventStage{"Looking for tmux"});
     std::string script = "echo QV-LINK-BEGIN\n"
-                         "if [ -n \"$TMUX\" ]; then echo QV-LINK-OWN; fi\n";
+                         "if [ -n \"$TMUX\" ]; then echo QV-LINK-OWN; fi\n"
+                         "if command -v tmux >/dev/null 2>&1; then echo QV-LINK-TMUX; fi\n";
     script += probeCommand() + "\n";
     script += "tmux list-sessions -F 'QV-LS #{session_id} #{session_name}' 2>/dev/null\n"
               "echo QV-LINK-END\n";
     std::lock_guard lock(_mutex);
     if (_phase != Phase::Connecting) return;
     _phase = Phase::Probing;
-    _ssh->write(script);
+    _session->write(script);
 }
 
 void TmuxLink::onOutput(std::string_view bytes)
@@ -255,11 +266,11 @@ void TmuxLink::handle(ControlMessage &m)
     case Phase::Probing:
         if (m.kind != ControlMessage::Kind::Line) return;
         if (m.data == "QV-LINK-END") probed();
-        else if (_preamble.size() < maxPreambleLines) _preamble.push_back(std::move(m.data));
+        else if (_preamble.size() < maxPreambleLines) _preamble.push_back(m.data.substr(0, maxPreambleLine));
         return;
     case Phase::Starting:
         if (m.kind == ControlMessage::Kind::Line) {
-            if (_preamble.size() < maxPreambleLines) _preamble.push_back(std::move(m.data));
+            if (_preamble.size() < maxPreambleLines) _preamble.push_back(m.data.substr(0, maxPreambleLine));
         } else if (m.kind == ControlMessage::Kind::Reply && !m.fromClient && !m.ok) {
             // The attach or new-session command itself failed.
             const std::string why = cleanName(m.data.substr(0, m.data.find('\n')));
@@ -326,14 +337,14 @@ void TmuxLink::handle(ControlMessage &m)
 void TmuxLink::probed()
 {
     bool own = false;
-    bool missing = false;
+    bool missing = true;
     std::string text;
     std::vector<std::pair<std::string, std::string>> sessions; // id, name
     for (const std::string &line : _preamble) {
         text += line;
         text += '\n';
         if (line == "QV-LINK-OWN") own = true;
-        if (line == "QV-TMUX-MISSING") missing = true;
+        if (line == "QV-LINK-TMUX") missing = false;
         if (line.rfind("QV-LS ", 0) == 0) {
             std::string_view rest = std::string_view(line).substr(6);
             const std::string_view id = field(rest);
@@ -383,7 +394,7 @@ void TmuxLink::probed()
     std::lock_guard lock(_mutex);
     if (_phase != Phase::Probing) return;
     _phase = Phase::Starting;
-    _ssh->write(command + "\n");
+    _session->write(command + "\n");
 }
 
 void TmuxLink::attached(const std::string &sessionId, const std::string &name)
@@ -593,7 +604,7 @@ void TmuxLink::send(const std::string &command, Reply reply)
         std::lock_guard lock(_mutex);
         if (_phase == Phase::Attached) {
             _pending.push_back(std::move(reply));
-            _ssh->write(command + "\n");
+            _session->write(command + "\n");
             return;
         }
     }
@@ -617,7 +628,7 @@ void TmuxLink::finish(wire::TmuxEventEnded ended)
     emit(std::move(ended));
     for (auto &[pane, endpoint] : endpoints)
         endpoint->end(lost ? std::optional<std::string>(ssh::ErrorTexts::connectionLost) : std::nullopt);
-    _ssh->close();
+    _session->close();
 }
 
 void TmuxLink::onClosed(const transport::SessionEnd &end)
@@ -710,14 +721,15 @@ void TmuxLink::detach()
 {
     {
         std::lock_guard lock(_mutex);
+        if (_userEnding) return;
         _userEnding = true;
         if (_phase == Phase::Attached) {
             _pending.emplace_back();
-            _ssh->write("detach-client\n");
+            _session->write("detach-client\n");
             return;
         }
     }
-    _ssh->close();
+    _session->close();
 }
 
 void TmuxLink::kill()
@@ -727,16 +739,16 @@ void TmuxLink::kill()
         _userEnding = true;
         if (_phase == Phase::Attached) {
             _pending.emplace_back();
-            _ssh->write("kill-session -t " + _sessionId + "\n");
+            _session->write("kill-session -t " + _sessionId + "\n");
             return;
         }
     }
-    _ssh->close();
+    _session->close();
 }
 
 void TmuxLink::check(uint64_t waitMs, std::function<void(bool)> done)
 {
-    _ssh->checkAlive(waitMs);
+    _session->checkAlive(waitMs);
     send("display-message -p ok", [done = std::move(done)](bool ok, const std::string &) { done(ok); });
 }
 
@@ -806,18 +818,23 @@ void TmuxLink::capturePane(uint32_t pane, const std::shared_ptr<PaneEndpoint> &e
                  return;
              }
              const bool alternate = alt == "1";
+             const bool hideCursor = cursor == "0";
+             const bool cursorKeys = keypad == "1";
              std::string capture = "capture-pane -p -e -t " + target;
              if (withHistory && !alternate) capture += " -S -" + std::to_string(historyLines);
-             send(capture, [=](bool captured, const std::string &lines) {
-                 if (!captured) {
-                     gone();
-                     return;
-                 }
-                 std::string screen = paneScreen(lines, rows, x, y, alternate);
-                 screen += cursor == "0" ? "\x1b[?25l" : "\x1b[?25h";
-                 screen += keypad == "1" ? "\x1b[?1h" : "\x1b[?1l";
-                 endpoint->deliverScreen(cols, rows, screen);
-             });
+             // The reply's text goes when this call returns: the next step keeps only values.
+             send(capture,
+                  [gone, endpoint, cols, rows, x, y, alternate, hideCursor, cursorKeys](bool captured,
+                                                                                        const std::string &lines) {
+                      if (!captured) {
+                          gone();
+                          return;
+                      }
+                      std::string screen = paneScreen(lines, rows, x, y, alternate);
+                      screen += hideCursor ? "\x1b[?25l" : "\x1b[?25h";
+                      screen += cursorKeys ? "\x1b[?1h" : "\x1b[?1l";
+                      endpoint->deliverScreen(cols, rows, screen);
+                  });
          });
 }
 
@@ -837,7 +854,7 @@ void TmuxLink::writePane(uint32_t pane, std::string_view bytes)
     }
 }
 
-void TmuxLink::checkAlive(uint64_t limitMs) { _ssh->checkAlive(limitMs); }
+void TmuxLink::checkAlive(uint64_t limitMs) { _session->checkAlive(limitMs); }
 
 std::optional<std::pair<uint16_t, uint16_t>> TmuxLink::paneSize(uint32_t pane) const
 {

@@ -18,6 +18,7 @@
 
 #include "core_api/wire/records/TmuxRecords.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -50,11 +51,13 @@ public:
     bool isReady();
 
 private:
+    // Held while the listener is called; the flags are read without it, so a write that the
+    // pane's emulator makes while the link waits for that emulator never waits here.
     std::mutex _mutex;
     transport::SessionListener *_listener;
     ResizeEmulator _resize;
-    bool _ready = false;
-    bool _ended = false;
+    std::atomic<bool> _ready{false};
+    std::atomic<bool> _ended{false};
 };
 
 struct LinkOptions {
@@ -145,6 +148,7 @@ private:
     Emit _emit;
     Finished _finished;
     std::unique_ptr<ssh::SshSession> _ssh;
+    ssh::SshSession *_session = nullptr; // the same, for calls while _ssh is being destroyed
     // The link's thread only.
     ControlReader _reader;
     bool _sessionsChanged = false; // the last notification was %sessions-changed

@@ -1,0 +1,412 @@
+#include "app/kit/DeskLists.h"
+
+#include "app/kit/Field.h"
+#include "app/kit/IconFont.h"
+#include "app/kit/KitText.h"
+#include "app/kit/KitTexts.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kit {
+
+bool deskMatches(const QString &query, const std::vector<std::optional<QString>> &fields)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList words = query.trimmed().toLower().split(space, Qt::SkipEmptyParts);
+    if (words.isEmpty()) return true;
+    QStringList present;
+    for (const auto &f : fields)
+        if (f) present << *f;
+    const QString joined = present.join(QLatin1Char(' ')).toLower();
+    return std::all_of(words.begin(), words.end(), [&joined](const QString &w) { return joined.contains(w); });
+}
+
+double deskTileHeight(double textScale) { return std::clamp(92.0 * (1 + 1.5 * (textScale - 1)), 92.0, 202.4); }
+
+int deskTileColumns(double width) { return std::clamp(int((width + 12) / (272 + 12)), 1, 8); }
+
+namespace {
+
+// A small painted control: a hover fill and a painter for its content.
+class Crumb final : public HoverBox {
+public:
+    Crumb(std::function<void()> onTap, std::function<void(QPainter &, const QRectF &)> paint, QSize size,
+          QWidget *parent)
+        : HoverBox(Actions{std::move(onTap), {}, {}, false}, parent), _paint(std::move(paint))
+    {
+        setFixedSize(size);
+        connect(this, &HoverBox::hoveredChanged, this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (hovered()) p.fillPath(T::shape(QRectF(rect()), 6), T::hover());
+        _paint(p, QRectF(rect()));
+    }
+
+private:
+    std::function<void(QPainter &, const QRectF &)> _paint;
+};
+
+class Pencil final : public HoverBox {
+public:
+    Pencil(std::function<void()> onEdit, bool shown, QWidget *parent)
+        : HoverBox(Actions{std::move(onEdit), {}, {}, false}, parent), _shown(shown)
+    {
+        setFixedSize(26, 26);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!_shown) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (hovered()) p.fillPath(T::shape(QRectF(rect()), 6), T::hover());
+        AnyIcon::paint(p, icons::edit, QRectF(5, 5, 16, 16), T::textMuted());
+    }
+
+private:
+    bool _shown;
+};
+
+} // namespace
+
+QWidget *deskRowPencil(const QString &key, std::function<void()> onEdit, bool shown)
+{
+    if (!onEdit) {
+        auto *empty = new QWidget;
+        empty->setFixedSize(0, 0);
+        return empty;
+    }
+    auto *pencil = new Pencil(std::move(onEdit), shown, nullptr);
+    pencil->setObjectName(key);
+    pencil->setToolTip(KitTexts::of(QString()).edit);
+    return pencil;
+}
+
+DeskPath::DeskPath(const QString &top, const QString &current, std::function<void()> onUp, QWidget *parent)
+    : QWidget(parent)
+{
+    const KitTexts &texts = KitTexts::of(this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 12, 0, 0);
+    row->setSpacing(0);
+    auto *up = new Crumb(
+        onUp,
+        [](QPainter &p, const QRectF &r) {
+            AnyIcon::paint(p, icons::chevronLeft, QRectF(r.center().x() - 9, r.center().y() - 9, 18, 18),
+                           T::textMuted());
+        },
+        QSize(26, 26), this);
+    up->setObjectName(QStringLiteral("desk-path-up"));
+    up->setToolTip(texts.back);
+    row->addWidget(up);
+    row->addSpacing(4);
+    const QFont topFont = T::font(13, 500);
+    const int topWidth = int(std::ceil(QFontMetricsF(topFont).horizontalAdvance(top))) + 12 + 1;
+    auto *first = new Crumb(
+        onUp,
+        [top, topFont](QPainter &p, const QRectF &r) {
+            p.setFont(topFont);
+            p.setPen(T::amber());
+            p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, top);
+        },
+        QSize(topWidth, 24), this);
+    first->setObjectName(QStringLiteral("desk-path-top"));
+    row->addWidget(first);
+    auto *chevron = new QWidget(this);
+    chevron->setFixedSize(14, 14);
+    row->addWidget(chevron);
+    chevron->installEventFilter(this);
+    struct ChevronPainter : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                QPainter p(static_cast<QWidget *>(o));
+                AnyIcon::paint(p, icons::chevronRight, QRectF(0, 0, 14, 14), T::textFaint());
+                return true;
+            }
+            return false;
+        }
+    };
+    chevron->installEventFilter(new ChevronPainter(chevron));
+    auto *name = new ElidedText(current, T::font(13, 600), &T::text, this);
+    name->setContentsMargins(6, 0, 6, 0);
+    auto *nameBox = new QWidget(this);
+    auto *nameLayout = new QHBoxLayout(nameBox);
+    nameLayout->setContentsMargins(6, 0, 6, 0);
+    nameLayout->addWidget(name);
+    row->addWidget(nameBox, 1);
+}
+
+DeskTileFooter::DeskTileFooter(QWidget *leading, const QString &text, std::optional<QColor> colour, QWidget *trailing,
+                               QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedHeight(14);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    if (leading) {
+        row->addWidget(leading);
+        row->addSpacing(5);
+    }
+    ColourRole role = colour ? ColourRole([c = *colour] { return c; }) : ColourRole(&T::textFaint);
+    auto *label = new ElidedText(text, T::font(11, 500), role, this);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(label, 1);
+    if (trailing) {
+        row->addSpacing(6);
+        row->addWidget(trailing);
+    }
+}
+
+DeskFooterAction::DeskFooterAction(const QString &text, std::function<void()> onTap, QWidget *parent)
+    : HoverBox(Actions{std::move(onTap), {}, {}, true}, parent)
+{
+    auto *label = new ElidedText(text, T::font(11.5, 600), &T::amber, this);
+    label->setContentsMargins(0, 0, 0, 0);
+    auto *box = new QWidget(this);
+    auto *l = new QHBoxLayout(box);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->addWidget(label);
+    setContent(box);
+    connect(this, &HoverBox::hoveredChanged, label, [label](bool hovered) { label->setUnderline(hovered); });
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+DeskSearchField::DeskSearchField(std::function<void(const QString &)> onChanged, QWidget *parent) : QWidget(parent)
+{
+    Field::Options options;
+    options.hint = KitTexts::of(this).search;
+    options.prefixIcon = AnyIcon::Source(icons::search);
+    _field = new Field(options, this);
+    _field->setObjectName(QStringLiteral("desk-search"));
+    _field->setMaximumWidth(300 + 2 * FocusGlow::room);
+    connect(_field, &Field::changed, this, [onChanged](const QString &text) {
+        if (onChanged) onChanged(text);
+    });
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(_field, 1);
+    row->addStretch(0);
+}
+
+QWidget *deskNoMatch(QWidget *parent)
+{
+    const KitTexts &texts = KitTexts::of(parent);
+    auto *panel = new EmptyState(QvGlyph::search, texts.nothingMatches, texts.tryAnotherWord, nullptr, parent);
+    panel->setObjectName(QStringLiteral("list-no-match"));
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+// --- DeskSections ---
+
+namespace {
+class SheetArea final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), T::sheet());
+    }
+};
+
+class EmptyArea final : public QWidget {
+public:
+    explicit EmptyArea(std::function<void()> onTap, QWidget *parent) : QWidget(parent), _onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("list-empty-area"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        setMinimumHeight(12);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *) override
+    {
+        if (_onTap) _onTap();
+    }
+
+private:
+    std::function<void()> _onTap;
+};
+
+// A section's header line: its title and the number of its items.
+QWidget *sectionHeader(const QString &title, int count)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 14, 0, 6);
+    row->setSpacing(6);
+    auto *name = new ElidedText(title.toUpper(), T::font(11.5, 600), &T::textMuted, box);
+    row->addWidget(name);
+    row->addWidget(new ElidedText(QString::number(count), T::font(11.5, 500), &T::textFaint, box));
+    row->addStretch(1);
+    return box;
+}
+} // namespace
+
+DeskSections::DeskSections(Options options, QWidget *parent) : QScrollArea(parent), _options(std::move(options))
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    build();
+}
+
+bool DeskSections::showsHeaders() const
+{
+    if (_options.view == View::tiles) return true;
+    return _options.sections.size() >= 2 || (!_options.sections.empty() && _options.sections.front().title);
+}
+
+double DeskSections::tileHeight() const { return deskTileHeight(_options.textScale); }
+
+void DeskSections::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    if (_options.view == View::tiles && deskTileColumns(viewport()->width() - 32) != _columns) build();
+}
+
+void DeskSections::build()
+{
+    if (_options.sections.empty()) {
+        setWidget(deskNoMatch());
+        return;
+    }
+    auto *content = new SheetArea;
+    content->setObjectName(_options.view == View::tiles ? QStringLiteral("desk-list-tiles")
+                                                        : QStringLiteral("desk-list-rows"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool tiles = _options.view == View::tiles;
+    const int side = tiles ? 16 : 12;
+    if (!tiles && _options.headerRow) column->addWidget(_options.headerRow());
+    if (_options.pathTop) {
+        auto *path = new DeskPath(*_options.pathTop, _options.pathCurrent, _options.onUp);
+        path->setContentsMargins(side, 0, side, 0);
+        column->addWidget(path);
+    }
+    _columns = deskTileColumns(viewport()->width() - 32);
+    const bool headers = showsHeaders();
+    for (int s = 0; s < int(_options.sections.size()); ++s) {
+        const Section &section = _options.sections[std::size_t(s)];
+        if (headers) {
+            QWidget *header = sectionHeader(_options.sectionTitle ? _options.sectionTitle(section)
+                                                                  : section.title.value_or(QString()),
+                                            section.count);
+            header->setObjectName(QStringLiteral("desk-section-") + section.title.value_or(QString()));
+            header->setContentsMargins(side, 0, side, 0);
+            column->addWidget(header);
+        }
+        if (tiles) {
+            auto *grid = new QWidget;
+            auto *g = new QGridLayout(grid);
+            g->setContentsMargins(16, 0, 16, 0);
+            g->setSpacing(12);
+            for (int i = 0; i < section.count; ++i) {
+                QWidget *tile = _options.tile ? _options.tile(s, i) : new QWidget;
+                tile->setFixedHeight(int(std::round(tileHeight())));
+                g->addWidget(tile, i / _columns, i % _columns);
+            }
+            for (int c = 0; c < _columns; ++c) g->setColumnStretch(c, 1);
+            column->addWidget(grid);
+        } else {
+            for (int i = 0; i < section.count; ++i)
+                if (_options.row) column->addWidget(_options.row(s, i));
+        }
+    }
+    column->addSpacing(12);
+    column->addWidget(new EmptyArea(_options.onEmptyTap, content), 1);
+    setWidget(content);
+}
+
+// --- DeskEditShortcut ---
+
+DeskEditShortcut::DeskEditShortcut(QWidget *list, std::function<void()> onOpen, std::function<void()> onEdit,
+                                   std::function<bool()> locked)
+    : QObject(list), _list(list), _onOpen(std::move(onOpen)), _onEdit(std::move(onEdit)), _locked(std::move(locked))
+{
+    qApp->installEventFilter(this);
+}
+
+DeskEditShortcut::~DeskEditShortcut() { qApp->removeEventFilter(this); }
+
+bool DeskEditShortcut::inFront() const
+{
+    if (!_list->isVisible()) return false;
+    QWidget *window = _list->window();
+    if (QApplication::activeWindow() && QApplication::activeWindow() != window) return false;
+    if (ModalHost *host = window->findChild<ModalHost *>(QString(), Qt::FindDirectChildrenOnly); host && host->top())
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    return !focus || focus->window() == window;
+}
+
+namespace {
+bool isTextInput(QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
+            qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w))
+            return true;
+    return false;
+}
+bool isFocusableControl(QWidget *w)
+{
+    return w && (qobject_cast<QAbstractButton *>(w) || qobject_cast<HoverBox *>(w) || w->inherits("kit::Switch"));
+}
+} // namespace
+
+bool DeskEditShortcut::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    // One key event visits several objects on its way up; only the first one counts.
+    auto *target = qobject_cast<QWidget *>(watched);
+    QWidget *focus = QApplication::focusWidget();
+    if (!target || (focus ? target != focus : !target->isWindow())) return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat() && key->key() != Qt::Key_E) return false;
+    if (_locked && _locked()) return false;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier && _onOpen) {
+        if (!inFront() || isTextInput(focus) || isFocusableControl(focus)) return false;
+        _onOpen();
+        return true;
+    }
+    if (key->key() == Qt::Key_E && mods == Qt::ControlModifier && _onEdit) {
+        if (!inFront()) return false;
+        _onEdit();
+        return true;
+    }
+    return false;
+}
+
+} // namespace kit

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "app/kit/HoverBox.h"
+
+#include <QScrollArea>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kit {
+
+class Field;
+
+// The search test of every desk list: every word of the query (trimmed, lower-cased, split at
+// white space) occurs somewhere in the item's present fields joined by spaces.
+bool deskMatches(const QString &query, const std::vector<std::optional<QString>> &fields);
+
+// The tile height for a text scale: 92 grown by one and a half times the scale's growth, kept
+// between 92 and 202.4.
+double deskTileHeight(double textScale);
+// How many 272-wide tile columns fit a width, 1 to 8, with 12 between them.
+int deskTileColumns(double width);
+
+// The edit pencil at the right end of a table row; an empty box without an edit action. It
+// keeps its place and shows only while the row is hovered.
+QWidget *deskRowPencil(const QString &key, std::function<void()> onEdit, bool shown);
+
+// The breadcrumb above a list: back, the list's own name, a chevron and the opened group.
+class DeskPath final : public QWidget {
+    Q_OBJECT
+
+public:
+    DeskPath(const QString &top, const QString &current, std::function<void()> onUp, QWidget *parent = nullptr);
+};
+
+// A tile's footer line: optional leading view, the text (11 px medium), optional trailing view.
+class DeskTileFooter final : public QWidget {
+    Q_OBJECT
+
+public:
+    DeskTileFooter(QWidget *leading, const QString &text, std::optional<QColor> colour, QWidget *trailing,
+                   QWidget *parent = nullptr);
+};
+
+// A text action inside a tile: amber, underlined while hovered, a keyboard stop.
+class DeskFooterAction final : public HoverBox {
+    Q_OBJECT
+
+public:
+    DeskFooterAction(const QString &text, std::function<void()> onTap, QWidget *parent = nullptr);
+};
+
+// The list's search field: "Search" with the search icon, at most 300 wide, at the row's left.
+class DeskSearchField final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DeskSearchField(std::function<void(const QString &)> onChanged, QWidget *parent = nullptr);
+    Field *field() const { return _field; }
+
+private:
+    Field *_field;
+};
+
+// The panel a search that leaves nothing shows.
+QWidget *deskNoMatch(QWidget *parent = nullptr);
+
+// The list frame of the desktop's item pages: on sheet, items as tiles (a grid of 272-wide
+// columns) or as table rows under a header row, grouped in sections with titled headers and
+// counts, an optional breadcrumb, and a clickable empty area below.
+class DeskSections final : public QScrollArea {
+    Q_OBJECT
+
+public:
+    enum class View { tiles, list };
+    struct Section {
+        std::optional<QString> title;
+        int count = 0;
+    };
+    struct Options {
+        View view = View::list;
+        std::vector<Section> sections;
+        std::function<QString(const Section &)> sectionTitle;
+        // Builds the tile or the row of item i of a section.
+        std::function<QWidget *(int section, int item)> tile;
+        std::function<QWidget *(int section, int item)> row;
+        std::function<QWidget *()> headerRow;
+        std::function<void()> onEmptyTap;
+        double textScale = 1.0;
+        std::optional<QString> pathTop;
+        QString pathCurrent;
+        std::function<void()> onUp;
+    };
+
+    explicit DeskSections(Options options, QWidget *parent = nullptr);
+    bool showsHeaders() const;
+    double tileHeight() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build();
+    Options _options;
+    int _columns = 0;
+};
+
+// Return opens the selected item and Ctrl+E edits it, while the list is in front: the app is
+// not locked, no modal surface covers it, it is visible in the active window, and (for Return)
+// keyboard focus is not in a text input or a focusable control.
+class DeskEditShortcut final : public QObject {
+    Q_OBJECT
+
+public:
+    DeskEditShortcut(QWidget *list, std::function<void()> onOpen, std::function<void()> onEdit,
+                     std::function<bool()> locked = {});
+    ~DeskEditShortcut() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool inFront() const;
+    QWidget *_list;
+    std::function<void()> _onOpen;
+    std::function<void()> _onEdit;
+    std::function<bool()> _locked;
+};
+
+} // namespace kit

@@ -1,0 +1,459 @@
+#include "app/kit/Dialogs.h"
+
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
+#include "app/kit/IconFont.h"
+#include "app/kit/KitText.h"
+#include "app/kit/KitTexts.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/T.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kit {
+
+DialogCard::DialogCard(const QString &title, QWidget *content, const std::vector<QWidget *> &actions, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dialog-card"));
+    auto *column = new QVBoxLayout(this);
+    // The dialog theme's spacing: 24 at the sides, the actions 4 below the content and 20 above
+    // the bottom edge; the ring room of the buttons (3 px) is taken out of it.
+    column->setContentsMargins(24, 22, 24, 17);
+    column->setSpacing(0);
+    QFont titleFont = T::font(16, 600);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.1);
+    _title = new KitLabel(title, titleFont, &T::text, this);
+    _title->setObjectName(QStringLiteral("dialog-title"));
+    _title->setWordWrap(true);
+    column->addWidget(_title);
+    column->addSpacing(14);
+    if (content) column->addWidget(content);
+    column->addSpacing(18);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, -3, 0);
+    row->setSpacing(4);
+    row->addStretch(1);
+    for (QWidget *action : actions) row->addWidget(action);
+    column->addLayout(row);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void DialogCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QColor side = T::isLight() ? T::line() : withAlpha(T::lineStrong(), 0.7);
+    T::paintSurface(p, QRectF(rect()), Surface::plain(14, side, 1, T::raised()));
+}
+
+KitLabel *dialogMessage(const QString &text, int width, bool selectable)
+{
+    auto *label = new KitLabel(text, T::font(13), &T::textMuted);
+    label->setWordWrap(true);
+    label->setFixedWidth(width);
+    label->setLineHeight(1.45);
+    if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
+namespace dialogs {
+
+namespace {
+
+// Closes the route a button sits in with a value.
+void closeWith(QWidget *inside, const QVariant &value)
+{
+    for (QWidget *w = inside; w; w = w->parentWidget())
+        if (auto *layer = qobject_cast<ModalLayer *>(w)) {
+            for (const auto &route : ModalHost::of(layer)->routes())
+                if (route && route->layer() == layer) {
+                    route->close(value);
+                    return;
+                }
+        }
+}
+
+void dismissFrom(QWidget *inside)
+{
+    for (QWidget *w = inside; w; w = w->parentWidget())
+        if (auto *layer = qobject_cast<ModalLayer *>(w)) {
+            for (const auto &route : ModalHost::of(layer)->routes())
+                if (route && route->layer() == layer) {
+                    route->dismiss();
+                    return;
+                }
+        }
+}
+
+QWidget *column(int width, QVBoxLayout **layout)
+{
+    auto *box = new QWidget;
+    box->setFixedWidth(width);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    *layout = l;
+    return box;
+}
+
+// The rounded ink panel behind a code block.
+class InkPanel final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(T::shape(QRectF(rect()), 6), T::ink());
+    }
+};
+
+// A code block on ink: selectable, scrolling inside its 180 px when longer.
+QWidget *codeBox(const QString &input, int width)
+{
+    auto *panel = new InkPanel;
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto *box = new QPlainTextEdit(panel);
+    panelLayout->addWidget(box);
+    box->setObjectName(QStringLiteral("input-box"));
+    box->setReadOnly(true);
+    box->setPlainText(input);
+    box->setFont(T::monoFont(13));
+    box->setFrameShape(QFrame::NoFrame);
+    box->setFixedWidth(width);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->document()->setDocumentMargin(10);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Text, T::inkText());
+    p.setColor(QPalette::Highlight, withAlpha(T::amber(), 0.33));
+    p.setColor(QPalette::HighlightedText, T::inkText());
+    box->setPalette(p);
+    box->viewport()->setAutoFillBackground(false);
+    box->setFocusPolicy(Qt::ClickFocus);
+    // As tall as the text needs, at most 180.
+    const QFontMetrics fm(box->font());
+    const int lines = std::max(1, int(box->document()->size().height()));
+    const int needed = lines * fm.lineSpacing() + 20 + 4;
+    box->setFixedHeight(std::min(180, needed));
+    panel->setFixedSize(width, box->height());
+    return panel;
+}
+
+bool isTrue(const std::optional<QVariant> &answer) { return answer && answer->toBool(); }
+
+// A quiet button in the danger colour: the risky choice that is not the default-looking one.
+FlatButton::Options dangerFlat()
+{
+    // A danger-tinted fill with danger text: the plain danger fill behind body text would not be
+    // readable in either palette.
+    FlatButton::Options look;
+    look.colour = T::palette().tone(T::danger());
+    look.foreground = T::danger();
+    look.tone = ButtonTone::secondary;
+    return look;
+}
+
+} // namespace
+
+QCoro::Task<bool> askBeforeInput(QWidget *context, const QString &title, const QString &input,
+                                 const QStringList &warnings, const QString &confirmLabel)
+{
+    const KitTexts &texts = KitTexts::of(context);
+    QVBoxLayout *layout = nullptr;
+    QWidget *content = column(500, &layout);
+    layout->addWidget(codeBox(input, 500));
+    if (!warnings.isEmpty()) layout->addSpacing(10);
+    for (const QString &line : warnings) {
+        auto *warning = new KitLabel(line, T::font(13), &T::danger);
+        warning->setWordWrap(true);
+        warning->setContentsMargins(0, 0, 0, 4);
+        layout->addWidget(warning);
+    }
+    auto *accept = new FlatButton(confirmLabel, nullptr, dangerFlat());
+    accept->setObjectName(QStringLiteral("guard-accept"));
+    auto *cancel = new PrimaryButton(texts.cancel, nullptr);
+    cancel->setObjectName(QStringLiteral("guard-cancel"));
+    accept->setOnPressed([accept] { closeWith(accept, true); });
+    cancel->setOnPressed([cancel] { closeWith(cancel, false); });
+    auto *card = new DialogCard(title, content, {accept, cancel});
+    ModalOptions options;
+    options.guard = false;
+    options.onEnter = [] { return QVariant(false); };
+    co_return isTrue(co_await openDialog(context, card, options));
+}
+
+QCoro::Task<bool> askYesNo(QWidget *context, const QString &title, const QString &message, const QString &accept,
+                           Danger danger)
+{
+    const KitTexts &texts = KitTexts::of(context);
+    auto *cancel = new FlatButton(texts.cancel, nullptr);
+    cancel->setObjectName(QStringLiteral("ask-cancel"));
+    auto *yes = new PrimaryButton(accept, nullptr, danger == Danger::yes ? std::optional(T::danger()) : std::nullopt);
+    yes->setObjectName(QStringLiteral("ask-accept"));
+    cancel->setOnPressed([cancel] { closeWith(cancel, false); });
+    yes->setOnPressed([yes] { closeWith(yes, true); });
+    auto *card = new DialogCard(title, dialogMessage(message, 460), {cancel, yes});
+    ModalOptions options;
+    if (danger == Danger::no) options.onEnter = [] { return QVariant(true); };
+    co_return isTrue(co_await openDialog(context, card, options));
+}
+
+QCoro::Task<bool> confirmRemove(QWidget *context, const QString &title, const QString &message)
+{
+    const KitTexts &texts = KitTexts::of(context);
+    auto *cancel = new FlatButton(texts.cancel, nullptr);
+    cancel->setObjectName(QStringLiteral("remove-cancel"));
+    auto *remove = new PrimaryButton(texts.remove, nullptr, T::danger());
+    remove->setObjectName(QStringLiteral("confirm-remove"));
+    cancel->setOnPressed([cancel] { closeWith(cancel, false); });
+    remove->setOnPressed([remove] { closeWith(remove, true); });
+    auto *card = new DialogCard(title, dialogMessage(message, 420), {cancel, remove});
+    co_return isTrue(co_await openDialog(context, card, ModalOptions{}));
+}
+
+QCoro::Task<std::optional<QString>> askName(QWidget *context, const QString &title, const QString &initial)
+{
+    const KitTexts &texts = KitTexts::of(context);
+    Field::Options fieldOptions;
+    fieldOptions.value = initial;
+    fieldOptions.autofocus = true;
+    auto *field = new Field(fieldOptions);
+    field->setObjectName(QStringLiteral("ask-name"));
+    field->setFixedWidth(360 + 2 * FocusGlow::room);
+    auto *name = new QString(initial);
+    QObject::connect(field, &Field::changed, field, [name](const QString &text) { *name = text; });
+    QObject::connect(field, &QObject::destroyed, [name] { delete name; });
+    QObject::connect(field, &Field::submitted, field, [field](const QString &text) { closeWith(field, text); });
+    auto *cancel = new FlatButton(texts.cancel, nullptr);
+    cancel->setObjectName(QStringLiteral("ask-name-cancel"));
+    auto *save = new PrimaryButton(texts.save, nullptr);
+    save->setObjectName(QStringLiteral("ask-name-done"));
+    cancel->setOnPressed([cancel] { dismissFrom(cancel); });
+    save->setOnPressed([save, name] { closeWith(save, *name); });
+    auto *card = new DialogCard(title, field, {cancel, save});
+    const auto answer = co_await openDialog(context, card, ModalOptions{});
+    if (!answer) co_return std::nullopt;
+    co_return answer->toString();
+}
+
+QCoro::Task<void> tell(QWidget *context, const QString &title, const QString &message)
+{
+    const KitTexts &texts = KitTexts::of(context);
+    auto *ok = new PrimaryButton(texts.done, nullptr);
+    ok->setObjectName(QStringLiteral("tell-ok"));
+    ok->setOnPressed([ok] { closeWith(ok, true); });
+    auto *card = new DialogCard(title, dialogMessage(message, 420, true), {ok});
+    co_await openDialog(context, card, ModalOptions{});
+}
+
+// --- connection questions ---
+
+namespace {
+QWidget *strongLine(const QString &text)
+{
+    auto *label = new KitLabel(text, T::font(14, 600), &T::text);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *plainLine(const QString &text, double size, ColourRole colour)
+{
+    auto *label = new KitLabel(text, T::font(size), std::move(colour));
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *fingerprintLine(const QString &text, const QString &key, ColourRole colour)
+{
+    auto *label = new KitLabel(text, T::monoFont(12.5), std::move(colour));
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
+DialogCard *fingerprintCard(const KitTexts &texts, const HostKeyAsk &q, bool changed,
+                            const std::optional<SavedKey> &saved, std::function<void()> onHelp)
+{
+    QVBoxLayout *l = nullptr;
+    QWidget *content = column(460, &l);
+    const QString hostPort = q.host + QLatin1Char(':') + QString::number(q.port);
+    std::vector<QWidget *> actions;
+    if (!changed) {
+        l->addWidget(strongLine(hostPort));
+        l->addSpacing(6);
+        l->addWidget(plainLine(q.algorithm, 13, &T::text));
+        l->addSpacing(6);
+        l->addWidget(fingerprintLine(q.fingerprint, QStringLiteral("key-now"), &T::text));
+        auto *cancel = new FlatButton(texts.cancel, nullptr);
+        cancel->setObjectName(QStringLiteral("key-cancel"));
+        auto *trust = new PrimaryButton(texts.trustAndConnect, nullptr);
+        trust->setObjectName(QStringLiteral("key-trust"));
+        cancel->setOnPressed([cancel] { closeWith(cancel, false); });
+        trust->setOnPressed([trust] { closeWith(trust, true); });
+        actions = {cancel, trust};
+        return new DialogCard(texts.trustTitle, content, actions);
+    }
+    auto *warning = new KitLabel(texts.changedWarning, T::font(13), &T::danger);
+    warning->setObjectName(QStringLiteral("key-changed-warning"));
+    warning->setWordWrap(true);
+    warning->setLineHeight(1.4);
+    l->addWidget(warning);
+    l->addSpacing(4);
+    FlatButton::Options helpLook;
+    helpLook.icon = AnyIcon::Source(icons::helpOutline);
+    helpLook.foreground = T::textMuted();
+    helpLook.height = 26;
+    auto *help = new FlatButton(texts.help, std::move(onHelp), helpLook);
+    if (!help->hasAction()) help->setOnPressed([] {});
+    help->setObjectName(QStringLiteral("key-changed-help"));
+    auto *helpRow = new QHBoxLayout;
+    helpRow->setContentsMargins(-3, 0, 0, 0);
+    helpRow->addWidget(help);
+    helpRow->addStretch(1);
+    l->addLayout(helpRow);
+    l->addSpacing(8);
+    l->addWidget(strongLine(hostPort));
+    if (saved) {
+        l->addSpacing(10);
+        l->addWidget(plainLine(texts.savedKey, 12, &T::textFaint));
+        l->addSpacing(2);
+        l->addWidget(plainLine(saved->algorithm, 13, &T::text));
+        l->addWidget(fingerprintLine(saved->fingerprint, QStringLiteral("key-saved"), &T::textFaint));
+        l->addSpacing(10);
+        l->addWidget(plainLine(texts.keyNow, 12, &T::textFaint));
+        l->addSpacing(2);
+    } else {
+        l->addSpacing(6);
+    }
+    l->addWidget(plainLine(q.algorithm, 13, &T::text));
+    l->addSpacing(6);
+    l->addWidget(fingerprintLine(q.fingerprint, QStringLiteral("key-now"), &T::text));
+    auto *accept = new FlatButton(texts.acceptNewKey, nullptr, dangerFlat());
+    accept->setObjectName(QStringLiteral("key-changed-accept"));
+    auto *close = new PrimaryButton(texts.cancel, nullptr);
+    close->setObjectName(QStringLiteral("key-changed-close"));
+    accept->setOnPressed([accept] { closeWith(accept, true); });
+    close->setOnPressed([close] { closeWith(close, false); });
+    return new DialogCard(texts.stoppedTitle, content, {accept, close});
+}
+} // namespace
+
+QCoro::Task<bool> askHostKey(QWidget *context, HostKeyAsk question, bool changed, std::optional<SavedKey> saved,
+                             std::function<void()> onHelp)
+{
+    QPointer<QWidget> guard(context);
+    const KitTexts &texts = KitTexts::of(context);
+    ModalOptions options;
+    options.dismissible = false;
+    options.guard = false;
+    const bool trusted = isTrue(
+        co_await openDialog(context, fingerprintCard(texts, question, changed, saved, onHelp), options));
+    if (!trusted) co_return false;
+    if (!changed) co_return true;
+    if (!guard) co_return false;
+    const QString sentence = texts.acceptSentenceStart + question.host + QLatin1Char(':') +
+        QString::number(question.port) + texts.acceptSentenceEnd;
+    co_return co_await askBeforeInput(guard, texts.acceptNewKeyTitle, sentence, {}, texts.acceptNewKey);
+}
+
+QString promptTitle(const QString &language, const QString &origin, bool viaJump)
+{
+    const KitTexts &texts = KitTexts::of(language);
+    if (origin.trimmed().isEmpty()) return texts.serverAsking;
+    QString title = viaJump ? texts.jumpHostAsks : texts.originAsks;
+    return title.replace(QStringLiteral("{origin}"), origin);
+}
+
+std::optional<QString> promptServerText(const QString &language, const QString &name)
+{
+    if (name.trimmed().isEmpty()) return std::nullopt;
+    QString text = KitTexts::of(language).serverText;
+    return text.replace(QStringLiteral("{name}"), name.trimmed());
+}
+
+QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk question)
+{
+    const KitTexts &texts = KitTexts::of(context);
+    const QString language = QLocale::languageToCode(context ? context->locale().language() : QLocale().language());
+    QVBoxLayout *l = nullptr;
+    QWidget *content = column(420 + 2 * FocusGlow::room, &l);
+    if (const auto server = promptServerText(language, question.name)) {
+        QFont italic = T::font(12);
+        italic.setItalic(true);
+        auto *line = new KitLabel(*server, italic, &T::textMuted);
+        line->setObjectName(QStringLiteral("prompt-server-text"));
+        line->setWordWrap(true);
+        line->setContentsMargins(FocusGlow::room, 0, 0, 6);
+        l->addWidget(line);
+    }
+    if (!question.instructions.isEmpty()) {
+        auto *line = new KitLabel(question.instructions, T::font(13), &T::text);
+        line->setWordWrap(true);
+        line->setContentsMargins(FocusGlow::room, 0, 0, 0);
+        l->addWidget(line);
+    }
+    std::vector<QLineEdit *> edits;
+    for (std::size_t i = 0; i < question.prompts.size(); ++i) {
+        const auto &item = question.prompts[i];
+        Field::Options fieldOptions;
+        fieldOptions.hint = item.prompt;
+        fieldOptions.autofocus = i == 0;
+        auto *field = new Field(fieldOptions);
+        field->setObjectName(QStringLiteral("prompt-field-") + QString::number(i));
+        QLineEdit *edit = field->editor();
+        // Hidden unless the prompt echoes; nothing rewrites what is typed either way.
+        edit->setEchoMode(item.echo ? QLineEdit::Normal : QLineEdit::Password);
+        edit->setInputMethodHints(plainInputHints(!item.echo));
+        l->addSpacing(i == 0 && question.instructions.isEmpty() && !promptServerText(language, question.name) ? 0 : 7);
+        l->addWidget(field);
+        edits.push_back(edit);
+    }
+    // Reading the answers empties the fields, so typed passwords do not outlive the dialog.
+    auto answers = [edits] {
+        QStringList list;
+        for (QLineEdit *e : edits) {
+            list << e->text();
+            e->clear();
+        }
+        return list;
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        QLineEdit *edit = edits[i];
+        QLineEdit *next = i + 1 < edits.size() ? edits[i + 1] : nullptr;
+        QObject::connect(edit, &QLineEdit::returnPressed, edit, [edit, next, answers] {
+            if (next) next->setFocus(Qt::TabFocusReason);
+            else closeWith(edit, answers());
+        });
+    }
+    auto *close = new FlatButton(texts.close, nullptr);
+    close->setObjectName(QStringLiteral("prompt-close"));
+    auto *go = new PrimaryButton(texts.continueText, nullptr);
+    go->setObjectName(QStringLiteral("prompt-continue"));
+    close->setOnPressed([close, answers] {
+        answers();
+        dismissFrom(close);
+    });
+    go->setOnPressed([go, answers] { closeWith(go, answers()); });
+    auto *card = new DialogCard(promptTitle(language, question.origin, question.viaJump), content, {close, go});
+    card->title()->setObjectName(QStringLiteral("prompt-title"));
+    ModalOptions options;
+    options.dismissible = false;
+    options.guard = false;
+    const auto answer = co_await openDialog(context, card, options);
+    if (!answer) co_return std::nullopt;
+    co_return answer->toStringList();
+}
+
+} // namespace dialogs
+} // namespace kit

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace host {
+
+// The app-lock key in the Secret Service (libsecret), one item per keychain scope.
+class AppLockKey final {
+public:
+    enum class Status { Ok, NotFound, NoKeyring };
+
+    explicit AppLockKey(QString scope) : _scope(std::move(scope)) { }
+
+    Status store(const QByteArray &key, QString *error = nullptr) const;
+    Status read(QByteArray &key) const;
+    void remove() const;
+
+private:
+    QString _scope;
+};
+
+} // namespace host

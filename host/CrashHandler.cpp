@@ -1,0 +1,179 @@
+#include "host/CrashHandler.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kMaxFrames = 64;
+
+// Everything the handler touches is ready before any signal can come.
+char g_folder[4096];
+std::size_t g_folderLength = 0;
+volatile sig_atomic_t g_collecting = 0;
+std::atomic<int> g_reports{0};
+char g_alternateStack[64 * 1024];
+
+// A small buffer that formats without allocating.
+struct Out {
+    char data[8192];
+    std::size_t size = 0;
+    void text(const char *s)
+    {
+        while (*s && size < sizeof data) data[size++] = *s++;
+    }
+    void number(unsigned long long value, unsigned base = 10)
+    {
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = "0123456789abcdef"[value % base];
+            value /= base;
+        } while (value && n < 24);
+        while (n && size < sizeof data) data[size++] = digits[--n];
+    }
+    void address(const void *p)
+    {
+        text("\"0x");
+        number(reinterpret_cast<unsigned long long>(p), 16);
+        text("\"");
+    }
+};
+
+const char *signalName(int signal)
+{
+    switch (signal) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "signal";
+    }
+}
+
+void writeReport(int signal, const siginfo_t *info)
+{
+    if (!g_collecting || g_reports.load() >= CrashHandler::kMaxReports) return;
+    void *frames[kMaxFrames];
+    const int count = backtrace(frames, kMaxFrames);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const unsigned long long millis = (unsigned long long)now.tv_sec * 1000ULL +
+        (unsigned long long)(now.tv_nsec / 1000000);
+
+    Out json;
+    json.text("{\"callStackTree\":{\"callStacks\":[{\"threadAttributed\":true,\"callStackRootFrames\":[");
+    for (int i = 0; i < count; ++i) {
+        if (i) json.text(",");
+        json.text("{\"address\":");
+        json.address(frames[i]);
+        json.text("}");
+    }
+    json.text("]}]},\"diagnosticMetaData\":{\"signal\":");
+    json.number((unsigned)signal);
+    json.text(",\"signalName\":\"");
+    json.text(signalName(signal));
+    json.text("\",\"faultAddress\":");
+    json.address(info ? info->si_addr : nullptr);
+    json.text(",\"pid\":");
+    json.number((unsigned long long)getpid());
+    json.text("},\"timeStampBegin\":");
+    json.number(millis);
+    json.text("}");
+
+    Out path;
+    path.text(g_folder);
+    path.text("/crash-");
+    path.number(millis);
+    path.text("-");
+    path.number((unsigned long long)getpid());
+    path.text(".json");
+    char finalPath[sizeof path.data + 1];
+    std::memcpy(finalPath, path.data, path.size);
+    finalPath[path.size] = '\0';
+    path.text(".new");
+    path.data[path.size < sizeof path.data ? path.size : sizeof path.data - 1] = '\0';
+
+    const int fd = open(path.data, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::size_t written = 0;
+    while (written < json.size) {
+        const ssize_t n = write(fd, json.data + written, json.size - written);
+        if (n <= 0) break;
+        written += std::size_t(n);
+    }
+    close(fd);
+    if (written == json.size) rename(path.data, finalPath);
+    else unlink(path.data);
+}
+
+void onCrash(int signal, siginfo_t *info, void *)
+{
+    writeReport(signal, info);
+    // Let the signal do what it would have done without us.
+    struct sigaction fallback { };
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+int countReports(const QString &folder)
+{
+    return int(QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files).size());
+}
+
+} // namespace
+
+bool CrashHandler::install(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = QFile::encodeName(QDir(folder).absolutePath());
+    if (std::size_t(path.size()) + 64 >= sizeof g_folder) return false;
+    std::memcpy(g_folder, path.constData(), std::size_t(path.size()));
+    g_folder[path.size()] = '\0';
+    g_folderLength = std::size_t(path.size());
+    g_reports = countReports(folder);
+    // backtrace() loads its unwinder on first use; do that now, not inside a signal.
+    void *prime[1];
+    backtrace(prime, 1);
+    stack_t stack{};
+    stack.ss_sp = g_alternateStack;
+    stack.ss_size = sizeof g_alternateStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action { };
+    action.sa_sigaction = onCrash;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kSignals) sigaction(signal, &action, nullptr);
+    return true;
+}
+
+void CrashHandler::setCollecting(bool on) { g_collecting = on ? 1 : 0; }
+
+void CrashHandler::recount()
+{
+    if (g_folderLength) g_reports = countReports(QString::fromLocal8Bit(g_folder, qsizetype(g_folderLength)));
+}
+
+} // namespace host

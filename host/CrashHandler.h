@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace host {
+
+// The program's own crash reporter: on SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGABRT it writes
+// one small JSON report (signal, fault address, return addresses of the stack) into the
+// report folder, owner-only, then lets the signal end the process as it would have. The
+// handler uses only async-signal-safe calls on memory prepared at install time, and writes
+// nothing once the folder holds its bounded number of reports or while collection is off.
+class CrashHandler final {
+public:
+    static constexpr int kMaxReports = 20;
+
+    // Installs the handler for reports in `folder` (created owner-only).
+    static bool install(const QString &folder);
+    static void setCollecting(bool on);
+    // Recounts the reports after the bridge took or removed some.
+    static void recount();
+};
+
+} // namespace host

@@ -1,0 +1,295 @@
+#include "host/WindowBridge.h"
+
+#include "app/channels/MethodChannel.h"
+#include "app/kit/SystemAppearance.h"
+#include "host/HostStore.h"
+#include "host/MainWindow.h"
+
+#include <QApplication>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QLocale>
+#include <QNetworkInformation>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+
+namespace host {
+
+namespace {
+
+constexpr char kDarkKey[] = "WindowDark";
+constexpr char kSettingsFrameKey[] = "QuorvaneSettings";
+
+double clampedNumber(const QVariantMap &map, const QString &key, double fallback, double low, double high)
+{
+    const QVariant value = map.value(key);
+    if (!HostChannel::isNumber(value)) return fallback;
+    const double number = value.toDouble();
+    if (!std::isfinite(number)) return fallback;
+    return std::clamp(number, low, high);
+}
+
+QVariantMap rectMap(const QRect &rect)
+{
+    return {{QStringLiteral("x"), double(rect.x())},
+            {QStringLiteral("y"), double(rect.y())},
+            {QStringLiteral("w"), double(rect.width())},
+            {QStringLiteral("h"), double(rect.height())}};
+}
+
+// Keeps a settings window's frame under one name across runs.
+class FrameAutosave final : public QObject {
+public:
+    explicit FrameAutosave(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            HostStore::settings()->setValue(kSettingsFrameKey, static_cast<QWidget *>(watched)->saveGeometry());
+        return false;
+    }
+};
+
+} // namespace
+
+WindowBridge::WindowBridge(MainWindow *window, QDBusConnection sessionBus, QDBusConnection systemBus, QObject *parent)
+    : QObject(parent), _window(window), _sessionBus(std::move(sessionBus)), _systemBus(std::move(systemBus))
+{ }
+
+void WindowBridge::setUp(channels::BinaryMessenger *messenger)
+{
+    _channel.emplace(messenger, QStringLiteral("quorvane/window"));
+    channels::MethodChannel channel(messenger, _channel->name());
+    QPointer<WindowBridge> self(this);
+    channel.setMethodCallHandler([self](const channels::MethodCall &call, channels::MethodResult result) {
+        if (!self) return result.success();
+        self->handle(
+            call.method, call.arguments, [result](const QVariant &value) { result.success(value); },
+            [result] { result.notImplemented(); });
+    });
+    // logind tells before sleep (true) and after waking (false).
+    _systemBus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                       QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                       SLOT(prepareForSleep(bool)));
+}
+
+void WindowBridge::watchNetwork()
+{
+    if (!QNetworkInformation::loadDefaultBackend() &&
+        !QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
+        return;
+    QNetworkInformation *info = QNetworkInformation::instance();
+    if (!info) return;
+    auto signature = [info] {
+        return QString::number(int(info->reachability())) + QLatin1Char('|') +
+            QString::number(int(info->transportMedium()));
+    };
+    networkSeen(signature());
+    connect(info, &QNetworkInformation::reachabilityChanged, this, [this, signature] { networkSeen(signature()); });
+    connect(info, &QNetworkInformation::transportMediumChanged, this, [this, signature] { networkSeen(signature()); });
+}
+
+void WindowBridge::networkSeen(const QString &signature)
+{
+    if (!_lastPath) {
+        _lastPath = signature;
+        return;
+    }
+    if (*_lastPath == signature) return;
+    _lastPath = signature;
+    if (_channel) _channel->send(QStringLiteral("networkChanged"));
+}
+
+void WindowBridge::prepareForSleep(bool sleeping)
+{
+    if (!sleeping && _channel) _channel->send(QStringLiteral("networkChanged"));
+}
+
+bool WindowBridge::savedDark(std::optional<bool> desktopDark)
+{
+    const QVariant stored = HostStore::settings()->value(kDarkKey);
+    if (stored.isValid()) {
+        const QString text = stored.toString();
+        if (text == QLatin1String("true")) return true;
+        if (text == QLatin1String("false")) return false;
+    }
+    // Until the user chooses, the desktop's colour scheme decides; without one, dark.
+    return desktopDark.value_or(true);
+}
+
+void WindowBridge::followDesktop(const kit::SystemAppearance *desktop)
+{
+    if (!desktop) return;
+    auto apply = [desktop] {
+        if (HostStore::settings()->contains(kDarkKey) || !desktop->ready()) return;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isWindow()) applyAppearance(widget, desktop->dark());
+    };
+    connect(desktop, &kit::SystemAppearance::readyChanged, this, apply);
+    connect(desktop, &kit::SystemAppearance::brightnessChanged, this, apply);
+    apply();
+}
+
+QColor WindowBridge::backgroundOf(bool dark) { return dark ? QColor(35, 43, 52) : QColor(236, 232, 225); }
+
+void WindowBridge::applyAppearance(QWidget *window, std::optional<bool> desktopDark)
+{
+    if (!window) return;
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, backgroundOf(savedDark(desktopDark)));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+QWidget *WindowBridge::windowForCall(const QVariant &arguments) const
+{
+    const QVariant handle = HostChannel::mapOf(arguments).value(QStringLiteral("handle"));
+    if (!HostChannel::isInteger(handle)) return nullptr;
+    const qulonglong id = handle.toULongLong();
+    if (id == 0) return _window;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->testAttribute(Qt::WA_WState_Created) && qulonglong(widget->winId()) == id) return widget;
+    return nullptr;
+}
+
+void WindowBridge::handle(const QString &method, const QVariant &arguments, const std::function<void(QVariant)> &answer,
+                          const std::function<void()> &notImplemented)
+{
+    const QVariantMap map = HostChannel::mapOf(arguments);
+    if (method == QLatin1String("startDrag")) {
+        QWidget *window = windowForCall(arguments);
+        if (!window) window = _window;
+        if (window && window->windowHandle()) window->windowHandle()->startSystemMove();
+        return answer({});
+    }
+    if (method == QLatin1String("keepScreenOn")) {
+        setKeepScreenOn(HostChannel::isBool(arguments) && arguments.toBool());
+        return answer({});
+    }
+    if (method == QLatin1String("zoom")) {
+        QWidget *window = windowForCall(arguments);
+        if (!window) window = _window;
+        if (window) window->isMaximized() ? window->showNormal() : window->showMaximized();
+        return answer({});
+    }
+    if (method == QLatin1String("front")) {
+        if (_window) {
+            _window->show();
+            _window->raise();
+        }
+        return answer({});
+    }
+    if (method == QLatin1String("close")) {
+        if (_window) _window->close();
+        return answer({});
+    }
+    if (method == QLatin1String("frame")) {
+        QWidget *window = windowForCall(arguments);
+        return answer(window ? QVariant(rectMap(window->frameGeometry())) : QVariant());
+    }
+    if (method == QLatin1String("contentFrame")) {
+        QWidget *window = windowForCall(arguments);
+        return answer(window ? QVariant(rectMap(window->geometry())) : QVariant());
+    }
+    if (method == QLatin1String("setFrame")) {
+        QWidget *window = windowForCall(arguments);
+        if (window) {
+            const double w = clampedNumber(map, QStringLiteral("w"), 800, 100, 100000);
+            const double h = clampedNumber(map, QStringLiteral("h"), 500, 100, 100000);
+            const double x = clampedNumber(map, QStringLiteral("x"), 0, -100000, 100000);
+            const double y = clampedNumber(map, QStringLiteral("y"), 0, -100000, 100000);
+            // The frame includes the decorations; the content takes what they leave.
+            const QSize decorations = window->frameGeometry().size() - window->geometry().size();
+            window->resize(QSize(qRound(w), qRound(h)) - decorations);
+            window->move(qRound(x), qRound(y));
+        }
+        return answer({});
+    }
+    if (method == QLatin1String("screens")) {
+        QVariantList screens;
+        for (QScreen *screen : QGuiApplication::screens()) {
+            QVariantMap entry = rectMap(screen->availableGeometry());
+            entry.insert(QStringLiteral("name"), screen->name());
+            screens.append(entry);
+        }
+        return answer(screens);
+    }
+    if (method == QLatin1String("appearance")) {
+        const bool dark = !HostChannel::isBool(arguments) || arguments.toBool();
+        HostStore::settings()->setValue(kDarkKey, dark);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isWindow()) applyAppearance(widget);
+        return answer({});
+    }
+    if (method == QLatin1String("polish")) {
+        if (QWidget *window = windowForCall(arguments)) {
+            applyAppearance(window);
+            window->setMinimumSize(480, 320);
+        }
+        return answer({});
+    }
+    if (method == QLatin1String("surfaceCacheFix")) {
+        // Qt's own back buffers need no correction: nothing is patched, nothing discarded.
+        return answer(QVariantMap{{QStringLiteral("active"), false}, {QStringLiteral("discarded"), 0}});
+    }
+    if (method == QLatin1String("countryName")) {
+        const QString code = HostChannel::stringOr(map, QStringLiteral("code"), {});
+        if (code.size() != 2) return answer({});
+        const QString language = HostChannel::stringOr(map, QStringLiteral("language"), QStringLiteral("en"));
+        const QLocale::Territory territory = QLocale::codeToTerritory(code.toUpper());
+        if (territory == QLocale::AnyTerritory) return answer({});
+        if (language == QLatin1String("en")) return answer(QLocale::territoryToString(territory));
+        // Qt names a territory only in the languages of its own locales.
+        const QLocale locale(QLocale::codeToLanguage(language), territory);
+        if (locale.territory() != territory || locale.language() != QLocale::codeToLanguage(language))
+            return answer({});
+        return answer(locale.nativeTerritoryName());
+    }
+    if (method == QLatin1String("settingsWindow")) {
+        if (QWidget *window = windowForCall(arguments)) settingsWindow(window);
+        return answer({});
+    }
+    // An unknown method is the app asking for something this host does not have: say so.
+    notImplemented();
+}
+
+void WindowBridge::settingsWindow(QWidget *window)
+{
+    applyAppearance(window);
+    window->setMinimumSize(640, 440);
+    window->setMaximumSize(1600, 1200);
+    const QByteArray saved = HostStore::settings()->value(kSettingsFrameKey).toByteArray();
+    if (saved.isEmpty() || !window->restoreGeometry(saved)) {
+        if (QScreen *screen = window->screen()) {
+            QRect frame = window->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+    }
+    if (!window->findChild<FrameAutosave *>(QString(), Qt::FindDirectChildrenOnly)) new FrameAutosave(window);
+}
+
+void WindowBridge::setKeepScreenOn(bool on)
+{
+    const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
+    const QString path = QStringLiteral("/org/freedesktop/ScreenSaver");
+    if (on) {
+        if (_inhibitCookie) return;
+        auto call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Inhibit"));
+        call << QStringLiteral("Quorvane") << QStringLiteral("Quorvane terminal in front");
+        const QDBusReply<uint> reply = _sessionBus.call(call, QDBus::Block, 2000);
+        // A desktop without a screen saver service: nothing held, the next request tries again.
+        if (reply.isValid()) _inhibitCookie = reply.value();
+        return;
+    }
+    if (!_inhibitCookie) return;
+    auto call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("UnInhibit"));
+    call << *_inhibitCookie;
+    _sessionBus.call(call, QDBus::NoBlock);
+    _inhibitCookie.reset();
+}
+
+} // namespace host

@@ -1,0 +1,520 @@
+#include "host/AbsentServices.h"
+#include "host/Appcast.h"
+#include "host/CrashBridge.h"
+#include "host/CrashHandler.h"
+#include "host/DictationBridge.h"
+#include "host/FilesBridge.h"
+#include "host/HostTimers.h"
+#include "host/LinksBridge.h"
+#include "host/MainWindow.h"
+#include "host/SecretClipboard.h"
+#include "host/SingleInstance.h"
+#include "host/UpdatesBridge.h"
+#include "host/WindowBridge.h"
+#include "tests/host/HostTestKit.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using host_test::AppEnd;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Each test's settings and reports in a folder of its own.
+class SupportFolder {
+public:
+    SupportFolder() { qputenv("QUORVANE_APP_SUPPORT", _dir.path().toUtf8()); }
+    ~SupportFolder() { qunsetenv("QUORVANE_APP_SUPPORT"); }
+    QString path() const { return _dir.path(); }
+
+private:
+    QTemporaryDir _dir;
+};
+
+} // namespace
+
+TEST(WindowChannel, ClampsFramesAndRefusesMethodsItDoesNotKnow)
+{
+    SupportFolder support;
+    AppEnd end;
+    host::MainWindow window;
+    window.show();
+    host::WindowBridge bridge(&window, QDBusConnection(QString()), QDBusConnection(QString()));
+    bridge.setUp(&end.host);
+    const QString channel = QStringLiteral("quorvane/window");
+
+    end.call(channel, "setFrame", QVariantMap{{"handle", 0}, {"w", 50}, {"x", -200000.0}, {"y", qQNaN()}});
+    const QVariantMap frame = end.call(channel, "frame", QVariantMap{{"handle", 0}}).toMap();
+    // Where the platform puts the window's frame is its own; the clamped request is near.
+    EXPECT_NEAR(frame.value("x").toDouble(), -100000.0, 8.0);
+    EXPECT_EQ(frame.value("y").toDouble(), 0.0);
+    // The window keeps its own minimum over the channel's floor of 100.
+    EXPECT_EQ(frame.value("w").toDouble(), window.frameGeometry().width());
+    EXPECT_EQ(frame.value("h").toDouble(), 500.0);
+    EXPECT_TRUE(end.call(channel, "frame", QVariantMap{{"handle", 987654}}).isNull());
+    EXPECT_TRUE(end.call(channel, "frame").isNull());
+    EXPECT_EQ(end.call(channel, "surfaceCacheFix").toMap().value("active"), false);
+    EXPECT_EQ(end.call(channel, "countryName", QVariantMap{{"code", "DE"}}).toString(), "Germany");
+    EXPECT_EQ(end.call(channel, "countryName", QVariantMap{{"code", "DE"}, {"language", "de"}}).toString(),
+              "Deutschland");
+    EXPECT_TRUE(end.call(channel, "countryName", QVariantMap{{"code", "DEU"}}).isNull());
+    EXPECT_EQ(end.failure(channel, "noSuchMethod"), "not implemented");
+}
+
+TEST(WindowChannel, StoresTheAppearanceAndTellsOfNetworkChangesButNotTheFirstPath)
+{
+    SupportFolder support;
+    AppEnd end;
+    end.listen("quorvane/window");
+    host::MainWindow window;
+    host::WindowBridge bridge(&window, QDBusConnection(QString()), QDBusConnection(QString()));
+    bridge.setUp(&end.host);
+
+    end.call("quorvane/window", "appearance", false);
+    EXPECT_FALSE(host::WindowBridge::savedDark());
+    EXPECT_EQ(window.palette().color(QPalette::Window), host::WindowBridge::backgroundOf(false));
+    end.call("quorvane/window", "appearance", "not a bool");
+    EXPECT_TRUE(host::WindowBridge::savedDark());
+
+    const qsizetype before = end.events.size();
+    bridge.networkSeen("first|a");
+    bridge.networkSeen("first|a");
+    bridge.networkSeen("second|a");
+    ASSERT_TRUE(end.waitForEvents(before + 1));
+    EXPECT_EQ(end.events.last().method, "networkChanged");
+    end.call("quorvane/window", "front"); // a round trip: nothing else was sent meanwhile
+    EXPECT_EQ(end.events.size(), before + 1);
+}
+
+TEST(FilesChannel, OffersSafeFileNames)
+{
+    const struct {
+        QString name;
+        QString offered;
+    } cases[] = {
+        {"a/b:c", "a_b_c"},
+        {QString::fromUtf8("\x01\x02\x7f"), "file"},
+        {".", "file"},
+        {"..", "file"},
+        {QString(300, 'a'), QString(255, 'a')},
+        {QString::fromUtf8("left\xe2\x80\xaeright"), "leftright"},
+        {QString::fromUtf8("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"),
+         QString::fromUtf8("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(host::FilesBridge::promiseFileName(c.name), c.offered) << c.name.toStdString();
+}
+
+TEST(FilesChannel, ReadsFilesAndImagesFromTheClipboard)
+{
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    const QString a = dir.filePath("a.txt");
+    const QString b = dir.filePath("b.txt");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    files.setText("a.txt\nb.txt");
+    EXPECT_EQ(host::FilesBridge::pastedFiles(&files, dir), QStringList({a, b}));
+    files.setText("rm -rf /");
+    EXPECT_TRUE(host::FilesBridge::pastedFiles(&files, dir).isEmpty());
+
+    QMimeData gnome;
+    gnome.setData("x-special/gnome-copied-files", "copy\n" + QUrl::fromLocalFile(a).toEncoded());
+    EXPECT_EQ(host::FilesBridge::pastedFiles(&gnome, dir), QStringList({a}));
+
+    QMimeData text;
+    text.setText("just words");
+    EXPECT_TRUE(host::FilesBridge::pastedFiles(&text, dir).isEmpty());
+
+    QMimeData image;
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    image.setImageData(picture);
+    const QStringList pasted = host::FilesBridge::pastedFiles(&image, dir);
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_TRUE(pasted[0].endsWith("/pasted-image.png"));
+    EXPECT_EQ(QImage(pasted[0]).size(), QSize(4, 3));
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+        QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(QFileInfo(pasted[0]).path()).permissions() & others, 0);
+    host::FilesBridge::removePasteFolders(dir, true);
+    EXPECT_FALSE(QFile::exists(pasted[0]));
+}
+
+TEST(FilesChannel, TrashesRealPathsOnlyAndWritesDraggedOutFilesWhenAsked)
+{
+    AppEnd end;
+    host::FilesBridge bridge(nullptr);
+    bridge.setUp(&end.host);
+    QTemporaryDir temp;
+    const QString file = QDir(temp.path()).filePath("old.log");
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_EQ(end.failure("quorvane/files", "trash", "relative/path"), "trash");
+    EXPECT_TRUE(end.call("quorvane/files", "trash", file).isNull());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(end.failure("quorvane/files", "noSuchMethod"), "not implemented");
+
+    // The receiver asks for the files: the app writes each where the host says.
+    end.listen("quorvane/files", [](const host_test::Event &event) -> QVariant {
+        const QVariantMap request = event.arguments.toMap();
+        if (request.value("index").toInt() == 1) return false; // the app could not fetch this one
+        QFile out(request.value("target").toString());
+        return out.open(QIODevice::WriteOnly) && out.write("data") == 4;
+    });
+    std::unique_ptr<QMimeData> data(bridge.dragOutData({"a/b.txt", "c.txt"}, {}, 7));
+    const QList<QUrl> urls = data->urls();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), "a_b.txt");
+    EXPECT_EQ(end.events.size(), 2);
+    EXPECT_EQ(end.events[0].arguments.toMap().value("id").toLongLong(), 7);
+}
+
+TEST(FilesChannel, TakesFileDropsOnlyWhenAsked)
+{
+    AppEnd end;
+    end.listen("quorvane/files");
+    host::MainWindow window;
+    host::FilesBridge bridge(&window);
+    bridge.setUp(&end.host);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b.txt")});
+    auto enter = [&] {
+        QDragEnterEvent event(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(enter());
+    end.call("quorvane/files", "acceptDrops", true);
+    EXPECT_TRUE(enter());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    ASSERT_TRUE(end.waitForEvents(2));
+    EXPECT_EQ(end.events[0].method, "dragEntered");
+    EXPECT_EQ(end.events[0].arguments.toMap(), QVariantMap({{"x", 100.0}, {"y", 100.0}}));
+    EXPECT_EQ(end.events[1].method, "dropped");
+    EXPECT_EQ(end.events[1].arguments.toMap().value("paths").toStringList(), QStringList({"/tmp/a.txt", "/tmp/b.txt"}));
+}
+
+TEST(SecretClipboard, ClearsTheSecretAfterItsDelayOnlyWhileItIsStillThere)
+{
+    AppEnd end;
+    host::ManualTimers timers;
+    host::SecretClipboard clipboard(timers);
+    clipboard.setUp(&end.host);
+    QClipboard *board = QGuiApplication::clipboard();
+
+    EXPECT_EQ(end.call("quorvane/clipboard", "copySecret", QVariantMap{{"text", "hunter2"}}), true);
+    EXPECT_EQ(board->text(), "hunter2");
+    EXPECT_EQ(board->mimeData()->data("x-kde-passwordManagerHint"), "secret");
+    timers.advance(89s);
+    EXPECT_EQ(board->text(), "hunter2");
+    timers.advance(1s);
+    EXPECT_TRUE(board->text().isEmpty());
+
+    // Someone copies meanwhile: their text stays.
+    end.call("quorvane/clipboard", "copySecret", QVariantMap{{"text", "s3cret"}, {"seconds", 3}});
+    board->setText("the user's own text");
+    timers.advance(10s);
+    EXPECT_EQ(board->text(), "the user's own text");
+
+    // The delay is at least 10 seconds; quitting clears a secret still there.
+    end.call("quorvane/clipboard", "copySecret", QVariantMap{{"text", "short"}, {"seconds", 3}});
+    timers.advance(9s);
+    EXPECT_EQ(board->text(), "short");
+    clipboard.clearAtQuit();
+    EXPECT_TRUE(board->text().isEmpty());
+
+    EXPECT_EQ(end.failure("quorvane/clipboard", "copySecret", QVariantMap{{"seconds", 30}}), "not implemented");
+}
+
+TEST(Links, QueuesLinksUntilTheAppTakesThem)
+{
+    AppEnd end;
+    host::LinksBridge links;
+    EXPECT_TRUE(links.deliver("ssh://root@example.org"));
+    EXPECT_FALSE(links.deliver("javascript:alert(1)"));
+    EXPECT_FALSE(links.deliver("https://evil.example/join"));
+    links.setUp(&end.host);
+    EXPECT_EQ(end.call("quorvane/links", "takeLinks").toStringList(), QStringList({"ssh://root@example.org"}));
+    EXPECT_TRUE(end.call("quorvane/links", "takeLinks").toList().isEmpty());
+
+    bool take = false;
+    end.listen("quorvane/links", [&take](const host_test::Event &) { return take; });
+    links.deliver("quorvane://connect?host=a");
+    ASSERT_TRUE(end.waitForEvents(1));
+    end.failure("quorvane/links", "noSuchMethod"); // a round trip: the reply has come
+    EXPECT_EQ(links.pending(), QStringList({"quorvane://connect?host=a"}));
+    take = true;
+    links.deliver("quorvane://connect?host=a");
+    ASSERT_TRUE(testing_support::spinUntil([&] { return links.pending().isEmpty(); }));
+    EXPECT_EQ(host::LinksBridge::notInstalledText("fr-CA"),
+              "placez Quorvane dans le dossier Applications et ouvrez-le depuis là.");
+    EXPECT_EQ(host::LinksBridge::notInstalledText("pt-BR"),
+              "move Quorvane to the Applications folder and open it from there.");
+}
+
+TEST(Links, ALaterStartHandsItsLinksToTheRunningOne)
+{
+    QTemporaryDir dir;
+    const QString name = QDir(dir.path()).filePath("instance.sock");
+    QStringList received;
+    host::SingleInstance first(name);
+    ASSERT_TRUE(first.claim({}, [&](const QString &link) { received.append(link); }));
+    host::SingleInstance second(name);
+    EXPECT_FALSE(second.claim({"ssh://a@b", "quorvane://join?x=1"}, [](const QString &) {}));
+    ASSERT_TRUE(testing_support::spinUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received, QStringList({"ssh://a@b", "quorvane://join?x=1"}));
+    EXPECT_EQ(QFileInfo(name).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+}
+
+namespace {
+
+// A one-file HTTP server on loopback.
+class FeedServer {
+public:
+    explicit FeedServer(QByteArray body) : _body(std::move(body))
+    {
+        _server.listen(QHostAddress::LocalHost);
+        QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] {
+            QTcpSocket *socket = _server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (!socket->readAll().contains("\r\n\r\n")) return;
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\nContent-Length: " +
+                    QByteArray::number(_body.size()) + "\r\n\r\n" + _body);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(_server.serverPort()); }
+
+private:
+    QTcpServer _server;
+    QByteArray _body;
+};
+
+QByteArray signedFeed(const QByteArray &feed, const unsigned char *secretKey)
+{
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(feed.constData()),
+                         static_cast<unsigned long long>(feed.size()), secretKey);
+    return feed + "<!-- sparkle-signatures:\nedSignature: " +
+        QByteArray(reinterpret_cast<const char *>(signature), crypto_sign_BYTES).toBase64() +
+        "\nlength: " + QByteArray::number(feed.size()) + "\n-->\n";
+}
+
+} // namespace
+
+TEST(Updates, OffersOnlyWhatASignedFeedHolds)
+{
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(publicKey, secretKey);
+    const QByteArray key(reinterpret_cast<const char *>(publicKey), crypto_sign_PUBLICKEYBYTES);
+    const QByteArray feed =
+        "<?xml version=\"1.0\"?><rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+        "<channel><item><sparkle:version>150</sparkle:version>"
+        "<sparkle:shortVersionString>1.5</sparkle:shortVersionString></item>"
+        "<item><enclosure url=\"https://quorvane.com/q.deb\" sparkle:version=\"200\" "
+        "sparkle:shortVersionString=\"2.0\"/></item></channel></rss>\n";
+    const QByteArray good = signedFeed(feed, secretKey);
+    QByteArray bad = good;
+    bad.replace("200", "900");
+
+    for (const auto &[body, offered] : {std::pair{good, true}, std::pair{bad, false}}) {
+        SupportFolder support;
+        FeedServer server(body);
+        qputenv("QUORVANE_UPDATE_FEED", server.url().toUtf8());
+        AppEnd end;
+        end.listen("quorvane/updates");
+        host::UpdatesBridge updates(key, "120");
+        updates.setUp(&end.host);
+        bool checked = false;
+        QObject::connect(&updates, &host::UpdatesBridge::checked, [&] { checked = true; });
+        EXPECT_EQ(end.call("quorvane/updates", "check"), true);
+        ASSERT_TRUE(testing_support::spinUntil([&] { return checked; }));
+        if (offered) {
+            ASSERT_TRUE(end.waitForEvents(1));
+            EXPECT_EQ(end.events[0].method, "ready");
+            EXPECT_EQ(end.events[0].arguments.toString(), "2.0 (200)");
+            EXPECT_EQ(end.call("quorvane/updates", "waiting").toString(), "2.0 (200)");
+        } else {
+            EXPECT_EQ(updates.lastError(), "the update feed's signature is not valid");
+            EXPECT_TRUE(end.call("quorvane/updates", "waiting").isNull());
+            EXPECT_TRUE(end.events.isEmpty());
+        }
+        EXPECT_EQ(end.call("quorvane/updates", "setAutomatic", false), false);
+        EXPECT_EQ(end.call("quorvane/updates", "automatic"), false);
+        qunsetenv("QUORVANE_UPDATE_FEED");
+    }
+    const QUrl configured("https://quorvane.com/appcast.xml");
+    EXPECT_EQ(host::UpdatesBridge::feedUrl("http://localhost:8080/feed.xml", configured),
+              QUrl("http://localhost:8080/feed.xml"));
+    EXPECT_EQ(host::UpdatesBridge::feedUrl("http://127.0.0.1.evil.example/feed", configured), configured);
+    EXPECT_EQ(host::UpdatesBridge::feedUrl("http://example.org/feed", configured), configured);
+    EXPECT_EQ(host::UpdatesBridge::feedUrl("not a url", configured), configured);
+}
+
+TEST(Crash, WritesAReportFromTheSignalHandlerOwnerOnlyAndBounded)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath("crash_native");
+    // Installed here, before forking: the child then does only what a crash would.
+    ASSERT_TRUE(host::CrashHandler::install(folder));
+    host::CrashHandler::setCollecting(false);
+    auto crashChild = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            host::CrashHandler::setCollecting(true);
+            raise(SIGSEGV);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    };
+    const int status = crashChild();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
+    const QStringList reports = QDir(folder).entryList({"*.json"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(QDir(folder).filePath(reports[0]));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray text = report.readAll();
+    EXPECT_TRUE(text.contains("\"callStackTree\"") && text.contains("SIGSEGV")) << text.constData();
+    struct stat info { };
+    stat(QFile::encodeName(report.fileName()).constData(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    for (int i = 0; i < host::CrashHandler::kMaxReports; ++i) {
+        QFile filler(QDir(folder).filePath(QStringLiteral("crash-0-%1.json").arg(i)));
+        filler.open(QIODevice::WriteOnly);
+    }
+    host::CrashHandler::recount();
+    crashChild();
+    EXPECT_EQ(QDir(folder).entryList({"*.json"}, QDir::Files).size(), host::CrashHandler::kMaxReports + 1);
+}
+
+TEST(Crash, TakesReadableReportsAndKeepsTheOthersAside)
+{
+    SupportFolder support;
+    AppEnd end;
+    const QString folder = QDir(support.path()).filePath("crash_native");
+    host::CrashBridge bridge(folder);
+    bridge.setUp(&end.host);
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(QDir(folder).filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    };
+    EXPECT_TRUE(end.call("quorvane/crash", "take").toList().isEmpty());
+    end.call("quorvane/crash", "setEnabled", true);
+    write("crash-1-1.json", "{\"callStackTree\":1}");
+    write("crash-2-1.json", "\xff\xfe not text");
+    write("crash-3-1.json", "{\"callStackTree\":3}");
+    write("crash-4-1.json.new", "half");
+    EXPECT_EQ(end.call("quorvane/crash", "take").toStringList(),
+              QStringList({"{\"callStackTree\":1}", "{\"callStackTree\":3}"}));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath("unreadable/crash-2-1.json")));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath("crash-4-1.json.new")));
+    EXPECT_TRUE(end.call("quorvane/crash", "take").toList().isEmpty());
+
+    end.call("quorvane/crash", "setEnabled", "not a bool");
+    EXPECT_FALSE(bridge.enabled());
+    EXPECT_FALSE(QDir(folder).exists());
+}
+
+namespace {
+
+class FakeSpeech final : public host::SpeechEngine {
+public:
+    bool available(const QString &) override { return true; }
+    bool begin(const QString &, Results results) override
+    {
+        ++begun;
+        this->results = std::move(results);
+        return true;
+    }
+    void endAudio() override { ++ended; }
+    void cancel() override { }
+    Results results;
+    int begun = 0;
+    int ended = 0;
+};
+
+} // namespace
+
+TEST(Dictation, RefusesASecondStartAndEndsWithOneFinalText)
+{
+    AppEnd absentEnd;
+    host::ManualTimers timers;
+    host::DictationBridge absent(nullptr, timers);
+    absent.setUp(&absentEnd.host);
+    EXPECT_EQ(absentEnd.call("com.quorvane/dictation", "available"), false);
+    EXPECT_EQ(absentEnd.call("com.quorvane/dictation", "start"), false);
+
+    AppEnd end;
+    end.listen("com.quorvane/dictation");
+    auto engine = std::make_unique<FakeSpeech>();
+    FakeSpeech *speech = engine.get();
+    host::DictationBridge bridge(std::move(engine), timers);
+    bridge.setUp(&end.host);
+    EXPECT_EQ(end.call("com.quorvane/dictation", "start"), true);
+    EXPECT_EQ(end.call("com.quorvane/dictation", "start"), false);
+    EXPECT_EQ(speech->begun, 1);
+    speech->results("hello", false, {});
+    end.call("com.quorvane/dictation", "stop");
+    end.call("com.quorvane/dictation", "stop");
+    EXPECT_EQ(speech->ended, 1);
+    timers.advance(2s);
+    ASSERT_TRUE(end.waitForEvents(2));
+    EXPECT_EQ(end.events.last().arguments.toMap(), QVariantMap({{"text", "hello"}, {"final", true}}));
+
+    // No speech after some text: no error, only the final text.
+    end.events.clear();
+    EXPECT_EQ(end.call("com.quorvane/dictation", "start"), true);
+    speech->results("words", false, "noSpeech");
+    ASSERT_TRUE(end.waitForEvents(2));
+    EXPECT_EQ(end.events[0].method, "text");
+    EXPECT_EQ(end.events[1].arguments.toMap(), QVariantMap({{"text", "words"}, {"final", true}}));
+    timers.advance(60s);
+    end.call("com.quorvane/dictation", "available");
+    EXPECT_EQ(end.events.size(), 2);
+}
+
+TEST(AbsentServices, AnswerThatTheMachineHasNoneOfThem)
+{
+    AppEnd end;
+    host::setUpDeviceKeys(&end.host);
+    host::setUpPush(&end.host);
+    EXPECT_EQ(end.call("quorvane/device_keys", "available"), false);
+    EXPECT_EQ(end.failure("quorvane/device_keys", "create"), "unavailable");
+    EXPECT_EQ(end.failure("quorvane/device_keys", "sign", QVariantMap{{"tag", "t"}, {"data", QVariantList{1}}}),
+              "bad_args");
+    EXPECT_EQ(end.failure("quorvane/device_keys", "sign", QVariantMap{{"tag", "t"}, {"data", QByteArray("x")}}),
+              "missing");
+    EXPECT_TRUE(end.call("quorvane/device_keys", "tags").toList().isEmpty());
+    EXPECT_EQ(end.call("quorvane/push", "status"), "denied");
+    EXPECT_EQ(end.call("quorvane/push", "request"), false);
+    EXPECT_EQ(end.failure("quorvane/push", "nothing"), "not implemented");
+}
