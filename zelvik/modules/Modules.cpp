@@ -2,11 +2,16 @@
 
 #include "zelvik/Dispatcher.h"
 #include "zelvik/agent/AgentRulesOps.h"
+#include "zelvik/agentfwd/AgentRequestOps.h"
+#include "zelvik/alerts/AlertsOps.h"
+#include "zelvik/connhistory/ConnectionHistoryOps.h"
 #include "zelvik/enrol/EnrolOps.h"
 #include "zelvik/gen/Declarations.h"
 #include "zelvik/keys/KeyToolsOps.h"
 #include "zelvik/lines/LineOps.h"
 #include "zelvik/modules/IdSource.h"
+#include "zelvik/mosh/MoshOps.h"
+#include "zelvik/probe/ProbeOps.h"
 #include "zelvik/protect/ProtectOps.h"
 #include "zelvik/protect/ServerAuditOps.h"
 #include "zelvik/session/ShellSetupOps.h"
@@ -27,6 +32,11 @@ void registerModules(Dispatcher &d)
     protect::implementProtectOperations(d);
     protect::implementServerAuditOperation(d);
     keys::implementKeyToolOperations(d);
+    mosh::implementMoshOperations(d);
+    connhistory::implementConnectionHistoryOperations(d);
+    probe::implementProbeOperations(d);
+    alerts::implementAlertsOperations(d);
+    agentfwd::implementAgentRequestOperations(d);
     lines::implementTelnetOperations(d);
     lines::implementSerialOperations(d);
     enrol::implementEnrolOperations(d);
