@@ -1,10 +1,10 @@
 #include "app/sessions/AppController.h"
 
+#include "app/sessions/ControllerCore.h"
+#include "app/sessions/SessionClock.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "core_api/modules/Secrets.h"
-#include "app/sessions/ControllerCore.h"
-#include "app/sessions/SessionClock.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
@@ -24,7 +24,20 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
       _theme(terminal::TerminalTheme::defaultTheme())
 {
     _alerts = new SessionAlerts({}, _language, this);
-    _tmux = new TmuxService({}, TmuxCore::zelvik(), this);
+    TmuxService::Hooks tmuxHooks;
+    tmuxHooks.optionsFor = [this](const vault::Host &host) -> std::optional<wire::TmuxOpenOptions> {
+        const auto hop = hopFor(host);
+        if (!hop) return std::nullopt;
+        wire::TmuxOpenOptions options;
+        options.hop = *hop;
+        options.jumps = jumpsFor(host);
+        options.env = _hops.envFor(host);
+        options.keepaliveSecs = keepaliveFor(host);
+        options.agent = _hops.agentFor(host);
+        return options;
+    };
+    tmuxHooks.delegate = [this] { return delegateFor(); };
+    _tmux = new TmuxService(std::move(tmuxHooks), TmuxCore::zelvik(), this);
     _tmux->setAlerts(_alerts);
     _alerts->setTmux(_tmux);
     _font.family = QStringLiteral("JetBrains Mono");
