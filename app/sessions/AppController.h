@@ -33,6 +33,8 @@ class TerminalSession;
 
 namespace app {
 
+class SessionAlerts;
+class TmuxService;
 class ConnectAsker;
 class ControllerCore;
 class SessionClock;
@@ -61,6 +63,8 @@ public:
     // --- what the controller works with ---
     vault::AppData &data() const { return _data; }
     vault::SyncService &sync() const { return *_sync; }
+    TmuxService &tmux() const { return *_tmux; }
+    SessionAlerts &alerts() const { return *_alerts; }
     SessionClock &clock() const { return *_clock; }
     const SshHops &hops() const { return _hops; }
     // Seams: the loaded core library, the system clock and no dialogs by default. The shell sets
@@ -253,6 +257,8 @@ private:
     bool _ending = false;
     bool _disposed = false;
     QHash<QString, HeldLogin> _heldHops;
+    SessionAlerts *_alerts = nullptr;
+    TmuxService *_tmux = nullptr;
     SshHops _hops{_data, _heldHops};
 
     std::vector<std::shared_ptr<TerminalTab>> _tabs;
