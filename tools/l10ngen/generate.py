@@ -11,8 +11,10 @@ plural rules call singular) and "zero" (0) where the language words them apart.
 Writes l10n/gen/Texts.h (one class per table with one accessor per key) and l10n/gen/Texts.cpp
 (the texts). Standard library only, so that the build never needs it: the output is committed.
 
-Usage: generate.py [--check]
-  --check  compare with the files on disk instead of writing; exit 1 when one differs
+Usage: generate.py [--check] [--texts DIR] [--out DIR]
+  --check      compare with the files on disk instead of writing; exit 1 when one differs
+  --texts DIR  read the text sources from DIR instead of l10n/texts (exit 2 on a faulty source)
+  --out DIR    write to (or compare with) DIR instead of l10n/gen
 """
 
 import argparse
@@ -43,8 +45,8 @@ class SourceError(Exception):
     pass
 
 
-def read_language(language):
-    path = os.path.join(SOURCES, language + '.txt')
+def read_language(sources, language):
+    path = os.path.join(sources, language + '.txt')
     tables, table = [], None
     with open(path, encoding='utf-8') as f:
         for number, line in enumerate(f, 1):
@@ -238,9 +240,11 @@ def source(tables):
 def main():
     parser = argparse.ArgumentParser(description='Generates the typed text accessors of l10n/.')
     parser.add_argument('--check', action='store_true')
+    parser.add_argument('--texts', default=SOURCES)
+    parser.add_argument('--out', default=OUT)
     options = parser.parse_args()
     try:
-        tables = merge({l: read_language(l) for l in LANGUAGES})
+        tables = merge({l: read_language(options.texts, l) for l in LANGUAGES})
     except (SourceError, OSError) as e:
         print('generate.py: %s' % e, file=sys.stderr)
         return 2
@@ -249,7 +253,7 @@ def main():
                                 'DisableFormat: true\nSortIncludes: Never\n'}
     stale = []
     for name, text in outputs.items():
-        path = os.path.join(OUT, name)
+        path = os.path.join(options.out, name)
         try:
             with open(path, encoding='utf-8') as f:
                 current = f.read()
@@ -258,11 +262,11 @@ def main():
         if current != text:
             stale.append(name)
             if not options.check:
-                os.makedirs(OUT, exist_ok=True)
+                os.makedirs(options.out, exist_ok=True)
                 with open(path, 'w', encoding='utf-8') as f:
                     f.write(text)
     if options.check and stale:
-        print('generate.py: out of date in l10n/gen: %s (run tools/l10ngen/generate.py)' % ', '.join(stale),
+        print('generate.py: out of date in %s: %s (run tools/l10ngen/generate.py)' % (options.out, ', '.join(stale)),
               file=sys.stderr)
         return 1
     return 0
