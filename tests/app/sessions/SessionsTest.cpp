@@ -705,6 +705,14 @@ TEST(SessionsTabs, OpenServerShowsTheConnectingTabAndClosedTabsReopen)
 TEST(SessionsAfterConnecting, AgentRequestsAreAskedAndRefusedWithoutAWindow)
 {
     World w;
+    // An unlocked lock, and notices of it that change nothing, tell the agent nothing.
+    AppLock lock;
+    w.c.setAppLock(&lock);
+    Q_EMIT lock.changed();
+    testing_support::awaitTask(lock.vaultGone());
+    EXPECT_TRUE(w.controllerCore->agentLocks.empty());
+    EXPECT_FALSE(w.c.locked());
+
     auto host = w.host(QStringLiteral("build"));
     host->ssh.agentForwarding = true;
     w.c.connect(host);
