@@ -249,6 +249,7 @@ void ThemePicker::rebuild()
         }
     }
     _list->addStretch();
+    _list->activate();
     if (!focusName.isEmpty())
         for (QWidget *w : _content->findChildren<QWidget *>())
             if (w->accessibleName() + w->objectName() == focusName && !made.empty()) {

@@ -27,6 +27,8 @@ QString outputDir() { return QStringLiteral(QV_TEST_OUTPUT_DIR); }
 void save(QWidget *widget, const QString &name)
 {
     widget->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(kit::T::paper());
