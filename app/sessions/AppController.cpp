@@ -1,33 +1,84 @@
 #include "app/sessions/AppController.h"
 
+#include "app/sessions/ControllerCore.h"
+#include "app/sessions/SessionClock.h"
+#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/tmux/TmuxService.h"
 #include "core_api/modules/Secrets.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/ZelvikSyncCore.h"
+#include "terminal/session/SessionCore.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QDebug>
 
 namespace app {
 
 AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCore> syncCore, QObject *parent)
     : QObject(parent), _data(data),
       _sync(new vault::SyncService(data, syncCore ? std::move(syncCore) : std::make_shared<vault::ZelvikSyncCore>(),
-                                   this))
-{ }
+                                   this)),
+      _sessionCore(terminal::SessionCore::zelvik()), _core(ControllerCore::zelvik()), _clock(SessionClock::system()),
+      _theme(terminal::TerminalTheme::defaultTheme())
+{
+    _alerts = new SessionAlerts({}, _language, this);
+    TmuxService::Hooks tmuxHooks;
+    tmuxHooks.optionsFor = [this](const vault::Host &host) -> std::optional<wire::TmuxOpenOptions> {
+        const auto hop = hopFor(host);
+        if (!hop) return std::nullopt;
+        wire::TmuxOpenOptions options;
+        options.hop = *hop;
+        options.jumps = jumpsFor(host);
+        options.env = _hops.envFor(host);
+        options.keepaliveSecs = keepaliveFor(host);
+        options.agent = _hops.agentFor(host);
+        return options;
+    };
+    tmuxHooks.delegate = [this] { return delegateFor(); };
+    _tmux = new TmuxService(std::move(tmuxHooks), TmuxCore::zelvik(), this);
+    _tmux->setAlerts(_alerts);
+    _alerts->setTmux(_tmux);
+    _font.family = QStringLiteral("JetBrains Mono");
+    _font.size = 13;
+    // The built-in list is read once per process; sessions of hosts that name one of its themes
+    // are re-themed as soon as it is there.
+    try {
+        _builtInThemes = terminal::terminal_theme::loadTerminalThemes();
+    } catch (const std::exception &e) {
+        qWarning() << "Themes not read:" << e.what();
+    }
+}
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    _disposed = true;
+    for (const auto &tab : allTabs())
+        for (const auto &pane : tab->panes) cancelReconnection(*pane);
+}
 
 QCoro::Task<void> AppController::endEverything()
 {
     _ending = true;
-    // The controller owns no tabs, detached windows, tunnels, recordings, histories or session
-    // alerts yet; each is closed here, in that order, once the controller holds it.
-    co_return;
+    _closedTabs.clear();
+    for (const auto &tab : allTabs()) {
+        try {
+            closeTab(tab.get());
+        } catch (const std::exception &e) {
+            qWarning() << "Tab not closed:" << e.what();
+        }
+    }
+    // Detached windows, tunnels, recordings and histories are ended here, in that order, once
+    // the controller holds them; session alerts last.
+    co_await _alerts->vaultLeft();
 }
 
 void AppController::releaseHeldLogins()
 {
     _heldHops.clear();
     // The call cannot fail; nothing waits for it.
-    core::secrets::secretsRelease();
+    _core->releaseSecrets();
 }
 
 } // namespace app

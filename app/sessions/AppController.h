@@ -1,9 +1,15 @@
 #pragma once
 
+#include "app/sessions/SshHops.h"
+#include "app/sessions/Tabs.h"
 #include "core_api/wire/records/CommonRecords.h"
+#include "data/vault/SplitTreeOps.h"
+#include "terminal/TerminalFont.h"
+#include "terminal/TerminalTheme.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -14,35 +20,60 @@
 
 namespace vault {
 class AppData;
+class Host;
 class SyncCore;
 class SyncService;
 } // namespace vault
 
+namespace terminal {
+class SessionCore;
+class SessionDelegate;
+class TerminalSession;
+} // namespace terminal
+
 namespace app {
 
+class SessionAlerts;
+class TmuxService;
+class ConnectAsker;
+class ControllerCore;
+class SessionClock;
+
 // The application controller of one open vault: made by the root with the vault's model, it owns
-// the services that live as long as the vault is open and ends them when the vault is left. It
-// grows with the session features (tabs, windows, tunnels, recordings, histories) that it will
-// own; today it holds the sync service, the user's language and the logins held for open
-// sessions while the app is locked.
+// the services that live as long as the vault is open, the main window's tabs with their panes
+// and sessions, and the page shown; it ends them when the vault is left. Every change ends in
+// changed(), from which views rebuild.
+//
+// Services are members, made in the constructor in a fixed order and ended by endEverything()
+// in the reverse one; further services hook in there the same way. The operations are grouped
+// by file: tabs, panes, layouts and broadcast (AppControllerTabs.cpp), opening sessions by
+// protocol and what follows a connection (AppControllerOpen.cpp), reconnection
+// (AppControllerReconnect.cpp), the terminal look (AppControllerLook.cpp).
 class AppController final : public QObject {
     Q_OBJECT
 
 public:
-    // The SSH hop of a host and its jump hops, held so that open sessions can reconnect while
-    // the vault's secrets are set aside.
-    struct HeldLogin {
-        std::optional<wire::SshHop> hop;
-        std::vector<wire::SshHop> jumps;
-    };
+    using HeldLogin = app::HeldLogin;
 
     // `syncCore` defaults to the loaded core library's account and sync operations.
     explicit AppController(vault::AppData &data, std::shared_ptr<vault::SyncCore> syncCore = nullptr,
                            QObject *parent = nullptr);
     ~AppController() override;
 
+    // --- what the controller works with ---
     vault::AppData &data() const { return _data; }
     vault::SyncService &sync() const { return *_sync; }
+    TmuxService &tmux() const { return *_tmux; }
+    SessionAlerts &alerts() const { return *_alerts; }
+    SessionClock &clock() const { return *_clock; }
+    const SshHops &hops() const { return _hops; }
+    // Seams: the loaded core library, the system clock and no dialogs by default. The shell sets
+    // the dialogs of the window in front; tests put their own in place.
+    void setSessionCore(std::shared_ptr<terminal::SessionCore> core) { _sessionCore = std::move(core); }
+    void setControllerCore(std::shared_ptr<ControllerCore> core) { _core = std::move(core); }
+    void setClock(std::shared_ptr<SessionClock> clock) { _clock = std::move(clock); }
+    void setAsker(std::shared_ptr<ConnectAsker> asker) { _asker = std::move(asker); }
+    const std::shared_ptr<ConnectAsker> &asker() const { return _asker; }
 
     // The user's language ("en", "es", "fr" or "it"), set by the shell.
     const QString &language() const { return _language; }
@@ -52,18 +83,200 @@ public:
     bool ending() const { return _ending; }
     // Ends every session and service of the vault. May fail.
     QCoro::Task<void> endEverything();
+    void refresh() { Q_EMIT changed(); }
 
+    // --- tabs and pages ---
+    const std::vector<std::shared_ptr<TerminalTab>> &tabs() const { return _tabs; }
+    // The main window's tabs, then those of detached windows (none until windows exist).
+    std::vector<std::shared_ptr<TerminalTab>> allTabs() const;
+    // 0 or more: the shown tab; else a Page.
+    int active() const { return _active; }
+    TerminalTab *currentTab() const;
+    TerminalTab *tabOf(const TerminalPane *pane) const;
+    void addTab(std::shared_ptr<TerminalTab> tab, std::optional<int> at = std::nullopt, bool show = true);
+    void nameApart(TerminalTab &tab) const;
+    void showTab(int index);
+    void showVault();
+    void showSftp();
+    void showNewTab();
+    void showAgents();
+    void closeTab(TerminalTab *tab);
+    void closePane(TerminalTab *tab, TerminalPane *pane);
+    const std::vector<ClosedTab> &closedTabs() const { return _closedTabs; }
+    void reopenClosedTab();
+
+    // --- layouts (16 panes a tab at most) ---
+    static constexpr int maxPanes = 16;
+    void split(TerminalTab *tab, bool down);
+    void unsplit(TerminalTab *tab);
+    bool mergeTab(TerminalTab *source, TerminalTab *target, TerminalPane *anchor, vault::DropZone zone);
+    bool applyLayout(TerminalTab *tab, vault::LayoutPreset preset);
+    void evenLayout(TerminalTab *tab);
+    void moveTabTo(TerminalTab *tab, TerminalTab *target);
+    void moveTabToSlot(TerminalTab *tab, int slot);
+    // Takes a main-window tab out of the list without closing it.
+    std::shared_ptr<TerminalTab> releaseTab(TerminalTab *tab);
+    bool fillFromOpenTabs = true;
+
+    // --- broadcast and tiles ---
+    std::vector<TerminalPane *> panesHearing(const BroadcastScope &scope) const;
+    void refreshBroadcast(BroadcastScope &scope);
+    void setBroadcast(BroadcastScope &scope, bool on);
+    void typeTogether(const std::vector<TerminalTab *> &tabs);
+    void stopTypingTogether(bool notify = true);
+    void excludeFromBroadcast(TerminalTab *tab, TerminalPane *pane, bool out);
+    bool isProductionPane(const TerminalPane &pane) const;
+    BroadcastScope &togetherScope() { return _togetherScope; }
+    bool tiled() const { return _tiled; }
+    bool tileWriting() const { return _tileWriting; }
+    const QSet<const TerminalTab *> &tileLeftOut() const { return _tileLeftOut; }
+    void setTiled(bool on);
+    void setTileWriting(bool on);
+    void toggleTileLeftOut(TerminalTab *tab);
+    std::vector<TerminalPane *> tileHearing() const;
+    // Writes what the tile composer was given to every hearing tile's connected session.
+    void writeToTiles(const QByteArray &bytes);
+    // Asks before input goes somewhere risky; false without a window to ask in.
+    QCoro::Task<bool> confirmInput(QString title, QString text, QStringList lines, QString confirm);
+
+    // --- opening sessions ---
+    static constexpr int startupDelayMs = 300;
+    static constexpr int plainCommandDelayMs = 700;
+    TerminalTab *openServer(std::shared_ptr<vault::Host> host);
+    TerminalTab *connectingTabOf(const vault::Host &host) const;
+    void connect(std::shared_ptr<vault::Host> host, const std::optional<QString> &username = {},
+                 const std::optional<QString> &password = {}, TerminalTab *intoTab = nullptr);
+    std::shared_ptr<TerminalPane> openPane(std::shared_ptr<vault::Host> host,
+                                           const std::optional<QString> &username = {},
+                                           const std::optional<QString> &password = {},
+                                           const std::optional<QString> &command = {},
+                                           const std::optional<QString> &label = {});
+    void openLocal();
+    std::shared_ptr<TerminalPane> openLocalPane();
+    // A new tab for the host; with `thenRun`, that text is typed 700 ms after it connects.
+    void connectPlain(std::shared_ptr<vault::Host> host, const std::optional<QString> &thenRun = {});
+    TerminalTab *openTerminalIn(std::shared_ptr<vault::Host> host, const QString &folder);
+    TerminalTab *editInTerminal(std::shared_ptr<vault::Host> host, const QString &path, const QString &editor);
+    // A saved host matching a typed "ssh user@host -p port" line, else a new unsaved host; none
+    // for a line that does not parse or names a port outside 1 to 65535.
+    std::shared_ptr<vault::Host> quickConnectHost(const QString &text);
+    // A session made with the device's terminal settings for a host (none: a local shell).
+    terminal::TerminalSession *newSessionFor(const QString &label, const std::shared_ptr<vault::Host> &host);
+    std::shared_ptr<terminal::SessionDelegate> delegateFor();
+
+    // --- SSH hops (see SshHops) ---
+    std::optional<wire::SshHop> hopFor(const vault::Host &host, const std::optional<QString> &username = {},
+                                       const std::optional<QString> &password = {}) const
+    {
+        return _hops.hopFor(host, username, password);
+    }
+    std::vector<wire::SshHop> jumpsFor(const vault::Host &host) const { return _hops.jumpsFor(host); }
+    std::optional<uint64_t> keepaliveFor(const vault::Host &host) const;
+
+    // --- after connecting ---
     const QHash<QString, HeldLogin> &heldLogins() const { return _heldHops; }
+    QSet<QString> hostsInUse() const;
+    // On lock, before the model forgets its secrets: holds the hops of the hosts in use and asks
+    // the core to keep their secret references readable.
+    QCoro::Task<void> holdLoginsInUse();
     // Forgets the held logins and asks the core to release the secrets it kept readable for
     // them; the core's answer is not awaited and its failure is ignored.
     void releaseHeldLogins();
+    // After a network change or a resume: probes live sessions and revives waiting
+    // reconnections, at most once a second.
+    void connectionsMayHaveChanged();
+
+    // --- reconnection ---
+    static const std::vector<int> &reconnectDelays();
+    void reconnect(TerminalTab *tab, TerminalPane *pane);
+    void reconnectNow(TerminalPane *pane);
+    void stopReconnecting(TerminalPane *pane);
+
+    // --- terminal look ---
+    std::vector<terminal::TerminalTheme> themes() const;
+    void setBuiltInThemes(std::vector<terminal::TerminalTheme> themes);
+    const terminal::TerminalTheme &theme() const { return _theme; }
+    const terminal::TerminalFont &font() const { return _font; }
+    terminal::TerminalTheme themeFor(const vault::Host *host) const;
+    void setTheme(const terminal::TerminalTheme &theme);
+    void setFont(const terminal::TerminalFont &font);
+    void changeFontSize(double delta);
+    void applyBellSetting();
+    void applyHistorySetting();
+    void applyScrollbackSetting();
+    void applyKeyboardSettings();
+
+Q_SIGNALS:
+    void changed();
+    // A pane asks for keyboard focus once its view exists.
+    void focusRequested(app::TerminalPane *pane);
 
 private:
+    friend class TabRestore;
+    void notify()
+    {
+        if (!_disposed) Q_EMIT changed();
+    }
+    void tilesLost(const TerminalTab *tab);
+    void dropFromLists(TerminalTab *tab);
+    void broadcastFrom(TerminalPane *pane, const QByteArray &bytes);
+    std::shared_ptr<TerminalPane> paneOf(terminal::TerminalSession *session, std::shared_ptr<vault::Host> host);
+    std::shared_ptr<TerminalPane> paneLike(TerminalPane &pane);
+    terminal::TerminalSession *newSession(const QString &label, const std::shared_ptr<vault::Host> &host);
+    void startPane(TerminalPane &pane, bool startup);
+    void openSsh(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host, wire::SshHop hop,
+                 const std::optional<QString> &password = {}, bool startup = true);
+    void openWithoutSsh(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host,
+                        bool startup = true);
+    QCoro::Task<void> openTelnet(QPointer<terminal::TerminalSession> session, std::shared_ptr<vault::Host> host,
+                                 bool startup);
+    void openSerial(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host);
+    void runStartupWhenConnected(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host);
+    void detectOsWhenConnected(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host);
+    // Types a line once the session connects, after `delayMs`; nothing when it closes first.
+    void typeWhenConnected(terminal::TerminalSession *session, QString text, int delayMs);
+    TerminalTab *runInNewTab(std::shared_ptr<vault::Host> host, const QString &line);
+    void setLastConnected(vault::Host &host);
+
+    void watchForDrop(TerminalPane *pane);
+    void connectionDropped(TerminalPane *pane);
+    void waitForNextAttempt(TerminalPane *pane);
+    void attemptReconnect(TerminalPane *pane);
+    void reconnected(TerminalPane *pane, terminal::TerminalSession *session);
+    void replacePane(TerminalTab *tab, TerminalPane *old, std::shared_ptr<TerminalPane> replacement);
+    void cancelReconnection(TerminalPane &pane);
+    void retheme(TerminalPane &pane, bool theme, bool font);
+
     vault::AppData &_data;
     vault::SyncService *_sync;
+    std::shared_ptr<terminal::SessionCore> _sessionCore;
+    std::shared_ptr<ControllerCore> _core;
+    std::shared_ptr<SessionClock> _clock;
+    std::shared_ptr<ConnectAsker> _asker;
     QString _language = QStringLiteral("en");
     bool _ending = false;
+    bool _disposed = false;
     QHash<QString, HeldLogin> _heldHops;
+    SessionAlerts *_alerts = nullptr;
+    TmuxService *_tmux = nullptr;
+    SshHops _hops{_data, _heldHops};
+
+    std::vector<std::shared_ptr<TerminalTab>> _tabs;
+    int _active = pageVault;
+    std::vector<ClosedTab> _closedTabs;
+    BroadcastScope _togetherScope;
+    bool _tiled = false;
+    bool _tileWriting = false;
+    QSet<const TerminalTab *> _tileLeftOut;
+    int64_t _lastNetworkCheck = INT64_MIN / 2;
+
+    terminal::TerminalTheme _theme;
+    terminal::TerminalFont _font;
+    std::vector<terminal::TerminalTheme> _builtInThemes;
 };
+
+// The shell line that opens a path in a terminal editor ("vi", "nano" or "$EDITOR"); none for
+// another editor or a path with a line break or NUL.
+std::optional<QString> editCommand(const QString &editor, const QString &path);
 
 } // namespace app

@@ -122,4 +122,13 @@ std::string Sodium::hex(std::span<const uint8_t> bytes)
     return out;
 }
 
+std::vector<uint8_t> Sodium::signEd25519(std::span<const uint8_t> message, const SecureBytes &secretKey)
+{
+    ensureReady();
+    if (secretKey.size() != crypto_sign_SECRETKEYBYTES) throw CryptoError("an Ed25519 secret key has 64 bytes");
+    std::vector<uint8_t> signature(crypto_sign_BYTES);
+    crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(), secretKey.data());
+    return signature;
+}
+
 } // namespace zelvik::crypto

@@ -45,6 +45,8 @@ public:
     static SecureBytes subkey(const SecureBytes &master, uint64_t id, const char context[8]);
     static SecureBytes keyedHash(const SecureBytes &key, std::span<const uint8_t> message);
     static std::vector<uint8_t> randomBytes(size_t size);
+    // An Ed25519 signature (RFC 8032) with libsodium's 64-byte secret key (seed and public key).
+    static std::vector<uint8_t> signEd25519(std::span<const uint8_t> message, const SecureBytes &secretKey);
     static std::string hex(std::span<const uint8_t> bytes);
 
     static std::span<const uint8_t> asBytes(std::string_view text)

@@ -2,15 +2,21 @@
 
 #include "zelvik/Dispatcher.h"
 #include "zelvik/agent/AgentRulesOps.h"
+#include "zelvik/agentfwd/AgentRequestOps.h"
+#include "zelvik/alerts/AlertsOps.h"
+#include "zelvik/connhistory/ConnectionHistoryOps.h"
 #include "zelvik/enrol/EnrolOps.h"
 #include "zelvik/gen/Declarations.h"
 #include "zelvik/keys/KeyToolsOps.h"
 #include "zelvik/lines/LineOps.h"
 #include "zelvik/modules/IdSource.h"
+#include "zelvik/mosh/MoshOps.h"
+#include "zelvik/probe/ProbeOps.h"
 #include "zelvik/protect/ProtectOps.h"
 #include "zelvik/protect/ServerAuditOps.h"
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
+#include "zelvik/tmux/TmuxOps.h"
 #include "zelvik/vault/VaultOps.h"
 
 namespace zelvik {
@@ -26,9 +32,15 @@ void registerModules(Dispatcher &d)
     protect::implementProtectOperations(d);
     protect::implementServerAuditOperation(d);
     keys::implementKeyToolOperations(d);
+    mosh::implementMoshOperations(d);
+    connhistory::implementConnectionHistoryOperations(d);
+    probe::implementProbeOperations(d);
+    alerts::implementAlertsOperations(d);
+    agentfwd::implementAgentRequestOperations(d);
     lines::implementTelnetOperations(d);
     lines::implementSerialOperations(d);
     enrol::implementEnrolOperations(d);
+    tmux::implementTmuxOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

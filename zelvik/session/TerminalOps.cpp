@@ -2,6 +2,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/session/CoreSession.h"
+#include "zelvik/session/SessionOpening.h"
 #include "zelvik/session/SessionRegistry.h"
 #include "zelvik/transport/SecretText.h"
 #include "zelvik/transport/pty/LocalPtySession.h"
@@ -13,12 +14,6 @@
 
 namespace zelvik::session {
 
-namespace {
-
-namespace ops = wire::ops::terminal;
-namespace shellOps = wire::ops::shell;
-
-// The wire records' secrets move into guarded memory; the decoded strings are wiped.
 ssh::SshHopConfig toHop(wire::SshHop &hop)
 {
     ssh::SshHopConfig out;
@@ -62,6 +57,11 @@ ssh::SshHopConfig toHop(wire::SshHop &hop)
     return out;
 }
 
+namespace {
+
+namespace ops = wire::ops::terminal;
+namespace shellOps = wire::ops::shell;
+
 ssh::SshOpenConfig toConfig(wire::SshOpenOptions &o)
 {
     ssh::SshOpenConfig c;
@@ -75,6 +75,17 @@ ssh::SshOpenConfig toConfig(wire::SshOpenOptions &o)
     c.charset = o.charset;
     c.term = o.term;
     c.command = o.command;
+    if (o.agent) {
+        ssh::AgentForwardConfig agent;
+        agent.confirm = o.agent->confirm;
+        agent.title = o.agent->title;
+        for (auto &key : o.agent->keys) {
+            std::optional<transport::SecretText> passphrase;
+            if (key.passphrase) passphrase = transport::SecretText::take(*key.passphrase);
+            agent.keys.push_back({key.label, transport::SecretText::take(key.privateKey), std::move(passphrase)});
+        }
+        c.agent = std::move(agent);
+    }
     return c;
 }
 
@@ -331,6 +342,18 @@ void implementTerminalOperations(Dispatcher &d)
                                 return CoreSession::toWire(*info);
                             }));
     });
+}
+
+} // namespace zelvik::session
+
+namespace zelvik::session {
+
+ssh::SshHopConfig hopConfigOf(wire::SshHop &hop) { return toHop(hop); }
+
+void openTerminalSession(TypedReply<void> &setup, TypedSink<wire::TerminalEvent> sink, uint64_t id, uint16_t cols,
+                         uint16_t rows, bool watchCommands, const CoreSession::Opener &open)
+{
+    openSession(setup, std::move(sink), id, cols, rows, watchCommands, open);
 }
 
 } // namespace zelvik::session

@@ -1,6 +1,7 @@
 #include "zelvik/transport/pty/LocalPtySession.h"
 
 #include "zelvik/transport/ConnectError.h"
+#include "zelvik/transport/SecretText.h"
 #include "zelvik/transport/SessionListener.h"
 
 #include <fcntl.h>
@@ -8,11 +9,13 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -69,9 +72,9 @@ private:
     int _fd;
 };
 
-[[noreturn]] void failToStart(const char *what)
+[[noreturn]] void failToStart(const std::string &label, const char *what)
 {
-    throw ConnectError(std::string("Cannot start a local shell: ") + what + ": " + std::strerror(errno));
+    throw ConnectError("Cannot start " + label + ": " + what + ": " + std::strerror(errno));
 }
 
 int exitStatusOf(int status)
@@ -90,6 +93,30 @@ std::string LocalPtySession::userShell()
         return pw->pw_shell;
     }
     return "/bin/sh";
+}
+
+std::optional<std::string> LocalPtySession::findProgram(const std::string &name)
+{
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string::npos) {
+        if (access(name.c_str(), X_OK) == 0) return name;
+        return std::nullopt;
+    }
+    const char *path = std::getenv("PATH");
+    const std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t begin = 0;
+    while (begin <= folders.size()) {
+        const size_t end = std::min(folders.find(':', begin), folders.size());
+        const std::string folder = folders.substr(begin, end - begin);
+        begin = end + 1;
+        // Empty and relative entries would run whatever the working folder holds.
+        if (folder.empty() || folder.front() != '/') continue;
+        const std::string candidate = folder + "/" + name;
+        struct stat info { };
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 LocalPtySession::LocalPtySession(LocalShellConfig config, SessionListener &listener)
@@ -150,9 +177,18 @@ void LocalPtySession::spawn()
     if (_inbox.closeRequested()) throw SessionCancelled{};
     // Everything the child needs is prepared before fork(2): between fork and exec only
     // async-signal-safe calls are allowed in a threaded process.
-    const std::string shell = _config.shell.value_or(userShell());
-    const std::string base = shell.substr(shell.find_last_of('/') + 1);
-    const std::string loginName = "-" + base; // a leading '-' asks for a login shell
+    std::string shell;
+    std::vector<std::string> arguments;
+    if (_config.program.empty()) {
+        shell = _config.shell.value_or(userShell());
+        arguments.push_back("-" + shell.substr(shell.find_last_of('/') + 1)); // '-' asks for a login shell
+    } else {
+        const auto found = findProgram(_config.program.front());
+        if (!found)
+            throw ConnectError("Cannot start " + _config.label + ": " + _config.program.front() + " was not found");
+        shell = *found;
+        arguments = _config.program;
+    }
     const std::string directory = _config.workingDirectory.value_or(homeDirectory());
 
     std::map<std::string, std::string> variables;
@@ -171,7 +207,9 @@ void LocalPtySession::spawn()
     std::vector<char *> envp;
     for (std::string &text : envText) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::vector<char *> argv = {const_cast<char *>(loginName.c_str()), nullptr};
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     winsize size{};
     size.ws_col = _config.cols;
@@ -184,18 +222,20 @@ void LocalPtySession::spawn()
     // session starts in between would inherit it. Both ends open close-on-exec here; the child's
     // standard descriptors are fresh copies, which exec keeps.
     OwnedFd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (master.get() < 0) failToStart("no pseudo-terminal");
-    if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0) failToStart("cannot unlock the pseudo-terminal");
+    if (master.get() < 0) failToStart(_config.label, "no pseudo-terminal");
+    if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0)
+        failToStart(_config.label, "cannot unlock the pseudo-terminal");
     char slaveName[128];
-    if (ptsname_r(master.get(), slaveName, sizeof slaveName) != 0) failToStart("no pseudo-terminal name");
+    if (ptsname_r(master.get(), slaveName, sizeof slaveName) != 0)
+        failToStart(_config.label, "no pseudo-terminal name");
     // The parent holds the terminal's other end open until the child has it, so that the master
     // never reads as hung up in between.
     OwnedFd slave(::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (slave.get() < 0) failToStart("cannot open the pseudo-terminal");
+    if (slave.get() < 0) failToStart(_config.label, "cannot open the pseudo-terminal");
     ioctl(master.get(), TIOCSWINSZ, &size);
 
     const pid_t pid = fork();
-    if (pid < 0) failToStart("cannot fork");
+    if (pid < 0) failToStart(_config.label, "cannot fork");
     if (pid == 0) {
         // A session of its own with the terminal as its controlling terminal, as login(1) does.
         ::close(master.get());
@@ -216,6 +256,9 @@ void LocalPtySession::spawn()
         _exit(127);
     }
     slave.reset();
+    // The environment may carry a secret (a session key): the child has its copy now.
+    for (std::string &text : envText) transport::wipeText(text);
+    for (EnvVar &var : _config.env) transport::wipeText(var.value);
     fcntl(master.get(), F_SETFL, fcntl(master.get(), F_GETFL) | O_NONBLOCK);
     {
         std::lock_guard lock(_masterMutex);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The user's own login shell on a pseudo-terminal (posix_openpt(3)): output read on the session's
-// own thread, writes and window-size changes (TIOCSWINSZ) from any thread, and a clean end with the
+// The user's own login shell, or another program that needs a terminal (LocalShellConfig::program),
+// on a pseudo-terminal (posix_openpt(3)): output read on the session's own thread, writes and window-size changes (TIOCSWINSZ) from any thread, and a clean end with the
 // shell's exit status when it exits. Reports go to a SessionListener and end with exactly one
 // onClosed, also when the shell cannot be started. The terminal's master end is close-on-exec
 // from the moment it opens, so a shell that another session starts at the same moment never
@@ -36,6 +36,11 @@ struct LocalShellConfig {
     std::vector<transport::EnvVar> env;          // set on top of this process's environment
     std::optional<std::string> shell;            // the user's login shell when absent
     std::optional<std::string> workingDirectory; // the user's home when absent
+    // A program to run instead of the login shell: its path (looked up in PATH when it has no
+    // slash) and its arguments after it. The login shell when empty.
+    std::vector<std::string> program;
+    // What the session runs, for the message when it cannot start.
+    std::string label = "a local shell";
 };
 
 class LocalPtySession final : public transport::Transport {
@@ -60,6 +65,9 @@ public:
     // The login shell of the user running this process: $SHELL, else the password database's, else
     // /bin/sh.
     static std::string userShell();
+    // The executable that `name` names: itself when it holds a slash, else the first match in the
+    // absolute folders of PATH (or the system's default path). Absent when there is none.
+    static std::optional<std::string> findProgram(const std::string &name);
 
 private:
     void run();

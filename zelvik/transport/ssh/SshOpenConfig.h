@@ -74,6 +74,19 @@ struct SshHopConfig {
     void forgetSecrets();
 };
 
+// One key the session's forwarded agent offers.
+struct ForwardedAgentKey {
+    std::string label;
+    transport::SecretText privateKey; // OpenSSH or PEM text
+    std::optional<transport::SecretText> passphrase;
+};
+
+struct AgentForwardConfig {
+    std::vector<ForwardedAgentKey> keys;
+    bool confirm = false; // ask the user before each signature
+    std::string title;    // the server, as the user is asked about it
+};
+
 struct SshOpenConfig {
     SshHopConfig hop;
     std::vector<SshHopConfig> jumps; // passed through first, in order
@@ -84,7 +97,12 @@ struct SshOpenConfig {
     std::optional<std::string> charset; // the server's character set; UTF-8 when absent
     std::optional<std::string> term;    // "xterm-256color" when absent
     std::optional<std::string> command; // run instead of an interactive shell
+    // False: the command runs on plain pipes without a pseudo-terminal, as a protocol peer does
+    // (bytes pass unchanged, nothing is echoed).
+    bool pseudoTerminal = true;
     unsigned connectTimeoutSecs = 20;
+    // Forwards an agent with these keys to the server (kept past sign-in: they sign later).
+    std::optional<AgentForwardConfig> agent;
 
     // Wipes every secret of the opening: once signed in, the session needs none of them.
     void forgetSecrets();

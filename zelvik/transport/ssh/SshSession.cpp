@@ -7,6 +7,7 @@
 #include "zelvik/transport/TcpConnector.h"
 #include "zelvik/transport/ssh/ChannelBridge.h"
 #include "zelvik/transport/ssh/ErrorTexts.h"
+#include "zelvik/transport/ssh/ForwardedAgent.h"
 #include "zelvik/transport/ssh/HopConnection.h"
 #include "zelvik/transport/ssh/ProxyClient.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
@@ -16,10 +17,12 @@
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h> // ssh_send_keepalive is declared with the server API
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +50,20 @@ using Clock = std::chrono::steady_clock;
 constexpr const char *defaultTerm = "xterm-256color";
 
 struct LostConnection { };
+
+// The numeric address a connected socket reaches, for programs that must find the same server
+// again (Mosh's UDP session).
+std::string numericPeer(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    char host[NI_MAXHOST] = {};
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) return {};
+    if (::getnameinfo(reinterpret_cast<sockaddr *>(&address), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) !=
+        0)
+        return {};
+    return host;
+}
 
 void checkKexChoice(const SshHopConfig &hop)
 {
@@ -186,14 +203,17 @@ void SshSession::run()
     // Commands beside the terminal: taken from before the session reports itself connected, and
     // let go (failing those still running) before the channel and the connection.
     std::optional<RemoteCommands> commands;
+    // The agent forwarded to the server, when the opening asks for one.
+    std::optional<ForwardedAgent> agent;
     try {
         CharsetCodec codec(_config.charset);
         connect(context, bridges, target);
         _config.forgetSecrets();
+        if (_config.agent) agent.emplace(*_config.agent, target->session(), _inbox.waker());
         channel = openChannel(*target, context);
         commands.emplace(target->session(), _inbox);
         _listener.onConnected();
-        end = pumpChannel(*target, channel, codec, *commands);
+        end = pumpChannel(*target, channel, codec, *commands, agent ? &*agent : nullptr);
     } catch (const SessionCancelled &) {
         end = SessionEnd{};
     } catch (const LostConnection &) {
@@ -205,6 +225,7 @@ void SshSession::run()
         end = SessionEnd{std::string("The session failed: ") + error.what(), std::nullopt};
     }
     commands.reset();
+    agent.reset();
     if (channel != nullptr) {
         if (ssh_is_connected(target->session())) ssh_channel_close(channel);
         ssh_channel_free(channel);
@@ -227,6 +248,8 @@ void SshSession::connect(SessionContext &context, std::vector<std::unique_ptr<Ch
     for (const SshHopConfig *hop : hops) checkKexChoice(*hop);
 
     int fd = openFirstSocket(context, *hops.front());
+    std::string peer;
+    if (hops.size() == 1 && !hops.front()->proxy) peer = numericPeer(fd);
     for (size_t i = 0; i + 1 < hops.size(); ++i) {
         auto jump = std::make_unique<HopConnection>(*hops[i], true, context);
         jump->establish(fd);
@@ -253,7 +276,7 @@ void SshSession::connect(SessionContext &context, std::vector<std::unique_ptr<Ch
     target = std::make_unique<HopConnection>(_config.hop, false, context);
     target->establish(fd);
     std::lock_guard lock(_detailsMutex);
-    _details = ConnectionDetails{target->kex(), false, target->serverSoftware()};
+    _details = ConnectionDetails{target->kex(), false, target->serverSoftware(), peer};
 }
 
 int SshSession::openFirstSocket(SessionContext &context, const SshHopConfig &first)
@@ -307,9 +330,12 @@ ssh_channel SshSession::openChannel(HopConnection &target, SessionContext &conte
         rows = size->rows;
     }
     const std::string term = _config.term && !_config.term->empty() ? *_config.term : defaultTerm;
-    if (ssh_channel_request_pty_size(channel, term.c_str(), cols, rows) != SSH_OK) {
+    if (_config.pseudoTerminal && ssh_channel_request_pty_size(channel, term.c_str(), cols, rows) != SSH_OK) {
         fail("The server refused a terminal");
     }
+    // Before the shell starts, so that the server gives it SSH_AUTH_SOCK (OpenSSH's PROTOCOL,
+    // section 2.1); a server that does not forward agents refuses, which is no failure.
+    if (_config.agent) ssh_channel_request_auth_agent(channel);
     if (_config.command) {
         if (ssh_channel_request_exec(channel, _config.command->c_str()) != SSH_OK)
             fail("The server refused the command");
@@ -336,7 +362,7 @@ std::optional<std::chrono::steady_clock::time_point> lastReceived(int fd)
 } // namespace
 
 SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, CharsetCodec &codec,
-                                   RemoteCommands &commands)
+                                   RemoteCommands &commands, ForwardedAgent *agent)
 {
     ssh_session session = target.session();
     const int sshFd = target.fd();
@@ -403,6 +429,7 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
         wrote |= outgoing.send(session, channel);
         if (wrote) continue; // the window may have room for more
         if (commands.step()) continue;
+        if (agent && agent->step()) continue;
 
         std::optional<Clock::time_point> wake = probeDeadline;
         if (auto due = commands.nextDeadline(); due && (!wake || *due < *wake)) wake = due;

@@ -28,6 +28,7 @@ struct SessionEnd;
 
 namespace zelvik::ssh {
 
+class ForwardedAgent;
 class HopConnection;
 class QuestionRouter;
 class RemoteCommands;
@@ -77,7 +78,7 @@ private:
     int openFirstSocket(SessionContext &context, const SshHopConfig &first);
     ssh_channel_struct *openChannel(HopConnection &target, SessionContext &context);
     transport::SessionEnd pumpChannel(HopConnection &target, ssh_channel_struct *channel,
-                                      transport::CharsetCodec &codec, RemoteCommands &commands);
+                                      transport::CharsetCodec &codec, RemoteCommands &commands, ForwardedAgent *agent);
 
     SshOpenConfig _config;
     transport::SessionListener &_listener;

@@ -1,0 +1,121 @@
+// How every terminal looks and behaves where the user chooses it: theme, font, bell, command
+// history, scrollback and the Alt-key behaviours, pushed into every running pane at once.
+#include "app/sessions/AppController.h"
+
+#include "app/sessions/ControllerCore.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "terminal/CustomTheme.h"
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace app {
+
+std::vector<terminal::TerminalTheme> AppController::themes() const
+{
+    std::vector<terminal::TerminalTheme> out;
+    for (const auto &custom : _data.themes) {
+        if (auto read = terminal::CustomTheme::fromVault(custom->id, custom->toVaultJson())) out.push_back(read->theme);
+    }
+    out.insert(out.end(), _builtInThemes.begin(), _builtInThemes.end());
+    return out;
+}
+
+void AppController::setBuiltInThemes(std::vector<terminal::TerminalTheme> themes)
+{
+    _builtInThemes = std::move(themes);
+    for (const auto &tab : allTabs())
+        for (const auto &pane : tab->panes)
+            if (pane->host()) retheme(*pane, true, false);
+    notify();
+}
+
+terminal::TerminalTheme AppController::themeFor(const vault::Host *host) const
+{
+    if (!host) return _theme;
+    const std::optional<QString> name = _data.effectiveThemeName(*host);
+    if (!name) return _theme;
+    for (const terminal::TerminalTheme &theme : themes())
+        if (theme.name == *name) return theme;
+    return _theme;
+}
+
+void AppController::retheme(TerminalPane &pane, bool theme, bool font)
+{
+    terminal::TerminalSession &session = pane.session();
+    terminal::TerminalRenderer &renderer = session.renderer();
+    if (theme) renderer.setTheme(themeFor(pane.host().get()));
+    if (font) renderer.setFont(_font);
+    renderer.invalidate();
+    if (session.started() && !session.disposed()) session.pushTheme();
+    Q_EMIT session.changed();
+}
+
+void AppController::setTheme(const terminal::TerminalTheme &theme)
+{
+    _theme = theme;
+    for (const auto &tab : allTabs())
+        for (const auto &pane : tab->panes) retheme(*pane, true, false);
+    notify();
+}
+
+void AppController::setFont(const terminal::TerminalFont &font)
+{
+    _font = font;
+    for (const auto &tab : allTabs())
+        for (const auto &pane : tab->panes) retheme(*pane, false, true);
+    notify();
+}
+
+void AppController::changeFontSize(double delta)
+{
+    terminal::TerminalFont font = _font;
+    font.size = std::clamp(font.size + delta, 4.0, 40.0);
+    setFont(font);
+}
+
+void AppController::applyBellSetting()
+{
+    const bool bell = appdata::DevicePrefs::shared().bell;
+    for (const auto &tab : allTabs())
+        for (const auto &pane : tab->panes) pane->session().settings().bellSound = bell;
+    notify();
+}
+
+void AppController::applyHistorySetting()
+{
+    const bool watch = appdata::DevicePrefs::shared().commandHistory;
+    for (const auto &tab : allTabs())
+        for (const auto &pane : tab->panes) {
+            pane->session().settings().watchCommands = watch;
+            if (pane->session().started()) _core->watchCommands(pane->session().id(), watch);
+        }
+    notify();
+}
+
+void AppController::applyScrollbackSetting()
+{
+    const auto lines = uint32_t(appdata::DevicePrefs::shared().scrollback);
+    _core->defaultScrollback(lines);
+    for (const auto &tab : allTabs())
+        for (const auto &pane : tab->panes)
+            if (pane->session().started()) _core->setScrollback(pane->session().id(), lines);
+    notify();
+}
+
+void AppController::applyKeyboardSettings()
+{
+    const appdata::DevicePrefs &prefs = appdata::DevicePrefs::shared();
+    for (const auto &tab : allTabs())
+        for (const auto &pane : tab->panes) {
+            pane->session().settings().optionIsMeta = prefs.optionIsMeta;
+            pane->session().settings().optionFKeys = prefs.optionFKeys;
+        }
+    notify();
+}
+
+} // namespace app

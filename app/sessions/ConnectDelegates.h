@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/sessions/Tabs.h"
+#include "terminal/session/SessionDelegate.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vault {
+class AppData;
+class KnownHost;
+} // namespace vault
+
+namespace app {
+
+// The dialogs that sessions and the controller raise, in the window in front. canAsk() is false
+// while no window can show a dialog; every question then counts as refused.
+class ConnectAsker {
+public:
+    virtual ~ConnectAsker() = default;
+    virtual bool canAsk() const = 0;
+    // Cannot be dismissed; true only when accepted (a changed key is confirmed twice).
+    virtual QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion question, bool changed) = 0;
+    // Cannot be dismissed; none when the user gave no answers.
+    virtual QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) = 0;
+    // Asked before input goes somewhere risky; dismissing answers false.
+    virtual QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList lines, QString confirm) = 0;
+    // "Connect without encryption?"; true for Connect.
+    virtual QCoro::Task<bool> askTelnet(QString hostTitle) = 0;
+    // "Open the {n} tabs from last time?" with the tabs' names; true for Open tabs.
+    virtual QCoro::Task<bool> askRestoreTabs(QStringList names) = 0;
+};
+
+// Asks the user, showing one host-key question at a time across the whole app; an accepted key
+// is saved as a known host in the vault the question names.
+class ConnectDelegate final : public terminal::SessionDelegate {
+public:
+    ConnectDelegate(vault::AppData &data, std::function<std::shared_ptr<ConnectAsker>()> asker)
+        : _data(&data), _asker(std::move(asker))
+    { }
+    QCoro::Task<std::optional<bool>> trustHostKey(terminal::HostKeyQuestion question) override;
+    QCoro::Task<std::optional<QStringList>> answerPrompts(terminal::PromptQuestion question) override;
+
+    // Questions waiting for their turn (for tests and the status of the queue).
+    static int waiting();
+
+private:
+    QCoro::Task<bool> trust(terminal::HostKeyQuestion question);
+    vault::AppData *_data; // the root's, which outlives every session
+    std::function<std::shared_ptr<ConnectAsker>()> _asker;
+};
+
+// Never asks: accepts only a key the vault already knows, answers no prompt.
+class QuietDelegate final : public terminal::SessionDelegate {
+public:
+    explicit QuietDelegate(vault::AppData &data) : _data(&data) { }
+    QCoro::Task<std::optional<bool>> trustHostKey(terminal::HostKeyQuestion question) override;
+    QCoro::Task<std::optional<QStringList>> answerPrompts(terminal::PromptQuestion question) override;
+
+private:
+    vault::AppData *_data; // the root's, which outlives every session
+};
+
+// For automatic reconnection, where nobody is asked: a key is accepted only when the vault knows
+// the same one, else the reconnection stops with hostKey; any prompt stops it with login.
+class UnattendedDelegate final : public terminal::SessionDelegate {
+public:
+    UnattendedDelegate(vault::AppData &data, std::function<void(ReconnectStop)> stop)
+        : _data(&data), _stop(std::move(stop))
+    { }
+    QCoro::Task<std::optional<bool>> trustHostKey(terminal::HostKeyQuestion question) override;
+    QCoro::Task<std::optional<QStringList>> answerPrompts(terminal::PromptQuestion question) override;
+
+private:
+    vault::AppData *_data; // the root's, which outlives every session
+    std::function<void(ReconnectStop)> _stop;
+};
+
+// The saved key of a question's endpoint equals the offered one.
+bool keyIsKnown(const vault::AppData &data, const terminal::HostKeyQuestion &question);
+
+} // namespace app

@@ -1,0 +1,68 @@
+#include "app/sessions/ConnectDialogs.h"
+
+#include "app/kit/Dialogs.h"
+#include "data/ServerText.h"
+
+namespace app {
+
+using appdata::shownFromServer;
+namespace dialogs = kit::dialogs;
+
+QString restoreTabsTitle(const QStringList &names)
+{
+    return QStringLiteral("Open the %1 tabs from last time?").arg(names.size());
+}
+
+QString restoreTabsMessage(const QStringList &names)
+{
+    QStringList lines;
+    for (int i = 0; i < names.size() && i < 8; ++i) lines << QStringLiteral("\u2009\u25A2  ") + names[i];
+    if (names.size() > 8) lines << QStringLiteral("and %1 more").arg(names.size() - 8);
+    lines << QString() << QStringLiteral("Each server connects again with its saved login.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QCoro::Task<bool> DialogAsker::askHostKey(terminal::HostKeyQuestion question, bool changed)
+{
+    if (!canAsk()) co_return false;
+    const dialogs::HostKeyAsk ask{shownFromServer(question.host), question.port, shownFromServer(question.algorithm),
+                                  shownFromServer(question.fingerprint)};
+    co_return co_await dialogs::askHostKey(_window(), ask, changed, std::nullopt);
+}
+
+QCoro::Task<std::optional<QStringList>> DialogAsker::askPrompts(terminal::PromptQuestion question)
+{
+    if (!canAsk()) co_return std::nullopt;
+    dialogs::PromptAsk ask;
+    ask.name = shownFromServer(question.name).trimmed();
+    ask.instructions = shownFromServer(question.instructions).trimmed();
+    for (const auto &item : question.prompts)
+        ask.prompts.push_back({shownFromServer(QString::fromStdString(item.prompt)).trimmed(), item.echo});
+    ask.origin = shownFromServer(question.origin);
+    ask.viaJump = question.viaJump;
+    co_return co_await dialogs::askPrompts(_window(), std::move(ask));
+}
+
+QCoro::Task<bool> DialogAsker::askBeforeInput(QString title, QString text, QStringList lines, QString confirm)
+{
+    if (!canAsk()) co_return false;
+    co_return co_await dialogs::askBeforeInput(_window(), title, shownFromServer(text), lines, confirm);
+}
+
+QCoro::Task<bool> DialogAsker::askTelnet(QString hostTitle)
+{
+    if (!canAsk()) co_return false;
+    co_return co_await dialogs::askYesNo(
+        _window(), QStringLiteral("Connect without encryption?"),
+        QStringLiteral("Telnet sends everything to %1 as plain text, passwords included.").arg(hostTitle),
+        QStringLiteral("Connect"), dialogs::Danger::yes);
+}
+
+QCoro::Task<bool> DialogAsker::askRestoreTabs(QStringList names)
+{
+    if (!canAsk()) co_return false;
+    co_return co_await dialogs::askYesNo(_window(), restoreTabsTitle(names), restoreTabsMessage(names),
+                                         QStringLiteral("Open tabs"));
+}
+
+} // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/sessions/ConnectDelegates.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace app {
+
+// The controller's dialogs: the kit's connection and standard dialogs over the window that
+// `window` gives (the window in front), with the server's texts cleaned of controls. Without a
+// window nothing is asked and every answer is no.
+class DialogAsker final : public ConnectAsker {
+public:
+    explicit DialogAsker(std::function<QWidget *()> window) : _window(std::move(window)) { }
+    bool canAsk() const override { return _window && _window(); }
+    QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion question, bool changed) override;
+    QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) override;
+    QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList lines, QString confirm) override;
+    QCoro::Task<bool> askTelnet(QString hostTitle) override;
+    QCoro::Task<bool> askRestoreTabs(QStringList names) override;
+
+private:
+    std::function<QWidget *()> _window;
+};
+
+// "Open the {n} tabs from last time?": its message, the first eight names, then "and {n} more".
+QString restoreTabsTitle(const QStringList &names);
+QString restoreTabsMessage(const QStringList &names);
+
+} // namespace app

@@ -1,0 +1,47 @@
+#include "app/sessions/ControllerCore.h"
+
+#include "core_api/modules/Assist.h"
+#include "core_api/modules/Protect.h"
+#include "core_api/modules/Secrets.h"
+#include "core_api/modules/Serial.h"
+#include "core_api/modules/Terminal.h"
+
+namespace app {
+
+namespace {
+
+class ZelvikControllerCore final : public ControllerCore {
+public:
+    void defaultScrollback(uint32_t lines) override { core::terminal::terminalDefaultScrollback(lines); }
+    void setScrollback(uint64_t session, uint32_t lines) override
+    {
+        core::terminal::terminalSetScrollback(session, lines);
+    }
+    void watchCommands(uint64_t session, bool watch) override { core::terminal::terminalWatchCommands(session, watch); }
+    QCoro::Task<void> check(uint64_t session) override
+    {
+        // 5000 ms is the core's own limit for the probe.
+        co_await core::terminal::terminalCheck(session, 5000);
+    }
+    bool serialSupported() override { return core::serial::serialSupported(); }
+    std::optional<wire::Warning> checkCommand(const std::string &command) override
+    {
+        return core::protect::checkCommand(command);
+    }
+    QCoro::Task<void> holdSecrets(std::vector<std::string> refs) override { co_await core::secrets::secretsHold(refs); }
+    void releaseSecrets() override { core::secrets::secretsRelease(); }
+    QCoro::Task<std::optional<wire::ServerOsInfo>> detectServerOs(uint64_t session) override
+    {
+        co_return co_await core::assist::detectServerOs(session, 5000);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<ControllerCore> ControllerCore::zelvik()
+{
+    static const auto core = std::make_shared<ZelvikControllerCore>();
+    return core;
+}
+
+} // namespace app

@@ -1,0 +1,155 @@
+#include "app/sessions/SshHops.h"
+
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/Identity.h"
+#include "data/vault/KnownHost.h"
+#include "data/vault/SshKey.h"
+
+namespace app {
+
+namespace {
+std::string str(const QString &text) { return text.toStdString(); }
+std::optional<std::string> nonEmpty(const std::optional<QString> &text)
+{
+    if (!text || text->isEmpty()) return std::nullopt;
+    return text->toStdString();
+}
+} // namespace
+
+std::optional<wire::SshHop> SshHops::hopFor(const vault::Host &host, const std::optional<QString> &username,
+                                            const std::optional<QString> &password, const vault::Host *proxyOf) const
+{
+    if (_data.secretsForgotten() && !username && !password) {
+        if (proxyOf) return std::nullopt;
+        const auto held = _held.find(host.id);
+        return held == _held.end() ? std::nullopt : held->hop;
+    }
+    const std::shared_ptr<vault::Identity> identity = _data.effectiveIdentity(host);
+    const QString user = username ? *username : identity ? identity->username : QString();
+    if (user.isEmpty()) return std::nullopt;
+
+    wire::SshHop hop;
+    hop.address = str(host.address);
+    hop.port = uint16_t(_data.effectivePort(host));
+    hop.username = str(user);
+    const std::shared_ptr<vault::SshKey> key = identity ? _data.key(identity->keyId) : nullptr;
+    if (key && key->device) {
+        if (deviceKeyHere && deviceKeyHere(key->device->tag))
+            hop.auths.emplace_back(wire::SshAuthDeviceKey{str(key->publicKey), str(key->device->tag)});
+    } else if (key) {
+        std::optional<std::string> passphrase;
+        if (key->passphrase) passphrase = str(*key->passphrase);
+        if (key->certificate && !key->certificate->isEmpty())
+            hop.auths.emplace_back(wire::SshAuthCertificate{str(key->privateKey), passphrase, str(*key->certificate)});
+        else hop.auths.emplace_back(wire::SshAuthKey{str(key->privateKey), passphrase});
+    }
+    // A given password wins even when empty: it stands for "not the saved one".
+    const QString secret = password ? *password : identity ? identity->password.value_or(QString()) : QString();
+    if (!secret.isEmpty()) hop.auths.emplace_back(wire::SshAuthPassword{str(secret)});
+    hop.auths.emplace_back(wire::SshAuthKeyboardInteractive{});
+
+    // A chain's proxy applies to its first leg only.
+    if (proxyOf) hop.proxy = proxyFor(*proxyOf);
+    else if (_data.effectiveChain(host).isEmpty()) hop.proxy = proxyFor(host);
+    hop.kex = str(_data.effectiveKex(host));
+    for (const auto &known : _data.knownHosts)
+        if (known->host == host.address && known->port == hop.port &&
+            (!known->vaultId || known->vaultId == host.vaultId))
+            hop.knownAlgorithms.push_back(str(known->algorithm));
+    return hop;
+}
+
+std::vector<wire::SshHop> SshHops::jumpsFor(const vault::Host &host) const
+{
+    if (_data.secretsForgotten()) {
+        const auto held = _held.find(host.id);
+        return held == _held.end() ? std::vector<wire::SshHop>() : held->jumps;
+    }
+    std::vector<wire::SshHop> jumps;
+    for (const QString &id : _data.effectiveChain(host)) {
+        const std::shared_ptr<vault::Host> jump = _data.host(id);
+        if (!jump) continue;
+        if (auto hop = hopFor(*jump, std::nullopt, std::nullopt, jumps.empty() ? &host : nullptr))
+            jumps.push_back(std::move(*hop));
+    }
+    return jumps;
+}
+
+std::optional<wire::ProxyOptions> SshHops::proxyFor(const vault::Host &host) const
+{
+    const std::optional<vault::ProxySetting> proxy = _data.effectiveProxy(host);
+    if (!proxy || proxy->kind == vault::ProxyKind::none) return std::nullopt;
+    const bool http = proxy->kind == vault::ProxyKind::http;
+    wire::ProxyOptions out;
+    out.kind = http ? "http" : "socks5";
+    out.host = str(proxy->host.trimmed());
+    out.port = uint16_t(proxy->port.value_or(http ? 8080 : 1080));
+    out.username = nonEmpty(proxy->username);
+    out.password = nonEmpty(proxy->password);
+    out.remoteDns = proxy->remoteDns;
+    return out;
+}
+
+std::vector<wire::EnvVar> SshHops::envFor(const vault::Host &host) const
+{
+    std::vector<wire::EnvVar> out;
+    for (const auto &[name, value] : _data.effectiveEnv(host).entries())
+        if (!name.isEmpty()) out.push_back(wire::EnvVar{str(name), str(value)});
+    return out;
+}
+
+std::optional<uint64_t> SshHops::keepaliveFor(const vault::Host &host, int deviceDefault) const
+{
+    const int seconds = _data.effectiveKeepalive(host, deviceDefault);
+    if (seconds <= 0) return std::nullopt;
+    return uint64_t(seconds);
+}
+
+std::vector<wire::KnownSecret> SshHops::knownSecretsFor(const vault::Host &host,
+                                                        const std::optional<QString> &password) const
+{
+    std::vector<wire::KnownSecret> out;
+    auto add = [&](const std::optional<QString> &value, const char *label) {
+        if (value && !value->isEmpty()) out.push_back(wire::KnownSecret{str(*value), label});
+    };
+    add(password, "password");
+    std::vector<std::shared_ptr<vault::Host>> hosts;
+    for (const QString &id : _data.effectiveChain(host))
+        if (auto jump = _data.host(id)) hosts.push_back(jump);
+    auto addFor = [&](const vault::Host &h) {
+        const auto identity = _data.effectiveIdentity(h);
+        add(identity ? identity->password : std::nullopt, "password");
+        add(h.rootPassword, "root password");
+        const auto key = identity ? _data.key(identity->keyId) : nullptr;
+        add(key ? key->passphrase : std::nullopt, "passphrase");
+    };
+    addFor(host);
+    for (const auto &jump : hosts) addFor(*jump);
+    return out;
+}
+
+std::optional<wire::AgentOptions> SshHops::agentFor(const vault::Host &host) const
+{
+    const vault::AgentChoice choice = _data.effectiveAgent(host);
+    if (!choice.forwarding) return std::nullopt;
+    std::vector<std::shared_ptr<vault::SshKey>> keys;
+    if (choice.allKeys) {
+        for (const auto &key : _data.keys)
+            if (!host.vaultId || key->vaultId == host.vaultId) keys.push_back(key);
+    } else if (const auto identity = _data.effectiveIdentity(host)) {
+        if (auto key = _data.key(identity->keyId)) keys.push_back(key);
+    }
+    wire::AgentOptions options;
+    for (const auto &key : keys) {
+        std::optional<std::string> passphrase;
+        if (key->passphrase) passphrase = str(*key->passphrase);
+        options.keys.push_back(
+            wire::AgentKeyItem{str(key->label.isEmpty() ? unnamedKey : key->label), str(key->privateKey), passphrase});
+    }
+    options.confirm = choice.confirm;
+    options.title = str(host.title());
+    return options;
+}
+
+} // namespace app

@@ -1,0 +1,84 @@
+#include "mobile/kit/SavedSecretText.h"
+
+#include "core_api/modules/Secrets.h"
+#include "data/vault/SecretRefs.h"
+
+#include <exception>
+
+namespace mobile {
+
+const QString &SavedSecretText::mask()
+{
+    static const QString value(8, QChar(0x2022));
+    return value;
+}
+
+std::optional<QString> SavedSecretText::revealFromCore(const QString &reference)
+{
+    try {
+        if (auto secret = core::secrets::secretReveal(reference.toStdString())) return QString::fromStdString(*secret);
+    } catch (const std::exception &) {
+        // The core is not loaded or the reference is stale: the caller shows an empty text.
+    }
+    return std::nullopt;
+}
+
+SavedSecretText::SavedSecretText(const QString &value, bool masked, Revealer revealer)
+    : _masked(masked), _revealer(std::move(revealer))
+{
+    take(value);
+}
+
+void SavedSecretText::take(const QString &value)
+{
+    if (vault::SecretRefs::isSecretRef(value)) {
+        if (_masked) {
+            _reference = value;
+            _text = mask();
+        } else {
+            _reference.reset();
+            _text = _revealer ? _revealer(value).value_or(QString()) : QString();
+        }
+        return;
+    }
+    _reference.reset();
+    _text = value;
+}
+
+bool SavedSecretText::reveal()
+{
+    if (!_reference) return false;
+    const QString reference = *_reference;
+    _reference.reset();
+    _text = _revealer ? _revealer(reference).value_or(QString()) : QString();
+    return true;
+}
+
+bool SavedSecretText::update(const QString &oldValue, const QString &newValue)
+{
+    if (newValue == oldValue) return false;
+    if (!vault::SecretRefs::isSecretRef(newValue)) {
+        if (_text == newValue && !_reference) return false;
+        take(newValue);
+        return true;
+    }
+    if (!_reference && _text == oldValue) return false;
+    if (_reference == newValue) return false;
+    take(newValue);
+    return true;
+}
+
+void SavedSecretText::edited(const QString &text)
+{
+    _reference.reset();
+    _text = text;
+}
+
+void SavedSecretText::wipe()
+{
+    _text.fill(QChar(u'\0'));
+    _text.clear();
+    _reference.reset();
+}
+
+} // namespace mobile

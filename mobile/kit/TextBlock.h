@@ -1,0 +1,46 @@
+#pragma once
+
+#include "mobile/kit/Ws.h"
+
+#include <QWidget>
+
+namespace mobile {
+
+// A painted text of the phone kit: a style and weight, a role colour, at most a number of lines
+// with an ellipsis on the last, aligned left, right or centred. Its height follows its width.
+class TextBlock final : public QWidget {
+    Q_OBJECT
+
+public:
+    TextBlock(const QString &text, const TextStyle &style, const RoleColor &colour, int maxLines = 1, int weight = 0,
+              Qt::Alignment align = Qt::AlignLeft, QWidget *parent = nullptr);
+
+    const QString &text() const { return _text; }
+    void setText(const QString &text);
+    void setColour(const RoleColor &colour);
+    void setMaxLines(int lines);
+    void setStyleFor(const TextStyle &style, const RoleColor &colour);
+    const TextStyle &style() const { return _style; }
+    int weight() const { return _weight; }
+    QColor colour() const { return _colour.resolve(this); }
+    // The lines shown at the current width.
+    QStringList shownLines() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _text;
+    TextStyle _style;
+    RoleColor _colour;
+    int _maxLines;
+    int _weight;
+    Qt::Alignment _align;
+};
+
+} // namespace mobile

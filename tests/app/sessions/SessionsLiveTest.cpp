@@ -1,0 +1,318 @@
+// The controller over the real core library: reconnection against a throw-away sshd (the
+// server's side dropped, a password that stopped working), the tab snapshot through a real
+// vault, and the session views offscreen with screenshots in the build tree, dark and light.
+#include "SessionFakes.h"
+
+#include "app/kit/Dialogs.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/ConnectDialogs.h"
+#include "app/sessions/TabRestore.h"
+#include "app/sessions/TileView.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/Identity.h"
+#include "data/vault/SshKey.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/data/RealVaultFixture.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace app;
+using testing_support::spinUntil;
+
+namespace {
+
+QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+void initCore()
+{
+    if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+}
+
+// A controller over the real core with a clock moved by hand and dialogs that say yes.
+struct LiveWorld {
+    vault::AppData data;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
+    AppController c{data};
+
+    LiveWorld()
+    {
+        initCore();
+        c.setClock(clock);
+        c.setAsker(asker);
+        appdata::DevicePrefs::shared().autoReconnect = true;
+    }
+    ~LiveWorld()
+    {
+        const auto tabs = c.tabs();
+        for (const auto &tab : tabs) c.closeTab(tab.get());
+        QCoreApplication::processEvents();
+    }
+    std::shared_ptr<vault::Host> host(const qv::test::TestSshd &sshd, const QString &user,
+                                      std::optional<QString> password, bool withKey)
+    {
+        auto identity = std::make_shared<vault::Identity>();
+        identity->username = user;
+        identity->password = std::move(password);
+        if (withKey) {
+            auto key = std::make_shared<vault::SshKey>();
+            key->label = QStringLiteral("test key");
+            key->privateKey = QString::fromStdString(sshd.userPrivateKey());
+            data.keys.push_back(key);
+            identity->keyId = key->id;
+        }
+        data.identities.push_back(identity);
+        auto h = std::make_shared<vault::Host>();
+        h->label = QStringLiteral("loopback");
+        h->address = QString::fromStdString(sshd.address());
+        h->ssh.port = sshd.port();
+        h->ssh.identityId = identity->id;
+        data.hosts.push_back(h);
+        return h;
+    }
+};
+
+bool connected(const TerminalPane &pane) { return pane.session().state() == terminal::SessionState::connected; }
+
+} // namespace
+
+TEST(SessionsLive, ReconnectsAfterTheServerSideDropsByTheDelayTable)
+{
+    qv::test::TestSshd sshd;
+    sshd.start();
+    LiveWorld w;
+    w.c.connect(w.host(sshd, QString::fromStdString(sshd.userName()), std::nullopt, true));
+    TerminalTab *tab = w.c.tabs().front().get();
+    ASSERT_TRUE(spinUntil(
+        [&] { return connected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
+        20000));
+    ASSERT_TRUE(connected(tab->pane())) << tab->pane().session().error().value_or(QString()).toStdString();
+    ASSERT_EQ(w.data.knownHosts.size(), 1u) << "the accepted key is kept";
+    TerminalPane *first = &tab->pane();
+
+    sshd.killSessions();
+    ASSERT_TRUE(spinUntil([&] { return first->reconnection != nullptr; }, 20000))
+        << first->session().error().value_or(QStringLiteral("(open)")).toStdString();
+    EXPECT_EQ(first->session().error(), QStringLiteral("the connection was lost"));
+    EXPECT_EQ(w.clock->nextIn(), 1000) << "the first wait of the table";
+    EXPECT_EQ(first->reconnection->secondsLeft(w.clock->nowMs() + 1), 1);
+
+    w.clock->advance(1000);
+    ASSERT_TRUE(first->reconnection && first->reconnection->attempting);
+    ASSERT_TRUE(spinUntil([&] { return &tab->pane() != first; }, 20000)) << "the attempt connected in the background";
+    EXPECT_TRUE(tab->pane().reconnected);
+    EXPECT_TRUE(connected(tab->pane()));
+    EXPECT_FALSE(tab->pane().reconnection);
+    EXPECT_EQ(w.asker->keyQuestions.size(), 1u) << "the known key is accepted without a question";
+}
+
+TEST(SessionsLive, APasswordThatStoppedWorkingIsNotTriedAgain)
+{
+    qv::test::TestSshd sshd;
+    sshd.start();
+    if (!sshd.passwordUser()) GTEST_SKIP() << sshd.passwordSkipReason();
+    LiveWorld w;
+    const auto account = *sshd.passwordUser();
+    auto host = w.host(sshd, QString::fromStdString(account.name), QString::fromStdString(account.password), false);
+    w.c.connect(host);
+    TerminalTab *tab = w.c.tabs().front().get();
+    TerminalPane *pane = &tab->pane();
+    ASSERT_TRUE(spinUntil([&] { return connected(*pane) || pane->session().state() == terminal::SessionState::closed; },
+                          20000));
+    ASSERT_TRUE(connected(*pane)) << pane->session().error().value_or(QString()).toStdString();
+
+    w.data.identity(host->ssh.identityId)->password = QStringLiteral("not the password");
+    sshd.killSessions();
+    ASSERT_TRUE(spinUntil([&] { return pane->reconnection != nullptr; }, 20000));
+    w.clock->advance(1000);
+    // The server asks again for a password: the attempt stops for the user and ends.
+    ASSERT_TRUE(
+        spinUntil([&] { return pane->reconnection->stop.has_value() && !pane->reconnection->attempting; }, 30000))
+        << "attempting: " << pane->reconnection->attempting;
+    EXPECT_EQ(pane->reconnection->stop, ReconnectStop::login);
+    EXPECT_FALSE(pane->reconnection->attempting);
+    EXPECT_FALSE(w.clock->nextIn()) << "no further try is planned";
+    EXPECT_EQ(&tab->pane(), pane);
+}
+
+class SessionsRealVault : public real_vault_test::RealVault { };
+
+TEST_F(SessionsRealVault, TabsComeBackThroughTheVaultAfterARestart)
+{
+    auto fake = std::make_shared<FakeCore>();
+    auto clock = std::make_shared<ManualClock>();
+    appdata::DevicePrefs prefs;
+    prefs.restoreTabs = true;
+
+    auto model = open();
+    auto identity = std::make_shared<vault::Identity>();
+    identity->username = QStringLiteral("deploy");
+    identity->label = QStringLiteral("deploy login");
+    identity->isVisible = true;
+    model->data.identities.push_back(identity);
+    std::vector<std::shared_ptr<vault::Host>> made;
+    for (const char *name : {"app", "db", "gone"}) {
+        auto h = std::make_shared<vault::Host>();
+        h->label = QString::fromLatin1(name);
+        h->address = h->label + QStringLiteral(".internal");
+        h->ssh.identityId = identity->id;
+        model->data.hosts.push_back(h);
+        made.push_back(h);
+    }
+    model->data.changed();
+    ASSERT_TRUE(write(model->data));
+
+    {
+        AppController c(model->data);
+        c.setSessionCore(fake);
+        c.setControllerCore(std::make_shared<FakeControllerCore>());
+        c.setClock(clock);
+        c.connect(made[0]);
+        c.split(c.tabs()[0].get(), true); // app above, app below
+        auto local = c.openLocalPane();
+        TerminalTab *first = c.tabs()[0].get();
+        first->panes.push_back(local);
+        first->splitFrom = first->panes[1].get();
+        c.connect(made[1]);
+        c.connect(made[2]);
+        c.showTab(1);
+        TabRestore restore(c, prefs);
+        restore.storedIdOf = [&](const QString &id) {
+            const auto *stored = model->store.stored(id);
+            return stored ? stored->uuid : id;
+        };
+        restore.watch();
+        c.refresh();
+        clock->advance(TabRestore::saveDelayMs);
+        ASSERT_TRUE(prefs.lastTabs);
+        const auto &windows = (*prefs.lastTabs)["windows"];
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0]["tabs"].size(), 3u);
+        EXPECT_EQ((*prefs.lastTabs)["active"], 1);
+        c.closeTab(c.tabs().back().get());
+        for (const auto &tab : std::vector(c.tabs())) c.closeTab(tab.get());
+    }
+
+    // The "gone" host is deleted before the next launch.
+    auto between = open();
+    for (const auto &h : std::vector(between->data.hosts))
+        if (h->label == QStringLiteral("gone")) between->data.trash(h);
+    between->data.purge(between->data.trashedHosts.front());
+    ASSERT_TRUE(write(between->data));
+
+    auto relaunched = open();
+    AppController c(relaunched->data);
+    c.setSessionCore(fake);
+    c.setControllerCore(std::make_shared<FakeControllerCore>());
+    c.setClock(clock);
+    TabRestore restore(c, prefs);
+    const auto saved = restore.saved();
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_EQ(saved[0].tabs.size(), 2u) << "the tab of the deleted host is not offered";
+    EXPECT_EQ(restore.names(saved), (QStringList{QStringLiteral("app, app, This Mac"), QStringLiteral("db")}));
+    EXPECT_EQ(restore.reopen(saved), 2);
+    ASSERT_EQ(c.tabs().size(), 2u);
+    TerminalTab *again = c.tabs()[0].get();
+    ASSERT_EQ(again->panes.size(), 3u);
+    EXPECT_EQ(again->panes[0]->host()->label, QStringLiteral("app"));
+    EXPECT_FALSE(again->panes[2]->host()) << "the local pane comes back as a local shell";
+    const PaneTree &layout = again->layout();
+    ASSERT_FALSE(layout.isLeaf());
+    EXPECT_TRUE(layout.vertical());
+    EXPECT_EQ(c.currentTab(), c.tabs()[1].get()) << "stored active 1 of two tabs";
+    EXPECT_EQ(fake->opened[again->panes[0]->session().id()].ssh.hop.username, "deploy")
+        << relaunched->data.identities.size() << " identities; the host names "
+        << again->panes[0]->host()->ssh.identityId.value_or("none").toStdString();
+    for (const auto &tab : std::vector(c.tabs())) c.closeTab(tab.get());
+}
+
+namespace {
+
+void shoot(QWidget *widget, const QString &name, kit::Brightness brightness)
+{
+    widget->adjustSize();
+    widget->show();
+    QCoreApplication::processEvents();
+    const QString file = outputPath(name + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
+    EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
+}
+
+} // namespace
+
+TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
+{
+    initCore();
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        // The controller's questions go through the kit's dialogs, with the server's texts
+        // cleaned of escape sequences and controls; a changed key needs a second yes.
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        DialogAsker asker([&window] { return &window; });
+        auto cardLabel = [&](const QString &name) -> QString {
+            const auto *host = kit::ModalHost::of(&window);
+            const QWidget *card = host && host->top() ? host->top()->layer()->card() : nullptr;
+            const auto *label = card ? card->findChild<kit::KitLabel *>(name) : nullptr;
+            return label ? label->text() : QStringLiteral("(none)");
+        };
+        auto clickInCard = [&](const QString &name) {
+            const auto *host = kit::ModalHost::of(&window);
+            QWidget *card = host && host->top() ? host->top()->layer()->card() : nullptr;
+            QWidget *button = card ? card->findChild<QWidget *>(name) : nullptr;
+            ASSERT_TRUE(button) << name.toStdString();
+            QTest::mouseClick(button, Qt::LeftButton);
+            for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        };
+        const terminal::HostKeyQuestion key{
+            QStringLiteral("db.internal"),      2222,
+            QStringLiteral("ssh-ed25519"),      QStringLiteral("SHA256:n4bQgYhMfW\x1b[31mWaL\u202e+qgxVrQFaO"),
+            QStringLiteral("ssh-ed25519 AAAA"), QString()};
+        std::optional<bool> trusted;
+        [](DialogAsker &a, terminal::HostKeyQuestion q, std::optional<bool> &out) -> QCoro::Task<void> {
+            out = co_await a.askHostKey(std::move(q), true);
+        }(asker, key, trusted);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(cardLabel(QStringLiteral("key-now")), QStringLiteral("SHA256:n4bQgYhMfWWaL+qgxVrQFaO"));
+        clickInCard(QStringLiteral("key-changed-accept"));
+        EXPECT_FALSE(trusted) << "a changed key asks a second time";
+        clickInCard(QStringLiteral("guard-accept"));
+        ASSERT_TRUE(spinUntil([&] { return trusted.has_value(); }));
+        EXPECT_TRUE(*trusted);
+        window.hide();
+
+        // Tiles of two live local shells, typing to all.
+        vault::AppData data;
+        AppController c(data);
+        c.openLocal();
+        c.openLocal();
+        c.setTileWriting(true);
+        TileView tiles(c);
+        tiles.resize(900, 420);
+        tiles.show();
+        ASSERT_TRUE(spinUntil([&] { return connected(c.tabs()[0]->pane()) && connected(c.tabs()[1]->pane()); }));
+        tiles.composer()->setText(QStringLiteral("echo tiled-$((6*7))"));
+        Q_EMIT tiles.composer()->returnPressed();
+        ASSERT_TRUE(spinUntil([&] {
+            return c.tabs()[0]->pane().session().screenRows().join('\n').contains(QStringLiteral("tiled-42")) &&
+                c.tabs()[1]->pane().session().screenRows().join('\n').contains(QStringLiteral("tiled-42"));
+        }));
+        c.toggleTileLeftOut(c.tabs()[1].get());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(tiles.grab().save(
+            outputPath(QStringLiteral("tiles") + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"))));
+        for (const auto &tab : std::vector(c.tabs())) c.closeTab(tab.get());
+        QCoreApplication::processEvents();
+    }
+    kit::T::usePalette(kit::Brightness::dark);
+}

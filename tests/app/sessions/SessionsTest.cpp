@@ -1,0 +1,703 @@
+// The application controller's tabs, panes, broadcast, quick connect, connect questions and
+// reconnection, over a session core double and a clock moved by hand.
+#include "SessionFakes.h"
+
+#include "app/sessions/AppController.h"
+#include "app/sessions/PromptLine.h"
+#include "app/sessions/ReconnectStatus.h"
+#include "data/DevicePrefs.h"
+#include "data/ServerText.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Identity.h"
+#include "data/vault/KnownHost.h"
+#include "data/vault/ProxySetting.h"
+#include "data/vault/SecretRefs.h"
+#include "data/vault/VaultRef.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace app;
+using testing_support::spinUntil;
+
+namespace {
+
+struct World {
+    vault::AppData data;
+    std::shared_ptr<FakeCore> core = std::make_shared<FakeCore>();
+    std::shared_ptr<FakeControllerCore> controllerCore = std::make_shared<FakeControllerCore>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
+    AppController c{data};
+
+    World()
+    {
+        c.setSessionCore(core);
+        c.setControllerCore(controllerCore);
+        c.setClock(clock);
+        c.setAsker(asker);
+        appdata::DevicePrefs::shared().autoReconnect = true;
+    }
+    ~World()
+    {
+        const auto tabs = c.tabs();
+        for (const auto &tab : tabs) c.closeTab(tab.get());
+        QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<vault::Host> host(const QString &label, const QString &user = QStringLiteral("ops"),
+                                      std::optional<QString> vaultId = std::nullopt)
+    {
+        auto identity = std::make_shared<vault::Identity>();
+        identity->username = user;
+        identity->vaultId = vaultId;
+        data.identities.push_back(identity);
+        auto h = std::make_shared<vault::Host>();
+        h->label = label;
+        h->address = label + QStringLiteral(".example");
+        h->vaultId = vaultId;
+        h->ssh.identityId = identity->id;
+        data.hosts.push_back(h);
+        return h;
+    }
+    uint64_t idOf(const TerminalPane &pane) const { return pane.session().id(); }
+    void drop(const TerminalPane &pane) { core->closeWith(idOf(pane), "the connection was lost"); }
+};
+
+} // namespace
+
+TEST(SessionsTabs, NamesTabsApartAndReusesFreedNames)
+{
+    World w;
+    auto web = w.host(QStringLiteral("web"));
+    w.c.connect(web);
+    w.c.connect(web);
+    w.c.connect(web);
+    ASSERT_EQ(w.c.tabs().size(), 3u);
+    EXPECT_EQ(w.c.tabs()[0]->name, QStringLiteral("web"));
+    EXPECT_EQ(w.c.tabs()[1]->name, QStringLiteral("web 2"));
+    EXPECT_EQ(w.c.tabs()[2]->name, QStringLiteral("web 3"));
+    w.c.closeTab(w.c.tabs()[1].get());
+    w.c.connect(web);
+    EXPECT_EQ(w.c.tabs().back()->name, QStringLiteral("web 2"));
+    // A tab the user named is never renamed apart.
+    w.c.tabs()[0]->rename(QStringLiteral("web 3"));
+    TerminalTab &named = *w.c.tabs()[0];
+    w.c.nameApart(named);
+    EXPECT_EQ(named.name, QStringLiteral("web 3"));
+}
+
+TEST(SessionsTabs, AddsClosesAndRemembersTabs)
+{
+    World w;
+    for (int i = 0; i < 3; ++i) w.c.openLocal();
+    w.c.showTab(2);
+    auto extra = std::make_shared<TerminalTab>(std::vector{w.c.openLocalPane()}, QStringLiteral("x"));
+    w.c.addTab(extra, 0, false);
+    EXPECT_EQ(w.c.active(), 3) << "the same tab stays in front";
+    auto far = std::make_shared<TerminalTab>(std::vector{w.c.openLocalPane()}, QStringLiteral("far"));
+    w.c.addTab(far, 99, false);
+    EXPECT_EQ(w.c.tabs().back().get(), far.get());
+
+    // Closing the shown middle tab shows the one after it; the shown last hands over to the one before.
+    w.c.showTab(2);
+    TerminalTab *after = w.c.tabs()[3].get();
+    w.c.closeTab(w.c.tabs()[2].get());
+    EXPECT_EQ(w.c.currentTab(), after);
+    w.c.showTab(int(w.c.tabs().size()) - 1);
+    TerminalTab *before = w.c.tabs()[w.c.tabs().size() - 2].get();
+    w.c.closeTab(w.c.currentTab());
+    EXPECT_EQ(w.c.currentTab(), before);
+
+    // Eleven closed tabs: the last ten are kept; a local pane is remembered as the empty host id.
+    for (int i = 0; i < 11; ++i) w.c.openLocal();
+    while (!w.c.tabs().empty()) w.c.closeTab(w.c.tabs().front().get());
+    EXPECT_EQ(w.c.closedTabs().size(), 10u);
+    EXPECT_TRUE(w.c.closedTabs().back().layout.isLeaf());
+    EXPECT_EQ(w.c.closedTabs().back().layout.value(), QString());
+    EXPECT_EQ(w.c.closedTabs().back().name, QString());
+    EXPECT_EQ(w.c.active(), pageVault);
+
+    // Closing the last pane closes the tab and remembers nothing more.
+    w.c.openLocal();
+    const size_t remembered = w.c.closedTabs().size();
+    TerminalTab *tab = w.c.tabs().front().get();
+    w.c.closePane(tab, &tab->pane());
+    EXPECT_TRUE(w.c.tabs().empty());
+    EXPECT_EQ(w.c.closedTabs().size(), remembered);
+}
+
+TEST(SessionsTabs, RenameCleansAndCuts)
+{
+    TerminalTab tab({}, QStringLiteral("opened"));
+    QString emoji;
+    for (int i = 0; i < 100; ++i) emoji += QStringLiteral("\U0001F680");
+    tab.rename(emoji);
+    EXPECT_EQ(tab.name.size(), 160) << "80 emoji of two UTF-16 units";
+    tab.rename(QStringLiteral("a\tb"));
+    EXPECT_EQ(tab.name, QStringLiteral("a b"));
+    EXPECT_TRUE(tab.namedByUser);
+    tab.rename(QStringLiteral("  \x01 "));
+    EXPECT_EQ(tab.name, QStringLiteral("opened"));
+    EXPECT_FALSE(tab.namedByUser);
+}
+
+TEST(SessionsTabs, SplitsUnsplitsAndAppliesPresets)
+{
+    World w;
+    w.c.openLocal();
+    TerminalTab *tab = w.c.tabs().front().get();
+    for (int i = 1; i < 16; ++i) w.c.split(tab, i % 2 == 0);
+    EXPECT_EQ(tab->panes.size(), 16u);
+    w.c.split(tab, false);
+    EXPECT_EQ(tab->panes.size(), 16u) << "no 17th pane";
+    EXPECT_EQ(tab->layout().leaves().size(), 16u);
+
+    // One pane: every other pane gets a tab of its own right after, in layout order.
+    w.c.openLocal();
+    TerminalTab *second = w.c.tabs().back().get();
+    w.c.split(second, false);
+    w.c.split(second, false);
+    TerminalPane *a = second->panes[0].get();
+    TerminalPane *b = second->panes[1].get();
+    TerminalPane *c = second->panes[2].get();
+    second->setLayout(PaneTree::branch(false, {1, 1, 1}, {PaneTree::leaf(b), PaneTree::leaf(a), PaneTree::leaf(c)}));
+    second->focus = 0;
+    w.c.unsplit(second);
+    ASSERT_EQ(w.c.tabs().size(), 4u);
+    EXPECT_EQ(&w.c.tabs()[1]->pane(), a);
+    EXPECT_EQ(&w.c.tabs()[2]->pane(), b);
+    EXPECT_EQ(&w.c.tabs()[3]->pane(), c);
+
+    // A preset takes panes from the window's other tabs first.
+    const auto all = w.c.tabs();
+    for (const auto &t : all) w.c.closeTab(t.get());
+    w.c.openLocal();
+    w.c.openLocal();
+    w.c.split(w.c.tabs()[1].get(), false);
+    w.c.openLocal();
+    for (int i = 0; i < 4; ++i) w.c.split(w.c.tabs()[2].get(), false);
+    TerminalTab *target = w.c.tabs()[0].get();
+    EXPECT_TRUE(w.c.applyLayout(target, vault::LayoutPreset::grid));
+    EXPECT_EQ(target->panes.size(), 4u);
+    EXPECT_EQ(w.c.tabs().size(), 2u) << "the two-pane tab was taken whole";
+    EXPECT_EQ(w.c.tabs()[1]->panes.size(), 4u);
+    EXPECT_FALSE(w.c.applyLayout(w.c.tabs()[1].get(), vault::LayoutPreset::stacked));
+
+    // Merging refuses more than 16 panes together.
+    EXPECT_FALSE(w.c.mergeTab(w.c.tabs()[1].get(), target, target->panes[0].get(), vault::DropZone::center));
+    EXPECT_TRUE(w.c.mergeTab(w.c.tabs()[1].get(), target, target->panes[0].get(), vault::DropZone::right));
+    EXPECT_EQ(target->panes.size(), 8u);
+    EXPECT_EQ(w.c.tabs().size(), 1u);
+}
+
+TEST(SessionsBroadcast, TypingReachesConnectedHearingPanesOnly)
+{
+    World w;
+    auto prod = w.host(QStringLiteral("db"));
+    prod->environment = QStringLiteral("production");
+    w.c.connect(prod);
+    TerminalTab *tab = w.c.tabs().front().get();
+    w.c.split(tab, false);
+    w.c.split(tab, false);
+    TerminalPane *typing = tab->panes[0].get();
+    TerminalPane *hearing = tab->panes[1].get();
+    TerminalPane *connecting = tab->panes[2].get();
+    w.core->connect(w.idOf(*typing));
+    w.core->connect(w.idOf(*hearing));
+    w.c.setBroadcast(tab->scope(), true);
+    EXPECT_TRUE(connecting->session().settings().broadcastProduction);
+    EXPECT_EQ(hearing->session().settings().productionNames.size(), 3);
+
+    typing->session().write("ls\r");
+    EXPECT_EQ(w.core->writes[w.idOf(*hearing)], QByteArray("ls\r"));
+    EXPECT_TRUE(w.core->writes[w.idOf(*connecting)].isEmpty()) << "not connected: dropped, never sent later";
+    w.core->connect(w.idOf(*connecting));
+    EXPECT_TRUE(w.core->writes[w.idOf(*connecting)].isEmpty());
+
+    w.c.excludeFromBroadcast(tab, typing, true);
+    typing->session().write("x");
+    EXPECT_EQ(w.core->writes[w.idOf(*hearing)], QByteArray("ls\r")) << "a left-out pane types only into itself";
+    w.c.setBroadcast(tab->scope(), false);
+    EXPECT_FALSE(hearing->session().settings().broadcastProduction);
+}
+
+TEST(SessionsTiles, TileViewNeedsTwoTabsAndEndsWithThem)
+{
+    World w;
+    w.c.openLocal();
+    w.c.setTiled(true);
+    EXPECT_FALSE(w.c.tiled());
+    w.c.setTileWriting(true);
+    EXPECT_FALSE(w.c.tileWriting());
+    w.c.openLocal();
+    w.c.setTileWriting(true);
+    EXPECT_TRUE(w.c.tiled());
+    EXPECT_TRUE(w.c.tileWriting());
+    w.c.toggleTileLeftOut(w.c.tabs()[0].get());
+    EXPECT_EQ(w.c.tileHearing().size(), 1u);
+    w.c.closeTab(w.c.tabs()[0].get());
+    EXPECT_FALSE(w.c.tiled());
+}
+
+TEST(SessionsOpen, QuickConnectParsesAndChecksPorts)
+{
+    World w;
+    auto saved = w.host(QStringLiteral("known"), QStringLiteral("me"));
+    struct Case {
+        const char *line;
+        bool parses;
+        const char *user;
+        const char *address;
+        std::optional<int> port;
+    };
+    const Case cases[] = {
+        {"ssh admin@10.0.0.5 -p 2222", true, "admin", "10.0.0.5", 2222},
+        {"admin@box", true, "admin", "box", std::nullopt},
+        {"box -p 1", true, "", "box", 1},
+        {"box -p 65535", true, "", "box", 65535},
+        {"box -p 0", false, "", "", std::nullopt},
+        {"box -p 65536", false, "", "", std::nullopt},
+        {"box -p 99999999999999999999", false, "", "", std::nullopt},
+        {"a@b@box", false, "", "", std::nullopt},
+        {"user@@box", false, "", "", std::nullopt},
+        {"box:22", false, "", "", std::nullopt},
+        {"-p 22 box", false, "", "", std::nullopt},
+        {"", false, "", "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto host = w.c.quickConnectHost(QString::fromUtf8(c.line));
+        ASSERT_EQ(host != nullptr, c.parses) << c.line;
+        if (!host) continue;
+        EXPECT_EQ(host->address, QString::fromUtf8(c.address)) << c.line;
+        EXPECT_EQ(host->ssh.port, c.port) << c.line;
+        EXPECT_EQ(w.data.identity(host->ssh.identityId)->username, QString::fromUtf8(c.user)) << c.line;
+    }
+    // A saved host keeps its own login whatever user was typed.
+    EXPECT_EQ(w.c.quickConnectHost(QStringLiteral("root@known -p 2200")), saved);
+}
+
+TEST(SessionsOpen, HostWithoutLoginSaysSoAndLinesWithControlsAreNotTyped)
+{
+    World w;
+    auto nobody = w.host(QStringLiteral("anon"), QString());
+    w.c.connect(nobody);
+    EXPECT_EQ(w.c.tabs().back()->pane().session().stage(), QStringLiteral("Login needed"));
+    EXPECT_TRUE(w.core->opened.empty());
+
+    auto web = w.host(QStringLiteral("web"));
+    w.c.connectPlain(web, QStringLiteral("top\x1b[2J\r"));
+    w.c.connectPlain(web, QStringLiteral("uptime\r"));
+    const uint64_t refused = w.c.tabs()[1]->pane().session().id();
+    const uint64_t typed = w.c.tabs()[2]->pane().session().id();
+    w.core->connect(refused);
+    w.core->connect(typed);
+    w.clock->advance(AppController::plainCommandDelayMs);
+    EXPECT_TRUE(w.core->writes[refused].isEmpty());
+    EXPECT_EQ(w.core->writes[typed], QByteArray("uptime\r"));
+    EXPECT_FALSE(appdata::typeableFromServer(QStringLiteral("/srv/a\u202eb")));
+    EXPECT_TRUE(appdata::typeableFromServer(QStringLiteral("/srv/caf\u00e9 dir")));
+    EXPECT_EQ(editCommand(QStringLiteral("$EDITOR"), QStringLiteral("/etc/hosts")),
+              QStringLiteral("${EDITOR:-vi} '/etc/hosts'"));
+    EXPECT_FALSE(editCommand(QStringLiteral("emacs"), QStringLiteral("/etc/hosts")));
+    EXPECT_FALSE(editCommand(QStringLiteral("vi"), QStringLiteral("/etc/a\nb")));
+}
+
+TEST(SessionsQuestions, HostKeysAreAskedOneAtATimeAndKeptInTheHostsVault)
+{
+    World w;
+    vault::VaultRef team;
+    team.id = QStringLiteral("team");
+    team.kind = QStringLiteral("shared");
+    team.name = QStringLiteral("Team");
+    team.role = QStringLiteral("Owner");
+    w.data.setVaults({team});
+    auto teamHost = w.host(QStringLiteral("alpha"), QStringLiteral("ops"), QStringLiteral("team"));
+    auto other = w.host(QStringLiteral("beta"));
+    w.asker->immediate = false;
+    w.c.connect(teamHost);
+    w.c.connect(other);
+    const uint64_t first = w.c.tabs()[0]->pane().session().id();
+    const uint64_t second = w.c.tabs()[1]->pane().session().id();
+    w.core->askHostKey(first, 1, "alpha.example", 22, "ssh-ed25519 AAAAalpha");
+    w.core->askHostKey(second, 2, "beta.example", 22, "ssh-ed25519 AAAAbeta");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.asker->keyQuestions.size(), 1u) << "the second waits for the first";
+    w.asker->resolveKeys();
+    ASSERT_TRUE(spinUntil([&] { return w.asker->keyQuestions.size() == 2; }));
+    w.asker->resolveKeys();
+    ASSERT_TRUE(spinUntil([&] { return w.core->hostKeyAnswers.size() == 2; }));
+    EXPECT_EQ(w.asker->mostOpen, 1);
+
+    ASSERT_EQ(w.data.knownHosts.size(), 2u);
+    EXPECT_EQ(w.data.knownHosts[0]->host, QStringLiteral("alpha.example"));
+    EXPECT_EQ(w.data.knownHosts[0]->vaultId, QStringLiteral("team")) << "kept with the host it was accepted for";
+    EXPECT_FALSE(w.data.knownHosts[1]->vaultId);
+
+    // The same key with a comment after it is accepted without a question.
+    w.asker->immediate = true;
+    w.c.connect(teamHost);
+    const uint64_t again = w.c.tabs().back()->pane().session().id();
+    w.core->askHostKey(again, 3, "alpha.example", 22, "ssh-ed25519 AAAAalpha laptop");
+    ASSERT_TRUE(spinUntil([&] { return w.core->hostKeyAnswers.size() == 3; }));
+    EXPECT_TRUE(w.core->hostKeyAnswers.back().second);
+    EXPECT_EQ(w.asker->keyQuestions.size(), 2u);
+
+    // Known only in another vault: asked as new, not as changed.
+    w.c.connect(other);
+    w.core->askHostKey(w.c.tabs().back()->pane().session().id(), 4, "alpha.example", 22, "ssh-ed25519 AAAAother");
+    ASSERT_TRUE(spinUntil([&] { return w.core->hostKeyAnswers.size() == 4; }));
+    EXPECT_FALSE(w.asker->keyChanged.back());
+
+    // Without a window nothing is asked and the key is refused.
+    w.asker->available = false;
+    w.c.connect(other);
+    w.core->askHostKey(w.c.tabs().back()->pane().session().id(), 5, "gamma.example", 22, "ssh-ed25519 AAAAg");
+    ASSERT_TRUE(spinUntil([&] { return w.core->hostKeyAnswers.size() == 5; }));
+    EXPECT_FALSE(w.core->hostKeyAnswers.back().second);
+}
+
+TEST(SessionsReconnect, FollowsTheDelayTableThenGivesUp)
+{
+    World w;
+    w.c.connect(w.host(QStringLiteral("web")));
+    TerminalPane *pane = &w.c.tabs()[0]->pane();
+    w.core->connect(w.idOf(*pane));
+    w.drop(*pane);
+    ASSERT_TRUE(pane->reconnection);
+    std::vector<int64_t> waits;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(pane->reconnection);
+        const auto next = w.clock->nextIn();
+        ASSERT_TRUE(next) << "try " << i;
+        waits.push_back(*next / 1000);
+        w.clock->advance(*next);
+        ASSERT_TRUE(pane->reconnection->attempting);
+        const uint64_t attempt = pane->reconnection->attemptSession->id();
+        w.core->closeWith(attempt, "connection refused");
+    }
+    EXPECT_EQ(waits, (std::vector<int64_t>{1, 2, 4, 8, 16, 30, 60, 60, 60, 60, 60, 60}));
+    EXPECT_TRUE(pane->reconnection->gaveUp);
+    EXPECT_FALSE(w.clock->nextIn());
+}
+
+TEST(SessionsReconnect, StopsForAPersonOrAMissingLogin)
+{
+    World w;
+    auto host = w.host(QStringLiteral("web"));
+    w.c.connect(host);
+    TerminalPane *pane = &w.c.tabs()[0]->pane();
+    w.core->connect(w.idOf(*pane));
+    w.drop(*pane);
+    w.clock->advance(1000);
+    w.core->closeWith(pane->reconnection->attemptSession->id(), "Authentication failed: password refused");
+    EXPECT_EQ(pane->reconnection->stop, ReconnectStop::login);
+    EXPECT_FALSE(w.clock->nextIn()) << "a wrong password is not tried again";
+
+    // A pane whose host lost its user name ends at the first try.
+    w.c.connect(host);
+    TerminalPane *second = &w.c.tabs()[1]->pane();
+    w.core->connect(w.idOf(*second));
+    w.drop(*second);
+    w.data.identity(host->ssh.identityId)->username.clear();
+    w.clock->advance(1000);
+    ASSERT_TRUE(second->reconnection);
+    EXPECT_EQ(second->reconnection->stop, ReconnectStop::login);
+    EXPECT_FALSE(second->reconnection->attempting);
+
+    // Closed before it ever connected, or for another reason: no reconnection.
+    w.c.connect(w.host(QStringLiteral("other")));
+    TerminalPane *never = &w.c.tabs()[2]->pane();
+    w.drop(*never);
+    EXPECT_FALSE(never->reconnection);
+}
+
+TEST(SessionsReconnect, NetworkFlapsRestartTheTableOnceAMinute)
+{
+    World w;
+    w.c.connect(w.host(QStringLiteral("web")));
+    TerminalPane *pane = &w.c.tabs()[0]->pane();
+    w.core->connect(w.idOf(*pane));
+    w.drop(*pane);
+    auto failAttempt = [&] {
+        ASSERT_TRUE(pane->reconnection->attempting);
+        w.core->closeWith(pane->reconnection->attemptSession->id(), "connection refused");
+    };
+    for (int i = 0; i < 4; ++i) {
+        w.clock->advance(*w.clock->nextIn());
+        failAttempt();
+    }
+    EXPECT_EQ(pane->reconnection->attempts, 5);
+    // A network change tries at once and starts the table over.
+    w.c.connectionsMayHaveChanged();
+    failAttempt();
+    EXPECT_EQ(*w.clock->nextIn(), 1000);
+    EXPECT_EQ(pane->reconnection->attempts, 1);
+    // The network flaps every 2 s for 40 s: each flap tries at once, but the table goes on.
+    for (int i = 0; i < 20; ++i) {
+        w.clock->advance(2000);
+        if (pane->reconnection->attempting) failAttempt();
+        w.c.connectionsMayHaveChanged();
+        failAttempt();
+    }
+    EXPECT_GE(pane->reconnection->attempts, 12) << "not started over by every flap";
+    EXPECT_TRUE(pane->reconnection->gaveUp);
+    // A minute after the last restart, a network change may start it over once more.
+    w.clock->advance(20000);
+    w.c.connectionsMayHaveChanged();
+    failAttempt();
+    EXPECT_FALSE(pane->reconnection->gaveUp);
+    EXPECT_EQ(*w.clock->nextIn(), 1000);
+}
+
+TEST(SessionsReconnect, ReplacesThePaneInPlaceKeepingExclusion)
+{
+    World w;
+    w.c.connect(w.host(QStringLiteral("web")));
+    TerminalTab *tab = w.c.tabs()[0].get();
+    w.c.split(tab, true);
+    TerminalPane *top = tab->panes[0].get();
+    w.core->connect(w.idOf(*top));
+    w.c.excludeFromBroadcast(tab, top, true);
+    const auto before = tab->layout().leaves();
+    w.drop(*top);
+    w.clock->advance(1000);
+    const uint64_t attempt = top->reconnection->attemptSession->id();
+    EXPECT_EQ(w.core->opened[attempt].op, "ssh");
+    w.core->connect(attempt);
+    TerminalPane *fresh = tab->panes[0].get();
+    ASSERT_NE(fresh, top);
+    EXPECT_TRUE(fresh->reconnected);
+    EXPECT_EQ(fresh->session().id(), attempt);
+    EXPECT_EQ(tab->layout().leaves().front(), fresh);
+    EXPECT_EQ(tab->layout().leaves().back(), before.back());
+    EXPECT_TRUE(tab->scope().leftOut.contains(fresh));
+}
+
+TEST(SessionsLook, FontSizeStaysInRange)
+{
+    World w;
+    w.c.changeFontSize(100);
+    EXPECT_EQ(w.c.font().size, 40);
+    w.c.changeFontSize(-100);
+    EXPECT_EQ(w.c.font().size, 4);
+    w.c.changeFontSize(13 - w.c.font().size);
+    EXPECT_EQ(w.c.font().size, 13);
+}
+
+TEST(SessionsPrompt, ProgramPromptsAreNotAnIdleShell)
+{
+    struct Case {
+        const char *line;
+        bool shell;
+    };
+    const Case cases[] = {
+        {"user@web:~$ ", true},
+        {"root@db:/srv# ", true},
+        {"bash-5.2# ", true},
+        {"% ", true},
+        {"~/src \u276F ", true},
+        {"\u279C  app git:(main) ", false},
+        {"\u279C ", true},
+        {"user@host ~> ", true},
+        {"mysql> ", false},
+        {"MariaDB [(none)]> ", false},
+        {"sqlite> ", false},
+        {"postgres=# ", false},
+        {"postgres=> ", false},
+        {">>> ", false},
+        {"... ", false},
+        {"irb(main):001:0> ", false},
+        {"> ", false},
+        {"Password: ", false},
+        {"", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(looksLikeShellPrompt(QString::fromUtf8(c.line)), c.shell) << c.line;
+}
+
+TEST(SessionsHops, HopsFollowTheHostsSettings)
+{
+    World w;
+    auto target = w.host(QStringLiteral("app"), QStringLiteral("deploy"), QStringLiteral("v1"));
+    auto jump1 = w.host(QStringLiteral("bastion"), QStringLiteral("jumper"));
+    auto jump2 = w.host(QStringLiteral("inner"), QStringLiteral("inner"));
+    auto nouser = w.host(QStringLiteral("blank"), QString());
+    w.data.identity(target->ssh.identityId)->password = QStringLiteral("saved-password");
+    target->ssh.chainHostIds = QStringList{jump1->id, nouser->id, QStringLiteral("missing"),
+                                           jump2->id, target->id, QStringLiteral("after")};
+    target->ssh.proxy = vault::ProxySetting{
+        vault::ProxyKind::http, QStringLiteral(" proxy.lan "), std::nullopt, QString(), QString(), false};
+    jump2->ssh.proxy = vault::ProxySetting{vault::ProxyKind::socks5, QStringLiteral("socks"), std::nullopt,
+                                           QStringLiteral("u"),      QStringLiteral("p"),     true};
+    auto known = [&](const char *algorithm, std::optional<QString> vaultId) {
+        auto k = std::make_shared<vault::KnownHost>();
+        k->host = target->address;
+        k->port = 22;
+        k->algorithm = QString::fromLatin1(algorithm);
+        k->vaultId = std::move(vaultId);
+        w.data.knownHosts.push_back(k);
+    };
+    known("ssh-ed25519", std::nullopt);
+    known("ssh-rsa", QStringLiteral("v2"));
+    known("ecdsa-sha2-nistp256", QStringLiteral("v1"));
+
+    const auto hop = w.c.hopFor(*target);
+    ASSERT_TRUE(hop);
+    EXPECT_EQ(hop->username, "deploy");
+    EXPECT_EQ(hop->port, 22);
+    EXPECT_EQ(hop->kex, std::optional<std::string>("prefer"));
+    EXPECT_FALSE(hop->proxy) << "a host behind jump hosts reaches the proxy through its first leg";
+    EXPECT_EQ(hop->knownAlgorithms, (std::vector<std::string>{"ssh-ed25519", "ecdsa-sha2-nistp256"}));
+    ASSERT_EQ(hop->auths.size(), 2u);
+    EXPECT_EQ(std::get<wire::SshAuthPassword>(hop->auths[0]).field0, "saved-password");
+    EXPECT_TRUE(std::holds_alternative<wire::SshAuthKeyboardInteractive>(hop->auths[1]));
+
+    const auto jumps = w.c.jumpsFor(*target);
+    ASSERT_EQ(jumps.size(), 2u) << "no user, a missing id and what follows the host's own id are left out";
+    EXPECT_EQ(jumps[0].username, "jumper");
+    ASSERT_TRUE(jumps[0].proxy);
+    EXPECT_EQ(jumps[0].proxy->kind, "http");
+    EXPECT_EQ(jumps[0].proxy->host, "proxy.lan");
+    EXPECT_EQ(jumps[0].proxy->port, 8080);
+    EXPECT_FALSE(jumps[0].proxy->username) << "blank proxy user and password go as none";
+    ASSERT_TRUE(jumps[1].proxy) << "a later jump host keeps its own proxy";
+    EXPECT_EQ(jumps[1].proxy->port, 1080);
+
+    // A given empty password leaves the saved one out; keyboard-interactive stays.
+    const auto typed = w.c.hopFor(*target, std::nullopt, QString());
+    ASSERT_EQ(typed->auths.size(), 1u);
+    EXPECT_FALSE(w.c.hopFor(*nouser));
+
+    // Keep-alive 0 on the host overrides the device default.
+    target->ssh.keepaliveSecs = 0;
+    EXPECT_FALSE(w.c.keepaliveFor(*target));
+    target->ssh.keepaliveSecs = 30;
+    EXPECT_EQ(w.c.keepaliveFor(*target), 30u);
+}
+
+TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
+{
+    World w;
+    auto mosh = w.host(QStringLiteral("m"));
+    mosh->ssh.useMosh = true;
+    mosh->ssh.proxy = vault::ProxySetting{vault::ProxyKind::socks5, QStringLiteral("p"), 1080, {}, {}, true};
+    w.c.connect(mosh);
+    EXPECT_EQ(w.c.tabs().back()->pane().session().error(),
+              QStringLiteral("Mosh cannot go through a proxy. Turn off Mosh or the proxy for this server."));
+    mosh->ssh.proxy.reset();
+    w.c.connect(mosh);
+    EXPECT_EQ(w.core->opened[w.c.tabs().back()->pane().session().id()].op, "mosh");
+
+    auto serial = w.host(QStringLiteral("s"));
+    serial->protocol = vault::HostProtocol::serial;
+    w.c.connect(serial);
+    EXPECT_EQ(
+        w.c.tabs().back()->pane().session().error(),
+        QStringLiteral("Serial consoles work on a Mac with the adapter plugged in. This device has no serial port."));
+    w.controllerCore->serial = true;
+    appdata::DevicePrefs::shared().serialPaths.remove(serial->id);
+    w.c.connect(serial);
+    EXPECT_EQ(w.c.tabs().back()->pane().session().error(),
+              QStringLiteral("Choose the serial port of this Mac in the server\u2019s settings."));
+
+    auto telnet = w.host(QStringLiteral("t"));
+    telnet->protocol = vault::HostProtocol::telnet;
+    auto &prefs = appdata::DevicePrefs::shared();
+    prefs.telnetAccepted.removeAll(telnet->id);
+    w.asker->answer = false;
+    w.c.connect(telnet);
+    ASSERT_TRUE(spinUntil([&] { return w.c.tabs().back()->pane().session().error().has_value(); }));
+    EXPECT_EQ(w.c.tabs().back()->pane().session().error(), QStringLiteral("Not connected: Telnet was not confirmed."));
+    w.asker->answer = true;
+    w.data.snippets.clear();
+    w.c.connect(telnet);
+    ASSERT_TRUE(spinUntil([&] { return w.core->opened.count(w.c.tabs().back()->pane().session().id()) > 0; }));
+    const auto &options = w.core->opened[w.c.tabs().back()->pane().session().id()].telnet;
+    EXPECT_EQ(options.port, 23);
+    EXPECT_EQ(options.username, std::optional<std::string>("ops"));
+    EXPECT_TRUE(prefs.telnetWarned(telnet->id)) << "asked once on this device";
+    prefs.telnetAccepted.removeAll(telnet->id);
+}
+
+TEST(SessionsReconnect, StatusLinesAndKeepaliveLabels)
+{
+    Reconnection r;
+    r.nextAtMs = 10'000;
+    EXPECT_EQ(r.secondsLeft(7'800), 3) << "2.2 s left shows 3";
+    EXPECT_EQ(reconnectStatusText(r, 7'800), QStringLiteral("Trying again in 3 s. Nothing you type is sent."));
+    r.attempting = true;
+    EXPECT_EQ(reconnectStatusText(r, 7'800), QStringLiteral("Reconnecting..."));
+    r.gaveUp = true;
+    EXPECT_EQ(reconnectStatusText(r, 0), QStringLiteral("Could not reconnect. Check the network and try again."));
+    r.stop = ReconnectStop::login;
+    EXPECT_EQ(reconnectStatusText(r, 0), QStringLiteral("This server asks you to sign in. Press Reconnect to do it."));
+    EXPECT_EQ(keepaliveChoiceName(std::nullopt, 30, 15), QStringLiteral("From group: 30 s"));
+    EXPECT_EQ(keepaliveChoiceName(0, std::nullopt, 15), QStringLiteral("Off"));
+    EXPECT_EQ(keepaliveChoiceName(std::nullopt, std::nullopt, 15), QStringLiteral("Default (15 s)"));
+    EXPECT_EQ(keepaliveChoiceName(std::nullopt, std::nullopt, 0), QStringLiteral("Default (off)"));
+}
+
+TEST(SessionsAfterConnecting, DetectsTheSystemProbesOnceASecondAndHoldsLogins)
+{
+    World w;
+    w.controllerCore->os = wire::ServerOsInfo{"linux", "debian", "Debian GNU/Linux", "12", "6.1", "bash", "apt"};
+    auto host = w.host(QStringLiteral("web"));
+    const QString reference = vault::SecretRefs::marker() + QStringLiteral("abc");
+    w.data.identity(host->ssh.identityId)->password = reference;
+    w.c.connect(host);
+    auto mosh = w.host(QStringLiteral("m"));
+    mosh->ssh.useMosh = true;
+    w.c.connect(mosh);
+    w.core->connect(w.c.tabs()[0]->pane().session().id());
+    w.core->connect(w.c.tabs()[1]->pane().session().id());
+    ASSERT_TRUE(spinUntil([&] { return host->os.has_value(); }));
+    EXPECT_EQ(host->os->id, QStringLiteral("debian"));
+    EXPECT_EQ(w.controllerCore->detections.size(), 1u) << "a Mosh session gets no detection";
+    EXPECT_FALSE(mosh->os);
+
+    // Two network changes within a second probe each live session once.
+    w.c.connectionsMayHaveChanged();
+    w.c.connectionsMayHaveChanged();
+    EXPECT_EQ(w.controllerCore->checks.size(), 2u);
+    w.clock->advance(1000);
+    w.c.connectionsMayHaveChanged();
+    EXPECT_EQ(w.controllerCore->checks.size(), 4u);
+
+    // Locking holds the hops of the hosts in use and their secret references.
+    testing_support::awaitTask(w.c.holdLoginsInUse());
+    EXPECT_EQ(w.c.heldLogins().size(), 2u);
+    ASSERT_EQ(w.controllerCore->holds.size(), 1u);
+    EXPECT_EQ(w.controllerCore->holds[0], (std::vector<std::string>{reference.toStdString()}));
+    w.c.releaseHeldLogins();
+    EXPECT_TRUE(w.c.heldLogins().empty());
+    EXPECT_EQ(w.controllerCore->releases, 1);
+}
+
+TEST(SessionsTabs, OpenServerShowsTheConnectingTabAndClosedTabsReopen)
+{
+    World w;
+    auto web = w.host(QStringLiteral("web"));
+    auto db = w.host(QStringLiteral("db"));
+    TerminalTab *first = w.c.openServer(web);
+    w.c.openLocal();
+    EXPECT_EQ(w.c.openServer(web), first) << "still connecting: shown instead of opened again";
+    EXPECT_EQ(w.c.currentTab(), first);
+    EXPECT_EQ(w.c.tabs().size(), 2u);
+
+    // Newest first; a closed tab whose host is gone gives way to the next older one.
+    w.c.connect(db);
+    const auto all = w.c.tabs();
+    for (const auto &tab : all) w.c.closeTab(tab.get());
+    w.data.hosts.erase(std::remove(w.data.hosts.begin(), w.data.hosts.end(), db), w.data.hosts.end());
+    w.c.reopenClosedTab();
+    ASSERT_EQ(w.c.tabs().size(), 1u);
+    EXPECT_FALSE(w.c.tabs()[0]->pane().host()) << "the local shell, as db is gone";
+    w.c.reopenClosedTab();
+    ASSERT_EQ(w.c.tabs().size(), 2u);
+    EXPECT_EQ(w.c.tabs()[1]->pane().host(), web);
+    w.c.reopenClosedTab();
+    EXPECT_EQ(w.c.tabs().size(), 2u) << "nothing left to reopen";
+}

@@ -1,0 +1,364 @@
+#include "PhoneTestSupport.h"
+
+#include "app/kit/Motion.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/AlertBox.h"
+#include "mobile/kit/FieldFrame.h"
+#include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhoneOverlay.h"
+#include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/Separator.h"
+#include "mobile/kit/SheetFrame.h"
+#include "mobile/kit/SheetHolds.h"
+#include "mobile/kit/TextAlert.h"
+#include "mobile/kit/TextBlock.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace mobile;
+
+namespace {
+
+struct Window {
+    QWidget widget;
+    explicit Window(QSize size = {390, 844})
+    {
+        widget.resize(size);
+        widget.show();
+    }
+};
+
+QVariant run(PhoneOverlay *overlay, const std::function<void()> &action)
+{
+    QVariant result = QStringLiteral("unset");
+    QObject scope;
+    QObject::connect(overlay, &PhoneOverlay::finished, &scope, [&](const QVariant &value) { result = value; });
+    action();
+    return result;
+}
+
+} // namespace
+
+TEST(PhoneAlert, TwoActionsSitSideBySideOthersStack)
+{
+    Window window;
+    for (int count : {1, 2, 3}) {
+        std::vector<AlertAction> actions;
+        for (int i = 0; i < count; ++i) actions.push_back(AlertAction::closingWith(QString("Action %1").arg(i), i));
+        auto *box = new AlertBox(QStringLiteral("Title"), QStringLiteral("Body"), actions);
+        PhoneOverlay::open(&window.widget, box, PhoneOverlay::Placement::centre);
+        QApplication::processEvents();
+        const auto buttons = box->buttonsBox()->findChildren<AlertButton *>();
+        ASSERT_EQ(buttons.size(), count);
+        if (count == 2) {
+            EXPECT_EQ(buttons[0]->y(), buttons[1]->y()) << "two actions share one row";
+            EXPECT_NEAR(buttons[0]->width(), buttons[1]->width(), 1);
+        } else {
+            for (int i = 1; i < count; ++i) EXPECT_GT(buttons[i]->y(), buttons[i - 1]->y()) << "stacked";
+        }
+        for (auto *button : buttons) EXPECT_EQ(button->height(), 48);
+        EXPECT_EQ(box->card().width(), AlertBox::kWidth);
+        box->close();
+    }
+}
+
+TEST(PhoneAlert, EnterRunsTheFirstBoldSafeActionEscapeDismisses)
+{
+    Window window;
+    auto *box = new AlertBox(QStringLiteral("Remove?"), QString(),
+                             {AlertAction::closingWith("Cancel", 0),
+                              AlertAction::closingWith("Remove", 1, "confirm-remove", true, true),
+                              AlertAction::closingWith("Keep", 2, "keep", true)});
+    auto *overlay = PhoneOverlay::open(&window.widget, box, PhoneOverlay::Placement::centre);
+    overlay->setEnterAction([box] { box->runEnter(); });
+    EXPECT_EQ(box->enterAction(), 2) << "a dangerous bold action is never the Enter action";
+    const QVariant result = run(overlay, [&] { QTest::keyClick(overlay, Qt::Key_Return); });
+    EXPECT_EQ(result, QVariant(2));
+
+    auto *dangerOnly = new AlertBox(
+        QStringLiteral("Remove?"), QString(),
+        {AlertAction::closingWith("Cancel", 0), AlertAction::closingWith("Remove", 1, {}, true, true)});
+    auto *second = PhoneOverlay::open(&window.widget, dangerOnly, PhoneOverlay::Placement::centre);
+    second->setEnterAction([dangerOnly] { dangerOnly->runEnter(); });
+    EXPECT_FALSE(dangerOnly->enterAction());
+    EXPECT_EQ(run(second, [&] { QTest::keyClick(second, Qt::Key_Return); }), QVariant("unset"))
+        << "no Enter action: Return does nothing";
+    EXPECT_FALSE(run(second, [&] { QTest::keyClick(second, Qt::Key_Escape); }).isValid()) << "Escape: no value";
+}
+
+TEST(PhoneAlert, LongBodyScrollsWhileButtonsStayVisible)
+{
+    Window window({390, 500});
+    auto *box = new AlertBox(QStringLiteral("Licence"), QString(400, QLatin1Char('x')).replace("xxxxx", "word "),
+                             {AlertAction::closingWith("OK", 1, {}, true)});
+    PhoneOverlay::open(&window.widget, box, PhoneOverlay::Placement::centre);
+    QApplication::processEvents();
+    EXPECT_LE(box->card().height(), int(500 * 0.8) + 1);
+    EXPECT_TRUE(box->buttonsBox()->isVisible());
+    EXPECT_GE(box->buttonsBox()->geometry().bottom(), box->card().bottom() - 1);
+}
+
+TEST(PhoneActionSheet, RowsSectionsIconsAndHaptics)
+{
+    Window window;
+    HapticLog haptics;
+    std::vector<SheetAction> actions(4);
+    actions[0] = {.label = "Copy", .value = "copy", .key = "copy", .icon = kit::QvGlyph::share};
+    actions[1] = {.label = "Rename",
+                  .detail = QString("Give it a new name"),
+                  .checked = true,
+                  .value = "rename",
+                  .key = "rename"};
+    actions[2] = {.label = "Move", .section = QString(), .value = "move", .key = "move"};
+    actions[3] = {.label = "Delete", .section = QString("Danger"), .value = "delete", .danger = true, .key = "delete"};
+    auto *sheet = new ActionSheet(actions);
+    auto *overlay = PhoneOverlay::open(&window.widget, sheet, PhoneOverlay::Placement::bottom);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->header(), nullptr) << "no title, no message: no header";
+    const auto bands = sheet->findChildren<QWidget *>("sheet-band");
+    EXPECT_EQ(bands.size(), 2) << "one band per later section, none before the first row";
+    EXPECT_EQ(sheet->findChildren<TextBlock *>("sheet-heading").size(), 1) << "an empty section text has no heading";
+    const auto rows = sheet->rows();
+    EXPECT_GE(rows[1]->height(), 64) << "a row with a detail";
+    EXPECT_EQ(rows[0]->height(), 54);
+    EXPECT_FALSE(rows[1]->checkRect().isEmpty());
+    const auto separators = sheet->findChildren<Separator *>();
+    bool indented = false;
+    for (auto *s : separators) indented |= s->startIndent() == 58;
+    EXPECT_TRUE(indented) << "one icon gives every separator the 58 indent";
+
+    const QVariant chosen = run(overlay, [&] { QTest::mouseClick(rows[3], Qt::LeftButton); });
+    EXPECT_EQ(chosen, QVariant("delete"));
+    ASSERT_EQ(haptics.played.size(), 1u);
+    EXPECT_EQ(haptics.played[0], HapticKind::medium);
+
+    auto *again = new ActionSheet(actions, "Title", "Message");
+    auto *second = PhoneOverlay::open(&window.widget, again, PhoneOverlay::Placement::bottom);
+    EXPECT_NE(again->header(), nullptr);
+    EXPECT_FALSE(run(second, [&] { QTest::mouseClick(again->cancelRow(), Qt::LeftButton); }).isValid());
+    EXPECT_EQ(haptics.played.size(), 1u) << "Cancel plays nothing";
+}
+
+TEST(PhoneActionSheet, GroupedSheetSectionsFollowGroupTitles)
+{
+    const auto a = [](const char *label) { return SheetAction{.label = label, .value = label}; };
+    const auto grouped = groupedSheet(
+        {{"", {}}, {"", {a("a"), a("b")}}, {"Share", {a("c")}}, {"", {}}, {"", {a("d")}}});
+    ASSERT_EQ(grouped.size(), 4u);
+    EXPECT_FALSE(grouped[0].section) << "the first kept group is untitled";
+    EXPECT_FALSE(grouped[1].section);
+    EXPECT_EQ(grouped[2].section, QString("Share"));
+    EXPECT_EQ(grouped[3].section, QString("")) << "a later untitled group still starts a section";
+    EXPECT_TRUE(groupedSheet({{"x", {}}}).empty());
+}
+
+TEST(PhoneTextAlert, RejectedTextShowsProblemUntilTyping)
+{
+    Window window;
+    auto *alert = new TextAlert("Name", "Server name", "", "Save", [](const QString &text) -> std::optional<QString> {
+        if (text.size() < 3) return QStringLiteral("Too short");
+        return std::nullopt;
+    });
+    auto *overlay = PhoneOverlay::open(&window.widget, alert, PhoneOverlay::Placement::centre);
+    overlay->setEnterAction([alert] { alert->submit(); });
+    QVariant result = QStringLiteral("unset");
+    QObject::connect(overlay, &PhoneOverlay::finished, [&](const QVariant &value) { result = value; });
+    alert->field()->setFocus();
+    QTest::keyClicks(alert->field(), "ab");
+    QTest::keyClick(alert->field(), Qt::Key_Return);
+    EXPECT_TRUE(alert->problem()->isVisibleTo(alert));
+    EXPECT_EQ(alert->problem()->text(), "Too short");
+    QApplication::processEvents();
+    EXPECT_GE(alert->box()->scrollPart()->height(), alert->box()->scrollPart()->widget()->height())
+        << "the alert grows to show the problem";
+    EXPECT_EQ(result, QVariant("unset"));
+    QTest::keyClicks(alert->field(), "c");
+    EXPECT_FALSE(alert->problem()->isVisibleTo(alert)) << "typing clears the problem";
+    QTest::keyClicks(alert->field(), "  ");
+    QTest::keyClick(alert->field(), Qt::Key_Return);
+    EXPECT_EQ(result, QVariant("abc  ")) << "closes with the text untrimmed";
+}
+
+TEST(PhoneTextAlert, TypedQuotesAndDashesStayAsTyped)
+{
+    Window window;
+    auto *alert = new TextAlert("Passphrase", "");
+    PhoneOverlay::open(&window.widget, alert, PhoneOverlay::Placement::centre);
+    alert->field()->setFocus();
+    const QString typed = QStringLiteral("a\"b'c--d...e");
+    QTest::keyClicks(alert->field(), typed);
+    EXPECT_EQ(alert->field()->text(), typed);
+    EXPECT_TRUE(alert->field()->inputMethodHints().testFlag(Qt::ImhNoPredictiveText));
+}
+
+TEST(PhoneToast, OneAtATimeWithLivesOnTheClock)
+{
+    Window window;
+    ManualTimers clock;
+    kit::Motion::setReduced(true);
+    auto *first = PhoneToast::show(&window.widget, {"Copied"});
+    EXPECT_EQ(first->life(), PhoneToast::kShortLife);
+    QPointer<PhoneToast> firstGuard(first);
+    int undone = 0;
+    auto *second = PhoneToast::show(&window.widget, {"Host deleted", "Undo", [&] { ++undone; }, "toast-undo"});
+    EXPECT_TRUE(firstGuard.isNull()) << "a new toast replaces the old at once";
+    EXPECT_EQ(clock.pending(), 1u) << "the replaced toast's timer is gone";
+    EXPECT_EQ(second->life(), PhoneToast::kActionLife);
+    EXPECT_EQ(PhoneToast::current(&window.widget), second);
+    QPointer<PhoneToast> secondGuard(second);
+    clock.advance(std::chrono::milliseconds(4499));
+    EXPECT_FALSE(secondGuard.isNull());
+    clock.advance(std::chrono::milliseconds(1));
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(secondGuard.isNull()) << "gone after 4.5 s";
+    EXPECT_EQ(undone, 0);
+
+    HapticLog haptics;
+    auto *third = PhoneToast::show(&window.widget, {"Host deleted", "Undo", [&] { ++undone; }, "toast-undo"});
+    QTest::mouseClick(third->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(third->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(undone, 1) << "the action runs once and the toast leaves";
+    EXPECT_EQ(haptics.played, std::vector<HapticKind>{HapticKind::light});
+    EXPECT_EQ(clock.pending(), 0u);
+    kit::Motion::setReduced(false);
+}
+
+TEST(PhoneToast, LinesAreCutAfterTwoOrFourAndNoActionPassesClicks)
+{
+    Window window;
+    ManualTimers clock;
+    const QString longText = QString("This message is long enough to need many lines in a toast ").repeated(5);
+    auto *plain = PhoneToast::show(&window.widget, {longText});
+    EXPECT_EQ(plain->shownLines().size(), 2);
+    EXPECT_TRUE(plain->shownLines().last().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(plain->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_LE(plain->width(), PhoneToast::kMaxWidth);
+    auto *withAction = PhoneToast::show(&window.widget, {longText, "Undo", [] {}, "toast-undo"});
+    EXPECT_EQ(withAction->shownLines().size(), 4);
+    EXPECT_GE(withAction->height(), 44);
+
+    Window tiny({20, 100});
+    auto *narrow = PhoneToast::show(&tiny.widget, {"Copied"});
+    EXPECT_GE(narrow->width(), 0) << "a window narrower than the margins does not break the size clamp";
+}
+
+TEST(PhoneFittedSheet, CardSizeFollowsTheWindow)
+{
+    EXPECT_EQ(FittedSheet::cardRect({599, 800}).size(), QSizeF(599, 800));
+    EXPECT_EQ(FittedSheet::cardRect({600, 800}).width(), 560);
+    EXPECT_DOUBLE_EQ(FittedSheet::cardRect({800, 800}).height(), 712);
+    EXPECT_DOUBLE_EQ(FittedSheet::cardRect({800, 250}).height(), 240);
+    EXPECT_DOUBLE_EQ(FittedSheet::cardRect({800, 1000}).height(), 720);
+    EXPECT_DOUBLE_EQ(FittedSheet::cardRect({800, 800}, 300).height(), 412);
+}
+
+TEST(PhoneFittedSheet, HeldFormAsksBeforeDoneOrEscape)
+{
+    Window window({800, 800});
+    auto *form = new QWidget;
+    auto *hold = new SheetHold(form);
+    SheetHolds::Answer pending;
+    int asked = 0;
+    auto *sheet = FittedSheet::open(&window.widget, form);
+    hold->set(true, [&](SheetHolds::Answer answer) {
+        ++asked;
+        pending = std::move(answer);
+    });
+    QPointer<FittedSheet> guard(sheet);
+    sheet->frame()->done();
+    EXPECT_EQ(asked, 1);
+    sheet->frame()->done();
+    EXPECT_EQ(asked, 1) << "a second Done while asking does nothing";
+    pending(false);
+    EXPECT_FALSE(sheet->isClosed()) << "answering no keeps the sheet";
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(asked, 2) << "Escape never drops unsaved changes without asking";
+    pending(true);
+    EXPECT_TRUE(sheet->isClosed());
+
+    auto *quiet = new QWidget;
+    auto *sheet2 = FittedSheet::open(&window.widget, quiet);
+    auto *hold2 = new SheetHold(quiet);
+    hold2->set(true);
+    QTest::keyClick(sheet2, Qt::Key_Escape);
+    EXPECT_FALSE(sheet2->isClosed()) << "a hold without a question keeps the sheet";
+    hold2->set(false);
+    QTest::keyClick(sheet2, Qt::Key_Escape);
+    EXPECT_TRUE(sheet2->isClosed());
+}
+
+TEST(PhoneFittedSheet, EscapeGoesBackOnPushedPagesAndPagesKnowTheyArePushed)
+{
+    Window window;
+    auto *first = new QWidget;
+    auto *sheet = FittedSheet::open(&window.widget, first);
+    EXPECT_FALSE(sheet->frame()->pushed(first));
+    auto *second = new QWidget;
+    auto *inner = new QWidget(second);
+    sheet->navigator()->push(second);
+    EXPECT_TRUE(sheet->frame()->pushed(inner));
+    QWidget *done = SheetFrame::doneOf(inner);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->objectName(), "sheet-done");
+    delete done;
+    EXPECT_EQ(SheetFrame::doneOf(first), nullptr);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(sheet->navigator()->depth(), 1);
+    EXPECT_FALSE(sheet->isClosed());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet->isClosed());
+}
+
+TEST(SheetHolds, QuestionThatThrowsClearsAsking)
+{
+    SheetHolds holds;
+    holds.setQuestion([](SheetHolds::Answer) { throw std::runtime_error("broken"); });
+    EXPECT_THROW(holds.mayLeave([](bool) {}), std::runtime_error);
+    EXPECT_FALSE(holds.asking());
+}
+
+TEST(PhoneDialogsOpeners, ConfirmRemoveAndAskTextAnswerThroughTasks)
+{
+    Window window;
+    HapticLog haptics;
+    std::optional<bool> removed;
+    auto confirm = [&]() -> QCoro::Task<void> {
+        removed = co_await PhoneDialogs::confirmRemove(&window.widget, "Remove web-01?", "Its logins go too.");
+    };
+    confirm();
+    auto *overlay = window.widget.findChild<PhoneOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+    QTest::mouseClick(overlay->findChild<QWidget *>("confirm-remove"), Qt::LeftButton);
+    // The coroutine resumes from the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removed.has_value(); }, 2000));
+    EXPECT_TRUE(*removed);
+    EXPECT_EQ(haptics.played, (std::vector<HapticKind>{HapticKind::warning, HapticKind::medium}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    removed.reset();
+    confirm();
+    overlay = window.widget.findChild<PhoneOverlay *>();
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removed.has_value(); }, 2000));
+    EXPECT_FALSE(*removed) << "a dismissal reads as no";
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    std::optional<std::optional<QString>> text;
+    auto ask = [&]() -> QCoro::Task<void> { text = co_await PhoneDialogs::askText(&window.widget, "Rename", "Name"); };
+    ask();
+    overlay = window.widget.findChild<PhoneOverlay *>();
+    auto *field = overlay->findChild<QLineEdit *>("alert-field");
+    QTest::keyClicks(field, "db-02");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, 2000));
+    EXPECT_EQ(*text, QString("db-02"));
+}

@@ -1,0 +1,180 @@
+#include "PhoneTestSupport.h"
+
+#include "app/kit/Motion.h"
+#include "mobile/kit/BarButtons.h"
+#include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/FormParts.h"
+#include "mobile/kit/GroupHeader.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/OptionsPage.h"
+#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/SheetBar.h"
+#include "mobile/kit/SheetFrame.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace mobile;
+
+TEST(PhoneSheetBar, CancelAndDoneFollowTheirActions)
+{
+    SheetBar disabled("Edit", {.doneLabel = "Save", .cancelLabel = "Back"});
+    EXPECT_EQ(disabled.cancelButton(), nullptr) << "no cancel action: no leading control";
+    ASSERT_NE(disabled.doneButton(), nullptr);
+    EXPECT_FALSE(disabled.doneButton()->isEnabled());
+    EXPECT_EQ(disabled.doneButton()->textColour(), Ws::tertiary.resolve(&disabled));
+    SheetBar none("Edit", {});
+    EXPECT_EQ(none.doneButton(), nullptr);
+    int done = 0;
+    SheetBar both("Edit", {.onCancel = [] {}, .onDone = [&] { ++done; }, .doneKey = "form-done"});
+    EXPECT_EQ(both.doneButton()->text(), "Done");
+    EXPECT_TRUE(both.doneButton()->bold());
+    EXPECT_EQ(both.cancelButton()->text(), "Cancel");
+    EXPECT_EQ(both.height(), 44);
+}
+
+TEST(PhoneProgressLine, ClampsAndShowsEightPercentWithoutValue)
+{
+    EXPECT_DOUBLE_EQ(ProgressLine(1.4).shownFraction(), 1.0);
+    EXPECT_DOUBLE_EQ(ProgressLine(-0.2).shownFraction(), 0.0);
+    EXPECT_DOUBLE_EQ(ProgressLine().shownFraction(), 0.08);
+}
+
+TEST(PhoneLargePage, DoneAndBackFollowTheSheet)
+{
+    QWidget window;
+    window.resize(390, 700);
+    window.show();
+    auto *root = new LargePage("Settings", {new QLabel("row")}, {});
+    auto *sheet = FittedSheet::open(&window, root);
+    QApplication::processEvents();
+    EXPECT_NE(root->doneButton(), nullptr) << "a phone sheet's first page without controls gets Done";
+    auto *withTrailing = new LargePage("Keys", {}, {.trailing = new QLabel("+")});
+    auto *sheet2 = FittedSheet::open(&window, withTrailing);
+    QApplication::processEvents();
+    EXPECT_EQ(withTrailing->doneButton(), nullptr) << "its own trailing control replaces Done";
+    auto *pushed = new LargePage("Key", {}, {.trailing = new QLabel("+"), .back = "Keys"});
+    sheet2->navigator()->push(pushed);
+    QApplication::processEvents();
+    EXPECT_NE(pushed->doneButton(), nullptr) << "a pushed page shows trailing, a gap and Done";
+    auto *back = qobject_cast<SheetBackButton *>(pushed->leadingView());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), "Keys");
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(sheet2->navigator()->depth(), 1) << "back closes only that page";
+    EXPECT_FALSE(sheet2->isClosed());
+    sheet->close();
+    sheet2->close();
+
+    auto *tabletNavigator = new PhoneNavigator;
+    SheetFrame tablet(
+        tabletNavigator, [] {}, nullptr, false);
+    auto *first = new LargePage("Account", {}, {});
+    tabletNavigator->push(first);
+    tablet.show();
+    QApplication::processEvents();
+    EXPECT_EQ(first->doneButton(), nullptr) << "the tablet sheet draws its own Done";
+}
+
+TEST(PhoneOptionsPage, ChecksTheSelectedAndClosesAfterPick)
+{
+    QWidget window;
+    window.resize(390, 700);
+    PhoneNavigator navigator(&window);
+    navigator.resize(390, 700);
+    navigator.push(new QLabel("settings"));
+    QVariant picked;
+    HapticLog haptics;
+    auto *page = new OptionsPage(
+        "Theme", "dark", {{"light", "Light"}, {"dark", "Dark", nullptr, "theme-dark"}, {"system", "System"}},
+        [&](const QVariant &v) { picked = v; }, "Back", "Applies at once");
+    navigator.push(page);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page->checkedIndex(), 1);
+    EXPECT_EQ(page->section()->dividerStart(), 16) << "no leading views: dividers from 16";
+    QTest::mouseClick(page->tiles()[2], Qt::LeftButton);
+    EXPECT_EQ(picked, QVariant("system"));
+    EXPECT_EQ(haptics.played, std::vector<HapticKind>{HapticKind::select});
+    EXPECT_EQ(navigator.depth(), 1) << "the page closes after onPick";
+    OptionsPage none("Theme", QVariant(), {{"light", "Light", new QLabel("L")}}, {});
+    EXPECT_EQ(none.checkedIndex(), -1);
+    EXPECT_EQ(none.section()->dividerStart(), 56);
+}
+
+TEST(PhoneSection, HeaderBlankFooterAndCollapse)
+{
+    kit::Motion::setReduced(true);
+    Section blank({new QLabel("a")}, {});
+    EXPECT_EQ(blank.head()->objectName(), "section-blank");
+    EXPECT_EQ(blank.head()->height(), 29);
+    Section empty({}, {.header = "Keys", .footer = "None yet"});
+    EXPECT_EQ(empty.group(), nullptr);
+    EXPECT_NE(empty.footer(), nullptr);
+    Section rows({new QLabel("a"), new QLabel("b")}, {.header = "Hosts", .info = "What this is"});
+    rows.resize(390, 300);
+    rows.show();
+    QApplication::processEvents();
+    EXPECT_GT(rows.groupHeight(), 0);
+    rows.setCollapsed(true);
+    QApplication::processEvents();
+    EXPECT_EQ(rows.groupHeight(), 0);
+    EXPECT_TRUE(rows.head()->isVisible()) << "the header stays";
+    kit::Motion::setReduced(false);
+}
+
+TEST(PhoneMoreRow, SummaryAndPillOnlyWhileClosed)
+{
+    MoreRow closed(false, {"Port", "Agent forwarding"}, {});
+    EXPECT_EQ(closed.summary(), "Port, Agent forwarding");
+    EXPECT_EQ(closed.pill(), "2 settings changed");
+    MoreRow one(false, {"Port"}, {});
+    EXPECT_EQ(one.pill(), "1 setting changed");
+    MoreRow hint(false, {}, {}, "Jump hosts, proxy");
+    EXPECT_EQ(hint.summary(), "Jump hosts, proxy");
+    EXPECT_TRUE(hint.pill().isEmpty());
+    MoreRow fallback(false, {}, {});
+    EXPECT_EQ(fallback.summary(), "Connection, login, network, terminal, startup");
+    MoreRow open(true, {"Port"}, {});
+    EXPECT_TRUE(open.summary().isEmpty());
+    EXPECT_TRUE(open.pill().isEmpty());
+}
+
+TEST(PhoneGroupHeader, ToggleTurnsTheChevronAndAnnounces)
+{
+    kit::Motion::setReduced(true);
+    int toggles = 0;
+    GroupHeader header(
+        "Production", 0, true, [&] { ++toggles; }, "group-prod");
+    EXPECT_EQ(header.accessibleName(), "Expand group");
+    EXPECT_DOUBLE_EQ(header.chevronTurn(), 0);
+    QTest::mouseClick(&header, Qt::LeftButton);
+    EXPECT_EQ(toggles, 1);
+    header.setCollapsed(false);
+    EXPECT_DOUBLE_EQ(header.chevronTurn(), 0.25);
+    EXPECT_EQ(header.accessibleName(), "Collapse group");
+    kit::Motion::setReduced(false);
+}
+
+TEST(PhoneFormActionBar, HidesWhileTheKeyboardIsUp)
+{
+    QWidget window;
+    auto *bar = new FormActionBar(new PhoneButton("Save", [] {}), new FormActionLink("Share with team", {}), &window);
+    window.show();
+    bar->setKeyboardInset(300);
+    EXPECT_FALSE(bar->isVisible());
+    bar->setKeyboardInset(0);
+    EXPECT_TRUE(bar->isVisible());
+    int picked = 0;
+    QString password;
+    auto *generate = generatePasswordButton(
+        "gen", [&](const QString &p) { ++picked, password = p; },
+        [](QWidget *, std::function<void(std::optional<QString>)> done) { done(std::nullopt); }, &window);
+    QTest::mouseClick(generate, Qt::LeftButton);
+    EXPECT_EQ(picked, 0) << "a dismissed generator does nothing";
+}

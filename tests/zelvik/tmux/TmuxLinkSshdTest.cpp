@@ -1,0 +1,553 @@
+// tmux links through the real libzelvik.so, as the app calls them, against a throw-away sshd on
+// loopback and the machine's real tmux: a control session with two windows and split panes,
+// output in each pane's own emulator, resizing, killing a pane; a kept session that outlives its
+// dropped connection and comes back with its panes' layouts and screens; the server's own tmux.
+// tmux runs with a socket folder and a ~/.tmux.conf of the test's own.
+
+#include "tests/support/sshd/TestSshd.h"
+
+#include "core_api/wire/Abi.h"
+#include "core_api/wire/Codec.h"
+#include "core_api/wire/Reply.h"
+#include "core_api/wire/records/CommonRecords.h"
+#include "core_api/wire/records/TmuxRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+using qv::test::TestSshd;
+using Clock = std::chrono::steady_clock;
+constexpr auto kWait = std::chrono::seconds(30);
+
+// Operation ids (core_api/wire/ops).
+enum : int32_t {
+    kAnswerHostKey = 44,
+    kNewSessionId = 175,
+    kTerminalSelectAll = 340,
+    kTerminalSelectionText = 345,
+    kTerminalWrite = 354,
+    kTmuxCheck = 356,
+    kTmuxDetach = 357,
+    kTmuxKill = 358,
+    kTmuxKillPane = 359,
+    kTmuxKillSessionCommand = 360,
+    kTmuxListSessionsCommand = 362,
+    kTmuxNewWindow = 363,
+    kTmuxOpen = 364,
+    kTmuxPaneCommands = 365,
+    kTmuxPaneOpen = 366,
+    kTmuxPaneRoom = 367,
+    kTmuxParseSessions = 369,
+    kTmuxSplit = 372,
+};
+
+struct Mailbox {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::map<int64_t, std::vector<std::vector<uint8_t>>> messages;
+    std::set<int64_t> deaf; // ports whose listener went away, as the app's cancelled streams
+};
+Mailbox mailbox;
+
+bool post(int64_t port, const uint8_t *data, int32_t length)
+{
+    {
+        std::lock_guard lock(mailbox.mutex);
+        if (mailbox.deaf.count(port)) return false;
+        mailbox.messages[port].emplace_back(data, data + length);
+    }
+    mailbox.arrived.notify_all();
+    return true;
+}
+
+// The events of one stream as they arrived, and whether it ended.
+template<class E> struct StreamLog {
+    std::vector<E> events;
+    bool closed = false;
+    std::string error;
+};
+
+class Core {
+public:
+    Core()
+    {
+        _handle = dlopen(QV_CORE_LIB, RTLD_NOW | RTLD_LOCAL);
+        if (!_handle) return;
+        const ZelvikRuntimeApi api{kZelvikRuntimeApiVersion, &post};
+        sym<ZelvikInitRuntimeFn>(ZELVIK_SYM_INIT_RUNTIME)(&api);
+    }
+    bool loaded() const { return _handle != nullptr; }
+
+    template<class R, class... A> R sync(int32_t id, const A &...args)
+    {
+        wire::Writer w;
+        (wire::encode(w, args), ...);
+        const ZelvikBuffer reply = sym<ZelvikDispatchSyncFn>(ZELVIK_SYM_DISPATCH_SYNC)(id, copy(w), w.size(), w.size());
+        std::vector<uint8_t> bytes(reply.data, reply.data + reply.length);
+        sym<ZelvikFreeReplyFn>(ZELVIK_SYM_FREE_REPLY)(reply);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes[0], uint8_t(wire::ReplyAction::Success)) << "operation " << id;
+        R out{};
+        if constexpr (!std::is_same_v<R, std::monostate>) {
+            wire::Reader reader(bytes.data() + 1, bytes.size() - 1);
+            wire::decode(reader, out);
+        }
+        return out;
+    }
+
+    // An asynchronous call; the reply's payload once it arrives.
+    template<class... A> std::vector<uint8_t> async(int32_t id, const A &...args)
+    {
+        wire::Writer w;
+        (wire::encode(w, args), ...);
+        const int64_t port = ++_nextPort;
+        sym<ZelvikDispatchAsyncFn>(ZELVIK_SYM_DISPATCH_ASYNC)(id, port, copy(w), w.size(), w.size());
+        std::unique_lock lock(mailbox.mutex);
+        mailbox.arrived.wait_for(lock, kWait, [&] { return !mailbox.messages[port].empty(); });
+        return mailbox.messages[port].empty() ? std::vector<uint8_t>{} : mailbox.messages[port].front();
+    }
+
+    // Opens a stream; its events arrive on the returned port.
+    template<class... A> int64_t stream(int32_t id, const A &...args)
+    {
+        const int64_t sink = ++_nextPort;
+        const auto setup = async(id, args..., std::to_string(sink));
+        EXPECT_FALSE(setup.empty());
+        if (!setup.empty()) EXPECT_EQ(setup[0], uint8_t(wire::ReplyAction::Success)) << "stream " << id;
+        return sink;
+    }
+
+    template<class E> static StreamLog<E> logOf(const std::vector<std::vector<uint8_t>> &messages)
+    {
+        StreamLog<E> log;
+        for (const auto &m : messages) {
+            if (m.empty()) continue;
+            if (m[0] == uint8_t(wire::ReplyAction::Success)) {
+                wire::Reader reader(m.data() + 1, m.size() - 1);
+                E event;
+                wire::decode(reader, event);
+                log.events.push_back(std::move(event));
+            } else {
+                log.closed = true;
+                if (m[0] == uint8_t(wire::ReplyAction::Error)) {
+                    wire::Reader reader(m.data() + 1, m.size() - 1);
+                    log.error = reader.string();
+                }
+            }
+        }
+        return log;
+    }
+
+    // Waits, by the stream's own messages, until `done` holds for what arrived so far. `done`
+    // runs without the mailbox held: it may call the core, whose threads post meanwhile.
+    template<class E> StreamLog<E> waitFor(int64_t port, const std::function<bool(const StreamLog<E> &)> &done)
+    {
+        const auto deadline = Clock::now() + kWait;
+        while (true) {
+            std::vector<std::vector<uint8_t>> messages;
+            {
+                std::lock_guard lock(mailbox.mutex);
+                messages = mailbox.messages[port];
+            }
+            auto log = logOf<E>(messages);
+            if (done(log) || Clock::now() >= deadline) return log;
+            std::unique_lock lock(mailbox.mutex);
+            mailbox.arrived.wait_until(lock, deadline,
+                                       [&] { return mailbox.messages[port].size() != messages.size(); });
+        }
+    }
+
+    // The whole text of a pane's emulator (history and screen).
+    std::string screenText(uint64_t session)
+    {
+        sync<std::monostate>(kTerminalSelectAll, session);
+        return sync<std::optional<std::string>>(kTerminalSelectionText, session).value_or("");
+    }
+
+private:
+    uint8_t *copy(const wire::Writer &w)
+    {
+        uint8_t *data = sym<ZelvikNewVecFn>(ZELVIK_SYM_NEW_VEC)(std::max(w.size(), 1));
+        std::memcpy(data, w.data(), static_cast<size_t>(w.size()));
+        return data;
+    }
+    template<class F> F sym(const char *name) { return reinterpret_cast<F>(dlsym(_handle, name)); }
+    void *_handle = nullptr;
+    int64_t _nextPort = 36400;
+};
+
+Core &core()
+{
+    static Core instance;
+    return instance;
+}
+
+template<class V, class E> const V *lastOf(const std::vector<E> &events)
+{
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
+        if (auto *v = std::get_if<V>(&*it)) return v;
+    return nullptr;
+}
+
+template<class V, class E> std::vector<V> allOf(const std::vector<E> &events)
+{
+    std::vector<V> out;
+    for (const auto &e : events)
+        if (auto *v = std::get_if<V>(&e)) out.push_back(*v);
+    return out;
+}
+
+std::vector<uint32_t> panesOf(const wire::TmuxCell &cell)
+{
+    std::vector<uint32_t> out;
+    if (cell.pane) out.push_back(*cell.pane);
+    for (const auto &child : cell.children) {
+        auto more = panesOf(child);
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
+using Events = StreamLog<wire::TmuxEvent>;
+using PaneEvents = StreamLog<wire::TerminalEvent>;
+
+// The latest layout of each window, as the events tell it.
+std::map<uint32_t, wire::TmuxCell> layouts(const Events &log)
+{
+    std::map<uint32_t, wire::TmuxCell> out;
+    for (const auto &e : log.events) {
+        if (auto *l = std::get_if<wire::TmuxEventLayout>(&e)) out[l->window] = l->layout;
+        if (auto *c = std::get_if<wire::TmuxEventWindowClosed>(&e)) out.erase(c->window);
+    }
+    return out;
+}
+
+class TmuxLinkSshd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(core().loaded()) << dlerror();
+        TestSshd::Options options;
+        options.passwordUser = false;
+        options.extraConfig = {"AcceptEnv TMUX_TMPDIR TMUX"};
+        _sshd = std::make_unique<TestSshd>(options);
+        _sshd->start();
+        // A socket folder of the test's own (tmux insists on owner-only rights) and a start-up
+        // file of its own: panes run /bin/sh with a prompt the test knows.
+        _tmuxDir = _sshd->folder() + "/tmux";
+        ::mkdir(_tmuxDir.c_str(), 0700);
+        std::ofstream(_sshd->home() + "/.tmux.conf") << "set -g default-shell /bin/sh\n"
+                                                        "set -g default-command /bin/sh\n"
+                                                        "set -g history-limit 500\n";
+    }
+    void TearDown() override
+    {
+        if (!_tmuxDir.empty()) {
+            ::setenv("TMUX_TMPDIR", _tmuxDir.c_str(), 1);
+            TestSshd::runProgram({"tmux", "kill-server"});
+            ::unsetenv("TMUX_TMPDIR");
+        }
+        _sshd.reset();
+    }
+
+    wire::TmuxOpenOptions options(std::optional<std::string> resume = {}, bool reconnecting = false)
+    {
+        wire::TmuxOpenOptions o;
+        o.hop.address = _sshd->address();
+        o.hop.port = _sshd->port();
+        o.hop.username = _sshd->userName();
+        o.hop.auths.push_back(wire::SshAuthKey{_sshd->userPrivateKey(), std::nullopt});
+        o.env.push_back({"TMUX_TMPDIR", _tmuxDir});
+        o.resume = std::move(resume);
+        o.reconnecting = reconnecting;
+        o.cols = 100;
+        o.rows = 30;
+        return o;
+    }
+
+    // Opens a link and answers its host-key question; returns the link's id and event port.
+    std::pair<uint64_t, int64_t> open(const wire::TmuxOpenOptions &o)
+    {
+        const auto id = core().sync<uint64_t>(kNewSessionId);
+        const int64_t port = core().stream(kTmuxOpen, id, o);
+        const auto asked = core().waitFor<wire::TmuxEvent>(port, [](const Events &log) {
+            return log.closed || lastOf<wire::TmuxEventHostKeyRequest>(log.events) != nullptr;
+        });
+        if (auto *question = lastOf<wire::TmuxEventHostKeyRequest>(asked.events))
+            core().async(kAnswerHostKey, question->requestId, true);
+        return {id, port};
+    }
+
+    // Opens a pane's terminal session and waits until it shows the pane.
+    std::pair<uint64_t, int64_t> openPane(uint64_t link, uint32_t pane)
+    {
+        const auto id = core().sync<uint64_t>(kNewSessionId);
+        const int64_t port = core().stream(kTmuxPaneOpen, id, link, pane);
+        const auto log = core().waitFor<wire::TerminalEvent>(port, [](const PaneEvents &l) {
+            return l.closed || lastOf<wire::TerminalEventConnected>(l.events) != nullptr;
+        });
+        EXPECT_TRUE(lastOf<wire::TerminalEventConnected>(log.events)) << "pane " << pane << " did not connect";
+        return {id, port};
+    }
+
+    // Waits, by the pane's own events, until its emulator holds `text`.
+    bool paneShows(uint64_t session, int64_t port, const std::string &text)
+    {
+        bool found = false;
+        core().waitFor<wire::TerminalEvent>(port, [&](const PaneEvents &log) {
+            found = core().screenText(session).find(text) != std::string::npos;
+            return found || log.closed;
+        });
+        return found;
+    }
+
+    // Runs one of the core's commands here, where the server's tmux is too (same machine, same
+    // socket folder), as the app runs it on the server.
+    std::string runHere(const std::string &command)
+    {
+        const std::string output = _sshd->folder() + "/command-output";
+        std::filesystem::remove(output);
+        ::setenv("TMUX_TMPDIR", _tmuxDir.c_str(), 1);
+        TestSshd::runProgram({"/bin/sh", "-c", command}, output);
+        ::unsetenv("TMUX_TMPDIR");
+        std::ifstream in(output);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::unique_ptr<TestSshd> _sshd;
+    std::string _tmuxDir;
+};
+
+TEST_F(TmuxLinkSshd, WindowsPanesAndAKeptSessionThatOutlivesItsConnection)
+{
+    auto [link, events] = open(options());
+    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    const auto *attached = lastOf<wire::TmuxEventAttached>(log.events);
+    ASSERT_TRUE(attached) << "no attached event";
+    EXPECT_EQ(attached->session, "qv1");
+    EXPECT_FALSE(attached->resumed);
+    const std::string name = attached->session;
+    // attached comes before the windows and layouts of its session.
+    size_t attachedAt = 0;
+    while (!std::holds_alternative<wire::TmuxEventAttached>(log.events[attachedAt])) ++attachedAt;
+    for (size_t i = 0; i < attachedAt; ++i) EXPECT_FALSE(std::holds_alternative<wire::TmuxEventLayout>(log.events[i]));
+    ASSERT_EQ(layouts(log).size(), 1u);
+    const uint32_t firstWindow = layouts(log).begin()->first;
+    const uint32_t first = *layouts(log).begin()->second.pane;
+
+    // Output reaches the pane's own emulator; typing goes back as keys.
+    auto [firstSession, firstPort] = openPane(link, first);
+    core().sync<std::monostate>(kTerminalWrite, firstSession,
+                                std::vector<uint8_t>{'e', 'c', 'h', 'o', ' ', 'o', 'n', 'e', '-', '$', '(', '(', '4',
+                                                     '0', '+', '2', ')', ')', '\r'});
+    EXPECT_TRUE(paneShows(firstSession, firstPort, "one-42")) << core().screenText(firstSession);
+
+    // A split beside the pane: the new layout holds both, side by side.
+    core().sync<std::monostate>(kTmuxSplit, link, first, false);
+    log = core().waitFor<wire::TmuxEvent>(events, [&](const Events &l) {
+        auto all = layouts(l);
+        return l.closed || (all.count(firstWindow) && panesOf(all[firstWindow]).size() == 2);
+    });
+    const wire::TmuxCell split = layouts(log)[firstWindow];
+    ASSERT_EQ(panesOf(split).size(), 2u);
+    EXPECT_FALSE(split.vertical);
+    EXPECT_EQ(split.children[0].cols + split.children[1].cols + 1, split.cols);
+    const uint32_t second = panesOf(split)[1];
+    auto [secondSession, secondPort] = openPane(link, second);
+    const std::string typed = "echo two-$((6*7))\r";
+    core().sync<std::monostate>(kTerminalWrite, secondSession, std::vector<uint8_t>(typed.begin(), typed.end()));
+    EXPECT_TRUE(paneShows(secondSession, secondPort, "two-42"));
+    EXPECT_EQ(core().screenText(firstSession).find("two-42"), std::string::npos);
+
+    // A second window, then room for its one pane: the window takes that size.
+    core().sync<std::monostate>(kTmuxNewWindow, link, std::optional<uint32_t>(first));
+    log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || layouts(l).size() == 2; });
+    ASSERT_EQ(layouts(log).size(), 2u);
+    uint32_t secondWindow = 0;
+    for (const auto &[window, cell] : layouts(log))
+        if (window != firstWindow) secondWindow = window;
+    EXPECT_EQ(allOf<wire::TmuxEventWindow>(log.events).back().window, secondWindow);
+    const uint32_t third = *layouts(log)[secondWindow].pane;
+    core().sync<std::monostate>(kTmuxPaneRoom, link, third, uint16_t(90), uint16_t(20));
+    log = core().waitFor<wire::TmuxEvent>(events, [&](const Events &l) {
+        auto all = layouts(l);
+        return l.closed || (all[secondWindow].cols == 90 && all[secondWindow].rows == 20);
+    });
+    EXPECT_EQ(layouts(log)[secondWindow].cols, 90);
+    EXPECT_EQ(layouts(log)[secondWindow].rows, 20);
+
+    // Killing the second pane: the first window's layout holds one pane again and the pane's
+    // stream ends.
+    core().sync<std::monostate>(kTmuxKillPane, link, second);
+    log = core().waitFor<wire::TmuxEvent>(events, [&](const Events &l) {
+        auto all = layouts(l);
+        return l.closed || panesOf(all[firstWindow]) == std::vector<uint32_t>{first};
+    });
+    EXPECT_EQ(panesOf(layouts(log)[firstWindow]), std::vector<uint32_t>{first});
+    EXPECT_TRUE(core().waitFor<wire::TerminalEvent>(secondPort, [](const PaneEvents &l) { return l.closed; }).closed);
+
+    // The connection drops: the link ends as lost, its pane streams close, tmux keeps the
+    // session on the server.
+    _sshd->killSessions();
+    log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
+    const auto *ended = lastOf<wire::TmuxEventEnded>(log.events);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->lost);
+    EXPECT_TRUE(core().waitFor<wire::TerminalEvent>(firstPort, [](const PaneEvents &l) { return l.closed; }).closed);
+
+    // Reconnecting by name attaches to the same session: both windows, their layouts, and the
+    // pane's screen come back.
+    auto [again, againEvents] = open(options(name, true));
+    log = core().waitFor<wire::TmuxEvent>(againEvents,
+                                          [](const Events &l) { return l.closed || layouts(l).size() == 2; });
+    attached = lastOf<wire::TmuxEventAttached>(log.events);
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(attached->session, name);
+    EXPECT_TRUE(attached->resumed);
+    ASSERT_EQ(layouts(log).size(), 2u);
+    EXPECT_EQ(panesOf(layouts(log)[firstWindow]), std::vector<uint32_t>{first});
+    EXPECT_EQ(panesOf(layouts(log)[secondWindow]), std::vector<uint32_t>{third});
+    auto [backSession, backPort] = openPane(again, first);
+    EXPECT_TRUE(paneShows(backSession, backPort, "one-42"));
+
+    // The pane's shell sits at its prompt; the link answers a check.
+    const auto commands = core().async(kTmuxPaneCommands, again);
+    ASSERT_FALSE(commands.empty());
+    wire::Reader reader(commands.data() + 1, commands.size() - 1);
+    std::vector<wire::TmuxPaneCommand> panes;
+    wire::decode(reader, panes);
+    auto it = std::find_if(panes.begin(), panes.end(), [&](const auto &p) { return p.pane == first; });
+    ASSERT_NE(it, panes.end());
+    EXPECT_TRUE(it->done) << it->command;
+    const auto check = core().async(kTmuxCheck, again, uint64_t(5000));
+    ASSERT_EQ(check.size(), 2u);
+    EXPECT_EQ(check[1], 1);
+
+    // Ending the session on the server: the link ends, and a later attach-only reconnection
+    // finds it gone.
+    core().async(kTmuxKill, again);
+    log = core().waitFor<wire::TmuxEvent>(againEvents, [](const Events &l) { return l.closed; });
+    ended = lastOf<wire::TmuxEventEnded>(log.events);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(ended->lost);
+    EXPECT_FALSE(ended->error);
+    auto [late, lateEvents] = open(options(name, true));
+    log = core().waitFor<wire::TmuxEvent>(lateEvents, [](const Events &l) { return l.closed; });
+    ended = lastOf<wire::TmuxEventEnded>(log.events);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->reason, "session gone");
+    EXPECT_FALSE(lastOf<wire::TmuxEventAttached>(log.events));
+}
+
+TEST_F(TmuxLinkSshd, ADetachedSessionIsListedAsTheAppsAndEndedByItsCommand)
+{
+    auto [link, events] = open(options());
+    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    ASSERT_TRUE(lastOf<wire::TmuxEventAttached>(log.events));
+    const std::string name = lastOf<wire::TmuxEventAttached>(log.events)->session;
+    core().async(kTmuxDetach, link);
+    log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
+    const auto *ended = lastOf<wire::TmuxEventEnded>(log.events);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(ended->lost);
+    EXPECT_FALSE(ended->error);
+    EXPECT_FALSE(ended->reason);
+
+    const auto list = core().sync<wire::TmuxSessionList>(
+        kTmuxParseSessions, runHere(core().sync<std::string>(kTmuxListSessionsCommand)) + "\nQV-NOW 1\n");
+    EXPECT_FALSE(list.missing);
+    ASSERT_EQ(list.sessions.size(), 1u);
+    EXPECT_EQ(list.sessions[0].name, name);
+    EXPECT_EQ(list.sessions[0].origin, "app");
+    EXPECT_EQ(list.sessions[0].windows, 1u);
+    EXPECT_EQ(list.sessions[0].attached, 0u);
+    EXPECT_GT(list.sessions[0].lastUsed, 0u);
+
+    runHere(core().sync<std::string>(kTmuxKillSessionCommand, name));
+    const auto after = core().sync<wire::TmuxSessionList>(kTmuxParseSessions,
+                                                          runHere(core().sync<std::string>(kTmuxListSessionsCommand)));
+    EXPECT_TRUE(after.sessions.empty());
+    EXPECT_FALSE(after.missing);
+}
+
+TEST_F(TmuxLinkSshd, ALinkNobodyListensToAnyMoreDetaches)
+{
+    auto [link, events] = open(options());
+    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    ASSERT_EQ(layouts(log).size(), 1u);
+    const uint32_t pane = *layouts(log).begin()->second.pane;
+    auto [paneSession, panePort] = openPane(link, pane);
+    {
+        std::lock_guard lock(mailbox.mutex);
+        mailbox.deaf.insert(events);
+    }
+    // The next event finds no listener: the link lets go, its pane's stream ends without an
+    // error, and tmux keeps the session, detached.
+    core().sync<std::monostate>(kTmuxNewWindow, link, std::optional<uint32_t>(pane));
+    const auto paneLog = core().waitFor<wire::TerminalEvent>(panePort, [](const PaneEvents &l) { return l.closed; });
+    ASSERT_TRUE(paneLog.closed);
+    const auto *closed = lastOf<wire::TerminalEventClosed>(paneLog.events);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closed->error);
+    const auto list = core().sync<wire::TmuxSessionList>(kTmuxParseSessions,
+                                                         runHere(core().sync<std::string>(kTmuxListSessionsCommand)));
+    ASSERT_EQ(list.sessions.size(), 1u);
+    EXPECT_EQ(list.sessions[0].attached, 0u);
+}
+
+TEST_F(TmuxLinkSshd, AServerWithoutTmuxIsReportedWithItsSystem)
+{
+    const passwd *user = ::getpwuid(::getuid());
+    if (!user || std::string_view(user->pw_shell).find("bash") == std::string_view::npos)
+        GTEST_SKIP() << "the login shell is not bash, which this test's ~/.bashrc needs";
+    // A PATH with the shell and the probe's tools but no tmux.
+    const std::string bin = _sshd->folder() + "/no-tmux-bin";
+    std::filesystem::create_directories(bin);
+    for (const char *tool : {"sh", "uname", "tr", "id"})
+        std::filesystem::create_symlink(std::filesystem::canonical(std::filesystem::path("/usr/bin") / tool),
+                                        bin + "/" + tool);
+    // sshd sets PATH itself; bash, run by sshd for a command, reads ~/.bashrc, which sets it
+    // for this test's logins.
+    std::ofstream(_sshd->home() + "/.bashrc") << "PATH=" << bin << "; export PATH\n";
+    auto [link, events] = open(options());
+    const auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
+    const auto *missing = lastOf<wire::TmuxEventMissing>(log.events);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->os.empty());
+    const auto *ended = lastOf<wire::TmuxEventEnded>(log.events);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->reason, "tmux missing");
+    EXPECT_EQ(ended->error, "tmux is not installed on this server");
+}
+
+TEST_F(TmuxLinkSshd, AShellInsideItsOwnTmuxIsLeftAlone)
+{
+    auto o = options();
+    o.env.push_back({"TMUX", "/tmp/elsewhere,1,0"});
+    auto [link, events] = open(o);
+    const auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
+    EXPECT_TRUE(lastOf<wire::TmuxEventOwnTmux>(log.events));
+    const auto *ended = lastOf<wire::TmuxEventEnded>(log.events);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->reason, "own tmux");
+    EXPECT_FALSE(ended->error);
+    EXPECT_FALSE(lastOf<wire::TmuxEventAttached>(log.events));
+}
+
+} // namespace

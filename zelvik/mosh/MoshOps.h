@@ -1,0 +1,12 @@
+#pragma once
+
+namespace zelvik {
+class Dispatcher;
+}
+
+namespace zelvik::mosh {
+
+// Installs mosh.openMosh.
+void implementMoshOperations(Dispatcher &dispatcher);
+
+} // namespace zelvik::mosh
