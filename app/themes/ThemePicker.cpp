@@ -12,6 +12,7 @@
 #include "app/themes/ThemeTexts.h"
 #include "app/themes/ThemeViews.h"
 #include "terminal/ThemeLoadError.h"
+#include "terminal/view/TerminalSample.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -187,7 +188,9 @@ void ThemePicker::rebuild()
     auto *title = text(mt.t(QStringLiteral("title")), 20, T::text(), 700);
     title->setContentsMargins(4, 0, 0, 8);
     _list->addWidget(title);
-    _list->addWidget(new ThemePreview(_themes.current()));
+    auto *sample = new terminal::TerminalSample(_themes.current(), terminal::TerminalFont{});
+    sample->setObjectName(QStringLiteral("theme-sample"));
+    _list->addWidget(sample);
     auto *note = text(mt.t(QStringLiteral("sampleNote")), 12, T::textMuted());
     note->setObjectName(QStringLiteral("theme-sample-note"));
     note->setWordWrap(true);
