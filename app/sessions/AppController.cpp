@@ -2,6 +2,9 @@
 
 #include "app/sessions/ControllerCore.h"
 #include "app/sessions/SessionClock.h"
+#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/tmux/TmuxService.h"
+#include "core_api/modules/Secrets.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
@@ -20,6 +23,23 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
       _sessionCore(terminal::SessionCore::zelvik()), _core(ControllerCore::zelvik()), _clock(SessionClock::system()),
       _theme(terminal::TerminalTheme::defaultTheme())
 {
+    _alerts = new SessionAlerts({}, _language, this);
+    TmuxService::Hooks tmuxHooks;
+    tmuxHooks.optionsFor = [this](const vault::Host &host) -> std::optional<wire::TmuxOpenOptions> {
+        const auto hop = hopFor(host);
+        if (!hop) return std::nullopt;
+        wire::TmuxOpenOptions options;
+        options.hop = *hop;
+        options.jumps = jumpsFor(host);
+        options.env = _hops.envFor(host);
+        options.keepaliveSecs = keepaliveFor(host);
+        options.agent = _hops.agentFor(host);
+        return options;
+    };
+    tmuxHooks.delegate = [this] { return delegateFor(); };
+    _tmux = new TmuxService(std::move(tmuxHooks), TmuxCore::zelvik(), this);
+    _tmux->setAlerts(_alerts);
+    _alerts->setTmux(_tmux);
     _font.family = QStringLiteral("JetBrains Mono");
     _font.size = 13;
     // The built-in list is read once per process; sessions of hosts that name one of its themes
@@ -49,9 +69,9 @@ QCoro::Task<void> AppController::endEverything()
             qWarning() << "Tab not closed:" << e.what();
         }
     }
-    // Detached windows, tunnels, recordings, histories and session alerts are ended here, in
-    // that order, once the controller holds them.
-    co_return;
+    // Detached windows, tunnels, recordings and histories are ended here, in that order, once
+    // the controller holds them; session alerts last.
+    co_await _alerts->vaultLeft();
 }
 
 void AppController::releaseHeldLogins()

@@ -33,6 +33,8 @@ class TerminalSession;
 
 namespace app {
 
+class SessionAlerts;
+class TmuxService;
 class ConnectAsker;
 class ControllerCore;
 class SessionClock;
@@ -61,6 +63,8 @@ public:
     // --- what the controller works with ---
     vault::AppData &data() const { return _data; }
     vault::SyncService &sync() const { return *_sync; }
+    TmuxService &tmux() const { return *_tmux; }
+    SessionAlerts &alerts() const { return *_alerts; }
     SessionClock &clock() const { return *_clock; }
     const SshHops &hops() const { return _hops; }
     // Seams: the loaded core library, the system clock and no dialogs by default. The shell sets
@@ -253,6 +257,8 @@ private:
     bool _ending = false;
     bool _disposed = false;
     QHash<QString, HeldLogin> _heldHops;
+    SessionAlerts *_alerts = nullptr;
+    TmuxService *_tmux = nullptr;
     SshHops _hops{_data, _heldHops};
 
     std::vector<std::shared_ptr<TerminalTab>> _tabs;
@@ -272,10 +278,5 @@ private:
 // The shell line that opens a path in a terminal editor ("vi", "nano" or "$EDITOR"); none for
 // another editor or a path with a line break or NUL.
 std::optional<QString> editCommand(const QString &editor, const QString &path);
-
-// Text taken from what a server printed (a folder it reported, a path in its output) is typed
-// only when it holds no control character: such a character would act as a key press
-// (Return, Ctrl-C, an escape sequence) in the terminal it is typed into.
-bool typeableFromServer(const QString &text);
 
 } // namespace app

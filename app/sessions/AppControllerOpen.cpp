@@ -2,6 +2,8 @@
 // connect, and what the controller does once a session is up.
 #include "app/sessions/AppController.h"
 
+#include "data/ServerText.h"
+
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/ControllerCore.h"
 #include "app/sessions/SessionClock.h"
@@ -41,18 +43,6 @@ QString asTyped(QString script)
 }
 
 } // namespace
-
-bool typeableFromServer(const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0)) return false;
-        // Bidi controls reorder what the user sees against what runs.
-        if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || u == 0x200e || u == 0x200f || u == 0x061c)
-            return false;
-    }
-    return true;
-}
 
 std::optional<QString> editCommand(const QString &editor, const QString &path)
 {
@@ -462,7 +452,7 @@ void AppController::connectPlain(std::shared_ptr<vault::Host> host, const std::o
     // The caller supplies the line ending; nothing else may act as a key.
     QString body = *thenRun;
     while (body.endsWith(QLatin1Char('\r')) || body.endsWith(QLatin1Char('\n'))) body.chop(1);
-    if (!typeableFromServer(body)) {
+    if (!appdata::typeableFromServer(body)) {
         qWarning() << "A command with control characters was not typed";
         return;
     }
@@ -473,7 +463,8 @@ TerminalTab *AppController::runInNewTab(std::shared_ptr<vault::Host> host, const
 {
     connect(host);
     TerminalTab *tab = _tabs.back().get();
-    if (typeableFromServer(line)) typeWhenConnected(&tab->pane().session(), line + QLatin1Char('\r'), startupDelayMs);
+    if (appdata::typeableFromServer(line))
+        typeWhenConnected(&tab->pane().session(), line + QLatin1Char('\r'), startupDelayMs);
     else qWarning() << "A line with control characters was not typed";
     return tab;
 }

@@ -3,6 +3,9 @@
 // vault, and the session views offscreen with screenshots in the build tree, dark and light.
 #include "SessionFakes.h"
 
+#include "app/kit/Dialogs.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDialogs.h"
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -250,38 +254,42 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
     initCore();
     for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::T::usePalette(brightness);
-        terminal::HostKeyQuestion key{
+        // The controller's questions go through the kit's dialogs, with the server's texts
+        // cleaned of escape sequences and controls; a changed key needs a second yes.
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        DialogAsker asker([&window] { return &window; });
+        auto cardLabel = [&](const QString &name) -> QString {
+            const auto *host = kit::ModalHost::of(&window);
+            const QWidget *card = host && host->top() ? host->top()->layer()->card() : nullptr;
+            const auto *label = card ? card->findChild<kit::KitLabel *>(name) : nullptr;
+            return label ? label->text() : QStringLiteral("(none)");
+        };
+        auto clickInCard = [&](const QString &name) {
+            const auto *host = kit::ModalHost::of(&window);
+            QWidget *card = host && host->top() ? host->top()->layer()->card() : nullptr;
+            QWidget *button = card ? card->findChild<QWidget *>(name) : nullptr;
+            ASSERT_TRUE(button) << name.toStdString();
+            QTest::mouseClick(button, Qt::LeftButton);
+            for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        };
+        const terminal::HostKeyQuestion key{
             QStringLiteral("db.internal"),      2222,
-            QStringLiteral("ssh-ed25519"),      QStringLiteral("SHA256:n4bQgYhMfWWaL+qgxVrQFaO/TxsrC4Is0V1sFbDwCgg"),
+            QStringLiteral("ssh-ed25519"),      QStringLiteral("SHA256:n4bQgYhMfW\x1b[31mWaL\u202e+qgxVrQFaO"),
             QStringLiteral("ssh-ed25519 AAAA"), QString()};
-        HostKeyDialog fresh(key, false);
-        shoot(&fresh, QStringLiteral("host-key-new"), brightness);
-        HostKeyDialog changed(key, true);
-        shoot(&changed, QStringLiteral("host-key-changed"), brightness);
-        // A changed key needs a second yes.
-        changed.pressAccept();
-        EXPECT_EQ(changed.result(), 0);
-        shoot(&changed, QStringLiteral("host-key-changed-confirm"), brightness);
-        changed.pressAccept();
-        EXPECT_EQ(changed.result(), QDialog::Accepted);
-
-        terminal::PromptQuestion prompt{QString(),
-                                        QStringLiteral("Two steps: \x1b[31mpassword\x1b[0m, then the code."),
-                                        {wire::PromptItem{"Password: ", false}, wire::PromptItem{"Code: ", true}},
-                                        QStringLiteral("db.internal"),
-                                        true};
-        PromptDialog prompts(prompt);
-        prompts.fields()[0]->setText(QStringLiteral("secret"));
-        prompts.fields()[1]->setText(QStringLiteral("123456"));
-        shoot(&prompts, QStringLiteral("prompt"), brightness);
-        EXPECT_EQ(prompts.answers(), (QStringList{QStringLiteral("secret"), QStringLiteral("123456")}));
-        EXPECT_EQ(prompts.fields()[0]->echoMode(), QLineEdit::Password);
-
-        QStringList names;
-        for (int i = 1; i <= 9; ++i) names << QStringLiteral("server %1").arg(i);
-        std::unique_ptr<ConfirmDialog> restore(restoreTabsDialog(names));
-        shoot(restore.get(), QStringLiteral("restore-tabs"), brightness);
-        EXPECT_NE(restore->findChild<QPushButton *>(QStringLiteral("restore-tabs-yes")), nullptr);
+        std::optional<bool> trusted;
+        [](DialogAsker &a, terminal::HostKeyQuestion q, std::optional<bool> &out) -> QCoro::Task<void> {
+            out = co_await a.askHostKey(std::move(q), true);
+        }(asker, key, trusted);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(cardLabel(QStringLiteral("key-now")), QStringLiteral("SHA256:n4bQgYhMfWWaL+qgxVrQFaO"));
+        clickInCard(QStringLiteral("key-changed-accept"));
+        EXPECT_FALSE(trusted) << "a changed key asks a second time";
+        clickInCard(QStringLiteral("guard-accept"));
+        ASSERT_TRUE(spinUntil([&] { return trusted.has_value(); }));
+        EXPECT_TRUE(*trusted);
+        window.hide();
 
         // Tiles of two live local shells, typing to all.
         vault::AppData data;

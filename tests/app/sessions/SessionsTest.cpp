@@ -6,6 +6,7 @@
 #include "app/sessions/PromptLine.h"
 #include "app/sessions/ReconnectStatus.h"
 #include "data/DevicePrefs.h"
+#include "data/ServerText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
 #include "data/vault/KnownHost.h"
@@ -297,8 +298,8 @@ TEST(SessionsOpen, HostWithoutLoginSaysSoAndLinesWithControlsAreNotTyped)
     w.clock->advance(AppController::plainCommandDelayMs);
     EXPECT_TRUE(w.core->writes[refused].isEmpty());
     EXPECT_EQ(w.core->writes[typed], QByteArray("uptime\r"));
-    EXPECT_FALSE(typeableFromServer(QStringLiteral("/srv/a\u202eb")));
-    EXPECT_TRUE(typeableFromServer(QStringLiteral("/srv/caf\u00e9 dir")));
+    EXPECT_FALSE(appdata::typeableFromServer(QStringLiteral("/srv/a\u202eb")));
+    EXPECT_TRUE(appdata::typeableFromServer(QStringLiteral("/srv/caf\u00e9 dir")));
     EXPECT_EQ(editCommand(QStringLiteral("$EDITOR"), QStringLiteral("/etc/hosts")),
               QStringLiteral("${EDITOR:-vi} '/etc/hosts'"));
     EXPECT_FALSE(editCommand(QStringLiteral("emacs"), QStringLiteral("/etc/hosts")));

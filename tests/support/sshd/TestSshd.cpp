@@ -287,6 +287,7 @@ void TestSshd::writeConfig()
     for (const auto &[name, value] : PrivateHome::environmentFor(home())) {
         if (name == "HOME" || name == "ZDOTDIR" || name == "XDG_CONFIG_HOME") c << " " << name << "=" << value;
     }
+    for (const std::string &pair : _options.userEnv) c << " " << pair;
     c << "\n";
     writeFile(_dir + "/sshd_config", c.str(), 0644);
 }

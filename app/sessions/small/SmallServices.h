@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QGuiApplication>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace app {
+
+// Whether the app is on screen: true before the application's state is known, when active or
+// inactive; false when hidden or suspended.
+bool appOnScreen();
+
+// A periodic timer that ticks only while the app is on screen and its owner is visible, and
+// tells its owner how long the app was away. Ticks missed while hidden are not replayed.
+class ForegroundTimer final : public QObject {
+    Q_OBJECT
+
+public:
+    ForegroundTimer(std::chrono::milliseconds period, std::function<void()> tick,
+                    std::function<void(std::chrono::milliseconds)> onBack = {}, bool tickWhenShown = true,
+                    QObject *parent = nullptr);
+    void start();
+    void stop();
+    void want(bool on) { on ? start() : stop(); }
+    void setVisible(bool visible);
+    bool running() const { return _running; }
+    bool armed() const { return _timer.isActive(); }
+    // The application's state changed (the lifecycle listener; tests call it directly).
+    void appStateChanged(Qt::ApplicationState state);
+
+private:
+    void arm();
+    void hidden();
+    void back();
+
+    std::function<void()> _tick;
+    std::function<void(std::chrono::milliseconds)> _onBack;
+    bool _tickWhenShown;
+    bool _running = false;
+    bool _visible = true;
+    bool _onScreen = true;
+    std::optional<std::chrono::steady_clock::time_point> _hiddenAt;
+    QTimer _timer;
+    QMetaObject::Connection _listener;
+};
+
+// Whole seconds a server asked to wait in a refusal such as "429|rate_limited|Try again in 30
+// seconds.": 60 without a number, at least 1; none for other errors.
+std::optional<int> codeWaitSeconds(const QString &error);
+
+// A one-second countdown before a code may be sent again: a fixed period after each send, or
+// the wait a server asked for.
+class CodeWait final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CodeWait(std::chrono::seconds every = std::chrono::seconds(0), QObject *parent = nullptr);
+    void start();
+    bool holdOn(const QString &error);
+    void stop();
+    int left() const { return _left; }
+    bool fromServer() const { return _fromServer; }
+    bool asked() const { return _fromServer && _left > 0; }
+    ForegroundTimer &timer() { return _timer; }
+    // Time spent with the app hidden still counts.
+    void away(std::chrono::milliseconds span)
+    {
+        take(int(std::chrono::duration_cast<std::chrono::seconds>(span).count()));
+    }
+    void take(int seconds);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void run(int seconds, bool fromServer);
+
+    std::chrono::seconds _every;
+    int _left = 0;
+    bool _fromServer = false;
+    ForegroundTimer _timer;
+};
+
+// The title of a login question that names who asks (the server or a jump host), and the
+// server's own text, in the app's four languages.
+QString promptTitle(const QString &language, const QString &fallback, const QString &origin, bool viaJump);
+QString promptServerText(const QString &language, const QString &name);
+
+} // namespace app

@@ -1,0 +1,216 @@
+#include "app/sessions/views/PasswordHintCard.h"
+
+#include "app/kit/T.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/Identity.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+QString cardStyle()
+{
+    const bool light = kit::T::isLight();
+    return QStringLiteral("QFrame#mac-pw-hint { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                          "QLabel { color: %3; background: transparent; }"
+                          "QPushButton { color: %4; background: transparent; border: 1px solid %4; border-radius: 5px;"
+                          " padding: 3px 10px; }"
+                          "QPushButton:hover { background: %5; }"
+                          "QToolButton { color: %6; background: transparent; border: none; padding: 2px; }")
+        .arg(light ? QStringLiteral("#ffffff") : QStringLiteral("#26262b"), kit::T::line().name(),
+             kit::T::text().name(), kit::T::amber().name(), kit::T::pressed().name(QColor::HexArgb),
+             kit::T::textMuted().name());
+}
+
+} // namespace
+
+PasswordAskDialog::PasswordAskDialog(const QString &title, const QString &note, bool canSave, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("pw-ask"));
+    setModal(true);
+    setFixedWidth(400);
+    setWindowTitle(title);
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(QStringLiteral("🔑  ") + title, this);
+    heading->setObjectName(QStringLiteral("pw-ask-title"));
+    heading->setFont(kit::T::font(15, 600));
+    layout->addWidget(heading);
+    _field = new QLineEdit(this);
+    _field->setObjectName(QStringLiteral("pw-ask-field"));
+    _field->setEchoMode(QLineEdit::Password);
+    _field->setPlaceholderText(QStringLiteral("Password"));
+    layout->addWidget(_field);
+    if (canSave) {
+        _remember = new QCheckBox(QStringLiteral("Remember it for next time"), this);
+        _remember->setObjectName(QStringLiteral("pw-ask-remember"));
+        _remember->setChecked(true);
+        layout->addWidget(_remember);
+    }
+    auto *noteLabel = new QLabel(note, this);
+    noteLabel->setObjectName(QStringLiteral("pw-ask-note"));
+    noteLabel->setWordWrap(true);
+    noteLabel->setFont(kit::T::font(12));
+    layout->addWidget(noteLabel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("pw-ask-cancel"));
+    _enter = new QPushButton(QStringLiteral("Enter"), this);
+    _enter->setObjectName(QStringLiteral("pw-ask-enter"));
+    _enter->setDefault(true);
+    _enter->setEnabled(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(_enter);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_enter, &QPushButton::clicked, this, [this] {
+        if (!_field->text().isEmpty()) accept();
+    });
+    connect(_field, &QLineEdit::textChanged, this,
+            [this](const QString &text) { _enter->setEnabled(!text.isEmpty()); });
+    connect(_field, &QLineEdit::returnPressed, _enter, &QPushButton::click);
+}
+
+QString PasswordAskDialog::password() const { return _field->text(); }
+bool PasswordAskDialog::remember() const { return _remember && _remember->isChecked(); }
+
+PasswordHintCard::PasswordHintCard(vault::AppData &data, std::function<std::shared_ptr<vault::Host>()> host,
+                                   QString language, QWidget *parent)
+    : QFrame(parent), _data(data), _language(std::move(language)), _watch(data, std::move(host))
+{
+    setObjectName(QStringLiteral("mac-pw-hint"));
+    // A small card in the pane's corner, as wide as its contents.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 6, 6);
+    row->setSpacing(8);
+    _icon = new QLabel(this);
+    _text = new QLabel(this);
+    _text->setObjectName(QStringLiteral("mac-pw-hint-text"));
+    _text->setFont(kit::T::font(13));
+    _button = new QPushButton(this);
+    _button->setFont(kit::T::font(12, 500));
+    _close = new QToolButton(this);
+    _close->setObjectName(QStringLiteral("mac-pw-hint-close"));
+    _close->setText(QStringLiteral("✕"));
+    _close->setToolTip(QStringLiteral("Close"));
+    row->addWidget(_icon);
+    row->addWidget(_text);
+    row->addWidget(_button);
+    row->addWidget(_close);
+    connect(_close, &QToolButton::clicked, this, [this] { _watch.hidePrompt(); });
+    connect(_button, &QPushButton::clicked, this, [this] {
+        if (!_watch.refusedBefore() && _watch.savedAnswer()) _watch.typeSaved();
+        else askAndType();
+    });
+    connect(&_watch, &PasswordPromptWatch::shownChanged, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void PasswordHintCard::rebuild()
+{
+    setStyleSheet(cardStyle());
+    const auto host = _watch.host();
+    const bool visible = _watch.shown() && host && _watch.question();
+    if (!visible) {
+        hide();
+        return;
+    }
+    if (_watch.refusedBefore()) {
+        _icon->setText(QStringLiteral("⚠"));
+        _icon->setStyleSheet(QStringLiteral("color: #e5484d;"));
+        _text->setText(QStringLiteral("The saved password was not accepted: update it?"));
+        _button->setText(QStringLiteral("Update password"));
+        _button->setObjectName(QStringLiteral("mac-pw-hint-update"));
+    } else {
+        _icon->setText(QStringLiteral("🔑"));
+        _icon->setStyleSheet(QString());
+        _text->setText(QStringLiteral("Password asked"));
+        if (_watch.savedAnswer()) {
+            _button->setText(host->title() + QStringLiteral(" password"));
+            _button->setObjectName(QStringLiteral("mac-pw-hint-saved"));
+        } else {
+            _button->setText(QStringLiteral("Enter password"));
+            _button->setObjectName(QStringLiteral("mac-pw-hint-ask"));
+        }
+    }
+    adjustSize();
+    show();
+    raise();
+}
+
+bool PasswordHintCard::canSave() const
+{
+    const auto host = _watch.host();
+    const auto &q = _watch.question();
+    // A password asked by another machine is never stored as this server's.
+    if (!host || !q || q->kind == PasswordFor::other || _watch.otherMachine() || !_data.canWriteIn(host->vaultId))
+        return false;
+    if (q->kind == PasswordFor::login)
+        if (const auto identity = _data.effectiveIdentity(*host)) return _data.canWriteIn(identity->vaultId);
+    return true;
+}
+
+QString PasswordHintCard::note(bool save) const
+{
+    const auto &q = _watch.question();
+    if ((q && q->kind == PasswordFor::other) || _watch.otherMachine())
+        return QStringLiteral("Typed only. Quorvane saves only a server's login and root passwords.");
+    if (!save) return QStringLiteral("This server is in a vault you can only view: the password is typed, not saved.");
+    if (q && q->kind == PasswordFor::root)
+        return QStringLiteral("Kept encrypted in your vault as this server's root password.");
+    return QStringLiteral("Kept encrypted in your vault as this server's login password.");
+}
+
+void PasswordHintCard::askAndType()
+{
+    const auto host = _watch.host();
+    const auto question = _watch.question();
+    const auto key = _watch.promptKey();
+    if (!_watch.shown() || !question || !host || !key || _asking) return;
+    const bool save = canSave();
+    const QString title = question->user.isEmpty()
+        ? QStringLiteral("Password on %1").arg(host->title())
+        : QStringLiteral("Password of %1 on %2").arg(question->user, host->title());
+    _asking = true;
+    std::optional<std::pair<QString, bool>> answer;
+    if (ask) {
+        answer = ask(title, note(save), save);
+    } else {
+        QPointer<PasswordHintCard> self(this);
+        PasswordAskDialog dialog(title, note(save), save, window());
+        if (dialog.exec() == QDialog::Accepted) answer = std::pair(dialog.password(), dialog.remember());
+        if (!self) return;
+    }
+    _asking = false;
+    if (!answer || answer->first.isEmpty()) return;
+    if (_watch.promptKey() != key) {
+        Q_EMIT toast(QStringLiteral("The question is gone: nothing was typed."));
+        return;
+    }
+    bool stored = false;
+    if (answer->second && save) {
+        if (question->kind == PasswordFor::root) {
+            host->rootPassword = answer->first;
+            stored = true;
+        } else if (const auto identity = _data.effectiveIdentity(*host)) {
+            identity->password = answer->first;
+            stored = true;
+        }
+        if (stored) _data.changed();
+    }
+    _watch.typeAnswer(answer->first, stored);
+    rebuild();
+}
+
+} // namespace app

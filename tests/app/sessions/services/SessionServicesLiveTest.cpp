@@ -1,0 +1,200 @@
+// Session services through the real core library against a throw-away sshd on loopback, in a
+// home of its own: shell integration added to and removed from the server's start-up file,
+// the server's shell history imported, and a session kept in real tmux that survives a dropped
+// connection and comes back with its panes.
+#include "app/sessions/shell/ShellSetup.h"
+#include "app/sessions/tmux/TmuxService.h"
+
+#include "core_api/Zelvik.h"
+#include "data/vault/Host.h"
+#include "terminal/session/SessionDelegate.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace app;
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+namespace {
+
+void initCore()
+{
+    if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+}
+
+class TrustingDelegate final : public terminal::SessionDelegate {
+public:
+    QCoro::Task<std::optional<bool>> trustHostKey(terminal::HostKeyQuestion) override { co_return true; }
+    QCoro::Task<std::optional<QStringList>> answerPrompts(terminal::PromptQuestion) override { co_return std::nullopt; }
+};
+
+wire::SshHop hopOf(const qv::test::TestSshd &sshd)
+{
+    wire::SshHop hop;
+    hop.address = sshd.address();
+    hop.port = sshd.port();
+    hop.username = sshd.userName();
+    hop.auths = {wire::SshAuthKey{sshd.userPrivateKey(), std::nullopt}};
+    return hop;
+}
+
+QString screen(terminal::TerminalSession &s) { return s.screenRows().join(QLatin1Char('\n')); }
+
+struct CoreReady {
+    CoreReady() { initCore(); }
+};
+
+struct LiveSsh : CoreReady {
+    qv::test::TestSshd sshd;
+    terminal::TerminalSession session{QStringLiteral("sshd")};
+
+    LiveSsh()
+    {
+        sshd.start();
+        session.hooks().delegate = std::make_shared<TrustingDelegate>();
+        wire::SshOpenOptions options;
+        options.hop = hopOf(sshd);
+        options.cols = 100;
+        options.rows = 30;
+        session.openSsh(options);
+    }
+    bool connected()
+    {
+        return spinUntil([&] { return session.state() != terminal::SessionState::connecting; }, 20000) &&
+            session.state() == terminal::SessionState::connected;
+    }
+    QString home() const { return QString::fromStdString(sshd.home()); }
+};
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(SessionServicesLive, ShellIntegrationIsAddedAndRemovedOverTheSession)
+{
+    LiveSsh live;
+    ASSERT_TRUE(live.connected()) << live.session.error().value_or(QString()).toStdString();
+    const QString rc = live.home() + QStringLiteral("/.bashrc");
+    QFile::remove(rc);
+    {
+        QFile f(rc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("alias ll='ls -l'\n");
+    }
+    ShellSetup setup(live.session.id(), QStringLiteral("bash"), QStringLiteral("en"));
+    ASSERT_TRUE(setup.plan()) << "the core has a plan for bash";
+    awaitTask(setup.apply(false), 30000);
+    ASSERT_FALSE(setup.failed()) << setup.result().value_or(QString()).toStdString();
+    EXPECT_TRUE(setup.result()->startsWith(QStringLiteral("Added to "))) << setup.result()->toStdString();
+    EXPECT_TRUE(setup.result()->endsWith(QStringLiteral(". Open a new session to use it.")));
+    const QString added = readFile(rc);
+    EXPECT_TRUE(added.startsWith(QStringLiteral("alias ll='ls -l'\n"))) << added.toStdString();
+    EXPECT_TRUE(added.contains(QStringLiteral(">>> Quorvane"))) << added.toStdString();
+    EXPECT_TRUE(added.contains(QStringLiteral("<<< Quorvane")));
+    EXPECT_TRUE(QFile::exists(rc + QStringLiteral(".quorvane-backup")));
+
+    awaitTask(setup.apply(false), 30000);
+    EXPECT_TRUE(setup.result()->endsWith(QStringLiteral(" already has it."))) << setup.result()->toStdString();
+    awaitTask(setup.apply(true), 30000);
+    EXPECT_TRUE(setup.result()->startsWith(QStringLiteral("Removed from "))) << setup.result()->toStdString();
+    EXPECT_FALSE(readFile(rc).contains(QStringLiteral("Quorvane")));
+    EXPECT_TRUE(readFile(rc).contains(QStringLiteral("alias ll='ls -l'")));
+    live.session.dispose();
+}
+
+TEST(SessionServicesLive, TheServersShellHistoryIsImported)
+{
+    LiveSsh live;
+    ASSERT_TRUE(live.connected()) << live.session.error().value_or(QString()).toStdString();
+    {
+        QFile f(live.home() + QStringLiteral("/.bash_history"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ls -la\nmake -j4\nexport API_TOKEN=abcd1234efgh5678\ngit status\n");
+    }
+    std::vector<QString> history;
+    const auto add = [&](const auto &entries, const QString &, const QString &) {
+        int fresh = 0;
+        for (const auto &[text, at] : entries)
+            if (std::find(history.begin(), history.end(), text) == history.end()) {
+                history.push_back(text);
+                ++fresh;
+            }
+        return fresh;
+    };
+    const ShellHistoryResult result = awaitTask(
+        importShellHistory(add, QStringLiteral("h1"), QStringLiteral("sshd"), live.session.id()), 30000);
+    EXPECT_TRUE(result.found);
+    EXPECT_EQ(result.added, 3) << importReport(QStringLiteral("en"), result).toStdString();
+    EXPECT_EQ(result.leftOut, 1u) << "the token line stays on the server";
+    EXPECT_EQ(std::count(history.begin(), history.end(), QStringLiteral("make -j4")), 1);
+    const ShellHistoryResult again = awaitTask(
+        importShellHistory(add, QStringLiteral("h1"), QStringLiteral("sshd"), live.session.id()), 30000);
+    EXPECT_EQ(again.added, 0);
+    live.session.dispose();
+}
+
+// A kept session in real tmux on the server: the connection is cut on the server's side, the
+// service reconnects by itself and re-attaches to the same tmux session, whose shell still holds
+// what ran before, in the same panes.
+TEST(SessionServicesLive, AKeptSessionSurvivesADroppedConnection)
+{
+    initCore();
+    QTemporaryDir tmuxDir(QDir::tempPath() + QStringLiteral("/qv-tmux-XXXXXX"));
+    ASSERT_TRUE(tmuxDir.isValid());
+    qv::test::TestSshd::Options options;
+    options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
+    qv::test::TestSshd sshd(options);
+    sshd.start();
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("kept");
+    host->address = QString::fromStdString(sshd.address());
+    TmuxService::Hooks hooks;
+    hooks.optionsFor = [&](const vault::Host &) {
+        wire::TmuxOpenOptions o;
+        o.hop = hopOf(sshd);
+        return std::optional(o);
+    };
+    hooks.delegate = [] { return std::make_shared<TrustingDelegate>(); };
+    hooks.unattendedDelegate = [](TmuxLink &) { return std::make_shared<TrustingDelegate>(); };
+    hooks.autoReconnect = [] { return true; };
+    TmuxService tmux(hooks);
+    TmuxLink *link = tmux.open(host, std::nullopt, 100, 30);
+    TmuxTab *home = link->homeTab;
+    ASSERT_TRUE(spinUntil([&] { return link->state != TmuxState::connecting; }, 20000));
+    if (link->state == TmuxState::ended && link->lastTrackError &&
+        link->lastTrackError->contains(QStringLiteral("is not available in this build")))
+        GTEST_SKIP() << "the core cannot open tmux links yet: " << link->lastTrackError->toStdString();
+    ASSERT_EQ(link->state, TmuxState::attached) << link->lastTrackError.value_or(QString()).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !home->panes.empty(); }, 20000));
+    tmux.split(home, false);
+    ASSERT_TRUE(spinUntil([&] { return home->panes.size() == 2; }, 20000));
+    auto first = home->panes[0];
+    ASSERT_TRUE(spinUntil([&] { return first->session->state() == terminal::SessionState::connected; }, 20000));
+    first->session->writeText(QStringLiteral("echo kept-$((6*7))\r"));
+    ASSERT_TRUE(spinUntil([&] { return screen(*first->session).contains(QStringLiteral("kept-42")); }, 20000));
+    const QString name = *link->resume;
+
+    sshd.killSessions();
+    ASSERT_TRUE(spinUntil([&] { return link->reconnection != nullptr || link->state == TmuxState::lost; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return link->state == TmuxState::attached && !link->reconnection; }, 30000));
+    EXPECT_EQ(link->resume, name) << "the same tmux session";
+    EXPECT_TRUE(link->resumed);
+    ASSERT_TRUE(spinUntil([&] { return home->panes.size() == 2 && home->panes[0]->reconnected; }, 20000));
+    auto back = home->panes[0];
+    EXPECT_TRUE(spinUntil([&] { return screen(*back->session).contains(QStringLiteral("kept-42")); }, 20000))
+        << screen(*back->session).toStdString();
+    tmux.killAttached(link);
+}
+
+} // namespace
