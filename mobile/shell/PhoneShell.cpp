@@ -492,7 +492,10 @@ void PhoneShell::enrolNotice()
     sync.deviceAdded = false;
     QPointer<PhoneShell> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) PhoneToast::show(self, ToastRequest{.text = textsFor(self->_controller.language()).deviceAdded});
+        if (!self) return;
+        ToastRequest request;
+        request.text = textsFor(self->_controller.language()).deviceAdded;
+        PhoneToast::show(self, std::move(request));
     });
 }
 

@@ -94,7 +94,9 @@ TEST(PhoneShellFrame, TabsKeepANavigatorEachAndGoingToATabReturnsToItsFirstPage)
     World w;
     std::vector<mobile::HapticKind> played;
     mobile::Haptic::setPlayer([&](mobile::HapticKind kind) { played.push_back(kind); });
-    PhoneShell shell(w.controller, {.connections = [](PhoneShell &) -> QWidget * { return labelPage("sessions"); }});
+    PhoneShell::Pages pages;
+    pages.connections = [](PhoneShell &) -> QWidget * { return labelPage("sessions"); };
+    PhoneShell shell(w.controller, pages);
     shell.resize(390, 844);
     shell.show();
     settle();
@@ -162,12 +164,12 @@ TEST(PhoneShellFrame, TheSplitFollowsTheWidthAndIsTheProcessWidePane)
 TEST(PhoneShellFrame, TheDetailShowsTheActiveSessionOrWhatToDo)
 {
     World w;
-    PhoneShell shell(
-        w.controller,
-        {.terminal = [](app::TerminalTab *tab, bool embedded) -> QWidget * {
-             return labelPage((embedded ? QStringLiteral("embedded ") : QStringLiteral("own ")) + tab->name);
-         },
-         .folder = [](QObject *, const QString &path) -> QWidget * { return labelPage("files " + path); }});
+    PhoneShell::Pages pages;
+    pages.terminal = [](app::TerminalTab *tab, bool embedded) -> QWidget * {
+        return labelPage((embedded ? QStringLiteral("embedded ") : QStringLiteral("own ")) + tab->name);
+    };
+    pages.folder = [](QObject *, const QString &path) -> QWidget * { return labelPage("files " + path); };
+    PhoneShell shell(w.controller, pages);
     shell.resize(1000, 800);
     shell.show();
     shell.goTab(PhoneShell::profileTab);
@@ -230,7 +232,9 @@ TEST(PhoneShellFrame, TheColumnHidesWhileTypingOnlyWhenTheKeyboardLeavesTooLittl
 TEST(PhoneShellFrame, SyncNoticesAskToSignInAndTellOfANewDevice)
 {
     World w;
-    PhoneShell shell(w.controller, {.account = []() -> QWidget * { return labelPage("account"); }});
+    PhoneShell::Pages pages;
+    pages.account = []() -> QWidget * { return labelPage("account"); };
+    PhoneShell shell(w.controller, pages);
     shell.resize(390, 844);
     shell.show();
     settle();
@@ -352,10 +356,10 @@ TEST(TabletSettingsSheet, OpensOnceClosesWithEscapeAndShowsTheRowsItKnows)
     QWidget window;
     window.resize(1180, 820);
     window.show();
-    tablet::TabletSettings::Pages pages{.page = [](const tablet::ProfileRow &row) -> QWidget * {
-        if (row.kind == tablet::ProfileRowKind::team) return labelPage("team");
-        return nullptr;
-    }};
+    tablet::TabletSettings::Pages pages;
+    pages.page = [](const tablet::ProfileRow &row) -> QWidget * {
+        return row.kind == tablet::ProfileRowKind::team ? labelPage("team") : nullptr;
+    };
     tablet::TabletFormSheet *sheet = tablet::TabletSettings::open(&window, pages);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->objectName(), "tablet-settings");
