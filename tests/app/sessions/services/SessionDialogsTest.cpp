@@ -1,0 +1,287 @@
+// The kept-sessions dialog and its tmux-missing panel offscreen: states, keys, actions reaching
+// the model, and screenshots in both palettes written into the build tree.
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "app/sessions/tmux/ActiveSessionsModel.h"
+#include "app/sessions/views/ActiveSessionsDialog.h"
+#include "data/vault/Host.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+using namespace app;
+using testing_support::spinUntil;
+
+namespace {
+
+QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+// Holds a listing until the test lets it answer.
+class Gate final : public QObject {
+    Q_OBJECT
+
+Q_SIGNALS:
+    void open();
+};
+
+// A window with the dialog over a model whose server answers what the test sets.
+struct ActiveStage : testing::Test {
+    QWidget window;
+    std::shared_ptr<vault::Host> host = std::make_shared<vault::Host>();
+    std::vector<QString> scripts;
+    ServerRun answer{QStringLiteral("QV-NOW 1700003600\n"), std::nullopt};
+    wire::TmuxSessionList listed;
+    wire::TmuxProbe probe{std::nullopt, std::nullopt, ""};
+    Gate gate;
+    bool held = false;
+    std::unique_ptr<ActiveSessionsModel> model;
+    std::vector<std::optional<QString>> plainConnects;
+    bool closed = false;
+
+    void SetUp() override
+    {
+        kit::Motion::setReduced(true);
+        kit::buildTheme();
+        host->label = QStringLiteral("web");
+        window.resize(860, 760);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        model = std::make_unique<ActiveSessionsModel>(
+            nullptr, host, [this](const vault::Host &, QString script) -> QCoro::Task<ServerRun> {
+                scripts.push_back(script);
+                if (held) co_await qCoro(&gate, &Gate::open);
+                ServerRun out = answer;
+                co_return out;
+            });
+        model->listCommand = [] { return std::string("tmux ls"); };
+        model->probeCommand = [] { return std::string("probe"); };
+        model->parseSessions = [this](const std::string &) { return listed; };
+        model->parseProbe = [this](const std::string &) { return probe; };
+    }
+    void TearDown() override
+    {
+        kit::T::usePalette(kit::Brightness::dark);
+        kit::Motion::setReduced(false);
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+    void open()
+    {
+        [](ActiveStage *self) -> QCoro::Task<void> {
+            co_await showActiveSessions(&self->window, self->model.get(), QStringLiteral("web"), QStringLiteral("en"),
+                                        [self](std::optional<QString> run) { self->plainConnects.push_back(run); });
+            self->closed = true;
+        }(this);
+        settle();
+    }
+    kit::ModalHost *modal() { return kit::ModalHost::of(&window); }
+    QWidget *topCard() { return modal()->top() ? modal()->top()->layer()->card() : nullptr; }
+    template<class W = QWidget> W *inTop(const QString &name)
+    {
+        QWidget *card = topCard();
+        return card ? card->findChild<W *>(name) : nullptr;
+    }
+    ActiveSessionsDialog *dialog() { return topCard() ? topCard()->findChild<ActiveSessionsDialog *>() : nullptr; }
+    std::vector<QString> footer()
+    {
+        std::vector<QString> out;
+        for (const char *key : {"active-refresh", "active-cancel", "active-plain", "active-run", "active-done"})
+            if (inTop<kit::ButtonFrame>(QString::fromLatin1(key))) out.push_back(QString::fromLatin1(key));
+        return out;
+    }
+    void click(QWidget *w)
+    {
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w, Qt::LeftButton);
+        settle();
+    }
+    void key(int k)
+    {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        QTest::keyClick(target, Qt::Key(k));
+        settle();
+    }
+    void shoot(const QString &name)
+    {
+        QWidget *card = topCard();
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->grab().save(outputPath(name)));
+    }
+};
+
+const char *suffix(kit::Brightness b) { return b == kit::Brightness::dark ? "dark" : "light"; }
+
+TEST_F(ActiveStage, ListsSessionsClosesAfterAskingAndResumesFromTheRow)
+{
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        scripts.clear();
+        closed = false;
+        held = true;
+        listed = wire::TmuxSessionList{
+            false, {{"qv-1", 1, 0, 0, 1700003541, "app"}, {"work\x1b[31m\xe2\x80\xae", 3, 1, 0, 1700000000, ""}}};
+        open();
+        ASSERT_TRUE(dialog());
+        EXPECT_EQ(scripts.size(), 1u);
+        // Asking the server: the spinner line alone, Refresh held.
+        if (brightness == kit::Brightness::dark) EXPECT_EQ(dialog()->bodyText(), QStringLiteral("Asking the server…"));
+        else EXPECT_TRUE(dialog()->bodyText().startsWith(QStringLiteral("qv-1"))) << "rows stay while a reload runs";
+        EXPECT_FALSE(inTop<kit::ButtonFrame>(QStringLiteral("active-refresh"))->isEnabled());
+        shoot(QStringLiteral("active-sessions-loading-%1.png").arg(QLatin1String(suffix(brightness))));
+        held = false;
+        Q_EMIT gate.open();
+        ASSERT_TRUE(spinUntil([&] { return !model->loading(); }));
+        settle();
+        const QString body = dialog()->bodyText();
+        EXPECT_EQ(model->serverNow(), 1700003600);
+        EXPECT_TRUE(body.contains(QStringLiteral("qv-1"))) << body.toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral("1 window  ·  Not open anywhere  ·  Used just now")));
+        EXPECT_TRUE(body.contains(QStringLiteral("work\n"))) << "escape and bidi characters of the name are removed";
+        EXPECT_FALSE(body.contains(QChar(0x202e)));
+        EXPECT_FALSE(body.contains(QChar(0x1b)));
+        EXPECT_EQ(footer(), (std::vector<QString>{QStringLiteral("active-refresh"), QStringLiteral("active-done")}));
+        shoot(QStringLiteral("active-sessions-%1.png").arg(QLatin1String(suffix(brightness))));
+
+        // Close asks first; Cancel leaves the session alone, Close ends it and lists again.
+        auto closeButtons = topCard()->findChildren<kit::ButtonFrame *>(QStringLiteral("active-close"));
+        ASSERT_EQ(closeButtons.size(), 2);
+        click(closeButtons[1]);
+        ASSERT_EQ(modal()->depth(), 2);
+        EXPECT_TRUE(topCard()->findChild<QLabel *>(QStringLiteral("dialog-title"))->text() ==
+                    QStringLiteral("Close work?"));
+        click(inTop<kit::ButtonFrame>(QStringLiteral("ask-cancel")));
+        EXPECT_EQ(modal()->depth(), 1);
+        EXPECT_EQ(scripts.size(), 1u);
+        closeButtons = topCard()->findChildren<kit::ButtonFrame *>(QStringLiteral("active-close"));
+        click(closeButtons[1]);
+        ASSERT_EQ(modal()->depth(), 2);
+        click(inTop<kit::ButtonFrame>(QStringLiteral("ask-accept")));
+        ASSERT_TRUE(spinUntil([&] { return scripts.size() == 3u && !model->loading(); }));
+        EXPECT_TRUE(scripts[1].startsWith(QStringLiteral("tmux kill-session -t "))) << scripts[1].toStdString();
+        settle();
+        EXPECT_EQ(modal()->depth(), 1) << "the dialog stays with the new list";
+        EXPECT_FALSE(closed);
+
+        // Escape closes.
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return closed; }));
+        EXPECT_EQ(modal()->depth(), 0);
+    }
+}
+
+TEST_F(ActiveStage, EnterAndDoneCloseResumeClosesFirst)
+{
+    listed = wire::TmuxSessionList{false, {{"qv-1", 1, 0, 0, 0, "app"}}};
+    open();
+    ASSERT_TRUE(spinUntil([&] { return !model->loading(); }));
+    settle();
+    EXPECT_FALSE(dialog()->bodyText().contains(QStringLiteral("Used"))) << "no server clock, no age";
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+
+    closed = false;
+    open();
+    ASSERT_TRUE(spinUntil([&] { return !model->loading(); }));
+    settle();
+    click(inTop<kit::ButtonFrame>(QStringLiteral("active-resume")));
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    EXPECT_TRUE(plainConnects.empty());
+
+    closed = false;
+    listed = {};
+    open();
+    ASSERT_TRUE(spinUntil([&] { return !model->loading(); }));
+    settle();
+    EXPECT_EQ(dialog()->bodyText(), QStringLiteral("No sessions are running on this server."));
+    click(inTop<kit::ButtonFrame>(QStringLiteral("active-done")));
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+}
+
+TEST_F(ActiveStage, AFailedListingShowsTheCleanedErrorAndRefreshTriesAgain)
+{
+    answer = ServerRun{QString(), QStringLiteral("Connection refused\x1b]0;owned\x07\u202e")};
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        closed = false;
+        open();
+        ASSERT_TRUE(spinUntil([&] { return !model->loading(); }));
+        settle();
+        EXPECT_EQ(dialog()->bodyText().toStdString(), "Could not list the sessions: Connection refused");
+        shoot(QStringLiteral("active-sessions-error-%1.png").arg(QLatin1String(suffix(brightness))));
+        const size_t before = scripts.size();
+        click(inTop<kit::ButtonFrame>(QStringLiteral("active-refresh")));
+        ASSERT_TRUE(spinUntil([&] { return scripts.size() == before + 1 && !model->loading(); }));
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return closed; }));
+    }
+}
+
+TEST_F(ActiveStage, TmuxMissingOffersTheInstallCommandOrSaysWhyNot)
+{
+    listed = wire::TmuxSessionList{true, {}};
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        // With a known command: the command to copy, and Run in a terminal types it.
+        probe = wire::TmuxProbe{std::nullopt, std::string("sudo apt-get install -y tmux"), "debian"};
+        closed = false;
+        plainConnects.clear();
+        open();
+        ASSERT_TRUE(spinUntil([&] { return !model->loading(); }));
+        settle();
+        EXPECT_EQ(footer(),
+                  (std::vector<QString>{QStringLiteral("active-refresh"), QStringLiteral("active-cancel"),
+                                        QStringLiteral("active-plain"), QStringLiteral("active-run")}));
+        EXPECT_EQ(inTop<kit::ButtonFrame>(QStringLiteral("active-refresh"))->text(), QStringLiteral("Check again"));
+        EXPECT_TRUE(dialog()->bodyText().contains(QStringLiteral("For Debian")));
+        EXPECT_EQ(inTop<QLabel>(QStringLiteral("tmux-install-command"))->text(),
+                  QStringLiteral("sudo apt-get install -y tmux"));
+        EXPECT_TRUE(inTop<QLabel>(QStringLiteral("active-note"))->isHidden());
+        click(inTop<kit::ButtonFrame>(QStringLiteral("tmux-copy")));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("sudo apt-get install -y tmux"));
+        EXPECT_TRUE(inTop<TmuxMissingPanel>(QStringLiteral("tmux-missing"))->copied());
+        shoot(QStringLiteral("active-sessions-missing-%1.png").arg(QLatin1String(suffix(brightness))));
+        click(inTop<kit::ButtonFrame>(QStringLiteral("active-run")));
+        ASSERT_TRUE(spinUntil([&] { return closed; }));
+        ASSERT_EQ(plainConnects.size(), 1u);
+        EXPECT_EQ(plainConnects[0], QStringLiteral("sudo apt-get install -y tmux"));
+
+        // Without one and without administrator rights: ask the admin; only Cancel and Connect.
+        probe = wire::TmuxProbe{std::nullopt, std::nullopt, "plan9"};
+        answer = ServerRun{QStringLiteral("QV-ADMIN none\n"), std::nullopt};
+        closed = false;
+        open();
+        ASSERT_TRUE(spinUntil([&] { return !model->loading(); }));
+        settle();
+        EXPECT_EQ(footer(),
+                  (std::vector<QString>{QStringLiteral("active-refresh"), QStringLiteral("active-cancel"),
+                                        QStringLiteral("active-plain")}));
+        EXPECT_TRUE(dialog()->bodyText().contains(QStringLiteral("administrator")));
+        shoot(QStringLiteral("active-sessions-missing-admin-%1.png").arg(QLatin1String(suffix(brightness))));
+        click(inTop<kit::ButtonFrame>(QStringLiteral("active-plain")));
+        ASSERT_TRUE(spinUntil([&] { return closed; }));
+        ASSERT_EQ(plainConnects.size(), 2u);
+        EXPECT_FALSE(plainConnects[1]);
+        answer = ServerRun{QStringLiteral("QV-NOW 1700003600\n"), std::nullopt};
+    }
+}
+
+} // namespace
+
+#include "SessionDialogsTest.moc"
