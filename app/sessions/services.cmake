@@ -13,6 +13,7 @@ add_library(qv_app_session_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tmux/TmuxCore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tmux/TmuxService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/ActiveSessionsDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/HistoryImportDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/KeepNotice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/PasswordHintCard.cpp
 )

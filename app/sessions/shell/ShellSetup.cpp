@@ -44,6 +44,19 @@ constexpr l10n::TextRow rows[] = {
     {"imported", "{n} commands imported, {m} left out as private.",
      "{n} comandos importados, {m} omitidos por privados.", "{n} commandes importées, {m} écartées car privées.",
      "{n} comandi importati, {m} esclusi perché privati."},
+    {"importTitle", "Import shell history", "Importar historial de la shell", "Importer l'historique du shell",
+     "Importa la cronologia della shell"},
+    {"importText",
+     "Quorvane reads the bash, zsh and fish history on this server over SFTP and adds it to your history on this "
+     "device. Commands that look like they hold a password or a token are left out.",
+     "Quorvane lee el historial de bash, zsh y fish de este servidor por SFTP y lo añade a tu historial en este "
+     "dispositivo. Se omiten los comandos que parecen contener una contraseña o un token.",
+     "Quorvane lit l'historique bash, zsh et fish de ce serveur par SFTP et l'ajoute à votre historique sur cet "
+     "appareil. Les commandes qui semblent contenir un mot de passe ou un jeton sont écartées.",
+     "Quorvane legge la cronologia di bash, zsh e fish su questo server via SFTP e la aggiunge alla tua cronologia su "
+     "questo dispositivo. I comandi che sembrano contenere una password o un token vengono esclusi."},
+    {"importGo", "Import", "Importar", "Importer", "Importa"},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"noHistory", "No shell history found on this server.", "No se encontró historial de shell en este servidor.",
      "Aucun historique de shell sur ce serveur.", "Nessuna cronologia della shell su questo server."},
 };

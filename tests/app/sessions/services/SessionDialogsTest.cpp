@@ -7,6 +7,7 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "app/sessions/views/ActiveSessionsDialog.h"
+#include "app/sessions/views/HistoryImportDialog.h"
 #include "data/vault/Host.h"
 #include "tests/support/AwaitTask.h"
 
@@ -279,6 +280,92 @@ TEST_F(ActiveStage, TmuxMissingOffersTheInstallCommandOrSaysWhyNot)
         ASSERT_EQ(plainConnects.size(), 2u);
         EXPECT_FALSE(plainConnects[1]);
         answer = ServerRun{QStringLiteral("QV-NOW 1700003600\n"), std::nullopt};
+    }
+}
+
+// The history import: the question, then the report or the core's error; nothing is asked when
+// the pane is not SSH or the command history is off.
+TEST_F(ActiveStage, HistoryImportAsksThenReports)
+{
+    int imports = 0;
+    bool fail = false;
+    bool finished = false;
+    const auto start = [&](bool ssh, bool historyOn) {
+        finished = false;
+        HistoryImportAsk ask;
+        ask.language = QStringLiteral("en");
+        ask.ssh = ssh;
+        ask.historyOn = historyOn;
+        ask.import = [&]() -> QCoro::Task<ShellHistoryResult> {
+            ++imports;
+            if (fail) throw std::runtime_error("SFTP is not available on this server");
+            co_return ShellHistoryResult{12, 3, true};
+        };
+        [](QWidget *w, HistoryImportAsk a, bool *done) -> QCoro::Task<void> {
+            co_await importShellHistoryAsking(w, std::move(a));
+            *done = true;
+        }(&window, std::move(ask), &finished);
+        settle();
+    };
+    const auto message = [&] {
+        auto *card = topCard();
+        QStringList out;
+        if (card)
+            for (auto *l : card->findChildren<QLabel *>())
+                if (l->objectName() != QLatin1String("dialog-title")) out << l->text();
+        return out.join(QLatin1Char('\n'));
+    };
+
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        imports = 0;
+        fail = false;
+        // Escape cancels: nothing is read.
+        start(true, true);
+        ASSERT_TRUE(inTop<QWidget>(QStringLiteral("shell-import-go")));
+        EXPECT_EQ(topCard()->objectName(), QStringLiteral("shell-import-dialog"));
+        shoot(QStringLiteral("shell-import-%1.png").arg(QLatin1String(suffix(brightness))));
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return finished; }));
+        EXPECT_EQ(imports, 0);
+        // Cancel too.
+        start(true, true);
+        click(inTop<kit::ButtonFrame>(QStringLiteral("shell-import-cancel")));
+        ASSERT_TRUE(spinUntil([&] { return finished; }));
+        EXPECT_EQ(imports, 0);
+        // Enter imports and reports.
+        start(true, true);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return modal()->depth() == 1 && inTop<QWidget>(QStringLiteral("tell-ok")); }));
+        EXPECT_EQ(imports, 1);
+        EXPECT_TRUE(message().contains(QStringLiteral("12 commands imported, 3 left out as private.")))
+            << message().toStdString();
+        shoot(QStringLiteral("shell-import-report-%1.png").arg(QLatin1String(suffix(brightness))));
+        click(inTop<kit::ButtonFrame>(QStringLiteral("tell-ok")));
+        ASSERT_TRUE(spinUntil([&] { return finished; }));
+        // A failure shows the core's text.
+        fail = true;
+        start(true, true);
+        click(inTop<kit::ButtonFrame>(QStringLiteral("shell-import-go")));
+        ASSERT_TRUE(spinUntil([&] { return inTop<QWidget>(QStringLiteral("tell-ok")) != nullptr; }));
+        EXPECT_TRUE(message().contains(QStringLiteral("SFTP is not available on this server")))
+            << message().toStdString();
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return finished; }));
+        // Not SSH, or history off: said, not asked.
+        start(false, true);
+        EXPECT_FALSE(inTop<QWidget>(QStringLiteral("shell-import-go")));
+        EXPECT_TRUE(
+            message().contains(QStringLiteral("Shell integration is set up over SSH. Connect with SSH to add it.")))
+            << message().toStdString();
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return finished; }));
+        start(true, false);
+        EXPECT_TRUE(message().contains(QStringLiteral("Turn on command history in Settings to import.")))
+            << message().toStdString();
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return finished; }));
+        EXPECT_EQ(imports, 2);
     }
 }
 
