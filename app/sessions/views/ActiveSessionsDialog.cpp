@@ -179,7 +179,8 @@ ActiveSessionsDialog::ActiveSessionsDialog(ActiveSessionsModel *model, const QSt
     _footer->setContentsMargins(0, 6, 0, 0);
     _footer->setSpacing(6);
     column->addLayout(_footer);
-    connect(_model, &ActiveSessionsModel::changed, this, &ActiveSessionsDialog::rebuild);
+    // Queued: Refresh's press changes the model, and the rebuild deletes that button.
+    connect(_model, &ActiveSessionsModel::changed, this, &ActiveSessionsDialog::rebuild, Qt::QueuedConnection);
     rebuild();
     QPointer<ActiveSessionsModel> m(_model);
     [](QPointer<ActiveSessionsModel> m) -> QCoro::Task<void> {

@@ -5,9 +5,11 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
+#include "app/sessions/shell/ShellSetup.h"
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "app/sessions/views/ActiveSessionsDialog.h"
 #include "app/sessions/views/HistoryImportDialog.h"
+#include "app/sessions/views/ShellIntegrationDialog.h"
 #include "data/vault/Host.h"
 #include "tests/support/AwaitTask.h"
 
@@ -367,6 +369,70 @@ TEST_F(ActiveStage, HistoryImportAsksThenReports)
         ASSERT_TRUE(spinUntil([&] { return finished; }));
         EXPECT_EQ(imports, 2);
     }
+}
+
+// Shell integration: choosing a shell changes the plan shown, Add and Remove reach the setup with
+// the chosen shell, the result shows; Escape closes.
+TEST_F(ActiveStage, ShellIntegrationAddsTheChosenShellsLines)
+{
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        std::vector<std::pair<std::string, bool>> applied;
+        ShellSetup setup(
+            7, QStringLiteral("zsh"), QStringLiteral("en"),
+            [&](uint64_t, std::string shell, bool remove) -> QCoro::Task<wire::ShellSetupResult> {
+                applied.emplace_back(shell, remove);
+                wire::ShellSetupResult r;
+                r.outcome = remove ? "removed" : "added";
+                r.file = shell == "zsh" ? "~/.zshrc" : "~/.bashrc";
+                co_return r;
+            },
+            [](const std::string &shell) {
+                return std::optional(
+                    wire::ShellSetupPlan{shell, shell == "zsh" ? "~/.zshrc" : "~/.config/fish/config.fish",
+                                         "# >>> Quorvane\nprecmd() { printf '\\e]133;A\\a'; }\n# <<< Quorvane", ""});
+            });
+        bool finished = false;
+        [](QWidget *w, ShellSetup *s, bool *done) -> QCoro::Task<void> {
+            co_await showShellIntegrationDialog(w, s, true, true, QStringLiteral("en"));
+            *done = true;
+        }(&window, &setup, &finished);
+        settle();
+        ASSERT_TRUE(inTop<QWidget>(QStringLiteral("shell-integration-already")));
+        ASSERT_TRUE(inTop<kit::ButtonFrame>(QStringLiteral("shell-choice-zsh")));
+        EXPECT_TRUE(inTop<kit::ButtonFrame>(QStringLiteral("shell-choice-zsh"))->isChecked());
+        EXPECT_EQ(inTop<kit::ButtonFrame>(QStringLiteral("shell-integration-add"))->text(),
+                  QStringLiteral("Add to ~/.zshrc"));
+        shoot(QStringLiteral("shell-integration-%1.png").arg(QLatin1String(suffix(brightness))));
+        click(inTop<kit::ButtonFrame>(QStringLiteral("shell-choice-fish")));
+        EXPECT_EQ(setup.shell(), QStringLiteral("fish"));
+        EXPECT_EQ(inTop<kit::ButtonFrame>(QStringLiteral("shell-integration-add"))->text(),
+                  QStringLiteral("Add to ~/.config/fish/config.fish"));
+        click(inTop<kit::ButtonFrame>(QStringLiteral("shell-integration-add")));
+        ASSERT_TRUE(spinUntil([&] { return setup.result().has_value(); }));
+        settle();
+        ASSERT_EQ(applied.size(), 1u);
+        EXPECT_EQ(applied[0], std::make_pair(std::string("fish"), false));
+        ASSERT_TRUE(inTop<QLabel>(QStringLiteral("shell-integration-result")));
+        shoot(QStringLiteral("shell-integration-fish-%1.png").arg(QLatin1String(suffix(brightness))));
+        click(inTop<kit::ButtonFrame>(QStringLiteral("shell-integration-remove")));
+        ASSERT_TRUE(spinUntil([&] { return applied.size() == 2u; }));
+        EXPECT_TRUE(applied[1].second);
+        settle();
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return finished; }));
+    }
+    // Not SSH: only the reason and Close.
+    ShellSetup setup(7, std::nullopt, QStringLiteral("en"), {},
+                     [](const std::string &) { return std::optional<wire::ShellSetupPlan>(); });
+    [](QWidget *w, ShellSetup *s) -> QCoro::Task<void> {
+        co_await showShellIntegrationDialog(w, s, false, false, QStringLiteral("en"));
+    }(&window, &setup);
+    settle();
+    EXPECT_TRUE(inTop<QWidget>(QStringLiteral("shell-integration-close")));
+    EXPECT_FALSE(inTop<QWidget>(QStringLiteral("shell-integration-add")));
+    click(inTop<kit::ButtonFrame>(QStringLiteral("shell-integration-close")));
+    EXPECT_EQ(modal()->depth(), 0);
 }
 
 } // namespace
