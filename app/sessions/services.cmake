@@ -16,6 +16,7 @@ add_library(qv_app_session_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/views/HistoryImportDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/KeepNotice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/PasswordHintCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/PromptMarkMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/ShellIntegrationDialog.cpp
 )
 target_include_directories(qv_app_session_services PUBLIC ${CMAKE_SOURCE_DIR})

@@ -9,9 +9,11 @@
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "app/sessions/views/ActiveSessionsDialog.h"
 #include "app/sessions/views/HistoryImportDialog.h"
+#include "app/sessions/views/PromptMarkMenu.h"
 #include "app/sessions/views/ShellIntegrationDialog.h"
 #include "data/vault/Host.h"
 #include "tests/support/AwaitTask.h"
+#include <QMenu>
 
 #include <QApplication>
 #include <QClipboard>
@@ -433,6 +435,59 @@ TEST_F(ActiveStage, ShellIntegrationAddsTheChosenShellsLines)
     EXPECT_FALSE(inTop<QWidget>(QStringLiteral("shell-integration-add")));
     click(inTop<kit::ButtonFrame>(QStringLiteral("shell-integration-close")));
     EXPECT_EQ(modal()->depth(), 0);
+}
+
+// The prompt-mark menu: the cleaned command and how it ended, entries enabled by what is known,
+// and each entry reaching its action with the raw text.
+TEST_F(ActiveStage, PromptMarkMenuOffersWhatTheMarkKnows)
+{
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        std::vector<QString> copied, pasted;
+        int selects = 0;
+        PromptMarkActions actions{[&](const QString &t) { copied.push_back(t); },
+                                  [&](const QString &t) { pasted.push_back(t); }, [&] { ++selects; }};
+        wire::ShellCommand failed{std::string("make test\x1b]0;x\x07"), 2, 1500, false};
+        std::unique_ptr<QMenu> menu(
+            promptMarkMenu(QStringLiteral("en"), failed, QStringLiteral("FAIL: 3 tests"), actions, &window));
+        QStringList entries;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator() && !a->text().isEmpty())
+                entries << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        EXPECT_EQ(entries,
+                  (QStringList{QStringLiteral("Copy command"), QStringLiteral("Paste command"),
+                               QStringLiteral("Copy output"), QStringLiteral("Select output")}));
+        EXPECT_EQ(menu->findChild<QLabel *>(QStringLiteral("prompt-mark-command"))->text(),
+                  QStringLiteral("make test"));
+        EXPECT_EQ(menu->findChild<QLabel *>(QStringLiteral("prompt-mark-summary"))->text(),
+                  QStringLiteral("Exit code 2, Took 1.5 s"));
+        menu->popup(window.mapToGlobal(QPoint(40, 40)));
+        settle();
+        EXPECT_TRUE(menu->grab().save(
+            outputPath(QStringLiteral("prompt-mark-menu-%1.png").arg(QLatin1String(suffix(brightness))))));
+        QTest::keyClick(menu.get(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(menu->isVisible());
+        for (QAction *a : menu->actions()) a->trigger();
+        EXPECT_EQ(copied.size(), 2u);
+        EXPECT_EQ(pasted, (std::vector<QString>{QStringLiteral("make test\x1b]0;x\x07")}));
+        EXPECT_EQ(copied[1], QStringLiteral("FAIL: 3 tests"));
+        EXPECT_EQ(selects, 1);
+
+        // No command, no output: only the summary, every entry off.
+        std::unique_ptr<QMenu> empty(
+            promptMarkMenu(QStringLiteral("en"), std::nullopt, std::nullopt, actions, &window));
+        EXPECT_EQ(empty->findChild<QLabel *>(QStringLiteral("prompt-mark-summary"))->text(),
+                  QStringLiteral("No command ran here"));
+        int enabled = 0;
+        QStringList names;
+        for (QAction *a : empty->actions()) {
+            enabled += a->isEnabled() && !a->isSeparator();
+            names << a->text();
+        }
+        EXPECT_EQ(enabled, 0);
+        EXPECT_TRUE(names.contains(QStringLiteral("No output")));
+    }
 }
 
 } // namespace
