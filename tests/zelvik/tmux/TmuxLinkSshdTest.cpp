@@ -586,12 +586,12 @@ TEST_F(TmuxLinkSshd, EightPanesPrintingAtOnceAllFinish)
     for (size_t i = 0; i < sessions.size(); ++i) {
         // The marker is computed by the shell, so the echoed command line does not hold it.
         const std::string typed = "seq 1 2000; echo done-$((" + std::to_string(100 + i) + "*1))\r";
-        core().sync<std::monostate>(kTerminalWrite, sessions[i].first, std::vector<uint8_t>(typed.begin(), typed.end()));
+        core().sync<std::monostate>(kTerminalWrite, sessions[i].first,
+                                    std::vector<uint8_t>(typed.begin(), typed.end()));
     }
     for (size_t i = 0; i < sessions.size(); ++i) {
         const std::string marker = "done-" + std::to_string(100 + i);
-        EXPECT_TRUE(paneShows(sessions[i].first, sessions[i].second, marker))
-            << "pane " << panes[i] << ":\n"
-            << core().screenText(sessions[i].first);
+        EXPECT_TRUE(paneShows(sessions[i].first, sessions[i].second, marker)) << "pane " << panes[i] << ":\n"
+                                                                              << core().screenText(sessions[i].first);
     }
 }
