@@ -32,6 +32,15 @@ TextTable::TextTable(std::span<const TextRow> rows)
         _texts.insert(read(row.key), {read(row.en), read(row.es), read(row.fr), read(row.it)});
 }
 
+int TextTable::languageIndex(const QString &code) { return indexOf(code); }
+
+bool TextTable::hasIn(const QString &language, const QString &key) const
+{
+    const int index = indexOf(language);
+    const auto row = _texts.constFind(key);
+    return index >= 0 && row != _texts.constEnd() && !(*row)[index].isEmpty();
+}
+
 QString TextTable::language(const QString &code) { return indexOf(code) >= 0 ? code : QStringLiteral("en"); }
 
 QString TextTable::languageOfTag(const QString &tag)

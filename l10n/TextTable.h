@@ -29,8 +29,12 @@ public:
     static QString language(const QString &code);
     // The language part of a locale tag ("es_MX", "fr-CA"), or "en" when it is none of ours.
     static QString languageOfTag(const QString &tag);
+    // 0 to 3 for "en", "es", "fr", "it"; -1 for any other code.
+    static int languageIndex(const QString &code);
 
     bool has(const QString &key) const { return _texts.contains(key); }
+    // Whether the language has a text of its own for the key (no fallback).
+    bool hasIn(const QString &language, const QString &key) const;
     QString text(const QString &language, const QString &key) const;
     QString text(const QString &language, const QString &key, const QHash<QString, QString> &values) const;
     QString text(const QString &language, const QString &key, Pairs values) const;

@@ -25,7 +25,11 @@ public:
 
     void cancel(int id) override
     {
-        if (QTimer *timer = _timers.take(id)) timer->deleteLater();
+        // Stopped at once: the deferred delete may come after the timer would have fired.
+        if (QTimer *timer = _timers.take(id)) {
+            timer->stop();
+            timer->deleteLater();
+        }
     }
 
 private:

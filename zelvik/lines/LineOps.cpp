@@ -1,8 +1,7 @@
 #include "zelvik/lines/LineOps.h"
 
 #include "zelvik/Implement.h"
-#include "zelvik/session/CoreSession.h"
-#include "zelvik/session/SessionRegistry.h"
+#include "zelvik/session/SessionOpening.h"
 #include "zelvik/transport/SecretText.h"
 #include "zelvik/transport/serial/SerialPorts.h"
 #include "zelvik/transport/serial/SerialSession.h"
@@ -16,29 +15,6 @@
 namespace zelvik::lines {
 
 namespace {
-
-using session::CoreSession;
-using session::SessionRegistry;
-
-// Registers a new session over the transport that `open` builds, then starts it; an id in use
-// is refused and leaves the live session alone (as every terminal opening does).
-void openSession(TypedReply<void> &setup, TypedSink<wire::TerminalEvent> sink, uint64_t id, uint16_t cols,
-                 uint16_t rows, bool watchCommands, const CoreSession::Opener &open)
-{
-    auto &registry = SessionRegistry::shared();
-    if (registry.find(id)) {
-        setup.fail("session " + std::to_string(id) + " is already open");
-        return;
-    }
-    auto session = std::make_shared<CoreSession>(id, cols, rows, registry.defaultScrollback(), watchCommands,
-                                                 std::move(sink), open);
-    if (!registry.add(session)) {
-        setup.fail("session " + std::to_string(id) + " is already open");
-        return;
-    }
-    setup.ok();
-    session->start();
-}
 
 std::optional<std::string> nonEmpty(const std::optional<std::string> &text)
 {
@@ -80,10 +56,11 @@ void implementTelnetOperations(Dispatcher &d)
                 setup.fail("protocols.openTelnet: no host to connect to");
                 return;
             }
-            openSession(setup, std::move(sink), id, o.cols, o.rows, o.commandHistory,
-                        [config](transport::SessionListener &listener) {
-                            return std::make_unique<telnet::TelnetSession>(std::move(*config), listener);
-                        });
+            session::openTerminalSession(setup, std::move(sink), id, o.cols, o.rows, o.commandHistory,
+                                         [config](transport::SessionListener &listener) {
+                                             return std::make_unique<telnet::TelnetSession>(std::move(*config),
+                                                                                            listener);
+                                         });
         });
 }
 
@@ -110,10 +87,11 @@ void implementSerialOperations(Dispatcher &d)
             config->lineEnding = *ending;
             config->localEcho = o.localEcho;
             config->charset = o.charset;
-            openSession(setup, std::move(sink), id, o.cols, o.rows, o.commandHistory,
-                        [config](transport::SessionListener &listener) {
-                            return std::make_unique<serial::SerialSession>(std::move(*config), listener);
-                        });
+            session::openTerminalSession(setup, std::move(sink), id, o.cols, o.rows, o.commandHistory,
+                                         [config](transport::SessionListener &listener) {
+                                             return std::make_unique<serial::SerialSession>(std::move(*config),
+                                                                                            listener);
+                                         });
         });
 
     implement<ops::SerialPorts>(d, [](TypedReply<std::vector<wire::SerialPortItem>> reply) {

@@ -1,0 +1,502 @@
+#include "mobile/shell/PhoneShell.h"
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/QvGlyph.h"
+#include "app/sessions/AppController.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "mobile/kit/AlertBox.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneIcons.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/Ws.h"
+#include "mobile/shell/NoticePage.h"
+#include "mobile/shell/PhoneLayout.h"
+#include "mobile/shell/PhonePrefs.h"
+#include "tablet/SplitPane.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace mobile {
+
+namespace {
+
+struct ShellTexts {
+    QString vaults, connections, profile;
+    QString chooseSession, noSessions, sessionsStay, goToServers;
+    QString terminal, files, account;
+    QString signInTitle, signInText, later, signIn;
+    QString deviceAdded;
+};
+
+const ShellTexts &textsFor(const QString &language)
+{
+    static const ShellTexts en{
+        "Vaults",
+        "Connections",
+        "Profile",
+        "Choose a session",
+        "No sessions open",
+        "Sessions you open stay here while you use the rest of the app.",
+        "Go to Servers",
+        "Terminal",
+        "Files",
+        "Account",
+        "Sign in again",
+        "Your account needs to be signed in again. Everything on this device is still here.",
+        "Later",
+        "Sign in",
+        "A new device was added to your account. If it was not you, change your vault password and remove the "
+        "device."};
+    static const ShellTexts es{
+        "Bóvedas",
+        "Conexiones",
+        "Perfil",
+        "Elige una sesión",
+        "No hay sesiones abiertas",
+        "Las sesiones que abras se quedan aquí mientras usas el resto de la app.",
+        "Ir a Servidores",
+        "Terminal",
+        "Archivos",
+        "Cuenta",
+        "Vuelve a iniciar sesión",
+        "Tu cuenta necesita volver a iniciar sesión. Todo lo de este dispositivo sigue aquí.",
+        "Más tarde",
+        "Iniciar sesión",
+        "Se añadió un dispositivo nuevo a tu cuenta. Si no fuiste tú, cambia la contraseña de la bóveda y quita el "
+        "dispositivo."};
+    static const ShellTexts fr{
+        "Coffres",
+        "Connexions",
+        "Profil",
+        "Choisissez une session",
+        "Aucune session ouverte",
+        "Les sessions que vous ouvrez restent ici pendant que vous utilisez le reste de l’app.",
+        "Aller aux serveurs",
+        "Terminal",
+        "Fichiers",
+        "Compte",
+        "Reconnectez-vous",
+        "Votre compte doit être reconnecté. Tout ce qui se trouve sur cet appareil est toujours là.",
+        "Plus tard",
+        "Se connecter",
+        "Un nouvel appareil a été ajouté à votre compte. Si ce n’était pas vous, changez le mot de passe du coffre "
+        "et retirez l’appareil."};
+    static const ShellTexts it{
+        "Vault",
+        "Connessioni",
+        "Profilo",
+        "Scegli una sessione",
+        "Nessuna sessione aperta",
+        "Le sessioni che apri restano qui mentre usi il resto dell’app.",
+        "Vai ai server",
+        "Terminale",
+        "File",
+        "Account",
+        "Accedi di nuovo",
+        "Il tuo account deve accedere di nuovo. Tutto ciò che è su questo dispositivo è ancora qui.",
+        "Più tardi",
+        "Accedi",
+        "Un nuovo dispositivo è stato aggiunto al tuo account. Se non sei stato tu, cambia la password del vault e "
+        "rimuovi il dispositivo."};
+    if (language == QLatin1String("es")) return es;
+    if (language == QLatin1String("fr")) return fr;
+    if (language == QLatin1String("it")) return it;
+    return en;
+}
+
+// One item of the tab bar: its glyph over its label, in the accent colour when active, with a
+// count badge over the glyph's top-right corner when the count is above 0.
+class TabItem final : public QWidget {
+public:
+    TabItem(kit::QvGlyph glyph, QString label, std::function<void()> onPressed, QWidget *parent)
+        : QWidget(parent), _glyph(std::move(glyph)), _label(std::move(label)), _onPressed(std::move(onPressed))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(_label);
+    }
+    void setActive(bool active)
+    {
+        if (active == _active) return;
+        _active = active;
+        update();
+    }
+    void setCount(int count)
+    {
+        if (count == _count) return;
+        _count = count;
+        update();
+    }
+    int count() const { return _count; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *) override
+    {
+        if (_onPressed) _onPressed();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = (_active ? Ws::accent : Ws::secondary).resolve(this);
+        const QRectF icon(width() / 2.0 - 12, 5, 24, 24);
+        kit::AnyIcon::paint(painter, _glyph, icon, colour);
+        painter.setPen(colour);
+        painter.setFont(Ws::caption.sized(10).font(500));
+        painter.drawText(QRectF(0, 31, width(), 14), Qt::AlignHCenter | Qt::AlignVCenter, _label);
+        if (_count <= 0) return;
+        const QString count = QString::number(_count);
+        QFont font = Ws::caption.sized(11).font(600);
+        painter.setFont(font);
+        const double w = std::max(16.0, QFontMetricsF(font).horizontalAdvance(count) + 8);
+        const QRectF pill(icon.right() + 13 - w, icon.top() - 5, w, 16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Ws::accent.resolve(this));
+        painter.drawRoundedRect(pill, 8, 8);
+        painter.setPen(Ws::onAccent.resolve(this));
+        painter.drawText(pill, Qt::AlignCenter, count);
+    }
+
+private:
+    kit::QvGlyph _glyph;
+    QString _label;
+    std::function<void()> _onPressed;
+    bool _active = false;
+    int _count = 0;
+};
+
+// The bar under the tabs: the bar colour with a hairline on top.
+class TabBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Ws::raised.resolve(this));
+        painter.fillRect(QRectF(0, 0, width(), 0.5), Ws::separator.resolve(this));
+    }
+};
+
+class Hairline final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 0, 0.5, height()), Ws::separator.resolve(this));
+    }
+};
+
+} // namespace
+
+PhoneShell::PhoneShell(app::AppController &controller, Pages pages, QWidget *parent)
+    : QWidget(parent), _controller(controller), _pages(std::move(pages)), _split(new tablet::SplitPane(this))
+{
+    setObjectName(QStringLiteral("phone-shell"));
+    const ShellTexts &texts = textsFor(controller.language());
+
+    _column = new QWidget(this);
+    _column->setObjectName(QStringLiteral("phone-column"));
+    auto *stack = new QStackedWidget(_column);
+    _tabs = stack;
+    _bar = new TabBar(_column);
+    const std::array<kit::QvGlyph, 3> glyphs{kit::QvGlyph::vault, kit::QvGlyph::connections, kit::QvGlyph::profile};
+    const std::array<QString, 3> labels{texts.vaults, texts.connections, texts.profile};
+    const std::array<const char *, 3> keys{"tab-vaults", "tab-connections", "tab-profile"};
+    auto *barLayout = new QHBoxLayout(_bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    for (int i = 0; i < 3; ++i) {
+        auto *navigator = new PhoneNavigator(stack);
+        navigator->setObjectName(QString::fromLatin1(keys[size_t(i)]) + QStringLiteral("-navigator"));
+        navigator->push(firstPage(i));
+        stack->addWidget(navigator);
+        _navigators[size_t(i)] = navigator;
+        auto *item = new TabItem(
+            glyphs[size_t(i)], labels[size_t(i)], [this, i] { goTab(i); }, _bar);
+        item->setObjectName(QString::fromLatin1(keys[size_t(i)]));
+        item->setActive(i == 0);
+        barLayout->addWidget(item, 1, Qt::AlignTop);
+        item->setFixedHeight(kTabBarHeight);
+        _buttons[size_t(i)] = item;
+    }
+    _separator = new Hairline(this);
+    _detail = new QWidget(this);
+    _detail->setObjectName(QStringLiteral("phone-detail"));
+    _separator->hide();
+    _detail->hide();
+
+    tablet::SplitPane::setCurrent(_split);
+    connect(_split, &tablet::SplitPane::changed, this, &PhoneShell::rebuildDetail);
+    connect(&_controller, &app::AppController::changed, this, [this] {
+        static_cast<TabItem *>(_buttons[connectionsTab])->setCount(int(_controller.tabs().size()));
+        rebuildDetail();
+    });
+    static_cast<TabItem *>(_buttons[connectionsTab])->setCount(int(_controller.tabs().size()));
+
+    // The notices listen before the service starts, so nothing raised at its start is missed.
+    connect(&_controller.sync(), &vault::SyncService::changed, this, &PhoneShell::syncChanged);
+    _controller.sync().start();
+
+    QString prefsFile;
+    try {
+        prefsFile = PhonePrefs::defaultFile();
+    } catch (const std::exception &) {
+        // No support folder: the look still applies; it is just not kept.
+        prefsFile = QString();
+    }
+    _prefs = new PhonePrefs(_controller,
+                            prefsFile.isEmpty() ? QStringLiteral("/nonexistent/terminal-appearance.json") : prefsFile);
+    _prefs->load();
+    rebuildDetail();
+}
+
+PhoneShell::~PhoneShell()
+{
+    disconnect(&_controller, nullptr, this, nullptr);
+    disconnect(&_controller.sync(), nullptr, this, nullptr);
+    if (tablet::SplitPane::current() == _split) tablet::SplitPane::setCurrent(nullptr);
+    delete _prefs;
+}
+
+QWidget *PhoneShell::firstPage(int tab)
+{
+    const auto &factory = tab == vaultsTab ? _pages.vaults
+        : tab == connectionsTab            ? _pages.connections
+                                           : _pages.profile;
+    if (factory)
+        if (QWidget *page = factory(*this)) return page;
+    const ShellTexts &texts = textsFor(_controller.language());
+    return unavailablePage(tab == vaultsTab            ? texts.vaults
+                               : tab == connectionsTab ? texts.connections
+                                                       : texts.profile,
+                           _controller.language());
+}
+
+QWidget *PhoneShell::unavailablePage(const QString &title, const QString &language, QWidget *parent)
+{
+    return NoticePage::unavailable(title, language, parent);
+}
+
+bool PhoneShell::atRoot(int tab) const
+{
+    const PhoneNavigator *navigator = _navigators.at(size_t(tab));
+    return !navigator || !navigator->canPop();
+}
+
+void PhoneShell::goTab(int index, std::function<void(PhoneNavigator &)> then)
+{
+    if (index < 0 || index > 2) return;
+    if (index != _tab) {
+        _tab = index;
+        static_cast<QStackedWidget *>(_tabs)->setCurrentIndex(index);
+        for (int i = 0; i < 3; ++i) static_cast<TabItem *>(_buttons[size_t(i)])->setActive(i == index);
+        // Forms left unfinished on the tab just left leave no blank entries behind.
+        _controller.data().discardBlankEntries();
+        Haptic::select();
+        Q_EMIT tabChanged(index);
+    }
+    PhoneNavigator *navigator = _navigators[size_t(index)];
+    while (navigator->canPop()) navigator->pop();
+    if (then) {
+        QPointer<PhoneNavigator> guard(navigator);
+        QTimer::singleShot(0, this, [guard, then = std::move(then)] {
+            if (guard) then(*guard);
+        });
+    }
+}
+
+void PhoneShell::setHandset(bool handset)
+{
+    _handset = handset;
+    follow();
+}
+
+void PhoneShell::setSafeArea(QMarginsF padding)
+{
+    _safe = padding;
+    follow();
+    place();
+}
+
+void PhoneShell::setKeyboard(double height, bool terminalFocused)
+{
+    _keyboard = height;
+    _typing = terminalFocused;
+    place();
+}
+
+void PhoneShell::resizeEvent(QResizeEvent *)
+{
+    follow();
+    place();
+}
+
+void PhoneShell::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) update();
+    QWidget::changeEvent(event);
+}
+
+void PhoneShell::follow()
+{
+    _want = PhoneLayout::canSplit(QSizeF(size()), _safe, _handset);
+    if (_want == _split->on() || _moveScheduled) return;
+    // At most one move per turn of the event loop, after the size has settled.
+    _moveScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _moveScheduled = false;
+        move();
+    });
+}
+
+void PhoneShell::move()
+{
+    if (_want == _split->on()) return;
+    QObject *session = _split->session();
+    const QString path = _split->path();
+    _split->setOn(_want);
+    if (!_want) {
+        PhoneNavigator *navigator = _navigators[size_t(_tab)];
+        // The detail's session and files each become a page of their own on the shown tab.
+        if (app::TerminalTab *tab = _controller.currentTab(); tab && _pages.terminal)
+            if (QWidget *page = _pages.terminal(tab, false)) {
+                page->setProperty("qv-own-terminal", true);
+                navigator->push(page);
+            }
+        if (session) {
+            _split->closeFiles();
+            if (_pages.folder)
+                if (QWidget *page = _pages.folder(session, path)) navigator->push(page);
+        }
+    } else {
+        // The detail shows the session now: its own page leaves the navigators.
+        for (PhoneNavigator *navigator : _navigators)
+            while (navigator->canPop() && navigator->top()->property("qv-own-terminal").toBool()) navigator->pop();
+    }
+    place();
+    rebuildDetail();
+}
+
+void PhoneShell::place()
+{
+    const bool split = _split->on();
+    _columnHidden = split && _keyboard > 0 && _typing && !PhoneLayout::keepsSideWhileTyping(QSizeF(size()), _keyboard);
+    const int columnWidth = split ? int(PhoneLayout::columnWidth(width()) + _safe.left()) : width();
+    // A hidden column keeps its pages and state; it only stops taking room.
+    _column->setVisible(!_columnHidden);
+    _column->setGeometry(0, 0, columnWidth, height());
+    const int barHeight = kTabBarHeight + int(_safe.bottom());
+    _tabs->setGeometry(0, 0, columnWidth, height() - barHeight);
+    _bar->setGeometry(0, height() - barHeight, columnWidth, barHeight);
+    _bar->layout()->setContentsMargins(int(_safe.left()), 0, split ? 0 : int(_safe.right()), int(_safe.bottom()));
+    _separator->setVisible(split && !_columnHidden);
+    _separator->setGeometry(columnWidth, 0, 1, height());
+    _separator->raise();
+    const int left = _columnHidden ? 0 : columnWidth;
+    _detail->setVisible(split);
+    _detail->setGeometry(left, 0, width() - left, height());
+    if (_detailChild) _detailChild->setGeometry(_detail->rect());
+}
+
+void PhoneShell::rebuildDetail()
+{
+    if (!_split->on()) {
+        if (_detailChild) delete _detailChild;
+        _detailFor = nullptr;
+        return;
+    }
+    // What the detail shows: the browsing session's files, the active session, or a note.
+    const ShellTexts &texts = textsFor(_controller.language());
+    app::TerminalTab *tab = _controller.currentTab();
+    const bool files = _split->filesShown() && _split->session();
+    const void *wanted = files       ? static_cast<const void *>(_split->session())
+        : tab                        ? static_cast<const void *>(tab)
+        : _controller.tabs().empty() ? static_cast<const void *>(&_controller)
+                                     : static_cast<const void *>(_split);
+    if (_detailChild && wanted == _detailFor) return;
+    delete _detailChild;
+    _detailFor = wanted;
+    QWidget *child = nullptr;
+    if (files) {
+        if (_pages.folder) child = _pages.folder(_split->session(), _split->path());
+        if (!child) child = unavailablePage(texts.files, _controller.language());
+    } else if (tab) {
+        if (_pages.terminal) child = _pages.terminal(tab, true);
+        if (!child) child = unavailablePage(texts.terminal, _controller.language());
+    } else {
+        auto *empty = new NoticePage(
+            phoneicon::code, _controller.tabs().empty() ? texts.noSessions : texts.chooseSession, texts.sessionsStay);
+        empty->setObjectName(QStringLiteral("detail-empty"));
+        if (_controller.tabs().empty()) {
+            auto *go = new PhoneButton(texts.goToServers, [this] { goTab(vaultsTab); });
+            go->setObjectName(QStringLiteral("detail-go-to-servers"));
+            empty->setAction(go);
+        }
+        child = empty;
+    }
+    child->setParent(_detail);
+    _detailChild = child;
+    child->setGeometry(_detail->rect());
+    child->show();
+}
+
+void PhoneShell::syncChanged()
+{
+    signInNotice();
+    enrolNotice();
+}
+
+void PhoneShell::signInNotice()
+{
+    vault::SyncService &sync = _controller.sync();
+    if (!sync.leftOldServer) return;
+    sync.leftOldServer = false;
+    QPointer<PhoneShell> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        const ShellTexts &texts = textsFor(self->_controller.language());
+        auto *alert = new AlertBox(
+            texts.signInTitle, texts.signInText,
+            {AlertAction::closingWith(texts.later, false),
+             AlertAction::closingWith(texts.signIn, true, QStringLiteral("sign-in-needed-open"), true)});
+        alert->setObjectName(QStringLiteral("sign-in-needed"));
+        [](QPointer<PhoneShell> shell, AlertBox *box) -> QCoro::Task<void> {
+            const QVariant answer = co_await PhoneDialogs::openAlert(shell.data(), box);
+            if (!shell || !answer.toBool()) co_return;
+            const ShellTexts &texts = textsFor(shell->_controller.language());
+            QWidget *page = shell->_pages.account ? shell->_pages.account() : nullptr;
+            if (!page) page = unavailablePage(texts.account, shell->_controller.language());
+            shell->navigator(shell->currentTab())->push(page);
+        }(self, alert);
+    });
+}
+
+void PhoneShell::enrolNotice()
+{
+    vault::SyncService &sync = _controller.sync();
+    if (!sync.deviceAdded) return;
+    sync.deviceAdded = false;
+    QPointer<PhoneShell> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        ToastRequest request;
+        request.text = textsFor(self->_controller.language()).deviceAdded;
+        PhoneToast::show(self, std::move(request));
+    });
+}
+
+} // namespace mobile

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "mobile/kit/SwipeRow.h"
+
+namespace app {
+class AppController;
+class TerminalTab;
+} // namespace app
+
+namespace mobile {
+
+// The swipe action of the phone session lists that closes a session's tab.
+SwipeAction closeSessionAction(app::AppController &controller, app::TerminalTab *tab);
+
+} // namespace mobile

@@ -1,0 +1,127 @@
+#include "tablet/TabletSettings.h"
+
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/Ws.h"
+#include "mobile/shell/NoticePage.h"
+#include "tablet/TabletFormSheet.h"
+
+#include <QPainter>
+
+namespace tablet {
+
+namespace {
+
+QPointer<TabletFormSheet> &sheetOpen()
+{
+    static QPointer<TabletFormSheet> sheet;
+    return sheet;
+}
+
+QString titleOf(const ProfileRow &row, const QString &language)
+{
+    const bool es = language == QLatin1String("es"), fr = language == QLatin1String("fr"),
+               it = language == QLatin1String("it");
+    switch (row.kind) {
+    case ProfileRowKind::account:
+        return es ? "Cuenta" : fr ? "Compte" : it ? "Account" : "Account";
+    case ProfileRowKind::team:
+        return es ? "Equipo" : fr ? "Équipe" : it ? "Team" : "Team";
+    case ProfileRowKind::addDevice:
+        return es ? "Añadir dispositivo" : fr ? "Ajouter un appareil" : it ? "Aggiungi dispositivo" : "Add device";
+    case ProfileRowKind::about:
+        return es ? "Acerca de" : fr ? "À propos" : it ? "Informazioni" : "About";
+    case ProfileRowKind::group:
+    case ProfileRowKind::other:
+        break;
+    }
+    return es ? "Ajustes" : fr ? "Réglages" : it ? "Impostazioni" : "Settings";
+}
+
+class Hairline final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 0, 0.5, height()), mobile::Ws::separator.resolve(this));
+    }
+};
+
+} // namespace
+
+TabletSettings::TabletSettings(ProfileRow row, Pages pages, QWidget *parent)
+    : QWidget(parent), _pages(std::move(pages)), _shown(std::move(row))
+{
+    setObjectName(QStringLiteral("tablet-settings-body"));
+    _list = _pages.list ? _pages.list(*this) : nullptr;
+    if (!_list) {
+        const QString profile = _pages.language == QLatin1String("es") ? QStringLiteral("Perfil")
+            : _pages.language == QLatin1String("fr")                   ? QStringLiteral("Profil")
+            : _pages.language == QLatin1String("it")                   ? QStringLiteral("Profilo")
+                                                                       : QStringLiteral("Profile");
+        _list = mobile::NoticePage::unavailable(profile, _pages.language);
+    }
+    _list->setParent(this);
+    _list->setObjectName(QStringLiteral("tablet-settings-list"));
+    _separator = new Hairline(this);
+    rebuildPage();
+}
+
+TabletFormSheet *TabletSettings::open(QWidget *opener, Pages pages, bool account, std::optional<ProfileRow> row)
+{
+    if (TabletFormSheet *open = sheetOpen(); open && !open->isClosed()) return open;
+    const ProfileRow first = row ? *row
+        : account                ? ProfileRow{ProfileRowKind::account, QStringLiteral("account")}
+                                 : ProfileRow{};
+    auto *settings = new TabletSettings(first, std::move(pages));
+    TabletFormSheet *sheet = TabletFormSheet::open(opener, settings, 1000, 760);
+    sheet->setObjectName(first.kind == ProfileRowKind::account ? QStringLiteral("tablet-account")
+                                                               : QStringLiteral("tablet-settings"));
+    sheetOpen() = sheet;
+    QObject::connect(sheet, &TabletFormSheet::closed, sheet, [sheet] {
+        if (sheetOpen() == sheet) sheetOpen() = nullptr;
+    });
+    return sheet;
+}
+
+TabletFormSheet *TabletSettings::openSheet()
+{
+    TabletFormSheet *sheet = sheetOpen();
+    return sheet && !sheet->isClosed() ? sheet : nullptr;
+}
+
+bool TabletSettings::show(const ProfileRow &row)
+{
+    if (row.kind == ProfileRowKind::other) return false;
+    _shown = row;
+    rebuildPage();
+    Q_EMIT shownChanged();
+    return true;
+}
+
+void TabletSettings::rebuildPage()
+{
+    // A fresh navigator per row: pages pushed inside the last row's page go with it.
+    delete _navigator;
+    _navigator = new mobile::PhoneNavigator(this);
+    _navigator->setObjectName(QStringLiteral("tablet-settings-navigator"));
+    QWidget *page = _pages.page ? _pages.page(_shown) : nullptr;
+    if (!page) page = mobile::NoticePage::unavailable(titleOf(_shown, _pages.language), _pages.language);
+    page->setObjectName(QStringLiteral("tablet-settings-page"));
+    _navigator->push(page);
+    place();
+    _navigator->show();
+}
+
+void TabletSettings::resizeEvent(QResizeEvent *) { place(); }
+
+void TabletSettings::place()
+{
+    _list->setGeometry(0, 0, kListWidth, height());
+    _separator->setGeometry(kListWidth, 0, 1, height());
+    if (_navigator) _navigator->setGeometry(kListWidth + 1, 0, std::max(0, width() - kListWidth - 1), height());
+}
+
+} // namespace tablet
