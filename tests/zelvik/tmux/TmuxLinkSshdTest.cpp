@@ -260,7 +260,7 @@ protected:
     {
         if (!_tmuxDir.empty()) {
             ::setenv("TMUX_TMPDIR", _tmuxDir.c_str(), 1);
-            TestSshd::runProgram({"tmux", "kill-server"});
+            TestSshd::runProgram({"/usr/bin/tmux", "kill-server"});
             ::unsetenv("TMUX_TMPDIR");
         }
         _sshd.reset();

@@ -11,6 +11,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
+#include "tests/support/sshd/TmuxServerGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -151,6 +152,7 @@ TEST(SessionServicesLive, AKeptSessionSurvivesADroppedConnection)
 {
     initCore();
     QTemporaryDir tmuxDir(QDir::tempPath() + QStringLiteral("/qv-tmux-XXXXXX"));
+    qv::test::TmuxServerGuard tmuxServer(tmuxDir.path().toStdString());
     ASSERT_TRUE(tmuxDir.isValid());
     qv::test::TestSshd::Options options;
     options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
@@ -203,6 +205,7 @@ TEST(SessionServicesLive, EightPanesPrintingAtOnceShowTheirLastRows)
 {
     initCore();
     QTemporaryDir tmuxDir(QDir::tempPath() + QStringLiteral("/qv-tmux-XXXXXX"));
+    qv::test::TmuxServerGuard tmuxServer(tmuxDir.path().toStdString());
     ASSERT_TRUE(tmuxDir.isValid());
     qv::test::TestSshd::Options options;
     options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
