@@ -12,8 +12,12 @@ add_library(qv_app_session_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tmux/KeptText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tmux/TmuxCore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tmux/TmuxService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/ActiveSessionsDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/HistoryImportDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/KeepNotice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/PasswordHintCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/PromptMarkMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/ShellIntegrationDialog.cpp
 )
 target_include_directories(qv_app_session_services PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_session_services PUBLIC qv_data qv_core_api qv_terminal_session qv_l10n qv_app_kit Qt6::Widgets

@@ -8,6 +8,7 @@
 #include "terminal/session/SessionDelegate.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/sshd/TestSshd.h"
+#include "tests/support/sshd/TmuxServerGuard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
     if (!spin([&] { return ready; }, 20000)) return std::fprintf(stderr, "core did not start\n"), 1;
 
     QTemporaryDir tmuxDir(QDir::tempPath() + QStringLiteral("/qv-tmux-bench-XXXXXX"));
+    qv::test::TmuxServerGuard tmuxServer(tmuxDir.path().toStdString());
     qv::test::TestSshd::Options options;
     options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
     qv::test::TestSshd sshd(options);

@@ -108,11 +108,13 @@ std::optional<int> TerminalSession::moshSilentSeconds() const
 
 QStringList TerminalSession::screenRows()
 {
-    auto rowsOf = [this](const TerminalRenderer &r) {
+    // The screen as the core last drew it: a tmux pane keeps tmux's size, which may differ from
+    // the view's.
+    auto rowsOf = [](const TerminalRenderer &r) {
         QStringList out;
-        for (int row = 0; row < _rows; ++row) {
+        for (int row = 0; row < r.rows(); ++row) {
             auto it = r.rowRuns().find(row);
-            out << (it == r.rowRuns().end() ? QString() : prompt_paint::rowTextOf(it->second, 0, _cols));
+            out << (it == r.rowRuns().end() ? QString() : prompt_paint::rowTextOf(it->second, 0, r.cols()));
         }
         return out;
     };

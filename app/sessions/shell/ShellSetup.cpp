@@ -44,6 +44,54 @@ constexpr l10n::TextRow rows[] = {
     {"imported", "{n} commands imported, {m} left out as private.",
      "{n} comandos importados, {m} omitidos por privados.", "{n} commandes importées, {m} écartées car privées.",
      "{n} comandi importati, {m} esclusi perché privati."},
+    {"importTitle", "Import shell history", "Importar historial de la shell", "Importer l'historique du shell",
+     "Importa la cronologia della shell"},
+    {"importText",
+     "Quorvane reads the bash, zsh and fish history on this server over SFTP and adds it to your history on this "
+     "device. Commands that look like they hold a password or a token are left out.",
+     "Quorvane lee el historial de bash, zsh y fish de este servidor por SFTP y lo añade a tu historial en este "
+     "dispositivo. Se omiten los comandos que parecen contener una contraseña o un token.",
+     "Quorvane lit l'historique bash, zsh et fish de ce serveur par SFTP et l'ajoute à votre historique sur cet "
+     "appareil. Les commandes qui semblent contenir un mot de passe ou un jeton sont écartées.",
+     "Quorvane legge la cronologia di bash, zsh e fish su questo server via SFTP e la aggiunge alla tua cronologia su "
+     "questo dispositivo. I comandi che sembrano contenere una password o un token vengono esclusi."},
+    {"setupTitle", "Enable shell integration", "Activar la integración con la shell", "Activer l'intégration du shell",
+     "Attiva l'integrazione della shell"},
+    {"setupAlready",
+     "This session already marks its commands: a bar left of each prompt, green or red once the command ends.",
+     "Esta sesión ya marca sus comandos: una barra a la izquierda de cada prompt, verde o roja al terminar el comando.",
+     "Cette session marque déjà ses commandes : une barre à gauche de chaque invite, verte ou rouge à la fin de la commande.",
+     "Questa sessione segna già i suoi comandi: una barra a sinistra di ogni prompt, verde o rossa alla fine del comando."},
+    {"setupShell", "Shell", "Shell", "Shell", "Shell"},
+    {"setupExplain",
+     "Quorvane will add these lines at the end of {file} on this server, for {shell}. They mark each prompt and "
+     "command, so Quorvane can show exit codes, jump between commands and copy a command's output. They work in new "
+     "sessions. A copy of the file is saved first.",
+     "Quorvane añadirá estas líneas al final de {file} en este servidor, para {shell}. Marcan cada prompt y comando, "
+     "para que Quorvane muestre códigos de salida, salte entre comandos y copie la salida de un comando. Funcionan en "
+     "sesiones nuevas. Antes se guarda una copia del archivo.",
+     "Quorvane ajoutera ces lignes à la fin de {file} sur ce serveur, pour {shell}. Elles marquent chaque invite et "
+     "chaque commande, pour que Quorvane affiche les codes de sortie, passe d'une commande à l'autre et copie la sortie "
+     "d'une commande. Elles agissent dans les nouvelles sessions. Une copie du fichier est d'abord enregistrée.",
+     "Quorvane aggiungerà queste righe alla fine di {file} su questo server, per {shell}. Segnano ogni prompt e "
+     "comando, così Quorvane può mostrare i codici di uscita, saltare tra i comandi e copiare l'output di un comando. "
+     "Funzionano nelle nuove sessioni. Prima viene salvata una copia del file."},
+    {"setupFish", "fish 4 and later mark prompts by themselves: these lines do nothing there.",
+     "fish 4 y posteriores marcan los prompts por sí mismos: estas líneas no hacen nada allí.",
+     "fish 4 et suivants marquent les invites d'eux-mêmes : ces lignes n'y font rien.",
+     "fish 4 e successivi segnano i prompt da soli: queste righe lì non fanno nulla."},
+    {"setupUndo", "To undo", "Para deshacer", "Pour annuler", "Per annullare"},
+    {"setupClose", "Close", "Cerrar", "Fermer", "Chiudi"},
+    {"setupRemove", "Remove", "Quitar", "Retirer", "Rimuovi"},
+    {"setupAdd", "Add to {file}", "Añadir a {file}", "Ajouter à {file}", "Aggiungi a {file}"},
+    {"copyCommand", "Copy command", "Copiar comando", "Copier la commande", "Copia comando"},
+    {"pasteCommand", "Paste command", "Pegar comando", "Coller la commande", "Incolla comando"},
+    {"copyOutput", "Copy output", "Copiar salida", "Copier la sortie", "Copia output"},
+    {"selectOutput", "Select output", "Seleccionar salida", "Sélectionner la sortie", "Seleziona output"},
+    {"noOutput", "No output", "Sin salida", "Aucune sortie", "Nessun output"},
+    {"copied", "Copied", "Copiado", "Copié", "Copiato"},
+    {"importGo", "Import", "Importar", "Importer", "Importa"},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"noHistory", "No shell history found on this server.", "No se encontró historial de shell en este servidor.",
      "Aucun historique de shell sur ce serveur.", "Nessuna cronologia della shell su questo server."},
 };

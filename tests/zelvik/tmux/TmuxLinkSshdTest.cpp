@@ -260,7 +260,7 @@ protected:
     {
         if (!_tmuxDir.empty()) {
             ::setenv("TMUX_TMPDIR", _tmuxDir.c_str(), 1);
-            TestSshd::runProgram({"tmux", "kill-server"});
+            TestSshd::runProgram({"/usr/bin/tmux", "kill-server"});
             ::unsetenv("TMUX_TMPDIR");
         }
         _sshd.reset();
@@ -551,3 +551,47 @@ TEST_F(TmuxLinkSshd, AShellInsideItsOwnTmuxIsLeftAlone)
 }
 
 } // namespace
+
+// Eight panes printing at once: each pane's output arrives whole, however far the link falls
+// behind tmux while it carries the others.
+TEST_F(TmuxLinkSshd, EightPanesPrintingAtOnceAllFinish)
+{
+    auto wide = options();
+    wide.cols = 240;
+    wide.rows = 64;
+    auto [link, events] = open(wide);
+    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    ASSERT_EQ(layouts(log).size(), 1u);
+    const uint32_t window = layouts(log).begin()->first;
+    // Side by side, then each half over and under, then each quarter side by side again.
+    for (const bool vertical : {false, true, false}) {
+        const std::vector<uint32_t> before = panesOf(layouts(log)[window]);
+        for (uint32_t pane : before) {
+            const size_t count = panesOf(layouts(log)[window]).size();
+            core().sync<std::monostate>(kTmuxSplit, link, pane, vertical);
+            log = core().waitFor<wire::TmuxEvent>(events, [&](const Events &l) {
+                auto all = layouts(l);
+                return l.closed || panesOf(all[window]).size() > count;
+            });
+        }
+    }
+    const std::vector<uint32_t> panes = panesOf(layouts(log)[window]);
+    ASSERT_EQ(panes.size(), 8u);
+
+    std::vector<std::pair<uint64_t, int64_t>> sessions;
+    for (uint32_t pane : panes) {
+        sessions.push_back(openPane(link, pane));
+        core().sync<std::monostate>(kTmuxPaneRoom, link, pane, uint16_t(80), uint16_t(24));
+    }
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        // The marker is computed by the shell, so the echoed command line does not hold it.
+        const std::string typed = "seq 1 2000; echo done-$((" + std::to_string(100 + i) + "*1))\r";
+        core().sync<std::monostate>(kTerminalWrite, sessions[i].first,
+                                    std::vector<uint8_t>(typed.begin(), typed.end()));
+    }
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const std::string marker = "done-" + std::to_string(100 + i);
+        EXPECT_TRUE(paneShows(sessions[i].first, sessions[i].second, marker)) << "pane " << panes[i] << ":\n"
+                                                                              << core().screenText(sessions[i].first);
+    }
+}

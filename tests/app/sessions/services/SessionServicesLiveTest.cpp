@@ -11,6 +11,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
+#include "tests/support/sshd/TmuxServerGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -151,6 +152,7 @@ TEST(SessionServicesLive, AKeptSessionSurvivesADroppedConnection)
 {
     initCore();
     QTemporaryDir tmuxDir(QDir::tempPath() + QStringLiteral("/qv-tmux-XXXXXX"));
+    qv::test::TmuxServerGuard tmuxServer(tmuxDir.path().toStdString());
     ASSERT_TRUE(tmuxDir.isValid());
     qv::test::TestSshd::Options options;
     options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
@@ -194,6 +196,54 @@ TEST(SessionServicesLive, AKeptSessionSurvivesADroppedConnection)
     auto back = home->panes[0];
     EXPECT_TRUE(spinUntil([&] { return screen(*back->session).contains(QStringLiteral("kept-42")); }, 20000))
         << screen(*back->session).toStdString();
+    tmux.killAttached(link);
+}
+
+// Eight panes of one kept session printing at once: tmux gives each pane a size of its own, which
+// need not be its view's, and every pane's screen shows all of its rows, down to the last output.
+TEST(SessionServicesLive, EightPanesPrintingAtOnceShowTheirLastRows)
+{
+    initCore();
+    QTemporaryDir tmuxDir(QDir::tempPath() + QStringLiteral("/qv-tmux-XXXXXX"));
+    qv::test::TmuxServerGuard tmuxServer(tmuxDir.path().toStdString());
+    ASSERT_TRUE(tmuxDir.isValid());
+    qv::test::TestSshd::Options options;
+    options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
+    qv::test::TestSshd sshd(options);
+    sshd.start();
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("panes");
+    host->address = QString::fromStdString(sshd.address());
+    TmuxService::Hooks hooks;
+    hooks.optionsFor = [&](const vault::Host &) {
+        wire::TmuxOpenOptions o;
+        o.hop = hopOf(sshd);
+        return std::optional(o);
+    };
+    hooks.delegate = [] { return std::make_shared<TrustingDelegate>(); };
+    TmuxService tmux(hooks);
+    TmuxLink *link = tmux.open(host, std::nullopt, 240, 64);
+    TmuxTab *home = link->homeTab;
+    ASSERT_TRUE(spinUntil([&] { return link->state != TmuxState::connecting; }, 20000));
+    if (link->state == TmuxState::ended && link->lastTrackError &&
+        link->lastTrackError->contains(QStringLiteral("is not available in this build")))
+        GTEST_SKIP() << "the core cannot open tmux links yet: " << link->lastTrackError->toStdString();
+    ASSERT_EQ(link->state, TmuxState::attached) << link->lastTrackError.value_or(QString()).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !home->panes.empty(); }, 20000));
+    for (size_t count = 2; count <= 8; ++count) {
+        tmux.split(home, count % 2 == 1);
+        ASSERT_TRUE(spinUntil([&] { return home->panes.size() == count; }, 20000));
+    }
+    for (const auto &pane : home->panes)
+        ASSERT_TRUE(spinUntil([&] { return pane->session->state() == terminal::SessionState::connected; }, 20000));
+    for (size_t i = 0; i < home->panes.size(); ++i)
+        // The marker is computed by the shell, so the echoed command line does not hold it.
+        home->panes[i]->session->writeText(QStringLiteral("seq 1 2000; echo done-$((%1*1))\r").arg(100 + i));
+    for (size_t i = 0; i < home->panes.size(); ++i) {
+        const QString marker = QStringLiteral("done-%1").arg(100 + i);
+        EXPECT_TRUE(spinUntil([&] { return screen(*home->panes[i]->session).contains(marker); }, 20000))
+            << "pane " << home->panes[i]->number << ": " << screen(*home->panes[i]->session).toStdString();
+    }
     tmux.killAttached(link);
 }
 

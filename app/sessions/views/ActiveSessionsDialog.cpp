@@ -1,0 +1,362 @@
+#include "app/sessions/views/ActiveSessionsDialog.h"
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/T.h"
+#include "app/sessions/alerts/AlertTexts.h"
+#include "app/sessions/tmux/ActiveSessionsModel.h"
+#include "app/sessions/tmux/KeptText.h"
+#include "data/KeptTexts.h"
+#include "data/ServerText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+// Material Icons code points.
+constexpr char32_t refreshIcon = 0xe5d5;
+constexpr char32_t layersIcon = 0xe53b;
+constexpr char32_t copyIcon = 0xe14d;
+constexpr char32_t hourglassIcon = 0xe88b;
+
+constexpr int normalWidth = 560;
+constexpr int missingWidth = 680;
+constexpr int sideMargins = 48; // the dialog card's 24 at each side
+
+// "Done" has its own word per language, not the kit's.
+QString doneText(const QString &language)
+{
+    if (language == QLatin1String("es")) return QStringLiteral("Listo");
+    if (language == QLatin1String("fr")) return QStringLiteral("OK");
+    if (language == QLatin1String("it")) return QStringLiteral("Fine");
+    return QStringLiteral("Done");
+}
+
+kit::KitLabel *wrapped(const QString &text, QFont font, kit::ColourRole colour, int width)
+{
+    auto *label = new kit::KitLabel(text, std::move(font), std::move(colour));
+    label->setWordWrap(true);
+    label->setFixedWidth(width);
+    return label;
+}
+
+// The dialog route a widget sits in.
+kit::ModalRoute *routeOf(QWidget *inside)
+{
+    for (QWidget *w = inside; w; w = w->parentWidget())
+        if (auto *layer = qobject_cast<kit::ModalLayer *>(w))
+            for (const auto &route : kit::ModalHost::of(layer)->routes())
+                if (route && route->layer() == layer) return route;
+    return nullptr;
+}
+
+kit::FlatButton::Options buttonOptions(std::optional<kit::AnyIcon::Source> icon, std::optional<QColor> colour,
+                                       std::optional<QColor> foreground, double height = 32)
+{
+    kit::FlatButton::Options o;
+    o.icon = std::move(icon);
+    o.colour = colour;
+    o.foreground = foreground;
+    o.height = height;
+    return o;
+}
+
+QString closeTitle(const QString &language, const QString &name)
+{
+    return appdata::KeptTexts(language).t(QStringLiteral("closeTitle"), {{QStringLiteral("name"), name}});
+}
+
+QString closeText(const QString &language, const QString &server)
+{
+    return appdata::KeptTexts(language).t(QStringLiteral("closeText"), {{QStringLiteral("server"), server}});
+}
+
+QString kt1(const QString &language, const char *key)
+{
+    return appdata::KeptTexts(language).t(QString::fromLatin1(key));
+}
+
+kit::DialogCard *activeCard(const QString &language, const QString &server, QWidget *view)
+{
+    const appdata::KeptTexts kt(language);
+    return new kit::DialogCard(kt.t(QStringLiteral("activeTitle"), {{QStringLiteral("server"), server}}), view, {});
+}
+
+} // namespace
+
+// --- the tmux-missing panel ---
+
+TmuxMissingPanel::TmuxMissingPanel(const QString &language, std::optional<QString> installCommand, const QString &os,
+                                   bool askAdmin, int width, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tmux-missing"));
+    const appdata::KeptTexts kt(language);
+    const AlertTexts sa(language);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    const QString text = installCommand ? kt.t(QStringLiteral("missingText"))
+        : askAdmin                      ? sa.t(QStringLiteral("tmuxAskAdmin"))
+                                        : kt.t(QStringLiteral("missingUnknown"));
+    auto *lead = wrapped(text, kit::T::font(13), &kit::T::text, width);
+    lead->setObjectName(QStringLiteral("tmux-missing-text"));
+    lead->setLineHeight(1.4);
+    column->addWidget(lead);
+    if (!installCommand) return;
+
+    const QString shownOs = appdata::shownFromServer(os).trimmed();
+    if (!shownOs.isEmpty()) {
+        auto *forOs = new kit::KitLabel(
+            kt.t(QStringLiteral("missingFor"), {{QStringLiteral("os"), kept::osDisplayName(shownOs)}}),
+            kit::T::font(12, 600), &kit::T::textMuted);
+        forOs->setObjectName(QStringLiteral("tmux-missing-os"));
+        column->addWidget(forOs);
+    }
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("tmux-command-box"));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#tmux-command-box { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(kit::T::ink().name(), kit::T::line().name()));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 8, 8);
+    row->setSpacing(10);
+    auto *command = new kit::KitLabel(*installCommand, kit::T::monoFont(12.5), &kit::T::inkText);
+    command->setObjectName(QStringLiteral("tmux-install-command"));
+    command->setWordWrap(true);
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    row->addWidget(command, 1);
+    auto *copy = new kit::FlatButton(kt.t(QStringLiteral("copy")), nullptr,
+                                     buttonOptions(kit::AnyIcon::Source(copyIcon), kit::T::line(), std::nullopt, 28));
+    copy->setObjectName(QStringLiteral("tmux-copy"));
+    copy->setOnPressed([this, copy, cmd = *installCommand, done = kt.t(QStringLiteral("copied"))] {
+        QGuiApplication::clipboard()->setText(cmd);
+        _copied = true;
+        copy->setLabel(done, kit::AnyIcon::Source(char32_t(0xe5ca)));
+        copy->updateGeometry();
+    });
+    row->addWidget(copy, 0, Qt::AlignTop);
+    column->addWidget(box);
+    auto *note = wrapped(kt.t(QStringLiteral("missingRunNote")), kit::T::font(12), &kit::T::textMuted, width);
+    note->setLineHeight(1.4);
+    column->addWidget(note);
+}
+
+// --- the dialog ---
+
+ActiveSessionsDialog::ActiveSessionsDialog(ActiveSessionsModel *model, const QString &server, const QString &language,
+                                           QWidget *parent)
+    : QWidget(parent), _model(model), _server(server), _language(language)
+{
+    setObjectName(QStringLiteral("active-sessions"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    const appdata::KeptTexts kt(language);
+    _note = wrapped(kt.t(QStringLiteral("keepNote")), kit::T::font(13), &kit::T::textMuted, normalWidth - sideMargins);
+    _note->setObjectName(QStringLiteral("active-note"));
+    _note->setLineHeight(1.4);
+    column->addWidget(_note);
+    _scroll = new QScrollArea;
+    _scroll->setObjectName(QStringLiteral("active-body"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    column->addWidget(_scroll);
+    _footer = new QHBoxLayout;
+    _footer->setContentsMargins(0, 6, 0, 0);
+    _footer->setSpacing(6);
+    column->addLayout(_footer);
+    // Queued: Refresh's press changes the model, and the rebuild deletes that button.
+    connect(_model, &ActiveSessionsModel::changed, this, &ActiveSessionsDialog::rebuild, Qt::QueuedConnection);
+    rebuild();
+    QPointer<ActiveSessionsModel> m(_model);
+    [](QPointer<ActiveSessionsModel> m) -> QCoro::Task<void> {
+        if (m) co_await m->load();
+    }(m);
+}
+
+QString ActiveSessionsDialog::bodyText() const
+{
+    QStringList out;
+    if (_body)
+        for (auto *label : _body->findChildren<QLabel *>())
+            if (!label->text().isEmpty() && label->isVisibleTo(_body)) out << label->text();
+    return out.join(QLatin1Char('\n'));
+}
+
+void ActiveSessionsDialog::closeDialog()
+{
+    if (kit::ModalRoute *route = routeOf(this)) route->close(true);
+    else hide();
+}
+
+void ActiveSessionsDialog::rebuild()
+{
+    const appdata::KeptTexts kt(_language);
+    // Rebuilding deletes the focused button; focus goes to the footer's last button then.
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus = focused && isAncestorOf(focused);
+    const bool missing = _model->tmuxMissing() && !_model->error();
+    const int width = (missing ? missingWidth : normalWidth) - sideMargins;
+    setFixedWidth(width);
+    _note->setVisible(!missing);
+
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    const auto line = [&](const QString &text, kit::ColourRole colour, const QString &key) {
+        auto *label = wrapped(text, kit::T::font(13), std::move(colour), width - 4);
+        label->setObjectName(key);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        rows->addWidget(label);
+    };
+    const auto &sessions = _model->sessions();
+    if (_model->loading() && sessions.empty()) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new kit::AnyIcon(hourglassIcon, 16, kit::T::textMuted()));
+        auto *label = new kit::KitLabel(kt.t(QStringLiteral("activeLoading")), kit::T::font(13), &kit::T::textMuted);
+        label->setObjectName(QStringLiteral("active-loading"));
+        row->addWidget(label, 1);
+        rows->addLayout(row);
+    } else if (_model->error()) {
+        line(kt.t(QStringLiteral("activeFailed"),
+                  {{QStringLiteral("error"), appdata::shownFromServer(*_model->error())}}),
+             &kit::T::danger, QStringLiteral("active-error"));
+    } else if (missing) {
+        rows->addWidget(
+            new TmuxMissingPanel(_language, _model->installCommand(), _model->os(), _model->askAdmin(), width - 4));
+    } else if (sessions.empty()) {
+        line(kt.t(QStringLiteral("activeEmpty")), &kit::T::textMuted, QStringLiteral("active-empty"));
+    } else {
+        for (int i = 0; i < int(sessions.size()); ++i) {
+            const auto &s = sessions[size_t(i)];
+            auto *row = new QFrame;
+            row->setObjectName(QStringLiteral("active-row"));
+            row->setStyleSheet(
+                QStringLiteral("QFrame#active-row { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                    .arg(kit::T::field().name(), kit::T::line().name()));
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(12, 10, 10, 10);
+            h->setSpacing(10);
+            const QColor where = _model->openHere(s) ? kit::T::good()
+                : s.attached == 0                    ? kit::T::textMuted()
+                                                     : kit::T::info();
+            h->addWidget(new kit::AnyIcon(layersIcon, 20, where), 0, Qt::AlignTop);
+            auto *texts = new QVBoxLayout;
+            texts->setSpacing(3);
+            auto *name = new kit::KitLabel(appdata::shownFromServer(QString::fromStdString(s.name)),
+                                           kit::T::monoFont(13, 600), &kit::T::text);
+            name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            name->setObjectName(QStringLiteral("active-name"));
+            texts->addWidget(name);
+            auto *detail = new kit::KitLabel(_model->detail(kt, s), kit::T::font(12), &kit::T::textMuted);
+            detail->setObjectName(QStringLiteral("active-detail"));
+            detail->setWordWrap(true);
+            detail->setMaximumHeight(QFontMetrics(detail->font()).lineSpacing() * 2 + 2);
+            texts->addWidget(detail);
+            h->addLayout(texts, 1);
+            auto *close = new kit::FlatButton(
+                kt.t(QStringLiteral("closeSession")), [this, i] { askClose(i); },
+                buttonOptions(std::nullopt, std::nullopt, kit::T::danger(), 28));
+            close->setObjectName(QStringLiteral("active-close"));
+            auto *resume = new kit::FlatButton(kt.t(QStringLiteral("resume")), nullptr,
+                                               buttonOptions(std::nullopt, kit::T::line(), std::nullopt, 28));
+            resume->setObjectName(QStringLiteral("active-resume"));
+            resume->setOnPressed([this, s] {
+                QPointer<ActiveSessionsModel> model(_model);
+                closeDialog();
+                if (model) model->resume(s);
+            });
+            h->addWidget(close, 0, Qt::AlignVCenter);
+            h->addWidget(resume, 0, Qt::AlignVCenter);
+            rows->addWidget(row);
+        }
+    }
+    rows->addStretch(1);
+    _scroll->setWidget(body); // deletes the previous body
+    _body = body;
+    body->adjustSize();
+    _scroll->setFixedHeight(std::min(420, body->sizeHint().height()));
+
+    while (QLayoutItem *item = _footer->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto *refresh = new kit::FlatButton(
+        kt.t(missing ? QStringLiteral("missingCheck") : QStringLiteral("refresh")),
+        _model->loading() ? kit::ButtonFrame::Action() : [this] { _model->load(); },
+        buttonOptions(kit::AnyIcon::Source(refreshIcon), std::nullopt, std::nullopt));
+    refresh->setObjectName(QStringLiteral("active-refresh"));
+    _footer->addWidget(refresh);
+    _footer->addStretch(1);
+    if (missing) {
+        auto *cancel = new kit::FlatButton(kt.t(QStringLiteral("cancel")), [this] { closeDialog(); });
+        cancel->setObjectName(QStringLiteral("active-cancel"));
+        _footer->addWidget(cancel);
+        auto *plain = new kit::FlatButton(kt.t(QStringLiteral("missingPlain")), nullptr,
+                                          buttonOptions(std::nullopt, kit::T::line(), std::nullopt));
+        plain->setObjectName(QStringLiteral("active-plain"));
+        plain->setOnPressed([this] {
+            auto go = connectPlain;
+            closeDialog();
+            if (go) go(std::nullopt);
+        });
+        _footer->addWidget(plain);
+        if (const auto &command = _model->installCommand()) {
+            auto *run = new kit::PrimaryButton(kt.t(QStringLiteral("missingRun")), nullptr);
+            run->setObjectName(QStringLiteral("active-run"));
+            run->setOnPressed([this, cmd = *command] {
+                auto go = connectPlain;
+                closeDialog();
+                if (go) go(cmd);
+            });
+            _footer->addWidget(run);
+        }
+    } else {
+        auto *done = new kit::PrimaryButton(doneText(_language), [this] { closeDialog(); });
+        done->setObjectName(QStringLiteral("active-done"));
+        _footer->addWidget(done);
+    }
+    if (hadFocus && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())))
+        if (QLayoutItem *last = _footer->itemAt(_footer->count() - 1); last && last->widget())
+            last->widget()->setFocus(Qt::OtherFocusReason);
+    adjustSize();
+}
+
+QCoro::Task<void> ActiveSessionsDialog::askClose(int index)
+{
+    if (index >= int(_model->sessions().size())) co_return;
+    const wire::TmuxSessionInfo session = _model->sessions()[size_t(index)];
+    const QString name = appdata::shownFromServer(QString::fromStdString(session.name));
+    QPointer<ActiveSessionsModel> model(_model);
+    const bool yes = co_await kit::dialogs::askYesNo(this, closeTitle(_language, name), closeText(_language, _server),
+                                                     kt1(_language, "closeSession"), kit::dialogs::Danger::yes);
+    if (yes && model) co_await model->close(session);
+}
+
+QCoro::Task<void> showActiveSessions(QWidget *context, ActiveSessionsModel *model, const QString &server,
+                                     const QString &language, std::function<void(std::optional<QString>)> connectPlain)
+{
+    auto *view = new ActiveSessionsDialog(model, server, language);
+    view->connectPlain = std::move(connectPlain);
+    kit::ModalOptions options;
+    options.onEnter = [] { return QVariant(true); };
+    co_await kit::openDialog(context, activeCard(language, server, view), options);
+}
+
+} // namespace app

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace kit {
+class ButtonFrame;
+class KitLabel;
+} // namespace kit
+
+namespace app {
+
+class ActiveSessionsModel;
+
+// What a server without tmux offers: its install command (with a copy button) and the OS it is
+// for, or why none can be offered.
+class TmuxMissingPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    TmuxMissingPanel(const QString &language, std::optional<QString> installCommand, const QString &os, bool askAdmin,
+                     int width, QWidget *parent = nullptr);
+    bool copied() const { return _copied; }
+
+private:
+    bool _copied = false;
+};
+
+// The tmux sessions living on one server: resume or close each; when tmux is missing, how to
+// install it. It reads the model and starts a listing when made.
+class ActiveSessionsDialog final : public QWidget {
+    Q_OBJECT
+
+public:
+    ActiveSessionsDialog(ActiveSessionsModel *model, const QString &server, const QString &language,
+                         QWidget *parent = nullptr);
+
+    // Opens the host in an ordinary tab, typing `thenRun` (not run) once it connects.
+    std::function<void(std::optional<QString> thenRun)> connectPlain;
+    // The visible text of the body (its labels, in order), for checks.
+    QString bodyText() const;
+
+private:
+    void rebuild();
+    void closeDialog();
+    QCoro::Task<void> askClose(int index);
+
+    ActiveSessionsModel *_model;
+    QString _server, _language;
+    kit::KitLabel *_note;
+    QScrollArea *_scroll;
+    QWidget *_body = nullptr;
+    QHBoxLayout *_footer;
+};
+
+// Opens the dialog over the context's window and completes when it is closed.
+QCoro::Task<void> showActiveSessions(QWidget *context, ActiveSessionsModel *model, const QString &server,
+                                     const QString &language, std::function<void(std::optional<QString>)> connectPlain);
+
+} // namespace app

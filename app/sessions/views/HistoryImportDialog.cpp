@@ -1,0 +1,75 @@
+#include "app/sessions/views/HistoryImportDialog.h"
+
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+
+#include <QPointer>
+#include <QVariant>
+
+#include <exception>
+
+namespace app {
+
+namespace {
+
+kit::DialogCard *importCard(const QString &language)
+{
+    auto *cancel = new kit::FlatButton(shellText(language, QStringLiteral("cancel")), nullptr);
+    cancel->setObjectName(QStringLiteral("shell-import-cancel"));
+    auto *go = new kit::PrimaryButton(shellText(language, QStringLiteral("importGo")), nullptr);
+    go->setObjectName(QStringLiteral("shell-import-go"));
+    auto *card = new kit::DialogCard(shellText(language, QStringLiteral("importTitle")),
+                                     kit::dialogMessage(shellText(language, QStringLiteral("importText")), 412),
+                                     std::vector<QWidget *>{cancel, go});
+    card->setObjectName(QStringLiteral("shell-import-dialog"));
+    const auto closeWith = [card](bool value) {
+        if (kit::ModalHost *host = kit::ModalHost::of(card))
+            for (const auto &route : host->routes())
+                if (route && route->content() == card) route->close(value);
+    };
+    cancel->setOnPressed([closeWith] { closeWith(false); });
+    go->setOnPressed([closeWith] { closeWith(true); });
+    return card;
+}
+
+QString say(const QString &language, const char *key) { return shellText(language, QString::fromLatin1(key)); }
+
+QString failureText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+} // namespace
+
+QCoro::Task<bool> askImportShellHistory(QWidget *context, const QString &language)
+{
+    kit::ModalOptions options;
+    options.onEnter = [] { return QVariant(true); };
+    const auto answer = co_await kit::openDialog(context, importCard(language), options);
+    co_return answer && answer->toBool();
+}
+
+QCoro::Task<void> importShellHistoryAsking(QWidget *context, HistoryImportAsk ask)
+{
+    QPointer<QWidget> view(context);
+    const QString title = say(ask.language, "importTitle");
+    if (!ask.ssh) {
+        co_await kit::dialogs::tell(context, title, say(ask.language, "sshOnly"));
+        co_return;
+    }
+    if (!ask.historyOn) {
+        co_await kit::dialogs::tell(context, title, say(ask.language, "historyOff"));
+        co_return;
+    }
+    const bool yes = co_await askImportShellHistory(context, ask.language);
+    if (!yes || !view || !ask.import) co_return;
+    QString message;
+    try {
+        const ShellHistoryResult result = co_await ask.import();
+        message = importReport(ask.language, result);
+    } catch (const std::exception &e) {
+        message = failureText(e);
+    }
+    if (view) co_await kit::dialogs::tell(view, title, message);
+}
+
+} // namespace app
