@@ -76,10 +76,10 @@ QCoro::Task<bool> DialogAsker::askRestoreTabs(QStringList names)
 QCoro::Task<bool> DialogAsker::askAgentUse(QString detail, QString keyLabel, QString requester)
 {
     if (!canAsk()) co_return false;
-    // The request waits on this answer; anything but Allow (closing included) refuses it.
-    co_return co_await dialogs::askYesNo(_window(), QStringLiteral("Allow use of your key?"),
-                                         agentUseMessage(detail, keyLabel, requester), QStringLiteral("Allow"),
-                                         dialogs::Danger::yes);
+    // The request waits on this answer: the dialog is not dismissed, and only Allow allows.
+    co_return co_await dialogs::askRequired(_window(), QStringLiteral("Allow use of your key?"),
+                                            agentUseMessage(detail, keyLabel, requester), QStringLiteral("Deny"),
+                                            QStringLiteral("Allow"), dialogs::Danger::yes);
 }
 
 void DialogAsker::showAgentNotice(QString text)

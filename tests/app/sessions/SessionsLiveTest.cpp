@@ -332,6 +332,10 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
             EXPECT_TRUE(const_cast<QWidget *>(card)->grab().save(file));
         }
         EXPECT_FALSE(allowed);
+        // The request waits on an answer: Escape does not close the question.
+        if (QWidget *focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Escape);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        EXPECT_FALSE(allowed);
         clickInCard(QStringLiteral("ask-accept"));
         ASSERT_TRUE(spinUntil([&] { return allowed.has_value(); }));
         EXPECT_TRUE(*allowed);
