@@ -85,6 +85,12 @@ function(qv_speed_up_build)
   qv_unity_build(zelvik 16)
   qv_unity_build(zelvik_declared 16)
   qv_unity_build(qv_core_api 16)
+  # The widget libraries: each file spends most of its compile time parsing the same Qt Widgets
+  # headers, so they compile in batches as well.
+  foreach(target qv_app_kit qv_app_sessions qv_app_session_services qv_app_themes qv_host qv_mobile_kit
+                 qv_mobile_shell qv_mobile_phone_shell qv_tablet qv_data qv_terminal)
+    qv_unity_build(${target} 8)
+  endforeach()
 
   qv_precompile(qv_data <QObject> <QString> <QStringList> <QHash> <QSet> <QDateTime> <QTimer> <QPointer>
                 <QRegularExpression> <QDebug> <qcoro/qcorotask.h> <nlohmann/json.hpp> <functional> <optional>

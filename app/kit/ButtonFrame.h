@@ -128,6 +128,13 @@ public:
     FlatButton(const QString &label, Action onPressed, const Options &options, QWidget *parent = nullptr);
 
     static ButtonTone toneFor(const Options &options);
+    // A quiet button whose label and icon take a colour.
+    static Options tinted(const QColor &foreground)
+    {
+        Options options;
+        options.foreground = foreground;
+        return options;
+    }
 };
 
 // A primary button with a menu arrow joined to its right.

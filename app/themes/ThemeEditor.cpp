@@ -78,13 +78,6 @@ ct::ThemeEdit edit(const std::function<void(ct::ThemeEdit &)> &fill)
     return e;
 }
 
-kit::FlatButton::Options tinted(const QColor &foreground)
-{
-    kit::FlatButton::Options options;
-    options.foreground = foreground;
-    return options;
-}
-
 QColor opaque(QColor colour)
 {
     colour.setAlphaF(1);
@@ -460,7 +453,7 @@ ThemeEditor::ThemeEditor(MyThemes &themes, std::optional<terminal::CustomTheme> 
         });
         exportButton->setObjectName(QStringLiteral("theme-editor-export"));
         auto *del = new kit::FlatButton(
-            mt.t(QStringLiteral("delete")), [this] { remove(); }, tinted(T::danger()));
+            mt.t(QStringLiteral("delete")), [this] { remove(); }, kit::FlatButton::tinted(T::danger()));
         del->setObjectName(QStringLiteral("theme-editor-delete"));
         actions->addStretch();
         actions->addWidget(dup);

@@ -12,18 +12,6 @@
 
 namespace mobile {
 
-namespace {
-void paintIcon(QPainter &p, const kit::AnyIcon::Source &icon, const QRectF &box, double size, const QColor &colour)
-{
-    if (const auto *glyph = std::get_if<kit::QvGlyph>(&icon)) {
-        const QRectF square(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
-        kit::QvIcons::paint(p, *glyph, square, colour);
-    } else {
-        phoneicon::paint(p, std::get<char32_t>(icon), box, size, colour);
-    }
-}
-} // namespace
-
 BarText::BarText(const QString &text, std::function<void()> onPressed, bool bold, const QString &key, QWidget *parent)
     : PhonePress(key, parent), _bold(bold)
 {
@@ -64,7 +52,8 @@ void BarButton::paintContent(QPainter &p)
 {
     QColor colour = isEnabled() ? _color.value_or(Ws::accent).resolve(this) : Ws::tertiary.resolve(this);
     if (isDown()) colour.setAlphaF(0.55f);
-    paintIcon(p, _icon, rect(), 24, colour);
+    const QRectF box = rect();
+    phoneicon::paint(p, _icon, QRectF(box.center().x() - 12, box.center().y() - 12, 24, 24), colour);
 }
 
 SheetBackButton::SheetBackButton(const QString &back, QWidget *parent) : PhonePress(QStringLiteral("nav-back"), parent)

@@ -22,12 +22,6 @@ namespace {
 
 const QColor kFilledContent = QColor::fromRgba(0xFF1B1204);
 
-void paintIcon(QPainter &p, const kit::AnyIcon::Source &icon, const QRectF &box, const QColor &colour)
-{
-    if (const auto *glyph = std::get_if<kit::QvGlyph>(&icon)) kit::QvIcons::paint(p, *glyph, box, colour);
-    else phoneicon::paint(p, std::get<char32_t>(icon), box, box.width(), colour);
-}
-
 } // namespace
 
 void paintSpinner(QPainter &p, const QPointF &centre, double radius, double turn, const QColor &colour)
@@ -200,7 +194,7 @@ void PhoneButton::paintContent(QPainter &p)
     const double textWidth = PhoneText::measure(text(), font);
     double x = box.center().x() - (iconPart + textWidth) / 2;
     if (_options.icon) {
-        paintIcon(p, *_options.icon, QRectF(x, box.center().y() - 10, 20, 20), colour);
+        phoneicon::paint(p, *_options.icon, QRectF(x, box.center().y() - 10, 20, 20), colour);
         x += iconPart;
     }
     p.setFont(font);
@@ -250,7 +244,7 @@ void ActionRow::paintContent(QPainter &p)
     if (_options.busy) {
         paintSpinner(p, QPointF(x + 9, box.center().y()), 9, 0, Ws::secondary.resolve(this));
     } else if (_options.icon) {
-        paintIcon(p, *_options.icon, QRectF(x, box.center().y() - 10, 20, 20), colour);
+        phoneicon::paint(p, *_options.icon, QRectF(x, box.center().y() - 10, 20, 20), colour);
     }
     x += lead;
     const double block = lines.size() * Ws::body.lineSpacing();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kit/AnyIcon.h"
+
 #include <QColor>
 #include <QRectF>
 
@@ -25,6 +27,8 @@ constexpr char32_t inbox = 0xe156;
 
 // Paints the icon centred in the box at a size.
 void paint(QPainter &painter, char32_t icon, const QRectF &box, double size, const QColor &colour);
+// Paints a kit glyph or a font icon filling the box (a square).
+void paint(QPainter &painter, const kit::AnyIcon::Source &icon, const QRectF &box, const QColor &colour);
 } // namespace phoneicon
 
 } // namespace mobile

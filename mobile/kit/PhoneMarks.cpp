@@ -16,12 +16,6 @@ namespace mobile {
 
 namespace {
 
-void paintIcon(QPainter &p, const kit::AnyIcon::Source &icon, const QRectF &box, const QColor &colour)
-{
-    if (const auto *glyph = std::get_if<kit::QvGlyph>(&icon)) kit::QvIcons::paint(p, *glyph, box, colour);
-    else phoneicon::paint(p, std::get<char32_t>(icon), box, box.width(), colour);
-}
-
 QRectF centred(const QRectF &area, double side)
 {
     return QRectF(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
@@ -116,7 +110,7 @@ void EnvironmentSquare::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, _size, _size);
-    paintIcon(p, _icon, centred(box, 0.7 * _size), Ws::secondary.resolve(this));
+    phoneicon::paint(p, _icon, centred(box, 0.7 * _size), Ws::secondary.resolve(this));
     if (_environment == Environment::none) return;
     p.setBrush(Ws::environment(_environment, this));
     p.setPen(QPen(Ws::page.resolve(this), 1.5));
@@ -140,8 +134,8 @@ void IconSquare::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintIcon(p, _icon, centred(QRectF(0, 0, _size, _size), 0.7 * _size),
-              (_coloured ? _colour : Ws::secondary).resolve(this));
+    phoneicon::paint(p, _icon, centred(QRectF(0, 0, _size, _size), 0.7 * _size),
+                     (_coloured ? _colour : Ws::secondary).resolve(this));
 }
 
 KindChip::KindChip(const QString &text, QWidget *parent) : QWidget(parent), _text(text)

@@ -6,7 +6,7 @@ namespace app {
 
 namespace {
 
-constexpr l10n::TextRow rows[] = {
+constexpr l10n::TextRow alertRows[] = {
     {"agentAskTitle", "Start {tool} in a session that keeps running if the connection drops?",
      "¿Iniciar {tool} en una sesión que sigue activa si se cae la conexión?",
      "Lancer {tool} dans une session qui reste active si la connexion tombe ?",
@@ -101,9 +101,9 @@ constexpr l10n::TextRow rows[] = {
      "{server} è segnato come Produzione. Quorvane manderà questa risposta:"},
 };
 
-const l10n::TextTable &table()
+const l10n::TextTable &alertTable()
 {
-    static const l10n::TextTable texts(rows);
+    static const l10n::TextTable texts(alertRows);
     return texts;
 }
 
@@ -113,7 +113,7 @@ AlertTexts::AlertTexts(const QString &localeTag) : _language(l10n::TextTable::la
 
 QString AlertTexts::t(const QString &key, const QHash<QString, QString> &values) const
 {
-    return table().text(_language, key, values);
+    return alertTable().text(_language, key, values);
 }
 
 QString AlertTexts::took(std::chrono::milliseconds duration) const

@@ -10,7 +10,7 @@ namespace app {
 
 namespace {
 
-constexpr l10n::TextRow rows[] = {
+constexpr l10n::TextRow shellRows[] = {
     {"running", "Running", "En curso", "En cours", "In corso"},
     {"exitCode", "Exit code {n}", "Código de salida {n}", "Code de sortie {n}", "Codice di uscita {n}"},
     {"took", "Took {duration}", "Tardó {duration}", "A pris {duration}", "Ha impiegato {duration}"},
@@ -96,9 +96,9 @@ constexpr l10n::TextRow rows[] = {
      "Aucun historique de shell sur ce serveur.", "Nessuna cronologia della shell su questo server."},
 };
 
-const l10n::TextTable &table()
+const l10n::TextTable &shellTable()
 {
-    static const l10n::TextTable texts(rows);
+    static const l10n::TextTable texts(shellRows);
     return texts;
 }
 
@@ -106,7 +106,7 @@ const l10n::TextTable &table()
 
 QString shellText(const QString &language, const QString &key, const QHash<QString, QString> &values)
 {
-    return table().text(language, key, values);
+    return shellTable().text(language, key, values);
 }
 
 QString formatCommandDuration(uint64_t ms)
