@@ -2,7 +2,11 @@
 
 #include "mobile/kit/Ws.h"
 
+#include "mobile/kit/PhonePress.h"
+
 #include <QWidget>
+
+#include <functional>
 
 namespace mobile {
 
@@ -24,7 +28,8 @@ private:
 };
 
 // Monospaced text in a role colour, wrapped anywhere and cut to a number of lines: a command or a
-// session name as the server gave it (already cleaned by the caller).
+// session name as the server gave it (already cleaned by the caller). With no line limit (0) the
+// text keeps its own lines unwrapped and is as wide as its longest line, for a sideways scroller.
 class MonoText final : public QWidget {
     Q_OBJECT
 
@@ -45,6 +50,36 @@ private:
     QFont _font;
     RoleColor _colour;
     int _maxLines;
+};
+
+// One segment of a SegmentedChoice, keyed "{key}-{label}".
+class Segment final : public PhonePress {
+    Q_OBJECT
+
+public:
+    Segment(const QString &label, bool chosen, const QString &key, QWidget *parent = nullptr);
+    bool chosen() const { return _chosen; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintContent(QPainter &painter) override;
+
+private:
+    QString _label;
+    bool _chosen;
+};
+
+// A segmented control: equal segments on a fill track, the chosen one raised. Choosing another
+// segment calls `onChoose` with its index; without it the control is shown disabled.
+class SegmentedChoice final : public QWidget {
+    Q_OBJECT
+
+public:
+    SegmentedChoice(const QStringList &labels, int chosen, std::function<void(int)> onChoose, const QString &key,
+                    QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace mobile

@@ -1,4 +1,5 @@
 #include "app/kit/Theme.h"
+#include "app/sessions/shell/ShellSetup.h"
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "data/vault/Host.h"
 #include "mobile/kit/ActionSheet.h"
@@ -14,6 +15,7 @@
 #include "mobile/sessions/ActiveSessionsSheet.h"
 #include "mobile/sessions/CommandSheet.h"
 #include "mobile/sessions/SessionParts.h"
+#include "mobile/sessions/ShellIntegrationSheet.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -481,6 +483,138 @@ TEST_F(ActiveStage, Screenshots)
         shoot(QStringLiteral("active-sessions-missing"), b);
         QTest::keyClick(sheet(), Qt::Key_Escape);
         settle();
+    }
+}
+
+// --- the shell integration sheet ---
+
+struct ShellStage : PhoneStage {
+    std::vector<std::pair<std::string, bool>> applied;
+    std::optional<std::string> failWith;
+    Gate gate;
+    bool held = false;
+    std::unique_ptr<app::ShellSetup> setup;
+    bool finished = false;
+
+    void SetUp() override
+    {
+        PhoneStage::SetUp();
+        setup = std::make_unique<app::ShellSetup>(
+            7, QStringLiteral("zsh"), QStringLiteral("en"),
+            [this](uint64_t, std::string shell, bool remove) -> QCoro::Task<wire::ShellSetupResult> {
+                applied.emplace_back(shell, remove);
+                if (held) co_await qCoro(&gate, &Gate::open);
+                if (failWith) throw std::runtime_error(*failWith);
+                wire::ShellSetupResult r;
+                r.outcome = remove ? "removed" : "added";
+                r.file = shell == "zsh" ? "~/.zshrc" : "~/.config/fish/config.fish";
+                co_return r;
+            },
+            [](const std::string &shell) {
+                return std::optional(wire::ShellSetupPlan{
+                    shell, shell == "zsh" ? "~/.zshrc" : "~/.config/fish/config.fish",
+                    "# >>> Quorvane\nprecmd() { printf '\\e]133;A\\a'; printf '\\e]133;D;%s\\a' \"$?\"; }\n# <<< Quorvane",
+                    ""});
+            });
+    }
+    void TearDown() override
+    {
+        for (FittedSheet *s : window.findChildren<FittedSheet *>()) delete s;
+        settle();
+        PhoneStage::TearDown();
+    }
+    void open(bool ssh, bool hasIntegration)
+    {
+        finished = false;
+        [](ShellStage *self, bool ssh, bool has) -> QCoro::Task<void> {
+            co_await showShellIntegrationSheet(&self->window, self->setup.get(), ssh, has, QStringLiteral("en"));
+            self->finished = true;
+        }(this, ssh, hasIntegration);
+        settle();
+    }
+    QString resultText() const
+    {
+        auto *footer = find(QStringLiteral("shell-integration-result"));
+        if (!footer) return {};
+        QStringList out;
+        for (TextBlock *t : footer->findChildren<TextBlock *>()) out << t->text();
+        if (auto *self = qobject_cast<TextBlock *>(footer)) out << self->text();
+        return out.join(QString());
+    }
+};
+
+TEST_F(ShellStage, ChoosesTheShellAddsAndRemovesItsLinesAndShowsTheResult)
+{
+    open(true, true);
+    EXPECT_TRUE(find(QStringLiteral("shell-integration-already")));
+    auto *zsh = find<Segment>(QStringLiteral("shell-choice-zsh"));
+    ASSERT_TRUE(zsh);
+    EXPECT_TRUE(zsh->chosen()) << "the server's own shell comes first and is chosen";
+    auto *add = find<ActionRow>(QStringLiteral("shell-integration-add"));
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->text(), QStringLiteral("Add to ~/.zshrc"));
+
+    click(find(QStringLiteral("shell-choice-fish")));
+    EXPECT_EQ(setup->shell(), QStringLiteral("fish"));
+    EXPECT_EQ(haptics.back(), HapticKind::select);
+    EXPECT_TRUE(find(QStringLiteral("shell-integration-fish")));
+    ASSERT_TRUE(find<Segment>(QStringLiteral("shell-choice-fish")));
+    EXPECT_TRUE(find<Segment>(QStringLiteral("shell-choice-fish"))->chosen());
+
+    held = true;
+    click(find(QStringLiteral("shell-integration-add")));
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], std::make_pair(std::string("fish"), false));
+    EXPECT_TRUE(setup->busy());
+    // While busy: the rows and the choice do nothing.
+    click(find(QStringLiteral("shell-integration-remove")));
+    click(find(QStringLiteral("shell-choice-bash")));
+    EXPECT_EQ(applied.size(), 1u);
+    EXPECT_EQ(setup->shell(), QStringLiteral("fish"));
+    held = false;
+    Q_EMIT gate.open();
+    settle();
+    EXPECT_EQ(resultText(), QStringLiteral("Added to ~/.config/fish/config.fish. Open a new session to use it."));
+
+    failWith = "Permission denied: ~/.config/fish/config.fish";
+    click(find(QStringLiteral("shell-integration-remove")));
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_TRUE(applied[1].second);
+    EXPECT_TRUE(setup->failed());
+    EXPECT_TRUE(resultText().contains(QStringLiteral("Permission denied"))) << resultText().toStdString();
+    EXPECT_TRUE(find(QStringLiteral("shell-integration-add"))) << "a failure leaves the sheet usable";
+
+    QTest::keyClick(window.findChild<FittedSheet *>(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(ShellStage, WithoutSshOnlyTheReasonIsShown)
+{
+    open(false, false);
+    EXPECT_TRUE(find(QStringLiteral("shell-integration-ssh-only")));
+    EXPECT_FALSE(find(QStringLiteral("shell-integration-add")));
+    EXPECT_FALSE(find(QStringLiteral("shell-choice")));
+    EXPECT_FALSE(find(QStringLiteral("shell-integration-already")));
+    auto *page = window.findChild<ShellIntegrationSheet *>()->page();
+    ASSERT_TRUE(page && page->doneButton());
+    click(page->doneButton());
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(ShellStage, Screenshots)
+{
+    for (const auto b : {kit::Brightness::dark, kit::Brightness::light}) {
+        use(b);
+        setup->choose(QStringLiteral("zsh"));
+        open(true, false);
+        shoot(QStringLiteral("shell-integration-sheet"), b);
+        click(find(QStringLiteral("shell-choice-fish")));
+        click(find(QStringLiteral("shell-integration-add")));
+        shoot(QStringLiteral("shell-integration-fish-added"), b);
+        QTest::keyClick(window.findChild<FittedSheet *>(), Qt::Key_Escape);
+        settle();
+        for (FittedSheet *s : window.findChildren<FittedSheet *>()) delete s;
     }
 }
 
