@@ -14,13 +14,21 @@
 #include "mobile/kit/Ws.h"
 #include "mobile/sessions/ActiveSessionsSheet.h"
 #include "mobile/sessions/CommandSheet.h"
+#include "mobile/sessions/PasswordHint.h"
 #include "mobile/sessions/SessionParts.h"
 #include "mobile/sessions/ShellIntegrationSheet.h"
+
+#include "data/vault/AppData.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/terminal/session/FakeSessionCore.h"
+#include "tests/terminal/session/SessionFrames.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -615,6 +623,120 @@ TEST_F(ShellStage, Screenshots)
         QTest::keyClick(window.findChild<FittedSheet *>(), Qt::Key_Escape);
         settle();
         for (FittedSheet *s : window.findChildren<FittedSheet *>()) delete s;
+    }
+}
+
+// --- the password hint ---
+
+struct HintStage : PhoneStage {
+    vault::AppData data;
+    std::shared_ptr<vault::Host> host = std::make_shared<vault::Host>();
+    std::shared_ptr<FakeSessionCore> core = std::make_shared<FakeSessionCore>();
+    terminal::TerminalSession session{QStringLiteral("web"), terminal::TerminalFont{},
+                                      terminal::TerminalTheme::defaultTheme(), core};
+    PasswordHint *hint = nullptr;
+    uint32_t seq = 1;
+
+    void SetUp() override
+    {
+        PhoneStage::SetUp();
+        host->label = QStringLiteral("web");
+        host->address = QStringLiteral("web.example.net");
+        host->rootPassword = QStringLiteral("r00t-secret");
+        session.openLocal();
+        QCoreApplication::processEvents();
+        core->stream.push(wire::TerminalEventConnected{});
+        QCoreApplication::processEvents();
+        hint = new PasswordHint(
+            data, [this] { return host; }, &window);
+        hint->setGeometry(0, 700, 390, 48);
+        hint->bind(&session);
+    }
+    void screen(const QStringList &rows)
+    {
+        for (int i = 0; i < rows.size(); ++i) {
+            session_frames::Spec spec;
+            spec.text = rows[i];
+            spec.row = uint16_t(i);
+            spec.seq = seq++;
+            spec.cursorRow = int16_t(rows.size() - 1);
+            spec.cursorCol = uint16_t(rows.back().size());
+            core->stream.push(session_frames::frameEvent(spec));
+        }
+        QCoreApplication::processEvents();
+    }
+    // The watch settles a prompt on its own timer before showing it.
+    bool waitFor(const QString &key)
+    {
+        return testing_support::spinUntil([&] { return find(key) != nullptr; }, 3000);
+    }
+    QStringList secrets() const
+    {
+        QStringList out;
+        for (const auto &call : core->named("writeSecret")) out << QString::fromUtf8(call.bytes);
+        return out;
+    }
+};
+
+TEST_F(HintStage, TypesTheSavedRootPasswordAsASecretAndTapsLightly)
+{
+    EXPECT_FALSE(hint->isVisible());
+    screen({QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:")});
+    ASSERT_TRUE(waitFor(QStringLiteral("pw-hint-saved")));
+    auto *chip = find<PhoneButton>(QStringLiteral("pw-hint-saved"));
+    EXPECT_EQ(chip->text(), QStringLiteral("web password"));
+    click(chip);
+    ASSERT_EQ(secrets().size(), 1);
+    EXPECT_TRUE(secrets()[0].startsWith(QStringLiteral("r00t-secret")));
+    EXPECT_TRUE(core->named("write").empty()) << "never through typed input";
+    ASSERT_FALSE(haptics.empty());
+    EXPECT_EQ(haptics.back(), HapticKind::light);
+    EXPECT_TRUE(testing_support::spinUntil([&] { return !hint->isVisible(); }, 1000));
+}
+
+TEST_F(HintStage, AsksWhenNothingIsSavedStoresWhenAllowedAndTypesOnlyForTheSamePrompt)
+{
+    host->rootPassword.reset();
+    std::vector<std::tuple<QString, QString, bool>> asked;
+    PasswordHint::Answer reply = std::pair(QStringLiteral("n3w-root"), true);
+    hint->ask = [&](QWidget *, QString title, QString note, bool canSave) -> QCoro::Task<PasswordHint::Answer> {
+        asked.emplace_back(title, note, canSave);
+        co_return reply;
+    };
+    screen({QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:")});
+    ASSERT_TRUE(waitFor(QStringLiteral("pw-hint-ask")));
+    click(find(QStringLiteral("pw-hint-ask")));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(std::get<0>(asked[0]), QStringLiteral("Password of root on web"));
+    EXPECT_TRUE(std::get<2>(asked[0]));
+    EXPECT_EQ(std::get<1>(asked[0]), QStringLiteral("Kept encrypted in your vault as this server's root password."));
+    ASSERT_EQ(secrets().size(), 1);
+    EXPECT_TRUE(secrets()[0].startsWith(QStringLiteral("n3w-root")));
+    EXPECT_EQ(host->rootPassword, std::optional<QString>(QStringLiteral("n3w-root")));
+}
+
+TEST_F(HintStage, EscapeCancelsThePhoneQuestionAndTypesNothing)
+{
+    host->rootPassword.reset();
+    screen({QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:")});
+    ASSERT_TRUE(waitFor(QStringLiteral("pw-hint-ask")));
+    click(find(QStringLiteral("pw-hint-ask")));
+    auto *field = window.findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(secrets().isEmpty());
+    EXPECT_TRUE(find(QStringLiteral("pw-hint-ask"))) << "the prompt is still offered";
+}
+
+TEST_F(HintStage, Screenshots)
+{
+    screen({QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:")});
+    ASSERT_TRUE(waitFor(QStringLiteral("pw-hint-saved")));
+    for (const auto b : {kit::Brightness::dark, kit::Brightness::light}) {
+        use(b);
+        shoot(QStringLiteral("password-hint"), b);
     }
 }
 
