@@ -192,11 +192,12 @@ QCoro::Task<bool> askBeforeInput(QWidget *context, const QString &title, const Q
     co_return isTrue(co_await openDialog(context, card, options));
 }
 
-QCoro::Task<bool> askYesNo(QWidget *context, const QString &title, const QString &message, const QString &accept,
-                           Danger danger)
+namespace {
+
+QCoro::Task<bool> askQuestion(QWidget *context, const QString &title, const QString &message, const QString &refuse,
+                              const QString &accept, Danger danger, bool dismissible)
 {
-    const KitTexts &texts = KitTexts::of(context);
-    auto *cancel = new FlatButton(texts.cancel, nullptr);
+    auto *cancel = new FlatButton(refuse, nullptr);
     cancel->setObjectName(QStringLiteral("ask-cancel"));
     auto *yes = new PrimaryButton(accept, nullptr, danger == Danger::yes ? std::optional(T::danger()) : std::nullopt);
     yes->setObjectName(QStringLiteral("ask-accept"));
@@ -204,8 +205,23 @@ QCoro::Task<bool> askYesNo(QWidget *context, const QString &title, const QString
     yes->setOnPressed([yes] { closeWith(yes, true); });
     auto *card = new DialogCard(title, dialogMessage(message, 460), {cancel, yes});
     ModalOptions options;
+    options.dismissible = dismissible;
     if (danger == Danger::no) options.onEnter = [] { return QVariant(true); };
     co_return isTrue(co_await openDialog(context, card, options));
+}
+
+} // namespace
+
+QCoro::Task<bool> askYesNo(QWidget *context, const QString &title, const QString &message, const QString &accept,
+                           Danger danger)
+{
+    return askQuestion(context, title, message, KitTexts::of(context).cancel, accept, danger, true);
+}
+
+QCoro::Task<bool> askRequired(QWidget *context, const QString &title, const QString &message, const QString &refuse,
+                              const QString &accept, Danger danger)
+{
+    return askQuestion(context, title, message, refuse, accept, danger, false);
 }
 
 QCoro::Task<bool> confirmRemove(QWidget *context, const QString &title, const QString &message)

@@ -47,6 +47,10 @@ QCoro::Task<bool> askBeforeInput(QWidget *context, const QString &title, const Q
 // True only on accept; Enter accepts unless the question is dangerous.
 QCoro::Task<bool> askYesNo(QWidget *context, const QString &title, const QString &message, const QString &accept,
                            Danger danger = Danger::no);
+// A question that waits for an answer: neither Escape nor the barrier closes it; true only on
+// accept, and Enter accepts unless the question is dangerous.
+QCoro::Task<bool> askRequired(QWidget *context, const QString &title, const QString &message, const QString &refuse,
+                              const QString &accept, Danger danger = Danger::no);
 // True only on Remove.
 QCoro::Task<bool> confirmRemove(QWidget *context, const QString &title, const QString &message);
 // The text as typed, or none when cancelled or dismissed.

@@ -54,6 +54,7 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
 AppController::~AppController()
 {
     _disposed = true;
+    if (_stopAgentRequests) _stopAgentRequests();
     for (const auto &tab : allTabs())
         for (const auto &pane : tab->panes) cancelReconnection(*pane);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/lock/AppLock.h"
 #include "app/sessions/SshHops.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/wire/records/CommonRecords.h"
+#include "core_api/wire/records/ProtectRecords.h"
+#include "core_api/wire/records/ProtocolsRecords.h"
 #include "data/vault/SplitTreeOps.h"
 #include "terminal/TerminalFont.h"
 #include "terminal/TerminalTheme.h"
@@ -14,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +42,13 @@ class TmuxService;
 class ConnectAsker;
 class ControllerCore;
 class SessionClock;
+
+// A security audit of a host's server: running, then its result or the error's text.
+struct HostAudit {
+    bool running = false;
+    std::optional<wire::ServerAudit> result;
+    QString error;
+};
 
 // The application controller of one open vault: made by the root with the vault's model, it owns
 // the services that live as long as the vault is open, the main window's tabs with their panes
@@ -185,6 +196,20 @@ public:
     // After a network change or a resume: probes live sessions and revives waiting
     // reconnections, at most once a second.
     void connectionsMayHaveChanged();
+    // Listens to the forwarded agents' sign requests (once); asks the user where a key wants
+    // confirmation, and without a window to ask in the request is refused.
+    void listenToAgent();
+    bool listeningToAgent() const { return bool(_stopAgentRequests); }
+    // Audits the host's server (address and port); the newest audit per host id is kept.
+    QCoro::Task<void> checkServer(std::shared_ptr<vault::Host> host);
+    const QHash<QString, HostAudit> &audits() const { return _audits; }
+
+    // --- the app lock (the root's) ---
+    // Stops listening to the previous lock, listens to this one and reacts to it at once.
+    void setAppLock(AppLock *lock);
+    AppLock *appLock() const { return _appLock; }
+    // The lock state last acted upon.
+    bool locked() const { return _locked; }
 
     // --- reconnection ---
     static const std::vector<int> &reconnectDelays();
@@ -246,6 +271,8 @@ private:
     void replacePane(TerminalTab *tab, TerminalPane *old, std::shared_ptr<TerminalPane> replacement);
     void cancelReconnection(TerminalPane &pane);
     void retheme(TerminalPane &pane, bool theme, bool font);
+    void lockChanged();
+    void agentRequest(const wire::AgentSignEvent &event);
 
     vault::AppData &_data;
     vault::SyncService *_sync;
@@ -269,6 +296,10 @@ private:
     bool _tileWriting = false;
     QSet<const TerminalTab *> _tileLeftOut;
     int64_t _lastNetworkCheck = INT64_MIN / 2;
+    QPointer<AppLock> _appLock;
+    bool _locked = false;
+    std::function<void()> _stopAgentRequests;
+    QHash<QString, HostAudit> _audits;
 
     terminal::TerminalTheme _theme;
     terminal::TerminalFont _font;

@@ -254,6 +254,7 @@ void AppController::openSsh(terminal::TerminalSession *session, const std::share
     }
     if (startup) detectOsWhenConnected(session, host);
     options.agent = _hops.agentFor(h);
+    if (options.agent) listenToAgent();
     session->openSsh(std::move(options));
 }
 

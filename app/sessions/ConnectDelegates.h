@@ -35,6 +35,17 @@ public:
     virtual QCoro::Task<bool> askTelnet(QString hostTitle) = 0;
     // "Open the {n} tabs from last time?" with the tabs' names; true for Open tabs.
     virtual QCoro::Task<bool> askRestoreTabs(QStringList names) = 0;
+    // "Allow use of your key?" for a forwarded agent's sign request, with Deny and Allow; true
+    // only for Allow. Askers that cannot show it refuse.
+    virtual QCoro::Task<bool> askAgentUse(QString detail, QString keyLabel, QString requester)
+    {
+        Q_UNUSED(detail);
+        Q_UNUSED(keyLabel);
+        Q_UNUSED(requester);
+        co_return false;
+    }
+    // A passing notice that a forwarded agent signed with a key (nothing to answer).
+    virtual void showAgentNotice(QString text) { Q_UNUSED(text); }
 };
 
 // Asks the user, showing one host-key question at a time across the whole app; an accepted key

@@ -22,6 +22,14 @@ QString restoreTabsMessage(const QStringList &names)
     return lines.join(QLatin1Char('\n'));
 }
 
+QString agentUseMessage(const QString &detail, const QString &keyLabel, const QString &requester)
+{
+    const QString who = QStringLiteral("%1 asks to sign with the key %2.")
+                            .arg(shownFromServer(requester).trimmed(), shownFromServer(keyLabel).trimmed());
+    const QString what = shownFromServer(detail).trimmed();
+    return what.isEmpty() ? who : what + QStringLiteral("\n\n") + who;
+}
+
 QCoro::Task<bool> DialogAsker::askHostKey(terminal::HostKeyQuestion question, bool changed)
 {
     if (!canAsk()) co_return false;
@@ -63,6 +71,22 @@ QCoro::Task<bool> DialogAsker::askRestoreTabs(QStringList names)
     if (!canAsk()) co_return false;
     co_return co_await dialogs::askYesNo(_window(), restoreTabsTitle(names), restoreTabsMessage(names),
                                          QStringLiteral("Open tabs"));
+}
+
+QCoro::Task<bool> DialogAsker::askAgentUse(QString detail, QString keyLabel, QString requester)
+{
+    if (!canAsk()) co_return false;
+    // The request waits on this answer: the dialog is not dismissed, and only Allow allows.
+    co_return co_await dialogs::askRequired(_window(), QStringLiteral("Allow use of your key?"),
+                                            agentUseMessage(detail, keyLabel, requester), QStringLiteral("Deny"),
+                                            QStringLiteral("Allow"), dialogs::Danger::yes);
+}
+
+void DialogAsker::showAgentNotice(QString text)
+{
+    if (!canAsk()) return;
+    // Nothing waits on it: the notice stays until the user closes it.
+    dialogs::tell(_window(), QStringLiteral("SSH agent"), shownFromServer(text));
 }
 
 } // namespace app

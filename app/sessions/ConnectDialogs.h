@@ -20,6 +20,8 @@ public:
     QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList lines, QString confirm) override;
     QCoro::Task<bool> askTelnet(QString hostTitle) override;
     QCoro::Task<bool> askRestoreTabs(QStringList names) override;
+    QCoro::Task<bool> askAgentUse(QString detail, QString keyLabel, QString requester) override;
+    void showAgentNotice(QString text) override;
 
 private:
     std::function<QWidget *()> _window;
@@ -28,5 +30,7 @@ private:
 // "Open the {n} tabs from last time?": its message, the first eight names, then "and {n} more".
 QString restoreTabsTitle(const QStringList &names);
 QString restoreTabsMessage(const QStringList &names);
+// The message of "Allow use of your key?": what is to be signed, then who asks with which key.
+QString agentUseMessage(const QString &detail, const QString &keyLabel, const QString &requester);
 
 } // namespace app

@@ -2,9 +2,12 @@
 
 #include "core_api/modules/Assist.h"
 #include "core_api/modules/Protect.h"
+#include "core_api/modules/Protocols.h"
 #include "core_api/modules/Secrets.h"
 #include "core_api/modules/Serial.h"
 #include "core_api/modules/Terminal.h"
+
+#include <QDebug>
 
 namespace app {
 
@@ -33,6 +36,43 @@ public:
     QCoro::Task<std::optional<wire::ServerOsInfo>> detectServerOs(uint64_t session) override
     {
         co_return co_await core::assist::detectServerOs(session, 5000);
+    }
+    void agentSetLocked(bool locked) override
+    {
+        [](bool locked) -> QCoro::Task<void> {
+            try {
+                co_await core::protocols::agentSetLocked(locked);
+            } catch (const std::exception &) {
+                // The agent keeps its previous state; nothing the user could act on.
+            }
+        }(locked);
+    }
+    std::function<void()> agentRequests(QObject *context,
+                                        std::function<void(const wire::AgentSignEvent &)> onEvent) override
+    {
+        auto stream = core::protocols::agentRequests();
+        stream.listen(context, std::move(onEvent), [](std::exception_ptr error) {
+            try {
+                if (error) std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                qDebug() << "Agent requests ended:" << e.what();
+            }
+        });
+        return [stream] { stream.cancel(); };
+    }
+    void agentAnswer(uint64_t requestId, bool allow) override
+    {
+        [](uint64_t id, bool allow) -> QCoro::Task<void> {
+            try {
+                co_await core::protocols::agentAnswer(id, allow);
+            } catch (const std::exception &e) {
+                qDebug() << "Agent answer not sent:" << e.what();
+            }
+        }(requestId, allow);
+    }
+    QCoro::Task<wire::ServerAudit> auditServer(std::string address, uint16_t port) override
+    {
+        co_return co_await core::protect::auditServer(address, port);
     }
 };
 

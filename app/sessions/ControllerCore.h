@@ -2,10 +2,12 @@
 
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/ProtectRecords.h"
+#include "core_api/wire/records/ProtocolsRecords.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,15 @@ public:
     virtual void releaseSecrets() = 0;
     // The server's system as the core reads it over the session, within 5000 ms; none when unknown.
     virtual QCoro::Task<std::optional<wire::ServerOsInfo>> detectServerOs(uint64_t session) = 0;
+
+    // Tells the core's SSH agent whether the app is locked; not awaited, a failure is ignored.
+    virtual void agentSetLocked(bool locked) = 0;
+    // Delivers the forwarded agents' sign requests to `onEvent` while `context` lives; the
+    // returned function stops the delivery.
+    virtual std::function<void()> agentRequests(QObject *context,
+                                                std::function<void(const wire::AgentSignEvent &)> onEvent) = 0;
+    virtual void agentAnswer(uint64_t requestId, bool allow) = 0;
+    virtual QCoro::Task<wire::ServerAudit> auditServer(std::string address, uint16_t port) = 0;
 
     static std::shared_ptr<ControllerCore> zelvik();
 };

@@ -5,6 +5,7 @@
 #include "app/sessions/SessionClock.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
+#include "data/vault/ModelStore.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <nlohmann/json.hpp>
@@ -67,7 +68,15 @@ std::optional<Json> TabRestore::snapshot() const
     if (!_controller) return std::nullopt;
     SavedWindow main;
     QSet<QString> keptSaved;
-    const auto idOf = [this](const QString &id) { return storedIdOf ? storedIdOf(id) : id; };
+    // Hosts made in this run are stored under a new id, which is the one they load with next
+    // launch; the snapshot names them by it.
+    const vault::ModelStore *store = _controller->data().store();
+    const auto idOf = [this, store](const QString &id) {
+        if (storedIdOf) return storedIdOf(id);
+        if (store)
+            if (auto stored = store->storedIdOf(id)) return *stored;
+        return id;
+    };
     for (const auto &tab : _controller->tabs()) {
         if (tab->panes.empty()) continue;
         SavedTab saved;

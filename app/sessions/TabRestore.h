@@ -53,8 +53,8 @@ public:
     // tab of the main window. Kept tabs are skipped while these are not set.
     std::function<bool(const QString &hostId, const QString &name)> keptAttached;
     std::function<void(const QString &hostId, const QString &name)> openKept;
-    // The id a host is stored under (the vault store's entity id), which is the id it loads with
-    // at the next launch; the host's own id when not set.
+    // The id a host is stored under, which is the id it loads with at the next launch; by
+    // default the vault store's entity id, else the host's own id.
     std::function<QString(const QString &hostId)> storedIdOf;
 
 private:

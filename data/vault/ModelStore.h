@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 namespace vault {
 
@@ -21,6 +25,13 @@ public:
     virtual QCoro::Task<void> reload(AppData &data) = 0;
     virtual QCoro::Task<void> forgetSecrets(AppData &data) = 0;
     virtual QCoro::Task<void> restoreSecrets(AppData &data) = 0;
+    // The id an item is stored under, which is the id it loads with next time; none while it
+    // has not been written (or for a store that keeps the model's own ids).
+    virtual std::optional<QString> storedIdOf(const QString &key) const
+    {
+        Q_UNUSED(key);
+        return std::nullopt;
+    }
 };
 
 } // namespace vault

@@ -77,6 +77,7 @@ public:
         bool known = false;
     };
 
+    std::optional<QString> storedIdOf(const QString &key) const override { return uuidOf(key); }
     // For views and tests.
     const Stored *stored(const QString &key) const;
     QStringList storedKeys() const { return _order; }

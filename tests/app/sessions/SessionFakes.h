@@ -15,7 +15,9 @@
 #include <qcoro/qcorosignal.h>
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,28 @@ public:
         detections.push_back(session);
         co_return os;
     }
+    std::vector<bool> agentLocks;
+    void agentSetLocked(bool locked) override { agentLocks.push_back(locked); }
+    // The controller's listener of agent requests; a test calls it to deliver one.
+    std::function<void(const wire::AgentSignEvent &)> agentListener;
+    int agentSubscriptions = 0;
+    int agentCancels = 0;
+    std::function<void()> agentRequests(QObject *, std::function<void(const wire::AgentSignEvent &)> onEvent) override
+    {
+        ++agentSubscriptions;
+        agentListener = std::move(onEvent);
+        return [this] { ++agentCancels; };
+    }
+    std::vector<std::pair<uint64_t, bool>> agentAnswers;
+    void agentAnswer(uint64_t requestId, bool allow) override { agentAnswers.emplace_back(requestId, allow); }
+    std::vector<std::pair<std::string, uint16_t>> audits;
+    std::optional<wire::ServerAudit> audit; // none: the audit fails
+    QCoro::Task<wire::ServerAudit> auditServer(std::string address, uint16_t port) override
+    {
+        audits.emplace_back(address, port);
+        if (!audit) throw std::runtime_error("Connection refused");
+        co_return *audit;
+    }
 };
 
 // Time moves only when the test says so; due timers fire in time order.
@@ -225,6 +249,17 @@ public:
         co_return answer;
     }
     QStringList restoreNames;
+    struct AgentQuestion {
+        QString detail, keyLabel, requester;
+    };
+    std::vector<AgentQuestion> agentQuestions;
+    QCoro::Task<bool> askAgentUse(QString detail, QString keyLabel, QString requester) override
+    {
+        agentQuestions.push_back({detail, keyLabel, requester});
+        co_return answer;
+    }
+    QStringList agentNotices;
+    void showAgentNotice(QString text) override { agentNotices << text; }
     // Lets every waiting host-key question answer (on the next turn of the event loop).
     void resolveKeys()
     {

@@ -7,6 +7,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
+#include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDialogs.h"
 #include "app/sessions/TabRestore.h"
@@ -17,12 +18,17 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/sshd/TestSshd.h"
+#include "tests/zelvik/transport/LineFixtures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -199,6 +205,16 @@ TEST_F(SessionsRealVault, TabsComeBackThroughTheVaultAfterARestart)
         ASSERT_EQ(windows.size(), 1u);
         EXPECT_EQ(windows[0]["tabs"].size(), 3u);
         EXPECT_EQ((*prefs.lastTabs)["active"], 1);
+        // Without a hook the snapshot names hosts made in this run by the id the vault stored
+        // them under, which is not the id they have now.
+        appdata::DevicePrefs otherPrefs;
+        TabRestore plain(c, otherPrefs);
+        const auto shot = plain.snapshot();
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->dump(), prefs.lastTabs->dump());
+        ASSERT_TRUE(model->store.stored(made[0]->id));
+        EXPECT_NE(model->store.stored(made[0]->id)->uuid, made[0]->id);
+        EXPECT_NE(shot->dump().find(model->store.stored(made[0]->id)->uuid.toStdString()), std::string::npos);
         c.closeTab(c.tabs().back().get());
         for (const auto &tab : std::vector(c.tabs())) c.closeTab(tab.get());
     }
@@ -291,6 +307,40 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
         EXPECT_TRUE(*trusted);
         window.hide();
 
+        // A forwarded agent's sign request: only Allow allows; the requester's text is cleaned.
+        window.show();
+        std::optional<bool> allowed;
+        [](DialogAsker &a, std::optional<bool> &out) -> QCoro::Task<void> {
+            out = co_await a.askAgentUse(QStringLiteral("Signature in the namespace git"), QStringLiteral("Deploy key"),
+                                         QStringLiteral("build-server\x1b[31m\u202e"));
+        }(asker, allowed);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(cardLabel(QStringLiteral("dialog-title")), QStringLiteral("Allow use of your key?"));
+        {
+            const auto *host = kit::ModalHost::of(&window);
+            const QWidget *card = host && host->top() ? host->top()->layer()->card() : nullptr;
+            ASSERT_TRUE(card);
+            bool named = false;
+            for (const auto *label : card->findChildren<kit::KitLabel *>()) {
+                EXPECT_FALSE(label->text().contains(QChar(0x202e)) || label->text().contains(QChar(0x1b)));
+                named = named ||
+                    label->text().contains(QStringLiteral("build-server asks to sign with the key Deploy key."));
+            }
+            EXPECT_TRUE(named);
+            const QString file = outputPath(QStringLiteral("agent-use") +
+                                            (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
+            EXPECT_TRUE(const_cast<QWidget *>(card)->grab().save(file));
+        }
+        EXPECT_FALSE(allowed);
+        // The request waits on an answer: Escape does not close the question.
+        if (QWidget *focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Escape);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        EXPECT_FALSE(allowed);
+        clickInCard(QStringLiteral("ask-accept"));
+        ASSERT_TRUE(spinUntil([&] { return allowed.has_value(); }));
+        EXPECT_TRUE(*allowed);
+        window.hide();
+
         // Tiles of two live local shells, typing to all.
         vault::AppData data;
         AppController c(data);
@@ -315,4 +365,162 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
         QCoreApplication::processEvents();
     }
     kit::T::usePalette(kit::Brightness::dark);
+}
+
+namespace {
+
+std::string readText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool shows(TerminalPane &pane, const QString &text) { return pane.session().screenRows().join('\n').contains(text); }
+
+// Runs a line in the pane's remote shell in `folder`; its exit status lands in `name`.status.
+void runRemote(TerminalPane &pane, const std::string &folder, const std::string &name, const std::string &line)
+{
+    pane.session().write(
+        QByteArray::fromStdString("cd '" + folder + "' && { " + line + " ; echo $? > " + name + ".status; }\r"));
+}
+
+std::optional<int> remoteStatus(const std::string &folder, const std::string &name)
+{
+    const std::string text = readText(folder + "/" + name + ".status");
+    if (text.empty() || text.back() != '\n') return std::nullopt;
+    return std::stoi(text);
+}
+
+} // namespace
+
+TEST(SessionsLive, AfterConnectingTheSystemIsReadTheAgentAsksAndTheLockRefusesAndTheServerIsAudited)
+{
+    qv::test::TestSshd sshd;
+    sshd.start();
+    const std::string work = sshd.folder() + "/agent-work";
+    std::filesystem::create_directories(work);
+    std::ofstream(work + "/key.pub") << sshd.userPublicKey() << "\n";
+    std::ofstream(work + "/data") << "sign me\n";
+
+    LiveWorld w;
+    app::AppLock lock;
+    w.c.setAppLock(&lock);
+    EXPECT_FALSE(w.c.locked());
+    auto host = w.host(sshd, QString::fromStdString(sshd.userName()), std::nullopt, true);
+    host->ssh.agentForwarding = true;
+    w.c.connect(host);
+    TerminalPane &pane = w.c.tabs().front()->pane();
+    ASSERT_TRUE(
+        spinUntil([&] { return connected(pane) || pane.session().state() == terminal::SessionState::closed; }, 20000));
+    ASSERT_TRUE(connected(pane)) << pane.session().error().value_or(QString()).toStdString();
+    EXPECT_TRUE(w.c.listeningToAgent());
+
+    // The core read the server's system over the session and the host keeps it.
+    ASSERT_TRUE(spinUntil([&] { return host->os.has_value(); }, 20000));
+    EXPECT_EQ(host->os->family, QStringLiteral("linux"));
+    EXPECT_FALSE(host->os->kernel.isEmpty());
+
+    // A program on the server signs with the forwarded key once the user allows it.
+    runRemote(pane, work, "allowed", "ssh-keygen -q -Y sign -n file -f key.pub data");
+    ASSERT_TRUE(spinUntil([&] { return remoteStatus(work, "allowed").has_value(); }, 30000));
+    EXPECT_EQ(remoteStatus(work, "allowed"), 0);
+    ASSERT_EQ(w.asker->agentQuestions.size(), 1u);
+    EXPECT_EQ(w.asker->agentQuestions[0].keyLabel, QStringLiteral("test key"));
+    EXPECT_EQ(w.asker->agentQuestions[0].detail, QStringLiteral("Signature in the namespace file"));
+    EXPECT_TRUE(std::filesystem::exists(work + "/data.sig"));
+    std::filesystem::remove(work + "/data.sig");
+
+    // No window to ask in: refused.
+    w.asker->available = false;
+    runRemote(pane, work, "nowindow", "ssh-keygen -q -Y sign -n file -f key.pub data");
+    ASSERT_TRUE(spinUntil([&] { return remoteStatus(work, "nowindow").has_value(); }, 30000));
+    EXPECT_NE(remoteStatus(work, "nowindow"), 0);
+    EXPECT_FALSE(std::filesystem::exists(work + "/data.sig"));
+    w.asker->available = true;
+
+    // While the app is locked the agent signs nothing and nobody is asked.
+    testing_support::awaitTask(lock.lockNow());
+    EXPECT_TRUE(w.c.locked());
+    runRemote(pane, work, "locked", "ssh-keygen -q -Y sign -n file -f key.pub data");
+    ASSERT_TRUE(spinUntil([&] { return remoteStatus(work, "locked").has_value(); }, 30000));
+    EXPECT_NE(remoteStatus(work, "locked"), 0);
+    EXPECT_EQ(w.asker->agentQuestions.size(), 1u);
+    testing_support::awaitTask(lock.vaultGone());
+    EXPECT_FALSE(w.c.locked());
+    runRemote(pane, work, "unlocked", "ssh-keygen -q -Y sign -n file -f key.pub data");
+    ASSERT_TRUE(spinUntil([&] { return remoteStatus(work, "unlocked").has_value(); }, 30000));
+    EXPECT_EQ(remoteStatus(work, "unlocked"), 0);
+    EXPECT_EQ(w.asker->agentQuestions.size(), 2u);
+
+    // The audit reads the server's banner.
+    testing_support::awaitTask(w.c.checkServer(host));
+    ASSERT_TRUE(w.c.audits().contains(host->id));
+    const HostAudit &audit = w.c.audits()[host->id];
+    EXPECT_FALSE(audit.running);
+    ASSERT_TRUE(audit.result) << audit.error.toStdString();
+    EXPECT_NE(audit.result->banner.find("OpenSSH"), std::string::npos) << audit.result->banner;
+}
+
+TEST(SessionsLive, MoshTelnetAndSerialOpenThroughTheController)
+{
+    LiveWorld w;
+    {
+        qv::test::TestSshd sshd;
+        sshd.start();
+        auto host = w.host(sshd, QString::fromStdString(sshd.userName()), std::nullopt, true);
+        host->ssh.useMosh = true;
+        host->ssh.moshPredict = QStringLiteral("never");
+        w.c.connect(host);
+        TerminalPane &pane = w.c.tabs().back()->pane();
+        ASSERT_TRUE(spinUntil(
+            [&] { return connected(pane) || pane.session().state() == terminal::SessionState::closed; }, 60000));
+        ASSERT_TRUE(connected(pane)) << pane.session().error().value_or(QString()).toStdString();
+        pane.session().write("echo mosh-$((6*7))\r");
+        EXPECT_TRUE(spinUntil([&] { return shows(pane, QStringLiteral("mosh-42")); }, 30000));
+        EXPECT_FALSE(host->os) << "a Mosh session gets no system detection";
+    }
+    {
+        qv::test::TelnetDaemon telnetd;
+        auto identity = std::make_shared<vault::Identity>();
+        identity->username = QString::fromUtf8(qv::test::TelnetDaemon::user);
+        identity->password = QString::fromUtf8(qv::test::TelnetDaemon::password);
+        w.data.identities.push_back(identity);
+        auto host = std::make_shared<vault::Host>();
+        host->label = QStringLiteral("telnet box");
+        host->protocol = vault::HostProtocol::telnet;
+        host->address = QStringLiteral("127.0.0.1");
+        host->telnetPort = telnetd.port();
+        host->ssh.identityId = identity->id;
+        w.data.hosts.push_back(host);
+        w.c.connect(host);
+        TerminalPane &pane = w.c.tabs().back()->pane();
+        ASSERT_TRUE(spinUntil(
+            [&] { return connected(pane) || pane.session().state() == terminal::SessionState::closed; }, 30000));
+        ASSERT_TRUE(connected(pane)) << pane.session().error().value_or(QString()).toStdString();
+        // The core signs in with the saved login; typing waits for the shell's prompt.
+        ASSERT_TRUE(spinUntil([&] { return shows(pane, QStringLiteral("Password:\n$")); }, 30000))
+            << pane.session().screenRows().join('\n').toStdString();
+        pane.session().write("echo telnet-$((6*7))\r");
+        EXPECT_TRUE(spinUntil([&] { return shows(pane, QStringLiteral("telnet-42")); }, 30000))
+            << pane.session().screenRows().join('\n').toStdString();
+        appdata::DevicePrefs::shared().telnetAccepted.removeAll(host->id);
+    }
+    {
+        qv::test::SerialPair cable;
+        auto host = std::make_shared<vault::Host>();
+        host->label = QStringLiteral("console");
+        host->protocol = vault::HostProtocol::serial;
+        w.data.hosts.push_back(host);
+        appdata::DevicePrefs::shared().serialPaths[host->id] = QString::fromStdString(cable.nearPath());
+        w.c.connect(host);
+        TerminalPane &pane = w.c.tabs().back()->pane();
+        ASSERT_TRUE(spinUntil(
+            [&] { return connected(pane) || pane.session().state() == terminal::SessionState::closed; }, 30000));
+        ASSERT_TRUE(connected(pane)) << pane.session().error().value_or(QString()).toStdString();
+        cable.writeFar("router> ready\r\n");
+        EXPECT_TRUE(spinUntil([&] { return shows(pane, QStringLiteral("router> ready")); }, 20000));
+        pane.session().write("show version\r");
+        EXPECT_NE(cable.readFarUntil("show version").find("show version"), std::string::npos);
+        appdata::DevicePrefs::shared().serialPaths.remove(host->id);
+    }
 }

@@ -701,3 +701,71 @@ TEST(SessionsTabs, OpenServerShowsTheConnectingTabAndClosedTabsReopen)
     w.c.reopenClosedTab();
     EXPECT_EQ(w.c.tabs().size(), 2u) << "nothing left to reopen";
 }
+
+TEST(SessionsAfterConnecting, AgentRequestsAreAskedAndRefusedWithoutAWindow)
+{
+    World w;
+    // An unlocked lock, and notices of it that change nothing, tell the agent nothing.
+    AppLock lock;
+    w.c.setAppLock(&lock);
+    Q_EMIT lock.changed();
+    testing_support::awaitTask(lock.vaultGone());
+    EXPECT_TRUE(w.controllerCore->agentLocks.empty());
+    EXPECT_FALSE(w.c.locked());
+
+    auto host = w.host(QStringLiteral("build"));
+    host->ssh.agentForwarding = true;
+    w.c.connect(host);
+    w.c.connect(host);
+    ASSERT_EQ(w.controllerCore->agentSubscriptions, 1) << "one subscription however many sessions forward";
+    ASSERT_TRUE(w.controllerCore->agentListener);
+
+    // Asked, allowed.
+    w.controllerCore->agentListener({7, 1, "build-server", "Deploy key", "Signature in the namespace file", true});
+    ASSERT_TRUE(spinUntil([&] { return w.controllerCore->agentAnswers.size() == 1; }));
+    EXPECT_EQ(w.controllerCore->agentAnswers[0], (std::pair<uint64_t, bool>{7, true}));
+    ASSERT_EQ(w.asker->agentQuestions.size(), 1u);
+    EXPECT_EQ(w.asker->agentQuestions[0].requester, QStringLiteral("build-server"));
+    EXPECT_EQ(w.asker->agentQuestions[0].keyLabel, QStringLiteral("Deploy key"));
+    EXPECT_EQ(w.asker->agentQuestions[0].detail, QStringLiteral("Signature in the namespace file"));
+
+    // The user says no; then no window can ask: both are refusals, and the latter asks nobody.
+    w.asker->answer = false;
+    w.controllerCore->agentListener({8, 1, "build-server", "Deploy key", "", true});
+    w.asker->available = false;
+    w.controllerCore->agentListener({9, 1, "build-server", "Deploy key", "", true});
+    ASSERT_TRUE(spinUntil([&] { return w.controllerCore->agentAnswers.size() == 3; }));
+    EXPECT_EQ(w.controllerCore->agentAnswers[1], (std::pair<uint64_t, bool>{8, false}));
+    EXPECT_EQ(w.controllerCore->agentAnswers[2], (std::pair<uint64_t, bool>{9, false}));
+    EXPECT_EQ(w.asker->agentQuestions.size(), 2u);
+
+    // A use that needs no answer is shown, in the user's language, and answered by nobody.
+    w.asker->available = true;
+    w.c.setLanguage(QStringLiteral("fr"));
+    w.controllerCore->agentListener({10, 1, "ci", "RSA key", "", false});
+    EXPECT_EQ(w.asker->agentNotices, QStringList{QStringLiteral("ci a signé avec votre clé RSA key")});
+    EXPECT_EQ(w.controllerCore->agentAnswers.size(), 3u);
+}
+
+TEST(SessionsAfterConnecting, ServerAuditsKeepTheNewestResultOrTheError)
+{
+    World w;
+    auto host = w.host(QStringLiteral("db"));
+    host->ssh.port = 2222;
+    w.controllerCore->audit = wire::ServerAudit{"SSH-2.0-OpenSSH_9.2", {}};
+    int changes = 0;
+    QObject::connect(&w.c, &AppController::changed, [&] { ++changes; });
+    testing_support::awaitTask(w.c.checkServer(host));
+    ASSERT_EQ(w.controllerCore->audits.size(), 1u);
+    EXPECT_EQ(w.controllerCore->audits[0], (std::pair<std::string, uint16_t>{"db.example", 2222}));
+    ASSERT_TRUE(w.c.audits().contains(host->id));
+    EXPECT_FALSE(w.c.audits()[host->id].running);
+    ASSERT_TRUE(w.c.audits()[host->id].result);
+    EXPECT_EQ(w.c.audits()[host->id].result->banner, "SSH-2.0-OpenSSH_9.2");
+    EXPECT_EQ(changes, 2) << "running, then done";
+
+    w.controllerCore->audit.reset();
+    testing_support::awaitTask(w.c.checkServer(host));
+    EXPECT_FALSE(w.c.audits()[host->id].result) << "the newest audit replaces the older";
+    EXPECT_EQ(w.c.audits()[host->id].error, QStringLiteral("Connection refused"));
+}

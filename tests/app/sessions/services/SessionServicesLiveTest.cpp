@@ -145,38 +145,51 @@ TEST(SessionServicesLive, TheServersShellHistoryIsImported)
     live.session.dispose();
 }
 
+// A throw-away sshd whose logins keep tmux in a socket folder of the test's own, and a tmux
+// service over the real core that trusts its host keys and opens one link to it.
+struct KeptSessionRig {
+    QTemporaryDir tmuxDir{QDir::tempPath() + QStringLiteral("/qv-tmux-XXXXXX")};
+    qv::test::TmuxServerGuard tmuxServer{tmuxDir.path().toStdString()};
+    std::unique_ptr<qv::test::TestSshd> sshd;
+    std::shared_ptr<vault::Host> host = std::make_shared<vault::Host>();
+    std::unique_ptr<TmuxService> tmux;
+
+    explicit KeptSessionRig(const QString &label, bool autoReconnect)
+    {
+        qv::test::TestSshd::Options options;
+        options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
+        sshd = std::make_unique<qv::test::TestSshd>(options);
+        sshd->start();
+        host->label = label;
+        host->address = QString::fromStdString(sshd->address());
+        TmuxService::Hooks hooks;
+        hooks.optionsFor = [this](const vault::Host &) {
+            wire::TmuxOpenOptions o;
+            o.hop = hopOf(*sshd);
+            return std::optional(o);
+        };
+        hooks.delegate = [] { return std::make_shared<TrustingDelegate>(); };
+        if (autoReconnect) {
+            hooks.unattendedDelegate = [](TmuxLink &) { return std::make_shared<TrustingDelegate>(); };
+            hooks.autoReconnect = [] { return true; };
+        }
+        tmux = std::make_unique<TmuxService>(hooks);
+    }
+};
+
 // A kept session in real tmux on the server: the connection is cut on the server's side, the
 // service reconnects by itself and re-attaches to the same tmux session, whose shell still holds
 // what ran before, in the same panes.
 TEST(SessionServicesLive, AKeptSessionSurvivesADroppedConnection)
 {
     initCore();
-    QTemporaryDir tmuxDir(QDir::tempPath() + QStringLiteral("/qv-tmux-XXXXXX"));
-    qv::test::TmuxServerGuard tmuxServer(tmuxDir.path().toStdString());
-    ASSERT_TRUE(tmuxDir.isValid());
-    qv::test::TestSshd::Options options;
-    options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
-    qv::test::TestSshd sshd(options);
-    sshd.start();
-    auto host = std::make_shared<vault::Host>();
-    host->label = QStringLiteral("kept");
-    host->address = QString::fromStdString(sshd.address());
-    TmuxService::Hooks hooks;
-    hooks.optionsFor = [&](const vault::Host &) {
-        wire::TmuxOpenOptions o;
-        o.hop = hopOf(sshd);
-        return std::optional(o);
-    };
-    hooks.delegate = [] { return std::make_shared<TrustingDelegate>(); };
-    hooks.unattendedDelegate = [](TmuxLink &) { return std::make_shared<TrustingDelegate>(); };
-    hooks.autoReconnect = [] { return true; };
-    TmuxService tmux(hooks);
-    TmuxLink *link = tmux.open(host, std::nullopt, 100, 30);
+    KeptSessionRig rig(QStringLiteral("kept"), true);
+    ASSERT_TRUE(rig.tmuxDir.isValid());
+    TmuxService &tmux = *rig.tmux;
+    qv::test::TestSshd &sshd = *rig.sshd;
+    TmuxLink *link = tmux.open(rig.host, std::nullopt, 100, 30);
     TmuxTab *home = link->homeTab;
     ASSERT_TRUE(spinUntil([&] { return link->state != TmuxState::connecting; }, 20000));
-    if (link->state == TmuxState::ended && link->lastTrackError &&
-        link->lastTrackError->contains(QStringLiteral("is not available in this build")))
-        GTEST_SKIP() << "the core cannot open tmux links yet: " << link->lastTrackError->toStdString();
     ASSERT_EQ(link->state, TmuxState::attached) << link->lastTrackError.value_or(QString()).toStdString();
     ASSERT_TRUE(spinUntil([&] { return !home->panes.empty(); }, 20000));
     tmux.split(home, false);
@@ -204,30 +217,12 @@ TEST(SessionServicesLive, AKeptSessionSurvivesADroppedConnection)
 TEST(SessionServicesLive, EightPanesPrintingAtOnceShowTheirLastRows)
 {
     initCore();
-    QTemporaryDir tmuxDir(QDir::tempPath() + QStringLiteral("/qv-tmux-XXXXXX"));
-    qv::test::TmuxServerGuard tmuxServer(tmuxDir.path().toStdString());
-    ASSERT_TRUE(tmuxDir.isValid());
-    qv::test::TestSshd::Options options;
-    options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
-    qv::test::TestSshd sshd(options);
-    sshd.start();
-    auto host = std::make_shared<vault::Host>();
-    host->label = QStringLiteral("panes");
-    host->address = QString::fromStdString(sshd.address());
-    TmuxService::Hooks hooks;
-    hooks.optionsFor = [&](const vault::Host &) {
-        wire::TmuxOpenOptions o;
-        o.hop = hopOf(sshd);
-        return std::optional(o);
-    };
-    hooks.delegate = [] { return std::make_shared<TrustingDelegate>(); };
-    TmuxService tmux(hooks);
-    TmuxLink *link = tmux.open(host, std::nullopt, 240, 64);
+    KeptSessionRig rig(QStringLiteral("panes"), false);
+    ASSERT_TRUE(rig.tmuxDir.isValid());
+    TmuxService &tmux = *rig.tmux;
+    TmuxLink *link = tmux.open(rig.host, std::nullopt, 240, 64);
     TmuxTab *home = link->homeTab;
     ASSERT_TRUE(spinUntil([&] { return link->state != TmuxState::connecting; }, 20000));
-    if (link->state == TmuxState::ended && link->lastTrackError &&
-        link->lastTrackError->contains(QStringLiteral("is not available in this build")))
-        GTEST_SKIP() << "the core cannot open tmux links yet: " << link->lastTrackError->toStdString();
     ASSERT_EQ(link->state, TmuxState::attached) << link->lastTrackError.value_or(QString()).toStdString();
     ASSERT_TRUE(spinUntil([&] { return !home->panes.empty(); }, 20000));
     for (size_t count = 2; count <= 8; ++count) {
