@@ -4,6 +4,7 @@ add_library(qv_app_session_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/alerts/AgentReading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alerts/AlertTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alerts/SessionAlerts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prompts/PasswordAnswer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prompts/PasswordPrompt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prompts/PasswordPromptWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell/ShellSetup.cpp

@@ -80,6 +80,7 @@ constexpr l10n::TextRow shellRows[] = {
      "fish 4 y posteriores marcan los prompts por sí mismos: estas líneas no hacen nada allí.",
      "fish 4 et suivants marquent les invites d'eux-mêmes : ces lignes n'y font rien.",
      "fish 4 e successivi segnano i prompt da soli: queste righe lì non fanno nulla."},
+    {"sheetTitle", "Shell integration", "Integración con la shell", "Intégration du shell", "Integrazione della shell"},
     {"setupUndo", "To undo", "Para deshacer", "Pour annuler", "Per annullare"},
     {"setupClose", "Close", "Cerrar", "Fermer", "Chiudi"},
     {"setupRemove", "Remove", "Quitar", "Retirer", "Rimuovi"},

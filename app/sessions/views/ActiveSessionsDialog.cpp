@@ -97,30 +97,38 @@ kit::DialogCard *activeCard(const QString &language, const QString &server, QWid
 
 // --- the tmux-missing panel ---
 
+QString tmuxMissingLead(const QString &language, bool hasInstallCommand, bool askAdmin)
+{
+    if (hasInstallCommand) return appdata::KeptTexts(language).t(QStringLiteral("missingText"));
+    if (askAdmin) return AlertTexts(language).t(QStringLiteral("tmuxAskAdmin"));
+    return appdata::KeptTexts(language).t(QStringLiteral("missingUnknown"));
+}
+
+QString tmuxMissingOs(const QString &osId)
+{
+    const QString shown = appdata::shownFromServer(osId).trimmed();
+    return shown.isEmpty() ? QString() : kept::osDisplayName(shown);
+}
+
 TmuxMissingPanel::TmuxMissingPanel(const QString &language, std::optional<QString> installCommand, const QString &os,
                                    bool askAdmin, int width, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("tmux-missing"));
     const appdata::KeptTexts kt(language);
-    const AlertTexts sa(language);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    const QString text = installCommand ? kt.t(QStringLiteral("missingText"))
-        : askAdmin                      ? sa.t(QStringLiteral("tmuxAskAdmin"))
-                                        : kt.t(QStringLiteral("missingUnknown"));
-    auto *lead = wrapped(text, kit::T::font(13), &kit::T::text, width);
+    auto *lead = wrapped(tmuxMissingLead(language, installCommand.has_value(), askAdmin), kit::T::font(13),
+                         &kit::T::text, width);
     lead->setObjectName(QStringLiteral("tmux-missing-text"));
     lead->setLineHeight(1.4);
     column->addWidget(lead);
     if (!installCommand) return;
 
-    const QString shownOs = appdata::shownFromServer(os).trimmed();
-    if (!shownOs.isEmpty()) {
-        auto *forOs = new kit::KitLabel(
-            kt.t(QStringLiteral("missingFor"), {{QStringLiteral("os"), kept::osDisplayName(shownOs)}}),
-            kit::T::font(12, 600), &kit::T::textMuted);
+    if (const QString shownOs = tmuxMissingOs(os); !shownOs.isEmpty()) {
+        auto *forOs = new kit::KitLabel(kt.t(QStringLiteral("missingFor"), {{QStringLiteral("os"), shownOs}}),
+                                        kit::T::font(12, 600), &kit::T::textMuted);
         forOs->setObjectName(QStringLiteral("tmux-missing-os"));
         column->addWidget(forOs);
     }

@@ -1,6 +1,7 @@
 #include "app/sessions/views/PasswordHintCard.h"
 
 #include "app/kit/T.h"
+#include "app/sessions/prompts/PasswordAnswer.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
@@ -149,28 +150,9 @@ void PasswordHintCard::rebuild()
     raise();
 }
 
-bool PasswordHintCard::canSave() const
-{
-    const auto host = _watch.host();
-    const auto &q = _watch.question();
-    // A password asked by another machine is never stored as this server's.
-    if (!host || !q || q->kind == PasswordFor::other || _watch.otherMachine() || !_data.canWriteIn(host->vaultId))
-        return false;
-    if (q->kind == PasswordFor::login)
-        if (const auto identity = _data.effectiveIdentity(*host)) return _data.canWriteIn(identity->vaultId);
-    return true;
-}
+bool PasswordHintCard::canSave() const { return passwordCanSave(_data, _watch); }
 
-QString PasswordHintCard::note(bool save) const
-{
-    const auto &q = _watch.question();
-    if ((q && q->kind == PasswordFor::other) || _watch.otherMachine())
-        return QStringLiteral("Typed only. Quorvane saves only a server's login and root passwords.");
-    if (!save) return QStringLiteral("This server is in a vault you can only view: the password is typed, not saved.");
-    if (q && q->kind == PasswordFor::root)
-        return QStringLiteral("Kept encrypted in your vault as this server's root password.");
-    return QStringLiteral("Kept encrypted in your vault as this server's login password.");
-}
+QString PasswordHintCard::note(bool save) const { return passwordAskNote(_watch, save); }
 
 void PasswordHintCard::askAndType()
 {
@@ -179,9 +161,7 @@ void PasswordHintCard::askAndType()
     const auto key = _watch.promptKey();
     if (!_watch.shown() || !question || !host || !key || _asking) return;
     const bool save = canSave();
-    const QString title = question->user.isEmpty()
-        ? QStringLiteral("Password on %1").arg(host->title())
-        : QStringLiteral("Password of %1 on %2").arg(question->user, host->title());
+    const QString title = passwordAskTitle(_watch);
     _asking = true;
     std::optional<std::pair<QString, bool>> answer;
     if (ask) {
@@ -194,22 +174,10 @@ void PasswordHintCard::askAndType()
     }
     _asking = false;
     if (!answer || answer->first.isEmpty()) return;
-    if (_watch.promptKey() != key) {
+    if (!typeAskedPassword(_data, _watch, key, answer->first, answer->second && save)) {
         Q_EMIT toast(QStringLiteral("The question is gone: nothing was typed."));
         return;
     }
-    bool stored = false;
-    if (answer->second && save) {
-        if (question->kind == PasswordFor::root) {
-            host->rootPassword = answer->first;
-            stored = true;
-        } else if (const auto identity = _data.effectiveIdentity(*host)) {
-            identity->password = answer->first;
-            stored = true;
-        }
-        if (stored) _data.changed();
-    }
-    _watch.typeAnswer(answer->first, stored);
     rebuild();
 }
 

@@ -15,21 +15,33 @@
 
 namespace app {
 
+PromptMarkTexts promptMarkTexts(const QString &language, const std::optional<wire::ShellCommand> &command)
+{
+    PromptMarkTexts out;
+    if (command && command->command) {
+        out.raw = QString::fromStdString(*command->command);
+        const QString shown = appdata::shownFromServer(out.raw).trimmed();
+        if (!shown.isEmpty()) out.shown = shown;
+    }
+    out.summary = command ? commandSummary(language, *command) : shellText(language, QStringLiteral("noCommand"));
+    out.failed = command && command->exitCode && *command->exitCode != 0;
+    return out;
+}
+
 QMenu *promptMarkMenu(const QString &language, const std::optional<wire::ShellCommand> &command,
                       const std::optional<QString> &output, PromptMarkActions actions, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("prompt-mark-menu"));
     const auto t = [&](const char *key) { return shellText(language, QString::fromLatin1(key)); };
-    const std::optional<QString> text = command && command->command
-        ? std::optional(appdata::shownFromServer(QString::fromStdString(*command->command)).trimmed())
-        : std::nullopt;
+    const PromptMarkTexts texts = promptMarkTexts(language, command);
+    const std::optional<QString> &text = texts.shown;
 
     auto *header = new QWidget;
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(12, 6, 12, 6);
     column->setSpacing(2);
-    if (text && !text->isEmpty()) {
+    if (text) {
         // At most two lines, cut with an ellipsis.
         const QFont mono = kit::T::monoFont(12.5, 500);
         const QFontMetrics fm(mono);
@@ -41,9 +53,9 @@ QMenu *promptMarkMenu(const QString &language, const std::optional<wire::ShellCo
         label->setObjectName(QStringLiteral("prompt-mark-command"));
         column->addWidget(label);
     }
-    const bool failed = command && command->exitCode && *command->exitCode != 0;
-    auto *summary = new kit::KitLabel(command ? commandSummary(language, *command) : t("noCommand"), kit::T::font(12),
-                                      failed ? kit::ColourRole(&kit::T::danger) : kit::ColourRole(&kit::T::textMuted));
+    auto *summary = new kit::KitLabel(texts.summary, kit::T::font(12),
+                                      texts.failed ? kit::ColourRole(&kit::T::danger)
+                                                   : kit::ColourRole(&kit::T::textMuted));
     summary->setObjectName(QStringLiteral("prompt-mark-summary"));
     column->addWidget(summary);
     auto *headerAction = new QWidgetAction(menu);
@@ -52,7 +64,7 @@ QMenu *promptMarkMenu(const QString &language, const std::optional<wire::ShellCo
     menu->addAction(headerAction);
     menu->addSeparator();
 
-    const bool hasText = text && !text->isEmpty();
+    const bool hasText = text.has_value();
     QAction *copyCommand = menu->addAction(t("copyCommand"));
     copyCommand->setData(QStringLiteral("copy-command"));
     copyCommand->setEnabled(hasText);
@@ -67,7 +79,7 @@ QMenu *promptMarkMenu(const QString &language, const std::optional<wire::ShellCo
     selectOutput->setEnabled(output.has_value());
 
     // The raw command is pasted and copied as the shell ran it; only its display is cleaned.
-    const QString raw = command && command->command ? QString::fromStdString(*command->command) : QString();
+    const QString raw = texts.raw;
     QObject::connect(copyCommand, &QAction::triggered, menu, [a = actions, raw] {
         if (a.copy) a.copy(raw);
     });

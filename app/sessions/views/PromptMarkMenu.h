@@ -25,6 +25,17 @@ struct PromptMarkActions {
     std::function<void()> selectOutput;         // selects the output and focuses the pane
 };
 
+// What the desktop menu and the phone sheet of a prompt mark show of its command: the text as the
+// server gave it (copied and pasted as the shell ran it), the text cleaned for display (none when
+// unknown or blank), and the summary of how it ended.
+struct PromptMarkTexts {
+    QString raw;
+    std::optional<QString> shown;
+    QString summary;
+    bool failed = false;
+};
+PromptMarkTexts promptMarkTexts(const QString &language, const std::optional<wire::ShellCommand> &command);
+
 // The menu of a prompt mark: the command and how it ended as a heading, then copy and paste the
 // command, copy or select its output. The command text comes from the server and is shown cleaned.
 QMenu *promptMarkMenu(const QString &language, const std::optional<wire::ShellCommand> &command,

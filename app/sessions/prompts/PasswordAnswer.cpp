@@ -1,0 +1,69 @@
+#include "app/sessions/prompts/PasswordAnswer.h"
+
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/Identity.h"
+
+namespace app {
+
+PasswordHint passwordHint(const PasswordPromptWatch &watch)
+{
+    if (!watch.shown() || !watch.host() || !watch.question()) return PasswordHint::none;
+    if (watch.refusedBefore()) return PasswordHint::refused;
+    return watch.savedAnswer() ? PasswordHint::saved : PasswordHint::ask;
+}
+
+bool passwordCanSave(const vault::AppData &data, const PasswordPromptWatch &watch)
+{
+    const auto host = watch.host();
+    const auto &q = watch.question();
+    if (!host || !q || q->kind == PasswordFor::other || watch.otherMachine() || !data.canWriteIn(host->vaultId))
+        return false;
+    if (q->kind == PasswordFor::login)
+        if (const auto identity = data.effectiveIdentity(*host)) return data.canWriteIn(identity->vaultId);
+    return true;
+}
+
+QString passwordAskNote(const PasswordPromptWatch &watch, bool canSave)
+{
+    const auto &q = watch.question();
+    if ((q && q->kind == PasswordFor::other) || watch.otherMachine())
+        return QStringLiteral("Typed only. Quorvane saves only a server's login and root passwords.");
+    if (!canSave)
+        return QStringLiteral("This server is in a vault you can only view: the password is typed, not saved.");
+    if (q && q->kind == PasswordFor::root)
+        return QStringLiteral("Kept encrypted in your vault as this server's root password.");
+    return QStringLiteral("Kept encrypted in your vault as this server's login password.");
+}
+
+QString passwordAskTitle(const PasswordPromptWatch &watch)
+{
+    const auto host = watch.host();
+    const QString title = host ? host->title() : QString();
+    const auto &q = watch.question();
+    return !q || q->user.isEmpty() ? QStringLiteral("Password on %1").arg(title)
+                                   : QStringLiteral("Password of %1 on %2").arg(q->user, title);
+}
+
+bool typeAskedPassword(vault::AppData &data, PasswordPromptWatch &watch, const std::optional<QString> &key,
+                       const QString &answer, bool remember)
+{
+    if (answer.isEmpty() || !key || watch.promptKey() != key) return false;
+    const auto host = watch.host();
+    const auto question = watch.question();
+    bool stored = false;
+    if (remember && host && question && passwordCanSave(data, watch)) {
+        if (question->kind == PasswordFor::root) {
+            host->rootPassword = answer;
+            stored = true;
+        } else if (const auto identity = data.effectiveIdentity(*host)) {
+            identity->password = answer;
+            stored = true;
+        }
+        if (stored) data.changed();
+    }
+    watch.typeAnswer(answer, stored);
+    return true;
+}
+
+} // namespace app

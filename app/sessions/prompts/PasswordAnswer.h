@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/sessions/prompts/PasswordPromptWatch.h"
+
+#include <QString>
+
+namespace app {
+
+// What a password hint offers for the prompt on show.
+enum class PasswordHint {
+    none,    // nothing: no prompt, no host or no question
+    refused, // the saved password was refused: update it
+    saved,   // the server's saved password fits: type it
+    ask,     // none is saved: ask for it
+};
+PasswordHint passwordHint(const PasswordPromptWatch &watch);
+
+// Whether the answer may be stored: only a server's own login or root password, in a vault the
+// user may write. A password asked by another machine is never stored as this server's.
+bool passwordCanSave(const vault::AppData &data, const PasswordPromptWatch &watch);
+// The note under the question: where the answer would be kept, or why it is only typed.
+QString passwordAskNote(const PasswordPromptWatch &watch, bool canSave);
+// "Password on {host}" or "Password of {user} on {host}".
+QString passwordAskTitle(const PasswordPromptWatch &watch);
+
+// Types an answer the user gave for the prompt whose key was `key` when asked, storing it first
+// when `remember` and allowed. Answers false (typing nothing) when that prompt is gone.
+bool typeAskedPassword(vault::AppData &data, PasswordPromptWatch &watch, const std::optional<QString> &key,
+                       const QString &answer, bool remember);
+
+} // namespace app
