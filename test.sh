@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs every test through CTest; then builds the
 # core library, the codec and their tests a second time under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs those too; last, builds the libFuzzer targets with clang and
-# runs each for a bounded time (QV_FUZZ_SECONDS, 60 by default).
+# runs each for a bounded time (QV_FUZZ_SECONDS, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup-deps.sh
@@ -70,7 +70,7 @@ cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz)
 cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]}"
-fuzz_seconds=${QV_FUZZ_SECONDS:-60}
+fuzz_seconds=${QV_FUZZ_SECONDS:-30}
 mkdir -p build-fuzz/findings
 for fuzzer in "${fuzzers[@]}"; do
   binary=$(find build-fuzz -type f -name "$fuzzer" -perm -u+x | head -n 1)

@@ -88,7 +88,7 @@ function(qv_speed_up_build)
   # The widget libraries: each file spends most of its compile time parsing the same Qt Widgets
   # headers, so they compile in batches as well.
   foreach(target qv_app_kit qv_app_sessions qv_app_session_services qv_app_themes qv_host qv_mobile_kit
-                 qv_mobile_shell qv_mobile_phone_shell qv_tablet qv_data qv_terminal)
+                 qv_mobile_shell qv_mobile_phone_shell qv_tablet qv_data)
     qv_unity_build(${target} 8)
   endforeach()
 
