@@ -18,7 +18,7 @@ QString configHome()
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
-// Desktop Entry Specification: Exec arguments with reserved characters are quoted, and
+// freedesktop.org desktop entries: Exec arguments with reserved characters are quoted, and
 // inside quotes ", `, $ and \ are escaped with a backslash.
 QString execQuoted(const QString &program)
 {

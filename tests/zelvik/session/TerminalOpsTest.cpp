@@ -104,24 +104,9 @@ bool isStreamEnd(const std::vector<uint8_t> &m)
     return !m.empty() && m[0] == uint8_t(wire::ReplyAction::StreamClosed);
 }
 
-std::optional<wire::TerminalEvent> eventOf(const std::vector<uint8_t> &m)
-{
-    if (m.empty() || m[0] != uint8_t(wire::ReplyAction::Success)) return std::nullopt;
-    wire::Reader reader(m.data() + 1, m.size() - 1);
-    wire::TerminalEvent event;
-    wire::decode(reader, event);
-    if (!reader.ok()) return std::nullopt;
-    return event;
-}
+using testing_support::terminalEventOf;
 
-// Whether a frame holds `text` as one-byte cells (width 1, length 1, the character).
-bool frameShows(const std::vector<uint8_t> &m, std::string_view text)
-{
-    const auto event = eventOf(m);
-    const auto *frame = event ? std::get_if<wire::TerminalEventFrame>(&*event) : nullptr;
-    if (!frame) return false;
-    return testing_support::frameShows(frame->field0, text);
-}
+bool frameShows(const std::vector<uint8_t> &m, std::string_view text) { return testing_support::messageShows(m, text); }
 
 class TerminalOpsTest : public ::testing::Test {
 protected:
@@ -214,12 +199,12 @@ TEST_F(TerminalOpsTest, ClosingWhileOpeningEndsEachSessionOnce)
             int closed = 0;
             for (const auto &m : messages) {
                 ASSERT_NE(m[0], uint8_t(wire::ReplyAction::Error)) << "an error event on stream " << stream;
-                const auto event = eventOf(m);
+                const auto event = terminalEventOf(m);
                 if (event && std::holds_alternative<wire::TerminalEventClosed>(*event)) ++closed;
             }
             EXPECT_EQ(closed, 1) << "stream " << stream;
             ASSERT_GE(messages.size(), 2u);
-            const auto last = eventOf(messages[messages.size() - 2]);
+            const auto last = terminalEventOf(messages[messages.size() - 2]);
             ASSERT_TRUE(last && std::holds_alternative<wire::TerminalEventClosed>(*last))
                 << "the closed event comes last, right before the stream's end";
         }
@@ -248,7 +233,7 @@ TEST_F(TerminalOpsTest, ASecondOpeningWithALiveIdIsRefused)
     EXPECT_TRUE(waitOn(first.stream, [](const auto &m) { return frameShows(m, "still-42"); }));
     closeSession(id);
     const auto messages = streamAfterEnd(first.stream);
-    const auto last = eventOf(messages[messages.size() - 2]);
+    const auto last = terminalEventOf(messages[messages.size() - 2]);
     ASSERT_TRUE(last && std::holds_alternative<wire::TerminalEventClosed>(*last));
     EXPECT_FALSE(std::get<wire::TerminalEventClosed>(*last).error) << "a clean end, not an error";
 }

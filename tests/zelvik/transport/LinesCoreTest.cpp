@@ -3,6 +3,8 @@
 
 #include "tests/zelvik/transport/LineFixtures.h"
 
+#include "tests/support/FrameText.h"
+
 #include "core_api/wire/Abi.h"
 #include "core_api/wire/Codec.h"
 #include "core_api/wire/Reply.h"
@@ -42,34 +44,13 @@ bool post(int64_t port, const uint8_t *data, int32_t length)
     return true;
 }
 
-std::optional<wire::TerminalEvent> eventOf(const std::vector<uint8_t> &m)
-{
-    if (m.empty() || m[0] != uint8_t(wire::ReplyAction::Success)) return std::nullopt;
-    wire::Reader reader(m.data() + 1, m.size() - 1);
-    wire::TerminalEvent event;
-    wire::decode(reader, event);
-    if (!reader.ok()) return std::nullopt;
-    return event;
-}
+using testing_support::terminalEventOf;
 
-// Whether a frame holds `text` as one-byte cells (width 1, length 1, the character).
-bool frameShows(const std::vector<uint8_t> &m, std::string_view text)
-{
-    const auto event = eventOf(m);
-    const auto *frame = event ? std::get_if<wire::TerminalEventFrame>(&*event) : nullptr;
-    if (!frame) return false;
-    std::vector<uint8_t> cells;
-    for (char c : text) {
-        cells.push_back(1);
-        cells.push_back(1);
-        cells.push_back(static_cast<uint8_t>(c));
-    }
-    return std::search(frame->field0.begin(), frame->field0.end(), cells.begin(), cells.end()) != frame->field0.end();
-}
+bool frameShows(const std::vector<uint8_t> &m, std::string_view text) { return testing_support::messageShows(m, text); }
 
 std::optional<wire::TerminalEventClosed> closedOf(const std::vector<uint8_t> &m)
 {
-    const auto event = eventOf(m);
+    const auto event = terminalEventOf(m);
     if (event && std::holds_alternative<wire::TerminalEventClosed>(*event))
         return std::get<wire::TerminalEventClosed>(*event);
     return std::nullopt;
@@ -211,7 +192,7 @@ TEST(LinesThroughTheCore, ASerialSessionCarriesBytesBothWays)
     const uint64_t id = core.newSessionId();
     const int64_t stream = core.open<wire::ops::serial::OpenSerial>(id, options);
     ASSERT_TRUE(core.waitOn(stream, [](const auto &m) {
-        const auto event = eventOf(m);
+        const auto event = terminalEventOf(m);
         return event && std::holds_alternative<wire::TerminalEventConnected>(*event);
     }));
     pair.writeFar("Switch-login: ");
