@@ -4,8 +4,9 @@ namespace zelvik::agentfwd {
 
 AgentRequestHub &AgentRequestHub::shared()
 {
-    static AgentRequestHub hub;
-    return hub;
+    // Never destroyed: session threads may still ask it while the process exits.
+    static auto *hub = new AgentRequestHub();
+    return *hub;
 }
 
 void AgentRequestHub::subscribe(Sink sink)

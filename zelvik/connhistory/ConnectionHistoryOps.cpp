@@ -40,8 +40,9 @@ private:
 
 OpenStore &openStore()
 {
-    static OpenStore store;
-    return store;
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto *store = new OpenStore();
+    return *store;
 }
 
 template<class R, class F> void answer(TypedReply<R> &reply, F &&f)

@@ -24,10 +24,12 @@ namespace ops = wire::ops::tmux;
 // Live tmux links by the id the app opened them with.
 class Links final {
 public:
+    // Never destroyed, as the session registry: a link's last removal runs on a worker thread
+    // that can still be busy while the process exits.
     static Links &shared()
     {
-        static Links links;
-        return links;
+        static auto *links = new Links();
+        return *links;
     }
     bool add(uint64_t id, const std::shared_ptr<TmuxLink> &link)
     {
