@@ -18,6 +18,7 @@
 #include "app/vaults/MergeNotice.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/SyncService.h"
+#include "mobile/kit/Ws.h"
 #include "mobile/shell/NoticePage.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
@@ -95,6 +96,8 @@ AppShell::AppShell(app::AppController &controller, QWidget *parent)
     : QWidget(parent), _controller(controller), _keys(new ShellKeys(controller, this, this))
 {
     setObjectName(QStringLiteral("app-shell"));
+    // Phone-kit pages inside take the desktop palette's brightness.
+    mobile::Ws::setBrightness(this, kit::T::palette().brightness);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -274,6 +277,13 @@ void AppShell::rebuild()
     _panel->setShow(onVault);
     _panel->setOpen(onVault && !_controller.railHidden());
     update();
+}
+
+void AppShell::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        mobile::Ws::setBrightness(this, kit::T::palette().brightness);
 }
 
 void AppShell::paintEvent(QPaintEvent *)

@@ -237,7 +237,7 @@ public:
 
     void refresh()
     {
-        setFixedHeight(int(_palette->matches().size()) * CommandPalette::rowHeight);
+        setFixedHeight(int(_palette->matches().size()) * CommandPalette::rowHeight + 2 * pad);
         update();
     }
 
@@ -247,13 +247,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const auto &rows = _palette->matches();
-        const int first = std::max(0, event->rect().top() / CommandPalette::rowHeight);
-        const int last = std::min(int(rows.size()) - 1, event->rect().bottom() / CommandPalette::rowHeight);
+        const int first = std::max(0, (event->rect().top() - pad) / CommandPalette::rowHeight);
+        const int last = std::min(int(rows.size()) - 1, (event->rect().bottom() - pad) / CommandPalette::rowHeight);
         const QFont titleFont = kit::T::font(13, 500);
         const QFont hintFont = kit::T::font(12);
         for (int i = first; i <= last; ++i) {
             const PaletteEntry &entry = rows[size_t(i)];
-            const QRectF row(6, i * CommandPalette::rowHeight, width() - 12, CommandPalette::rowHeight);
+            const QRectF row(6, pad + i * CommandPalette::rowHeight, width() - 12, CommandPalette::rowHeight);
             if (i == _palette->selected()) p.fillPath(kit::T::shape(row.adjusted(0, 1, 0, -1), 8), kit::T::amberWash());
             else if (i == _hover) p.fillPath(kit::T::shape(row.adjusted(0, 1, 0, -1), 8), kit::T::hover());
             const QRectF icon(row.left() + 10, row.center().y() - 7.5, 15, 15);
@@ -272,16 +272,18 @@ protected:
                        QFontMetricsF(titleFont).elidedText(entry.title, Qt::ElideRight, titleBox.width()));
         }
     }
-    void mouseMoveEvent(QMouseEvent *event) override { setHover(int(event->position().y()) / CommandPalette::rowHeight); }
+    void mouseMoveEvent(QMouseEvent *event) override { setHover(rowAt(event->position().y())); }
     void leaveEvent(QEvent *) override { setHover(-1); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-        const int index = int(event->position().y()) / CommandPalette::rowHeight;
+        const int index = rowAt(event->position().y());
         if (index >= 0 && index < int(_palette->matches().size())) _palette->run(index);
     }
 
 private:
+    static constexpr int pad = 6;
+    static int rowAt(double y) { return y < pad ? -1 : int(y - pad) / CommandPalette::rowHeight; }
     void setHover(int index)
     {
         if (index == _hover) return;
@@ -332,9 +334,11 @@ CommandPalette::CommandPalette(app::AppController &controller, QWidget *context,
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidget(_list);
+    // The panel paints the background; the scroll area keeps none of its own.
     _scroll->viewport()->setAutoFillBackground(false);
     _list->setAutoFillBackground(false);
     column->addWidget(_scroll);
+    column->addSpacing(6);
 
     _nothing = new kit::ElidedText(t.t(QStringLiteral("nothingMatches")), kit::T::font(13),
                                    [] { return kit::T::textMuted(); });
@@ -364,9 +368,8 @@ void CommandPalette::rebuild()
     _scroll->setVisible(!none);
     _nothing->setVisible(none);
     _list->refresh();
-    _scroll->setFixedHeight(std::min(listMaxHeight, int(_matches.size()) * rowHeight + (none ? 0 : 12)));
-    _list->setContentsMargins(0, 6, 0, 6);
-    if (!none) _scroll->ensureVisible(0, _selected * rowHeight + rowHeight / 2, 0, rowHeight);
+    _scroll->setFixedHeight(std::min(listMaxHeight, int(_matches.size()) * rowHeight + 12));
+    if (!none) _scroll->ensureVisible(0, 6 + _selected * rowHeight + rowHeight / 2, 0, rowHeight);
     adjustSize();
     keepPlace();
 }

@@ -289,6 +289,9 @@ ShellRail::ShellRail(app::AppController &controller, QWidget *parent) : QWidget(
     _list->setContentsMargins(0, 0, 0, 8);
     _list->setSpacing(0);
     scroll->setWidget(listHost);
+    // The rail paints the background; the scroll area keeps none of its own.
+    scroll->viewport()->setAutoFillBackground(false);
+    listHost->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto *profileHost = new QWidget;
