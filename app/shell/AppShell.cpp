@@ -1,5 +1,7 @@
 #include "app/shell/AppShell.h"
 
+#include "app/channels/MethodChannel.h"
+#include "app/keys/SshAgentService.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitText.h"
@@ -7,7 +9,6 @@
 #include "app/kit/MotionViews.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/keys/SshAgentService.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/TabRestore.h"
 #include "app/shell/DesktopAppearance.h"
@@ -38,17 +39,28 @@ namespace {
 QString sectionTitle(const ShellTexts &t, app::VaultSection section)
 {
     switch (section) {
-    case app::VaultSection::hosts: return t.t(QStringLiteral("servers"));
-    case app::VaultSection::keychain: return t.t(QStringLiteral("keys"));
-    case app::VaultSection::portForwarding: return t.t(QStringLiteral("tunnels"));
-    case app::VaultSection::snippets: return t.t(QStringLiteral("commands"));
-    case app::VaultSection::knownHosts: return t.t(QStringLiteral("fingerprints"));
-    case app::VaultSection::logs: return t.t(QStringLiteral("commandHistory"));
-    case app::VaultSection::team: return t.t(QStringLiteral("team"));
-    case app::VaultSection::workgroups: return t.t(QStringLiteral("workgroups"));
-    case app::VaultSection::recordings: return t.t(QStringLiteral("recordings"));
-    case app::VaultSection::trash: return t.t(QStringLiteral("trash"));
-    case app::VaultSection::recent: return t.t(QStringLiteral("connectionLog"));
+    case app::VaultSection::hosts:
+        return t.t(QStringLiteral("servers"));
+    case app::VaultSection::keychain:
+        return t.t(QStringLiteral("keys"));
+    case app::VaultSection::portForwarding:
+        return t.t(QStringLiteral("tunnels"));
+    case app::VaultSection::snippets:
+        return t.t(QStringLiteral("commands"));
+    case app::VaultSection::knownHosts:
+        return t.t(QStringLiteral("fingerprints"));
+    case app::VaultSection::logs:
+        return t.t(QStringLiteral("commandHistory"));
+    case app::VaultSection::team:
+        return t.t(QStringLiteral("team"));
+    case app::VaultSection::workgroups:
+        return t.t(QStringLiteral("workgroups"));
+    case app::VaultSection::recordings:
+        return t.t(QStringLiteral("recordings"));
+    case app::VaultSection::trash:
+        return t.t(QStringLiteral("trash"));
+    case app::VaultSection::recent:
+        return t.t(QStringLiteral("connectionLog"));
     }
     return {};
 }
@@ -116,6 +128,15 @@ AppShell::AppShell(app::AppController &controller, QWidget *parent)
     column->addWidget(_panel, 1);
 
     connect(&controller, &app::AppController::changed, this, [this] { rebuild(); });
+    // A pane asks for the keyboard once its view exists: after the rebuild this turn brings.
+    connect(&controller, &app::AppController::focusRequested, this, [this](app::TerminalPane *pane) {
+        if (!pane || pane->disposed()) return;
+        const QString name = QStringLiteral("pane-") + QString::number(pane->session().id());
+        QTimer::singleShot(0, this, [this, name] {
+            if (auto *view = _deck->findChild<terminal::TerminalView *>(name); view && view->isVisible())
+                view->setFocus(Qt::OtherFocusReason);
+        });
+    });
     rebuild();
 }
 
@@ -164,14 +185,30 @@ QCoro::Task<void> AppShell::restoreTabs()
     restore->watch();
 }
 
+void AppShell::answerWindowCalls(channels::BinaryMessenger *messenger)
+{
+    if (!messenger) return;
+    QPointer<AppShell> self(this);
+    channels::MethodChannel(messenger, QStringLiteral("quorvane/window"))
+        .setMethodCallHandler([self](const channels::MethodCall &call, channels::MethodResult result) {
+            if (self && call.method == QLatin1String("networkChanged")) self->_controller.connectionsMayHaveChanged();
+            result.success();
+        });
+}
+
 int AppShell::deckIndexOf(int active)
 {
     switch (active) {
-    case app::pageVault: return 0;
-    case app::pageFiles: return 1;
-    case app::pageNewTab: return 2;
-    case app::pageAgents: return 3;
-    default: return active + 4;
+    case app::pageVault:
+        return 0;
+    case app::pageFiles:
+        return 1;
+    case app::pageNewTab:
+        return 2;
+    case app::pageAgents:
+        return 3;
+    default:
+        return active + 4;
     }
 }
 
@@ -335,7 +372,8 @@ void AppShell::enrolNotice()
     kit::ToastOptions options;
     options.life = std::chrono::seconds(8);
     if (const std::optional<QString> merged = app::mergeNoticeFor(_controller)) {
-        if (kit::Toast *toast = kit::showToast(this, *merged, options)) toast->setObjectName(QStringLiteral("merge-notice"));
+        if (kit::Toast *toast = kit::showToast(this, *merged, options))
+            toast->setObjectName(QStringLiteral("merge-notice"));
     }
     if (sync.deviceAdded) {
         sync.deviceAdded = false;

@@ -18,6 +18,9 @@ namespace app {
 class AppController;
 class TabRestore;
 } // namespace app
+namespace channels {
+class BinaryMessenger;
+}
 namespace kit {
 class SidePanel;
 }
@@ -65,6 +68,10 @@ public:
     QWidget *front() const;
     int deckIndex() const;
     static int deckIndexOf(int active);
+
+    // Answers the host's calls on the window channel: "networkChanged" has the controller probe
+    // its connections; every other method is answered with nothing.
+    void answerWindowCalls(channels::BinaryMessenger *messenger);
 
     // Start-up steps that wait: device settings, the terminal look, then the tabs of last time.
     QCoro::Task<void> loadDevicePrefs();

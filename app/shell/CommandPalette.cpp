@@ -20,9 +20,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -64,8 +64,8 @@ QString hostTitle(const vault::Host &host)
 }
 
 // Opens the shell integration dialog for the pane's session; the set-up lives as long as it.
-QCoro::Task<void> shellIntegrationFor(QPointer<QWidget> context, QPointer<terminal::TerminalSession> session,
-                                      bool ssh, QString language)
+QCoro::Task<void> shellIntegrationFor(QPointer<QWidget> context, QPointer<terminal::TerminalSession> session, bool ssh,
+                                      QString language)
 {
     if (!context || !session) co_return;
     auto *setup = new app::ShellSetup(session->id(), std::nullopt, language, {}, {}, context);
@@ -97,8 +97,8 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
     const auto hosts = data.shownHosts();
     for (const auto &host : hosts) {
         if (host->address.isEmpty()) continue;
-        out.push_back({hostTitle(*host), t.t(QStringLiteral("connectTo")) + host->address, host->tags.join(QLatin1Char(' ')),
-                       kit::QvGlyph::server, [c, host] { c->openServer(host); }});
+        out.push_back({hostTitle(*host), t.t(QStringLiteral("connectTo")) + host->address,
+                       host->tags.join(QLatin1Char(' ')), kit::QvGlyph::server, [c, host] { c->openServer(host); }});
     }
     if (tab) {
         const auto snippets = data.shownSnippets();
@@ -117,11 +117,17 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
                            }});
         }
         if (session->started() && session->hasShellIntegration()) {
-            out.push_back({t.t(QStringLiteral("previousCommand")), QStringLiteral("Ctrl+Shift+↑"), {}, material::arrowUp,
+            out.push_back({t.t(QStringLiteral("previousCommand")),
+                           QStringLiteral("Ctrl+Shift+↑"),
+                           {},
+                           material::arrowUp,
                            [session] {
                                if (session) session->jumpToPrompt(false);
                            }});
-            out.push_back({t.t(QStringLiteral("nextCommand")), QStringLiteral("Ctrl+Shift+↓"), {}, material::arrowDown,
+            out.push_back({t.t(QStringLiteral("nextCommand")),
+                           QStringLiteral("Ctrl+Shift+↓"),
+                           {},
+                           material::arrowDown,
                            [session] {
                                if (session) session->jumpToPrompt(true);
                            }});
@@ -129,43 +135,60 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
         const auto &host = tab->pane().host();
         if (host && host->protocol == vault::HostProtocol::ssh) {
             const QString language = controller.language();
-            out.push_back({t.t(QStringLiteral("enableIntegration")), t.t(QStringLiteral("shellIntegration")), {},
-                           material::code, [where, session, language] {
-                               shellIntegrationFor(where, session, true, language);
-                           }});
+            out.push_back({t.t(QStringLiteral("enableIntegration")),
+                           t.t(QStringLiteral("shellIntegration")),
+                           {},
+                           material::code,
+                           [where, session, language] { shellIntegrationFor(where, session, true, language); }});
         }
         if (assist && hooks.askAssistant)
-            out.push_back({t.t(QStringLiteral("askCommand")), t.t(QStringLiteral("inYourWords")), {},
-                           kit::QvGlyph::assistant, [where] {
+            out.push_back({t.t(QStringLiteral("askCommand")),
+                           t.t(QStringLiteral("inYourWords")),
+                           {},
+                           kit::QvGlyph::assistant,
+                           [where] {
                                if (paletteHooks().askAssistant) paletteHooks().askAssistant(where, std::nullopt);
                            }});
     }
-    out.push_back({t.t(QStringLiteral("newLocal")), t.t(QStringLiteral("thisMac")), {}, kit::QvGlyph::add,
-                   [c] { c->openLocal(); }});
+    out.push_back({t.t(QStringLiteral("newLocal")), t.t(QStringLiteral("thisMac")), {}, kit::QvGlyph::add, [c] {
+                       c->openLocal();
+                   }});
     const auto opener = [where](std::function<void(QWidget *)> PaletteHooks::*member) {
         return [where, member] {
             if (const auto &open = paletteHooks().*member) open(where);
         };
     };
     if (hooks.joinShared)
-        out.push_back({t.t(QStringLiteral("joinShared")), t.t(QStringLiteral("pasteLink")), {}, kit::QvGlyph::share,
+        out.push_back({t.t(QStringLiteral("joinShared")),
+                       t.t(QStringLiteral("pasteLink")),
+                       {},
+                       kit::QvGlyph::share,
                        opener(&PaletteHooks::joinShared)});
     if (hooks.broadcast)
-        out.push_back({t.t(QStringLiteral("broadcastTitle")), t.t(QStringLiteral("broadcast")), {}, material::voice,
+        out.push_back({t.t(QStringLiteral("broadcastTitle")),
+                       t.t(QStringLiteral("broadcast")),
+                       {},
+                       material::voice,
                        opener(&PaletteHooks::broadcast)});
     if (hooks.multiRun)
-        out.push_back({t.t(QStringLiteral("multiRun")), t.t(QStringLiteral("connectedOrNot")), {}, material::playlist,
+        out.push_back({t.t(QStringLiteral("multiRun")),
+                       t.t(QStringLiteral("connectedOrNot")),
+                       {},
+                       material::playlist,
                        opener(&PaletteHooks::multiRun)});
     if (hooks.openWorkgroup)
         for (const auto &workgroup : data.workgroups)
-            out.push_back({workgroup->label, t.t(QStringLiteral("workgroups")), {}, kit::QvGlyph::group,
-                           [where, workgroup] {
-                               if (paletteHooks().openWorkgroup) paletteHooks().openWorkgroup(where, workgroup);
-                           }});
+            out.push_back(
+                {workgroup->label, t.t(QStringLiteral("workgroups")), {}, kit::QvGlyph::group, [where, workgroup] {
+                     if (paletteHooks().openWorkgroup) paletteHooks().openWorkgroup(where, workgroup);
+                 }});
     for (const auto &host : hosts) {
         if (host->address.isEmpty()) continue;
         const QString name = host->label.trimmed().isEmpty() ? host->address : host->label;
-        out.push_back({t.t(QStringLiteral("checkSecurity")) + name, t.t(QStringLiteral("noLogin")), {}, material::shield,
+        out.push_back({t.t(QStringLiteral("checkSecurity")) + name,
+                       t.t(QStringLiteral("noLogin")),
+                       {},
+                       material::shield,
                        [c, host] { c->checkServer(host); }});
     }
     const QString goTo = t.t(QStringLiteral("goTo"));
@@ -178,8 +201,9 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
     place(QStringLiteral("commands"), kit::QvGlyph::commands, app::VaultSection::snippets);
     place(QStringLiteral("fingerprints"), kit::QvGlyph::fingerprint, app::VaultSection::knownHosts);
     out.push_back({t.t(QStringLiteral("files")), goTo, {}, kit::QvGlyph::files, [c] { c->showSftp(); }});
-    out.push_back({l10n::PT(controller.language()).recent(), goTo, {}, kit::QvGlyph::recent,
-                   [c] { c->showVault(app::VaultSection::recent); }});
+    out.push_back({l10n::PT(controller.language()).recent(), goTo, {}, kit::QvGlyph::recent, [c] {
+                       c->showVault(app::VaultSection::recent);
+                   }});
     place(QStringLiteral("team"), kit::QvGlyph::team, app::VaultSection::team);
     place(QStringLiteral("trash"), kit::QvGlyph::trash, app::VaultSection::trash);
     const QString open = t.t(QStringLiteral("open"));
@@ -187,8 +211,8 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
                        if (seams().showSettings) seams().showSettings(where.data(), *c, SettingsTab::general);
                    }});
     if (hooks.feedback)
-        out.push_back({t.t(QStringLiteral("feedback")), open, {}, kit::QvGlyph::feedback,
-                       opener(&PaletteHooks::feedback)});
+        out.push_back(
+            {t.t(QStringLiteral("feedback")), open, {}, kit::QvGlyph::feedback, opener(&PaletteHooks::feedback)});
     out.push_back({t.t(QStringLiteral("checkUpdates")), open, {}, material::download, [] {
                        if (seams().checkForUpdates) seams().checkForUpdates();
                        else if (paletteHooks().releaseCheck) paletteHooks().releaseCheck();
@@ -215,8 +239,11 @@ std::vector<PaletteEntry> paletteMatches(app::AppController &controller, QWidget
     if (frontTab(controller) && appdata::DevicePrefs::shared().commandAssist && paletteHooks().askAssistant) {
         const ShellTexts t(controller.language());
         QPointer<QWidget> where(context);
-        out.push_back({t.t(QStringLiteral("ask")) + typed, t.t(QStringLiteral("inYourWords")), {},
-                       kit::QvGlyph::assistant, [where, typed] {
+        out.push_back({t.t(QStringLiteral("ask")) + typed,
+                       t.t(QStringLiteral("inYourWords")),
+                       {},
+                       kit::QvGlyph::assistant,
+                       [where, typed] {
                            if (paletteHooks().askAssistant) paletteHooks().askAssistant(where, typed);
                        }});
     }
@@ -266,7 +293,8 @@ protected:
             p.drawText(hintBox, Qt::AlignRight | Qt::AlignVCenter,
                        hintMetrics.elidedText(entry.hint, Qt::ElideRight, hintWidth));
             p.setFont(titleFont);
-            const QRectF titleBox(icon.right() + 10, row.top(), hintBox.left() - 12 - (icon.right() + 10), row.height());
+            const QRectF titleBox(icon.right() + 10, row.top(), hintBox.left() - 12 - (icon.right() + 10),
+                                  row.height());
             p.setPen(kit::T::text());
             p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetricsF(titleFont).elidedText(entry.title, Qt::ElideRight, titleBox.width()));

@@ -8,8 +8,7 @@ namespace shell {
 
 DesktopAppearance::DesktopAppearance(app::AppController &controller, appdata::DevicePrefs &prefs)
     : _controller(controller), _prefs(prefs)
-{
-}
+{ }
 
 DesktopAppearance::~DesktopAppearance() { dispose(); }
 

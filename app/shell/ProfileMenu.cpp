@@ -21,11 +21,16 @@ SyncShow syncShowOf(vault::SyncState state, int conflicts)
 {
     if (conflicts > 0) return SyncShow::alert;
     switch (state) {
-    case vault::SyncState::off: return SyncShow::none;
-    case vault::SyncState::syncing: return SyncShow::syncing;
-    case vault::SyncState::upToDate: return SyncShow::good;
-    case vault::SyncState::offline: return SyncShow::offline;
-    default: return SyncShow::alert;
+    case vault::SyncState::off:
+        return SyncShow::none;
+    case vault::SyncState::syncing:
+        return SyncShow::syncing;
+    case vault::SyncState::upToDate:
+        return SyncShow::good;
+    case vault::SyncState::offline:
+        return SyncShow::offline;
+    default:
+        return SyncShow::alert;
     }
 }
 
@@ -54,11 +59,12 @@ std::vector<ProfileMenuEntry> profileMenuEntries(const ProfileState &state, cons
     const auto amber = [] { return kit::T::amber(); };
     const auto warning = [] { return kit::T::warning(); };
     if (state.updateReady) {
-        ProfileMenuEntry update{Kind::update, QStringLiteral("profile-menu-update"), systemUpdate,
-                                state.updateRequiredVersion
-                                    ? t.t(QStringLiteral("unsupported"), {{QStringLiteral("version"), *state.updateRequiredVersion}})
-                                    : t.t(QStringLiteral("updateReady")),
-                                amber};
+        ProfileMenuEntry update{
+            Kind::update, QStringLiteral("profile-menu-update"), systemUpdate,
+            state.updateRequiredVersion
+                ? t.t(QStringLiteral("unsupported"), {{QStringLiteral("version"), *state.updateRequiredVersion}})
+                : t.t(QStringLiteral("updateReady")),
+            amber};
         update.dividerAfter = true;
         out.push_back(update);
     }
@@ -75,28 +81,44 @@ std::vector<ProfileMenuEntry> profileMenuEntries(const ProfileState &state, cons
         email.dividerAfter = true;
         out.push_back(email);
     }
-    out.push_back({Kind::account, QStringLiteral("profile-menu-account"), kit::QvGlyph::account,
-                   t.t(QStringLiteral("account")), {}});
+    out.push_back({Kind::account,
+                   QStringLiteral("profile-menu-account"),
+                   kit::QvGlyph::account,
+                   t.t(QStringLiteral("account")),
+                   {}});
     if (state.linked)
-        out.push_back({Kind::linkDevice, QStringLiteral("profile-menu-linkDevice"), kit::QvGlyph::devices,
-                       t.t(QStringLiteral("linkDevice")), {}});
+        out.push_back({Kind::linkDevice,
+                       QStringLiteral("profile-menu-linkDevice"),
+                       kit::QvGlyph::devices,
+                       t.t(QStringLiteral("linkDevice")),
+                       {}});
     if (signedIn && state.state != vault::SyncState::off && state.state != vault::SyncState::signedOut &&
         state.state != vault::SyncState::startedOver) {
-        ProfileMenuEntry sync{Kind::syncNow, QStringLiteral("profile-menu-syncNow"), kit::QvGlyph::sync,
-                              t.t(QStringLiteral("syncNow")), {}};
+        ProfileMenuEntry sync{Kind::syncNow,
+                              QStringLiteral("profile-menu-syncNow"),
+                              kit::QvGlyph::sync,
+                              t.t(QStringLiteral("syncNow")),
+                              {}};
         sync.enabled = state.state != vault::SyncState::syncing;
         out.push_back(sync);
     }
-    ProfileMenuEntry team{Kind::team, QStringLiteral("profile-menu-team"), kit::QvGlyph::team, t.t(QStringLiteral("team")), {}};
+    ProfileMenuEntry team{
+        Kind::team, QStringLiteral("profile-menu-team"), kit::QvGlyph::team, t.t(QStringLiteral("team")), {}};
     team.teamDot = state.teamAttention > 0;
     team.dividerAfter = true; // before Settings
     out.push_back(team);
-    ProfileMenuEntry settings{Kind::settings, QStringLiteral("profile-menu-settings"), kit::QvGlyph::advanced,
-                              t.t(QStringLiteral("settings")), {}};
+    ProfileMenuEntry settings{Kind::settings,
+                              QStringLiteral("profile-menu-settings"),
+                              kit::QvGlyph::advanced,
+                              t.t(QStringLiteral("settings")),
+                              {}};
     settings.trailing = QStringLiteral("Ctrl+,");
     out.push_back(settings);
-    out.push_back({Kind::feedback, QStringLiteral("profile-menu-feedback"), kit::QvGlyph::feedback,
-                   t.t(QStringLiteral("feedback")), {}});
+    out.push_back({Kind::feedback,
+                   QStringLiteral("profile-menu-feedback"),
+                   kit::QvGlyph::feedback,
+                   t.t(QStringLiteral("feedback")),
+                   {}});
     if (signedIn) {
         out.back().dividerAfter = true;
         out.push_back({Kind::signOut, QStringLiteral("profile-menu-signOut"), kit::QvGlyph::signout,
@@ -153,7 +175,8 @@ protected:
             p.setFont(font);
             p.setPen(kit::T::textMuted());
             const double w = QFontMetricsF(font).horizontalAdvance(_entry.trailing);
-            p.drawText(QRectF(right - w, box.top(), w, box.height()), Qt::AlignVCenter | Qt::AlignRight, _entry.trailing);
+            p.drawText(QRectF(right - w, box.top(), w, box.height()), Qt::AlignVCenter | Qt::AlignRight,
+                       _entry.trailing);
             right -= w + 12;
         }
         const bool email = _entry.kind == ProfileMenuEntry::Kind::email;

@@ -52,7 +52,7 @@ struct ProfileMenuEntry {
     std::function<QColor()> colour;
     bool enabled = true;
     bool dividerAfter = false;
-    QString trailing;   // a shortcut text at the right
+    QString trailing;     // a shortcut text at the right
     bool teamDot = false; // a small amber dot at the right
 };
 std::vector<ProfileMenuEntry> profileMenuEntries(const ProfileState &state, const ShellTexts &texts);

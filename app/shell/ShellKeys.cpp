@@ -23,8 +23,7 @@ constexpr Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModif
 
 ShellKeys::ShellKeys(app::AppController &controller, QWidget *shellView, QObject *parent)
     : QObject(parent), _controller(controller), _view(shellView)
-{
-}
+{ }
 
 ShellKeys::~ShellKeys() { remove(); }
 

@@ -160,7 +160,8 @@ protected:
         p.setFont(font);
         p.setPen(kit::withAlpha(kit::T::textMuted(), 0.72));
         const QRectF box(19, 16, width() - 29, 15);
-        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, QFontMetricsF(font).elidedText(_text, Qt::ElideRight, box.width()));
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(font).elidedText(_text, Qt::ElideRight, box.width()));
     }
 
 private:
@@ -267,7 +268,9 @@ ShellRail::ShellRail(app::AppController &controller, QWidget *parent) : QWidget(
     auto *search = new kit::HoverBox({[this] {
                                           if (seams().showPalette) seams().showPalette(this, _controller);
                                       },
-                                      {}, {}, false});
+                                      {},
+                                      {},
+                                      false});
     search->setObjectName(QStringLiteral("rail-search"));
     search->setContent(new SearchBoxView(ShellTexts(controller.language()).t(QStringLiteral("findAnything"))));
     connect(search, &kit::HoverBox::hoveredChanged, search, [search] { search->content()->update(); });
@@ -332,8 +335,8 @@ void ShellRail::buildList()
         const bool selected = onVault && _controller.section() == section;
         auto *view = new RailRowView(glyph, label, selected, count, live);
         view->setLiveTip(t.t(QStringLiteral("connected")));
-        _list->addWidget(railRow(QStringLiteral("rail-") + name, view,
-                                 [this, section] { _controller.showVault(section); }));
+        _list->addWidget(
+            railRow(QStringLiteral("rail-") + name, view, [this, section] { _controller.showVault(section); }));
     };
     auto *vaults = new RailHeader(t.t(QStringLiteral("vaults")));
     vaults->setObjectName(QStringLiteral("rail-section-vaults"));
@@ -382,14 +385,22 @@ QString ShellRail::syncLine() const
         if (seconds < 86400) return t.t(QStringLiteral("syncedHours"), {n(seconds / 3600)});
         return t.t(QStringLiteral("syncedDays"), {n(seconds / 86400)});
     }
-    case vault::SyncState::off: return t.t(QStringLiteral("stateOff"));
-    case vault::SyncState::syncing: return t.t(QStringLiteral("stateSyncing"));
-    case vault::SyncState::altered: return t.t(QStringLiteral("stateAltered"));
-    case vault::SyncState::offline: return t.t(QStringLiteral("stateOffline"));
-    case vault::SyncState::failed: return t.t(QStringLiteral("stateFailed"));
-    case vault::SyncState::signedOut: return t.t(QStringLiteral("stateSignedOut"));
-    case vault::SyncState::startedOver: return t.t(QStringLiteral("stateStartedOver"));
-    case vault::SyncState::teamTwoFactor: return t.t(QStringLiteral("stateTeamTwoFactor"));
+    case vault::SyncState::off:
+        return t.t(QStringLiteral("stateOff"));
+    case vault::SyncState::syncing:
+        return t.t(QStringLiteral("stateSyncing"));
+    case vault::SyncState::altered:
+        return t.t(QStringLiteral("stateAltered"));
+    case vault::SyncState::offline:
+        return t.t(QStringLiteral("stateOffline"));
+    case vault::SyncState::failed:
+        return t.t(QStringLiteral("stateFailed"));
+    case vault::SyncState::signedOut:
+        return t.t(QStringLiteral("stateSignedOut"));
+    case vault::SyncState::startedOver:
+        return t.t(QStringLiteral("stateStartedOver"));
+    case vault::SyncState::teamTwoFactor:
+        return t.t(QStringLiteral("stateTeamTwoFactor"));
     }
     return {};
 }
@@ -476,8 +487,12 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
             case Kind::linkDevice:
                 if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::linkDevice);
                 break;
-            case Kind::syncNow: _controller.sync().syncNow(); break;
-            case Kind::team: _controller.showVault(app::VaultSection::team); break;
+            case Kind::syncNow:
+                _controller.sync().syncNow();
+                break;
+            case Kind::team:
+                _controller.showVault(app::VaultSection::team);
+                break;
             case Kind::settings:
                 if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::general);
                 break;
@@ -508,8 +523,7 @@ void ShellRail::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), kit::T::ink());
     p.fillRect(QRectF(width - 1, 0, 1, height()), kit::T::inkLine());
-    if (QWidget *block = _profile->parentWidget())
-        p.fillRect(QRectF(0, block->y(), width - 1, 1), kit::T::line());
+    if (QWidget *block = _profile->parentWidget()) p.fillRect(QRectF(0, block->y(), width - 1, 1), kit::T::line());
 }
 
 } // namespace shell

@@ -2,11 +2,14 @@
 // private keyring, local shells in real tabs. The rail and its profile menu, the app-wide keys,
 // the command palette used from the keyboard only, the terminal look kept across launches, and
 // screenshots of the shell and the open palette in the build tree, dark and light.
+#include "app/channels/BinaryMessenger.h"
+#include "app/channels/MethodChannel.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/MotionViews.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
+#include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
@@ -53,9 +56,10 @@ protected:
     {
         RealVault::SetUp();
         model = open();
-        for (const auto &[label, address, tags] :
-             std::vector<std::tuple<QString, QString, QStringList>>{
-                 {QStringLiteral("web"), QStringLiteral("web.internal"), {QStringLiteral("prod"), QStringLiteral("eu")}},
+        for (const auto &[label, address, tags] : std::vector<std::tuple<QString, QString, QStringList>>{
+                 {QStringLiteral("web"),
+                  QStringLiteral("web.internal"),
+                  {QStringLiteral("prod"), QStringLiteral("eu")}},
                  {QStringLiteral("db"), QStringLiteral("db.internal"), {}},
                  {QStringLiteral("draft"), QString(), {}}}) {
             auto host = std::make_shared<vault::Host>();
@@ -221,6 +225,10 @@ TEST_F(Frame, AppWideKeysCycleRealTabsAndRespectTheirConditions)
     press(Qt::Key_2, Qt::AltModifier);
     EXPECT_EQ(controller->active(), 1);
     EXPECT_EQ(shell.deckIndex(), 5);
+    EXPECT_TRUE(spinUntil([&] {
+        auto *view = qobject_cast<terminal::TerminalView *>(QApplication::focusWidget());
+        return view && view->session() == &controller->currentTab()->pane().session();
+    })) << "the shown tab's terminal takes the keyboard";
 
     // Alt+5 with four tabs is not used.
     QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::AltModifier);
@@ -417,6 +425,58 @@ TEST_F(Frame, PaletteFromTheKeyboardOnly)
     EXPECT_EQ(shell.deckIndex(), 5);
 }
 
+TEST_F(Frame, TheHostsWindowCallsAndTheShortMessage)
+{
+    shell::AppShell &shell = showShell();
+    channels::BinaryMessenger hostEnd, appEnd;
+    channels::BinaryMessenger::pair(hostEnd, appEnd);
+    shell.answerWindowCalls(&appEnd);
+    const channels::MethodChannel window(&hostEnd, QStringLiteral("quorvane/window"));
+    EXPECT_TRUE(testing_support::awaitTask(window.invokeMethod(QStringLiteral("networkChanged"))).isNull());
+    EXPECT_TRUE(testing_support::awaitTask(window.invokeMethod(QStringLiteral("somethingElse"))).isNull())
+        << "other methods are answered with nothing";
+
+    // The short message shows in the shell's window for three seconds.
+    ASSERT_TRUE(shell::messageHook());
+    shell::messageHook()(QStringLiteral("Not connected"));
+    ASSERT_TRUE(kit::Toast::current());
+    EXPECT_EQ(kit::Toast::current()->text(), QStringLiteral("Not connected"));
+    EXPECT_EQ(kit::Toast::current()->life(), std::chrono::seconds(3));
+    EXPECT_EQ(kit::Toast::current()->window(), this->window.get());
+}
+
+TEST_F(Frame, SyncNoticesOpenOnceInTheShell)
+{
+    shell::AppShell &shell = showShell();
+    vault::SyncService &sync = controller->sync();
+    // The device left an old sync server while linked: one question, which leads to the account.
+    sync.leftOldServer = true;
+    Q_EMIT sync.changed();
+    settle();
+    EXPECT_FALSE(sync.leftOldServer) << "the flag is taken";
+    const auto *host = kit::ModalHost::of(window.get());
+    ASSERT_TRUE(host && host->top());
+    QWidget *card = host->top()->content();
+    EXPECT_EQ(card->objectName(), QStringLiteral("sign-in-needed"));
+    Q_EMIT sync.changed();
+    settle();
+    EXPECT_EQ(host->depth(), 1) << "asked once";
+    QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("sign-in-needed-open")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !settingsAsked.empty(); }));
+    EXPECT_EQ(settingsAsked[0], shell::SettingsTab::account);
+
+    // The server told of a new device: an 8 s message.
+    sync.deviceAdded = true;
+    Q_EMIT sync.changed();
+    settle();
+    EXPECT_FALSE(sync.deviceAdded);
+    ASSERT_TRUE(kit::Toast::current());
+    EXPECT_EQ(kit::Toast::current()->objectName(), QStringLiteral("device-added"));
+    EXPECT_EQ(kit::Toast::current()->life(), std::chrono::seconds(8));
+    EXPECT_TRUE(kit::Toast::current()->text().startsWith(QStringLiteral("A new device was added to your account.")));
+    (void)shell;
+}
+
 TEST(ProfileMenu, EntriesFollowTheAccountAndSyncState)
 {
     using Kind = shell::ProfileMenuEntry::Kind;
@@ -504,8 +564,9 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
             keys << row->defaultWidget()->objectName();
             if (keys.back() == QStringLiteral("profile-menu-settings")) settings = row->defaultWidget();
         }
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("profile-menu-account"), QStringLiteral("profile-menu-team"),
-                                 QStringLiteral("profile-menu-settings"), QStringLiteral("profile-menu-feedback")}));
+    EXPECT_EQ(keys,
+              (QStringList{QStringLiteral("profile-menu-account"), QStringLiteral("profile-menu-team"),
+                           QStringLiteral("profile-menu-settings"), QStringLiteral("profile-menu-feedback")}));
     ASSERT_TRUE(settings);
     QTest::mouseClick(settings, Qt::LeftButton);
     settle();
@@ -526,8 +587,7 @@ TEST_F(Frame, TheTerminalLookIsKeptOnlyOnceChanged)
 
     const auto &themes = terminal::terminal_theme::loadTerminalThemes();
     ASSERT_GE(themes.size(), 2u);
-    const terminal::TerminalTheme &other =
-        themes[0].name == controller->theme().name ? themes[1] : themes[0];
+    const terminal::TerminalTheme &other = themes[0].name == controller->theme().name ? themes[1] : themes[0];
     controller->setTheme(other);
     EXPECT_EQ(prefs.terminalTheme, other.name);
     EXPECT_EQ(prefs.terminalFont, controller->font().family);
