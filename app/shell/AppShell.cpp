@@ -168,7 +168,12 @@ QCoro::Task<void> AppShell::loadDevicePrefs()
     std::weak_ptr<bool> alive = _alive;
     co_await appdata::DevicePrefs::shared().load();
     if (alive.expired() || !isVisible()) co_return;
-    if (!_appearance) _appearance = std::make_unique<DesktopAppearance>(_controller, appdata::DevicePrefs::shared());
+    if (!_appearance) {
+        _appearance = std::make_unique<DesktopAppearance>(_controller, appdata::DevicePrefs::shared());
+        _appearance->wantTheme = [this](const QString &name) {
+            if (frameViews().wantTheme) frameViews().wantTheme(_controller, name);
+        };
+    }
     _appearance->restore();
     _appearance->watch();
     co_await restoreTabs();

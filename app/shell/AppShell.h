@@ -40,6 +40,9 @@ struct FrameViews {
     std::function<QWidget *(app::AppController &)> newTabPage;
     std::function<QWidget *(app::AppController &)> agentsPage;
     std::function<QWidget *(app::AppController &, app::TerminalTab &)> tabView;
+    // A stored terminal theme that is none of the built-in ones: one of the user's themes, to be
+    // applied once it exists.
+    std::function<void(app::AppController &, const QString &name)> wantTheme;
 };
 FrameViews &frameViews();
 
