@@ -114,11 +114,12 @@ std::vector<ProfileMenuEntry> profileMenuEntries(const ProfileState &state, cons
                               {}};
     settings.trailing = QStringLiteral("Ctrl+,");
     out.push_back(settings);
-    out.push_back({Kind::feedback,
-                   QStringLiteral("profile-menu-feedback"),
-                   kit::QvGlyph::feedback,
-                   t.t(QStringLiteral("feedback")),
-                   {}});
+    if (state.feedback)
+        out.push_back({Kind::feedback,
+                       QStringLiteral("profile-menu-feedback"),
+                       kit::QvGlyph::feedback,
+                       t.t(QStringLiteral("feedback")),
+                       {}});
     if (signedIn) {
         out.back().dividerAfter = true;
         out.push_back({Kind::signOut, QStringLiteral("profile-menu-signOut"), kit::QvGlyph::signout,

@@ -36,6 +36,8 @@ struct ProfileState {
     // The update's version label when this version is below the minimum it names.
     std::optional<QString> updateRequiredVersion;
     int teamAttention = 0;
+    // Whether the feedback dialog is there to open.
+    bool feedback = true;
 };
 // The signed-in account's address, trimmed; none when it is empty.
 std::optional<QString> accountEmail(const vault::SyncService &sync);

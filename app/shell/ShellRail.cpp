@@ -17,6 +17,12 @@
 
 namespace shell {
 
+RailHooks &railHooks()
+{
+    static RailHooks hooks;
+    return hooks;
+}
+
 namespace {
 
 constexpr double countSize = 11;
@@ -367,6 +373,12 @@ void ShellRail::buildList()
          app::VaultSection::recordings, std::nullopt);
     item(QStringLiteral("connectionLog"), t.t(QStringLiteral("connectionLog")), kit::QvGlyph::recent,
          app::VaultSection::recent, std::nullopt);
+    if (_controller.sync().linked() && railHooks().sends) {
+        auto *view = new RailRowView(kit::QvGlyph::download, t.t(QStringLiteral("inbox")), false, std::nullopt, 0);
+        _list->addWidget(railRow(QStringLiteral("rail-sends"), view, [this] {
+            if (railHooks().sends) railHooks().sends(this, _controller);
+        }));
+    }
     _list->addStretch(1);
     watchPresses(_list->parentWidget());
 }
@@ -440,11 +452,7 @@ void ShellRail::buildProfile()
                                                               : kit::AnyIcon::Source(cloudOff);
         auto *view = new RailRowView(icon, line, false, std::nullopt, 0, colour, alert);
         view->setObjectName(QStringLiteral("rail-sync-text"));
-        _profile->addWidget(railRow(QStringLiteral("rail-sync"), view, [this] {
-            // Conflicts and the started-over page belong to areas this build does not have yet;
-            // the account settings tell the rest.
-            if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::account);
-        }));
+        _profile->addWidget(railRow(QStringLiteral("rail-sync"), view, [this] { fixSync(); }));
     }
     auto *view = new ProfileRowView(name, signedIn, state.updateReady, state.teamAttention > 0, markColour);
     auto *row = railRow(QStringLiteral("rail-profile"), view, [this] { openProfileMenu(); });
@@ -463,8 +471,9 @@ QMenu *ShellRail::openProfileMenu()
     if (!_profileRow) return nullptr;
     const ShellTexts t(_controller.language());
     if (_menu) _menu->deleteLater();
-    _menu = buildProfileMenu(this, profileMenuEntries(profileStateOf(_controller.sync()), t),
-                             [this](ProfileMenuEntry::Kind kind) { choose(kind); });
+    ProfileState state = profileStateOf(_controller.sync());
+    state.feedback = bool(railHooks().feedback);
+    _menu = buildProfileMenu(this, profileMenuEntries(state, t), [this](ProfileMenuEntry::Kind kind) { choose(kind); });
     const int rowWidth = _profileRow->width();
     _menu->setMinimumWidth(std::max(0, rowWidth - 16));
     _menu->setMaximumWidth(300);
@@ -482,7 +491,9 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
         [this, kind] {
             switch (kind) {
             case Kind::account:
-                if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::account);
+                if (_controller.sync().state() == vault::SyncState::startedOver && railHooks().startedOver)
+                    railHooks().startedOver(this, _controller);
+                else if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::account);
                 break;
             case Kind::linkDevice:
                 if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::linkDevice);
@@ -496,12 +507,31 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
             case Kind::settings:
                 if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::general);
                 break;
-            default:
-                // Update pages, conflicts, feedback and signing out come with their own areas.
+            case Kind::conflicts:
+                fixSync();
+                break;
+            case Kind::feedback:
+                if (railHooks().feedback) railHooks().feedback(this, _controller);
+                break;
+            case Kind::signOut:
+                if (railHooks().signOut) railHooks().signOut(this, _controller);
+                break;
+            case Kind::email:
+            case Kind::update:
+                // The release check that finds updates is not part of this build yet.
                 break;
             }
         },
         Qt::QueuedConnection);
+}
+
+void ShellRail::fixSync()
+{
+    const vault::SyncService &sync = _controller.sync();
+    const RailHooks &hooks = railHooks();
+    if (sync.conflictCount() > 0 && hooks.conflicts) hooks.conflicts(this, _controller);
+    else if (sync.state() == vault::SyncState::startedOver && hooks.startedOver) hooks.startedOver(this, _controller);
+    else if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::account);
 }
 
 void ShellRail::watchPresses(QWidget *widget)

@@ -17,6 +17,19 @@ class AppController;
 
 namespace shell {
 
+// The openers of other areas that the rail and its menu lead to. Unset, the sends item and the
+// feedback entry are not listed, and conflicts and a started-over account lead to the account
+// settings.
+struct RailHooks {
+    using Opener = std::function<void(QWidget *context, app::AppController &controller)>;
+    Opener sends;
+    Opener conflicts;
+    Opener startedOver;
+    Opener feedback;
+    Opener signOut;
+};
+RailHooks &railHooks();
+
 // The left-hand navigation column of the shell while a vault section is in front: a search box
 // that opens the command palette, the vault sections and activity pages with their counts, and
 // the profile block (who is signed in, how sync is doing, the profile menu). Rows carry stable
@@ -45,6 +58,7 @@ private:
     void buildList();
     void buildProfile();
     void choose(ProfileMenuEntry::Kind kind);
+    void fixSync();
     QString syncLine() const;
     void watchPresses(QWidget *widget);
 

@@ -93,6 +93,7 @@ protected:
         model.reset();
         shell::seams() = {};
         shell::paletteHooks() = {};
+        shell::railHooks() = {};
         RealVault::TearDown();
     }
 
@@ -553,6 +554,15 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
     EXPECT_EQ(profile->accessibleName(), QStringLiteral("Account, Sign in"));
     EXPECT_FALSE(shell.rail()->findChild<QWidget *>(QStringLiteral("rail-sync-mark")));
 
+    // Without the feedback dialog the menu has no feedback entry.
+    QTest::mouseClick(profile, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(shell.rail()->profileMenu());
+    EXPECT_FALSE(shell.rail()->profileMenu()->findChild<QWidget *>(QStringLiteral("profile-menu-feedback")));
+    shell.rail()->profileMenu()->close();
+    int feedbackOpened = 0;
+    shell::railHooks().feedback = [&](QWidget *, app::AppController &) { ++feedbackOpened; };
+
     QTest::mouseClick(profile, Qt::LeftButton);
     settle();
     QMenu *menu = shell.rail()->profileMenu();
@@ -572,6 +582,15 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
     settle();
     ASSERT_EQ(settingsAsked.size(), 1u);
     EXPECT_EQ(settingsAsked[0], shell::SettingsTab::general);
+    EXPECT_FALSE(menu->isVisible()) << "choosing closes the menu";
+
+    QTest::mouseClick(profile, Qt::LeftButton);
+    settle();
+    QWidget *feedback = shell.rail()->profileMenu()->findChild<QWidget *>(QStringLiteral("profile-menu-feedback"));
+    ASSERT_TRUE(feedback);
+    QTest::mouseClick(feedback, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(feedbackOpened, 1);
 }
 
 TEST_F(Frame, TheTerminalLookIsKeptOnlyOnceChanged)
