@@ -565,7 +565,7 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
 
     QTest::mouseClick(profile, Qt::LeftButton);
     settle();
-    QMenu *menu = shell.rail()->profileMenu();
+    QPointer<QMenu> menu = shell.rail()->profileMenu();
     ASSERT_TRUE(menu);
     QStringList keys;
     QWidget *settings = nullptr;
@@ -582,7 +582,7 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
     settle();
     ASSERT_EQ(settingsAsked.size(), 1u);
     EXPECT_EQ(settingsAsked[0], shell::SettingsTab::general);
-    EXPECT_FALSE(menu->isVisible()) << "choosing closes the menu";
+    EXPECT_TRUE(!menu || !menu->isVisible()) << "choosing closes the menu";
 
     QTest::mouseClick(profile, Qt::LeftButton);
     settle();
