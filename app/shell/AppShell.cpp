@@ -70,6 +70,7 @@ QWidget *paneTreeView(const app::PaneTree &tree)
 {
     if (tree.isLeaf()) {
         auto *view = new terminal::TerminalView(&tree.value()->session());
+        view->setInsets({8, 6, 8, 6});
         view->setObjectName(QStringLiteral("pane-") + QString::number(tree.value()->session().id()));
         return view;
     }

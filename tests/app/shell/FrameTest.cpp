@@ -163,6 +163,8 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
         EXPECT_TRUE(railItem(shell, QString::fromLatin1(key))) << key;
     EXPECT_FALSE(railItem(shell, QStringLiteral("rail-sends"))) << "only a linked device has the sends page";
     EXPECT_FALSE(railItem(shell, QStringLiteral("rail-sync"))) << "sync is off without an account";
+    shell.keys().cycle(1);
+    EXPECT_EQ(controller->active(), app::pageVault) << "without tabs cycling does nothing";
 
     // Each item brings its section to the front; the section page says it is not there yet.
     const std::vector<std::pair<QString, app::VaultSection>> items{
@@ -313,7 +315,9 @@ TEST_F(Frame, PaletteMatchingByWords)
         std::vector<const char *> titles; // the first matches, in list order
         size_t count;                     // how many match in all
     };
-    // With the vault page in front there are no session entries and no asking entry.
+    // With the vault page in front there are no session entries and no asking entry, even with
+    // the assistant there.
+    shell::paletteHooks().askAssistant = [](QWidget *, const std::optional<QString> &) {};
     const std::vector<Case> cases{
         {"#prod", {"web  #prod #eu"}, 1},
         {"prod web", {"web  #prod #eu"}, 1},
@@ -341,6 +345,9 @@ TEST_F(Frame, PaletteMatchingByWords)
         EXPECT_NE(entry.hint, QStringLiteral("Run in this session")) << "no front tab, no snippets";
         EXPECT_FALSE(entry.title.contains(QStringLiteral("draft"))) << "a host without an address is not listed";
     }
+
+    EXPECT_EQ(shell::paletteMatches(*controller, shellView, all, QStringLiteral("zzz")).size(), 0u)
+        << "no asking entry without a session tab";
 
     // With a session tab in front: its snippets, and the asking entry when the assistant is on.
     openLocalTabs(1);
@@ -656,7 +663,18 @@ TEST_F(Frame, Screenshots)
         settle();
         EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("command-palette") + suffix)));
         QTest::keyClick(palette->field(), Qt::Key_Escape);
-        ASSERT_TRUE(spinUntil([&] { return openPalette(window.get()) == nullptr; }));
+        ASSERT_TRUE(spinUntil([&] { return window->findChildren<kit::ModalLayer *>().isEmpty(); }));
+
+        // A terminal tab: the rail gives way to the live shell.
+        controller->showTab(0);
+        ASSERT_TRUE(spinUntil([&] { return shell.sidePanel()->value() == 0.0; }));
+        controller->tabs()[0]->pane().session().write("echo shell-$((6*7))\r");
+        ASSERT_TRUE(spinUntil([&] {
+            return controller->tabs()[0]->pane().session().screenRows().join('\n').contains(QStringLiteral("shell-42"));
+        }));
+        settle();
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("desktop-shell-terminal") + suffix)));
+        controller->showVault();
         window.reset();
         settle();
     }
