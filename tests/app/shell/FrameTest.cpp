@@ -34,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -192,6 +193,10 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
     EXPECT_FALSE(shell.sidePanel()->open());
     EXPECT_TRUE(shell.front()->findChild<terminal::TerminalView *>() ||
                 qobject_cast<terminal::TerminalView *>(shell.front()));
+    // A split tab shows both panes' terminals side by side.
+    controller->split(controller->currentTab(), false);
+    ASSERT_TRUE(spinUntil([&] { return shell.front()->findChildren<terminal::TerminalView *>().size() == 2; }));
+    EXPECT_TRUE(qobject_cast<QSplitter *>(shell.front()));
     controller->toggleRail();
     controller->showVault();
     settle();
