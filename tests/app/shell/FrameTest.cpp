@@ -29,6 +29,7 @@
 #include "terminal/view/TerminalView.h"
 #include "tests/data/RealVaultFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -287,6 +288,21 @@ TEST_F(Frame, AppWideKeysCycleRealTabsAndRespectTheirConditions)
     press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(controller->active(), app::pageNewTab);
     EXPECT_EQ(shell.deckIndex(), 2);
+
+    // A menu shortcut on the same chord does not fire as well: the shell claims it first.
+    int menuFired = 0;
+    auto *menuAction = new QAction(window.get());
+    menuAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QObject::connect(menuAction, &QAction::triggered, [&] { ++menuFired; });
+    window->addAction(menuAction);
+    controller->showTab(0);
+    settle();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shellView, Qt::Key_S,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(controller->active(), app::pageVault);
+    EXPECT_EQ(controller->section(), app::VaultSection::snippets);
+    EXPECT_EQ(menuFired, 0);
 
     // Plain Ctrl chords stay the terminal's.
     controller->showTab(0);
