@@ -46,7 +46,9 @@ std::optional<QString> accountEmail(const vault::SyncService &sync)
 
 ProfileState profileStateOf(const vault::SyncService &sync)
 {
-    ProfileState state{accountEmail(sync), sync.state()};
+    ProfileState state;
+    state.email = accountEmail(sync);
+    state.state = sync.state();
     state.conflicts = sync.conflictCount();
     state.linked = sync.linked();
     return state;

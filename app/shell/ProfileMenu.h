@@ -29,7 +29,7 @@ SyncShow syncShow(const vault::SyncService &sync);
 // What the profile block and its menu show.
 struct ProfileState {
     std::optional<QString> email; // none without an account
-    vault::SyncState state;
+    vault::SyncState state{};
     int conflicts = 0;
     bool linked = false;
     bool updateReady = false;
@@ -46,6 +46,10 @@ ProfileState profileStateOf(const vault::SyncService &sync);
 // One line of the profile menu. Keys: "profile-menu-" and the entry's name.
 struct ProfileMenuEntry {
     enum class Kind { update, conflicts, email, account, linkDevice, syncNow, team, settings, feedback, signOut };
+    ProfileMenuEntry(Kind kind, QString key, std::optional<kit::AnyIcon::Source> icon, QString text,
+                     std::function<QColor()> colour = {})
+        : kind(kind), key(std::move(key)), icon(std::move(icon)), text(std::move(text)), colour(std::move(colour))
+    { }
     Kind kind;
     QString key;
     std::optional<kit::AnyIcon::Source> icon;

@@ -516,7 +516,9 @@ TEST(ProfileMenu, EntriesFollowTheAccountAndSyncState)
         std::vector<QString> keys;
     };
     const auto signedIn = [](SyncState s) {
-        shell::ProfileState state{QStringLiteral("ada@example.org"), s};
+        shell::ProfileState state;
+        state.email = QStringLiteral("ada@example.org");
+        state.state = s;
         state.linked = true;
         return state;
     };
@@ -527,7 +529,7 @@ TEST(ProfileMenu, EntriesFollowTheAccountAndSyncState)
     update.teamAttention = 2;
     const std::vector<Case> cases{
         {"no account",
-         {std::nullopt, SyncState::off},
+         shell::ProfileState{},
          {"profile-menu-account", "profile-menu-team", "profile-menu-settings", "profile-menu-feedback"}},
         {"signed in, up to date",
          signedIn(SyncState::upToDate),
@@ -555,11 +557,18 @@ TEST(ProfileMenu, EntriesFollowTheAccountAndSyncState)
         for (const auto &entry : entries) keys.push_back(entry.key);
         EXPECT_EQ(keys, c.keys) << c.name;
         for (const auto &entry : entries) {
-            if (entry.kind == Kind::syncNow)
+            if (entry.kind == Kind::syncNow) {
                 EXPECT_EQ(entry.enabled, c.state.state != SyncState::syncing) << c.name << ": busy while syncing";
-            if (entry.kind == Kind::conflicts) EXPECT_EQ(entry.text, QStringLiteral("1 conflict"));
-            if (entry.kind == Kind::team) EXPECT_EQ(entry.teamDot, c.state.teamAttention > 0) << c.name;
-            if (entry.kind == Kind::email) EXPECT_FALSE(entry.enabled);
+            }
+            if (entry.kind == Kind::conflicts) {
+                EXPECT_EQ(entry.text, QStringLiteral("1 conflict"));
+            }
+            if (entry.kind == Kind::team) {
+                EXPECT_EQ(entry.teamDot, c.state.teamAttention > 0) << c.name;
+            }
+            if (entry.kind == Kind::email) {
+                EXPECT_FALSE(entry.enabled);
+            }
         }
     }
 
