@@ -130,6 +130,9 @@ bool PrivateFiles::tighten(const QString &path)
 {
     struct stat status { };
     if (!lstatPath(path, status) || S_ISLNK(status.st_mode)) return false;
+    // Another user's file, or a file with other names elsewhere (a hard link), is not the app's
+    // to change: its mode is shared with every name.
+    if (status.st_uid != ::geteuid() || (!S_ISDIR(status.st_mode) && status.st_nlink > 1)) return false;
     const unsigned mode = status.st_mode & 07777;
     if ((mode & 0077) == 0) return false;
     return chmod(path, S_ISDIR(status.st_mode) ? kFolderMode : (mode & 0700));
