@@ -1,6 +1,7 @@
 #include "app/shell/SettingsRowList.h"
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/FocusHighlight.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "mobile/kit/Ws.h"
@@ -92,7 +93,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(8, 2, -8, -2);
-        if (isChecked() || underMouse() || hasFocus()) {
+        if (isChecked() || underMouse() || (hasFocus() && kit::focusHighlightShown())) {
             QPainterPath path;
             path.addRoundedRect(box, 8, 8);
             painter.fillPath(path, isChecked() ? kit::T::amberWash() : kit::T::hover());

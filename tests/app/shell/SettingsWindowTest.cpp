@@ -29,6 +29,7 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
+#include "tablet/TabletFormSheet.h"
 #include "tablet/TabletSettings.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
@@ -204,6 +205,24 @@ TEST_F(SettingsWindowTest, ClosingEndsTheWindowAndTheNextOpenMakesANewOne)
     window().close();
     EXPECT_TRUE(second.isNull());
     EXPECT_EQ(window_(), nullptr);
+}
+
+TEST_F(SettingsWindowTest, WithoutWindowsOfTheirOwnTheSettingsOpenAsASheet)
+{
+    shell::settingsServices().windowsAvailable = [] { return false; };
+    QWidget main;
+    main.resize(1200, 900);
+    main.show();
+    shell::seams().showSettings(&main, *controller, shell::SettingsTab::about);
+    EXPECT_EQ(window_(), nullptr) << "no window of its own";
+    auto *sheet = tablet::TabletSettings::openSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto *settings = sheet->findChild<tablet::TabletSettings *>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->shown().kind, tablet::ProfileRowKind::about);
+    EXPECT_TRUE(settings->pageNavigator()->top()->inherits("shell::AboutSettingsPage"));
+    sheet->close();
+    shell::settingsServices().windowsAvailable = nullptr;
 }
 
 TEST_F(SettingsWindowTest, ALockedAppShowsTheCoverAndNothingOfTheSettings)
