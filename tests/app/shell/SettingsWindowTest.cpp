@@ -207,6 +207,28 @@ TEST_F(SettingsWindowTest, ClosingEndsTheWindowAndTheNextOpenMakesANewOne)
     EXPECT_EQ(window_(), nullptr);
 }
 
+TEST_F(SettingsWindowTest, TheHostIsAskedToMakeItTheSettingsWindow)
+{
+    channels::BinaryMessenger appEnd, hostEnd;
+    channels::BinaryMessenger::pair(appEnd, hostEnd);
+    channels::MethodChannel host(&hostEnd, QStringLiteral("quorvane/window"));
+    QVariantList handles;
+    host.setMethodCallHandler([&](const channels::MethodCall &call, channels::MethodResult result) {
+        if (call.method != QLatin1String("settingsWindow")) return result.notImplemented();
+        handles << call.arguments.toMap().value(QStringLiteral("handle"));
+        result.error(QStringLiteral("failed")); // an error leaves a plain window
+    });
+    shell::settingsServices().messenger = &appEnd;
+    show(shell::SettingsTab::general);
+    ASSERT_TRUE(spinUntil([&] { return !handles.isEmpty(); }));
+    EXPECT_EQ(handles[0].toULongLong(), qulonglong(window_()->winId()));
+    show(shell::SettingsTab::about);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handles.size(), 1) << "only a new window is styled";
+    EXPECT_NE(window_(), nullptr);
+    shell::settingsServices().messenger = nullptr;
+}
+
 TEST_F(SettingsWindowTest, WithoutWindowsOfTheirOwnTheSettingsOpenAsASheet)
 {
     shell::settingsServices().windowsAvailable = [] { return false; };
