@@ -52,9 +52,9 @@ QWidget *column(const std::vector<QWidget *> &items, QWidget *parent)
             layout->addSpacing(8);
             continue;
         }
-        layout->addWidget(item, 0,
-                          qobject_cast<QLabel *>(item) || item->maximumWidth() < kPageWidth ? Qt::AlignHCenter
-                                                                                            : Qt::Alignment());
+        // Texts take the whole width (so they wrap to their full height); fixed-size pieces sit
+        // in the middle.
+        layout->addWidget(item, 0, item->maximumWidth() < kPageWidth ? Qt::AlignHCenter : Qt::Alignment());
     }
     outer->addWidget(inner, 0, Qt::AlignHCenter);
     outer->addStretch(1);
