@@ -12,6 +12,7 @@
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikVaultCore.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -56,7 +57,13 @@ QWidget *column(const std::vector<QWidget *> &items, QWidget *parent)
         // in the middle.
         layout->addWidget(item, 0, item->maximumWidth() < kPageWidth ? Qt::AlignHCenter : Qt::Alignment());
     }
-    outer->addWidget(inner, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment: an aligned item gets its plain size hint, which
+    // is too short for wrapped texts.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(inner);
+    row->addStretch(1);
+    outer->addLayout(row);
     outer->addStretch(1);
     return page;
 }
