@@ -1,5 +1,6 @@
 #include "app/shell/Root.h"
 
+#include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
@@ -97,7 +98,14 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
         [this]() -> vault::AppData * { return _open ? _open->vault->data.get() : nullptr; },
         []() -> QCoro::Task<bool> { co_return true; },
         [this]() -> vault::SyncSender * { return _open ? &_open->controller->sync() : nullptr; },
-        []() -> QCoro::Task<vault::FailedQuitChoice> { co_return vault::FailedQuitChoice::stay; }, this);
+        [this]() -> QCoro::Task<vault::FailedQuitChoice> {
+            const bool quit = co_await kit::dialogs::askYesNo(
+                this, QStringLiteral("Changes not written"),
+                QStringLiteral("The last changes could not be written to the vault. Quit anyway and lose them?"),
+                QStringLiteral("Quit anyway"), kit::dialogs::Danger::yes);
+            co_return quit ? vault::FailedQuitChoice::quitAnyway : vault::FailedQuitChoice::stay;
+        },
+        this);
     connect(qApp, &QGuiApplication::applicationStateChanged, _lifecycle, [this](Qt::ApplicationState state) {
         switch (state) {
         case Qt::ApplicationActive:
@@ -131,9 +139,34 @@ app::AppController *QuorvaneApp::controller() const { return _open ? _open->cont
 
 QWidget *QuorvaneApp::current() const { return _stack->currentWidget(); }
 
+bool QuorvaneApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the main window quits the app: an open vault writes what waits first.
+    if (event->type() == QEvent::Close && watched == window() && _open && !_quitting) {
+        event->ignore();
+        askToQuit();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> QuorvaneApp::askToQuit()
+{
+    if (_askingToQuit) co_return;
+    _askingToQuit = true;
+    QPointer<QuorvaneApp> self(this);
+    const bool mayQuit = co_await _lifecycle->exitRequested();
+    if (!self) co_return;
+    _askingToQuit = false;
+    if (!mayQuit) co_return;
+    _quitting = true;
+    window()->close();
+}
+
 void QuorvaneApp::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (window() != this) window()->installEventFilter(this);
     _splash->setGeometry(rect());
     _splash->raise();
     _splash->start();

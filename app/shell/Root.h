@@ -66,6 +66,7 @@ Q_SIGNALS:
     void viewChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -79,12 +80,15 @@ private:
     void useController(std::unique_ptr<Open> open);
     void showLockView();
     bool shown();
+    QCoro::Task<void> askToQuit();
 
     VaultLocation _location;
     ShellFactory _shell;
     app::AppLock *_lock;
     LaunchSplashMode _launchMode;
     bool _appShown = false;
+    bool _askingToQuit = false;
+    bool _quitting = false;
     std::optional<KitInfo> _unseenKit;
     std::unique_ptr<OpenedVault> _kitData;
     std::unique_ptr<Open> _open;

@@ -137,9 +137,12 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
     ShellProbe probe;
     QString hostId;
     {
-        shell::QuorvaneApp root(location(), probe.factory());
-        root.resize(900, 640);
-        root.show();
+        QMainWindow window;
+        window.resize(900, 640);
+        auto *app = new shell::QuorvaneApp(location(), probe.factory());
+        window.setCentralWidget(app);
+        window.show();
+        shell::QuorvaneApp &root = *app;
         ASSERT_EQ(root.launchMode(), shell::LaunchSplashMode::bridge);
         shell::VaultGate *gate = gateOf(root);
         ASSERT_NE(gate, nullptr);
@@ -176,13 +179,6 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         EXPECT_FALSE(root.afterOpenGate()->showsAccountDeleted());
         EXPECT_TRUE(page->isVisible());
 
-        auto host = std::make_shared<vault::Host>();
-        host->label = QStringLiteral("build-01");
-        host->address = QStringLiteral("build-01.internal");
-        root.controller()->data().hosts.push_back(host);
-        ASSERT_TRUE(awaitTask(root.controller()->data().flush()));
-        hostId = host->label;
-
         // Locking hides the app until the vault password opens it again.
         ASSERT_TRUE(bool(shell::seams().lockApp));
         shell::seams().lockApp();
@@ -196,7 +192,20 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         EXPECT_FALSE(root.lock().locked()) << root.lockGate()->error().toStdString();
         EXPECT_FALSE(root.lockGate()->showsLock());
         EXPECT_TRUE(page->isVisible());
-        ASSERT_EQ(root.controller()->data().hosts.size(), 1u) << "the secrets and items came back";
+
+        // Closing the window with a change not yet written holds the quit until it is written.
+        vault::AppData &data = root.controller()->data();
+        auto host = std::make_shared<vault::Host>();
+        host->label = QStringLiteral("build-01");
+        host->address = QStringLiteral("build-01.internal");
+        data.hosts.push_back(host);
+        data.changed();
+        hostId = host->label;
+        ASSERT_TRUE(data.hasUnsavedChanges());
+        window.close();
+        EXPECT_TRUE(window.isVisible()) << "the close waits for the write";
+        ASSERT_TRUE(spinUntil([&] { return !window.isVisible(); }, kVaultWait));
+        EXPECT_FALSE(data.hasUnsavedChanges());
     }
     awaitTask(core::vault::vaultLock());
 
