@@ -287,6 +287,16 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
         data.resumeWrites();
         if (guard && guard->sync().linked()) guard->sync().start();
     };
+    // A wipe the account ordered for this device removes the vault as leaving the device does.
+    c->sync().wipeCheck = [location = _location]() -> QCoro::Task<int> {
+        const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+        const std::string path = location.databasePath.toStdString();
+        const uint8_t answer = co_await core::vault::vaultWipeOrderCheck(path, localKey);
+        co_return int(answer);
+    };
+    c->sync().wipe = [self = QPointer<QuorvaneApp>(this)]() -> QCoro::Task<void> {
+        if (self) co_await self->leaveVault();
+    };
     seams().lockApp = [lock = QPointer<app::AppLock>(_lock)] {
         if (lock) lock->lockNow();
     };
