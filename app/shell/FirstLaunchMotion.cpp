@@ -126,6 +126,12 @@ bool FirstLaunchMotion::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void FirstLaunchMotion::mousePressEvent(QMouseEvent *event)
+{
+    finish();
+    event->ignore();
+}
+
 void FirstLaunchMotion::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -124,6 +124,8 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
     });
     const QStringList labels = _launchMode == LaunchSplashMode::bridge ? launchLabels(appLanguage()) : QStringList();
     _splash = new LaunchSplash(_launchMode, appBrightness(), labels, this);
+    // Started before the first screen exists, so the welcome motion finds the splash's hold.
+    _splash->start();
     showLockView();
 }
 
@@ -169,8 +171,6 @@ void QuorvaneApp::showEvent(QShowEvent *event)
     if (window() != this) window()->installEventFilter(this);
     _splash->setGeometry(rect());
     _splash->raise();
-    _splash->start();
-    if (_appShown) _splash->setReady();
 }
 
 void QuorvaneApp::resizeEvent(QResizeEvent *event)

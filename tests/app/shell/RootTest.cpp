@@ -147,6 +147,8 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         shell::VaultGate *gate = gateOf(root);
         ASSERT_NE(gate, nullptr);
         EXPECT_TRUE(root.appShown()) << "the first-open screen tells the splash it is on screen";
+        EXPECT_TRUE(shell::LaunchHold::instance().held());
+        EXPECT_TRUE(gate->welcome()->waiting()) << "the welcome motion waits for the first-launch splash";
 
         // Mistakes are told and make nothing.
         awaitTask(gate->create(kPassword, QStringLiteral("something else")));
