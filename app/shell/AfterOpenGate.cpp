@@ -3,6 +3,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/T.h"
 #include "app/shell/RootGates.h"
+#include "app/shell/RootTexts.h"
 #include "data/vault/SyncService.h"
 
 #include <QLabel>
@@ -51,12 +52,11 @@ AfterOpenGate::AfterOpenGate(vault::SyncService *sync, QWidget *child, QWidget *
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(10);
-    auto *title = rootText(QStringLiteral("Account deleted"), 17, 600, false);
+    auto *title = rootText(RootTexts::current().accountDeleted, 17, 600, false);
     title->setAlignment(Qt::AlignLeft);
-    auto *text = rootText(QStringLiteral("Your vault stays on this device. To go on, create an account or sign in."),
-                          13, 400, true);
+    auto *text = rootText(RootTexts::current().accountDeletedText, 13, 400, true);
     text->setAlignment(Qt::AlignLeft);
-    auto *ok = new kit::PrimaryButton(QStringLiteral("OK"), [this] {
+    auto *ok = new kit::PrimaryButton(RootTexts::current().ok, [this] {
         // Taking the flag clears it; the notice goes with it.
         if (_sync) _sync->takeAccountDeleted();
         rebuild();

@@ -7,6 +7,7 @@
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/RootGates.h"
+#include "app/shell/RootTexts.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/StartUp.h"
 #include "app/themes/UiAppearance.h"
@@ -37,11 +38,7 @@ kit::Brightness appBrightness()
     return kit::T::palette().brightness;
 }
 
-QString appLanguage()
-{
-    if (const auto &code = l10n::LanguageSettings::instance().code()) return *code;
-    return l10n::resolveLanguage(QLocale::system().uiLanguages());
-}
+QString appLanguage() { return RootTexts::language(); }
 
 class PlainPage final : public QWidget {
 public:
@@ -100,9 +97,8 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
         [this]() -> vault::SyncSender * { return _open ? &_open->controller->sync() : nullptr; },
         [this]() -> QCoro::Task<vault::FailedQuitChoice> {
             const bool quit = co_await kit::dialogs::askYesNo(
-                this, QStringLiteral("Changes not written"),
-                QStringLiteral("The last changes could not be written to the vault. Quit anyway and lose them?"),
-                QStringLiteral("Quit anyway"), kit::dialogs::Danger::yes);
+                this, RootTexts::current().notWrittenTitle, RootTexts::current().notWrittenText,
+                RootTexts::current().quitAnyway, kit::dialogs::Danger::yes);
             co_return quit ? vault::FailedQuitChoice::quitAnyway : vault::FailedQuitChoice::stay;
         },
         this);

@@ -1,5 +1,7 @@
 #include "app/shell/RootGates.h"
 
+#include "app/shell/RootTexts.h"
+
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/Rows.h"
@@ -175,19 +177,16 @@ QWidget *VaultGate::welcomePage(bool animate)
     auto *titleLayout = new QVBoxLayout(title);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(8);
-    titleLayout->addWidget(rootText(QStringLiteral("Welcome to Quorvane"), 22, 600, false));
-    auto *tagline = rootText(QStringLiteral("Servers, keys and commands, encrypted and synced across your devices."),
-                             14, 400, true);
+    titleLayout->addWidget(rootText(RootTexts::current().welcomeTitle, 22, 600, false));
+    auto *tagline = rootText(RootTexts::current().tagline, 14, 400, true);
     tagline->setObjectName(QStringLiteral("welcome-tagline"));
     titleLayout->addWidget(tagline);
 
     auto *create = new kit::PrimaryButton(
-        QStringLiteral("Create a vault on this device"), [this] { showStep(QStringLiteral("create")); }, std::nullopt,
-        std::nullopt, 36, true);
+        RootTexts::current().createLocal, [this] { showStep(QStringLiteral("create")); }, std::nullopt, std::nullopt,
+        36, true);
     create->setObjectName(QStringLiteral("welcome-create-local"));
-    auto *later = rootText(QStringLiteral("Accounts, sign-in and sync across devices are not in this version yet. "
-                                          "Your vault stays on this device."),
-                           12, 400, true);
+    auto *later = rootText(RootTexts::current().noAccount, 12, 400, true);
     later->setObjectName(QStringLiteral("welcome-no-account"));
     _welcome = new FirstLaunchMotion(appIcon(96), title, {create, later}, animate);
     _welcome->setObjectName(QStringLiteral("welcome"));
@@ -196,36 +195,35 @@ QWidget *VaultGate::welcomePage(bool animate)
 
 QWidget *VaultGate::createPage()
 {
-    _password = passwordField(QStringLiteral("Vault password"), QStringLiteral("create-password"));
-    _repeat = passwordField(QStringLiteral("Repeat the password"), QStringLiteral("create-repeat"));
+    _password = passwordField(RootTexts::current().passwordHint, QStringLiteral("create-password"));
+    _repeat = passwordField(RootTexts::current().repeatHint, QStringLiteral("create-repeat"));
     _createError = errorLabel(nullptr);
     auto submit = [this] { create(_password->text(), _repeat->text()); };
-    auto *button = new kit::PrimaryButton(QStringLiteral("Create vault"), submit, std::nullopt, std::nullopt, 36, true);
+    auto *button = new kit::PrimaryButton(RootTexts::current().createVault, submit, std::nullopt, std::nullopt, 36,
+                                          true);
     button->setObjectName(QStringLiteral("create-vault"));
     connect(_repeat, &kit::Field::submitted, this, submit);
-    auto *back = new kit::FlatButton(QStringLiteral("Back"), [this] { showStep(QStringLiteral("welcome")); });
+    auto *back = new kit::FlatButton(RootTexts::current().back, [this] { showStep(QStringLiteral("welcome")); });
     back->setObjectName(QStringLiteral("create-back"));
-    return column({appIcon(80), nullptr, rootText(QStringLiteral("Create your vault"), 22, 600, false),
-                   rootText(QStringLiteral("The password opens your vault on this device. It cannot be reset: "
-                                           "keep it, and keep the recovery kit shown next."),
-                            13, 400, true),
-                   nullptr, _password, _repeat, _createError, button, back},
+    return column({appIcon(80), nullptr, rootText(RootTexts::current().createTitle, 22, 600, false),
+                   rootText(RootTexts::current().createText, 13, 400, true), nullptr, _password, _repeat, _createError,
+                   button, back},
                   this);
 }
 
 QWidget *VaultGate::unlockPage()
 {
-    _unlockPassword = passwordField(QStringLiteral("Vault password"), QStringLiteral("unlock-password"));
+    _unlockPassword = passwordField(RootTexts::current().passwordHint, QStringLiteral("unlock-password"));
     _unlockError = errorLabel(nullptr);
     auto submit = [this] { unlock(_unlockPassword->text()); };
     connect(_unlockPassword, &kit::Field::submitted, this, submit);
-    auto *button = new kit::PrimaryButton(QStringLiteral("Unlock"), submit, std::nullopt, std::nullopt, 36, true);
+    auto *button = new kit::PrimaryButton(RootTexts::current().unlock, submit, std::nullopt, std::nullopt, 36, true);
     button->setObjectName(QStringLiteral("unlock-vault"));
     auto *icon = appIcon(96);
     icon->setObjectName(QStringLiteral("lock-logo"));
-    return column({icon, nullptr, rootText(QStringLiteral("Unlock your vault"), 22, 600, false),
-                   rootText(QStringLiteral("Enter the password of the vault on this device."), 13, 400, true), nullptr,
-                   _unlockPassword, _unlockError, button},
+    return column({icon, nullptr, rootText(RootTexts::current().unlockTitle, 22, 600, false),
+                   rootText(RootTexts::current().unlockText, 13, 400, true), nullptr, _unlockPassword, _unlockError,
+                   button},
                   this);
 }
 
@@ -263,11 +261,11 @@ QCoro::Task<void> VaultGate::create(QString password, QString repeat)
     if (_busy) co_return;
     showStep(QStringLiteral("create"));
     if (password.isEmpty()) {
-        setError(QStringLiteral("Choose a password for the vault."));
+        setError(RootTexts::current().choosePassword);
         co_return;
     }
     if (password != repeat) {
-        setError(QStringLiteral("The two passwords differ."));
+        setError(RootTexts::current().passwordsDiffer);
         co_return;
     }
     QPointer<VaultGate> self(this);
@@ -279,7 +277,7 @@ QCoro::Task<void> VaultGate::create(QString password, QString repeat)
         if (!self) co_return;
         if (password.size() < 8 || strength < SecretKeyFlow::kLeastStrength) {
             setBusy(false);
-            setError(QStringLiteral("This password is too weak. Use a longer one or a few unrelated words."));
+            setError(RootTexts::current().tooWeak);
             co_return;
         }
         co_await _flow.createLocal(password);
@@ -301,7 +299,7 @@ QCoro::Task<void> VaultGate::unlock(QString password)
 {
     if (_busy) co_return;
     if (password.isEmpty()) {
-        setError(QStringLiteral("Enter the vault password."));
+        setError(RootTexts::current().enterPassword);
         co_return;
     }
     QPointer<VaultGate> self(this);
@@ -345,16 +343,13 @@ UnseenKitPage::UnseenKitPage(const KitInfo &kit, std::function<void()> kept, QWi
         layout->addWidget(text);
         return box;
     };
-    auto *button = new kit::PrimaryButton(QStringLiteral("I have saved my recovery kit"), std::move(kept), std::nullopt,
-                                          std::nullopt, 36, true);
+    auto *button = new kit::PrimaryButton(RootTexts::current().kitKept, std::move(kept), std::nullopt, std::nullopt, 36,
+                                          true);
     button->setObjectName(QStringLiteral("kit-kept"));
-    auto *page = column({appIcon(80), nullptr, rootText(QStringLiteral("Your recovery kit"), 22, 600, false),
-                         rootText(QStringLiteral("Write these down or store them somewhere safe. With the password "
-                                                 "they open your vault on a new device; nobody can recover them for "
-                                                 "you."),
-                                  13, 400, true),
-                         nullptr, code(QStringLiteral("Secret Key"), kit.secretKey, QStringLiteral("kit-secret-key")),
-                         code(QStringLiteral("Recovery code"), kit.recoveryCode, QStringLiteral("kit-recovery-code")),
+    auto *page = column({appIcon(80), nullptr, rootText(RootTexts::current().kitTitle, 22, 600, false),
+                         rootText(RootTexts::current().kitText, 13, 400, true), nullptr,
+                         code(RootTexts::current().secretKey, kit.secretKey, QStringLiteral("kit-secret-key")),
+                         code(RootTexts::current().recoveryCode, kit.recoveryCode, QStringLiteral("kit-recovery-code")),
                          nullptr, button},
                         this);
     auto *layout = new QVBoxLayout(this);
@@ -370,17 +365,15 @@ AppLockGate::AppLockGate(app::AppLock &lock, SecretKeyFlow flow, QWidget *child,
     setObjectName(QStringLiteral("app-lock-gate"));
     _child->setParent(this);
     _stack->addWidget(_child);
-    _password = passwordField(QStringLiteral("Vault password"), QStringLiteral("app-locked-password"));
+    _password = passwordField(RootTexts::current().passwordHint, QStringLiteral("app-locked-password"));
     _error = errorLabel(nullptr);
     auto submit = [this] { unlock(_password->text()); };
     connect(_password, &kit::Field::submitted, this, submit);
-    auto *button = new kit::PrimaryButton(QStringLiteral("Unlock"), submit, std::nullopt, std::nullopt, 36, true);
+    auto *button = new kit::PrimaryButton(RootTexts::current().unlock, submit, std::nullopt, std::nullopt, 36, true);
     button->setObjectName(QStringLiteral("app-locked-unlock"));
-    _locked = column(
-        {appIcon(80), nullptr, rootText(QStringLiteral("Quorvane is locked"), 22, 600, false),
-         rootText(QStringLiteral("Your sessions keep running and stay hidden until you unlock."), 13, 400, true),
-         nullptr, _password, _error, button},
-        this);
+    _locked = column({appIcon(80), nullptr, rootText(RootTexts::current().lockedTitle, 22, 600, false),
+                      rootText(RootTexts::current().lockedText, 13, 400, true), nullptr, _password, _error, button},
+                     this);
     _locked->setObjectName(QStringLiteral("app-locked"));
     _stack->addWidget(_locked);
     connect(&lock, &app::AppLock::changed, this, &AppLockGate::follow);
@@ -408,7 +401,7 @@ QCoro::Task<void> AppLockGate::unlock(QString password)
 {
     if (!_lock || !_lock->locked()) co_return;
     if (password.isEmpty()) {
-        showError(_error, QStringLiteral("Enter the vault password."));
+        showError(_error, RootTexts::current().enterPassword);
         co_return;
     }
     QPointer<AppLockGate> self(this);
