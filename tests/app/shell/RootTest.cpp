@@ -19,6 +19,7 @@
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "l10n/LanguageSettings.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>
@@ -406,5 +407,17 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
         }
         (void)suffix;
     }
+    // The longest texts of the four languages still fit the column.
+    ASSERT_TRUE(l10n::LanguageSettings::instance().choose(QStringLiteral("fr")));
+    {
+        shell::VaultGate gate(
+            location(), [](auto) {}, [] {}, false);
+        gate.resize(900, 640);
+        gate.show();
+        EXPECT_EQ(gate.findChild<QLabel *>("welcome-tagline")->text(),
+                  "Serveurs, clés et commandes, chiffrés et synchronisés sur tous vos appareils.");
+        shoot(&gate, "root-first-open-fr", kit::T::palette().brightness);
+    }
+    l10n::LanguageSettings::instance().choose(std::nullopt);
     kit::T::usePalette(kit::Brightness::dark);
 }
