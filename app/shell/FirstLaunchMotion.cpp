@@ -87,6 +87,7 @@ void FirstLaunchMotion::begin()
         return;
     }
     _motion->setDuration(_reduced ? reducedMs : durationMs);
+    place();
     if (LaunchHold::instance().held()) {
         _waiting = true;
         connect(&LaunchHold::instance(), &LaunchHold::changed, this, [this](bool held) {

@@ -358,6 +358,15 @@ TEST_F(RootTest, WelcomeMotionWaitsForTheSplashAndAPressCompletesIt)
     shell::LaunchHold::instance().set(false);
     EXPECT_FALSE(motion->waiting());
     ASSERT_TRUE(spinUntil([&] { return motion->done(); }, 5000));
+
+    // Under reduced motion everything is in place at once and the view only fades in.
+    kit::Motion::setReduced(true);
+    motion.reset(make());
+    motion->resize(600, 500);
+    motion->show();
+    EXPECT_EQ(motion->findChild<QWidget *>("lock-logo")->width(), 81);
+    ASSERT_TRUE(spinUntil([&] { return motion->done(); }, 5000));
+    kit::Motion::setReduced(false);
 }
 
 TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
