@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -125,7 +126,15 @@ QCoro::Task<std::unique_ptr<OpenedVault>> OpenedVault::load()
     co_return opened;
 }
 
-QString shownError(const std::exception &error) { return appdata::shownFromServer(kit::widgets::cleanError(error)); }
+QString shownError(const std::exception &error)
+{
+    QString text = kit::widgets::cleanError(error);
+    // The vault's coded failures read "status|code|text"; the user reads the text.
+    static const QRegularExpression coded(QStringLiteral(R"(^\d+\|[a-z_]+\|(.+)$)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    if (const auto match = coded.match(text); match.hasMatch()) text = match.captured(1);
+    return appdata::shownFromServer(text);
+}
 
 QLabel *rootText(const QString &text, int pixelSize, int weight, bool muted, QWidget *parent)
 {

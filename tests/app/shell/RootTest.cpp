@@ -190,7 +190,7 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         awaitTask(root.lockGate()->unlock(QStringLiteral("not the password")), kVaultWait);
         EXPECT_TRUE(root.lock().locked());
         EXPECT_TRUE(root.lockGate()->showsLock());
-        EXPECT_FALSE(root.lockGate()->error().isEmpty());
+        EXPECT_EQ(root.lockGate()->error(), "The password does not open this vault.");
         awaitTask(root.lockGate()->unlock(kPassword), kVaultWait);
         EXPECT_FALSE(root.lock().locked()) << root.lockGate()->error().toStdString();
         EXPECT_FALSE(root.lockGate()->showsLock());
