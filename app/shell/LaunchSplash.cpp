@@ -275,6 +275,78 @@ void paintCondense(QPainter &p, const QRectF &icon, double progress, const std::
     p.restore();
 }
 
+// One feature mark with its own short animation and the gold glint that follows it. `e` is the
+// time since the feature finished arriving (negative before).
+void paintMark(QPainter &p, int index, const QRectF &box, double e, const QColor &text)
+{
+    static const std::array<const kit::QvGlyph *, 4> glyphs{&kit::QvGlyph::terminal, &kit::QvGlyph::vault,
+                                                            &kit::QvGlyph::sync, &kit::QvGlyph::team};
+    const double size = box.width();
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QImage mark = kit::QvIcons::image(*glyphs[size_t(index)], box.size(), text, ratio);
+    if (mark.isNull()) return;
+    // The glyph grid: 24 units drawn 12 % larger than the box.
+    const double k = size / 24 * 1.12, o = (size - 24 * k) / 2;
+    const auto grid = [&](double l, double t, double r, double b) {
+        return QRectF(o + l * k, o + t * k, (r - l) * k, (b - t) * k);
+    };
+    {
+        QPainter glint(&mark);
+        glint.scale(ratio, ratio);
+        if (index == 0 && e >= 60 && e < 260) {
+            // The cursor blinks off once.
+            glint.setCompositionMode(QPainter::CompositionMode_Source);
+            glint.fillRect(grid(11.4, 15.7, 18.1, 18.1), Qt::transparent);
+        }
+        const double g = std::clamp((e - 420) / 420, 0.0, 1.0);
+        const double shaped = -(std::cos(M_PI * g) - 1) / 2;
+        if (shaped > 0 && shaped < 1) {
+            QLinearGradient band(QPointF(0, 0), QPointF(size, size));
+            const QColor gold(amber);
+            QColor clear = gold;
+            clear.setAlpha(0);
+            band.setColorAt(clamp01(1.6 * shaped - 0.5), clear);
+            band.setColorAt(clamp01(1.6 * shaped - 0.3), gold);
+            band.setColorAt(clamp01(1.6 * shaped - 0.1), clear);
+            glint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            glint.fillRect(QRectF(0, 0, size, size), band);
+        }
+    }
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF centre = box.center();
+    if (index == 1 && e >= 0) {
+        double scale = 1;
+        if (e < 110) scale = 1 - 0.08 * easeOut(e / 110);
+        else if (e < 250) scale = 0.92 + 0.10 * easeOut((e - 110) / 140);
+        else if (e < 380) scale = 1.02 - 0.02 * easeInOut((e - 250) / 130);
+        p.translate(centre);
+        p.scale(scale, scale);
+        p.translate(-centre);
+    } else if (index == 2 && e >= 0 && e < 420) {
+        p.translate(centre);
+        p.rotate(360 * easeInOutCubic(e / 420));
+        p.translate(-centre);
+    }
+    if (index == 3 && e < 360) {
+        // The second person walks in from the right.
+        const double split = o + 15.4 * k;
+        const double a = e < 0 ? 0 : easeOutCubic(e / 360);
+        p.save();
+        p.setClipRect(QRectF(box.left() - size, box.top() - size, split + size, size * 3));
+        p.drawImage(box, mark);
+        p.restore();
+        const double saved = p.opacity();
+        p.setOpacity(saved * a);
+        p.setClipRect(QRectF(box.left() + split + 0.12 * size * (1 - a), box.top() - size, size * 2, size * 3));
+        p.drawImage(box.translated(0.12 * size * (1 - a), 0), mark);
+        p.setOpacity(saved);
+    } else {
+        p.drawImage(box, mark);
+    }
+    p.restore();
+}
+
 // Texts of more than 20 characters break at the blank nearest their middle (the first of two).
 QString balanced(const QString &text)
 {
@@ -568,14 +640,12 @@ void LaunchSplash::paintEvent(QPaintEvent *)
             const double l = easeOutCubic(clamp01((t - startAt - 100) / 450));
             const double g = 1 - featuresOut;
             if (g <= 0) continue;
-            static const std::array<const kit::QvGlyph *, 4> glyphs{&kit::QvGlyph::terminal, &kit::QvGlyph::vault,
-                                                                    &kit::QvGlyph::sync, &kit::QvGlyph::team};
             const double scale = 0.94 + 0.06 * e;
             const double side = markSize * scale;
             const double top = y - markSize / 2 + 11 * (1 - e);
             const double saved = p.opacity();
             p.setOpacity(saved * cc * g);
-            kit::QvIcons::paint(p, *glyphs[size_t(i)], QRectF(x - side / 2, top, side, side), text);
+            paintMark(p, i, QRectF(x - side / 2, top, side, side), t - startAt - 500, text);
             p.setOpacity(saved * l * g);
             QFont own = labelFont;
             own.setLetterSpacing(QFont::AbsoluteSpacing, labelSize * 0.02 * (1 - l) - 0.1);

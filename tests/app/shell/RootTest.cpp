@@ -382,7 +382,7 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
             shell::LaunchSplash splash(shell::LaunchSplashMode::bridge, brightness, shell::launchLabels("en"), &over);
             splash.setManualClock(true);
             splash.start();
-            for (const int at : {2600, 4600, 5600}) {
+            for (const int at : {2000, 2600, 4600, 5600}) {
                 while (splash.played() < at) splash.frame(50);
                 shoot(&splash, QStringLiteral("root-splash-bridge-%1").arg(at), brightness);
             }
