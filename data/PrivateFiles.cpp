@@ -185,7 +185,11 @@ QCoro::Task<int> PrivateFiles::tightenAppFolders()
     } catch (const std::exception &) {
         co_return 0;
     }
-    co_return co_await QtConcurrent::run([paths] { return tightenAll(paths); });
+    // The future is a named local: GCC 12 destroys a temporary lambda (and the list it captured)
+    // twice when it is made inside the co_await expression.
+    QFuture<int> work = QtConcurrent::run([paths] { return tightenAll(paths); });
+    const int count = co_await work;
+    co_return count;
 }
 
 } // namespace appdata
