@@ -13,7 +13,20 @@ namespace app {
 
 using namespace vault::split_tree;
 
-std::vector<std::shared_ptr<TerminalTab>> AppController::allTabs() const { return _tabs; }
+std::vector<std::shared_ptr<TerminalTab>> AppController::allTabs() const
+{
+    if (!_windows) return _tabs;
+    std::vector<std::shared_ptr<TerminalTab>> all = _tabs;
+    for (auto &tab : _windows->windowTabs()) all.push_back(std::move(tab));
+    return all;
+}
+
+TerminalTab *AppController::frontTab() const
+{
+    if (_windows)
+        if (TerminalTab *tab = _windows->tabInFront()) return tab;
+    return currentTab();
+}
 
 TerminalTab *AppController::currentTab() const
 {
@@ -146,6 +159,7 @@ void AppController::closeTab(TerminalTab *tab)
         if (_togetherScope.on && panesHearing(_togetherScope).size() < 2) stopTypingTogether(false);
     }
     dropFromLists(tab);
+    if (_windows) _windows->tabClosed(tab);
     notify();
 }
 
