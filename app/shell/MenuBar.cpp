@@ -1,6 +1,7 @@
 #include "app/shell/MenuBar.h"
 
 #include "app/kit/Rows.h"
+#include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
@@ -502,6 +503,12 @@ void MenuBar::rebuild()
         return;
     }
     _dirty = false;
+    setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; }"
+                                 "QMenuBar::item { background: transparent; padding: 4px 9px; border-radius: 5px; }"
+                                 "QMenuBar::item:selected { background: %4; }"
+                                 "QMenuBar::item:disabled { color: %5; }")
+                      .arg(kit::T::paper().name(), kit::T::text().name(), kit::T::line().name(),
+                           kit::T::hover().name(QColor::HexArgb), kit::T::textFaint().name()));
     const State s = state();
     const MenuBarTexts t(_controller->language());
     for (QAction *each : _actions) {

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 
@@ -310,6 +311,18 @@ TEST_F(Windows, TabsAndPanesDropWhereTheScreenPointLies)
     EXPECT_EQ(m->windowOf(a), fresh);
     EXPECT_TRUE(connected(*moving) && connected(a->pane()));
 
+    // A restored window is fitted to the present screens: at least 320 by 240, on a screen.
+    TerminalTab *restored = openLocal();
+    const std::shared_ptr<TerminalTab> restoredTab = c->tabs().back();
+    c->releaseTab(restored);
+    DetachedWindow *back = awaitTask(m->openRestored({restoredTab}, at(-5000, -5000, 200, 100)));
+    ASSERT_TRUE(back);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The frame asked for is 320 by 240 at the screen's corner; the window keeps its own least size.
+    EXPECT_EQ(back->view()->frameGeometry().topLeft(), screen.topLeft());
+    EXPECT_EQ(back->view()->size(), back->view()->minimumSizeHint().expandedTo(back->view()->minimumSize()));
+    EXPECT_EQ(back->currentTab(), restored);
+
     // Content frames: every window with its view id, the main window last.
     const auto frames = awaitTask(m->contentFrames());
     ASSERT_FALSE(frames.empty());
@@ -485,6 +498,20 @@ TEST_F(Windows, LinuxChordsRouteToTheirCommands)
         keys(test.key, test.mods);
         EXPECT_TRUE(spinUntil(test.happened, 3000)) << test.what;
     }
+    // Back to the main window and out again through the Window menu's items.
+    ASSERT_TRUE(activate(window->view()));
+    window->view()->menuBar()->run(Command::backToMain);
+    EXPECT_EQ(c->tabs().back().get(), tab);
+    EXPECT_TRUE(m->windows().empty());
+    c->showTab(int(c->tabs().size()) - 1);
+    ASSERT_TRUE(activate(main.get()));
+    bar->run(Command::moveToNew);
+    ASSERT_EQ(m->windows().size(), 1u);
+    window = m->windows()[0];
+    ASSERT_TRUE(spinUntil([&] { return window->view()->isVisible(); }));
+    EXPECT_EQ(window->currentTab(), tab);
+    EXPECT_EQ(tab->panes.size(), 4u) << "its panes came along";
+
     // Ctrl+Shift+W closes the tab in front (the detached one), which takes its window along.
     ASSERT_TRUE(activate(window->view()));
     keys(Qt::Key_W, ctrlShift);
