@@ -133,14 +133,22 @@ void DetachedWindowView::closeEvent(QCloseEvent *event)
     }
 }
 
+void DetachedWindowView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The app's appearance switched: the colours come from the tokens again.
+    if (event->type() == QEvent::PaletteChange) restyle();
+}
+
 void DetachedWindowView::restyle()
 {
-    setStyleSheet(QStringLiteral("#detached-window, #detached-content, #locked-window-cover { background: %1; }"
-                                 "QTabBar::tab { color: %2; background: %3; padding: 6px 12px; border: none;"
-                                 " border-right: 1px solid %4; }"
-                                 "QTabBar::tab:selected { color: %5; background: %1; }")
-                      .arg(kit::T::paper().name(), kit::T::textMuted().name(), kit::T::sheet().name(),
-                           kit::T::line().name(), kit::T::text().name()));
+    const QString sheet(QStringLiteral("#detached-window, #detached-content, #locked-window-cover { background: %1; }"
+                                       "QTabBar::tab { color: %2; background: %3; padding: 6px 12px; border: none;"
+                                       " border-right: 1px solid %4; }"
+                                       "QTabBar::tab:selected { color: %5; background: %1; }")
+                            .arg(kit::T::paper().name(), kit::T::textMuted().name(), kit::T::sheet().name(),
+                                 kit::T::line().name(), kit::T::text().name()));
+    if (sheet != styleSheet()) setStyleSheet(sheet);
     _coverTitle->setStyleSheet(QStringLiteral("color: %1;").arg(kit::T::text().name()));
     _coverNote->setStyleSheet(QStringLiteral("color: %1;").arg(kit::T::textMuted().name()));
 }

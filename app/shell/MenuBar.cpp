@@ -503,12 +503,7 @@ void MenuBar::rebuild()
         return;
     }
     _dirty = false;
-    setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; }"
-                                 "QMenuBar::item { background: transparent; padding: 4px 9px; border-radius: 5px; }"
-                                 "QMenuBar::item:selected { background: %4; }"
-                                 "QMenuBar::item:disabled { color: %5; }")
-                      .arg(kit::T::paper().name(), kit::T::text().name(), kit::T::line().name(),
-                           kit::T::hover().name(QColor::HexArgb), kit::T::textFaint().name()));
+    restyle();
     const State s = state();
     const MenuBarTexts t(_controller->language());
     for (QAction *each : _actions) {
@@ -662,6 +657,24 @@ void MenuBar::rebuild()
     item(help, Command::help, s);
     item(help, Command::shortcuts, s);
     item(help, Command::feedback, s);
+}
+
+void MenuBar::restyle()
+{
+    const QString sheet = QStringLiteral(
+                              "QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; }"
+                              "QMenuBar::item { background: transparent; padding: 4px 9px; border-radius: 5px; }"
+                              "QMenuBar::item:selected { background: %4; }"
+                              "QMenuBar::item:disabled { color: %5; }")
+                              .arg(kit::T::paper().name(), kit::T::text().name(), kit::T::line().name(),
+                                   kit::T::hover().name(QColor::HexArgb), kit::T::textFaint().name());
+    if (sheet != styleSheet()) setStyleSheet(sheet);
+}
+
+void MenuBar::changeEvent(QEvent *event)
+{
+    QMenuBar::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) restyle();
 }
 
 bool MenuBar::eventFilter(QObject *watched, QEvent *event)

@@ -124,6 +124,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct State;
@@ -135,6 +136,7 @@ private:
     WindowManager *manager() const;
     void editCommand(Command command);
     void importKnownHosts();
+    void restyle();
 
     QPointer<app::AppController> _controller;
     QPointer<QWidget> _window;

@@ -18,6 +18,16 @@ namespace shell {
 
 const QString WindowManager::mainViewId = QStringLiteral("main");
 
+namespace {
+QPointer<app::AppController> &current()
+{
+    static QPointer<app::AppController> controller;
+    return controller;
+}
+} // namespace
+
+app::AppController *WindowManager::currentController() { return current(); }
+
 void TabSlotHint::set(std::optional<std::pair<int, QString>> value)
 {
     if (value == _value) return;
@@ -79,6 +89,7 @@ WindowManager::WindowManager(app::AppController &controller, channels::BinaryMes
     : QObject(&controller), _controller(&controller), _channel(messenger)
 {
     controller.setWindows(this);
+    current() = &controller;
     // Titles follow renames and the app lock, which the controller announces.
     connect(&controller, &app::AppController::changed, this, [this] {
         for (DetachedWindow *window : _windows) window->updateTitle();

@@ -61,6 +61,9 @@ public:
     ~WindowManager() override;
     // The controller's window manager, none before the shell made one.
     static WindowManager *of(const app::AppController &controller);
+    // The controller of the last window manager made, for code without one at hand; none once
+    // it is gone.
+    static app::AppController *currentController();
 
     app::AppController &controller() const { return *_controller; }
     const WindowManagerChannel &channel() const { return _channel; }

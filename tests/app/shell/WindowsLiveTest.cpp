@@ -8,6 +8,7 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
+#include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/DetachedWindow.h"
@@ -261,6 +262,36 @@ TEST_F(Windows, AWindowDestroyedFromOutsideGivesItsTabsBackUnselected)
     EXPECT_TRUE(connected(a->pane()) && connected(b->pane())) << "no session ends with its window";
 }
 
+TEST_F(Windows, ATabMovesToASlotCountedBeforeTheMove)
+{
+    TerminalTab *a = openLocal();
+    TerminalTab *b = openLocal();
+    TerminalTab *d = openLocal();
+    DetachedWindow *window = awaitTask(m->detachTab(a));
+    m->moveToWindow(b, window, std::nullopt);
+    m->moveToWindow(d, window, std::nullopt);
+    window->show(2);
+    struct Case {
+        TerminalTab *tab;
+        int slot;
+        std::vector<TerminalTab *> order;
+    } cases[] = {
+        {a, 2, {b, a, d}}, // position 0 to slot 2 lands at 1
+        {a, 2, {b, a, d}}, // the gap after itself leaves it in place
+        {d, 0, {d, b, a}},
+        {b, 9, {d, a, b}}, // past the end: last
+    };
+    for (const Case &test : cases) {
+        window->moveTabToSlot(test.tab, test.slot);
+        std::vector<TerminalTab *> order;
+        for (const auto &tab : window->tabs()) order.push_back(tab.get());
+        EXPECT_EQ(order, test.order);
+        EXPECT_EQ(window->currentTab(), d) << "the selected tab stays selected";
+    }
+    EXPECT_EQ(window->view()->tabBar()->tabText(0), QStringLiteral("Local terminal"));
+    EXPECT_EQ(WindowManager::currentController(), c);
+}
+
 TEST_F(Windows, TabsAndPanesDropWhereTheScreenPointLies)
 {
     TerminalTab *a = openLocal();
@@ -446,6 +477,17 @@ TEST_F(Windows, MenuItemsFollowTheStateInFront)
     bar->run(Command::closeSettings);
     EXPECT_TRUE(settingsClosed);
     m->settingsInFront = nullptr;
+
+    // Importing known hosts through the core: what the core answers is shown in the window in
+    // front, and nothing reaches the vault when the import fails.
+    ASSERT_TRUE(activate(main.get()));
+    const size_t known = model->data.knownHosts.size();
+    bar->run(Command::importKnownHosts);
+    kit::Toast *toast = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (toast = main->findChild<kit::Toast *>()) != nullptr; }));
+    if (toast->text().startsWith(QStringLiteral("Nothing was imported: ")))
+        EXPECT_EQ(model->data.knownHosts.size(), known) << toast->text().toStdString();
+    else EXPECT_TRUE(toast->text().contains(QStringLiteral(" already there"))) << toast->text().toStdString();
 
     // Command suggestions off: no "Ask for a command".
     appdata::DevicePrefs::shared().commandAssist = false;
