@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -95,6 +96,13 @@ DetachedWindowView::DetachedWindowView(DetachedWindow &window)
     });
     connect(&window, &DetachedWindow::changed, this, &DetachedWindowView::rebuild);
     connect(&window.manager().controller(), &app::AppController::changed, this, &DetachedWindowView::rebuild);
+    // A pane of this window that asks for the keys (a new split, a reconnection) gets them once
+    // its view exists.
+    connect(&window.manager().controller(), &app::AppController::focusRequested, this, [this](app::TerminalPane *pane) {
+        QTimer::singleShot(0, this, [this, pane] {
+            if (_window && _window->currentTab() && _window->currentTab()->holds(pane)) focusPane(pane);
+        });
+    });
 
     // A tab dropped over this window's tab strip lands at the gap under the point.
     QPointer<DetachedWindowView> self(this);
