@@ -244,6 +244,8 @@ void AppController::split(TerminalTab *tab, bool down)
 void AppController::unsplit(TerminalTab *tab)
 {
     if (!tab || tab->panes.size() < 2) return;
+    // The new tabs go beside it in the main window; a tab of another window is its window's.
+    if (indexIn(_tabs, tab) < 0) return;
     TerminalPane *focused = &tab->pane();
     TerminalTab *shown = currentTab();
     int at = indexIn(_tabs, tab);
@@ -297,7 +299,8 @@ bool AppController::applyLayout(TerminalTab *tab, vault::LayoutPreset preset)
     if (!tab || tab->panes.empty() || int(tab->panes.size()) > need) return false;
     TerminalPane *focused = &tab->pane();
     std::vector<TerminalPane *> chosen = tab->layout().leaves();
-    if (fillFromOpenTabs) {
+    // Panes come from the main window's other tabs, so only for a tab of the main window.
+    if (fillFromOpenTabs && indexIn(_tabs, tab) >= 0) {
         std::vector<std::shared_ptr<TerminalTab>> others;
         for (const auto &other : _tabs)
             if (other.get() != tab) others.push_back(other);

@@ -292,6 +292,27 @@ TEST_F(Windows, ATabMovesToASlotCountedBeforeTheMove)
     EXPECT_EQ(WindowManager::currentController(), c);
 }
 
+TEST_F(Windows, OnePaneInADetachedWindowKeepsEverySessionInThatWindow)
+{
+    openLocal();
+    TerminalTab *tab = openLocal();
+    c->fillFromOpenTabs = true;
+    DetachedWindow *window = awaitTask(m->detachTab(tab));
+    ASSERT_TRUE(activate(window->view()));
+    window->view()->menuBar()->run(Command::twoSide);
+    ASSERT_EQ(tab->panes.size(), 2u) << "a new pane, none taken from the main window";
+    EXPECT_EQ(c->tabs().size(), 1u);
+    const auto panes = tab->panes;
+    ASSERT_TRUE(spinUntil([&] { return connected(*panes[1]); }, 15000));
+    c->unsplit(tab);
+    EXPECT_EQ(tab->panes.size(), 2u) << "the main window's unsplit leaves another window's tab alone";
+    window->view()->menuBar()->run(Command::onePane);
+    ASSERT_EQ(window->tabs().size(), 2u);
+    EXPECT_EQ(tab->panes.size(), 1u);
+    EXPECT_EQ(c->tabs().size(), 1u);
+    for (const auto &pane : panes) EXPECT_TRUE(!pane->disposed() && connected(*pane));
+}
+
 TEST_F(Windows, TabsAndPanesDropWhereTheScreenPointLies)
 {
     TerminalTab *a = openLocal();
