@@ -195,6 +195,8 @@ void DetachedWindowView::rebuild()
     const bool locked = controller.locked();
     _body->setCurrentWidget(locked ? _cover : _content);
     _content->setVisible(!locked);
+    // Tab names tell which servers are open: they go with the terminals.
+    _tabBar->setVisible(!locked);
 
     const l10n::AppLocalizations names(controller.language());
     QString tabsShape = QString::number(_window->selected());

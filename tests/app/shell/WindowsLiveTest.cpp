@@ -623,6 +623,7 @@ TEST_F(Windows, ALockedAppRunsNoCommand)
     settle();
     EXPECT_TRUE(window->view()->showsCover());
     EXPECT_FALSE(terminal->isVisible()) << "the terminals are off stage";
+    EXPECT_FALSE(window->view()->tabBar()->isVisible()) << "and so are the tabs' names";
     EXPECT_EQ(window->view()->windowTitle(), QStringLiteral("Quorvane"));
     EXPECT_EQ(bar->menuTitles(), QStringList({"Quorvane"}));
     EXPECT_FALSE(bar->action(Command::lock)->isEnabled());
@@ -697,6 +698,15 @@ TEST_F(Windows, ScreenshotsOfTheMenusAndADetachedWindow)
         settle();
         QTest::qWait(50);
         EXPECT_TRUE(window->view()->grab().save(outputPath(QStringLiteral("detached-window") + suffix)));
+        {
+            AppLock lock;
+            c->setAppLock(&lock);
+            awaitTask(lock.lockNow());
+            settle();
+            EXPECT_TRUE(window->view()->grab().save(outputPath(QStringLiteral("detached-window-locked") + suffix)));
+            c->setAppLock(nullptr);
+            settle();
+        }
 
         // The View menu open over the detached window's tab of two panes.
         MenuBar *menus = window->view()->menuBar();
