@@ -23,7 +23,7 @@ namespace shell {
 // | chord                   | action                                 |
 // |-------------------------|----------------------------------------|
 // | Ctrl+Tab, Ctrl+Shift+Tab | next, previous tab                    |
-// | Ctrl+Shift+\            | tile view on or off                    |
+// | Ctrl+Shift+G            | tile view on or off                    |
 // | Ctrl+Shift+I            | type to all tiles (while tiled)        |
 // | (the workspace's pane shortcuts, when it has given them)         |
 // | Ctrl+Shift+Up, Down     | previous, next prompt mark             |

@@ -248,6 +248,16 @@ TEST_F(Frame, AppWideKeysCycleRealTabsAndRespectTheirConditions)
     ASSERT_FALSE(controller->currentTab()->pane().session().hasShellIntegration());
     EXPECT_FALSE(shell.keys().handle(up, shellView));
 
+    // The tile view, and typing to all tiles only while tiled.
+    QKeyEvent typeAll(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(shell.keys().handle(typeAll, shellView)) << "not tiled";
+    press(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(controller->tiled());
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(controller->tileWriting());
+    press(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(controller->tiled());
+
     // Font size and tab-bound toggles act on the front tab.
     const double size = controller->font().size;
     press(Qt::Key_Equal, Qt::ControlModifier);
