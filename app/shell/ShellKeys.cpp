@@ -101,8 +101,7 @@ bool ShellKeys::act(const QKeyEvent &event, bool run)
 
     if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods == ctrl || mods == ctrlShift))
         return use([&] { cycle(mods == ctrl && key == Qt::Key_Tab ? 1 : -1); });
-    if (mods == ctrlShift && key == Qt::Key_G)
-        return use([&] { _controller.setTiled(!_controller.tiled()); });
+    if (mods == ctrlShift && key == Qt::Key_G) return use([&] { _controller.setTiled(!_controller.tiled()); });
     if (mods == ctrlShift && key == Qt::Key_I) {
         if (!_controller.tiled()) return false;
         return use([&] { _controller.setTileWriting(true); });
