@@ -114,6 +114,8 @@ AppShell::AppShell(app::AppController &controller, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (frameViews().menuBar)
+        if (QWidget *menus = frameViews().menuBar(controller, this)) column->addWidget(menus);
     if (frameViews().tabBar) column->addWidget(frameViews().tabBar(controller));
 
     _deck = new QStackedWidget;

@@ -34,6 +34,8 @@ class ShellRail;
 // The views other areas give the shell. Unset, the shell shows a page telling that the part of
 // the app is not available yet, and a tab shows its panes' terminals.
 struct FrameViews {
+    // The window's menu bar, above everything else; `shell` is the shell it serves.
+    std::function<QWidget *(app::AppController &, QWidget *shell)> menuBar;
     std::function<QWidget *(app::AppController &)> tabBar;
     std::function<QWidget *(app::AppController &, app::VaultSection)> sectionPage;
     std::function<QWidget *(app::AppController &)> filesPage;
