@@ -756,8 +756,18 @@ void SessionAlerts::tmuxArrived(const vault::Host &host)
     _missingTmux.remove(host.id);
     _installing.remove(host.id);
     _ready.insert(host.id);
-    for (auto it = _waitingForTmux.begin(); it != _waitingForTmux.end();)
-        it = it->second == host.id ? _waitingForTmux.erase(it) : std::next(it);
+    std::vector<uint64_t> waiting;
+    for (auto it = _waitingForTmux.begin(); it != _waitingForTmux.end();) {
+        if (it->second != host.id) {
+            ++it;
+            continue;
+        }
+        waiting.push_back(it->first);
+        it = _waitingForTmux.erase(it);
+    }
+    // The panes that waited are kept now; the kept-now notice replaces the ready one.
+    for (const uint64_t id : waiting)
+        if (keepTabOf && keepTabOf(id)) _ready.remove(host.id);
     Q_EMIT changed();
 }
 

@@ -102,6 +102,9 @@ public:
     std::function<QString(terminal::TerminalSession &)> typedOf;
     std::function<std::optional<wire::ShellCommand>(terminal::TerminalSession &)> lastCommandOf;
     std::function<bool(terminal::TerminalSession &)> runsTmux;
+    // Keeps in place the tab whose only pane shows this session; true when a keep started. Set
+    // by the controller, which holds the tabs.
+    std::function<bool(uint64_t sessionId)> keepTabOf;
 
     // Paces (a seam for tests).
     std::chrono::milliseconds readEvery{2000}, readInFront{5000}, turnSettle{600}, backSettle{1500}, noticeGap{2000},

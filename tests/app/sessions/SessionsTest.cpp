@@ -5,6 +5,8 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/PromptLine.h"
 #include "app/sessions/ReconnectStatus.h"
+#include "app/sessions/ScreenAwake.h"
+#include "app/themes/MyThemes.h"
 #include "data/DevicePrefs.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
@@ -13,6 +15,7 @@
 #include "data/vault/ProxySetting.h"
 #include "data/vault/SecretRefs.h"
 #include "data/vault/VaultRef.h"
+#include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 
@@ -486,6 +489,79 @@ TEST(SessionsLook, FontSizeStaysInRange)
     EXPECT_EQ(w.c.font().size, 4);
     w.c.changeFontSize(13 - w.c.font().size);
     EXPECT_EQ(w.c.font().size, 13);
+}
+
+// The user's themes own the app's terminal theme; the controller follows them both ways, also
+// after it has stopped following or the themes went away.
+TEST(SessionsLook, TheControllerFollowsTheUsersThemes)
+{
+    World w;
+    w.c.openLocal();
+    TerminalPane &pane = w.c.tabs()[0]->pane();
+    terminal::TerminalTheme dusk = terminal::TerminalTheme::defaultTheme();
+    dusk.name = QStringLiteral("Dusk");
+    terminal::TerminalTheme dawn = dusk;
+    dawn.name = QStringLiteral("Dawn");
+    auto mine = std::make_unique<themes::MyThemes>(w.data, std::vector{dusk, dawn});
+    mine->setTheme(dusk);
+
+    w.c.followThemes(mine.get());
+    EXPECT_EQ(w.c.theme().name, QStringLiteral("Dusk")) << "taken over at once";
+    EXPECT_EQ(pane.session().renderer().theme().name, QStringLiteral("Dusk"));
+    mine->setTheme(dawn);
+    EXPECT_EQ(w.c.theme().name, QStringLiteral("Dawn"));
+    EXPECT_EQ(pane.session().renderer().theme().name, QStringLiteral("Dawn"));
+    w.c.setTheme(dusk);
+    EXPECT_EQ(mine->current().name, QStringLiteral("Dusk")) << "the owner holds the choice";
+    EXPECT_EQ(w.c.theme().name, QStringLiteral("Dusk"));
+    std::vector<QString> names;
+    for (const auto &theme : w.c.themes()) names.push_back(theme.name);
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Dusk"), QStringLiteral("Dawn")}));
+
+    mine.reset();
+    w.c.setTheme(dawn);
+    EXPECT_EQ(w.c.theme().name, QStringLiteral("Dawn")) << "the controller works alone again";
+}
+
+// The display is held awake only while the setting is on, a terminal tab is in front and the app
+// is active; only changes are sent, and ending lets the display sleep again.
+TEST(SessionsLook, TheScreenStaysAwakeWhileATerminalIsInFront)
+{
+    World w;
+    appdata::DevicePrefs prefs;
+    std::vector<bool> sent;
+    auto awake = std::make_unique<ScreenAwake>(w.c, prefs, [&](bool on) { sent.push_back(on); });
+    w.c.openLocal();
+    EXPECT_TRUE(sent.empty()) << "the setting is off";
+    prefs.keepScreenOn = true;
+    Q_EMIT prefs.changed();
+    EXPECT_EQ(sent, std::vector<bool>{true});
+    w.c.showVault();
+    w.c.showTab(0);
+    EXPECT_EQ(sent, (std::vector<bool>{true, false, true})) << "the vault page in front lets it sleep";
+    awake->appStateChanged(Qt::ApplicationInactive);
+    awake->appStateChanged(Qt::ApplicationHidden);
+    awake->appStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(sent, (std::vector<bool>{true, false, true, false, true})) << "nothing repeats while away";
+    w.c.refresh();
+    EXPECT_EQ(sent.size(), 5u) << "no change, nothing sent";
+    awake.reset();
+    EXPECT_EQ(sent.back(), false);
+}
+
+TEST(SessionsAfterConnecting, AuditFindingsAreCountedBySeverity)
+{
+    HostAudit audit;
+    EXPECT_EQ(audit.count(2), 0);
+    audit.result = wire::ServerAudit{};
+    for (uint8_t severity : {2, 1, 2, 0}) {
+        wire::AuditItem item;
+        item.severity = severity;
+        audit.result->items.push_back(item);
+    }
+    EXPECT_EQ(audit.count(2), 2);
+    EXPECT_EQ(audit.count(1), 1);
+    EXPECT_EQ(audit.count(3), 0);
 }
 
 TEST(SessionsPrompt, ProgramPromptsAreNotAnIdleShell)
