@@ -60,6 +60,13 @@ QCoro::Task<void> AppController::endEverything()
     co_await _alerts->vaultLeft();
 }
 
+void AppController::setLanguage(const QString &code)
+{
+    _language = code;
+    // Alerts speak the app's language from the next notice on.
+    _alerts->setLanguage(code);
+}
+
 void AppController::releaseHeldLogins()
 {
     _heldHops.clear();

@@ -103,7 +103,7 @@ public:
 
     // The user's language ("en", "es", "fr" or "it"), set by the shell.
     const QString &language() const { return _language; }
-    void setLanguage(const QString &code) { _language = code; }
+    void setLanguage(const QString &code);
 
     // Set once the vault is being left; closed tabs are no longer remembered then.
     bool ending() const { return _ending; }
