@@ -708,3 +708,57 @@ TEST(SessionsLive, TheKeptSessionsDialogOfAHostOpensThroughTheController)
     EXPECT_FALSE(keepSessionAsking(w.c, w.c.currentTab())) << "a local shell is not kept";
     EXPECT_EQ(w.c.tmuxTabs().keepChoice(w.c.currentTab()), KeepChoice::none);
 }
+
+// The tab menu's "Shell integration" of an SSH pane opens the set-up for that pane's session with
+// the shells to choose; the history import of a local pane only says that it needs SSH.
+TEST(SessionsLive, ThePaneScreensOpenThroughTheController)
+{
+    qv::test::TestSshd sshd;
+    sshd.start();
+    LiveWorld w;
+    kit::buildTheme();
+    w.c.connect(w.host(sshd, QString::fromStdString(sshd.userName()), std::nullopt, true));
+    TerminalTab *tab = w.c.tabs().front().get();
+    ASSERT_TRUE(spinUntil(
+        [&] { return connected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
+        20000));
+    ASSERT_TRUE(connected(tab->pane()));
+    QWidget window;
+    window.resize(900, 760);
+    window.show();
+    const auto card = [&]() -> QWidget * {
+        auto *modal = kit::ModalHost::of(&window);
+        return modal && modal->top() ? modal->top()->layer()->card() : nullptr;
+    };
+    bool closed = false;
+    [](QWidget *window, AppController *c, TerminalPane *pane, bool *closed) -> QCoro::Task<void> {
+        co_await showShellIntegration(window, *c, *pane);
+        *closed = true;
+    }(&window, &w.c, &tab->pane(), &closed);
+    ASSERT_TRUE(spinUntil(
+        [&] { return card() && card()->findChild<QWidget *>(QStringLiteral("shell-integration-add")); }, 5000));
+    EXPECT_TRUE(card()->findChild<QWidget *>(QStringLiteral("shell-choice-bash")));
+    QTest::mouseClick(card()->findChild<QWidget *>(QStringLiteral("shell-integration-close")), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return closed; }, 5000));
+
+    w.c.openLocal();
+    closed = false;
+    int added = 0;
+    [](QWidget *window, AppController *c, TerminalPane *pane, int *added, bool *closed) -> QCoro::Task<void> {
+        HistoryAdd add = [added](const auto &entries, const QString &, const QString &) {
+            *added += int(entries.size());
+            return int(entries.size());
+        };
+        co_await importPaneHistory(window, *c, *pane, std::move(add));
+        *closed = true;
+    }(&window, &w.c, &w.c.currentTab()->pane(), &added, &closed);
+    ASSERT_TRUE(spinUntil([&] { return card() != nullptr; }, 5000));
+    EXPECT_TRUE(kit::ModalHost::of(&window)->top()->layer()->card()->findChildren<QLabel *>().size() > 0);
+    bool saysSsh = false;
+    for (QLabel *label : card()->findChildren<QLabel *>())
+        saysSsh = saysSsh || label->text().contains(QStringLiteral("SSH"));
+    EXPECT_TRUE(saysSsh);
+    kit::ModalHost::of(&window)->top()->close(QVariant());
+    EXPECT_TRUE(spinUntil([&] { return closed; }, 5000));
+    EXPECT_EQ(added, 0);
+}
