@@ -7,6 +7,7 @@
 #include "app/sessions/PromptLine.h"
 #include "app/sessions/ReconnectStatus.h"
 #include "app/sessions/ScreenAwake.h"
+#include "app/sessions/TabRestore.h"
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "app/themes/MyThemes.h"
@@ -16,6 +17,7 @@
 #include "data/vault/Identity.h"
 #include "data/vault/KnownHost.h"
 #include "data/vault/ProxySetting.h"
+#include "data/vault/SavedWindow.h"
 #include "data/vault/SecretRefs.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/TerminalRenderer.h"
@@ -963,4 +965,25 @@ TEST(SessionsTmux, MissingTmuxOpensAPlainTabAndAKeepTurnsTheTab)
     EXPECT_EQ(&beside->pane(), old) << "the busy session goes on beside";
     EXPECT_FALSE(old->disposed());
     EXPECT_EQ(w.c.active(), 0);
+}
+
+// A kept tab saved at quit comes back by its tmux session's name, once: a session already attached
+// is not opened again.
+TEST(SessionsTmux, RestoredKeptTabsAttachByNameOnce)
+{
+    TmuxWorld w;
+    auto web = w.host(QStringLiteral("web"));
+    appdata::DevicePrefs prefs;
+    TabRestore restore(w.c, prefs);
+    vault::SavedTab saved;
+    saved.layout = vault::SplitTree<QString>::leaf(web->id);
+    saved.kept = QStringLiteral("qv7");
+    vault::SavedWindow window;
+    window.tabs = {saved, saved};
+    EXPECT_EQ(restore.reopen({window}), 1);
+    ASSERT_EQ(w.tmuxCore->opened.size(), 1u);
+    EXPECT_EQ(w.tmuxCore->opened[0].resume, std::optional<std::string>("qv7"));
+    ASSERT_EQ(w.c.tabs().size(), 1u);
+    EXPECT_TRUE(w.c.tabs()[0]->hasTmuxLink);
+    EXPECT_TRUE(w.c.tmux().attachedTo(*web, QStringLiteral("qv7")));
 }
