@@ -179,11 +179,13 @@ QCoro::Task<QString> PrivateFiles::temp(QString folder)
 
 QCoro::Task<int> PrivateFiles::tightenAppFolders()
 {
+    // Each folder on its own: a temporary folder that is not ours must not keep the support
+    // folder from being tightened.
     QStringList paths;
-    try {
-        paths << AppFolders::applicationSupport() << AppFolders::temporary();
-    } catch (const std::exception &) {
-        co_return 0;
+    for (const auto &folder : {&AppFolders::applicationSupport, &AppFolders::temporary}) {
+        try {
+            paths << folder();
+        } catch (const std::exception &) { }
     }
     // The future is a named local: GCC 12 destroys a temporary lambda (and the list it captured)
     // twice when it is made inside the co_await expression.
