@@ -161,9 +161,11 @@ int main(int argc, char **argv)
     std::printf("built %d hosts in %d groups, %d keys, %d snippets through the app's store in %.0f ms\n", kHosts,
                 kGroups, kKeys, kSnippets, millisSince(start));
 
+    // QV_BENCH_LOAD_RUNS gives more loads, for a profiler to see.
+    const int loadRuns = std::max(1, qEnvironmentVariableIntValue("QV_BENCH_LOAD_RUNS"));
     std::vector<double> loads;
     std::unique_ptr<Opened> opened;
-    for (int run = 0; run < kLoadRuns; ++run) {
+    for (int run = 0; run < std::max(kLoadRuns, loadRuns); ++run) {
         opened.reset();
         start = Clock::now();
         opened = load();
@@ -172,7 +174,7 @@ int main(int argc, char **argv)
     std::printf(
         "load into AppData (%zu hosts, %zu groups, %zu keys, %zu snippets): median %.1f ms of %d runs (min %.1f, max %.1f)\n",
         opened->data.hosts.size(), opened->data.groups.size(), opened->data.keys.size(), opened->data.snippets.size(),
-        median(loads), kLoadRuns, *std::min_element(loads.begin(), loads.end()),
+        median(loads), int(loads.size()), *std::min_element(loads.begin(), loads.end()),
         *std::max_element(loads.begin(), loads.end()));
 
     // One host changed at a time, as a saved form writes it.
