@@ -31,6 +31,8 @@ public:
     // Asks the core at once for every listing the kinds' loads make, in the order they make them:
     // the core lists and the texts are parsed while the app maps the kinds before.
     void listAhead();
+    // Forgets the listings asked ahead that no load took (a kind that lists fewer types).
+    void dropListings() { _ahead.clear(); }
     // Every entity of the type, as (uuid, content).
     QCoro::Task<std::vector<std::pair<QString, Json>>> list(const char *type);
     std::optional<QString> vaultOf(const QString &uuid) const { return _store._entityVaults.value(uuid, std::nullopt); }

@@ -77,6 +77,9 @@ public:
         bool known = false;
     };
 
+    // A load hands the heap it freed back to the system once loads have stopped for this long.
+    static constexpr int kTrimAfterLoadMs = 2000;
+
     std::optional<QString> storedIdOf(const QString &key) const override { return uuidOf(key); }
     // For views and tests.
     const Stored *stored(const QString &key) const;
@@ -125,6 +128,7 @@ private:
     bool sameVault(const std::optional<QString> &uuid, const std::optional<QString> &vaultId) const;
     void keepLinksInTheirVault(AppData &data);
     void setBaseline(AppData &data);
+    static void giveBackFreeHeap();
 
     // --- write ---
     QCoro::Task<void> flush(AppData &data);

@@ -12,14 +12,18 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QThreadPool>
-
-#include <coroutine>
-#include <exception>
-#include <functional>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <coroutine>
+#include <exception>
+#include <functional>
 #include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace vault {
 
@@ -183,6 +187,25 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
     for (const auto load : loaders) co_await load(loader);
     keepLinksInTheirVault(data);
     setBaseline(data);
+    loader.dropListings();
+    giveBackFreeHeap();
+}
+
+void VaultStore::giveBackFreeHeap()
+{
+#ifdef __GLIBC__
+    // A load frees the core's replies, their texts and everything the baseline rendered: tens of MiB
+    // for a large vault, scattered through the heap and the parsing threads' arenas, which glibc
+    // keeps for the process (a third of what a large vault's model holds). Handing the free pages
+    // back costs tens of milliseconds and makes the next allocations fault their pages in again,
+    // so it waits until loads have stopped for a while and runs on a pool thread.
+    if (!QCoreApplication::instance()) return;
+    static uint64_t lastLoad = 0;
+    const uint64_t load = ++lastLoad;
+    QTimer::singleShot(kTrimAfterLoadMs, QCoreApplication::instance(), [load] {
+        if (load == lastLoad) QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    });
+#endif
 }
 
 // The record types the kinds' loads list, in the order they list them. A type missing here is
