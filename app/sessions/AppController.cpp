@@ -70,8 +70,9 @@ QCoro::Task<void> AppController::endEverything()
             qWarning() << "Tab not closed:" << e.what();
         }
     }
-    // Detached windows, tunnels, recordings and histories are ended here, in that order, once
-    // the controller holds them; session alerts last.
+    if (_windows) _windows->closeAllNow();
+    // Tunnels, recordings and histories are ended here, in that order, once the controller holds
+    // them; session alerts last.
     co_await _alerts->vaultLeft();
 }
 

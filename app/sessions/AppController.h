@@ -43,6 +43,21 @@ class ConnectAsker;
 class ControllerCore;
 class SessionClock;
 
+// The terminal windows beside the main window (the shell's window manager), which the controller
+// owns as a child once the shell has made them. The controller reads their tabs with its own and
+// tells them of a closed tab.
+class ExtraWindows {
+public:
+    virtual ~ExtraWindows() = default;
+    // The tabs of every extra window, window by window.
+    virtual std::vector<std::shared_ptr<TerminalTab>> windowTabs() const = 0;
+    // The current tab of the extra window in front; none when the main window is in front.
+    virtual TerminalTab *tabInFront() const = 0;
+    virtual void tabClosed(TerminalTab *tab) = 0;
+    // Destroys every extra window at once, asking nothing.
+    virtual void closeAllNow() = 0;
+};
+
 // A security audit of a host's server: running, then its result or the error's text.
 struct HostAudit {
     bool running = false;
@@ -103,6 +118,10 @@ public:
     // 0 or more: the shown tab; else a Page.
     int active() const { return _active; }
     TerminalTab *currentTab() const;
+    // The current tab of the extra window in front, else the main window's shown tab.
+    TerminalTab *frontTab() const;
+    ExtraWindows *windows() const { return _windows; }
+    void setWindows(ExtraWindows *windows) { _windows = windows; }
     TerminalTab *tabOf(const TerminalPane *pane) const;
     void addTab(std::shared_ptr<TerminalTab> tab, std::optional<int> at = std::nullopt, bool show = true);
     void nameApart(TerminalTab &tab) const;
@@ -298,6 +317,7 @@ private:
     int64_t _lastNetworkCheck = INT64_MIN / 2;
     QPointer<AppLock> _appLock;
     bool _locked = false;
+    ExtraWindows *_windows = nullptr;
     std::function<void()> _stopAgentRequests;
     QHash<QString, HostAudit> _audits;
 

@@ -13,7 +13,20 @@ namespace app {
 
 using namespace vault::split_tree;
 
-std::vector<std::shared_ptr<TerminalTab>> AppController::allTabs() const { return _tabs; }
+std::vector<std::shared_ptr<TerminalTab>> AppController::allTabs() const
+{
+    if (!_windows) return _tabs;
+    std::vector<std::shared_ptr<TerminalTab>> all = _tabs;
+    for (auto &tab : _windows->windowTabs()) all.push_back(std::move(tab));
+    return all;
+}
+
+TerminalTab *AppController::frontTab() const
+{
+    if (_windows)
+        if (TerminalTab *tab = _windows->tabInFront()) return tab;
+    return currentTab();
+}
 
 TerminalTab *AppController::currentTab() const
 {
@@ -146,6 +159,7 @@ void AppController::closeTab(TerminalTab *tab)
         if (_togetherScope.on && panesHearing(_togetherScope).size() < 2) stopTypingTogether(false);
     }
     dropFromLists(tab);
+    if (_windows) _windows->tabClosed(tab);
     notify();
 }
 
@@ -230,6 +244,8 @@ void AppController::split(TerminalTab *tab, bool down)
 void AppController::unsplit(TerminalTab *tab)
 {
     if (!tab || tab->panes.size() < 2) return;
+    // The new tabs go beside it in the main window; a tab of another window is its window's.
+    if (indexIn(_tabs, tab) < 0) return;
     TerminalPane *focused = &tab->pane();
     TerminalTab *shown = currentTab();
     int at = indexIn(_tabs, tab);
@@ -283,7 +299,8 @@ bool AppController::applyLayout(TerminalTab *tab, vault::LayoutPreset preset)
     if (!tab || tab->panes.empty() || int(tab->panes.size()) > need) return false;
     TerminalPane *focused = &tab->pane();
     std::vector<TerminalPane *> chosen = tab->layout().leaves();
-    if (fillFromOpenTabs) {
+    // Panes come from the main window's other tabs, so only for a tab of the main window.
+    if (fillFromOpenTabs && indexIn(_tabs, tab) >= 0) {
         std::vector<std::shared_ptr<TerminalTab>> others;
         for (const auto &other : _tabs)
             if (other.get() != tab) others.push_back(other);
