@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,10 @@ class SyncCore;
 class SyncService;
 } // namespace vault
 
+namespace themes {
+class MyThemes;
+}
+
 namespace terminal {
 class SessionCore;
 class SessionDelegate;
@@ -39,6 +44,7 @@ namespace app {
 
 class SessionAlerts;
 class TmuxService;
+class TmuxTabs;
 class ConnectAsker;
 class ControllerCore;
 class SessionClock;
@@ -63,6 +69,13 @@ struct HostAudit {
     bool running = false;
     std::optional<wire::ServerAudit> result;
     QString error;
+    // Findings of this severity (2 serious, 1 to review); 0 without a result.
+    int count(int severity) const
+    {
+        if (!result) return 0;
+        return int(std::count_if(result->items.begin(), result->items.end(),
+                                 [&](const wire::AuditItem &item) { return int(item.severity) == severity; }));
+    }
 };
 
 // The application controller of one open vault: made by the root with the vault's model, it owns
@@ -90,6 +103,8 @@ public:
     vault::AppData &data() const { return _data; }
     vault::SyncService &sync() const { return *_sync; }
     TmuxService &tmux() const { return *_tmux; }
+    // Kept sessions as tabs: keep, split and new window of a tab, the tmux side of each tab.
+    TmuxTabs &tmuxTabs() const { return *_tmuxTabs; }
     SessionAlerts &alerts() const { return *_alerts; }
     SessionClock &clock() const { return *_clock; }
     const SshHops &hops() const { return _hops; }
@@ -103,7 +118,7 @@ public:
 
     // The user's language ("en", "es", "fr" or "it"), set by the shell.
     const QString &language() const { return _language; }
-    void setLanguage(const QString &code) { _language = code; }
+    void setLanguage(const QString &code);
 
     // Set once the vault is being left; closed tabs are no longer remembered then.
     bool ending() const { return _ending; }
@@ -243,6 +258,9 @@ public:
     const terminal::TerminalFont &font() const { return _font; }
     terminal::TerminalTheme themeFor(const vault::Host *host) const;
     void setTheme(const terminal::TerminalTheme &theme);
+    // The app's terminal theme is the user's themes' (the owner): from then on the controller
+    // follows its changes, and setTheme() and themes() go through it. Null stops following.
+    void followThemes(themes::MyThemes *myThemes);
     void setFont(const terminal::TerminalFont &font);
     void changeFontSize(double delta);
     void applyBellSetting();
@@ -257,6 +275,8 @@ Q_SIGNALS:
 
 private:
     friend class TabRestore;
+    friend class TmuxTabs;
+    void joinTmux();
     void notify()
     {
         if (!_disposed) Q_EMIT changed();
@@ -290,6 +310,7 @@ private:
     void replacePane(TerminalTab *tab, TerminalPane *old, std::shared_ptr<TerminalPane> replacement);
     void cancelReconnection(TerminalPane &pane);
     void retheme(TerminalPane &pane, bool theme, bool font);
+    void applyTheme(const terminal::TerminalTheme &theme);
     void lockChanged();
     void agentRequest(const wire::AgentSignEvent &event);
 
@@ -305,6 +326,7 @@ private:
     QHash<QString, HeldLogin> _heldHops;
     SessionAlerts *_alerts = nullptr;
     TmuxService *_tmux = nullptr;
+    TmuxTabs *_tmuxTabs = nullptr;
     SshHops _hops{_data, _heldHops};
 
     std::vector<std::shared_ptr<TerminalTab>> _tabs;
@@ -324,6 +346,8 @@ private:
     terminal::TerminalTheme _theme;
     terminal::TerminalFont _font;
     std::vector<terminal::TerminalTheme> _builtInThemes;
+    themes::MyThemes *_myThemes = nullptr;
+    QMetaObject::Connection _followingThemes, _themesGone;
 };
 
 // The shell line that opens a path in a terminal editor ("vi", "nano" or "$EDITOR"); none for

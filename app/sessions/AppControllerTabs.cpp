@@ -2,6 +2,7 @@
 #include "app/sessions/AppController.h"
 
 #include "app/sessions/ConnectDelegates.h"
+#include "app/sessions/TmuxTabs.h"
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -147,6 +148,8 @@ void AppController::closeTab(TerminalTab *tab)
         _closedTabs.push_back(std::move(closed));
         if (_closedTabs.size() > 10) _closedTabs.erase(_closedTabs.begin());
     }
+    // A tmux window is hidden, not ended; the last one detaches its session.
+    _tmuxTabs->tabClosing(tab);
     const auto panes = tab->panes;
     for (const auto &pane : panes) {
         if (!pane->hasTmuxLink) cancelReconnection(*pane);
@@ -167,6 +170,8 @@ void AppController::closePane(TerminalTab *tab, TerminalPane *pane)
 {
     if (!tab || !pane) return;
     const int index = tab->paneIndex(pane);
+    // A tmux pane ends on the server too.
+    if (index >= 0) _tmuxTabs->paneClosing(tab, pane);
     if (!pane->hasTmuxLink) cancelReconnection(*pane);
     pane->dispose();
     if (index < 0) return;
@@ -229,7 +234,12 @@ std::shared_ptr<TerminalPane> AppController::paneLike(TerminalPane &pane)
 
 void AppController::split(TerminalTab *tab, bool down)
 {
-    if (!tab || tab->panes.empty() || int(tab->panes.size()) >= maxPanes || tab->hasTmuxLink) return;
+    if (!tab || tab->panes.empty() || int(tab->panes.size()) >= maxPanes) return;
+    // tmux splits its own pane; the new pane arrives with its next layout.
+    if (tab->hasTmuxLink) {
+        _tmuxTabs->split(tab, down);
+        return;
+    }
     tab->splitDown = down;
     tab->splitFrom = &tab->pane();
     auto pane = paneLike(tab->pane());
