@@ -45,7 +45,7 @@ constexpr Option kOptions[] = {
 
 [[noreturn]] void usageError(const std::string &message)
 {
-    std::cerr << "quorvane-sync: " << message << "\n\n" << kUsage;
+    std::cerr << "quorvane-sync: " << message << " (see --help)\n";
     std::exit(2);
 }
 

@@ -117,6 +117,8 @@ Bn scrambler(std::span<const uint8_t> a, std::span<const uint8_t> b)
 
 } // namespace
 
+Bytes groupPrime() { return padded(group().N.get()); }
+
 bool validPublic(std::span<const uint8_t> value)
 {
     if (value.size() != kNumberSize) return false;

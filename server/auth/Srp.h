@@ -24,6 +24,7 @@ struct Session {
 };
 
 Bytes verifier(std::span<const uint8_t> x); // v = g^x mod N, padded
+Bytes groupPrime();                         // N
 // False unless the value is kNumberSize bytes and not 0 modulo N (RFC 5054 section 2.5.4).
 bool validPublic(std::span<const uint8_t> value);
 
