@@ -67,7 +67,7 @@ std::string bearerOf(const std::string &authorization)
 
 Api::Api(Options options, std::shared_ptr<store::Pool> pool)
     : _options(options), _pool(std::move(pool)), _accounts({options.testMode}, Clock(options.testMode)),
-      _clock(options.testMode)
+      _sync(Clock(options.testMode)), _clock(options.testMode)
 {
     auto db = _pool->acquire();
     store::Schema::migrate(*db);
@@ -135,6 +135,39 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     if (path == "/api/v1/account") {
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
         return ok(_accounts.accountStatus(db, caller));
+    }
+    if (path == "/api/v1/vaults") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        return ok(_sync.vaults(db, _accounts.authenticate(db, caller)));
+    }
+    constexpr std::string_view vaultsPrefix = "/api/v1/vaults/";
+    if (path.rfind(vaultsPrefix, 0) == 0) {
+        const std::string rest = path.substr(vaultsPrefix.size());
+        const auto slash = rest.find('/');
+        const std::string vaultId = rest.substr(0, slash);
+        const std::string action = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        if (!vaultId.empty() && action == "push") {
+            if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+            const SignedIn who = _accounts.authenticate(db, caller);
+            return ok(_sync.push(db, who, vaultId, parseBody(request.body)));
+        }
+        if (!vaultId.empty() && action == "pull") {
+            if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+            const auto number = [&](const char *name, int64_t fallback) {
+                const std::string text = queryValue(request.target, name);
+                if (text.empty()) return fallback;
+                try {
+                    size_t used = 0;
+                    const int64_t n = std::stoll(text, &used);
+                    if (used == text.size() && n >= 0) return n;
+                } catch (const std::exception &) { }
+                throw fields::malformed(std::string("\"") + name + "\" must be a whole number");
+            };
+            const SignedIn who = _accounts.authenticate(db, caller);
+            const int64_t since = number("since", 0);
+            const int64_t limit = number("limit", Sync::kMaxPullItems);
+            return ok(_sync.pull(db, who, vaultId, since, limit));
+        }
     }
     // Test hooks: only in test mode (which the server allows only on loopback), and only for
     // loopback peers.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/service/Accounts.h"
+#include "server/service/Sync.h"
 
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ private:
     Options _options;
     std::shared_ptr<store::Pool> _pool;
     Accounts _accounts;
+    Sync _sync;
     Clock _clock;
 };
 

@@ -426,6 +426,140 @@ TEST_P(SyncServerTest, TestHooksExistOnlyInTestModeAndTestModeOnlyOnLoopback)
     EXPECT_EQ(clear.wait(), 2);
 }
 
+// Items sealed by the client, as the core seals them: the server sees only these bytes.
+Bytes seal(const Bytes &key, const std::string &plain)
+{
+    Bytes out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
+    randombytes_buf(out.data(), crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(out.data() + crypto_secretbox_NONCEBYTES, reinterpret_cast<const uint8_t *>(plain.data()),
+                          plain.size(), out.data(), key.data());
+    return out;
+}
+
+std::string unseal(const Bytes &key, const std::string &sealedBase64)
+{
+    const Bytes sealed = *fromBase64(sealedBase64);
+    std::string plain(sealed.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+    if (crypto_secretbox_open_easy(reinterpret_cast<uint8_t *>(plain.data()),
+                                   sealed.data() + crypto_secretbox_NONCEBYTES,
+                                   sealed.size() - crypto_secretbox_NONCEBYTES, sealed.data(), key.data()) != 0)
+        return "altered";
+    return plain;
+}
+
+json change(const std::string &id, int64_t base, const Bytes &key, const std::string &plain, bool deleted = false)
+{
+    return {{"id", id}, {"base_version", base}, {"sealed", toBase64(seal(key, plain))}, {"deleted", deleted}};
+}
+
+TEST_P(SyncServerTest, TwoDevicesPushAndPullSealedItemsAndMeetConflicts)
+{
+    Client client{*_server};
+    const std::string laptop = client.signUp("jo@example.com");
+    const auto signedIn = client.signIn("jo@example.com");
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string desktop = signedIn.json()["session"]["token"];
+    const std::string vault = signedIn.json()["vaults"][0]["id"];
+    const Bytes key = randomBytes(crypto_secretbox_KEYBYTES);
+    std::unique_ptr<store::PostgresListener> listener;
+    if (GetParam() == Engine::Postgres) {
+        listener = std::make_unique<store::PostgresListener>(_store.conninfo);
+        listener->listen("qv_vault");
+    }
+
+    const std::string push = "/api/v1/vaults/" + vault + "/push";
+    const std::string pull = "/api/v1/vaults/" + vault + "/pull";
+    auto pushed = _server->post(push,
+                                {{"items",
+                                  {change("a", 0, key, R"({"label":"prod-db-7f3a"})"),
+                                   change("b", 0, key, R"({"label":"b"})"), change("c", 0, key, R"({"label":"c"})")}}},
+                                laptop);
+    ASSERT_EQ(pushed.status, 200) << pushed.body;
+    EXPECT_EQ(pushed.json()["revision"], 3);
+    for (const auto &r : pushed.json()["results"]) EXPECT_EQ(r["status"], "accepted") << r;
+    if (listener) {
+        // Every server process listening on the database hears the push.
+        const auto heard = listener->wait(10'000);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->payload, vault);
+    }
+
+    // The other device pulls page by page.
+    auto page = _server->get(pull + "?since=0&limit=2", desktop).json();
+    ASSERT_EQ(page["items"].size(), 2u);
+    EXPECT_TRUE(page["more"]);
+    EXPECT_EQ(unseal(key, page["items"][0]["sealed"]), R"({"label":"prod-db-7f3a"})");
+    EXPECT_EQ(page["items"][0]["device"], "laptop");
+    page = _server->get(pull + "?since=" + std::to_string(page["revision"].get<int64_t>()), desktop).json();
+    ASSERT_EQ(page["items"].size(), 1u);
+    EXPECT_EQ(page["items"][0]["id"], "c");
+    EXPECT_FALSE(page["more"]);
+    EXPECT_EQ(page["revision"], 3);
+
+    // Both change "a" on version 1: the first wins, the second gets the server's version back.
+    const auto first = _server->post(push, {{"items", {change("a", 1, key, R"({"label":"laptop edit"})")}}}, laptop);
+    EXPECT_EQ(first.json()["results"][0]["status"], "accepted");
+    EXPECT_EQ(first.json()["results"][0]["version"], 2);
+    const auto second = _server->post(push, {{"items", {change("a", 1, key, R"({"label":"desktop edit"})")}}}, desktop);
+    const json conflict = second.json()["results"][0];
+    EXPECT_EQ(conflict["status"], "conflict");
+    EXPECT_EQ(conflict["current"]["version"], 2);
+    EXPECT_EQ(conflict["current"]["device"], "laptop");
+    EXPECT_EQ(unseal(key, conflict["current"]["sealed"]), R"({"label":"laptop edit"})");
+    // Resolved on top of the server's version, it is taken; a deletion is a sealed tombstone.
+    const auto resolved = _server->post(
+        push, {{"items", {change("a", 2, key, R"({"label":"both"})"), change("b", 1, key, "{}", true)}}}, desktop);
+    EXPECT_EQ(resolved.json()["results"][0]["status"], "accepted");
+    EXPECT_EQ(resolved.json()["results"][1]["status"], "accepted");
+
+    // Versions the server never gave out are refused item by item; the rest of the push is taken.
+    const auto wrong = _server->post(
+        push,
+        {{"items", {change("a", 9, key, "{}"), change("zz", 4, key, "{}"), change("d", 0, key, R"({"label":"d"})")}}},
+        laptop);
+    ASSERT_EQ(wrong.status, 200) << wrong.body;
+    EXPECT_EQ(wrong.json()["results"][0]["code"], "wrong_version");
+    EXPECT_EQ(wrong.json()["results"][1]["code"], "wrong_version");
+    EXPECT_EQ(wrong.json()["results"][2]["status"], "accepted");
+    EXPECT_EQ(open()->one("SELECT version FROM items WHERE id = 'a'")->integer(0), 3);
+    EXPECT_EQ(count("items"), 4);
+
+    // Whole pushes that are refused store nothing.
+    struct Case {
+        const char *what;
+        std::string target;
+        json body;
+        std::string token;
+        int status;
+        const char *code;
+    } cases[] = {
+        {"the same item twice",
+         push,
+         {{"items", {change("e", 0, key, "{}"), change("e", 0, key, "{}")}}},
+         laptop,
+         400,
+         "malformed_request"},
+        {"an id with a slash", push, {{"items", {change("../x", 0, key, "{}")}}}, laptop, 400, "malformed_request"},
+        {"a negative version", push, {{"items", {change("e", -1, key, "{}")}}}, laptop, 400, "malformed_request"},
+        {"no items", push, json::object(), laptop, 400, "malformed_request"},
+        {"not signed in", push, {{"items", {change("e", 0, key, "{}")}}}, "", 401, "unauthorized"},
+        {"another vault",
+         "/api/v1/vaults/vault-of-someone/push",
+         {{"items", {change("e", 0, key, "{}")}}},
+         laptop,
+         404,
+         "not_found"},
+    };
+    for (const auto &c : cases) {
+        const auto r = _server->post(c.target, c.body, c.token);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_EQ(r.code(), c.code) << c.what;
+    }
+    EXPECT_EQ(_server->get(pull + "?since=x", desktop).code(), "malformed_request");
+    EXPECT_EQ(count("items"), 4);
+    EXPECT_EQ(everything().find("prod-db-7f3a"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SyncServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 // The two sides of SRP-6a agree only on the same secret; the derivation needs both secrets.

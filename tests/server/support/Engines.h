@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace qvsync::test {
@@ -31,6 +32,8 @@ struct TestStore {
         if (e == Engine::Postgres) {
             auto *pg = TestPostgres::instance();
             if (!pg) {
+                if (TestPostgres::failedToStart())
+                    throw std::runtime_error("the test PostgreSQL cluster did not start");
                 whyNot = TestPostgres::missingReason();
                 return false;
             }

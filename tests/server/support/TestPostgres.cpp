@@ -23,6 +23,7 @@ namespace {
 
 std::unique_ptr<TestPostgres> g_instance;
 bool g_tried = false;
+bool g_failed = false;
 std::string g_missing;
 
 std::string findBin()
@@ -63,6 +64,28 @@ int run(const std::vector<std::string> &argv)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The cluster's folder must be reachable by the user the cluster runs as: a folder whose every
+// ancestor others may pass through.
+bool passable(const fs::path &folder)
+{
+    for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+        struct stat st { };
+        if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+        if (p == p.root_path()) break;
+    }
+    return true;
+}
+
+std::string baseFolder()
+{
+    std::vector<std::string> candidates;
+    if (const char *t = std::getenv("TMPDIR")) candidates.emplace_back(t);
+    candidates.insert(candidates.end(), {"/tmp", "/var/tmp", "/dev/shm"});
+    for (const auto &c : candidates)
+        if (!runAs() || passable(c)) return c;
+    return "/tmp";
+}
+
 int freePort()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -96,7 +119,7 @@ TestPostgres *TestPostgres::instance()
         } else if (geteuid() == 0 && !runAs()) {
             g_missing = "running as root and there is no postgres user to run the cluster as";
         } else if (!pg->start()) {
-            g_missing = "the test PostgreSQL cluster did not start (see its log above)";
+            g_failed = true;
         } else {
             g_instance = std::move(pg);
         }
@@ -106,12 +129,14 @@ TestPostgres *TestPostgres::instance()
 
 std::string TestPostgres::missingReason() { return g_missing; }
 
+bool TestPostgres::failedToStart() { return g_failed; }
+
 void TestPostgres::shutdown() { g_instance.reset(); }
 
 bool TestPostgres::start()
 {
-    char templ[] = "/tmp/qv-pg-XXXXXX";
-    if (!mkdtemp(templ)) return false;
+    std::string templ = baseFolder() + "/qv-pg-XXXXXX";
+    if (!mkdtemp(templ.data())) return false;
     _dir = templ;
     if (const auto user = runAs()) {
         if (chown(_dir.c_str(), user->pw_uid, user->pw_gid) != 0) return false;

@@ -11,9 +11,11 @@ namespace qvsync::test {
 class TestPostgres {
 public:
     // The one cluster of this program, started on first use; null when the PostgreSQL programs
-    // are not installed (`missingReason` says why).
+    // are not installed (`missingReason` says why) or the cluster did not start.
     static TestPostgres *instance();
     static std::string missingReason();
+    // True when the programs are there but the cluster did not start: a failure, not a skip.
+    static bool failedToStart();
     static void shutdown();
 
     ~TestPostgres();
