@@ -467,6 +467,10 @@ TEST_P(SyncServerTest, TwoDevicesPushAndPullSealedItemsAndMeetConflicts)
         listener->listen("qv_vault");
     }
 
+    const auto listed = _server->get("/api/v1/vaults", desktop).json()["vaults"];
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["id"], vault);
+    EXPECT_EQ(listed[0]["role"], "owner");
     const std::string push = "/api/v1/vaults/" + vault + "/push";
     const std::string pull = "/api/v1/vaults/" + vault + "/pull";
     auto pushed = _server->post(push,
@@ -558,6 +562,28 @@ TEST_P(SyncServerTest, TwoDevicesPushAndPullSealedItemsAndMeetConflicts)
     EXPECT_EQ(_server->get(pull + "?since=x", desktop).code(), "malformed_request");
     EXPECT_EQ(count("items"), 4);
     EXPECT_EQ(everything().find("prod-db-7f3a"), std::string::npos);
+}
+
+TEST_P(SyncServerTest, TlsCarriesTheProtocolAndPlainHttpGetsNoAnswerOnIt)
+{
+    const std::string cert = _store.folder.empty() ? "/tmp/qv-sync-cert.pem" : _store.folder + "/cert.pem";
+    const std::string key = cert + ".key";
+    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                             "-subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout '" +
+        key + "' -out '" + cert + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    auto tls = startServer({"--tls-cert", cert, "--tls-key", key});
+    ASSERT_NE(tls->port(), 0) << tls->banner();
+    EXPECT_NE(tls->banner().find("https://"), std::string::npos) << tls->banner();
+    const std::string request = "GET /api/v1/server HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    const auto answer = tls->rawTls(request, cert);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(answer.json()["protocol"], 1);
+    EXPECT_EQ(tls->raw(request).status, 0);
+    if (_store.folder.empty()) {
+        std::remove(cert.c_str());
+        std::remove(key.c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SyncServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);

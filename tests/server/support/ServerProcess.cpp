@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
 #include <cstring>
 #include <regex>
 #include <stdexcept>
@@ -69,17 +71,56 @@ int ServerProcess::wait()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Reply ServerProcess::raw(const std::string &bytes) const
+namespace {
+
+int connectTo(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(_port));
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
         close(fd);
         throw std::runtime_error("cannot connect to the server");
     }
+    return fd;
+}
+
+Reply parse(const std::string &in)
+{
+    Reply reply;
+    if (in.rfind("HTTP/1.1 ", 0) == 0) reply.status = std::stoi(in.substr(9, 3));
+    const auto end = in.find("\r\n\r\n");
+    if (end != std::string::npos) reply.body = in.substr(end + 4);
+    return reply;
+}
+
+} // namespace
+
+Reply ServerProcess::rawTls(const std::string &bytes, const std::string &caFile) const
+{
+    SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
+    const int fd = connectTo(_port);
+    SSL *ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    SSL_set1_host(ssl, "localhost");
+    std::string in;
+    if (SSL_connect(ssl) == 1 && SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) > 0) {
+        char buf[16384];
+        for (int n; (n = SSL_read(ssl, buf, sizeof buf)) > 0;) in.append(buf, static_cast<size_t>(n));
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    close(fd);
+    return parse(in);
+}
+
+Reply ServerProcess::raw(const std::string &bytes) const
+{
+    const int fd = connectTo(_port);
     // The server may answer (and close) before it has read everything, as for a body that is
     // too large: a failed write is not an error here, the answer is.
     size_t sent = 0;
@@ -97,11 +138,7 @@ Reply ServerProcess::raw(const std::string &bytes) const
         in.append(buf, static_cast<size_t>(n));
     }
     close(fd);
-    Reply reply;
-    if (in.rfind("HTTP/1.1 ", 0) == 0) reply.status = std::stoi(in.substr(9, 3));
-    const auto end = in.find("\r\n\r\n");
-    if (end != std::string::npos) reply.body = in.substr(end + 4);
-    return reply;
+    return parse(in);
 }
 
 namespace {

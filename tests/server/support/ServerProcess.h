@@ -34,6 +34,8 @@ public:
     Reply post(const std::string &target, const nlohmann::json &body, const std::string &token = {}) const;
     // Sends these bytes as they stand and reads the answer up to the end of the connection.
     Reply raw(const std::string &bytes) const;
+    // The same over TLS, trusting only the certificate in `caFile`.
+    Reply rawTls(const std::string &bytes, const std::string &caFile) const;
 
 private:
     int _pid = -1;

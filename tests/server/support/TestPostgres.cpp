@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -136,16 +138,24 @@ void TestPostgres::shutdown() { g_instance.reset(); }
 bool TestPostgres::start()
 {
     std::string templ = baseFolder() + "/qv-pg-XXXXXX";
-    if (!mkdtemp(templ.data())) return false;
+    if (!mkdtemp(templ.data())) {
+        std::fprintf(stderr, "cannot make %s: %s\n", templ.c_str(), std::strerror(errno));
+        return false;
+    }
     _dir = templ;
     if (const auto user = runAs()) {
-        if (chown(_dir.c_str(), user->pw_uid, user->pw_gid) != 0) return false;
+        if (chown(_dir.c_str(), user->pw_uid, user->pw_gid) != 0) {
+            std::fprintf(stderr, "cannot hand %s to postgres: %s\n", _dir.c_str(), std::strerror(errno));
+            return false;
+        }
     }
     chmod(_dir.c_str(), 0700);
     const std::string data = _dir + "/data";
     if (run({_bin + "/initdb", "-D", data, "-U", "qvtest", "-A", "trust", "-E", "UTF8", "--locale=C", "--no-sync",
-             "--no-instructions"}) != 0)
+             "--no-instructions"}) != 0) {
+        std::fprintf(stderr, "initdb failed in %s\n", _dir.c_str());
         return false;
+    }
     _port = freePort();
     const std::string options = "-F -p " + std::to_string(_port) + " -k " + _dir +
         " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
