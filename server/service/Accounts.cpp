@@ -205,6 +205,23 @@ json Accounts::registerAccount(Database &db, const json &body, const Caller &cal
 
     std::optional<Refusal> refusal;
     json answer;
+    try {
+        registerInTransaction(db, email, code, device, params, salt, verifier, publicKey, sealedKeyset, escrow, vaultId,
+                              wrappedVaultKey, refusal, answer);
+    } catch (const store::ConflictError &) {
+        // Another registration of the same address or vault committed first.
+        throw Refusal(409, "user_already_exists", "An account with this e-mail address exists");
+    }
+    if (refusal) throw *refusal;
+    return answer;
+}
+
+void Accounts::registerInTransaction(Database &db, const std::string &email, const std::string &code,
+                                     const json &device, const KdfParams &params, const Bytes &salt,
+                                     const Bytes &verifier, const Bytes &publicKey, const Bytes &sealedKeyset,
+                                     const std::optional<Bytes> &escrow, const std::string &vaultId,
+                                     const Bytes &wrappedVaultKey, std::optional<Refusal> &refusal, json &answer)
+{
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         try {
@@ -237,8 +254,6 @@ json Accounts::registerAccount(Database &db, const json &body, const Caller &cal
                   {"session", newSession(db, accountId, deviceId, now)},
                   {"server_time", now}};
     });
-    if (refusal) throw *refusal;
-    return answer;
 }
 
 json Accounts::signInStart(Database &db, const json &body, const Caller &caller)

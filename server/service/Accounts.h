@@ -1,7 +1,9 @@
 #pragma once
 
+#include "server/auth/AuthKdf.h"
 #include "server/auth/Bytes.h"
 #include "server/service/Clock.h"
+#include "server/service/Refusal.h"
 #include "server/store/Database.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -54,6 +56,11 @@ public:
     static std::string normalizeEmail(std::string_view text);
 
 private:
+    void registerInTransaction(store::Database &db, const std::string &email, const std::string &code,
+                               const nlohmann::json &device, const KdfParams &params, const Bytes &salt,
+                               const Bytes &verifier, const Bytes &publicKey, const Bytes &sealedKeyset,
+                               const std::optional<Bytes> &escrow, const std::string &vaultId,
+                               const Bytes &wrappedVaultKey, std::optional<Refusal> &refusal, nlohmann::json &answer);
     std::string codeHash(store::Database &db, const std::string &email, const std::string &purpose,
                          const std::string &code);
     void requireCode(store::Database &db, const std::string &email, const std::string &purpose, const std::string &code,
