@@ -52,7 +52,16 @@ struct HttpServer::Impl {
             parser.header_limit(16 * 1024);
             beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(60));
             beast::error_code ec;
-            co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+            co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+            // A client that waits for leave to send its body (RFC 9110 section 10.1.1) gets it
+            // at once, unless the body is too large anyway.
+            if (!ec && parser.get()[http::field::expect] == "100-continue" &&
+                (!parser.content_length() || *parser.content_length() <= options.bodyLimit)) {
+                http::response<http::empty_body> go{http::status::continue_, 11};
+                co_await http::async_write(stream, go, asio::redirect_error(asio::use_awaitable, ec));
+            }
+            if (!ec && !parser.is_done())
+                co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
             HttpResponse out;
             bool close = false;
             if (ec == http::error::body_limit) {

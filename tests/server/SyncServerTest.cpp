@@ -386,6 +386,16 @@ TEST_P(SyncServerTest, BadRequestsGetAClearRefusalAndStoreNothing)
         EXPECT_EQ(r.code(), c.code) << c.what;
         EXPECT_FALSE(r.detail().empty()) << c.what;
     }
+    // A client that asks leave before sending its body gets it, then its answer.
+    std::string interim;
+    const std::string codeBody = json{{"email", "hb@example.com"}}.dump();
+    const auto continued = _server->afterContinue(
+        "POST /api/v1/signup/code HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+        "Expect: 100-continue\r\nContent-Length: " +
+            std::to_string(codeBody.size()) + "\r\n\r\n",
+        codeBody, interim);
+    EXPECT_EQ(interim, "HTTP/1.1 100 Continue");
+    EXPECT_EQ(continued.status, 200) << continued.body;
     for (const char *table : {"accounts", "devices", "sessions", "vaults", "vault_members"})
         EXPECT_EQ(count(table), 0) << table;
     // None of them spent the code.

@@ -87,6 +87,8 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
     char error[CURL_ERROR_SIZE] = {};
     curl_slist *headers = curl_slist_append(nullptr, "Accept: application/json");
     if (body) headers = curl_slist_append(headers, "Content-Type: application/json");
+    // No "Expect: 100-continue" round trip before larger bodies.
+    headers = curl_slist_append(headers, "Expect:");
     std::string authorization;
     if (!token.empty()) {
         authorization = "Authorization: Bearer " + token;

@@ -118,6 +118,30 @@ Reply ServerProcess::rawTls(const std::string &bytes, const std::string &caFile)
     return parse(in);
 }
 
+Reply ServerProcess::afterContinue(const std::string &head, const std::string &body, std::string &interim) const
+{
+    const int fd = connectTo(_port);
+    std::string in;
+    char buf[16384];
+    if (send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
+        while (in.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            in.append(buf, static_cast<size_t>(n));
+        }
+        interim = in.substr(0, in.find("\r\n"));
+        in.erase(0, in.find("\r\n\r\n") + 4);
+        send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+        for (;;) {
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            in.append(buf, static_cast<size_t>(n));
+        }
+    }
+    close(fd);
+    return parse(in);
+}
+
 Reply ServerProcess::raw(const std::string &bytes) const
 {
     const int fd = connectTo(_port);

@@ -34,6 +34,9 @@ public:
     Reply post(const std::string &target, const nlohmann::json &body, const std::string &token = {}) const;
     // Sends these bytes as they stand and reads the answer up to the end of the connection.
     Reply raw(const std::string &bytes) const;
+    // Sends the head, waits for the interim answer ("100 Continue" expected in `interim`),
+    // then sends the body.
+    Reply afterContinue(const std::string &head, const std::string &body, std::string &interim) const;
     // The same over TLS, trusting only the certificate in `caFile`.
     Reply rawTls(const std::string &bytes, const std::string &caFile) const;
 
