@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Runs the real app on a virtual X display with a fresh home and a throw-away keyring, and
+# walks the first launch: launch splash, welcome, create a vault, recovery kit, desktop shell.
+# A screenshot of each step lands in the output folder (PNG); look at them.
+#   tools/check-real-run.sh [build folder, default build] [output folder, default build/real-run]
+# Needs xvfb, xdotool, x11-apps (xwd), dbus, gnome-keyring (tools/setup-deps.sh lists them).
+# Positions are those of the host's first window size, 1280 by 800.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" != "--inner" ]; then
+    build=$(cd "${1:-$here/build}" && pwd)
+    out=${2:-$build/real-run}
+    mkdir -p "$out"
+    out=$(cd "$out" && pwd)
+    rm -f "$out"/*.png "$out"/*.xwd "$out"/app.log
+    home=$(mktemp -d "${TMPDIR:-/tmp}/qv-real-run.XXXXXX")
+    trap 'rm -rf "$home"' EXIT
+    mkdir -p "$home/.config"
+    # The run's own window size and vault folder, never the developer's.
+    unset SV_TEST_WINDOW QUORVANE_APP_SUPPORT QUORVANE_ZELVIK_DIR
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+        xvfb-run -a -s "-screen 0 1600x1000x24" \
+        "$here/tests/support/keyring/with-keyring.sh" "$0" --inner "$build" "$out"
+    exit $?
+fi
+
+build=$2
+out=$3
+convert="python3 $here/tools/xwd2png.py"
+"$build/bin/quorvane" >"$out/app.log" 2>&1 &
+app=$!
+trap 'kill $app 2>/dev/null || true' EXIT
+
+fail() {
+    echo "check-real-run: $*" >&2
+    echo "check-real-run: screenshots and app.log in $out" >&2
+    exit 1
+}
+
+window=
+for _ in $(seq 100); do
+    for w in $(xdotool search --name '^Quorvane$' 2>/dev/null); do
+        xdotool getwindowgeometry "$w" | grep -q 1280x800 && window=$w
+    done
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no 1280x800 window named Quorvane"
+
+shot() { xwd -id "$window" -silent >"$out/$1.xwd" && $convert "$out/$1.xwd" "$out/$1.png"; }
+
+# The kit's gold button face (e5be83 in the light theme), sampled beside its label.
+gold() {
+    local colour
+    colour=$($convert "$out/probe.xwd" --at "$1")
+    local r=$((16#${colour:0:2})) g=$((16#${colour:2:2})) b=$((16#${colour:4:2}))
+    [ $r -gt 200 ] && [ $g -gt 160 ] && [ $b -lt 170 ] && [ $((r - b)) -gt 60 ]
+}
+
+# Waits (up to $3 tenths of a second) until the pixel at $2 is gold (or, with $1 = not, is not).
+wait_for() {
+    local want=$1 at=$2 tries=$3
+    for _ in $(seq "$tries"); do
+        xwd -id "$window" -silent >"$out/probe.xwd"
+        if gold "$at"; then [ "$want" = gold ] && return 0; else [ "$want" = not ] && return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+password="correct horse battery 42"
+
+sleep 1
+shot 1-splash
+wait_for gold 440,719 150 || fail "the welcome screen did not come"
+sleep 0.5
+shot 2-welcome
+xdotool mousemove --window "$window" 440 719 click 1
+wait_for gold 480,527 50 || fail "the create page did not come"
+xdotool type --delay 15 "$password"
+xdotool mousemove --window "$window" 640 471 click 1
+sleep 0.2
+xdotool type --delay 15 "$password"
+shot 3-create
+xdotool key Return
+wait_for gold 480,557 300 || fail "the recovery kit page did not come"
+shot 4-recovery-kit
+xdotool mousemove --window "$window" 480 557 click 1
+wait_for not 480,557 50 || fail "the recovery kit page did not go"
+sleep 1
+shot 5-desktop-shell
+rm -f "$out"/*.xwd
+echo "check-real-run: screenshots in $out"
