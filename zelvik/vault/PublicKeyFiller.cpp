@@ -3,6 +3,8 @@
 #include "zelvik/keys/PublicKeys.h"
 #include "zelvik/vault/Vault.h"
 
+#include <nlohmann/json.hpp>
+
 namespace zelvik::vault {
 
 namespace {
