@@ -1,9 +1,14 @@
 #include "data/AppFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <stdexcept>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace appdata {
 
@@ -31,7 +36,21 @@ QString SystemPathProvider::documents() const
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-QString SystemPathProvider::temporary() const { return QStandardPaths::writableLocation(QStandardPaths::TempLocation); }
+// The system's temporary folder is shared by every user (and made owner-only at start-up, which
+// must never reach the shared folder itself): the app keeps its temporary files in a folder of
+// its own there, made with mode 0700 and used only while it is ours and not a link.
+QString SystemPathProvider::temporary() const
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString folder = QDir(base).filePath(QStringLiteral("quorvane-") + QString::number(::geteuid()));
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("the temporary folder could not be made: " + folder.toStdString());
+    struct stat status { };
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        throw std::runtime_error("the temporary folder is not this user's own: " + folder.toStdString());
+    return folder;
+}
 
 QString SystemPathProvider::downloads() const
 {

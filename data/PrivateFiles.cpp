@@ -130,6 +130,9 @@ bool PrivateFiles::tighten(const QString &path)
 {
     struct stat status { };
     if (!lstatPath(path, status) || S_ISLNK(status.st_mode)) return false;
+    // Another user's file, or a file with other names elsewhere (a hard link), is not the app's
+    // to change: its mode is shared with every name.
+    if (status.st_uid != ::geteuid() || (!S_ISDIR(status.st_mode) && status.st_nlink > 1)) return false;
     const unsigned mode = status.st_mode & 07777;
     if ((mode & 0077) == 0) return false;
     return chmod(path, S_ISDIR(status.st_mode) ? kFolderMode : (mode & 0700));
@@ -176,13 +179,19 @@ QCoro::Task<QString> PrivateFiles::temp(QString folder)
 
 QCoro::Task<int> PrivateFiles::tightenAppFolders()
 {
+    // Each folder on its own: a temporary folder that is not ours must not keep the support
+    // folder from being tightened.
     QStringList paths;
-    try {
-        paths << AppFolders::applicationSupport() << AppFolders::temporary();
-    } catch (const std::exception &) {
-        co_return 0;
+    for (const auto &folder : {&AppFolders::applicationSupport, &AppFolders::temporary}) {
+        try {
+            paths << folder();
+        } catch (const std::exception &) { }
     }
-    co_return co_await QtConcurrent::run([paths] { return tightenAll(paths); });
+    // The future is a named local: GCC 12 destroys a temporary lambda (and the list it captured)
+    // twice when it is made inside the co_await expression.
+    QFuture<int> work = QtConcurrent::run([paths] { return tightenAll(paths); });
+    const int count = co_await work;
+    co_return count;
 }
 
 } // namespace appdata

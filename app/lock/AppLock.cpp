@@ -38,6 +38,25 @@ QCoro::Task<void> AppLock::lockNow()
     core::vault::vaultLock();
 }
 
+QCoro::Task<void> AppLock::unlocked()
+{
+    if (!_locked) co_return;
+    QPointer<AppLock> self(this);
+    if (afterUnlock) {
+        try {
+            auto hook = afterUnlock();
+            co_await hook;
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Not everything came back after unlocking: ") +
+                    QString::fromUtf8(error.what());
+        }
+    }
+    if (!self || !_locked) co_return;
+    _locked = false;
+    Q_EMIT changed();
+    if (onUnlocked) onUnlocked();
+}
+
 QCoro::Task<void> AppLock::vaultGone()
 {
     _lockTimer->stop();

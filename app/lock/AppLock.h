@@ -35,9 +35,18 @@ public:
     // The root's hook run on locking: it puts the vault's secrets away.
     std::function<QCoro::Task<void>()> beforeLock;
 
+    // The root's hooks around unlocking: afterUnlock runs while the app still counts as locked
+    // (the vault's secrets come back), onUnlocked after the listeners were told.
+    std::function<QCoro::Task<void>()> afterUnlock;
+    std::function<void()> onUnlocked;
+
     // Locks at once; completes when the before-lock hook is done. A failing hook is logged and
     // does not stop the lock.
     QCoro::Task<void> lockNow();
+    // The core vault was opened again with its password: runs the after-unlock hook, clears the
+    // lock, tells the listeners, then runs onUnlocked. A failing hook is logged and does not keep
+    // the app locked.
+    QCoro::Task<void> unlocked();
     // The vault was removed from this device or discarded: no timer, no lock, no lock info.
     QCoro::Task<void> vaultGone();
 

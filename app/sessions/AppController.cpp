@@ -24,22 +24,7 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
       _theme(terminal::TerminalTheme::defaultTheme())
 {
     _alerts = new SessionAlerts({}, _language, this);
-    TmuxService::Hooks tmuxHooks;
-    tmuxHooks.optionsFor = [this](const vault::Host &host) -> std::optional<wire::TmuxOpenOptions> {
-        const auto hop = hopFor(host);
-        if (!hop) return std::nullopt;
-        wire::TmuxOpenOptions options;
-        options.hop = *hop;
-        options.jumps = jumpsFor(host);
-        options.env = _hops.envFor(host);
-        options.keepaliveSecs = keepaliveFor(host);
-        options.agent = _hops.agentFor(host);
-        return options;
-    };
-    tmuxHooks.delegate = [this] { return delegateFor(); };
-    _tmux = new TmuxService(std::move(tmuxHooks), TmuxCore::zelvik(), this);
-    _tmux->setAlerts(_alerts);
-    _alerts->setTmux(_tmux);
+    joinTmux();
     _font.family = QStringLiteral("JetBrains Mono");
     _font.size = 13;
     // The built-in list is read once per process; sessions of hosts that name one of its themes
@@ -70,9 +55,17 @@ QCoro::Task<void> AppController::endEverything()
             qWarning() << "Tab not closed:" << e.what();
         }
     }
-    // Detached windows, tunnels, recordings and histories are ended here, in that order, once
-    // the controller holds them; session alerts last.
+    if (_windows) _windows->closeAllNow();
+    // Tunnels, recordings and histories are ended here, in that order, once the controller holds
+    // them; session alerts last.
     co_await _alerts->vaultLeft();
+}
+
+void AppController::setLanguage(const QString &code)
+{
+    _language = code;
+    // Alerts speak the app's language from the next notice on.
+    _alerts->setLanguage(code);
 }
 
 void AppController::releaseHeldLogins()

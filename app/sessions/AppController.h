@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,10 @@ class SyncCore;
 class SyncService;
 } // namespace vault
 
+namespace themes {
+class MyThemes;
+}
+
 namespace terminal {
 class SessionCore;
 class SessionDelegate;
@@ -39,15 +44,38 @@ namespace app {
 
 class SessionAlerts;
 class TmuxService;
+class TmuxTabs;
 class ConnectAsker;
 class ControllerCore;
 class SessionClock;
+
+// The terminal windows beside the main window (the shell's window manager), which the controller
+// owns as a child once the shell has made them. The controller reads their tabs with its own and
+// tells them of a closed tab.
+class ExtraWindows {
+public:
+    virtual ~ExtraWindows() = default;
+    // The tabs of every extra window, window by window.
+    virtual std::vector<std::shared_ptr<TerminalTab>> windowTabs() const = 0;
+    // The current tab of the extra window in front; none when the main window is in front.
+    virtual TerminalTab *tabInFront() const = 0;
+    virtual void tabClosed(TerminalTab *tab) = 0;
+    // Destroys every extra window at once, asking nothing.
+    virtual void closeAllNow() = 0;
+};
 
 // A security audit of a host's server: running, then its result or the error's text.
 struct HostAudit {
     bool running = false;
     std::optional<wire::ServerAudit> result;
     QString error;
+    // Findings of this severity (2 serious, 1 to review); 0 without a result.
+    int count(int severity) const
+    {
+        if (!result) return 0;
+        return int(std::count_if(result->items.begin(), result->items.end(),
+                                 [&](const wire::AuditItem &item) { return int(item.severity) == severity; }));
+    }
 };
 
 // The application controller of one open vault: made by the root with the vault's model, it owns
@@ -75,6 +103,8 @@ public:
     vault::AppData &data() const { return _data; }
     vault::SyncService &sync() const { return *_sync; }
     TmuxService &tmux() const { return *_tmux; }
+    // Kept sessions as tabs: keep, split and new window of a tab, the tmux side of each tab.
+    TmuxTabs &tmuxTabs() const { return *_tmuxTabs; }
     SessionAlerts &alerts() const { return *_alerts; }
     SessionClock &clock() const { return *_clock; }
     const SshHops &hops() const { return _hops; }
@@ -88,7 +118,7 @@ public:
 
     // The user's language ("en", "es", "fr" or "it"), set by the shell.
     const QString &language() const { return _language; }
-    void setLanguage(const QString &code) { _language = code; }
+    void setLanguage(const QString &code);
 
     // Set once the vault is being left; closed tabs are no longer remembered then.
     bool ending() const { return _ending; }
@@ -103,6 +133,10 @@ public:
     // 0 or more: the shown tab; else a Page.
     int active() const { return _active; }
     TerminalTab *currentTab() const;
+    // The current tab of the extra window in front, else the main window's shown tab.
+    TerminalTab *frontTab() const;
+    ExtraWindows *windows() const { return _windows; }
+    void setWindows(ExtraWindows *windows) { _windows = windows; }
     TerminalTab *tabOf(const TerminalPane *pane) const;
     void addTab(std::shared_ptr<TerminalTab> tab, std::optional<int> at = std::nullopt, bool show = true);
     void nameApart(TerminalTab &tab) const;
@@ -224,6 +258,9 @@ public:
     const terminal::TerminalFont &font() const { return _font; }
     terminal::TerminalTheme themeFor(const vault::Host *host) const;
     void setTheme(const terminal::TerminalTheme &theme);
+    // The app's terminal theme is the user's themes' (the owner): from then on the controller
+    // follows its changes, and setTheme() and themes() go through it. Null stops following.
+    void followThemes(themes::MyThemes *myThemes);
     void setFont(const terminal::TerminalFont &font);
     void changeFontSize(double delta);
     void applyBellSetting();
@@ -238,6 +275,8 @@ Q_SIGNALS:
 
 private:
     friend class TabRestore;
+    friend class TmuxTabs;
+    void joinTmux();
     void notify()
     {
         if (!_disposed) Q_EMIT changed();
@@ -271,6 +310,7 @@ private:
     void replacePane(TerminalTab *tab, TerminalPane *old, std::shared_ptr<TerminalPane> replacement);
     void cancelReconnection(TerminalPane &pane);
     void retheme(TerminalPane &pane, bool theme, bool font);
+    void applyTheme(const terminal::TerminalTheme &theme);
     void lockChanged();
     void agentRequest(const wire::AgentSignEvent &event);
 
@@ -286,6 +326,7 @@ private:
     QHash<QString, HeldLogin> _heldHops;
     SessionAlerts *_alerts = nullptr;
     TmuxService *_tmux = nullptr;
+    TmuxTabs *_tmuxTabs = nullptr;
     SshHops _hops{_data, _heldHops};
 
     std::vector<std::shared_ptr<TerminalTab>> _tabs;
@@ -298,12 +339,15 @@ private:
     int64_t _lastNetworkCheck = INT64_MIN / 2;
     QPointer<AppLock> _appLock;
     bool _locked = false;
+    ExtraWindows *_windows = nullptr;
     std::function<void()> _stopAgentRequests;
     QHash<QString, HostAudit> _audits;
 
     terminal::TerminalTheme _theme;
     terminal::TerminalFont _font;
     std::vector<terminal::TerminalTheme> _builtInThemes;
+    themes::MyThemes *_myThemes = nullptr;
+    QMetaObject::Connection _followingThemes, _themesGone;
 };
 
 // The shell line that opens a path in a terminal editor ("vi", "nano" or "$EDITOR"); none for

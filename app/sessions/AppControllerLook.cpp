@@ -3,6 +3,7 @@
 #include "app/sessions/AppController.h"
 
 #include "app/sessions/ControllerCore.h"
+#include "app/themes/MyThemes.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "terminal/CustomTheme.h"
@@ -17,6 +18,7 @@ namespace app {
 
 std::vector<terminal::TerminalTheme> AppController::themes() const
 {
+    if (_myThemes) return _myThemes->themes();
     std::vector<terminal::TerminalTheme> out;
     for (const auto &custom : _data.themes) {
         if (auto read = terminal::CustomTheme::fromVault(custom->id, custom->toVaultJson())) out.push_back(read->theme);
@@ -56,6 +58,26 @@ void AppController::retheme(TerminalPane &pane, bool theme, bool font)
 }
 
 void AppController::setTheme(const terminal::TerminalTheme &theme)
+{
+    // The owner tells us back through its change.
+    if (_myThemes) _myThemes->setTheme(theme);
+    else applyTheme(theme);
+}
+
+void AppController::followThemes(themes::MyThemes *myThemes)
+{
+    QObject::disconnect(_followingThemes);
+    QObject::disconnect(_themesGone);
+    _myThemes = myThemes;
+    if (!myThemes) return;
+    _followingThemes = QObject::connect(myThemes, &themes::MyThemes::changed, this, [this] {
+        if (_myThemes) applyTheme(_myThemes->current());
+    });
+    _themesGone = QObject::connect(myThemes, &QObject::destroyed, this, [this] { _myThemes = nullptr; });
+    applyTheme(myThemes->current());
+}
+
+void AppController::applyTheme(const terminal::TerminalTheme &theme)
 {
     _theme = theme;
     for (const auto &tab : allTabs())

@@ -4,6 +4,7 @@
 
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/SessionClock.h"
+#include "app/sessions/TmuxTabs.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
@@ -200,7 +201,12 @@ void AppController::replacePane(TerminalTab *tab, TerminalPane *old, std::shared
 
 void AppController::reconnect(TerminalTab *tab, TerminalPane *pane)
 {
-    if (!tab || !tab->holds(pane) || pane->hasTmuxLink) return;
+    if (!tab || !tab->holds(pane)) return;
+    // A kept session reconnects as a whole, by its tmux session's name.
+    if (pane->hasTmuxLink) {
+        _tmuxTabs->reconnectNow(pane);
+        return;
+    }
     terminal::TerminalSession *session = newSession(pane->session().name(), pane->host());
     session->settings().startCommand = pane->session().settings().startCommand;
     session->setHideSensitive(pane->session().hideSensitive());
@@ -221,12 +227,20 @@ void AppController::reconnect(TerminalTab *tab, TerminalPane *pane)
 
 void AppController::reconnectNow(TerminalPane *pane)
 {
+    if (pane && pane->hasTmuxLink) {
+        _tmuxTabs->reconnectNow(pane);
+        return;
+    }
     if (!pane || !pane->reconnection || pane->reconnection->attempting) return;
     attemptReconnect(pane);
 }
 
 void AppController::stopReconnecting(TerminalPane *pane)
 {
+    if (pane && pane->hasTmuxLink) {
+        _tmuxTabs->stopReconnecting(pane);
+        return;
+    }
     if (!pane || !pane->reconnection) return;
     cancelReconnection(*pane);
     pane->reconnection.reset();

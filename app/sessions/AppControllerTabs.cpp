@@ -2,6 +2,7 @@
 #include "app/sessions/AppController.h"
 
 #include "app/sessions/ConnectDelegates.h"
+#include "app/sessions/TmuxTabs.h"
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -13,7 +14,20 @@ namespace app {
 
 using namespace vault::split_tree;
 
-std::vector<std::shared_ptr<TerminalTab>> AppController::allTabs() const { return _tabs; }
+std::vector<std::shared_ptr<TerminalTab>> AppController::allTabs() const
+{
+    if (!_windows) return _tabs;
+    std::vector<std::shared_ptr<TerminalTab>> all = _tabs;
+    for (auto &tab : _windows->windowTabs()) all.push_back(std::move(tab));
+    return all;
+}
+
+TerminalTab *AppController::frontTab() const
+{
+    if (_windows)
+        if (TerminalTab *tab = _windows->tabInFront()) return tab;
+    return currentTab();
+}
 
 TerminalTab *AppController::currentTab() const
 {
@@ -134,6 +148,8 @@ void AppController::closeTab(TerminalTab *tab)
         _closedTabs.push_back(std::move(closed));
         if (_closedTabs.size() > 10) _closedTabs.erase(_closedTabs.begin());
     }
+    // A tmux window is hidden, not ended; the last one detaches its session.
+    _tmuxTabs->tabClosing(tab);
     const auto panes = tab->panes;
     for (const auto &pane : panes) {
         if (!pane->hasTmuxLink) cancelReconnection(*pane);
@@ -146,6 +162,7 @@ void AppController::closeTab(TerminalTab *tab)
         if (_togetherScope.on && panesHearing(_togetherScope).size() < 2) stopTypingTogether(false);
     }
     dropFromLists(tab);
+    if (_windows) _windows->tabClosed(tab);
     notify();
 }
 
@@ -153,6 +170,8 @@ void AppController::closePane(TerminalTab *tab, TerminalPane *pane)
 {
     if (!tab || !pane) return;
     const int index = tab->paneIndex(pane);
+    // A tmux pane ends on the server too.
+    if (index >= 0) _tmuxTabs->paneClosing(tab, pane);
     if (!pane->hasTmuxLink) cancelReconnection(*pane);
     pane->dispose();
     if (index < 0) return;
@@ -215,7 +234,12 @@ std::shared_ptr<TerminalPane> AppController::paneLike(TerminalPane &pane)
 
 void AppController::split(TerminalTab *tab, bool down)
 {
-    if (!tab || tab->panes.empty() || int(tab->panes.size()) >= maxPanes || tab->hasTmuxLink) return;
+    if (!tab || tab->panes.empty() || int(tab->panes.size()) >= maxPanes) return;
+    // tmux splits its own pane; the new pane arrives with its next layout.
+    if (tab->hasTmuxLink) {
+        _tmuxTabs->split(tab, down);
+        return;
+    }
     tab->splitDown = down;
     tab->splitFrom = &tab->pane();
     auto pane = paneLike(tab->pane());
@@ -230,6 +254,8 @@ void AppController::split(TerminalTab *tab, bool down)
 void AppController::unsplit(TerminalTab *tab)
 {
     if (!tab || tab->panes.size() < 2) return;
+    // The new tabs go beside it in the main window; a tab of another window is its window's.
+    if (indexIn(_tabs, tab) < 0) return;
     TerminalPane *focused = &tab->pane();
     TerminalTab *shown = currentTab();
     int at = indexIn(_tabs, tab);
@@ -283,7 +309,8 @@ bool AppController::applyLayout(TerminalTab *tab, vault::LayoutPreset preset)
     if (!tab || tab->panes.empty() || int(tab->panes.size()) > need) return false;
     TerminalPane *focused = &tab->pane();
     std::vector<TerminalPane *> chosen = tab->layout().leaves();
-    if (fillFromOpenTabs) {
+    // Panes come from the main window's other tabs, so only for a tab of the main window.
+    if (fillFromOpenTabs && indexIn(_tabs, tab) >= 0) {
         std::vector<std::shared_ptr<TerminalTab>> others;
         for (const auto &other : _tabs)
             if (other.get() != tab) others.push_back(other);

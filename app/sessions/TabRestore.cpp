@@ -3,6 +3,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/SessionClock.h"
+#include "app/sessions/tmux/TmuxService.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/ModelStore.h"
@@ -19,7 +20,17 @@ using namespace vault::split_tree;
 
 TabRestore::TabRestore(AppController &controller, appdata::DevicePrefs &prefs, QObject *parent)
     : QObject(parent), _controller(&controller), _prefs(prefs)
-{ }
+{
+    // Kept sessions come back through the controller's tmux service, once per name.
+    QPointer<AppController> c(&controller);
+    keptAttached = [c](const QString &hostId, const QString &name) {
+        const auto host = c ? c->data().host(hostId) : nullptr;
+        return !host || c->tmux().attachedTo(*host, name) != nullptr;
+    };
+    openKept = [c](const QString &hostId, const QString &name) {
+        if (const auto host = c ? c->data().host(hostId) : nullptr) c->tmux().open(host, name);
+    };
+}
 
 TabRestore::~TabRestore()
 {

@@ -21,11 +21,16 @@ TerminalPane::TerminalPane(terminal::TerminalSession *session, std::shared_ptr<v
     : viewKey(nextViewKey()), _session(session), host_(std::move(host))
 { }
 
+TerminalPane::TerminalPane(std::shared_ptr<terminal::TerminalSession> session, std::shared_ptr<vault::Host> host)
+    : viewKey(nextViewKey()), _session(session.get()), _shared(std::move(session)), host_(std::move(host))
+{ }
+
 TerminalPane::~TerminalPane()
 {
     dispose();
-    // The session may still have a queued signal in flight; Qt drops those with the object.
-    _session->deleteLater();
+    // The session may still have a queued signal in flight; Qt drops those with the object. A
+    // shared session is deleted by its last holder.
+    if (!_shared) _session->deleteLater();
 }
 
 void TerminalPane::dispose()

@@ -61,6 +61,8 @@ struct BroadcastScope {
 class TerminalPane final : public std::enable_shared_from_this<TerminalPane> {
 public:
     TerminalPane(terminal::TerminalSession *session, std::shared_ptr<vault::Host> host);
+    // A session shared with a service that also holds it (a tmux pane): the last holder deletes it.
+    TerminalPane(std::shared_ptr<terminal::TerminalSession> session, std::shared_ptr<vault::Host> host);
     ~TerminalPane();
     TerminalPane(const TerminalPane &) = delete;
     TerminalPane &operator=(const TerminalPane &) = delete;
@@ -85,6 +87,7 @@ public:
 private:
     friend class AppController;
     terminal::TerminalSession *_session;
+    std::shared_ptr<terminal::TerminalSession> _shared;
     std::shared_ptr<vault::Host> host_;
     bool _disposed = false;
 };

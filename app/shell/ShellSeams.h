@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace sessions {
+namespace app {
 class AppController;
 }
 
@@ -19,8 +19,8 @@ enum class SettingsTab { general, keyboard, account, linkDevice, team, about };
 // palette and the menu bar open settings and the palette through these; the root sets each one
 // once, when it builds the shell. Unset, an opener does nothing.
 struct ShellSeams {
-    std::function<void(QWidget *context, sessions::AppController &, SettingsTab)> showSettings;
-    std::function<void(QWidget *context, sessions::AppController &)> showPalette;
+    std::function<void(QWidget *context, app::AppController &, SettingsTab)> showSettings;
+    std::function<void(QWidget *context, app::AppController &)> showPalette;
     // The native updater's check by hand; answers whether the host started one.
     std::function<void()> checkForUpdates;
     // Locks the app now (the app lock of the open vault).

@@ -2,7 +2,8 @@
 // host edit back. The vault (10,000 hosts in 500 groups, 2,000 keys, 500 snippets) is built once
 // by the app's own vault store, so every entity looks as the app writes it. Prints the median time
 // of AppData::load (the store lists every record type through libzelvik.so and builds the model),
-// the peak resident memory (VmHWM) of a fresh process that opens the vault and loads it once, and
+// the peak resident memory (VmHWM) and the idle proportional set size (Pss) of a fresh process that
+// opens the vault and loads it once, and
 // the median time for one host edit to be written back (VaultStore::save through flushQuietly).
 //
 // Needs a Secret Service for the device's local key; run it on a private one:
@@ -16,7 +17,10 @@
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +52,16 @@ double millisSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// CPU time of every thread of this process (the app's and the core's) in milliseconds: on a shared
+// machine it moves less than wall time.
+double cpuMillis()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -61,6 +75,17 @@ long statusKiB(const char *field)
     std::string line;
     while (std::getline(in, line))
         if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+    return -1;
+}
+
+// The proportional set size (Pss) of this process in KiB, from /proc/self/smaps_rollup: its own
+// pages whole, shared libraries' pages split among the processes that map them.
+long pssKiB()
+{
+    std::ifstream in("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
     return -1;
 }
 
@@ -123,8 +148,16 @@ int loadOnce(const std::string &path)
     const auto localKey = awaitTask(core::vault::keychainLocalKeyRef());
     awaitTask(core::vault::vaultUnlockRemembered(path, localKey, std::nullopt), kTimeoutMs);
     const long before = statusKiB("VmHWM:");
+    const long pssBefore = pssKiB();
     const auto opened = load();
-    std::printf("%zu %ld %ld\n", opened->data.hosts.size(), before, statusKiB("VmHWM:"));
+    const long hwm = statusKiB("VmHWM:");
+    // Idle: what the load left queued has run (the store hands the heap the load freed back
+    // once loads have stopped for a while), the model stands as a screen would hold it.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < VaultStore::kTrimAfterLoadMs + 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    std::printf("%zu %ld %ld %ld %ld\n", opened->data.hosts.size(), before, hwm, pssBefore, pssKiB());
     return 0;
 }
 
@@ -161,19 +194,24 @@ int main(int argc, char **argv)
     std::printf("built %d hosts in %d groups, %d keys, %d snippets through the app's store in %.0f ms\n", kHosts,
                 kGroups, kKeys, kSnippets, millisSince(start));
 
-    std::vector<double> loads;
+    // QV_BENCH_LOAD_RUNS gives more loads, for a profiler to see.
+    const int loadRuns = std::max(1, qEnvironmentVariableIntValue("QV_BENCH_LOAD_RUNS"));
+    std::vector<double> loads, cpu;
     std::unique_ptr<Opened> opened;
-    for (int run = 0; run < kLoadRuns; ++run) {
+    for (int run = 0; run < std::max(kLoadRuns, loadRuns); ++run) {
         opened.reset();
         start = Clock::now();
+        const double cpuStart = cpuMillis();
         opened = load();
         loads.push_back(millisSince(start));
+        cpu.push_back(cpuMillis() - cpuStart);
     }
     std::printf(
         "load into AppData (%zu hosts, %zu groups, %zu keys, %zu snippets): median %.1f ms of %d runs (min %.1f, max %.1f)\n",
         opened->data.hosts.size(), opened->data.groups.size(), opened->data.keys.size(), opened->data.snippets.size(),
-        median(loads), kLoadRuns, *std::min_element(loads.begin(), loads.end()),
+        median(loads), int(loads.size()), *std::min_element(loads.begin(), loads.end()),
         *std::max_element(loads.begin(), loads.end()));
+    std::printf("CPU time of a load, all threads: median %.1f ms\n", median(cpu));
 
     // One host changed at a time, as a saved form writes it.
     std::vector<double> edits;
@@ -196,12 +234,16 @@ int main(int argc, char **argv)
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-once"), QString::fromStdString(path)});
     child.waitForFinished(kTimeoutMs);
     size_t hosts = 0;
-    long before = 0, after = 0;
-    if (std::sscanf(child.readAllStandardOutput().constData(), "%zu %ld %ld", &hosts, &before, &after) == 3)
+    long before = 0, after = 0, pssBefore = 0, pssAfter = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%zu %ld %ld %ld %ld", &hosts, &before, &after,
+                    &pssBefore, &pssAfter) == 5) {
         std::printf(
             "peak memory (VmHWM) of a fresh process: %.1f MiB after opening the vault, %.1f MiB after loading %zu hosts\n",
             before / 1024.0, after / 1024.0, hosts);
-    else std::fprintf(stderr, "the load-once child failed: %s\n", child.readAllStandardError().constData());
+        std::printf("idle memory (Pss) of that process, the core and the app's model without any screen: %.1f MiB "
+                    "after opening the vault, %.1f MiB with the vault loaded\n",
+                    pssBefore / 1024.0, pssAfter / 1024.0);
+    } else std::fprintf(stderr, "the load-once child failed: %s\n", child.readAllStandardError().constData());
 
     std::error_code ec;
     std::printf("vault.db: %.1f MiB\n", std::filesystem::file_size(path, ec) / 1048576.0);

@@ -9,7 +9,9 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,11 +28,13 @@ public:
 
     AppData &data() { return _data; }
 
+    // Asks the core at once for every listing the kinds' loads make, in the order they make them:
+    // the core lists and the texts are parsed while the app maps the kinds before.
+    void listAhead();
+    // Forgets the listings asked ahead that no load took (a kind that lists fewer types).
+    void dropListings() { _ahead.clear(); }
     // Every entity of the type, as (uuid, content).
-    QCoro::Task<std::vector<std::pair<QString, Json>>> list(const char *type)
-    {
-        return _store.list(QString::fromLatin1(type));
-    }
+    QCoro::Task<std::vector<std::pair<QString, Json>>> list(const char *type);
     std::optional<QString> vaultOf(const QString &uuid) const { return _store._entityVaults.value(uuid, std::nullopt); }
     bool sameVault(const std::optional<QString> &uuid, const std::optional<QString> &vaultId) const
     {
@@ -60,8 +64,11 @@ public:
     QHash<QString, QString> tags;                    // uuid to label
 
 private:
+    QCoro::Task<std::vector<std::pair<QString, Json>>> take(QCoro::Task<std::shared_ptr<VaultStore::Listing>> fetching);
+
     VaultStore &_store;
     AppData &_data;
+    std::vector<std::pair<std::string, QCoro::Task<std::shared_ptr<VaultStore::Listing>>>> _ahead;
 };
 
 } // namespace vault

@@ -7,6 +7,8 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace vault {
 
@@ -57,8 +59,13 @@ QString JsonFields::toText(const Json &value)
 const Json *JsonFields::find(const Json &map, const char *key)
 {
     if (!map.is_object()) return nullptr;
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : &*it;
+    // An ordered object is searched key by key; comparing lengths first spares the text comparison
+    // (and the strlen of the key that `find` makes at every step) for nearly every key. Loading a
+    // large vault makes a few hundred thousand of these lookups.
+    const std::string_view wanted(key);
+    for (const auto &[name, value] : map.get_ref<const Json::object_t &>())
+        if (name.size() == wanted.size() && std::memcmp(name.data(), wanted.data(), wanted.size()) == 0) return &value;
+    return nullptr;
 }
 
 bool JsonFields::isSet(const Json &map, const char *key)

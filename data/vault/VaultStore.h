@@ -77,6 +77,9 @@ public:
         bool known = false;
     };
 
+    // A load hands the heap it freed back to the system once loads have stopped for this long.
+    static constexpr int kTrimAfterLoadMs = 2000;
+
     std::optional<QString> storedIdOf(const QString &key) const override { return uuidOf(key); }
     // For views and tests.
     const Stored *stored(const QString &key) const;
@@ -112,14 +115,20 @@ private:
     // --- load ---
     QCoro::Task<void> loadInto(AppData &data);
     QCoro::Task<void> loadVaults(AppData &data);
-    QCoro::Task<std::vector<std::pair<QString, Json>>> list(const QString &type);
+    // One record type's entities as the core listed them, their texts parsed off the main thread
+    // (VaultStoreLoad.cpp). Fetching touches no member, so a listing asked ahead may outlive the
+    // load that asked for it.
+    struct Listing;
+    static QCoro::Task<std::shared_ptr<Listing>> fetch(std::shared_ptr<VaultCore> core, std::string recordType);
+    // The listing's entities as (uuid, content), noting each entity's vault.
+    std::vector<std::pair<QString, Json>> take(Listing &listing);
     void applyVaults(AppData &data, const std::vector<wire::VaultItem> &items);
-    std::vector<std::pair<QString, Json>> decodeEntities(const std::vector<wire::StoredEntity> &entities);
     QCoro::Task<std::optional<Json>> deviceOnly(const QString &uuid);
     void remember(const QString &key, const QString &uuid, Json content);
     bool sameVault(const std::optional<QString> &uuid, const std::optional<QString> &vaultId) const;
     void keepLinksInTheirVault(AppData &data);
     void setBaseline(AppData &data);
+    static void giveBackFreeHeap();
 
     // --- write ---
     QCoro::Task<void> flush(AppData &data);

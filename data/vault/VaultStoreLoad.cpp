@@ -9,12 +9,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <coroutine>
 #include <exception>
+#include <functional>
 #include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace vault {
 
@@ -45,71 +54,105 @@ void VaultStore::applyVaults(AppData &data, const std::vector<wire::VaultItem> &
     data.setVaults(std::move(vaults));
 }
 
-QCoro::Task<std::vector<std::pair<QString, Json>>> VaultStore::list(const QString &type)
+struct VaultStore::Listing {
+    std::vector<wire::StoredEntity> entities;
+    // Discarded where a text is no JSON; taking such an entity fails the load.
+    std::vector<Json> parsed;
+
+    // Each parse stands alone, so a large list is parsed on a few threads; this runs off the main
+    // thread, which meanwhile maps the kinds listed before.
+    void parse()
+    {
+        parsed.resize(entities.size());
+        const auto parseRange = [this](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) parsed[i] = Json::parse(entities[i].content, nullptr, false);
+        };
+        constexpr size_t kPerThread = 1000;
+        const size_t threads = std::min<size_t>(
+            {4, std::max(1u, std::thread::hardware_concurrency()), entities.size() / kPerThread});
+        if (threads < 2) {
+            parseRange(0, entities.size());
+            return;
+        }
+        const size_t chunk = (entities.size() + threads - 1) / threads;
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] { parseRange(t * chunk, std::min(entities.size(), (t + 1) * chunk)); });
+        parseRange(0, chunk);
+        for (std::thread &worker : workers) worker.join();
+    }
+};
+
+namespace {
+
+// Awaits work run on Qt's global thread pool; the awaiting coroutine resumes on the thread of the
+// application object through a queued call. (Not a QFuture: QCoro's watcher of a future that
+// finishes while it is being watched can resume the coroutine twice.)
+struct OnPoolThread {
+    std::function<void()> work;
+    std::exception_ptr failure;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        QThreadPool::globalInstance()->start([this, awaiting] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    void await_resume() const
+    {
+        if (failure) std::rethrow_exception(failure);
+    }
+};
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<VaultStore::Listing>> VaultStore::fetch(std::shared_ptr<VaultCore> core,
+                                                                    std::string recordType)
 {
-    const std::string recordType = type.toStdString();
-    const std::vector<wire::StoredEntity> entities = co_await _core->entityList(recordType);
-    co_return decodeEntities(entities);
+    // Initialised from the co_await, not assigned: g++ 12 mishandles the temporary of an assignment.
+    std::vector<wire::StoredEntity> entities = co_await core->entityList(std::move(recordType));
+    auto listing = std::make_shared<Listing>();
+    listing->entities = std::move(entities);
+    // A short list costs less to parse than to hand to another thread.
+    constexpr size_t kParseHere = 64;
+    if (listing->entities.size() <= kParseHere) {
+        listing->parse();
+    } else {
+        // A named awaiter: g++ 12 may destroy a temporary awaiter of a co_await twice.
+        OnPoolThread parsing{[listing] { listing->parse(); }, {}};
+        co_await parsing;
+    }
+    co_return listing;
 }
 
-std::vector<std::pair<QString, Json>> VaultStore::decodeEntities(const std::vector<wire::StoredEntity> &entities)
+std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing)
 {
+    const std::vector<wire::StoredEntity> &entities = listing.entities;
     // Room for the whole list at once, not growth in steps (most of its entities are remembered).
     const qsizetype count = qsizetype(entities.size());
     if (_entityVaults.capacity() < _entityVaults.size() + count) _entityVaults.reserve(_entityVaults.size() + count);
     if (_stored.capacity() < _stored.size() + count) _stored.reserve(_stored.size() + count);
-    std::vector<QString> uuids;
-    uuids.reserve(entities.size());
-    // Entities that moved items left behind are gone as far as the model is concerned.
-    std::vector<wire::StoredEntity> kept;
-    const std::vector<wire::StoredEntity> *listed = &entities;
-    if (!_leftBehind.isEmpty()) {
-        for (const wire::StoredEntity &entity : entities)
-            if (!_leftBehind.contains(QString::fromStdString(entity.id))) kept.push_back(entity);
-        listed = &kept;
-    }
-    for (const wire::StoredEntity &entity : *listed) {
-        const QString uuid = QString::fromStdString(entity.id);
+    std::vector<std::pair<QString, Json>> out;
+    out.reserve(entities.size());
+    for (size_t i = 0; i < entities.size(); ++i) {
+        const wire::StoredEntity &entity = entities[i];
+        QString uuid = QString::fromStdString(entity.id);
+        // Entities that moved items left behind are gone as far as the model is concerned.
+        if (!_leftBehind.isEmpty() && _leftBehind.contains(uuid)) continue;
+        // A text that is no JSON fails the load, with the parser's own message.
+        if (listing.parsed[i].is_discarded()) (void)Json::parse(entity.content);
         const QString vaultId = QString::fromStdString(entity.vaultId);
         if (vaultId.isEmpty() || vaultId == _personalVaultId) _entityVaults.insert(uuid, std::nullopt);
         else _entityVaults.insert(uuid, vaultId);
-        uuids.push_back(uuid);
+        out.emplace_back(std::move(uuid), std::move(listing.parsed[i]));
     }
-    // A text that is no JSON fails the load. Large lists are parsed on a few threads: each
-    // parse stands alone, and decoding was a fifth of a large vault's load.
-    std::vector<Json> parsed(listed->size());
-    const auto parseRange = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) parsed[i] = Json::parse((*listed)[i].content);
-    };
-    constexpr size_t kPerThread = 2000;
-    const size_t threads = std::min<size_t>(
-        {4, std::max(1u, std::thread::hardware_concurrency()), listed->size() / kPerThread});
-    if (threads < 2) {
-        parseRange(0, listed->size());
-    } else {
-        const size_t chunk = (listed->size() + threads - 1) / threads;
-        std::vector<std::exception_ptr> failures(threads);
-        std::vector<std::thread> workers;
-        for (size_t t = 1; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                try {
-                    parseRange(t * chunk, std::min(listed->size(), (t + 1) * chunk));
-                } catch (...) {
-                    failures[t] = std::current_exception();
-                }
-            });
-        try {
-            parseRange(0, chunk);
-        } catch (...) {
-            failures[0] = std::current_exception();
-        }
-        for (std::thread &worker : workers) worker.join();
-        for (const std::exception_ptr &failure : failures)
-            if (failure) std::rethrow_exception(failure);
-    }
-    std::vector<std::pair<QString, Json>> out;
-    out.reserve(listed->size());
-    for (size_t i = 0; i < listed->size(); ++i) out.emplace_back(std::move(uuids[i]), std::move(parsed[i]));
     return out;
 }
 
@@ -134,14 +177,65 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
     try {
         co_await _core->fillPublicKeys();
     } catch (const std::exception &) { }
-    co_await loadVaults(data);
+    // The listings are asked for after the public keys are filled, so that they hold them.
     EntityLoader loader(*this, data);
+    loader.listAhead();
+    co_await loadVaults(data);
     const auto loaders = []<class... Records>(KindList<Records...>) {
         return std::array{&ItemKind<Records>::load...};
     }(ItemKinds{});
     for (const auto load : loaders) co_await load(loader);
     keepLinksInTheirVault(data);
     setBaseline(data);
+    loader.dropListings();
+    giveBackFreeHeap();
+}
+
+void VaultStore::giveBackFreeHeap()
+{
+#ifdef __GLIBC__
+    // A load frees the core's replies, their texts and everything the baseline rendered: tens of MiB
+    // for a large vault, scattered through the heap and the parsing threads' arenas, which glibc
+    // keeps for the process (a third of what a large vault's model holds). Handing the free pages
+    // back costs tens of milliseconds and makes the next allocations fault their pages in again,
+    // so it waits until loads have stopped for a while and runs on a pool thread.
+    if (!QCoreApplication::instance()) return;
+    static uint64_t lastLoad = 0;
+    const uint64_t load = ++lastLoad;
+    QTimer::singleShot(kTrimAfterLoadMs, QCoreApplication::instance(), [load] {
+        if (load == lastLoad) QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    });
+#endif
+}
+
+// The record types the kinds' loads list, in the order they list them. A type missing here is
+// listed when its load asks for it.
+constexpr std::array kListOrder = {
+    "ssh_key",    "proxy",      "identity",  "snippet_package", "snippet",       "ssh_config",
+    "host_chain", "group",      "tag",       "telnet_config",   "host",          "tag_host",
+    "port_rule",  "known_host", "workgroup", "terminal_theme",  "sensitive_rule"};
+
+void EntityLoader::listAhead()
+{
+    _ahead.reserve(kListOrder.size());
+    for (const char *type : kListOrder) _ahead.emplace_back(type, VaultStore::fetch(_store._core, type));
+}
+
+QCoro::Task<std::vector<std::pair<QString, Json>>> EntityLoader::list(const char *type)
+{
+    const auto ahead = std::find_if(_ahead.begin(), _ahead.end(),
+                                    [type](const auto &entry) { return entry.first == type; });
+    if (ahead == _ahead.end()) return take(VaultStore::fetch(_store._core, type));
+    auto fetching = std::move(ahead->second);
+    _ahead.erase(ahead);
+    return take(std::move(fetching));
+}
+
+QCoro::Task<std::vector<std::pair<QString, Json>>>
+EntityLoader::take(QCoro::Task<std::shared_ptr<VaultStore::Listing>> fetching)
+{
+    const std::shared_ptr<VaultStore::Listing> listing = co_await fetching;
+    co_return _store.take(*listing);
 }
 
 void VaultStore::keepLinksInTheirVault(AppData &data)

@@ -304,6 +304,75 @@ constexpr TextRow STRows[] = {
     {"liveOpenSettings", "Open iOS Settings", "Abrir Ajustes de iOS", "Ouvrir les Réglages d'iOS", "Apri Impostazioni di iOS"},
 };
 
+constexpr TextRow SettingsTextsRows[] = {
+    {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
+    {"profile", "Profile", "Perfil", "Profil", "Profilo"},
+    {"general", "General", "Generales", "Général", "Generali"},
+    {"languageRow", "Language", "Idioma", "Langue", "Lingua"},
+    {"sameAsSystem", "Same as system", "Como el sistema", "Comme le système", "Come il sistema"},
+    {"autoSave", "Save changes automatically", "Guardar cambios automáticamente", "Enregistrer automatiquement les modifications", "Salva automaticamente le modifiche"},
+    {"autoSaveInfo", "Forms save as you type, with Undo for the last change. Off: use Save.", "Los formularios se guardan mientras escribes, con Deshacer para el último cambio. Desactivado: usa Guardar.", "Les formulaires s'enregistrent pendant la saisie, avec Annuler pour la dernière modification. Désactivé : utilisez Enregistrer.", "I moduli si salvano mentre scrivi, con Annulla per l'ultima modifica. Disattivato: usa Salva."},
+    {"privacy", "Privacy", "Privacidad", "Confidentialité", "Privacy"},
+    {"usageStats", "Share anonymous usage statistics", "Compartir estadísticas de uso anónimas", "Partager des statistiques d'utilisation anonymes", "Condividi statistiche d'uso anonime"},
+    {"usageStatsInfo", "Once a day: version, system and language.", "Una vez al día: versión, sistema e idioma.", "Une fois par jour : version, système et langue.", "Una volta al giorno: versione, sistema e lingua."},
+    {"crashReports", "Share anonymous crash reports", "Compartir informes de fallos anónimos", "Partager des rapports de plantage anonymes", "Condividi rapporti di crash anonimi"},
+    {"crashReportsInfo", "After an error: version, system and where it happened.", "Tras un error: versión, sistema y dónde ocurrió.", "Après une erreur : version, système et endroit où elle s'est produite.", "Dopo un errore: versione, sistema e punto in cui è avvenuto."},
+    {"security", "Security", "Seguridad", "Sécurité", "Sicurezza"},
+    {"checks", "Checks", "Comprobaciones", "Vérifications", "Controlli"},
+    {"checking", "Checking…", "Comprobando…", "Vérification…", "Controllo in corso…"},
+    {"noIssues", "No issues", "Sin problemas", "Aucun problème", "Nessun problema"},
+    {"serious.one", "{n} serious", "{n} grave", "{n} grave", "{n} grave"},
+    {"serious.other", "{n} serious", "{n} graves", "{n} graves", "{n} gravi"},
+    {"toReview", "{n} to review", "{n} por revisar", "{n} à examiner", "{n} da verificare"},
+    {"checkServers", "Check security of all servers", "Comprobar la seguridad de todos los servidores", "Vérifier la sécurité de tous les serveurs", "Controlla la sicurezza di tutti i server"},
+    {"repeatedSignIns", "Find repeated sign-ins", "Buscar accesos repetidos", "Trouver les identifiants répétés", "Trova accessi ripetuti"},
+    {"aboutTitle", "About Quorvane", "Acerca de Quorvane", "À propos de Quorvane", "Informazioni su Quorvane"},
+    {"version", "Version", "Versión", "Numéro de version", "Versione"},
+    {"versionUnknown", "Not known", "Desconocida", "Inconnue", "Sconosciuta"},
+    {"checkUpdates", "Check for updates", "Buscar actualizaciones", "Rechercher des mises à jour", "Controlla aggiornamenti"},
+    {"checkUpdatesFailed", "Quorvane could not look for updates.", "Quorvane no pudo buscar actualizaciones.", "Quorvane n'a pas pu rechercher de mises à jour.", "Quorvane non è riuscito a cercare aggiornamenti."},
+    {"getUpdate", "Get the update", "Obtener la actualización", "Obtenir la mise à jour", "Scarica l'aggiornamento"},
+    {"autoUpdate", "Install updates automatically", "Instalar actualizaciones automáticamente", "Installer les mises à jour automatiquement", "Installa automaticamente gli aggiornamenti"},
+    {"autoUpdateNote", "Updates download in the background and install when no session is open, or when you quit. Off: Quorvane asks first.", "Las actualizaciones se descargan en segundo plano y se instalan cuando no hay ninguna sesión abierta, o al salir. Desactivado: Quorvane pregunta antes.", "Les mises à jour se téléchargent en arrière-plan et s'installent quand aucune session n'est ouverte, ou quand vous quittez. Désactivé : Quorvane demande d'abord.", "Gli aggiornamenti si scaricano in background e si installano quando nessuna sessione è aperta, o quando chiudi. Disattivato: Quorvane chiede prima."},
+    {"updateRequired", "Update required", "Actualización necesaria", "Mise à jour nécessaire", "Aggiornamento necessario"},
+    {"updateRequiredText", "This version is no longer supported. Please update to {label}.", "Esta versión ya no tiene soporte. Actualiza a la {label}.", "Cette version n'est plus prise en charge. Passez à la {label}.", "Questa versione non è più supportata. Aggiorna alla {label}."},
+    {"updateToContinue", "Update Quorvane to continue", "Actualiza Quorvane para continuar", "Mettez à jour Quorvane pour continuer", "Aggiorna Quorvane per continuare"},
+    {"update", "Update", "Actualizar", "Mettre à jour", "Aggiorna"},
+    {"lockNow", "Lock now", "Bloquear ahora", "Verrouiller maintenant", "Blocca ora"},
+    {"signOut", "Sign out", "Cerrar sesión", "Se déconnecter", "Esci"},
+    {"signOutTitle", "Sign out of this device?", "¿Cerrar sesión en este dispositivo?", "Se déconnecter de cet appareil ?", "Uscire da questo dispositivo?"},
+    {"signOutText", "Your account and vault leave this device. Your data stays on the server and comes back when you sign in again. Changes not synced yet are lost.", "Tu cuenta y tu bóveda salen de este dispositivo. Tus datos se quedan en el servidor y vuelven cuando inicies sesión de nuevo. Los cambios aún no sincronizados se pierden.", "Votre compte et votre coffre quittent cet appareil. Vos données restent sur le serveur et reviennent quand vous vous reconnectez. Les modifications pas encore synchronisées sont perdues.", "Account e vault escono da questo dispositivo. I dati restano sul server e tornano quando accedi di nuovo. Le modifiche non ancora sincronizzate si perdono."},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"updateReady", "Version {version} is ready. It installs when you quit Quorvane.", "La versión {version} está lista. Se instala al salir de Quorvane.", "La version {version} est prête. Elle s'installe quand vous quittez Quorvane.", "La versione {version} è pronta. Si installa quando chiudi Quorvane."},
+    {"restartNow", "Restart now", "Reiniciar ahora", "Redémarrer", "Riavvia ora"},
+    {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
+    {"lockedCover", "Quorvane is locked", "Quorvane está bloqueado", "Quorvane est verrouillé", "Quorvane è bloccato"},
+    {"lockedCoverText", "Unlock it in the main window.", "Desbloquéalo en la ventana principal.", "Déverrouillez-le dans la fenêtre principale.", "Sbloccalo nella finestra principale."},
+    {"scPalette", "Command palette", "Paleta de comandos", "Palette de commandes", "Palette dei comandi"},
+    {"scAsk", "Ask for a command", "Pedir un comando", "Demander une commande", "Chiedi un comando"},
+    {"scLock", "Lock Quorvane", "Bloquear Quorvane", "Verrouiller Quorvane", "Blocca Quorvane"},
+    {"scNewServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
+    {"scNewTab", "New tab", "Nueva pestaña", "Nouvel onglet", "Nuova scheda"},
+    {"scReopen", "Reopen closed session", "Reabrir la sesión cerrada", "Rouvrir la session fermée", "Riapri la sessione chiusa"},
+    {"scLocal", "New local terminal", "Nuevo terminal local", "Nouveau terminal local", "Nuovo terminale locale"},
+    {"scNewWindow", "New window", "Nueva ventana", "Nouvelle fenêtre", "Nuova finestra"},
+    {"scClose", "Close session", "Cerrar sesión", "Fermer la session", "Chiudi sessione"},
+    {"scSplitSide", "Split side by side", "Dividir en paralelo", "Diviser côte à côte", "Dividi affiancati"},
+    {"scSplitDown", "Split top and bottom", "Dividir arriba y abajo", "Diviser en haut et en bas", "Dividi sopra e sotto"},
+    {"scLayout", "Layout", "Disposición", "Disposition", "Disposizione"},
+    {"scNextPane", "Next pane", "Panel contiguo", "Panneau voisin", "Pannello vicino"},
+    {"scFocusPane", "Focus on this pane", "Poner en primer plano", "Mettre au premier plan", "Metti in primo piano"},
+    {"scTile", "Tile all sessions", "Ver todas las sesiones en mosaico", "Afficher toutes les sessions côte à côte", "Affianca tutte le sessioni"},
+    {"scTypeAll", "Type to all", "Escribir a todos", "Saisir vers tous", "Scrivi a tutti"},
+    {"scFind", "Find", "Buscar", "Rechercher", "Trova"},
+    {"scHistory", "Command history", "Historial de comandos", "Historique des commandes", "Cronologia dei comandi"},
+    {"scSidePanel", "Side panel", "Panel lateral", "Panneau latéral", "Pannello laterale"},
+    {"scTextSize", "Text size", "Tamaño del texto", "Taille du texte", "Dimensione testo"},
+    {"scNextPrevious", "Next and previous session", "Sesión siguiente y anterior", "Session suivante et précédente", "Sessione successiva e precedente"},
+    {"scSessions", "Sessions", "Sesiones", "Sessions", "Sessioni"},
+    {"scSettings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
+};
+
 } // namespace
 
 AppLocalizations::AppLocalizations(const QString &code) : _language(TextTable::languageOfTag(code)) {}
@@ -646,5 +715,84 @@ QString ST::liveIslandFooter() const { return table().text(_language, QStringLit
 QString ST::liveKeepOpenNoteOff() const { return table().text(_language, QStringLiteral("liveKeepOpenNoteOff")); }
 QString ST::liveSystem() const { return table().text(_language, QStringLiteral("liveSystem")); }
 QString ST::liveOpenSettings() const { return table().text(_language, QStringLiteral("liveOpenSettings")); }
+
+SettingsTexts::SettingsTexts(const QString &code) : _language(TextTable::languageOfTag(code)) {}
+SettingsTexts SettingsTexts::of(const QLocale &locale) { return SettingsTexts(languageOfLocale(locale)); }
+const TextTable &SettingsTexts::table()
+{
+    static const TextTable texts(SettingsTextsRows);
+    return texts;
+}
+std::span<const TextRow> SettingsTexts::rows() { return SettingsTextsRows; }
+QString SettingsTexts::t(const QString &key, TextTable::Pairs values) const { return table().text(_language, key, values); }
+QString SettingsTexts::settings() const { return table().text(_language, QStringLiteral("settings")); }
+QString SettingsTexts::profile() const { return table().text(_language, QStringLiteral("profile")); }
+QString SettingsTexts::general() const { return table().text(_language, QStringLiteral("general")); }
+QString SettingsTexts::languageRow() const { return table().text(_language, QStringLiteral("languageRow")); }
+QString SettingsTexts::sameAsSystem() const { return table().text(_language, QStringLiteral("sameAsSystem")); }
+QString SettingsTexts::autoSave() const { return table().text(_language, QStringLiteral("autoSave")); }
+QString SettingsTexts::autoSaveInfo() const { return table().text(_language, QStringLiteral("autoSaveInfo")); }
+QString SettingsTexts::privacy() const { return table().text(_language, QStringLiteral("privacy")); }
+QString SettingsTexts::usageStats() const { return table().text(_language, QStringLiteral("usageStats")); }
+QString SettingsTexts::usageStatsInfo() const { return table().text(_language, QStringLiteral("usageStatsInfo")); }
+QString SettingsTexts::crashReports() const { return table().text(_language, QStringLiteral("crashReports")); }
+QString SettingsTexts::crashReportsInfo() const { return table().text(_language, QStringLiteral("crashReportsInfo")); }
+QString SettingsTexts::security() const { return table().text(_language, QStringLiteral("security")); }
+QString SettingsTexts::checks() const { return table().text(_language, QStringLiteral("checks")); }
+QString SettingsTexts::checking() const { return table().text(_language, QStringLiteral("checking")); }
+QString SettingsTexts::noIssues() const { return table().text(_language, QStringLiteral("noIssues")); }
+QString SettingsTexts::serious(qint64 n) const
+{
+    static constexpr PluralForms forms[] = {{false, true}, {false, true}, {false, true}, {false, true}};
+    return pluralText(table(), _language, "serious", forms, n, {});
+}
+QString SettingsTexts::toReview(const QString &n) const { return table().text(_language, QStringLiteral("toReview"), {{QStringLiteral("n"), n}}); }
+QString SettingsTexts::checkServers() const { return table().text(_language, QStringLiteral("checkServers")); }
+QString SettingsTexts::repeatedSignIns() const { return table().text(_language, QStringLiteral("repeatedSignIns")); }
+QString SettingsTexts::aboutTitle() const { return table().text(_language, QStringLiteral("aboutTitle")); }
+QString SettingsTexts::version() const { return table().text(_language, QStringLiteral("version")); }
+QString SettingsTexts::versionUnknown() const { return table().text(_language, QStringLiteral("versionUnknown")); }
+QString SettingsTexts::checkUpdates() const { return table().text(_language, QStringLiteral("checkUpdates")); }
+QString SettingsTexts::checkUpdatesFailed() const { return table().text(_language, QStringLiteral("checkUpdatesFailed")); }
+QString SettingsTexts::getUpdate() const { return table().text(_language, QStringLiteral("getUpdate")); }
+QString SettingsTexts::autoUpdate() const { return table().text(_language, QStringLiteral("autoUpdate")); }
+QString SettingsTexts::autoUpdateNote() const { return table().text(_language, QStringLiteral("autoUpdateNote")); }
+QString SettingsTexts::updateRequired() const { return table().text(_language, QStringLiteral("updateRequired")); }
+QString SettingsTexts::updateRequiredText(const QString &label) const { return table().text(_language, QStringLiteral("updateRequiredText"), {{QStringLiteral("label"), label}}); }
+QString SettingsTexts::updateToContinue() const { return table().text(_language, QStringLiteral("updateToContinue")); }
+QString SettingsTexts::update() const { return table().text(_language, QStringLiteral("update")); }
+QString SettingsTexts::lockNow() const { return table().text(_language, QStringLiteral("lockNow")); }
+QString SettingsTexts::signOut() const { return table().text(_language, QStringLiteral("signOut")); }
+QString SettingsTexts::signOutTitle() const { return table().text(_language, QStringLiteral("signOutTitle")); }
+QString SettingsTexts::signOutText() const { return table().text(_language, QStringLiteral("signOutText")); }
+QString SettingsTexts::cancel() const { return table().text(_language, QStringLiteral("cancel")); }
+QString SettingsTexts::updateReady(const QString &version) const { return table().text(_language, QStringLiteral("updateReady"), {{QStringLiteral("version"), version}}); }
+QString SettingsTexts::restartNow() const { return table().text(_language, QStringLiteral("restartNow")); }
+QString SettingsTexts::close() const { return table().text(_language, QStringLiteral("close")); }
+QString SettingsTexts::lockedCover() const { return table().text(_language, QStringLiteral("lockedCover")); }
+QString SettingsTexts::lockedCoverText() const { return table().text(_language, QStringLiteral("lockedCoverText")); }
+QString SettingsTexts::scPalette() const { return table().text(_language, QStringLiteral("scPalette")); }
+QString SettingsTexts::scAsk() const { return table().text(_language, QStringLiteral("scAsk")); }
+QString SettingsTexts::scLock() const { return table().text(_language, QStringLiteral("scLock")); }
+QString SettingsTexts::scNewServer() const { return table().text(_language, QStringLiteral("scNewServer")); }
+QString SettingsTexts::scNewTab() const { return table().text(_language, QStringLiteral("scNewTab")); }
+QString SettingsTexts::scReopen() const { return table().text(_language, QStringLiteral("scReopen")); }
+QString SettingsTexts::scLocal() const { return table().text(_language, QStringLiteral("scLocal")); }
+QString SettingsTexts::scNewWindow() const { return table().text(_language, QStringLiteral("scNewWindow")); }
+QString SettingsTexts::scClose() const { return table().text(_language, QStringLiteral("scClose")); }
+QString SettingsTexts::scSplitSide() const { return table().text(_language, QStringLiteral("scSplitSide")); }
+QString SettingsTexts::scSplitDown() const { return table().text(_language, QStringLiteral("scSplitDown")); }
+QString SettingsTexts::scLayout() const { return table().text(_language, QStringLiteral("scLayout")); }
+QString SettingsTexts::scNextPane() const { return table().text(_language, QStringLiteral("scNextPane")); }
+QString SettingsTexts::scFocusPane() const { return table().text(_language, QStringLiteral("scFocusPane")); }
+QString SettingsTexts::scTile() const { return table().text(_language, QStringLiteral("scTile")); }
+QString SettingsTexts::scTypeAll() const { return table().text(_language, QStringLiteral("scTypeAll")); }
+QString SettingsTexts::scFind() const { return table().text(_language, QStringLiteral("scFind")); }
+QString SettingsTexts::scHistory() const { return table().text(_language, QStringLiteral("scHistory")); }
+QString SettingsTexts::scSidePanel() const { return table().text(_language, QStringLiteral("scSidePanel")); }
+QString SettingsTexts::scTextSize() const { return table().text(_language, QStringLiteral("scTextSize")); }
+QString SettingsTexts::scNextPrevious() const { return table().text(_language, QStringLiteral("scNextPrevious")); }
+QString SettingsTexts::scSessions() const { return table().text(_language, QStringLiteral("scSessions")); }
+QString SettingsTexts::scSettings() const { return table().text(_language, QStringLiteral("scSettings")); }
 
 } // namespace l10n

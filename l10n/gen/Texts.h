@@ -380,4 +380,88 @@ private:
     QString _language;
 };
 
+// The text table SettingsTexts: 66 keys in English, Spanish, French and Italian.
+class SettingsTexts final {
+public:
+    // The table in the language of a code or locale tag ("fr-CA" speaks French), else English.
+    explicit SettingsTexts(const QString &code);
+    // The table in the language of a locale (deprecated codes mapped).
+    static SettingsTexts of(const QLocale &locale);
+    static const TextTable &table();
+    static std::span<const TextRow> rows();
+    const QString &language() const { return _language; }
+    // The text of a key with its placeholders filled; English when the language lacks the key,
+    // then the key itself.
+    QString t(const QString &key, TextTable::Pairs values = {}) const;
+
+    QString settings() const;
+    QString profile() const;
+    QString general() const;
+    QString languageRow() const;
+    QString sameAsSystem() const;
+    QString autoSave() const;
+    QString autoSaveInfo() const;
+    QString privacy() const;
+    QString usageStats() const;
+    QString usageStatsInfo() const;
+    QString crashReports() const;
+    QString crashReportsInfo() const;
+    QString security() const;
+    QString checks() const;
+    QString checking() const;
+    QString noIssues() const;
+    QString serious(qint64 n) const;
+    QString toReview(const QString &n) const;
+    QString checkServers() const;
+    QString repeatedSignIns() const;
+    QString aboutTitle() const;
+    QString version() const;
+    QString versionUnknown() const;
+    QString checkUpdates() const;
+    QString checkUpdatesFailed() const;
+    QString getUpdate() const;
+    QString autoUpdate() const;
+    QString autoUpdateNote() const;
+    QString updateRequired() const;
+    QString updateRequiredText(const QString &label) const;
+    QString updateToContinue() const;
+    QString update() const;
+    QString lockNow() const;
+    QString signOut() const;
+    QString signOutTitle() const;
+    QString signOutText() const;
+    QString cancel() const;
+    QString updateReady(const QString &version) const;
+    QString restartNow() const;
+    QString close() const;
+    QString lockedCover() const;
+    QString lockedCoverText() const;
+    QString scPalette() const;
+    QString scAsk() const;
+    QString scLock() const;
+    QString scNewServer() const;
+    QString scNewTab() const;
+    QString scReopen() const;
+    QString scLocal() const;
+    QString scNewWindow() const;
+    QString scClose() const;
+    QString scSplitSide() const;
+    QString scSplitDown() const;
+    QString scLayout() const;
+    QString scNextPane() const;
+    QString scFocusPane() const;
+    QString scTile() const;
+    QString scTypeAll() const;
+    QString scFind() const;
+    QString scHistory() const;
+    QString scSidePanel() const;
+    QString scTextSize() const;
+    QString scNextPrevious() const;
+    QString scSessions() const;
+    QString scSettings() const;
+
+private:
+    QString _language;
+};
+
 } // namespace l10n

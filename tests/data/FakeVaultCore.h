@@ -2,6 +2,7 @@
 
 #include "data/vault/VaultCore.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -28,7 +29,13 @@ public:
     int creates = 0, updates = 0, deletes = 0;
     std::vector<std::string> log;
 
-    QCoro::Task<void> fillPublicKeys() override { co_return; }
+    std::function<void()> onFillPublicKeys;
+
+    QCoro::Task<void> fillPublicKeys() override
+    {
+        if (onFillPublicKeys) onFillPublicKeys();
+        co_return;
+    }
     // A copy: g++ 12 moves from a member named in co_return.
     QCoro::Task<std::vector<wire::VaultItem>> vaultList() override
     {

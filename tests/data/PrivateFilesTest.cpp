@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -125,12 +126,40 @@ TEST(PrivateFilesSweep, TakesGroupAndOtherBitsAndLeavesLinks)
                         QFile::encodeName(folder + QStringLiteral("/link")).constData()),
               0);
 
+    // A second name of a file elsewhere: its mode is the other name's too.
+    const QString elsewhere = root.path() + QStringLiteral("/elsewhere");
+    QFile(elsewhere).open(QIODevice::WriteOnly);
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+    ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(),
+                     QFile::encodeName(folder + QStringLiteral("/hardlink")).constData()),
+              0);
+
     EXPECT_EQ(PrivateFiles::tightenTree(folder), 3);
+    EXPECT_EQ(modeOf(elsewhere), 0755u) << "a file with other names is left alone";
     EXPECT_EQ(modeOf(folder), 0700u);
     EXPECT_EQ(modeOf(open), 0600u);
     EXPECT_EQ(modeOf(closed), 0600u);
     EXPECT_EQ(modeOf(odd), 0600u);
     EXPECT_EQ(modeOf(outside), 0644u) << "a link is not followed";
+}
+
+TEST(PrivateFilesSweep, TheTemporaryFolderIsTheAppsOwnNotTheSharedOne)
+{
+    QTemporaryDir shared;
+    qputenv("TMPDIR", shared.path().toUtf8());
+    const QString folder = appdata::SystemPathProvider().temporary();
+    EXPECT_EQ(QFileInfo(folder).dir().path(), shared.path());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
+    PrivateFiles::tightenAll({folder});
+    EXPECT_EQ(modeOf(shared.path()), 01777u) << "the shared folder keeps its mode";
+
+    // A folder of that name that is a link is not taken.
+    QDir(folder).removeRecursively();
+    QTemporaryDir other;
+    ASSERT_EQ(::symlink(QFile::encodeName(other.path()).constData(), QFile::encodeName(folder).constData()), 0);
+    EXPECT_THROW(appdata::SystemPathProvider().temporary(), std::runtime_error);
+    qunsetenv("TMPDIR");
 }
 
 TEST(KeychainScope, RefusesScopesThatCouldNameAPath)

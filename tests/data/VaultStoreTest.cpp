@@ -447,6 +447,31 @@ TEST(VaultStoreIncremental, WritesMatchFullPasses)
     }
 }
 
+// Every listing is asked for at once, once the core has filled the keys' public keys, and a list
+// parsed on other threads keeps its order.
+TEST(VaultStoreLoad, ListingsAskedAheadSeeFilledPublicKeysAndKeepTheirOrder)
+{
+    auto core = std::make_shared<FakeVaultCore>();
+    core->entities["key-1"] = FakeVaultCore::Entity{"personal-id", "ssh_key", R"({"label":"k","public_key":""})"};
+    core->order.push_back("key-1");
+    for (int i = 0; i < 3000; ++i) {
+        const std::string id = "snippet-" + std::to_string(i);
+        core->entities[id] = FakeVaultCore::Entity{"personal-id", "snippet",
+                                                   R"({"label":"s)" + std::to_string(i) + R"(","script":"x"})"};
+        core->order.push_back(id);
+    }
+    core->onFillPublicKeys = [&core = *core] {
+        core.entities["key-1"].content = R"({"label":"k","public_key":"ssh-ed25519 AAAAfilled k"})";
+    };
+    VaultStore store(core);
+    AppData data(&store);
+    awaitTask(store.load(data));
+    ASSERT_EQ(data.keys.size(), 1u);
+    EXPECT_EQ(data.keys[0]->publicKey, QStringLiteral("ssh-ed25519 AAAAfilled k"));
+    ASSERT_EQ(data.snippets.size(), 3000u);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(data.snippets[size_t(i)]->label, QStringLiteral("s%1").arg(i)) << i;
+}
+
 // A text that is no JSON fails the load wherever it stands in a list long enough to be parsed on
 // several threads.
 TEST(VaultStoreLoad, ABrokenEntityFailsALargeLoad)

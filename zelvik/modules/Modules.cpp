@@ -8,6 +8,7 @@
 #include "zelvik/enrol/EnrolOps.h"
 #include "zelvik/gen/Declarations.h"
 #include "zelvik/keys/KeyToolsOps.h"
+#include "zelvik/knownhosts/KnownHostsOps.h"
 #include "zelvik/lines/LineOps.h"
 #include "zelvik/modules/IdSource.h"
 #include "zelvik/mosh/MoshOps.h"
@@ -32,6 +33,7 @@ void registerModules(Dispatcher &d)
     protect::implementProtectOperations(d);
     protect::implementServerAuditOperation(d);
     keys::implementKeyToolOperations(d);
+    knownhosts::implementKnownHostsOperations(d);
     mosh::implementMoshOperations(d);
     connhistory::implementConnectionHistoryOperations(d);
     probe::implementProbeOperations(d);

@@ -1,6 +1,7 @@
 #include "zelvik/vault/PublicKeyFiller.h"
 
 #include "zelvik/keys/PublicKeys.h"
+#include "zelvik/vault/ChunkRunner.h"
 #include "zelvik/vault/Vault.h"
 
 #include <nlohmann/json.hpp>
@@ -15,13 +16,24 @@ constexpr const char *kRecordType = "ssh_key";
 
 uint32_t PublicKeyFiller::fill(Vault &vault)
 {
+    const std::vector<StoredEntity> entities = vault.entityList(kRecordType);
+    // Every load asks; nearly always every key has its public key, and parsing the keys to see
+    // that is the whole cost, so it runs on several threads.
+    std::vector<Vault::Json> lacking(entities.size());
+    ChunkRunner::run(entities.size(), 256, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            Vault::Json content = Vault::Json::parse(entities[i].content, nullptr, false);
+            if (!content.is_object()) continue;
+            const auto present = content.find("public_key");
+            if (present == content.end() || !present->is_string() || present->get_ref<const std::string &>().empty())
+                lacking[i] = std::move(content);
+        }
+    });
     std::vector<EntityChange> changes;
-    for (const StoredEntity &entity : vault.entityList(kRecordType)) {
-        Vault::Json content = Vault::Json::parse(entity.content, nullptr, false);
-        if (!content.is_object()) continue;
-        const auto present = content.find("public_key");
-        if (present != content.end() && present->is_string() && !present->get_ref<const std::string &>().empty())
-            continue;
+    for (size_t i = 0; i < entities.size(); ++i) {
+        if (lacking[i].is_null()) continue;
+        const StoredEntity &entity = entities[i];
+        Vault::Json &content = lacking[i];
         const auto privateKey = vault.revealField(entity.id, "private_key");
         if (!privateKey || privateKey->empty()) continue;
         // libssh takes NUL-terminated texts: copies that are wiped right after.

@@ -5,6 +5,7 @@
 #include "zelvik/storage/SqliteDatabase.h"
 #include "zelvik/storage/SqliteStatement.h"
 #include "zelvik/storage/StorageError.h"
+#include "zelvik/vault/ChunkRunner.h"
 #include "zelvik/vault/CrashPoints.h"
 #include "zelvik/vault/DuplicateFinder.h"
 #include "zelvik/vault/SecretFields.h"
@@ -340,23 +341,52 @@ std::vector<Vault::LoadedEntity> Vault::loadTypeLocked(const std::string &record
 std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
 {
     std::lock_guard lock(_mutex);
-    std::vector<StoredEntity> out;
-    storage::SqliteStatement st(_db->handle(),
-                                std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
-    st.bind(1, recordType);
-    while (st.step()) {
-        const EntityRow row = rowFrom(st);
-        std::string content = openRowLocked(row, st.columnBlob(7));
-        if (SecretFields::mayHoldSecrets(recordType, content)) {
-            Json json = Json::parse(content, nullptr, false);
-            if (json.is_object()) {
-                SecretFields::referTo(json, row.id, recordType);
-                crypto::wipe(content);
-                content = json.dump();
-            }
-            SecretFields::wipeTexts(json);
+    // The rows are read first, the boxes kept in one buffer; opening them (and putting references
+    // in place of secrets) is most of the work and runs on several threads.
+    struct SealedRow {
+        EntityRow row;
+        size_t at = 0;
+        size_t size = 0;
+    };
+    std::vector<SealedRow> rows;
+    std::vector<uint8_t> boxes;
+    {
+        storage::SqliteStatement st(_db->handle(),
+                                    std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
+        st.bind(1, recordType);
+        while (st.step()) {
+            const auto box = st.columnBlob(7);
+            rows.push_back({rowFrom(st), boxes.size(), box.size()});
+            boxes.insert(boxes.end(), box.begin(), box.end());
         }
-        out.push_back({row.id, row.vaultId, std::move(content)});
+    }
+    std::vector<StoredEntity> out(rows.size());
+    // Bytes, not vector<bool>: threads write neighbouring entries.
+    std::vector<uint8_t> opened(rows.size(), 0);
+    constexpr size_t kPerThread = 256;
+    ChunkRunner::run(rows.size(), kPerThread, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            EntityRow &row = rows[i].row;
+            std::string content;
+            if (!_sealer.open(row, std::span<const uint8_t>(boxes.data() + rows[i].at, rows[i].size), content))
+                continue; // reported below, in row order
+            opened[i] = 1;
+            if (SecretFields::mayHoldSecrets(recordType, content)) {
+                Json json = Json::parse(content, nullptr, false);
+                if (json.is_object()) {
+                    SecretFields::referTo(json, row.id, recordType);
+                    crypto::wipe(content);
+                    content = json.dump();
+                }
+                SecretFields::wipeTexts(json);
+            }
+            out[i] = {std::move(row.id), std::move(row.vaultId), std::move(content)};
+        }
+    });
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (opened[i]) continue;
+        for (StoredEntity &entity : out) crypto::wipe(entity.content);
+        openRowLocked(rows[i].row, std::span<const uint8_t>(boxes.data() + rows[i].at, rows[i].size));
     }
     return out;
 }

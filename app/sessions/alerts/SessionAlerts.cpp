@@ -207,11 +207,26 @@ void SessionAlerts::read(terminal::TerminalSession &session)
     update(*watch);
 }
 
+void SessionAlerts::setLanguage(const QString &language)
+{
+    if (language == _texts.language()) return;
+    _texts = AlertTexts(language);
+    Q_EMIT changed();
+}
+
 void SessionAlerts::update(Watch &watch)
 {
     terminal::TerminalSession &session = *watch.session;
     const std::optional<AgentState> state = stateFrom(session.programStatus(), session.agentScreen());
     if (state != agentStateOf(session)) session.setAgentState(state ? QVariant::fromValue(*state) : QVariant());
+    // The user is asked for notifications the first time an agent shows in the pane in front.
+    if (state && on() && !_askedNotices && inFront(session)) {
+        _askedNotices = true;
+        if (_hooks.askNotices) {
+            const appdata::KeptTexts kt(_texts.language());
+            _hooks.askNotices(kt.t(QStringLiteral("yes")), kt.t(QStringLiteral("no")));
+        }
+    }
     if (state && state->state == QLatin1String("working")) watch.sawWork = true;
     std::optional<QString> key;
     if (state) {
@@ -353,13 +368,43 @@ void SessionAlerts::programNotice(terminal::TerminalSession &session, const vaul
 
 QCoro::Task<bool> SessionAlerts::answer(terminal::TerminalSession &session, bool yes, QString mark)
 {
+    // A named function, not a temporary: the compiler destroys temporaries of a co_await
+    // expression twice.
+    const QString shown = appdata::KeptTexts(_texts.language()).t(yes ? QStringLiteral("yes") : QStringLiteral("no"));
+    std::function<std::optional<Answer>(const AgentState &)> pick =
+        [yes, shown](const AgentState &state) -> std::optional<Answer> {
+        if (!state.canAnswer()) return std::nullopt;
+        return Answer{yes ? *state.yesBytes : *state.noBytes, shown};
+    };
+    co_return co_await sendAnswer(session, mark, std::move(pick));
+}
+
+QCoro::Task<bool> SessionAlerts::choose(terminal::TerminalSession &session, QString label, QString mark)
+{
+    std::function<std::optional<Answer>(const AgentState &)> pick =
+        [label](const AgentState &state) -> std::optional<Answer> {
+        if (state.state != QLatin1String("waiting")) return std::nullopt;
+        for (const wire::AgentChoice &choice : state.choices)
+            if (QString::fromStdString(choice.label) == label)
+                return Answer{
+                    QByteArray(reinterpret_cast<const char *>(choice.keys.data()), qsizetype(choice.keys.size())),
+                    label};
+        return std::nullopt;
+    };
+    co_return co_await sendAnswer(session, mark, std::move(pick));
+}
+
+QCoro::Task<bool> SessionAlerts::sendAnswer(terminal::TerminalSession &session, QString mark,
+                                            std::function<std::optional<Answer>(const AgentState &)> pick)
+{
     if (_hooks.lockDue && _hooks.lockDue()) co_return false;
     Watch *watch = watchOf(session);
     if (!watch || session.disposed()) co_return false;
     read(session);
     const auto state = agentStateOf(session);
-    if (!state || !state->canAnswer() || markOf(*state) != mark) co_return false;
-    const QByteArray bytes = yes ? *state->yesBytes : *state->noBytes;
+    if (!state || markOf(*state) != mark) co_return false;
+    const auto answer = pick(*state);
+    if (!answer) co_return false;
     const uint64_t id = session.id();
     QPointer<terminal::TerminalSession> guard(&session);
     if (watch->host && _hooks.production && _hooks.production(*watch->host)) {
@@ -369,15 +414,14 @@ QCoro::Task<bool> SessionAlerts::answer(terminal::TerminalSession &session, bool
         QStringList lines;
         lines << _texts.t(QStringLiteral("prodText"), server);
         const QString title = kt.t(QStringLiteral("prodTitle"));
-        const QString text = kt.t(yes ? QStringLiteral("yes") : QStringLiteral("no"));
         const QString accept = kt.t(QStringLiteral("prodAccept"));
         bool accepted = false;
-        if (_hooks.confirm) accepted = co_await _hooks.confirm(title, text, lines, accept);
+        if (_hooks.confirm) accepted = co_await _hooks.confirm(title, answer->shown, lines, accept);
         if (!accepted || !guard || guard->disposed()) co_return false;
     }
     const auto it = _watches.find(id);
     if (it == _watches.end()) co_return false;
-    send(*guard, bytes);
+    send(*guard, answer->bytes);
     if (it->second->noticeId && _hooks.clearNotice) _hooks.clearNotice(*it->second->noticeId);
     it->second->noticeId.reset();
     it->second->lastKey.reset();
@@ -756,8 +800,18 @@ void SessionAlerts::tmuxArrived(const vault::Host &host)
     _missingTmux.remove(host.id);
     _installing.remove(host.id);
     _ready.insert(host.id);
-    for (auto it = _waitingForTmux.begin(); it != _waitingForTmux.end();)
-        it = it->second == host.id ? _waitingForTmux.erase(it) : std::next(it);
+    std::vector<uint64_t> waiting;
+    for (auto it = _waitingForTmux.begin(); it != _waitingForTmux.end();) {
+        if (it->second != host.id) {
+            ++it;
+            continue;
+        }
+        waiting.push_back(it->first);
+        it = _waitingForTmux.erase(it);
+    }
+    // The panes that waited are kept now; the kept-now notice replaces the ready one.
+    for (const uint64_t id : waiting)
+        if (keepTabOf && keepTabOf(id)) _ready.remove(host.id);
     Q_EMIT changed();
 }
 

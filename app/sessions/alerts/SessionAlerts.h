@@ -90,6 +90,9 @@ public:
         std::function<void(const vault::Host &, const QString &command)> connectPlainThenType;
         // Whether tmux is on the server (run on a connection of its own, no dialogs).
         std::function<QCoro::Task<bool>(const vault::Host &)> hasTmux;
+        // Asks the system once for notification permission, registering the answer actions'
+        // titles ("Yes", "No" in the app's language).
+        std::function<void(const QString &yes, const QString &no)> askNotices;
     };
 
     explicit SessionAlerts(Hooks hooks, QString language = QStringLiteral("en"), QObject *parent = nullptr);
@@ -102,6 +105,9 @@ public:
     std::function<QString(terminal::TerminalSession &)> typedOf;
     std::function<std::optional<wire::ShellCommand>(terminal::TerminalSession &)> lastCommandOf;
     std::function<bool(terminal::TerminalSession &)> runsTmux;
+    // Keeps in place the tab whose only pane shows this session; true when a keep started. Set
+    // by the controller, which holds the tabs.
+    std::function<bool(uint64_t sessionId)> keepTabOf;
 
     // Paces (a seam for tests).
     std::chrono::milliseconds readEvery{2000}, readInFront{5000}, turnSettle{600}, backSettle{1500}, noticeGap{2000},
@@ -110,12 +116,17 @@ public:
 
     void setTmux(TmuxService *tmux) { _tmux = tmux; }
     const AlertTexts &texts() const { return _texts; }
+    // The app's language changed: texts from now on are in it.
+    void setLanguage(const QString &language);
+    bool askedNotices() const { return _askedNotices; }
     bool on() const;
     bool reads() const { return !_left; }
 
     void attach(terminal::TerminalSession &session, std::shared_ptr<vault::Host> host);
     void read(terminal::TerminalSession &session);
     QCoro::Task<bool> answer(terminal::TerminalSession &session, bool yes, QString mark);
+    // Sends the bytes of the waiting agent's choice with this label (the agents hub's pick).
+    QCoro::Task<bool> choose(terminal::TerminalSession &session, QString label, QString mark);
     void onAction(const QString &id, const QString &action);
     void commandEnded(terminal::TerminalSession &session, const vault::Host *host, std::optional<QString> command,
                       std::optional<int> exitCode, std::chrono::milliseconds duration);
@@ -189,6 +200,13 @@ private:
         std::unique_ptr<QTimer> ownTmuxTimer;
     };
 
+    // What an answer types and how the production question names it.
+    struct Answer {
+        QByteArray bytes;
+        QString shown;
+    };
+    QCoro::Task<bool> sendAnswer(terminal::TerminalSession &session, QString mark,
+                                 std::function<std::optional<Answer>(const AgentState &)> pick);
     Watch *watchOf(const terminal::TerminalSession &session) const;
     bool inFront(const terminal::TerminalSession &session) const;
     QString nameOf(const terminal::TerminalSession &session, const vault::Host *host) const;
@@ -215,6 +233,7 @@ private:
     std::vector<std::pair<QString, QPointer<terminal::TerminalSession>>> _alertSessions;
     int _counter = 0;
     bool _left = false;
+    bool _askedNotices = false;
 
     std::map<uint64_t, AgentAsk> _asks;
     std::map<uint64_t, QString> _waitingForTmux; // session id → host id

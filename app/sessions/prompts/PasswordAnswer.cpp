@@ -59,6 +59,16 @@ bool typeAskedPassword(vault::AppData &data, PasswordPromptWatch &watch, const s
         } else if (const auto identity = data.effectiveIdentity(*host)) {
             identity->password = answer;
             stored = true;
+        } else {
+            // A host without a login of its own gets one, in its vault, for the prompt's user:
+            // an invisible identity that belongs to this host alone.
+            auto made = std::make_shared<vault::Identity>();
+            made->vaultId = host->vaultId;
+            made->username = question->user;
+            made->password = answer;
+            data.identities.push_back(made);
+            host->ssh.identityId = made->id;
+            stored = true;
         }
         if (stored) data.changed();
     }

@@ -175,4 +175,75 @@ QString promptServerText(const QString &language, const QString &name)
                               {{QStringLiteral("name"), name}});
 }
 
+// --- code-wait host and texts ---
+
+CodeWaitHost::~CodeWaitHost()
+{
+    for (const auto &wait : _waits) {
+        QObject::disconnect(wait.get(), nullptr, nullptr, nullptr);
+        wait->stop();
+    }
+}
+
+CodeWait *CodeWaitHost::codeWait()
+{
+    _waits.push_back(std::make_unique<CodeWait>());
+    CodeWait *wait = _waits.back().get();
+    QObject::connect(wait, &CodeWait::changed, wait, [this] {
+        if (_rebuild) _rebuild();
+    });
+    return wait;
+}
+
+namespace {
+QString languageOf(const QString &tag)
+{
+    const QString code = tag.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0);
+    static const QStringList known{QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
+                                   QStringLiteral("it")};
+    return known.contains(code) ? code : QStringLiteral("en");
+}
+// The two parts around the number of seconds, by language.
+QString around(const QString &language, const char *const (&parts)[4][2], int seconds)
+{
+    static const QStringList order{QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
+                                   QStringLiteral("it")};
+    const auto &p = parts[order.indexOf(languageOf(language))];
+    return QString::fromUtf8(p[0]) + QString::number(seconds) + QString::fromUtf8(p[1]);
+}
+} // namespace
+
+QString codeButtonLabel(const QString &language, const CodeWait &wait, const QString &label)
+{
+    static const char *const parts[4][2] = {
+        {"Try again in ", " s"}, {"Reintenta en ", " s"}, {"Réessayez dans ", " s"}, {"Riprova tra ", " s"}};
+    return wait.left() < 1 ? label : around(language, parts, wait.left());
+}
+
+std::optional<QString> codeWaitNote(const QString &language, const CodeWait &wait)
+{
+    if (!wait.asked()) return std::nullopt;
+    const QString code = languageOf(language);
+    if (code == QLatin1String("es"))
+        return QStringLiteral("Demasiados intentos. Espera un momento antes de volver a intentarlo.");
+    if (code == QLatin1String("fr"))
+        return QStringLiteral("Trop de tentatives. Patientez un instant avant de réessayer.");
+    if (code == QLatin1String("it")) return QStringLiteral("Troppi tentativi. Aspetta un momento prima di riprovare.");
+    return QStringLiteral("Too many attempts. Wait a moment before trying again.");
+}
+
+QString newCodeLabel(const QString &language, const CodeWait &wait)
+{
+    static const char *const parts[4][2] = {{"Send a new code in ", " s"},
+                                            {"Código nuevo en ", " s"},
+                                            {"Nouveau code dans ", " s"},
+                                            {"Nuovo codice tra ", " s"}};
+    if (wait.left() > 0) return around(language, parts, wait.left());
+    const QString code = languageOf(language);
+    if (code == QLatin1String("es")) return QStringLiteral("Enviar un código nuevo");
+    if (code == QLatin1String("fr")) return QStringLiteral("Envoyer un nouveau code");
+    if (code == QLatin1String("it")) return QStringLiteral("Manda un nuovo codice");
+    return QStringLiteral("Send a new code");
+}
+
 } // namespace app

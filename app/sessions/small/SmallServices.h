@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace app {
 
@@ -86,6 +88,28 @@ private:
     bool _fromServer = false;
     ForegroundTimer _timer;
 };
+
+// What pages with code waits share: each wait they make rebuilds the page on every change, and
+// all of them stop when the host ends.
+class CodeWaitHost final {
+public:
+    explicit CodeWaitHost(std::function<void()> rebuild) : _rebuild(std::move(rebuild)) { }
+    ~CodeWaitHost();
+    CodeWaitHost(const CodeWaitHost &) = delete;
+    CodeWaitHost &operator=(const CodeWaitHost &) = delete;
+    // A wait with no fixed period (only a server's wait holds it on).
+    CodeWait *codeWait();
+
+private:
+    std::function<void()> _rebuild;
+    std::vector<std::unique_ptr<CodeWait>> _waits;
+};
+
+// The texts of a code wait in the app's four languages: the button's label ("Try again in 12 s"
+// while waiting, else `label`), the note while a server's wait runs, and the send-code label.
+QString codeButtonLabel(const QString &language, const CodeWait &wait, const QString &label);
+std::optional<QString> codeWaitNote(const QString &language, const CodeWait &wait);
+QString newCodeLabel(const QString &language, const CodeWait &wait);
 
 // The title of a login question that names who asks (the server or a jump host), and the
 // server's own text, in the app's four languages.

@@ -159,6 +159,8 @@ public:
     ~TmuxService() override;
 
     void setAlerts(SessionAlerts *alerts) { _alerts = alerts; }
+    // The core seam, for tests: links opened from now on use it.
+    void setCore(std::shared_ptr<TmuxCore> core) { _core = std::move(core); }
     // Whether a session sits at its shell prompt (replaceable for tests).
     std::function<bool(terminal::TerminalSession &)> atPrompt;
     static bool defaultAtPrompt(terminal::TerminalSession &session);

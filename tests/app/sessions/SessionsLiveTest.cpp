@@ -7,23 +7,31 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
+#include "app/kit/Theme.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDialogs.h"
+#include "app/sessions/SessionOpeners.h"
 #include "app/sessions/TabRestore.h"
 #include "app/sessions/TileView.h"
+#include "app/sessions/TmuxTabs.h"
+#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/views/ActiveSessionsDialog.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/sshd/TestSshd.h"
+#include "tests/support/sshd/TmuxServerGuard.h"
 #include "tests/zelvik/transport/LineFixtures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <filesystem>
@@ -523,4 +531,234 @@ TEST(SessionsLive, MoshTelnetAndSerialOpenThroughTheController)
         EXPECT_NE(cable.readFarUntil("show version").find("show version"), std::string::npos);
         appdata::DevicePrefs::shared().serialPaths.remove(host->id);
     }
+}
+
+namespace {
+
+// A throw-away sshd whose logins keep tmux in a socket folder of the test's own.
+struct TmuxSshd {
+    QTemporaryDir tmuxDir{QDir::tempPath() + QStringLiteral("/qv-tmux-XXXXXX")};
+    qv::test::TmuxServerGuard tmuxServer{tmuxDir.path().toStdString()};
+    std::unique_ptr<qv::test::TestSshd> sshd;
+    TmuxSshd()
+    {
+        qv::test::TestSshd::Options options;
+        options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
+        sshd = std::make_unique<qv::test::TestSshd>(options);
+        sshd->start();
+    }
+};
+
+bool showsTmuxPanes(const TerminalTab &tab)
+{
+    return !tab.panes.empty() &&
+        std::all_of(tab.panes.begin(), tab.panes.end(), [](const auto &p) { return p->tmuxPane.has_value(); });
+}
+
+QString screenOf(const TerminalPane &pane) { return pane.session().screenRows().join(QLatin1Char('\n')); }
+
+} // namespace
+
+// A kept session through the controller in real tmux: the placeholder tab becomes the first
+// window's tab, a split and a new window arrive with tmux's layouts as a pane and a tab, closing a
+// pane ends it on the server, closing the last tab detaches, and the session comes back by name.
+TEST(SessionsLive, AKeptSessionShowsItsWindowsAndPanesAsTabs)
+{
+    TmuxSshd server;
+    ASSERT_TRUE(server.tmuxDir.isValid());
+    LiveWorld w;
+    auto host = w.host(*server.sshd, QString::fromStdString(server.sshd->userName()), std::nullopt, true);
+    TmuxLink *link = w.c.tmux().open(host, std::nullopt, 100, 30);
+    ASSERT_EQ(w.c.tabs().size(), 1u);
+    TerminalTab *home = w.c.tabs()[0].get();
+    EXPECT_TRUE(home->hasTmuxLink);
+    ASSERT_EQ(home->panes.size(), 1u) << "the placeholder shows the connection's stages";
+    EXPECT_FALSE(home->pane().tmuxPane);
+    EXPECT_EQ(w.c.active(), 0);
+    ASSERT_TRUE(spinUntil([&] { return link->state != TmuxState::connecting; }, 20000));
+    ASSERT_EQ(link->state, TmuxState::attached) << link->lastTrackError.value_or(QString()).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return showsTmuxPanes(*home); }, 20000));
+    EXPECT_EQ(home->panes.size(), 1u);
+    EXPECT_TRUE(home->pane().hasTmuxLink);
+    ASSERT_TRUE(link->resume);
+    EXPECT_EQ(home->keptSession, link->resume) << "tab restore saves this name";
+    EXPECT_EQ(w.c.tmuxTabs().keepChoice(home), KeepChoice::kept);
+
+    w.c.split(home, false);
+    ASSERT_TRUE(spinUntil([&] { return home->panes.size() == 2 && showsTmuxPanes(*home); }, 20000));
+    ASSERT_FALSE(home->layout().isLeaf());
+    EXPECT_FALSE(home->layout().vertical()) << "side by side";
+    TerminalPane *right = home->panes[1].get();
+    ASSERT_TRUE(spinUntil([&] { return connected(*right); }, 20000));
+    right->session().writeText(QStringLiteral("echo side-$((6*7))\r"));
+    EXPECT_TRUE(spinUntil([&] { return screenOf(*right).contains(QStringLiteral("side-42")); }, 20000))
+        << screenOf(*right).toStdString();
+
+    ASSERT_TRUE(w.c.tmuxTabs().newWindow(home));
+    ASSERT_TRUE(spinUntil([&] { return w.c.tabs().size() == 2 && showsTmuxPanes(*w.c.tabs()[1]); }, 20000));
+    TerminalTab *second = w.c.tabs()[1].get();
+    EXPECT_TRUE(second->hasTmuxLink);
+    EXPECT_EQ(second->name, QStringLiteral("loopback 2"));
+    EXPECT_EQ(w.c.active(), 1) << "a window asked for here is shown";
+    EXPECT_EQ(second->keptSession, link->resume);
+
+    const uint32_t closed = *right->tmuxPane;
+    w.c.closePane(home, right);
+    EXPECT_EQ(home->panes.size(), 1u);
+    TmuxTab *homeWindow = w.c.tmuxTabs().tmuxTabOf(home);
+    ASSERT_TRUE(homeWindow);
+    ASSERT_TRUE(spinUntil([&] { return homeWindow->panes.size() == 1; }, 20000)) << "tmux ended the pane";
+    EXPECT_NE(homeWindow->panes[0]->number, closed);
+    EXPECT_EQ(home->panes.size(), 1u);
+
+    const QString name = *link->resume;
+    w.c.closeTab(second);
+    EXPECT_EQ(w.c.tmux().attachedTo(*host, name), link) << "one of two windows is only hidden";
+    w.c.closeTab(home);
+    EXPECT_FALSE(w.c.tmux().attachedTo(*host, name)) << "the last tab detaches";
+    EXPECT_TRUE(w.c.tabs().empty());
+
+    TmuxLink *again = w.c.tmux().open(host, name, 100, 30);
+    ASSERT_TRUE(spinUntil([&] { return again->state != TmuxState::connecting; }, 20000));
+    ASSERT_EQ(again->state, TmuxState::attached) << again->lastTrackError.value_or(QString()).toStdString();
+    EXPECT_TRUE(again->resumed);
+    ASSERT_TRUE(spinUntil(
+        [&] { return w.c.tabs().size() == 2 && showsTmuxPanes(*w.c.tabs()[0]) && showsTmuxPanes(*w.c.tabs()[1]); },
+        20000))
+        << "both windows are still on the server";
+    w.c.tmux().killAttached(again);
+    EXPECT_TRUE(w.c.tabs().empty());
+}
+
+// A plain pane whose keep waited for tmux is kept in place when tmux arrives: its tab turns into
+// the kept session's tab.
+TEST(SessionsLive, APaneThatWaitedForTmuxIsKeptWhenItArrives)
+{
+    TmuxSshd server;
+    ASSERT_TRUE(server.tmuxDir.isValid());
+    LiveWorld w;
+    auto host = w.host(*server.sshd, QString::fromStdString(server.sshd->userName()), std::nullopt, true);
+    w.c.connect(host);
+    TerminalTab *tab = w.c.tabs().front().get();
+    ASSERT_TRUE(spinUntil(
+        [&] { return connected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
+        20000));
+    ASSERT_TRUE(connected(tab->pane())) << tab->pane().session().error().value_or(QString()).toStdString();
+    EXPECT_EQ(w.c.tmuxTabs().keepChoice(tab), KeepChoice::offer);
+    terminal::TerminalSession &plain = tab->pane().session();
+    w.c.alerts().keepNeedsTmux(plain, *host, QStringLiteral("sudo apt-get install -y tmux"));
+    ASSERT_TRUE(w.c.alerts().waitsForTmux(plain));
+
+    w.c.alerts().tmuxArrived(*host);
+    EXPECT_FALSE(w.c.alerts().waitsForTmux(plain));
+    EXPECT_EQ(w.c.tmuxTabs().keepChoice(tab), KeepChoice::moving);
+    EXPECT_FALSE(w.c.alerts().ready(host.get())) << "the kept-now notice replaces the ready one";
+    ASSERT_TRUE(spinUntil([&] { return tab->hasTmuxLink && showsTmuxPanes(*tab); }, 20000));
+    EXPECT_TRUE(tab->keptSession);
+    EXPECT_EQ(w.c.tabs().front().get(), tab) << "kept in place";
+    EXPECT_EQ(w.c.tmuxTabs().keepChoice(tab), KeepChoice::kept);
+    if (TmuxLink *link = w.c.tmuxTabs().linkOf(tab)) w.c.tmux().killAttached(link);
+}
+
+// The workspace's openers over the controller and the real core: a command on a server over a
+// connection of its own (a host without a login says "login" at once), the kept-sessions dialog
+// of a host listing through it, and the keep line's action on a tab that cannot be kept.
+TEST(SessionsLive, TheKeptSessionsDialogOfAHostOpensThroughTheController)
+{
+    TmuxSshd server;
+    ASSERT_TRUE(server.tmuxDir.isValid());
+    LiveWorld w;
+    kit::buildTheme();
+    auto nobody = std::make_shared<vault::Host>();
+    nobody->label = QStringLiteral("nobody");
+    nobody->address = QStringLiteral("127.0.0.1");
+    const ServerRun refused = testing_support::awaitTask(runOnServer(w.c, nobody, QStringLiteral("true")));
+    EXPECT_EQ(refused.error, QStringLiteral("login"));
+
+    auto host = w.host(*server.sshd, QString::fromStdString(server.sshd->userName()), std::nullopt, true);
+    const ServerRun ran = testing_support::awaitTask(runOnServer(w.c, host, QStringLiteral("echo listed-$((6*7))")),
+                                                     30000);
+    if (ran.error) EXPECT_TRUE(ran.error->contains(QStringLiteral("not available"))) << ran.error->toStdString();
+    else EXPECT_TRUE(ran.output.contains(QStringLiteral("listed-42"))) << ran.output.toStdString();
+
+    QWidget window;
+    window.resize(860, 760);
+    window.show();
+    bool closed = false;
+    [](QWidget *window, AppController *c, std::shared_ptr<vault::Host> host, bool *closed) -> QCoro::Task<void> {
+        co_await showActiveSessions(window, *c, host);
+        *closed = true;
+    }(&window, &w.c, host, &closed);
+    const auto dialog = [&]() -> ActiveSessionsDialog * {
+        auto *modal = kit::ModalHost::of(&window);
+        QWidget *card = modal && modal->top() ? modal->top()->layer()->card() : nullptr;
+        return card ? card->findChild<ActiveSessionsDialog *>() : nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return !dialog()->bodyText().contains(QStringLiteral("Asking the server")); }, 30000));
+    if (ran.error)
+        EXPECT_TRUE(dialog()->bodyText().startsWith(QStringLiteral("Could not list the sessions: ")))
+            << dialog()->bodyText().toStdString();
+    else EXPECT_EQ(dialog()->bodyText(), QStringLiteral("No sessions are running on this server."));
+    auto *modal = kit::ModalHost::of(&window);
+    modal->top()->close(QVariant());
+    EXPECT_TRUE(spinUntil([&] { return closed; }, 5000));
+
+    w.c.openLocal();
+    EXPECT_FALSE(keepSessionAsking(w.c, w.c.currentTab())) << "a local shell is not kept";
+    EXPECT_EQ(w.c.tmuxTabs().keepChoice(w.c.currentTab()), KeepChoice::none);
+}
+
+// The tab menu's "Shell integration" of an SSH pane opens the set-up for that pane's session with
+// the shells to choose; the history import of a local pane only says that it needs SSH.
+TEST(SessionsLive, ThePaneScreensOpenThroughTheController)
+{
+    qv::test::TestSshd sshd;
+    sshd.start();
+    LiveWorld w;
+    kit::buildTheme();
+    w.c.connect(w.host(sshd, QString::fromStdString(sshd.userName()), std::nullopt, true));
+    TerminalTab *tab = w.c.tabs().front().get();
+    ASSERT_TRUE(spinUntil(
+        [&] { return connected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
+        20000));
+    ASSERT_TRUE(connected(tab->pane()));
+    QWidget window;
+    window.resize(900, 760);
+    window.show();
+    const auto card = [&]() -> QWidget * {
+        auto *modal = kit::ModalHost::of(&window);
+        return modal && modal->top() ? modal->top()->layer()->card() : nullptr;
+    };
+    bool closed = false;
+    [](QWidget *window, AppController *c, TerminalPane *pane, bool *closed) -> QCoro::Task<void> {
+        co_await showShellIntegration(window, *c, *pane);
+        *closed = true;
+    }(&window, &w.c, &tab->pane(), &closed);
+    ASSERT_TRUE(spinUntil(
+        [&] { return card() && card()->findChild<QWidget *>(QStringLiteral("shell-integration-add")); }, 5000));
+    EXPECT_TRUE(card()->findChild<QWidget *>(QStringLiteral("shell-choice-bash")));
+    QTest::mouseClick(card()->findChild<QWidget *>(QStringLiteral("shell-integration-close")), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return closed; }, 5000));
+
+    w.c.openLocal();
+    closed = false;
+    int added = 0;
+    [](QWidget *window, AppController *c, TerminalPane *pane, int *added, bool *closed) -> QCoro::Task<void> {
+        HistoryAdd add = [added](const auto &entries, const QString &, const QString &) {
+            *added += int(entries.size());
+            return int(entries.size());
+        };
+        co_await importPaneHistory(window, *c, *pane, std::move(add));
+        *closed = true;
+    }(&window, &w.c, &w.c.currentTab()->pane(), &added, &closed);
+    ASSERT_TRUE(spinUntil([&] { return card() != nullptr; }, 5000));
+    EXPECT_TRUE(kit::ModalHost::of(&window)->top()->layer()->card()->findChildren<QLabel *>().size() > 0);
+    bool saysSsh = false;
+    for (QLabel *label : card()->findChildren<QLabel *>())
+        saysSsh = saysSsh || label->text().contains(QStringLiteral("SSH"));
+    EXPECT_TRUE(saysSsh);
+    kit::ModalHost::of(&window)->top()->close(QVariant());
+    EXPECT_TRUE(spinUntil([&] { return closed; }, 5000));
+    EXPECT_EQ(added, 0);
 }

@@ -1,18 +1,26 @@
 // The application controller's tabs, panes, broadcast, quick connect, connect questions and
 // reconnection, over a session core double and a clock moved by hand.
+#include "FakeTmuxCore.h"
 #include "SessionFakes.h"
 
 #include "app/sessions/AppController.h"
 #include "app/sessions/PromptLine.h"
 #include "app/sessions/ReconnectStatus.h"
+#include "app/sessions/ScreenAwake.h"
+#include "app/sessions/TabRestore.h"
+#include "app/sessions/TmuxTabs.h"
+#include "app/sessions/tmux/TmuxService.h"
+#include "app/themes/MyThemes.h"
 #include "data/DevicePrefs.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
 #include "data/vault/KnownHost.h"
 #include "data/vault/ProxySetting.h"
+#include "data/vault/SavedWindow.h"
 #include "data/vault/SecretRefs.h"
 #include "data/vault/VaultRef.h"
+#include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 
@@ -488,6 +496,79 @@ TEST(SessionsLook, FontSizeStaysInRange)
     EXPECT_EQ(w.c.font().size, 13);
 }
 
+// The user's themes own the app's terminal theme; the controller follows them both ways, also
+// after it has stopped following or the themes went away.
+TEST(SessionsLook, TheControllerFollowsTheUsersThemes)
+{
+    World w;
+    w.c.openLocal();
+    TerminalPane &pane = w.c.tabs()[0]->pane();
+    terminal::TerminalTheme dusk = terminal::TerminalTheme::defaultTheme();
+    dusk.name = QStringLiteral("Dusk");
+    terminal::TerminalTheme dawn = dusk;
+    dawn.name = QStringLiteral("Dawn");
+    auto mine = std::make_unique<themes::MyThemes>(w.data, std::vector{dusk, dawn});
+    mine->setTheme(dusk);
+
+    w.c.followThemes(mine.get());
+    EXPECT_EQ(w.c.theme().name, QStringLiteral("Dusk")) << "taken over at once";
+    EXPECT_EQ(pane.session().renderer().theme().name, QStringLiteral("Dusk"));
+    mine->setTheme(dawn);
+    EXPECT_EQ(w.c.theme().name, QStringLiteral("Dawn"));
+    EXPECT_EQ(pane.session().renderer().theme().name, QStringLiteral("Dawn"));
+    w.c.setTheme(dusk);
+    EXPECT_EQ(mine->current().name, QStringLiteral("Dusk")) << "the owner holds the choice";
+    EXPECT_EQ(w.c.theme().name, QStringLiteral("Dusk"));
+    std::vector<QString> names;
+    for (const auto &theme : w.c.themes()) names.push_back(theme.name);
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Dusk"), QStringLiteral("Dawn")}));
+
+    mine.reset();
+    w.c.setTheme(dawn);
+    EXPECT_EQ(w.c.theme().name, QStringLiteral("Dawn")) << "the controller works alone again";
+}
+
+// The display is held awake only while the setting is on, a terminal tab is in front and the app
+// is active; only changes are sent, and ending lets the display sleep again.
+TEST(SessionsLook, TheScreenStaysAwakeWhileATerminalIsInFront)
+{
+    World w;
+    appdata::DevicePrefs prefs;
+    std::vector<bool> sent;
+    auto awake = std::make_unique<ScreenAwake>(w.c, prefs, [&](bool on) { sent.push_back(on); });
+    w.c.openLocal();
+    EXPECT_TRUE(sent.empty()) << "the setting is off";
+    prefs.keepScreenOn = true;
+    Q_EMIT prefs.changed();
+    EXPECT_EQ(sent, std::vector<bool>{true});
+    w.c.showVault();
+    w.c.showTab(0);
+    EXPECT_EQ(sent, (std::vector<bool>{true, false, true})) << "the vault page in front lets it sleep";
+    awake->appStateChanged(Qt::ApplicationInactive);
+    awake->appStateChanged(Qt::ApplicationHidden);
+    awake->appStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(sent, (std::vector<bool>{true, false, true, false, true})) << "nothing repeats while away";
+    w.c.refresh();
+    EXPECT_EQ(sent.size(), 5u) << "no change, nothing sent";
+    awake.reset();
+    EXPECT_EQ(sent.back(), false);
+}
+
+TEST(SessionsAfterConnecting, AuditFindingsAreCountedBySeverity)
+{
+    HostAudit audit;
+    EXPECT_EQ(audit.count(2), 0);
+    audit.result = wire::ServerAudit{};
+    for (uint8_t severity : {2, 1, 2, 0}) {
+        wire::AuditItem item;
+        item.severity = severity;
+        audit.result->items.push_back(item);
+    }
+    EXPECT_EQ(audit.count(2), 2);
+    EXPECT_EQ(audit.count(1), 1);
+    EXPECT_EQ(audit.count(3), 0);
+}
+
 TEST(SessionsPrompt, ProgramPromptsAreNotAnIdleShell)
 {
     struct Case {
@@ -768,4 +849,141 @@ TEST(SessionsAfterConnecting, ServerAuditsKeepTheNewestResultOrTheError)
     testing_support::awaitTask(w.c.checkServer(host));
     EXPECT_FALSE(w.c.audits()[host->id].result) << "the newest audit replaces the older";
     EXPECT_EQ(w.c.audits()[host->id].error, QStringLiteral("Connection refused"));
+}
+
+namespace {
+
+wire::TmuxCell tmuxLeaf(uint32_t pane, uint16_t cols, uint16_t rows)
+{
+    return wire::TmuxCell{cols, rows, pane, false, {}};
+}
+wire::TmuxCell tmuxSplit(bool vertical, std::vector<wire::TmuxCell> children)
+{
+    return wire::TmuxCell{80, 24, std::nullopt, vertical, std::move(children)};
+}
+
+// The controller with a recording tmux core.
+struct TmuxWorld : World {
+    std::shared_ptr<FakeTmuxCore> tmuxCore = std::make_shared<FakeTmuxCore>();
+    TmuxWorld()
+    {
+        c.tmux().setCore(tmuxCore);
+        c.tmux().atPrompt = [](terminal::TerminalSession &) { return false; };
+    }
+    uint64_t attach(TmuxLink *link, const std::string &name = "qv1", bool resumed = false)
+    {
+        const uint64_t id = link->sessionId;
+        tmuxCore->push(id, wire::TmuxEventAttached{name, resumed});
+        return id;
+    }
+};
+
+} // namespace
+
+// tmux windows are the controller's tabs and tmux panes their panes: the placeholder gives way to
+// the first layout, a layout's sizes become the split tree's, windows made elsewhere get tabs that
+// are not shown, a closed tab's window stays hidden, and the user's split and pane close go to tmux.
+TEST(SessionsTmux, WindowsAndPanesAreTabsAndPanes)
+{
+    TmuxWorld w;
+    auto web = w.host(QStringLiteral("web"));
+    TmuxLink *link = w.c.tmux().open(web);
+    ASSERT_EQ(w.c.tabs().size(), 1u);
+    TerminalTab *home = w.c.tabs()[0].get();
+    EXPECT_TRUE(home->hasTmuxLink);
+    ASSERT_EQ(home->panes.size(), 1u);
+    EXPECT_FALSE(home->pane().tmuxPane) << "the placeholder";
+    const uint64_t id = w.attach(link);
+    EXPECT_EQ(home->keptSession, QStringLiteral("qv1"));
+    w.tmuxCore->push(id, wire::TmuxEventWindow{1, "bash", true});
+    w.tmuxCore->push(id, wire::TmuxEventLayout{1, tmuxSplit(false, {tmuxLeaf(1, 40, 24), tmuxLeaf(2, 39, 24)})});
+    ASSERT_EQ(home->panes.size(), 2u);
+    EXPECT_EQ(home->panes[0]->tmuxPane, 1u);
+    EXPECT_EQ(home->panes[1]->tmuxPane, 2u);
+    ASSERT_FALSE(home->layout().isLeaf());
+    EXPECT_FALSE(home->layout().vertical());
+    EXPECT_NEAR(home->layout().sizes()[0], 41.0 / 81.0, 1e-9);
+    EXPECT_EQ(home->focus, 1) << "the last pane when tmux named none";
+
+    w.c.split(home, true);
+    EXPECT_EQ(w.tmuxCore->calls.back(), "split " + std::to_string(id) + " 2 down");
+    EXPECT_EQ(home->panes.size(), 2u) << "the pane arrives with tmux's next layout";
+
+    w.tmuxCore->push(id, wire::TmuxEventWindow{2, "top", false});
+    ASSERT_EQ(w.c.tabs().size(), 2u);
+    TerminalTab *second = w.c.tabs()[1].get();
+    EXPECT_EQ(second->name, QStringLiteral("web 2"));
+    EXPECT_EQ(w.c.active(), 0) << "a window made elsewhere is not shown";
+    w.tmuxCore->push(id, wire::TmuxEventLayout{2, tmuxLeaf(3, 80, 24)});
+    EXPECT_EQ(second->pane().tmuxPane, 3u);
+
+    w.c.closePane(home, home->panes[0].get());
+    EXPECT_EQ(w.tmuxCore->calls.back(), "killPane " + std::to_string(id) + " 1");
+    ASSERT_EQ(home->panes.size(), 1u);
+    w.tmuxCore->push(id, wire::TmuxEventActivePane{1, 1});
+    EXPECT_EQ(home->panes.size(), 1u) << "a closed pane does not come back before tmux's next layout";
+
+    w.c.closeTab(second);
+    EXPECT_EQ(w.c.tabs().size(), 1u);
+    w.tmuxCore->push(id, wire::TmuxEventLayout{2, tmuxLeaf(3, 80, 24)});
+    EXPECT_EQ(w.c.tabs().size(), 1u) << "the hidden window gets no tab again";
+    EXPECT_EQ(std::count(w.tmuxCore->calls.begin(), w.tmuxCore->calls.end(), "detach " + std::to_string(id)), 0);
+
+    w.tmuxCore->push(id, wire::TmuxEventWindowClosed{1});
+    EXPECT_TRUE(w.c.tabs().empty()) << "tmux closed the window";
+}
+
+// Without tmux on the server the kept tab closes and the host opens in an ordinary tab; a running
+// plain pane kept in place turns its tab into the kept session's, the busy old session going on
+// in a tab beside, not shown.
+TEST(SessionsTmux, MissingTmuxOpensAPlainTabAndAKeepTurnsTheTab)
+{
+    TmuxWorld w;
+    auto web = w.host(QStringLiteral("web"));
+    TmuxLink *link = w.c.tmux().open(web);
+    w.tmuxCore->push(link->sessionId, wire::TmuxEventMissing{std::string("sudo apt-get install -y tmux"), "debian"});
+    ASSERT_EQ(w.c.tabs().size(), 1u);
+    EXPECT_FALSE(w.c.tabs()[0]->hasTmuxLink) << "an ordinary tab of the same host";
+    EXPECT_EQ(w.c.tabs()[0]->host, web);
+
+    TerminalTab *plain = w.c.tabs()[0].get();
+    w.core->connect(w.idOf(plain->pane()));
+    ASSERT_EQ(w.c.tmuxTabs().keepChoice(plain), KeepChoice::offer);
+    TerminalPane *old = &plain->pane();
+    ASSERT_TRUE(w.c.tmuxTabs().keepInPlace(plain));
+    EXPECT_EQ(w.c.tmuxTabs().keepChoice(plain), KeepChoice::moving);
+    TmuxLink *keeping = w.c.tmux().links().back().get();
+    const uint64_t id = w.attach(keeping, "qv2");
+    w.tmuxCore->push(id, wire::TmuxEventWindow{1, "bash", true});
+    w.tmuxCore->push(id, wire::TmuxEventLayout{1, tmuxLeaf(5, 80, 24)});
+    ASSERT_EQ(w.c.tabs().size(), 2u);
+    EXPECT_EQ(w.c.tabs()[0].get(), plain) << "kept in place";
+    EXPECT_TRUE(plain->hasTmuxLink);
+    EXPECT_EQ(plain->pane().tmuxPane, 5u);
+    EXPECT_EQ(plain->keptSession, QStringLiteral("qv2"));
+    TerminalTab *beside = w.c.tabs()[1].get();
+    EXPECT_EQ(&beside->pane(), old) << "the busy session goes on beside";
+    EXPECT_FALSE(old->disposed());
+    EXPECT_EQ(w.c.active(), 0);
+}
+
+// A kept tab saved at quit comes back by its tmux session's name, once: a session already attached
+// is not opened again.
+TEST(SessionsTmux, RestoredKeptTabsAttachByNameOnce)
+{
+    TmuxWorld w;
+    auto web = w.host(QStringLiteral("web"));
+    appdata::DevicePrefs prefs;
+    TabRestore restore(w.c, prefs);
+    vault::SavedTab saved;
+    saved.layout = vault::SplitTree<QString>::leaf(web->id);
+    saved.kept = QStringLiteral("qv7");
+    vault::SavedWindow window;
+    window.tabs = {saved, saved};
+    EXPECT_EQ(restore.reopen({window}), 1);
+    ASSERT_EQ(w.tmuxCore->opened.size(), 1u);
+    EXPECT_EQ(w.tmuxCore->opened[0].resume, std::optional<std::string>("qv7"));
+    ASSERT_EQ(w.c.tabs().size(), 1u);
+    EXPECT_TRUE(w.c.tabs()[0]->hasTmuxLink);
+    EXPECT_TRUE(w.c.tmux().attachedTo(*web, QStringLiteral("qv7")));
 }

@@ -1,4 +1,5 @@
 #include "app/kit/Theme.h"
+#include "app/sessions/AppController.h"
 #include "app/sessions/shell/ShellSetup.h"
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "data/vault/Host.h"
@@ -15,11 +16,13 @@
 #include "mobile/sessions/ActiveSessionsSheet.h"
 #include "mobile/sessions/CommandSheet.h"
 #include "mobile/sessions/PasswordHint.h"
+#include "mobile/sessions/PhoneOpeners.h"
 #include "mobile/sessions/SessionParts.h"
 #include "mobile/sessions/ShellIntegrationSheet.h"
 
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/terminal/session/FakeSessionCore.h"
 #include "tests/terminal/session/SessionFrames.h"
@@ -743,3 +746,78 @@ TEST_F(HintStage, Screenshots)
 } // namespace
 
 #include "SessionSheetsTest.moc"
+
+// --- the sheets opened over the controller ---
+
+struct ControllerStage : PhoneStage {
+    vault::AppData data;
+    std::shared_ptr<FakeCore> core = std::make_shared<FakeCore>();
+    std::unique_ptr<app::AppController> c;
+    bool finished = false;
+
+    void SetUp() override
+    {
+        PhoneStage::SetUp();
+        c = std::make_unique<app::AppController>(data);
+        c->setSessionCore(core);
+        c->setControllerCore(std::make_shared<FakeControllerCore>());
+    }
+    void TearDown() override
+    {
+        for (const auto &tab : std::vector(c->tabs())) c->closeTab(tab.get());
+        settle();
+        c.reset();
+        PhoneStage::TearDown();
+    }
+};
+
+// The terminal page's shell-integration action for a local pane explains that it needs SSH.
+TEST_F(ControllerStage, ShellIntegrationOfALocalPaneOnlyExplains)
+{
+    c->openLocal();
+    app::TerminalPane &pane = c->tabs().front()->pane();
+    [](ControllerStage *self, app::TerminalPane *pane) -> QCoro::Task<void> {
+        co_await openShellIntegrationSheet(&self->window, *self->c, *pane);
+        self->finished = true;
+    }(this, &pane);
+    settle();
+    EXPECT_TRUE(find(QStringLiteral("shell-integration-ssh-only")));
+    EXPECT_FALSE(find(QStringLiteral("shell-integration-add")));
+    auto *sheet = window.findChild<ShellIntegrationSheet *>();
+    ASSERT_TRUE(sheet && sheet->page() && sheet->page()->doneButton());
+    click(sheet->page()->doneButton());
+    EXPECT_TRUE(testing_support::spinUntil([&] { return finished; }, 3000));
+}
+
+// The servers page's "Active sessions" of a server the listing cannot reach (here no core is
+// loaded): the sheet says why and offers to try again; nothing is opened.
+TEST_F(ControllerStage, ActiveSessionsOfAServerWithoutALoginSayWhy)
+{
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("bare");
+    host->address = QStringLiteral("bare.example");
+    data.hosts.push_back(host);
+    std::vector<app::TerminalTab *> shown;
+    [](ControllerStage *self, std::shared_ptr<vault::Host> host,
+       std::vector<app::TerminalTab *> *shown) -> QCoro::Task<void> {
+        std::function<void(app::TerminalTab *)> open = [shown](app::TerminalTab *tab) { shown->push_back(tab); };
+        co_await showActiveSessionsSheet(&self->window, *self->c, host, std::move(open));
+        self->finished = true;
+    }(this, host, &shown);
+    settle();
+    bool found = false;
+    ASSERT_TRUE(testing_support::spinUntil(
+        [&] {
+            for (TextBlock *t : window.findChildren<TextBlock *>())
+                if (t->isVisibleTo(&window) && t->text().startsWith(QStringLiteral("Could not list the sessions: ")))
+                    found = true;
+            return found;
+        },
+        3000));
+    EXPECT_TRUE(find(QStringLiteral("active-refresh")));
+    for (FittedSheet *s : window.findChildren<FittedSheet *>())
+        if (!s->isClosed()) s->close();
+    EXPECT_TRUE(testing_support::spinUntil([&] { return finished; }, 3000));
+    EXPECT_TRUE(c->tabs().empty()) << "nothing opened";
+    EXPECT_TRUE(shown.empty());
+}

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,21 @@ std::vector<std::string> descriptorTargets(pid_t pid)
     return targets;
 }
 
+// Whether the process leads a session of its own whose controlling terminal is set
+// (proc(5): the fields after the command are state, ppid, pgrp, session, tty_nr).
+bool leadsASessionOnATerminal(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream fields(text.substr(close + 1));
+    std::string state;
+    long ppid = 0, group = 0, session = 0, tty = 0;
+    fields >> state >> ppid >> group >> session >> tty;
+    return session == pid && tty != 0;
+}
+
 TEST_F(LocalPtySessionTest, ShellsStartedTogetherHoldNoOtherSessionsTerminal)
 {
     // Started at once, each on its own thread, so that the forks interleave with the openings of
@@ -167,6 +185,8 @@ TEST_F(LocalPtySessionTest, ShellsStartedTogetherHoldNoOtherSessionsTerminal)
         ASSERT_TRUE(listeners[i]->waitConnected());
         sessions[i]->write("echo up-$((1+1))\n");
         ASSERT_TRUE(listeners[i]->waitOutput("up-2")); // the shell runs: exec is behind it
+        EXPECT_TRUE(leadsASessionOnATerminal(sessions[i]->shellPid()))
+            << "shell " << i << " has no terminal of its own";
         std::set<std::string> own;
         for (const std::string &target : descriptorTargets(sessions[i]->shellPid())) {
             EXPECT_NE(target, "/dev/ptmx") << "shell " << i << " holds a terminal's master end";

@@ -1,8 +1,10 @@
 #include "VaultFixture.h"
 
 #include "zelvik/vault/KitCodes.h"
+#include "zelvik/vault/SecretReference.h"
 #include "zelvik/vault/VaultError.h"
 
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -148,6 +150,52 @@ TEST_F(VaultSecurityTest, DamagedOrAlteredRowsGiveAClearErrorNotWrongData)
         // The other record types still read.
         EXPECT_EQ(module->entityList("identity").size(), 1u);
         module->vaultRemoveFromDevice(vaultPath, module->keychainLocalKeyRef());
+    }
+}
+
+// A listing this long is opened on several threads: it keeps the rows' order, puts references in
+// place of secrets wherever they are, and a damaged row is reported as the first one in row order.
+TEST_F(VaultSecurityTest, LongListingsKeepOrderAndNameTheFirstDamagedRow)
+{
+    constexpr size_t kHosts = 3000;
+    const NewKit kit = createVault();
+    std::vector<NewEntity> hosts;
+    for (size_t i = 0; i < kHosts; ++i) {
+        std::string content = R"({"address":"10.0.)" + std::to_string(i / 256) + "." + std::to_string(i % 256) + '"';
+        if (i % 7 == 0) content += R"(,"sv_root_password":"root-)" + std::to_string(i) + '"';
+        hosts.push_back({"host", content + "}"});
+    }
+    const auto created = module->entityCreateMany({}, hosts);
+    ASSERT_EQ(created.size(), kHosts);
+    const auto listed = module->entityList("host");
+    ASSERT_EQ(listed.size(), kHosts);
+    for (size_t i = 0; i < kHosts; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(listed[i].id, created[i].id.value_or(""));
+        const auto json = nlohmann::json::parse(listed[i].content);
+        EXPECT_EQ(json.at("address"), "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256));
+        if (i % 7 == 0)
+            EXPECT_EQ(json.at("sv_root_password"), SecretReference::forField(listed[i].id, "sv_root_password"));
+        else EXPECT_FALSE(json.contains("sv_root_password"));
+        EXPECT_EQ(listed[i].content.find("root-"), std::string::npos);
+    }
+
+    module->vaultLock();
+    const char *flip =
+        "UPDATE entities SET sealed = substr(sealed, 1, 30) || x'00' || substr(sealed, 32) WHERE id = ?1";
+    tamper(vaultPath, flip, {listed[2900].id});
+    tamper(vaultPath, flip, {listed[1700].id});
+    module->vaultUnlock(vaultPath, module->keychainLocalKeyRef(), kPassword, kit.secretKey);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            module->entityList("host");
+            ADD_FAILURE() << "a damaged row was listed";
+        } catch (const VaultError &e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("the vault entry " + listed[1700].id + " (host) is damaged or was altered"),
+                      std::string::npos)
+                << what;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <utility>
+#include <vector>
 
 extern char **environ;
 
@@ -82,6 +84,38 @@ int exitStatusOf(int status)
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+// Starts the shell on the terminal named `slaveName` as a session leader with default signal
+// actions and an empty mask, in `directory` (else "/"); 0 when it could not be spawned.
+pid_t spawnShell(const std::string &shell, const std::vector<char *> &argv, const std::vector<char *> &envp,
+                 const std::string &directory, const char *slaveName)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return 0;
+    }
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    struct stat folder { };
+    const bool folderThere = ::stat(directory.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+        ::access(directory.c_str(), X_OK) == 0;
+    bool ready = posix_spawnattr_setflags(&attributes,
+                                          POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes, &all) == 0 && posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, slaveName, O_RDWR, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO) == 0 &&
+        posix_spawn_file_actions_addchdir_np(&actions, folderThere ? directory.c_str() : "/") == 0;
+    pid_t pid = 0;
+    if (ready && posix_spawn(&pid, shell.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
 } // namespace
@@ -234,7 +268,13 @@ void LocalPtySession::spawn()
     if (slave.get() < 0) failToStart(_config.label, "cannot open the pseudo-terminal");
     ioctl(master.get(), TIOCSWINSZ, &size);
 
-    const pid_t pid = fork();
+    // posix_spawn(3) starts the shell without copying this process's page tables (glibc clones
+    // with CLONE_VM | CLONE_VFORK), which a fork of a large, many-threaded app pays for on every
+    // new pane. setsid() comes before the file actions, so opening the terminal there makes it the
+    // controlling terminal (the session leader has none yet). When the spawn itself fails, the
+    // fork below reports the shell's failure the same way as before: the child exits with 127.
+    pid_t pid = spawnShell(shell, argv, envp, directory, slaveName);
+    if (pid <= 0) pid = fork();
     if (pid < 0) failToStart(_config.label, "cannot fork");
     if (pid == 0) {
         // A session of its own with the terminal as its controlling terminal, as login(1) does.

@@ -1,5 +1,6 @@
 // The password-prompt watch over a session fed by a recording core: when the card appears, what
 // it offers, and that answers go through the secret write.
+#include "app/sessions/prompts/PasswordAnswer.h"
 #include "app/sessions/prompts/PasswordPromptWatch.h"
 #include "app/sessions/shell/ShellSetup.h"
 
@@ -120,6 +121,28 @@ TEST(PasswordPromptWatch, TypingByHandHidesTheCardForThatPrompt)
     g.screen({QStringLiteral("$ su -"), QStringLiteral("Password:")});
     ASSERT_TRUE(g.waitShown());
     EXPECT_FALSE(g.watch.savedAnswer());
+}
+
+// A login password kept for a server without a login of its own: an identity for the prompt's
+// user is made in the server's vault, belongs to it alone and holds the password.
+TEST(PasswordPromptWatch, KeepingALoginPasswordForAServerWithoutALoginMakesOne)
+{
+    PromptFixture f;
+    f.data.hosts.push_back(f.host);
+    f.screen({QStringLiteral("me@web:~$ sudo -i"), QStringLiteral("[sudo] password for deploy: ")});
+    ASSERT_TRUE(f.waitShown());
+    ASSERT_TRUE(f.watch.question());
+    ASSERT_EQ(f.watch.question()->kind, PasswordFor::login);
+    ASSERT_TRUE(passwordCanSave(f.data, f.watch));
+    ASSERT_TRUE(typeAskedPassword(f.data, f.watch, f.watch.promptKey(), QStringLiteral("s3cret"), true));
+    const auto identity = f.data.effectiveIdentity(*f.host);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(f.data.identities.size(), 1u);
+    EXPECT_EQ(identity->username, QStringLiteral("deploy"));
+    EXPECT_EQ(identity->password, QStringLiteral("s3cret"));
+    EXPECT_EQ(identity->vaultId, f.host->vaultId);
+    EXPECT_FALSE(identity->isVisible) << "it belongs to this server alone";
+    EXPECT_EQ(f.secrets().size(), 1);
 }
 
 TEST(ShellSetup, ResultTextsAndBusyChoice)

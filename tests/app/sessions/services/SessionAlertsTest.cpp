@@ -31,6 +31,8 @@ struct AlertsFixture {
     bool production = false;
     bool confirmAnswer = true;
     int confirms = 0;
+    QString confirmedText;
+    std::vector<std::pair<QString, QString>> askedNotices;
     std::optional<wire::AgentScreenInfo> screen;
     std::unique_ptr<SessionAlerts> alerts;
 
@@ -43,10 +45,12 @@ struct AlertsFixture {
         hooks.showNotice = [this](const AppNotice &n) { shown.push_back(n); };
         hooks.clearNotice = [this](const QString &id) { cleared.push_back(id); };
         hooks.production = [this](const vault::Host &) { return production; };
-        hooks.confirm = [this](QString, QString, QStringList, QString) -> QCoro::Task<bool> {
+        hooks.confirm = [this](QString, QString text, QStringList, QString) -> QCoro::Task<bool> {
             ++confirms;
+            confirmedText = text;
             co_return confirmAnswer;
         };
+        hooks.askNotices = [this](const QString &yes, const QString &no) { askedNotices.emplace_back(yes, no); };
         alerts = std::make_unique<SessionAlerts>(hooks);
         alerts->turnSettle = 1ms;
         alerts->readScreen = [this](terminal::TerminalSession &) { return screen; };
@@ -128,6 +132,57 @@ TEST(SessionAlerts, AnAgentQuestionIsToldOnceAndAnsweredOnlyWhileAsked)
     f.confirmAnswer = true;
     EXPECT_TRUE(awaitTask(f.alerts->answer(f.session, false, newMark)));
     EXPECT_EQ(f.core->written(), QByteArray("n"));
+}
+
+// An agent offering a list: the picked label's bytes are typed, only while that question is
+// asked; a production server is asked first with the label as the answer.
+TEST(SessionAlerts, AChoiceIsTypedByItsLabelOnlyWhileAsked)
+{
+    AlertsFixture f;
+    const wire::AgentWaitInfo ask{"choice",
+                                  "Apply the edit?",
+                                  {{"1. Yes", {'1'}}, {"2. Yes, and don't ask again", {'2'}}, {"3. No", {'\x1b'}}},
+                                  std::nullopt,
+                                  std::nullopt};
+    f.agent("waiting", ask);
+    ASSERT_EQ(f.shown.size(), 1u);
+    const QString mark = f.shown[0].id.section(QLatin1Char(':'), 2, 2);
+    f.core->clear();
+    EXPECT_FALSE(awaitTask(f.alerts->answer(f.session, true, mark))) << "no yes or no keys";
+    EXPECT_FALSE(awaitTask(f.alerts->choose(f.session, QStringLiteral("4. Maybe"), mark)));
+    EXPECT_FALSE(awaitTask(f.alerts->choose(f.session, QStringLiteral("1. Yes"), QStringLiteral("000000000000"))));
+    EXPECT_TRUE(f.core->written().isEmpty());
+    f.production = true;
+    EXPECT_TRUE(awaitTask(f.alerts->choose(f.session, QStringLiteral("2. Yes, and don't ask again"), mark)));
+    EXPECT_EQ(f.confirms, 1);
+    EXPECT_EQ(f.confirmedText, QStringLiteral("2. Yes, and don't ask again"));
+    EXPECT_EQ(f.core->written(), QByteArray("2"));
+    f.agent("working");
+    f.core->clear();
+    EXPECT_FALSE(awaitTask(f.alerts->choose(f.session, QStringLiteral("1. Yes"), mark))) << "no longer waiting";
+    EXPECT_TRUE(f.core->written().isEmpty());
+}
+
+// Notification permission is asked once, the first time an agent shows in the pane in front, with
+// the answer actions in the app's language; a later language reaches the notices' texts.
+TEST(SessionAlerts, PermissionIsAskedOnceInFrontAndTextsFollowTheLanguage)
+{
+    AlertsFixture f;
+    f.alerts->setLanguage(QStringLiteral("es"));
+    f.agent("working");
+    EXPECT_TRUE(f.askedNotices.empty()) << "not in front";
+    f.front = true;
+    f.agent("idle");
+    f.agent("working");
+    ASSERT_EQ(f.askedNotices.size(), 1u);
+    EXPECT_NE(f.askedNotices[0].first, QStringLiteral("Yes")) << "Spanish titles";
+    EXPECT_TRUE(f.alerts->askedNotices());
+    f.front = false;
+    const wire::AgentWaitInfo ask{"permission", "Borrar?", {}, std::vector<uint8_t>{'y'}, std::vector<uint8_t>{'n'}};
+    f.agent("waiting", ask);
+    ASSERT_EQ(f.shown.size(), 1u);
+    EXPECT_EQ(f.shown[0].body, QStringLiteral("Pide un permiso: Borrar?"));
+    EXPECT_EQ(f.askedNotices.size(), 1u);
 }
 
 TEST(SessionAlerts, AFinishedTurnIsToldAfterItSettles)

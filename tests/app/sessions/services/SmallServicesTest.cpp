@@ -46,6 +46,35 @@ TEST(SmallServices, CodeWaitCountsTimeAwayAndServerWaits)
     EXPECT_FALSE(wait.holdOn(QStringLiteral("500|server_error|x")));
 }
 
+// A page's code waits rebuild it on every change and stop with it; their texts follow the
+// seconds left and the language.
+TEST(SmallServices, CodeWaitHostRebuildsAndTextsCountDown)
+{
+    int rebuilds = 0;
+    CodeWait *wait = nullptr;
+    {
+        CodeWaitHost host([&] { ++rebuilds; });
+        wait = host.codeWait();
+        EXPECT_EQ(codeButtonLabel(QStringLiteral("en"), *wait, QStringLiteral("Sign in")), QStringLiteral("Sign in"));
+        EXPECT_EQ(newCodeLabel(QStringLiteral("fr_FR"), *wait), QStringLiteral("Envoyer un nouveau code"));
+        EXPECT_FALSE(codeWaitNote(QStringLiteral("en"), *wait));
+        ASSERT_TRUE(wait->holdOn(QStringLiteral("429|rate_limited|Try again in 12 seconds.")));
+        EXPECT_EQ(rebuilds, 1);
+        EXPECT_EQ(codeButtonLabel(QStringLiteral("it"), *wait, QStringLiteral("Accedi")),
+                  QStringLiteral("Riprova tra 12 s"));
+        EXPECT_EQ(newCodeLabel(QStringLiteral("es-MX"), *wait), QStringLiteral("Código nuevo en 12 s"));
+        EXPECT_EQ(codeWaitNote(QStringLiteral("de"), *wait),
+                  QStringLiteral("Too many attempts. Wait a moment before trying again."))
+            << "English for a language without texts";
+        wait->away(2s);
+        EXPECT_EQ(rebuilds, 2);
+        EXPECT_EQ(codeButtonLabel(QStringLiteral("en"), *wait, QStringLiteral("Sign in")),
+                  QStringLiteral("Try again in 10 s"));
+        EXPECT_TRUE(wait->timer().running());
+    }
+    EXPECT_EQ(rebuilds, 2) << "stopping at the end rebuilds nothing";
+}
+
 TEST(SmallServices, ForegroundTimerTicksOnlyOnScreen)
 {
     int ticks = 0;

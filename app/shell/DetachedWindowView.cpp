@@ -1,0 +1,232 @@
+#include "app/shell/DetachedWindowView.h"
+
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/DetachedWindow.h"
+#include "app/shell/MenuBar.h"
+#include "app/shell/MenuBarTexts.h"
+#include "app/shell/WindowManager.h"
+#include "l10n/Labels.h"
+#include "l10n/gen/Texts.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace shell {
+
+namespace {
+
+QString paneShape(const app::PaneTree &tree)
+{
+    if (tree.isLeaf()) return QStringLiteral("%1.%2").arg(quintptr(tree.value())).arg(tree.value()->viewKey);
+    QString shape = tree.vertical() ? QStringLiteral("v(") : QStringLiteral("h(");
+    for (const auto &child : tree.children()) shape += paneShape(child) + QLatin1Char(',');
+    return shape + QLatin1Char(')');
+}
+
+} // namespace
+
+DetachedWindowView::DetachedWindowView(DetachedWindow &window)
+    : QWidget(nullptr, Qt::Window), _window(&window), _viewId(window.viewId())
+{
+    setObjectName(QStringLiteral("detached-window"));
+    setAttribute(Qt::WA_StyledBackground);
+    setMinimumSize(480, 320);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _menuBar = new MenuBar(window.manager().controller(), this);
+    column->setMenuBar(_menuBar);
+    _page = new QWidget;
+    _page->setObjectName(QStringLiteral("detached-page"));
+    column->addWidget(_page, 1);
+    auto *pageColumn = new QVBoxLayout(_page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    _tabBar = new QTabBar;
+    _tabBar->setObjectName(QStringLiteral("detached-tabs"));
+    _tabBar->setDocumentMode(true);
+    _tabBar->setExpanding(false);
+    _tabBar->setTabsClosable(true);
+    _tabBar->setMovable(true);
+    _tabBar->setFocusPolicy(Qt::NoFocus);
+    pageColumn->addWidget(_tabBar);
+    _body = new QStackedWidget;
+    pageColumn->addWidget(_body, 1);
+    _content = new QWidget;
+    _content->setObjectName(QStringLiteral("detached-content"));
+    new QVBoxLayout(_content);
+    _content->layout()->setContentsMargins(6, 6, 6, 6);
+    _body->addWidget(_content);
+    _cover = new QWidget;
+    _cover->setObjectName(QStringLiteral("locked-window-cover"));
+    auto *coverColumn = new QVBoxLayout(_cover);
+    coverColumn->addStretch(1);
+    _coverTitle = new QLabel;
+    _coverTitle->setAlignment(Qt::AlignCenter);
+    _coverTitle->setFont(kit::T::font(17, 600));
+    coverColumn->addWidget(_coverTitle);
+    _coverNote = new QLabel;
+    _coverNote->setAlignment(Qt::AlignCenter);
+    _coverNote->setFont(kit::T::font(13));
+    coverColumn->addWidget(_coverNote);
+    coverColumn->addStretch(1);
+    _body->addWidget(_cover);
+
+    connect(_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (_building || !_window || index < 0 || index == _window->selected()) return;
+        _window->show(index);
+    });
+    connect(_tabBar, &QTabBar::tabMoved, this, [this](int from, int to) {
+        if (_building || !_window || from < 0 || from >= int(_window->tabs().size())) return;
+        _window->moveTabToSlot(_window->tabs()[size_t(from)].get(), to > from ? to + 1 : to);
+    });
+    connect(_tabBar, &QTabBar::tabCloseRequested, this, [this](int index) {
+        if (!_window || index < 0 || index >= int(_window->tabs().size())) return;
+        app::AppController &controller = _window->manager().controller();
+        if (controller.locked()) return;
+        controller.closeTab(_window->tabs()[size_t(index)].get());
+    });
+    connect(&window, &DetachedWindow::changed, this, &DetachedWindowView::rebuild);
+    connect(&window.manager().controller(), &app::AppController::changed, this, &DetachedWindowView::rebuild);
+    // A pane of this window that asks for the keys (a new split, a reconnection) gets them once
+    // its view exists.
+    connect(&window.manager().controller(), &app::AppController::focusRequested, this, [this](app::TerminalPane *pane) {
+        QTimer::singleShot(0, this, [this, pane] {
+            if (_window && _window->currentTab() && _window->currentTab()->holds(pane)) focusPane(pane);
+        });
+    });
+
+    // A tab dropped over this window's tab strip lands at the gap under the point.
+    QPointer<DetachedWindowView> self(this);
+    WindowManager::tabBarSlots().insert(_viewId, [self](QPointF point) -> std::optional<int> {
+        if (!self) return std::nullopt;
+        const QPoint inBar = self->_tabBar->mapFrom(self, point.toPoint());
+        if (!self->_tabBar->rect().contains(inBar)) return std::nullopt;
+        const int count = self->_tabBar->count();
+        for (int i = 0; i < count; ++i) {
+            const QRect tab = self->_tabBar->tabRect(i);
+            if (inBar.x() < tab.center().x()) return i;
+        }
+        return count;
+    });
+    rebuild();
+}
+
+DetachedWindowView::~DetachedWindowView() { WindowManager::tabBarSlots().remove(_viewId); }
+
+bool DetachedWindowView::showsCover() const { return _body->currentWidget() == _cover; }
+
+terminal::TerminalView *DetachedWindowView::viewOf(const app::TerminalPane *pane) const { return _views.value(pane); }
+
+void DetachedWindowView::focusPane(const app::TerminalPane *pane)
+{
+    if (showsCover()) return;
+    if (terminal::TerminalView *view = viewOf(pane)) view->setFocus(Qt::OtherFocusReason);
+}
+
+void DetachedWindowView::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (_window && !_window->destroyed()) {
+        WindowManager &manager = _window->manager();
+        manager.askToClose(_window);
+    }
+}
+
+void DetachedWindowView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The app's appearance switched: the colours come from the tokens again.
+    if (event->type() == QEvent::PaletteChange) restyle();
+}
+
+void DetachedWindowView::restyle()
+{
+    const QString sheet(QStringLiteral("#detached-window, #detached-content, #locked-window-cover { background: %1; }"
+                                       "QTabBar::tab { color: %2; background: %3; padding: 6px 12px; border: none;"
+                                       " border-right: 1px solid %4; }"
+                                       "QTabBar::tab:selected { color: %5; background: %1; }")
+                            .arg(kit::T::paper().name(), kit::T::textMuted().name(), kit::T::sheet().name(),
+                                 kit::T::line().name(), kit::T::text().name()));
+    if (sheet != styleSheet()) setStyleSheet(sheet);
+    _coverTitle->setStyleSheet(QStringLiteral("color: %1;").arg(kit::T::text().name()));
+    _coverNote->setStyleSheet(QStringLiteral("color: %1;").arg(kit::T::textMuted().name()));
+}
+
+QWidget *DetachedWindowView::paneTree(const void *node)
+{
+    const auto &tree = *static_cast<const app::PaneTree *>(node);
+    if (tree.isLeaf()) {
+        app::TerminalPane *pane = tree.value();
+        auto *view = new terminal::TerminalView(&pane->session());
+        view->setObjectName(QStringLiteral("detached-terminal"));
+        view->setMinimumSize(120, 80);
+        _views.insert(pane, view);
+        return view;
+    }
+    auto *splitter = new QSplitter(tree.vertical() ? Qt::Vertical : Qt::Horizontal);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(4);
+    QList<int> sizes;
+    for (size_t i = 0; i < tree.children().size(); ++i) {
+        splitter->addWidget(paneTree(&tree.children()[i]));
+        sizes.append(int(tree.sizes()[i] * 1000));
+    }
+    splitter->setSizes(sizes);
+    return splitter;
+}
+
+void DetachedWindowView::rebuild()
+{
+    if (!_window || _window->destroyed()) return;
+    app::AppController &controller = _window->manager().controller();
+    restyle();
+    const MenuBarTexts texts(controller.language());
+    _coverTitle->setText(texts.t("locked"));
+    _coverNote->setText(texts.t("lockedNote"));
+    const bool locked = controller.locked();
+    _body->setCurrentWidget(locked ? _cover : _content);
+    _content->setVisible(!locked);
+    // Tab names tell which servers are open: they go with the terminals.
+    _tabBar->setVisible(!locked);
+
+    const l10n::AppLocalizations names(controller.language());
+    QString tabsShape = QString::number(_window->selected());
+    for (const auto &tab : _window->tabs())
+        tabsShape += QStringLiteral("|%1:%2").arg(quintptr(tab.get())).arg(tab->name);
+    if (tabsShape != _tabsShape) {
+        _tabsShape = tabsShape;
+        _building = true;
+        while (_tabBar->count() > 0) _tabBar->removeTab(0);
+        for (const auto &tab : _window->tabs()) _tabBar->addTab(l10n::sessionNameIn(names, tab->name));
+        _tabBar->setCurrentIndex(_window->tabs().empty() ? -1 : _window->selected());
+        _building = false;
+    }
+
+    app::TerminalTab *tab = _window->currentTab();
+    const QString contentShape = tab && !tab->panes.empty()
+        ? QStringLiteral("%1/%2").arg(quintptr(tab)).arg(paneShape(tab->layout()))
+        : QString();
+    if (contentShape == _contentShape) return;
+    _contentShape = contentShape;
+    QLayout *layout = _content->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    _views.clear();
+    if (tab && !tab->panes.empty()) {
+        const app::PaneTree &tree = tab->layout();
+        layout->addWidget(paneTree(&tree));
+    }
+}
+
+} // namespace shell

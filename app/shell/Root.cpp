@@ -1,0 +1,367 @@
+#include "app/shell/Root.h"
+
+#include "app/kit/Dialogs.h"
+#include "app/kit/T.h"
+#include "app/lock/AppLock.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/AfterOpenGate.h"
+#include "app/shell/LaunchSplash.h"
+#include "app/shell/RootGates.h"
+#include "app/shell/RootTexts.h"
+#include "app/shell/ShellSeams.h"
+#include "app/shell/StartUp.h"
+#include "app/themes/UiAppearance.h"
+#include "app/vaults/LeaveVault.h"
+#include "core_api/modules/Vault.h"
+#include "data/containers/SudoPasswords.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SaveOnLeave.h"
+#include "data/vault/SyncService.h"
+#include "l10n/Language.h"
+#include "l10n/LanguageSettings.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTimer>
+
+namespace shell {
+
+namespace {
+
+kit::Brightness appBrightness()
+{
+    if (auto *appearance = uiAppearance()) return appearance->brightness();
+    return kit::T::palette().brightness;
+}
+
+QString appLanguage() { return RootTexts::language(); }
+
+class PlainPage final : public QWidget {
+public:
+    explicit PlainPage(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("shell-plain")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kit::T::paper()); }
+};
+
+} // namespace
+
+// The open vault: its model, its controller and the view built on them.
+struct QuorvaneApp::Open {
+    std::unique_ptr<OpenedVault> vault;
+    std::unique_ptr<app::AppController> controller;
+    QPointer<QWidget> view;
+
+    ~Open()
+    {
+        // Views first, then the controller, then the model it works on.
+        delete view.data();
+        controller.reset();
+        vault.reset();
+    }
+};
+
+QStringList launchLabels(const QString &language)
+{
+    if (language == QLatin1String("es"))
+        return {QStringLiteral("Terminal SSH"), QStringLiteral("Bóveda cifrada"),
+                QStringLiteral("Sincronizado en todos tus dispositivos"), QStringLiteral("Comparte con tu equipo")};
+    if (language == QLatin1String("fr"))
+        return {QStringLiteral("Terminal SSH"), QStringLiteral("Coffre chiffré"),
+                QStringLiteral("Synchronisé sur tous vos appareils"), QStringLiteral("Partagez avec votre équipe")};
+    if (language == QLatin1String("it"))
+        return {QStringLiteral("Terminale SSH"), QStringLiteral("Vault cifrato"),
+                QStringLiteral("Sincronizzazione su tutti i dispositivi"), QStringLiteral("Condividi con il team")};
+    return {QStringLiteral("SSH terminal"), QStringLiteral("Encrypted vault"), QStringLiteral("Sync on all devices"),
+            QStringLiteral("Share with your team")};
+}
+
+QWidget *QuorvaneApp::plainShell(app::AppController &, QWidget *parent) { return new PlainPage(parent); }
+
+QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *parent)
+    : QWidget(parent), _location(std::move(location)), _shell(shell ? std::move(shell) : ShellFactory(&plainShell)),
+      _lock(new app::AppLock(this)),
+      _launchMode(_location.exists() ? LaunchSplashMode::full : LaunchSplashMode::bridge),
+      _stack(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("quorvane-app"));
+    _stack->setContentsMargins(0, 0, 0, 0);
+    // Pending changes are written when the app leaves the foreground.
+    _lifecycle = new vault::SaveOnLeave(
+        [this]() -> vault::AppData * { return _open ? _open->vault->data.get() : nullptr; },
+        []() -> QCoro::Task<bool> { co_return true; },
+        [this]() -> vault::SyncSender * { return _open ? &_open->controller->sync() : nullptr; },
+        [this]() -> QCoro::Task<vault::FailedQuitChoice> {
+            const bool quit = co_await kit::dialogs::askYesNo(
+                this, RootTexts::current().notWrittenTitle, RootTexts::current().notWrittenText,
+                RootTexts::current().quitAnyway, kit::dialogs::Danger::yes);
+            co_return quit ? vault::FailedQuitChoice::quitAnyway : vault::FailedQuitChoice::stay;
+        },
+        this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, _lifecycle, [this](Qt::ApplicationState state) {
+        switch (state) {
+        case Qt::ApplicationActive:
+            _lifecycle->onLifecycle(vault::Lifecycle::resume);
+            break;
+        case Qt::ApplicationInactive:
+            _lifecycle->onLifecycle(vault::Lifecycle::inactive);
+            break;
+        case Qt::ApplicationHidden:
+            _lifecycle->onLifecycle(vault::Lifecycle::hide);
+            break;
+        case Qt::ApplicationSuspended:
+            _lifecycle->onLifecycle(vault::Lifecycle::pause);
+            break;
+        }
+    });
+    const QStringList labels = _launchMode == LaunchSplashMode::bridge ? launchLabels(appLanguage()) : QStringList();
+    _splash = new LaunchSplash(_launchMode, appBrightness(), labels, this);
+    // Started before the first screen exists, so the welcome motion finds the splash's hold.
+    _splash->start();
+    showLockView();
+}
+
+QuorvaneApp::~QuorvaneApp()
+{
+    if (StartUpState::activeAppLock() == _lock) StartUpState::activeAppLock() = nullptr;
+    if (_open) seams().lockApp = nullptr;
+    delete _splash;
+    _open.reset();
+}
+
+app::AppController *QuorvaneApp::controller() const { return _open ? _open->controller.get() : nullptr; }
+
+QWidget *QuorvaneApp::current() const { return _stack->currentWidget(); }
+
+bool QuorvaneApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the main window quits the app: an open vault writes what waits first.
+    if (event->type() == QEvent::Close && watched == window() && _open && !_quitting) {
+        event->ignore();
+        askToQuit();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> QuorvaneApp::askToQuit()
+{
+    if (_askingToQuit) co_return;
+    _askingToQuit = true;
+    QPointer<QuorvaneApp> self(this);
+    const bool mayQuit = co_await _lifecycle->exitRequested();
+    if (!self) co_return;
+    _askingToQuit = false;
+    if (!mayQuit) co_return;
+    _quitting = true;
+    window()->close();
+}
+
+void QuorvaneApp::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (window() != this) window()->installEventFilter(this);
+    _splash->setGeometry(rect());
+    _splash->raise();
+}
+
+void QuorvaneApp::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _splash->setGeometry(rect());
+}
+
+bool QuorvaneApp::shown()
+{
+    _appShown = true;
+    _splash->setReady();
+    return true;
+}
+
+void QuorvaneApp::showLockView()
+{
+    QWidget *view = nullptr;
+    if (_unseenKit)
+        view = new UnseenKitPage(
+            *_unseenKit, [this] { kitKept(); }, this);
+    else
+        view = new VaultGate(
+            _location, [this](std::unique_ptr<OpenedVault> opened) { openedFromLock(std::move(opened)); },
+            [this] { shown(); }, true, this);
+    if (_lockView) {
+        _stack->removeWidget(_lockView);
+        _lockView->deleteLater();
+    }
+    _lockView = view;
+    _stack->addWidget(view);
+    _stack->setCurrentWidget(view);
+    _splash->raise();
+    Q_EMIT viewChanged();
+}
+
+void QuorvaneApp::openedFromLock(std::unique_ptr<OpenedVault> opened)
+{
+    SecretKeyFlow flow(_location);
+    std::optional<KitInfo> kit;
+    try {
+        kit = kitBeforeApp(flow, *_lock);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Recovery kit not read: ") + QString::fromUtf8(error.what());
+    }
+    if (!kit) {
+        openedMerging(std::move(opened));
+        return;
+    }
+    _unseenKit = kit;
+    _kitData = std::move(opened);
+    showLockView();
+    shown();
+}
+
+void QuorvaneApp::kitKept()
+{
+    std::unique_ptr<OpenedVault> waiting = std::move(_kitData);
+    try {
+        SecretKeyFlow(_location).kitSeen();
+    } catch (const std::exception &error) {
+        // The app opens all the same; the kit is offered again next time.
+        qDebug().noquote() << QStringLiteral("Recovery kit not marked seen: ") + QString::fromUtf8(error.what());
+    }
+    _unseenKit.reset();
+    if (waiting)
+        // The kit page goes once the app is in place.
+        openedMerging(std::move(waiting));
+    else showLockView();
+}
+
+void QuorvaneApp::openedMerging(std::unique_ptr<OpenedVault> opened)
+{
+    // A vault that an account switch set aside is settled here once accounts exist; this build
+    // has none, so there is nothing to merge or delete.
+    openNow(std::move(opened));
+}
+
+void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
+{
+    DeviceTraces::takeBack(_location.databasePath);
+    vault::AppData &data = *opened->data;
+    auto controller = std::make_unique<app::AppController>(data);
+    controller->setLanguage(appLanguage());
+    core::vault::keychainSecretKeyKeepOpen().then(
+        [] {},
+        [](const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Secret Key not checked in the keychain: ") +
+                    QString::fromUtf8(error.what());
+        });
+    controller->setAppLock(_lock);
+    StartUpState::activeAppLock() = _lock;
+    app::AppController *c = controller.get();
+    QPointer<app::AppController> guard(c);
+    _lock->beforeLock = [guard, &data]() -> QCoro::Task<void> {
+        if (!guard) co_return;
+        co_await data.pauseWrites();
+        if (guard && guard->sync().linked()) guard->sync().stop();
+        if (guard) co_await guard->holdLoginsInUse();
+        co_await data.forgetSecrets();
+        containers::SudoPasswords::clear();
+    };
+    _lock->afterUnlock = [guard, &data]() -> QCoro::Task<void> {
+        co_await data.restoreSecrets();
+        if (guard) guard->releaseHeldLogins();
+    };
+    _lock->onUnlocked = [guard, &data] {
+        core::vault::keychainSecretKeyKeepOpen().then(
+            [] {},
+            [](const std::exception &error) {
+                qDebug().noquote() << QStringLiteral("Secret Key not checked in the keychain: ") +
+                        QString::fromUtf8(error.what());
+            });
+        data.resumeWrites();
+        if (guard && guard->sync().linked()) guard->sync().start();
+    };
+    // A wipe the account ordered for this device removes the vault as leaving the device does.
+    c->sync().wipeCheck = [location = _location]() -> QCoro::Task<int> {
+        const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+        const std::string path = location.databasePath.toStdString();
+        const uint8_t answer = co_await core::vault::vaultWipeOrderCheck(path, localKey);
+        co_return int(answer);
+    };
+    c->sync().wipe = [self = QPointer<QuorvaneApp>(this)]() -> QCoro::Task<void> {
+        if (self) co_await self->leaveVault();
+    };
+    seams().lockApp = [lock = QPointer<app::AppLock>(_lock)] {
+        if (lock) lock->lockNow();
+    };
+    auto open = std::make_unique<Open>();
+    open->vault = std::move(opened);
+    open->controller = std::move(controller);
+    useController(std::move(open));
+    shown();
+}
+
+void QuorvaneApp::useController(std::unique_ptr<Open> open)
+{
+    std::unique_ptr<Open> before = std::move(_open);
+    _open = std::move(open);
+    if (_open) {
+        app::AppController &controller = *_open->controller;
+        QWidget *shell = _shell(controller, nullptr);
+        _afterOpen = new AfterOpenGate(&controller.sync(), shell);
+        _lockGate = new AppLockGate(*_lock, SecretKeyFlow(_location), _afterOpen, this);
+        _open->view = _lockGate;
+        _stack->addWidget(_lockGate);
+        _stack->setCurrentWidget(_lockGate);
+        if (_lockView) {
+            _stack->removeWidget(_lockView);
+            _lockView->deleteLater();
+            _lockView = nullptr;
+        }
+    } else {
+        _lockGate = nullptr;
+        _afterOpen = nullptr;
+        if (before) {
+            seams().lockApp = nullptr;
+            _lock->beforeLock = nullptr;
+            _lock->afterUnlock = nullptr;
+            _lock->onUnlocked = nullptr;
+        }
+        showLockView();
+    }
+    _splash->raise();
+    Q_EMIT viewChanged();
+    if (before) {
+        if (before->view) {
+            _stack->removeWidget(before->view);
+            before->view->hide();
+        }
+        // After the frame that shows the successor.
+        QTimer::singleShot(0, this,
+                           [retired = std::shared_ptr<Open>(std::move(before))]() mutable { retired.reset(); });
+    }
+}
+
+QCoro::Task<void> QuorvaneApp::leaveVault()
+{
+    if (!_open) co_return;
+    QPointer<QuorvaneApp> self(this);
+    app::AppController &controller = *_open->controller;
+    const SecretKeyFlow flow(_location);
+    try {
+        // Removing the vault deletes this device's traces with it.
+        const app::LeaveStep remove = [flow]() -> QCoro::Task<void> {
+            SecretKeyFlow removing(flow);
+            co_await removing.removeLocal();
+        };
+        co_await app::leaveVault(controller, *_lock, remove);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Vault not removed from this device: ") + QString::fromUtf8(error.what());
+    }
+    if (!self) co_return;
+    useController(nullptr);
+}
+
+} // namespace shell

@@ -1,0 +1,433 @@
+#include "app/shell/RootGates.h"
+
+#include "app/shell/RootTexts.h"
+
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/lock/AppLock.h"
+#include "app/shell/FirstLaunchMotion.h"
+#include "app/shell/LaunchSplash.h"
+#include "data/ServerText.h"
+#include "data/vault/AppData.h"
+#include "data/vault/VaultStore.h"
+#include "data/vault/ZelvikVaultCore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace shell {
+
+namespace {
+
+constexpr int kPageWidth = 360;
+
+kit::Field *passwordField(const QString &hint, const QString &key)
+{
+    kit::Field::Options options;
+    options.hint = hint;
+    options.secret = true;
+    auto *field = new kit::Field(options);
+    field->setObjectName(key);
+    return field;
+}
+
+// A column of the given widgets, centred at a reading width.
+QWidget *column(const std::vector<QWidget *> &items, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *outer = new QVBoxLayout(page);
+    outer->addStretch(1);
+    auto *inner = new QWidget(page);
+    inner->setFixedWidth(kPageWidth);
+    auto *layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (QWidget *item : items) {
+        if (!item) {
+            layout->addSpacing(8);
+            continue;
+        }
+        // Texts take the whole width (so they wrap to their full height); fixed-size pieces sit
+        // in the middle.
+        layout->addWidget(item, 0, item->maximumWidth() < kPageWidth ? Qt::AlignHCenter : Qt::Alignment());
+    }
+    // Centred by stretches, not by an alignment: an aligned item gets its plain size hint, which
+    // is too short for wrapped texts.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(inner);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+    return page;
+}
+
+QLabel *errorLabel(QWidget *parent)
+{
+    auto *label = rootText(QString(), 13, 400, false, parent);
+    label->setObjectName(QStringLiteral("gate-error"));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kit::T::danger());
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
+void showError(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+class IconView final : public QWidget {
+public:
+    IconView(int size, QWidget *parent) : QWidget(parent) { setFixedSize(size, size); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF box = rect();
+        const double radius = box.width() * 22 / 96;
+        QPainterPath shape;
+        shape.addRoundedRect(box, radius, radius);
+        p.setClipPath(shape);
+        if (const auto &image = LaunchIcon::image()) p.drawImage(box, *image);
+        else p.fillPath(shape, QColor(0xFF1F2733));
+    }
+};
+
+} // namespace
+
+OpenedVault::~OpenedVault()
+{
+    // The model goes before the store it writes through.
+    data.reset();
+    store.reset();
+}
+
+QCoro::Task<std::unique_ptr<OpenedVault>> OpenedVault::load()
+{
+    auto opened = std::make_unique<OpenedVault>();
+    opened->store = std::make_unique<vault::VaultStore>(std::make_shared<vault::ZelvikVaultCore>());
+    opened->data = std::make_unique<vault::AppData>(opened->store.get());
+    co_await opened->data->load();
+    co_return opened;
+}
+
+QString shownError(const std::exception &error)
+{
+    QString text = kit::widgets::cleanError(error);
+    // The vault's coded failures read "status|code|text"; the user reads the text.
+    static const QRegularExpression coded(QStringLiteral(R"(^\d+\|[a-z_]+\|(.+)$)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    if (const auto match = coded.match(text); match.hasMatch()) text = match.captured(1);
+    return appdata::shownFromServer(text);
+}
+
+QLabel *rootText(const QString &text, int pixelSize, int weight, bool muted, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, muted ? kit::T::textMuted() : kit::T::text());
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget *appIcon(int size, QWidget *parent) { return new IconView(size, parent); }
+
+VaultGate::VaultGate(VaultLocation location, Opened opened, std::function<void()> shown, bool animate, QWidget *parent)
+    : QWidget(parent), _flow(std::move(location)), _opened(std::move(opened)), _shown(std::move(shown)),
+      _pages(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("vault-gate"));
+    if (_flow.location().exists()) {
+        _unlockPage = unlockPage();
+        _pages->addWidget(_unlockPage);
+        _step = QStringLiteral("unlock");
+    } else {
+        _pages->addWidget(welcomePage(animate));
+        _createPage = createPage();
+        _pages->addWidget(_createPage);
+        _step = QStringLiteral("welcome");
+    }
+}
+
+void VaultGate::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_shown) std::exchange(_shown, nullptr)();
+    if (_step == QLatin1String("unlock") && _unlockPassword) _unlockPassword->editor()->setFocus();
+}
+
+void VaultGate::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
+
+QWidget *VaultGate::welcomePage(bool animate)
+{
+    auto *title = new QWidget;
+    auto *titleLayout = new QVBoxLayout(title);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(8);
+    titleLayout->addWidget(rootText(RootTexts::current().welcomeTitle, 22, 600, false));
+    auto *tagline = rootText(RootTexts::current().tagline, 14, 400, true);
+    tagline->setObjectName(QStringLiteral("welcome-tagline"));
+    titleLayout->addWidget(tagline);
+
+    auto *create = new kit::PrimaryButton(
+        RootTexts::current().createLocal, [this] { showStep(QStringLiteral("create")); }, std::nullopt, std::nullopt,
+        36, true);
+    create->setObjectName(QStringLiteral("welcome-create-local"));
+    auto *later = rootText(RootTexts::current().noAccount, 12, 400, true);
+    later->setObjectName(QStringLiteral("welcome-no-account"));
+    _welcome = new FirstLaunchMotion(appIcon(96), title, {create, later}, animate);
+    _welcome->setObjectName(QStringLiteral("welcome"));
+    return _welcome;
+}
+
+QWidget *VaultGate::createPage()
+{
+    _password = passwordField(RootTexts::current().passwordHint, QStringLiteral("create-password"));
+    _repeat = passwordField(RootTexts::current().repeatHint, QStringLiteral("create-repeat"));
+    _createError = errorLabel(nullptr);
+    auto submit = [this] { create(_password->text(), _repeat->text()); };
+    auto *button = new kit::PrimaryButton(RootTexts::current().createVault, submit, std::nullopt, std::nullopt, 36,
+                                          true);
+    button->setObjectName(QStringLiteral("create-vault"));
+    connect(_repeat, &kit::Field::submitted, this, submit);
+    auto *back = new kit::FlatButton(RootTexts::current().back, [this] { showStep(QStringLiteral("welcome")); });
+    back->setObjectName(QStringLiteral("create-back"));
+    return column({appIcon(80), nullptr, rootText(RootTexts::current().createTitle, 22, 600, false),
+                   rootText(RootTexts::current().createText, 13, 400, true), nullptr, _password, _repeat, _createError,
+                   button, back},
+                  this);
+}
+
+QWidget *VaultGate::unlockPage()
+{
+    _unlockPassword = passwordField(RootTexts::current().passwordHint, QStringLiteral("unlock-password"));
+    _unlockError = errorLabel(nullptr);
+    auto submit = [this] { unlock(_unlockPassword->text()); };
+    connect(_unlockPassword, &kit::Field::submitted, this, submit);
+    auto *button = new kit::PrimaryButton(RootTexts::current().unlock, submit, std::nullopt, std::nullopt, 36, true);
+    button->setObjectName(QStringLiteral("unlock-vault"));
+    auto *icon = appIcon(96);
+    icon->setObjectName(QStringLiteral("lock-logo"));
+    return column({icon, nullptr, rootText(RootTexts::current().unlockTitle, 22, 600, false),
+                   rootText(RootTexts::current().unlockText, 13, 400, true), nullptr, _unlockPassword, _unlockError,
+                   button},
+                  this);
+}
+
+void VaultGate::showStep(const QString &step)
+{
+    _step = step;
+    if (step == QLatin1String("create")) {
+        _pages->setCurrentWidget(_createPage);
+        _password->editor()->setFocus();
+    } else if (step == QLatin1String("welcome") && _welcome) {
+        _pages->setCurrentWidget(_welcome);
+    }
+}
+
+QString VaultGate::error() const
+{
+    const QLabel *label = _step == QLatin1String("unlock") ? _unlockError : _createError;
+    return label ? label->text() : QString();
+}
+
+void VaultGate::setError(const QString &text)
+{
+    if (_step == QLatin1String("unlock")) showError(_unlockError, text);
+    else if (_createError) showError(_createError, text);
+}
+
+void VaultGate::setBusy(bool busy)
+{
+    _busy = busy;
+    setEnabled(!busy);
+}
+
+QCoro::Task<void> VaultGate::create(QString password, QString repeat)
+{
+    if (_busy) co_return;
+    showStep(QStringLiteral("create"));
+    if (password.isEmpty()) {
+        setError(RootTexts::current().choosePassword);
+        co_return;
+    }
+    if (password != repeat) {
+        setError(RootTexts::current().passwordsDiffer);
+        co_return;
+    }
+    QPointer<VaultGate> self(this);
+    setBusy(true);
+    setError(QString());
+    std::unique_ptr<OpenedVault> opened;
+    try {
+        const int strength = co_await SecretKeyFlow::strength(password);
+        if (!self) co_return;
+        if (password.size() < 8 || strength < SecretKeyFlow::kLeastStrength) {
+            setBusy(false);
+            setError(RootTexts::current().tooWeak);
+            co_return;
+        }
+        co_await _flow.createLocal(password);
+        opened = co_await OpenedVault::load();
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        setBusy(false);
+        setError(shownError(error));
+        co_return;
+    }
+    if (!self) co_return;
+    setBusy(false);
+    if (_password) _password->setText(QString());
+    if (_repeat) _repeat->setText(QString());
+    _opened(std::move(opened));
+}
+
+QCoro::Task<void> VaultGate::unlock(QString password)
+{
+    if (_busy) co_return;
+    if (password.isEmpty()) {
+        setError(RootTexts::current().enterPassword);
+        co_return;
+    }
+    QPointer<VaultGate> self(this);
+    setBusy(true);
+    setError(QString());
+    std::unique_ptr<OpenedVault> opened;
+    try {
+        co_await _flow.unlock(password);
+        opened = co_await OpenedVault::load();
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        setBusy(false);
+        setError(shownError(error));
+        co_return;
+    }
+    if (!self) co_return;
+    setBusy(false);
+    _unlockPassword->setText(QString());
+    _opened(std::move(opened));
+}
+
+UnseenKitPage::UnseenKitPage(const KitInfo &kit, std::function<void()> kept, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("unseen-kit"));
+    auto code = [this](const QString &label, const QString &value, const QString &key) {
+        auto *box = new QWidget(this);
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        auto *caption = rootText(label, 12, 600, true);
+        caption->setAlignment(Qt::AlignLeft);
+        auto *text = rootText(value, 15, 500, false);
+        text->setObjectName(key);
+        QFont mono(QStringLiteral("Source Code Pro"));
+        mono.setStyleHint(QFont::Monospace);
+        mono.setPixelSize(15);
+        text->setFont(mono);
+        text->setAlignment(Qt::AlignLeft);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(caption);
+        layout->addWidget(text);
+        return box;
+    };
+    auto *button = new kit::PrimaryButton(RootTexts::current().kitKept, std::move(kept), std::nullopt, std::nullopt, 36,
+                                          true);
+    button->setObjectName(QStringLiteral("kit-kept"));
+    auto *page = column({appIcon(80), nullptr, rootText(RootTexts::current().kitTitle, 22, 600, false),
+                         rootText(RootTexts::current().kitText, 13, 400, true), nullptr,
+                         code(RootTexts::current().secretKey, kit.secretKey, QStringLiteral("kit-secret-key")),
+                         code(RootTexts::current().recoveryCode, kit.recoveryCode, QStringLiteral("kit-recovery-code")),
+                         nullptr, button},
+                        this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+}
+
+void UnseenKitPage::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
+
+AppLockGate::AppLockGate(app::AppLock &lock, SecretKeyFlow flow, QWidget *child, QWidget *parent)
+    : QWidget(parent), _lock(&lock), _flow(std::move(flow)), _child(child), _stack(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("app-lock-gate"));
+    _child->setParent(this);
+    _stack->addWidget(_child);
+    _password = passwordField(RootTexts::current().passwordHint, QStringLiteral("app-locked-password"));
+    _error = errorLabel(nullptr);
+    auto submit = [this] { unlock(_password->text()); };
+    connect(_password, &kit::Field::submitted, this, submit);
+    auto *button = new kit::PrimaryButton(RootTexts::current().unlock, submit, std::nullopt, std::nullopt, 36, true);
+    button->setObjectName(QStringLiteral("app-locked-unlock"));
+    _locked = column({appIcon(80), nullptr, rootText(RootTexts::current().lockedTitle, 22, 600, false),
+                      rootText(RootTexts::current().lockedText, 13, 400, true), nullptr, _password, _error, button},
+                     this);
+    _locked->setObjectName(QStringLiteral("app-locked"));
+    _stack->addWidget(_locked);
+    connect(&lock, &app::AppLock::changed, this, &AppLockGate::follow);
+    follow();
+}
+
+bool AppLockGate::showsLock() const { return _stack->currentWidget() == _locked; }
+
+QString AppLockGate::error() const { return _error->text(); }
+
+void AppLockGate::follow()
+{
+    const bool locked = _lock && _lock->locked();
+    // The app below is neither painted nor focusable while locked: the stack hides it.
+    _stack->setCurrentWidget(locked ? _locked : _child);
+    if (locked) _password->editor()->setFocus();
+}
+
+void AppLockGate::paintEvent(QPaintEvent *)
+{
+    if (showsLock()) QPainter(this).fillRect(rect(), kit::T::paper());
+}
+
+QCoro::Task<void> AppLockGate::unlock(QString password)
+{
+    if (!_lock || !_lock->locked()) co_return;
+    if (password.isEmpty()) {
+        showError(_error, RootTexts::current().enterPassword);
+        co_return;
+    }
+    QPointer<AppLockGate> self(this);
+    setEnabled(false);
+    try {
+        co_await _flow.unlock(password);
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        setEnabled(true);
+        showError(_error, shownError(error));
+        co_return;
+    }
+    if (!self) co_return;
+    setEnabled(true);
+    _password->setText(QString());
+    showError(_error, QString());
+    if (_lock) co_await _lock->unlocked();
+}
+
+} // namespace shell

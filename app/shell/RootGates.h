@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/shell/SecretKeyFlow.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QStackedLayout;
+
+namespace kit {
+class Field;
+}
+
+namespace vault {
+class AppData;
+class VaultStore;
+} // namespace vault
+
+namespace app {
+class AppLock;
+}
+
+namespace shell {
+
+class FirstLaunchMotion;
+
+// The model of an opened vault: its data over the core-backed store.
+struct OpenedVault {
+    std::unique_ptr<vault::VaultStore> store;
+    std::unique_ptr<vault::AppData> data;
+    ~OpenedVault();
+    // Loads the data of the vault the core has open.
+    static QCoro::Task<std::unique_ptr<OpenedVault>> load();
+};
+
+// Text for the user from an error: the message without control or direction characters.
+QString shownError(const std::exception &error);
+
+// The lock and first-open screen of this build: without a vault on this device it welcomes the
+// user and makes the local vault; with one it opens it with its password. Accounts (create,
+// sign in, sync) come with the account screens; until then the screen says so.
+class VaultGate final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Opened = std::function<void(std::unique_ptr<OpenedVault>)>;
+
+    // `shown` is called once the screen shows its own content; `opened` with the opened vault.
+    VaultGate(VaultLocation location, Opened opened, std::function<void()> shown, bool animate,
+              QWidget *parent = nullptr);
+
+    // "welcome", "create" or "unlock".
+    QString step() const { return _step; }
+    FirstLaunchMotion *welcome() const { return _welcome; }
+    // Runs the visible step's main action with the given password (and repeat for creating).
+    QCoro::Task<void> create(QString password, QString repeat);
+    QCoro::Task<void> unlock(QString password);
+    QString error() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *welcomePage(bool animate);
+    QWidget *createPage();
+    QWidget *unlockPage();
+    void showStep(const QString &step);
+    void setError(const QString &text);
+    void setBusy(bool busy);
+
+    SecretKeyFlow _flow;
+    Opened _opened;
+    std::function<void()> _shown;
+    QString _step;
+    bool _busy = false;
+    QStackedLayout *_pages;
+    FirstLaunchMotion *_welcome = nullptr;
+    QWidget *_createPage = nullptr;
+    QWidget *_unlockPage = nullptr;
+    kit::Field *_password = nullptr;
+    kit::Field *_repeat = nullptr;
+    kit::Field *_unlockPassword = nullptr;
+    QLabel *_createError = nullptr;
+    QLabel *_unlockError = nullptr;
+};
+
+// The recovery kit the user has not yet confirmed keeping: the Secret Key and the recovery code,
+// shown before the vault's data is taken into use.
+class UnseenKitPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    UnseenKitPage(const KitInfo &kit, std::function<void()> kept, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// While the app lock is locked, hides everything below it (not painted, not focusable) and shows
+// the quick-unlock view, which opens the vault again with its password.
+class AppLockGate final : public QWidget {
+    Q_OBJECT
+
+public:
+    AppLockGate(app::AppLock &lock, SecretKeyFlow flow, QWidget *child, QWidget *parent = nullptr);
+
+    bool showsLock() const;
+    QCoro::Task<void> unlock(QString password);
+    QString error() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void follow();
+
+    QPointer<app::AppLock> _lock;
+    SecretKeyFlow _flow;
+    QWidget *_child;
+    QWidget *_locked;
+    kit::Field *_password;
+    QLabel *_error;
+    QStackedLayout *_stack;
+};
+
+// A label in the kit's type: pixel size, weight, colour role.
+QLabel *rootText(const QString &text, int pixelSize, int weight, bool muted, QWidget *parent = nullptr);
+// The app icon at a size.
+QWidget *appIcon(int size, QWidget *parent = nullptr);
+
+} // namespace shell

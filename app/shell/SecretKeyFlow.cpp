@@ -1,0 +1,90 @@
+#include "app/shell/SecretKeyFlow.h"
+
+#include "core_api/modules/Vault.h"
+
+#include <QDebug>
+#include <QDir>
+
+namespace shell {
+
+namespace {
+
+KitInfo kitOf(const wire::UnseenKit &kit)
+{
+    KitInfo info{QString::fromStdString(kit.secretKey), QString::fromStdString(kit.recoveryCode), std::nullopt};
+    if (kit.email) info.email = QString::fromStdString(*kit.email);
+    return info;
+}
+
+} // namespace
+
+QCoro::Task<KitInfo> SecretKeyFlow::createLocal(QString password)
+{
+    // Arguments of awaited calls are named locals: GCC 12 may destroy temporaries made inside a
+    // co_await expression twice.
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::string path = _location.databasePath.toStdString();
+    const std::string email = kLocalEmail;
+    const std::string secret = password.toStdString();
+    const wire::NewKit kit = co_await core::vault::vaultCreate(path, localKey, email, secret);
+    co_await core::vault::keychainSecretKeyWrite(kit.secretKey);
+    co_return KitInfo{QString::fromStdString(kit.secretKey), QString::fromStdString(kit.recoveryCode), std::nullopt};
+}
+
+QCoro::Task<void> SecretKeyFlow::unlock(QString password)
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::optional<std::string> secretKey = co_await core::vault::keychainSecretKeyRead();
+    const std::string path = _location.databasePath.toStdString();
+    const std::string secret = password.toStdString();
+    co_await core::vault::vaultUnlock(path, localKey, secret, secretKey);
+}
+
+QCoro::Task<int> SecretKeyFlow::strength(QString password)
+{
+    const std::string secret = password.toStdString();
+    const std::string noEmail;
+    const uint8_t score = co_await core::vault::passwordStrength(secret, noEmail);
+    co_return int(score);
+}
+
+std::optional<KitInfo> SecretKeyFlow::unseenKit() const
+{
+    if (const auto kit = core::vault::vaultUnseenKit()) return kitOf(*kit);
+    return std::nullopt;
+}
+
+void SecretKeyFlow::kitSeen() const { core::vault::vaultKitSeen(); }
+
+QCoro::Task<void> SecretKeyFlow::removeLocal()
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::string path = _location.databasePath.toStdString();
+    co_await core::vault::vaultRemoveFromDevice(path, localKey);
+    for (const QString &left : _location.traces.remove())
+        qDebug().noquote() << QStringLiteral("Device trace not deleted: ") + left;
+    try {
+        co_await core::vault::keychainSecretKeyDelete();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Secret Key not forgotten: ") + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<QString> SecretKeyFlow::setAside()
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    std::optional<std::string> secretKey;
+    try {
+        secretKey = co_await core::vault::keychainSecretKeyRead();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Secret Key not read: ") + QString::fromUtf8(error.what());
+    }
+    const std::string path = _location.databasePath.toStdString();
+    const std::string aside = co_await core::vault::vaultSetAsideKeeping(path, localKey, secretKey);
+    const QString name = QString::fromStdString(aside);
+    const QString copy = QDir(_location.databasePath + QStringLiteral(".aside")).filePath(name);
+    _location.traces.moveInto(QDir(copy).filePath(QStringLiteral("traces")));
+    co_return name;
+}
+
+} // namespace shell

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/shell/VaultLocation.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace shell {
+
+// A recovery kit the user has not yet confirmed keeping.
+struct KitInfo {
+    QString secretKey;
+    QString recoveryCode;
+    // The account's address; none for a vault of no account.
+    std::optional<QString> email;
+};
+
+// The vault-opening flows on one location, over the core library: making the local vault,
+// opening it with its password, the recovery kit, and taking a vault off this device (removed or
+// set aside). Every step that fails throws the core's error, which carries the text to show.
+class SecretKeyFlow final {
+public:
+    // The placeholder address that marks a vault of no account.
+    static constexpr const char *kLocalEmail = "local@vault.invalid";
+    // A new vault password must score at least this (0 to 4) with the core's estimate.
+    static constexpr int kLeastStrength = 2;
+
+    explicit SecretKeyFlow(VaultLocation location) : _location(std::move(location)) { }
+
+    const VaultLocation &location() const { return _location; }
+
+    // Makes the local vault that `password` opens and keeps its Secret Key in the Secret Key
+    // store. The vault is open afterwards; the kit is the core's unseen kit until kitSeen().
+    QCoro::Task<KitInfo> createLocal(QString password);
+    // Opens the vault with its password and the stored Secret Key.
+    QCoro::Task<void> unlock(QString password);
+    // The strength of a new vault password, 0 to 4.
+    static QCoro::Task<int> strength(QString password);
+
+    // The recovery kit the user has not confirmed, or none.
+    std::optional<KitInfo> unseenKit() const;
+    void kitSeen() const;
+
+    // Removes the vault from this device: the core removes it, then its device traces are
+    // deleted and the stored Secret Key is forgotten. A failure of the removal itself throws;
+    // failures of the later steps are logged and do not stop the others.
+    QCoro::Task<void> removeLocal();
+    // Sets the local vault aside with its Secret Key, takes the device traces along into the
+    // set-aside copy, and answers the aside name.
+    QCoro::Task<QString> setAside();
+
+private:
+    VaultLocation _location;
+};
+
+} // namespace shell

@@ -1,0 +1,156 @@
+#include "app/shell/SecuritySettingsPage.h"
+
+#include "app/kit/QvGlyph.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/SettingsGroupPage.h"
+#include "app/shell/SettingsWindow.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "l10n/gen/Texts.h"
+#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/Section.h"
+
+#include <QTimer>
+
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace shell {
+
+ServerCheckQueue &ServerCheckQueue::of(app::AppController &controller)
+{
+    if (auto *queue = controller.findChild<ServerCheckQueue *>(QString(), Qt::FindDirectChildrenOnly)) return *queue;
+    return *new ServerCheckQueue(controller);
+}
+
+ServerCheckQueue::ServerCheckQueue(app::AppController &controller) : QObject(&controller), _controller(controller) { }
+
+void ServerCheckQueue::check(const std::vector<std::shared_ptr<vault::Host>> &hosts)
+{
+    for (const auto &host : hosts) {
+        if (!host) continue;
+        const auto audit = _controller.audits().find(host->id);
+        if (audit != _controller.audits().end() && audit->running) continue;
+        if (std::any_of(_waiting.begin(), _waiting.end(), [&](const auto &h) { return h->id == host->id; })) continue;
+        _waiting.push_back(host);
+    }
+    next();
+    Q_EMIT changed();
+}
+
+void ServerCheckQueue::next()
+{
+    while (_running < kAtOnce && !_waiting.empty()) {
+        std::shared_ptr<vault::Host> host = std::move(_waiting.front());
+        _waiting.pop_front();
+        ++_running;
+        [](QPointer<ServerCheckQueue> self, app::AppController *controller,
+           std::shared_ptr<vault::Host> host) -> QCoro::Task<void> {
+            co_await controller->checkServer(std::move(host));
+            if (!self) co_return;
+            --self->_running;
+            self->next();
+            Q_EMIT self->changed();
+        }(this, &_controller, std::move(host));
+    }
+}
+
+std::vector<std::shared_ptr<vault::Host>> auditCandidates(const app::AppController &controller)
+{
+    std::vector<std::shared_ptr<vault::Host>> hosts;
+    for (const auto &host : controller.data().shownHosts())
+        if (host && host->isSsh() && !host->address.trimmed().isEmpty()) hosts.push_back(host);
+    return hosts;
+}
+
+std::pair<QString, bool> SecurityChecksSection::footerOf(const app::AppController &controller, const QString &language)
+{
+    const l10n::SettingsTexts t(language);
+    bool any = false, checking = false;
+    qint64 serious = 0, review = 0;
+    for (const auto &host : auditCandidates(controller)) {
+        const auto audit = controller.audits().find(host->id);
+        if (audit == controller.audits().end()) continue;
+        any = true;
+        checking = checking || audit->running;
+        if (!audit->result) continue; // a failed audit counts neither way
+        for (const auto &item : audit->result->items) {
+            if (item.severity == 2) ++serious;
+            else if (item.severity == 1) ++review;
+        }
+    }
+    auto &queue = ServerCheckQueue::of(const_cast<app::AppController &>(controller));
+    if (checking || queue.busy()) return {t.checking(), false};
+    if (!any) return {QString(), false};
+    QStringList parts;
+    if (serious > 0) parts << t.serious(serious);
+    if (review > 0) parts << t.toReview(QString::number(review));
+    return {parts.isEmpty() ? t.noIssues() : parts.join(QStringLiteral(", ")), serious > 0};
+}
+
+SecurityChecksSection::SecurityChecksSection(app::AppController &controller, const QString &language, QWidget *parent)
+    : QWidget(parent), _controller(controller), _language(language)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    const auto later = [this] { QTimer::singleShot(0, this, &SecurityChecksSection::rebuild); };
+    connect(&controller, &app::AppController::changed, this, later);
+    connect(&ServerCheckQueue::of(controller), &ServerCheckQueue::changed, this, later);
+}
+
+void SecurityChecksSection::rebuild()
+{
+    const l10n::SettingsTexts t(_language);
+    auto &queue = ServerCheckQueue::of(_controller);
+    const auto candidates = auditCandidates(_controller);
+    const auto [footer, danger] = footerOf(_controller, _language);
+    const bool busy = queue.busy() || footer == t.checking();
+
+    mobile::ActionRow::Options checkLook;
+    checkLook.icon = kit::AnyIcon::Source(kit::QvGlyph::security);
+    checkLook.busy = busy;
+    checkLook.key = QStringLiteral("security-check-servers");
+    std::function<void()> check;
+    if (!busy && !candidates.empty())
+        check = [controller = &_controller] { ServerCheckQueue::of(*controller).check(auditCandidates(*controller)); };
+    auto *checkRow = new mobile::ActionRow(t.checkServers(), check, checkLook);
+    checkRow->setObjectName(QStringLiteral("security-check-servers"));
+    std::vector<QWidget *> rows{checkRow};
+    if (const auto &show = settingsServices().showRepeatedSignIns) {
+        mobile::ActionRow::Options repeatedLook;
+        repeatedLook.icon = kit::AnyIcon::Source(kit::QvGlyph::account);
+        repeatedLook.key = QStringLiteral("security-repeated");
+        auto *repeated = new mobile::ActionRow(
+            t.repeatedSignIns(), [this, show] { show(this, _controller); }, repeatedLook);
+        repeated->setObjectName(QStringLiteral("security-repeated"));
+        rows.push_back(repeated);
+    }
+    mobile::Section::Options options;
+    options.header = t.checks();
+    options.footer = footer;
+    options.footerIsError = danger;
+    auto *section = new mobile::Section(rows, options);
+    section->setObjectName(QStringLiteral("security-checks"));
+
+    QWidget *old = _body;
+    _body = section;
+    layout()->addWidget(_body);
+    _body->show();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+SecuritySettingsPage::SecuritySettingsPage(app::AppController &controller, const QString &language, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("settings-security"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SettingsGroupPage(l10n::SettingsTexts(language).security(),
+                                            {new SecurityChecksSection(controller, language)}, language, this));
+}
+
+} // namespace shell

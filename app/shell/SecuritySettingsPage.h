@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace vault {
+class Host;
+}
+
+namespace app {
+class AppController;
+}
+
+namespace shell {
+
+// Server audits started by hand, a few at a time: each opens connections and waits on its
+// server's time-outs, so checking a vault of hundreds of hosts at once would flood the network
+// and the core's workers. One queue per controller, ending with it.
+class ServerCheckQueue final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kAtOnce = 3;
+
+    static ServerCheckQueue &of(app::AppController &controller);
+    explicit ServerCheckQueue(app::AppController &controller);
+
+    // Queues the hosts that are neither waiting nor being checked.
+    void check(const std::vector<std::shared_ptr<vault::Host>> &hosts);
+    bool busy() const { return _running > 0 || !_waiting.empty(); }
+    int running() const { return _running; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void next();
+
+    app::AppController &_controller;
+    std::deque<std::shared_ptr<vault::Host>> _waiting;
+    int _running = 0;
+};
+
+// The hosts whose servers the checks audit: SSH hosts with an address, in list order.
+std::vector<std::shared_ptr<vault::Host>> auditCandidates(const app::AppController &controller);
+
+// The server checks of the Security page: the footer sums the audits' findings, the button
+// checks every candidate, and repeated sign-ins are a row away.
+class SecurityChecksSection final : public QWidget {
+    Q_OBJECT
+public:
+    SecurityChecksSection(app::AppController &controller, const QString &language, QWidget *parent = nullptr);
+    // The footer as shown (empty when no audit exists) and whether it is in the danger colour.
+    static std::pair<QString, bool> footerOf(const app::AppController &controller, const QString &language);
+
+private:
+    void rebuild();
+
+    app::AppController &_controller;
+    QString _language;
+    QWidget *_body = nullptr;
+};
+
+// The Security group: the server checks (the app lock, the leaked-password check and sending
+// keys join it as their areas come).
+class SecuritySettingsPage final : public QWidget {
+    Q_OBJECT
+public:
+    SecuritySettingsPage(app::AppController &controller, const QString &language, QWidget *parent = nullptr);
+};
+
+} // namespace shell

@@ -1,0 +1,317 @@
+#include "app/shell/SettingsWindow.h"
+
+#include "app/channels/MethodChannel.h"
+#include "app/kit/QvIcon.h"
+#include "app/kit/T.h"
+#include "app/lock/AppLock.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/AboutSettingsPage.h"
+#include "app/shell/GeneralSettingsPage.h"
+#include "app/shell/SecuritySettingsPage.h"
+#include "app/shell/SettingsRowList.h"
+#include "app/shell/UpdatePages.h"
+#include "app/themes/UiAppearance.h"
+#include "l10n/Language.h"
+#include "l10n/LanguageSettings.h"
+#include "l10n/gen/Texts.h"
+#include "mobile/kit/Ws.h"
+#include "tablet/TabletSettings.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+namespace shell {
+
+namespace {
+
+SettingsServices &services()
+{
+    static SettingsServices kept;
+    return kept;
+}
+
+tablet::ProfileRow toSheetRow(const appdata::ProfileRow &row)
+{
+    using K = appdata::ProfileRow::Kind;
+    static const char *groups[] = {"general", "terminal", "keyboard", "sessions", "security", "sshAgent"};
+    switch (row.kind) {
+    case K::account:
+        return {tablet::ProfileRowKind::account, QStringLiteral("account")};
+    case K::addDevice:
+        return {tablet::ProfileRowKind::addDevice, QStringLiteral("addDevice")};
+    case K::team:
+        return {tablet::ProfileRowKind::team, QStringLiteral("team")};
+    case K::about:
+        return {tablet::ProfileRowKind::about, QStringLiteral("about")};
+    case K::feedback:
+        return {tablet::ProfileRowKind::other, QStringLiteral("feedback")};
+    case K::group:
+        break;
+    }
+    return {tablet::ProfileRowKind::group, QString::fromLatin1(groups[int(row.group)])};
+}
+
+appdata::ProfileRow fromSheetRow(const tablet::ProfileRow &row)
+{
+    using K = appdata::ProfileRow::Kind;
+    switch (row.kind) {
+    case tablet::ProfileRowKind::account:
+        return {K::account};
+    case tablet::ProfileRowKind::addDevice:
+        return {K::addDevice};
+    case tablet::ProfileRowKind::team:
+        return {K::team};
+    case tablet::ProfileRowKind::about:
+        return {K::about};
+    case tablet::ProfileRowKind::other:
+        return {K::feedback};
+    case tablet::ProfileRowKind::group:
+        break;
+    }
+    static const char *groups[] = {"general", "terminal", "keyboard", "sessions", "security", "sshAgent"};
+    for (int i = 0; i < 6; ++i)
+        if (row.name == QLatin1String(groups[i])) return {K::group, appdata::SettingsGroup(i)};
+    return {K::group, appdata::SettingsGroup::general};
+}
+
+// The sheet's list and pages for a controller.
+tablet::TabletSettings::Pages sheetPages(app::AppController &controller, const QString &language)
+{
+    tablet::TabletSettings::Pages pages;
+    pages.language = language;
+    pages.list = [language](tablet::TabletSettings &sheet) -> QWidget * {
+        QPointer<tablet::TabletSettings> target(&sheet);
+        auto *list = new SettingsRowList(
+            fromSheetRow(sheet.shown()),
+            [target](const appdata::ProfileRow &row) {
+                if (target) target->show(toSheetRow(row));
+            },
+            language);
+        QObject::connect(&sheet, &tablet::TabletSettings::shownChanged, list,
+                         [list, target] { list->setShown(fromSheetRow(target->shown())); });
+        return list;
+    };
+    QPointer<app::AppController> owner(&controller);
+    pages.page = [owner, language](const tablet::ProfileRow &row) -> QWidget * {
+        return owner ? settingsPageOf(*owner, fromSheetRow(row), language) : nullptr;
+    };
+    return pages;
+}
+
+// What the settings window shows while the app is locked: nothing of the settings.
+class LockedCover final : public QWidget {
+public:
+    LockedCover(const QString &language, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("settings-locked-cover"));
+        const l10n::SettingsTexts t(language);
+        auto *layout = new QVBoxLayout(this);
+        layout->addStretch(1);
+        layout->addWidget(new kit::QvIcon(kit::QvGlyph::lock, 40, kit::T::textMuted()), 0, Qt::AlignHCenter);
+        for (const auto &[text, size, weight] :
+             {std::tuple{t.lockedCover(), 20.0, 600}, std::tuple{t.lockedCoverText(), 14.0, 400}}) {
+            auto *label = new QLabel(text, this);
+            label->setFont(kit::T::font(size, weight));
+            label->setAlignment(Qt::AlignHCenter);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, weight > 400 ? kit::T::text() : kit::T::textMuted());
+            label->setPalette(palette);
+            layout->addWidget(label);
+        }
+        layout->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kit::T::paper()); }
+};
+
+} // namespace
+
+void installSettingsSeams(SettingsServices given)
+{
+    services() = std::move(given);
+    seams().showSettings = [](QWidget *context, app::AppController &controller, SettingsTab tab) {
+        showSettings(context, controller, tab);
+    };
+    seams().checkForUpdates = [] { MacUpdates::instance().checkWithMacUpdater(); };
+}
+
+SettingsServices &settingsServices() { return services(); }
+
+QString settingsLanguage()
+{
+    if (const auto &code = l10n::LanguageSettings::instance().code()) return *code;
+    return l10n::resolveLanguage(QLocale::system().uiLanguages());
+}
+
+appdata::ProfileRow settingsRowOf(SettingsTab tab)
+{
+    using K = appdata::ProfileRow::Kind;
+    switch (tab) {
+    case SettingsTab::account:
+        return {K::account};
+    case SettingsTab::linkDevice:
+        return {K::addDevice};
+    case SettingsTab::team:
+        return {K::team};
+    case SettingsTab::about:
+        return {K::about};
+    case SettingsTab::keyboard:
+        return {K::group, appdata::SettingsGroup::keyboard};
+    case SettingsTab::general:
+        break;
+    }
+    return {K::group, appdata::SettingsGroup::general};
+}
+
+void showSettings(QWidget *context, app::AppController &controller, SettingsTab tab)
+{
+    const appdata::ProfileRow row = settingsRowOf(tab);
+    if (!SettingsWindow::available()) {
+        tablet::TabletSettings::open(context, sheetPages(controller, settingsLanguage()), false, toSheetRow(row));
+        return;
+    }
+    SettingsWindow::of(controller).open(row);
+}
+
+QWidget *settingsPageOf(app::AppController &controller, const appdata::ProfileRow &row, const QString &language)
+{
+    using K = appdata::ProfileRow::Kind;
+    if (row.kind == K::about) return new AboutSettingsPage(controller, language);
+    if (row.kind == K::group && row.group == appdata::SettingsGroup::general) return new GeneralSettingsPage(language);
+    if (row.kind == K::group && row.group == appdata::SettingsGroup::security)
+        return new SecuritySettingsPage(controller, language);
+    // The other groups and rows belong to their own areas; without them the sheet says the part
+    // is not available yet.
+    return services().otherPage ? services().otherPage(controller, row) : nullptr;
+}
+
+// --- the window ------------------------------------------------------------------------------
+
+SettingsWindow &SettingsWindow::of(app::AppController &controller)
+{
+    if (auto *window = controller.findChild<SettingsWindow *>(QString(), Qt::FindDirectChildrenOnly)) return *window;
+    auto *window = new SettingsWindow(controller);
+    window->setParent(&controller);
+    return *window;
+}
+
+bool SettingsWindow::available() { return services().windowsAvailable ? services().windowsAvailable() : true; }
+
+SettingsWindow::SettingsWindow(app::AppController &controller) : _controller(controller)
+{
+    connect(&l10n::LanguageSettings::instance(), &l10n::LanguageSettings::changed, this, [this] {
+        if (_window) rebuild();
+    });
+    if (auto *appearance = services().appearance)
+        connect(appearance, &themes::UiAppearance::applied, this, [this] {
+            if (_window) rebuild();
+        });
+}
+
+SettingsWindow::~SettingsWindow() { delete _window.data(); }
+
+void SettingsWindow::open(appdata::ProfileRow row)
+{
+    _row = row;
+    ++_openCount;
+    if (!_window) {
+        create();
+    } else {
+        _window->setWindowTitle(l10n::SettingsTexts(settingsLanguage()).settings());
+        rebuild();
+        _window->raise();
+        _window->activateWindow();
+    }
+    Q_EMIT changed();
+}
+
+void SettingsWindow::create()
+{
+    auto *window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(QStringLiteral("settings-window"));
+    window->installEventFilter(this); // closing ends it: the next open makes a new one
+    window->setWindowTitle(l10n::SettingsTexts(settingsLanguage()).settings());
+    window->setMinimumSize(kLeast);
+    window->setMaximumSize(kMost);
+    window->resize(kSize);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *closeKey = new QShortcut(QKeySequence::Close, window);
+    connect(closeKey, &QShortcut::activated, window, &QWidget::close);
+    connect(window, &QObject::destroyed, this, [this, window] { gone(window); });
+    _window = window;
+    _native = window;
+    if (app::AppLock *lock = _controller.appLock())
+        connect(lock, &app::AppLock::changed, window, [this] { rebuild(); });
+    rebuild();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (services().messenger) {
+        // The host sizes and places it as the settings window; without that it stays a plain one.
+        [](channels::BinaryMessenger *messenger, qulonglong handle) -> QCoro::Task<void> {
+            try {
+                QVariantMap arguments;
+                arguments.insert(QString::fromLatin1("handle"), handle);
+                const channels::MethodChannel channel(messenger, QString::fromLatin1("quorvane/window"));
+                co_await channel.invokeMethod(QString::fromLatin1("settingsWindow"), arguments);
+            } catch (const std::exception &) { }
+        }(services().messenger, qulonglong(window->winId()));
+    }
+}
+
+void SettingsWindow::rebuild()
+{
+    if (!_window) return;
+    const QString language = settingsLanguage();
+    mobile::Ws::setBrightness(_window, kit::T::palette().brightness);
+    for (QWidget *child : _window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->deleteLater();
+    }
+    QWidget *content;
+    if (_controller.appLock() && _controller.appLock()->locked()) {
+        content = new LockedCover(language, _window);
+    } else {
+        content = new tablet::TabletSettings(toSheetRow(_row), sheetPages(_controller, language), _window);
+        content->setObjectName(QStringLiteral("settings-window-") + QString::number(_openCount));
+    }
+    _window->layout()->addWidget(content);
+    content->show();
+}
+
+bool SettingsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && watched == _window.data()) {
+        // Forgotten at once, so an open that comes before the deletion makes a new window.
+        QWidget *window = _window;
+        _window = nullptr;
+        window->deleteLater();
+        gone(window);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SettingsWindow::close()
+{
+    if (_window) delete _window.data();
+}
+
+bool SettingsWindow::inFront() const { return _window && _window->isActiveWindow(); }
+
+void SettingsWindow::gone(QWidget *window)
+{
+    // A late notice of an older window leaves the current one alone.
+    if (window != _native) return;
+    _native = nullptr;
+    Q_EMIT changed();
+}
+
+} // namespace shell

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/shell/ShellSeams.h"
+#include "data/NavSections.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace channels {
+class BinaryMessenger;
+}
+
+namespace themes {
+class UiAppearance;
+}
+
+namespace shell {
+
+// What the settings pages use of services that other areas own. Each is optional: a row whose
+// service is absent is left out or shown without an action.
+struct SettingsServices {
+    themes::UiAppearance *appearance = nullptr;
+    // The window channel, for the host to style the settings window ("settingsWindow").
+    channels::BinaryMessenger *messenger = nullptr;
+    // The usage signal and the crash reports: their on flags and how to change them.
+    std::function<bool()> usageOn, crashReportsOn;
+    std::function<void(bool)> setUsage, setCrashReports;
+    // The repeated sign-ins dialog.
+    std::function<void(QWidget *context, app::AppController &)> showRepeatedSignIns;
+    // Pages of rows another area shows (account, add device, team); none gives the kit's
+    // "not available yet" page.
+    std::function<QWidget *(app::AppController &, const appdata::ProfileRow &)> otherPage;
+    // Whether windows of their own are available (else the settings open as a sheet).
+    std::function<bool()> windowsAvailable;
+};
+
+// Sets the shell's settings opener and the updater's check by hand; called once by the root.
+void installSettingsSeams(SettingsServices services = {});
+SettingsServices &settingsServices();
+
+// The language the settings speak: the chosen one, else the system's.
+QString settingsLanguage();
+
+appdata::ProfileRow settingsRowOf(SettingsTab tab);
+// In the settings window when windows are available, else as the settings sheet of the window.
+void showSettings(QWidget *context, app::AppController &controller, SettingsTab tab);
+
+// The settings window of one open vault: a top-level window of its own, one at a time. Opening
+// it again brings it forward at the new row with its page started afresh; closing destroys it.
+// Its content follows the language and the appearance, and hides behind a cover while the app
+// is locked.
+class SettingsWindow final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize kSize{860, 620}, kLeast{640, 440}, kMost{1600, 1200};
+
+    // The controller's settings window (one per controller, ending with it).
+    static SettingsWindow &of(app::AppController &controller);
+    static bool available();
+
+    explicit SettingsWindow(app::AppController &controller);
+    ~SettingsWindow() override;
+
+    void open(appdata::ProfileRow row);
+    void close();
+    bool inFront() const;
+    QWidget *window() const { return _window; }
+    const appdata::ProfileRow &row() const { return _row; }
+    int openCount() const { return _openCount; }
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void create();
+    void rebuild();
+    void gone(QWidget *window);
+
+    app::AppController &_controller;
+    QPointer<QWidget> _window;
+    QWidget *_native = nullptr; // the current window, compared only, never used after it ends
+    appdata::ProfileRow _row{appdata::ProfileRow::Kind::group, appdata::SettingsGroup::general};
+    int _openCount = 0;
+};
+
+// The page of a settings row (the settings sheet's right side).
+QWidget *settingsPageOf(app::AppController &controller, const appdata::ProfileRow &row, const QString &language);
+
+} // namespace shell

@@ -1,0 +1,242 @@
+// The app library's entry point in its order, and the vault housekeeping that must be done
+// before any screen can touch the vault.
+
+#include "app/shell/StartUp.h"
+
+#include "app/channels/MethodChannel.h"
+#include "app/diagnostics/ProcessHardening.h"
+#include "app/kit/Motion.h"
+#include "app/kit/QvIcons.h"
+#include "app/kit/SystemAppearance.h"
+#include "app/lock/AppLock.h"
+#include "app/shell/LaunchSplash.h"
+#include "app/shell/Root.h"
+#include "app/themes/UiAppearance.h"
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Vault.h"
+#include "data/BannerPrefs.h"
+#include "data/DevicePrefs.h"
+#include "data/KeychainScope.h"
+#include "data/PrivateFiles.h"
+#include "l10n/Language.h"
+#include "l10n/LanguageSettings.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMainWindow>
+
+namespace shell {
+
+namespace {
+
+void ignoreMessage(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+QString textOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
+ShellFactory &factorySlot()
+{
+    static ShellFactory factory;
+    return factory;
+}
+
+themes::UiAppearance *&appearanceSlot()
+{
+    static themes::UiAppearance *appearance = nullptr;
+    return appearance;
+}
+
+QCoro::Task<void> nothing() { co_return; }
+
+// A step of a subsystem this build does not have yet.
+StartUpStep absent(const char *name)
+{
+    return {QString::fromLatin1(name), [] { return nothing(); }};
+}
+
+} // namespace
+
+bool &StartUpState::versionKnown()
+{
+    static bool known = false;
+    return known;
+}
+
+QPointer<app::AppLock> &StartUpState::activeAppLock()
+{
+    static QPointer<app::AppLock> lock;
+    return lock;
+}
+
+LaunchHold &LaunchHold::instance()
+{
+    static LaunchHold hold;
+    return hold;
+}
+
+void LaunchHold::set(bool held)
+{
+    if (_held == held) return;
+    _held = held;
+    Q_EMIT changed(held);
+}
+
+void setShellFactory(ShellFactory factory) { factorySlot() = std::move(factory); }
+const ShellFactory &shellFactory() { return factorySlot(); }
+themes::UiAppearance *uiAppearance() { return appearanceSlot(); }
+
+QCoro::Task<void> finishOrderedWipe(VaultLocation location)
+{
+    try {
+        // Named locals only inside co_await: GCC 12 may destroy such temporaries twice.
+        const std::string path = location.databasePath.toStdString();
+        const bool ordered = co_await core::vault::vaultFinishWipe(path);
+        SecretKeyFlow flow(location);
+        if (ordered) co_await flow.removeLocal();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Ordered delete not finished: ") + textOf(error);
+    }
+}
+
+QCoro::Task<void> dropEmptyVaultWithoutAccount(VaultLocation location)
+{
+    if (!location.exists()) co_return;
+    try {
+        const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+        const std::string path = location.databasePath.toStdString();
+        const bool empty = co_await core::vault::vaultHereEmptyWithoutAccount(path, localKey);
+        if (!empty) co_return;
+        SecretKeyFlow flow(location);
+        if (location.traces.anyKept()) co_await flow.setAside();
+        else co_await flow.removeLocal();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Empty vault not checked: ") + textOf(error);
+    }
+}
+
+std::optional<KitInfo> kitBeforeApp(const SecretKeyFlow &flow, app::AppLock &lock)
+{
+    auto kit = flow.unseenKit();
+    // The lock's own listeners (lifecycle, system lock) join it with the app-lock subsystem;
+    // making it the active lock is what the kit page needs of it now.
+    if (kit) StartUpState::activeAppLock() = &lock;
+    return kit;
+}
+
+std::vector<StartUpStep> startUpSteps(StartUpContext &context)
+{
+    std::vector<StartUpStep> steps;
+    // Before any secret is in memory.
+    steps.push_back({QStringLiteral("hardenProcess"), [] {
+                         diagnostics::hardenProcess();
+                         return nothing();
+                     }});
+    steps.push_back({QStringLiteral("quietInRelease"), [] {
+#ifdef QV_RELEASE
+                         qInstallMessageHandler(ignoreMessage);
+#else
+                         (void)&ignoreMessage;
+#endif
+                         return nothing();
+                     }});
+    // Qt's widgets open any number of top-level windows; the host made the application.
+    steps.push_back(absent("multipleWindows"));
+    steps.push_back(absent("bindings"));
+    steps.push_back({QStringLiteral("keychainScope"), [&context]() -> QCoro::Task<void> {
+                         if (!context.host.messenger) co_return;
+                         channels::MethodChannel channel(context.host.messenger, QStringLiteral("quorvane/applock"));
+                         const appdata::KeychainScope::AskHost ask = [channel] {
+                             return channel.invokeMethod(QStringLiteral("keychainScope"));
+                         };
+                         co_await appdata::KeychainScope::applyKeychainScope(ask);
+                     }});
+    steps.push_back({QStringLiteral("core"), []() -> QCoro::Task<void> {
+                         if (!core::Zelvik::instance().isInitialised()) co_await core::Zelvik::instance().init();
+                     }});
+    steps.push_back({QStringLiteral("tightenAppFolders"),
+                     []() -> QCoro::Task<void> { co_await appdata::PrivateFiles::tightenAppFolders(); }});
+    steps.push_back(absent("crashReportsInstall"));
+    steps.push_back({QStringLiteral("languageHook"), [] {
+                         l10n::setOnLanguageResolved(
+                             [](const QString &code) { core::vault::appSetLanguage(code.toStdString()); });
+                         return nothing();
+                     }});
+    steps.push_back({QStringLiteral("languageSettings"), [] {
+                         l10n::LanguageSettings::instance().load();
+                         return nothing();
+                     }});
+    steps.push_back(
+        {QStringLiteral("devicePrefs"), []() -> QCoro::Task<void> { co_await appdata::DevicePrefs::shared().load(); }});
+    steps.push_back(absent("usageSignal"));
+    steps.push_back(absent("crashReportsLoad"));
+    steps.push_back({QStringLiteral("icons"), [] {
+                         if (!kit::QvIcons::load()) qDebug().noquote() << QStringLiteral("Not every icon loaded");
+                         return nothing();
+                     }});
+    steps.push_back(absent("notificationHooks"));
+    steps.push_back(absent("deviceKeys"));
+    steps.push_back({QStringLiteral("bannerPrefs"),
+                     []() -> QCoro::Task<void> { co_await appdata::BannerPrefs::shared().load(); }, true});
+    steps.push_back({QStringLiteral("appearance"), [] {
+                         if (!appearanceSlot()) {
+                             auto *system = new kit::SystemAppearance(qApp);
+                             auto *appearance = new themes::UiAppearance(
+                                 appdata::DevicePrefs::shared(), [system] { return system->brightness(); }, [](bool) {},
+                                 qApp);
+                             QObject::connect(system, &kit::SystemAppearance::brightnessChanged, appearance,
+                                              &themes::UiAppearance::systemChanged);
+                             QObject::connect(system, &kit::SystemAppearance::reducedMotionChanged, system,
+                                              &kit::Motion::setReduced);
+                             // The portal answers after start-up; until then the palette is the chosen one.
+                             QObject::connect(system, &kit::SystemAppearance::readyChanged, appearance,
+                                              [appearance] { appearance->apply(true); });
+                             kit::Motion::setReduced(system->reducedMotion());
+                             appearanceSlot() = appearance;
+                             kit::applyAppearance(appearance->brightness());
+                         }
+                         appearanceSlot()->start();
+                         return nothing();
+                     }});
+    steps.push_back({QStringLiteral("appInfo"), [] {
+                         const QString version = QCoreApplication::applicationVersion();
+                         if (version.isEmpty())
+                             qDebug().noquote() << QStringLiteral("Version not read: the application has no version");
+                         else StartUpState::versionKnown() = true;
+                         return nothing();
+                     }});
+    steps.push_back(absent("crashReportsStart"));
+    steps.push_back({QStringLiteral("vaultLocation"), [&context] {
+                         context.location = VaultLocation::system();
+                         return nothing();
+                     }});
+    steps.push_back({QStringLiteral("finishOrderedWipe"), [&context] { return finishOrderedWipe(*context.location); }});
+    steps.push_back({QStringLiteral("dropEmptyVaultWithoutAccount"),
+                     [&context] { return dropEmptyVaultWithoutAccount(*context.location); }});
+    steps.push_back({QStringLiteral("launchIcon"), [] { return launchIconReady(); }});
+    steps.push_back({QStringLiteral("root"), [&context] {
+                         auto *root = new QuorvaneApp(*context.location, shellFactory());
+                         context.root = root;
+                         if (context.host.window) {
+                             context.host.window->setWindowTitle(QStringLiteral("Quorvane"));
+                             context.host.window->setCentralWidget(root);
+                         } else {
+                             root->show();
+                         }
+                         return nothing();
+                     }});
+    return steps;
+}
+
+QCoro::Task<void> runStartUp(std::vector<StartUpStep> steps, std::function<void(const QString &)> seen)
+{
+    for (const StartUpStep &step : steps) {
+        if (seen) seen(step.name);
+        if (step.background) {
+            // Runs on; its own errors are its own.
+            step.run();
+            continue;
+        }
+        co_await step.run();
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "app/sessions/AppController.h"
+#include "app/shell/WindowManagerChannel.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace shell {
+
+class DetachedWindow;
+
+// The answer of the close question of a detached window.
+enum class CloseWindowChoice { moveToMain, closeSessions, cancel };
+
+// The present drop-slot hint of a tab drag (slot, view id); the tab bars draw an insertion
+// mark there. Set by the tab-drag follower, none otherwise.
+class TabSlotHint final : public QObject {
+    Q_OBJECT
+public:
+    const std::optional<std::pair<int, QString>> &value() const { return _value; }
+    void set(std::optional<std::pair<int, QString>> value);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::optional<std::pair<int, QString>> _value;
+};
+
+// The terminal windows beside the main window. Made by the shell over the open vault's
+// controller, whose child it is and which reads its tabs; it detaches tabs into new windows,
+// moves them back and between windows, answers drops of tabs and panes at screen points, asks
+// before a window with sessions closes, and returns the tabs of a window that goes to the main
+// window, sessions running. Frames come from the host's window channel (X11 and XWayland give
+// global coordinates; on Wayland a drop outside a window opens a new one).
+class WindowManager final : public QObject, public app::ExtraWindows {
+    Q_OBJECT
+
+public:
+    // A tab bar's slot function: for a point in its view, the index a dropped tab would take,
+    // none outside the bar.
+    using SlotFunction = std::function<std::optional<int>(QPointF)>;
+    // What lies under a screen point.
+    struct Under {
+        DetachedWindow *window = nullptr;
+        bool overMain = false;
+    };
+
+    WindowManager(app::AppController &controller, channels::BinaryMessenger *messenger);
+    ~WindowManager() override;
+    // The controller's window manager, none before the shell made one.
+    static WindowManager *of(const app::AppController &controller);
+    // The controller of the last window manager made, for code without one at hand; none once
+    // it is gone.
+    static app::AppController *currentController();
+
+    app::AppController &controller() const { return *_controller; }
+    const WindowManagerChannel &channel() const { return _channel; }
+    // The main window, for focus and its content frame.
+    void setMainWindow(QWidget *window) { _mainWindow = window; }
+    QWidget *mainWindow() const { return _mainWindow; }
+
+    const std::vector<DetachedWindow *> &windows() const { return _windows; }
+    DetachedWindow *inFront() const;
+    QWidget *contextInFront() const;
+    // The place for dialogs: the detached window in front, else the main window.
+    QWidget *dialogContext() const;
+    std::vector<std::shared_ptr<app::TerminalTab>> tabs() const;
+    DetachedWindow *windowOf(const app::TerminalTab *tab) const;
+
+    QCoro::Task<DetachedWindow *> detachTab(app::TerminalTab *tab, std::optional<vault::SavedFrame> frame = {});
+    void moveToMain(app::TerminalTab *tab, std::optional<int> at = {});
+    std::shared_ptr<app::TerminalTab> release(app::TerminalTab *tab);
+    QCoro::Task<DetachedWindow *> openRestored(std::vector<std::shared_ptr<app::TerminalTab>> tabs,
+                                               vault::SavedFrame frame);
+    QCoro::Task<std::optional<vault::SavedFrame>> savedFrameOf(DetachedWindow *window);
+
+    // Drops at a screen point (the frame's x and y; its size is the new window's).
+    QCoro::Task<void> dropTab(app::TerminalTab *tab, vault::SavedFrame frame);
+    QCoro::Task<void> dropPane(app::TerminalTab *tab, app::TerminalPane *pane, vault::SavedFrame frame);
+    void moveToWindow(app::TerminalTab *tab, DetachedWindow *window, std::optional<int> slot);
+    QCoro::Task<DetachedWindow *> detachPane(app::TerminalTab *tab, app::TerminalPane *pane,
+                                             std::optional<vault::SavedFrame> frame = {});
+    // Takes a pane out of its tab into a new tab (not yet placed anywhere).
+    std::shared_ptr<app::TerminalTab> splitOut(app::TerminalTab *tab, app::TerminalPane *pane);
+    // Every pane but the focused one of a detached window's tab into tabs of their own beside it.
+    void unsplit(app::TerminalTab *tab);
+    QCoro::Task<Under> under(double x, double y);
+    int64_t handleOfView(const QWidget *view) const;
+    QCoro::Task<std::vector<std::pair<ChannelFrame, QString>>> contentFrames();
+
+    // The close question of a window with sessions; a window without asks nothing.
+    QCoro::Task<void> askToClose(DetachedWindow *window);
+    // The native window was destroyed: its tabs go back to the main window, unselected.
+    void windowGone(DetachedWindow *window);
+
+    // Registered slot functions by view id; the main window's view is `mainViewId`.
+    static QHash<QString, SlotFunction> &tabBarSlots();
+    static std::optional<SlotFunction> mainTabSlotAt();
+    static TabSlotHint &tabSlotHint();
+    static const QString mainViewId;
+    // Whether the platform places windows in global coordinates (not so on Wayland).
+    static bool globalCoordinates();
+
+    // The settings window, which the settings area makes: whether it is in front, and closing it.
+    std::function<bool()> settingsInFront;
+    std::function<void()> closeSettings;
+    // Replaces the close question (a detached window's dialog) where a caller has its own.
+    std::function<QCoro::Task<CloseWindowChoice>(QWidget *context, int sessions)> askCloseWindow;
+
+    // ExtraWindows
+    std::vector<std::shared_ptr<app::TerminalTab>> windowTabs() const override { return tabs(); }
+    app::TerminalTab *tabInFront() const override;
+    void tabClosed(app::TerminalTab *tab) override;
+    void closeAllNow() override;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    DetachedWindow *create(QSize size);
+    QCoro::Task<DetachedWindow *> openWith(std::shared_ptr<app::TerminalTab> tab,
+                                           std::optional<vault::SavedFrame> frame);
+    void removeFrom(DetachedWindow *window, app::TerminalTab *tab);
+    void destroyNative(DetachedWindow *window);
+    std::shared_ptr<app::TerminalTab> shared(const app::TerminalTab *tab) const;
+    void polishLater(DetachedWindow *window);
+    void notify();
+
+    QPointer<app::AppController> _controller;
+    WindowManagerChannel _channel;
+    QPointer<QWidget> _mainWindow;
+    std::vector<DetachedWindow *> _windows;
+    int _nextView = 1;
+};
+
+// Gives every pane of the tab a fresh view key, so its views are built anew where it goes.
+void renewViewKeys(app::TerminalTab &tab);
+
+} // namespace shell

@@ -1,0 +1,16 @@
+# The menu bar and the terminal windows beside the main window: the window manager, detached
+# windows and their geometry on the host's window channel.
+add_library(qv_app_shell_windows STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/DetachedWindow.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/DetachedWindowView.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/MenuBar.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/MenuBarTexts.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WindowManager.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WindowManagerChannel.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WindowManagerGeometry.cpp
+)
+target_include_directories(qv_app_shell_windows PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(qv_app_shell_windows PUBLIC qv_app_sessions qv_channels qv_l10n Qt6::Widgets QCoro6::Core)
+# Like the other widget libraries, its files compile in one batch (they parse the same Qt headers).
+set_target_properties(qv_app_shell_windows PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)
+list(APPEND QV_APP_AREA_LIBS qv_app_shell_windows)

@@ -1,0 +1,73 @@
+#include "mobile/sessions/PhoneOpeners.h"
+
+#include "app/sessions/AppController.h"
+#include "app/sessions/SessionOpeners.h"
+#include "app/sessions/TmuxTabs.h"
+#include "app/sessions/tmux/TmuxService.h"
+#include "data/vault/Host.h"
+#include "mobile/sessions/ActiveSessionsSheet.h"
+#include "mobile/sessions/CommandSheet.h"
+#include "mobile/sessions/ShellIntegrationSheet.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QPointer>
+
+namespace mobile {
+
+namespace {
+// The link's first tab, else the last tab of the main window.
+app::TerminalTab *tabToShow(app::AppController &c, app::TmuxLink *link)
+{
+    if (link)
+        for (app::TmuxTab *tmuxTab : link->allTabs())
+            if (app::TerminalTab *tab = c.tmuxTabs().tabOf(tmuxTab)) return tab;
+    return c.tabs().empty() ? nullptr : c.tabs().back().get();
+}
+} // namespace
+
+QCoro::Task<void> showActiveSessionsSheet(QWidget *context, app::AppController &controller,
+                                          std::shared_ptr<vault::Host> host,
+                                          std::function<void(app::TerminalTab *)> openTerminal)
+{
+    QPointer<app::AppController> c(&controller);
+    auto *model = app::activeSessionsModel(controller, host, &controller);
+    QPointer<app::ActiveSessionsModel> guard(model);
+    ActiveSessionsActions actions;
+    actions.openTerminal = [c, openTerminal](app::TmuxLink *link) {
+        if (c && openTerminal) openTerminal(tabToShow(*c, link));
+    };
+    actions.newSession = [c, host]() -> app::TmuxLink * { return c ? c->tmux().open(host) : nullptr; };
+    actions.connectPlain = [c, host, openTerminal](std::optional<QString> thenRun) {
+        if (!c) return;
+        c->connectPlain(host, thenRun);
+        if (openTerminal) openTerminal(tabToShow(*c, nullptr));
+    };
+    // Named, not temporaries: the compiler destroys temporaries of a co_await expression twice.
+    const QString title = host->title();
+    const QString language = controller.language();
+    co_await showActiveSessionsSheet(context, model, title, language, std::move(actions));
+    if (guard) guard->deleteLater();
+}
+
+QCoro::Task<void> openShellIntegrationSheet(QWidget *context, app::AppController &controller, app::TerminalPane &pane)
+{
+    const auto shell = pane.host() && pane.host()->os ? std::optional(pane.host()->os->shell) : std::nullopt;
+    auto *setup = new app::ShellSetup(pane.session().id(), shell, controller.language(), {}, {}, &controller);
+    QPointer<app::ShellSetup> guard(setup);
+    const bool ssh = app::paneUsesSsh(pane);
+    const bool marks = pane.session().hasShellIntegration();
+    const QString language = controller.language();
+    co_await showShellIntegrationSheet(context, setup, ssh, marks, language);
+    if (guard) guard->deleteLater();
+}
+
+QCoro::Task<void> showPaneCommandSheet(QWidget *context, app::AppController &controller, app::TerminalPane &pane,
+                                       int row)
+{
+    // The sheet holds the session while it is open; the pane stays its owner.
+    auto session = std::shared_ptr<terminal::TerminalSession>(pane.shared_from_this(), &pane.session());
+    const QString language = controller.language();
+    co_await showCommandSheet(context, std::move(session), row, language);
+}
+
+} // namespace mobile

@@ -1,0 +1,37 @@
+#pragma once
+
+// The phone's session sheets as the terminal page and the servers page open them: one function
+// each, over the controller. Opening the terminal page itself is the caller's.
+
+#include "app/sessions/shell/ShellSetup.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace app {
+class AppController;
+class TerminalPane;
+class TerminalTab;
+} // namespace app
+namespace vault {
+class Host;
+}
+
+namespace mobile {
+
+// "Active sessions" of a server: the sheet; `openTerminal` shows the terminal page on a tab (the
+// kept session's first tab, else the last tab). Completes when the sheet closes.
+QCoro::Task<void> showActiveSessionsSheet(QWidget *context, app::AppController &controller,
+                                          std::shared_ptr<vault::Host> host,
+                                          std::function<void(app::TerminalTab *)> openTerminal);
+// The terminal page's "shell-integration" action for its pane.
+QCoro::Task<void> openShellIntegrationSheet(QWidget *context, app::AppController &controller, app::TerminalPane &pane);
+// The command sheet of the prompt mark on a screen row of the pane.
+QCoro::Task<void> showPaneCommandSheet(QWidget *context, app::AppController &controller, app::TerminalPane &pane,
+                                       int row);
+
+} // namespace mobile

@@ -1,0 +1,432 @@
+// Start-up, the root and its gates, through the real core library on a private keyring: the
+// start-up order, the first-open screen making a vault that reaches the shell, the app-lock gate,
+// a second start opening the same vault, the vault housekeeping before the first screen, and the
+// launch splash and welcome motion with their screenshots.
+
+#include "app/shell/Root.h"
+#include "app/kit/Field.h"
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/lock/AppLock.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/AfterOpenGate.h"
+#include "app/shell/FirstLaunchMotion.h"
+#include "app/shell/LaunchSplash.h"
+#include "app/shell/RootGates.h"
+#include "app/shell/ShellSeams.h"
+#include "app/shell/StartUp.h"
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Vault.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "l10n/LanguageSettings.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStackedLayout>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+constexpr const char *kPassword = "violet anchor gravel thunder";
+constexpr int kVaultWait = 60000;
+
+QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+void shoot(QWidget *widget, const QString &name, kit::Brightness brightness)
+{
+    QCoreApplication::processEvents();
+    const QString file = outputPath(name + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
+    EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
+}
+
+class RootTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr)
+            << "run this test through tests/support/keyring/with-keyring.sh";
+        ASSERT_TRUE(folder.isValid());
+        qputenv("QUORVANE_APP_SUPPORT", folder.path().toUtf8());
+        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        kit::Motion::setReduced(false);
+        shell::LaunchHold::instance().set(false);
+    }
+    void TearDown() override { awaitTask(core::vault::vaultLock()); }
+
+    shell::VaultLocation location() const { return shell::VaultLocation::in(folder.path()); }
+
+    QTemporaryDir folder;
+};
+
+// A shell that records the controller it was made for.
+struct ShellProbe {
+    app::AppController *controller = nullptr;
+    int made = 0;
+    shell::ShellFactory factory()
+    {
+        return [this](app::AppController &c, QWidget *parent) -> QWidget * {
+            controller = &c;
+            ++made;
+            auto *page = new QLabel(QStringLiteral("shell"), parent);
+            page->setObjectName(QStringLiteral("probe-shell"));
+            return page;
+        };
+    }
+};
+
+shell::VaultGate *gateOf(shell::QuorvaneApp &root) { return qobject_cast<shell::VaultGate *>(root.lockView()); }
+
+} // namespace
+
+TEST_F(RootTest, StartUpRunsInItsOrderAndShowsTheFirstOpenScreen)
+{
+    QMainWindow window;
+    window.resize(900, 640);
+    shell::StartUpContext context;
+    context.host = {&window, nullptr};
+    QStringList seen;
+    awaitTask(shell::runStartUp(shell::startUpSteps(context), [&](const QString &step) { seen << step; }));
+    const QStringList order{"hardenProcess",
+                            "quietInRelease",
+                            "multipleWindows",
+                            "bindings",
+                            "keychainScope",
+                            "core",
+                            "tightenAppFolders",
+                            "crashReportsInstall",
+                            "languageHook",
+                            "languageSettings",
+                            "devicePrefs",
+                            "usageSignal",
+                            "crashReportsLoad",
+                            "icons",
+                            "notificationHooks",
+                            "deviceKeys",
+                            "bannerPrefs",
+                            "appearance",
+                            "appInfo",
+                            "crashReportsStart",
+                            "vaultLocation",
+                            "finishOrderedWipe",
+                            "dropEmptyVaultWithoutAccount",
+                            "launchIcon",
+                            "root"};
+    EXPECT_EQ(seen, order);
+    ASSERT_TRUE(context.root);
+    EXPECT_EQ(window.centralWidget(), context.root.data());
+    EXPECT_EQ(context.location->databasePath, QDir(folder.path()).filePath("vault.db"));
+    // No vault yet: the first-launch splash over the welcome screen.
+    EXPECT_EQ(context.root->launchMode(), shell::LaunchSplashMode::bridge);
+    ASSERT_NE(gateOf(*context.root), nullptr);
+    EXPECT_EQ(gateOf(*context.root)->step(), "welcome");
+    EXPECT_TRUE(shell::LaunchIcon::image().has_value()) << "the launch icon is compiled in";
+    EXPECT_EQ(shell::LaunchIcon::grid().size(), 1600u);
+}
+
+TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNextStart)
+{
+    ShellProbe probe;
+    QString hostId;
+    {
+        QMainWindow window;
+        window.resize(900, 640);
+        auto *app = new shell::QuorvaneApp(location(), probe.factory());
+        window.setCentralWidget(app);
+        window.show();
+        shell::QuorvaneApp &root = *app;
+        ASSERT_EQ(root.launchMode(), shell::LaunchSplashMode::bridge);
+        shell::VaultGate *gate = gateOf(root);
+        ASSERT_NE(gate, nullptr);
+        EXPECT_TRUE(root.appShown()) << "the first-open screen tells the splash it is on screen";
+        EXPECT_TRUE(shell::LaunchHold::instance().held());
+        EXPECT_TRUE(gate->welcome()->waiting()) << "the welcome motion waits for the first-launch splash";
+
+        // Mistakes are told and make nothing.
+        awaitTask(gate->create(kPassword, QStringLiteral("something else")));
+        EXPECT_EQ(gate->error(), "The two passwords differ.");
+        awaitTask(gate->create(QStringLiteral("abc"), QStringLiteral("abc")), kVaultWait);
+        EXPECT_TRUE(gate->error().contains("too weak")) << gate->error().toStdString();
+        EXPECT_FALSE(root.location().exists());
+
+        // A vault of no account: its recovery kit comes before the app.
+        awaitTask(gate->create(kPassword, kPassword), kVaultWait);
+        ASSERT_TRUE(root.location().exists()) << gate->error().toStdString();
+        ASSERT_NE(root.lockView(), nullptr);
+        EXPECT_EQ(root.lockView()->objectName(), "unseen-kit");
+        EXPECT_EQ(root.controller(), nullptr);
+        const auto *key = root.lockView()->findChild<QLabel *>("kit-secret-key");
+        ASSERT_NE(key, nullptr);
+        EXPECT_FALSE(key->text().isEmpty());
+        QTest::mouseClick(root.lockView()->findChild<QWidget *>("kit-kept"), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return root.controller() != nullptr; }));
+        EXPECT_FALSE(core::vault::vaultUnseenKit().has_value()) << "the kit counts as kept";
+
+        // The shell of the open vault, under the after-open and app-lock gates.
+        EXPECT_EQ(probe.made, 1);
+        EXPECT_EQ(probe.controller, root.controller());
+        EXPECT_EQ(root.controller()->appLock(), &root.lock());
+        EXPECT_EQ(shell::StartUpState::activeAppLock(), &root.lock());
+        auto *page = root.findChild<QLabel *>("probe-shell");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(root.afterOpenGate()->child(), page);
+        EXPECT_FALSE(root.afterOpenGate()->showsAccountDeleted());
+        EXPECT_TRUE(page->isVisible());
+
+        // Locking hides the app until the vault password opens it again.
+        ASSERT_TRUE(bool(shell::seams().lockApp));
+        shell::seams().lockApp();
+        ASSERT_TRUE(spinUntil([&] { return root.lockGate()->showsLock(); }));
+        EXPECT_FALSE(page->isVisible());
+        awaitTask(root.lockGate()->unlock(QStringLiteral("not the password")), kVaultWait);
+        EXPECT_TRUE(root.lock().locked());
+        EXPECT_TRUE(root.lockGate()->showsLock());
+        EXPECT_EQ(root.lockGate()->error(), "The password does not open this vault.");
+        awaitTask(root.lockGate()->unlock(kPassword), kVaultWait);
+        EXPECT_FALSE(root.lock().locked()) << root.lockGate()->error().toStdString();
+        EXPECT_FALSE(root.lockGate()->showsLock());
+        EXPECT_TRUE(page->isVisible());
+
+        // Closing the window with a change not yet written holds the quit until it is written.
+        vault::AppData &data = root.controller()->data();
+        auto host = std::make_shared<vault::Host>();
+        host->label = QStringLiteral("build-01");
+        host->address = QStringLiteral("build-01.internal");
+        data.hosts.push_back(host);
+        data.changed();
+        hostId = host->label;
+        ASSERT_TRUE(data.hasUnsavedChanges());
+        window.close();
+        EXPECT_TRUE(window.isVisible()) << "the close waits for the write";
+        ASSERT_TRUE(spinUntil([&] { return !window.isVisible(); }, kVaultWait));
+        EXPECT_FALSE(data.hasUnsavedChanges());
+    }
+    awaitTask(core::vault::vaultLock());
+
+    // The next start finds the vault, asks for its password and opens the same one.
+    shell::QuorvaneApp again(location(), probe.factory());
+    again.resize(900, 640);
+    again.show();
+    EXPECT_EQ(again.launchMode(), shell::LaunchSplashMode::full);
+    shell::VaultGate *gate = gateOf(again);
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->step(), "unlock");
+    awaitTask(gate->unlock(QStringLiteral("wrong horse")), kVaultWait);
+    EXPECT_FALSE(gate->error().isEmpty());
+    EXPECT_EQ(again.controller(), nullptr);
+    awaitTask(gate->unlock(kPassword), kVaultWait);
+    ASSERT_NE(again.controller(), nullptr) << gate->error().toStdString();
+    EXPECT_EQ(probe.made, 2);
+    ASSERT_EQ(again.controller()->data().hosts.size(), 1u);
+    EXPECT_EQ(again.controller()->data().hosts.front()->label, hostId);
+
+    // Leaving the device's vault removes it; the first-open screen returns.
+    QPointer<app::AppController> before(again.controller());
+    awaitTask(again.leaveVault(), kVaultWait);
+    EXPECT_EQ(again.controller(), nullptr);
+    EXPECT_FALSE(again.location().exists());
+    ASSERT_NE(gateOf(again), nullptr);
+    EXPECT_EQ(gateOf(again)->step(), "welcome");
+    EXPECT_FALSE(bool(shell::seams().lockApp));
+    ASSERT_TRUE(spinUntil([&] { return before.isNull(); })) << "the old controller is retired after the frame";
+}
+
+TEST_F(RootTest, AnEmptyVaultWithoutAccountIsDroppedOrSetAsideWithItsTraces)
+{
+    const shell::VaultLocation here = location();
+    const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
+    auto makeEmptyVault = [&] {
+        awaitTask(core::vault::vaultCreate(here.databasePath.toStdString(), localKey, shell::SecretKeyFlow::kLocalEmail,
+                                           kPassword),
+                  kVaultWait);
+        awaitTask(core::vault::vaultLock());
+    };
+
+    // No wipe was ordered: the vault stays.
+    makeEmptyVault();
+    awaitTask(shell::finishOrderedWipe(here), kVaultWait);
+    EXPECT_TRUE(here.exists());
+
+    // Without device traces the empty vault is removed.
+    awaitTask(shell::dropEmptyVaultWithoutAccount(here), kVaultWait);
+    EXPECT_FALSE(here.exists());
+    // Nothing to do without a vault.
+    awaitTask(shell::dropEmptyVaultWithoutAccount(here), kVaultWait);
+
+    // With a command history beside it, it is set aside and the history goes along.
+    makeEmptyVault();
+    ASSERT_TRUE(QDir(folder.path()).mkpath("history"));
+    QFile note(QDir(folder.path()).filePath("history/commands"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("ls -la\n");
+    note.close();
+    awaitTask(shell::dropEmptyVaultWithoutAccount(here), kVaultWait);
+    EXPECT_FALSE(here.exists());
+    EXPECT_FALSE(here.traces.anyKept());
+    const QDir aside(here.databasePath + ".aside");
+    const QStringList copies = aside.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QFile::exists(aside.filePath(copies.front() + "/traces/history/commands")));
+}
+
+TEST_F(RootTest, SplashPlaysByFrameStepsAndLeavesOnceReady)
+{
+    QWidget over;
+    over.resize(800, 560);
+    over.show();
+    {
+        // A returning user: the short script; a frame that comes 2 s late adds 50 ms only.
+        shell::LaunchSplash splash(shell::LaunchSplashMode::full, kit::Brightness::dark, {}, &over);
+        splash.setManualClock(true);
+        splash.start();
+        splash.frame(2000);
+        EXPECT_DOUBLE_EQ(splash.played(), 50);
+        splash.setReady();
+        EXPECT_FALSE(splash.fading()) << "ready before the script ended: the splash waits for it";
+        while (splash.played() < splash.length()) splash.frame(16);
+        EXPECT_TRUE(splash.fading());
+        for (int i = 0; i < 30 && !splash.ended(); ++i) splash.frame(16);
+        EXPECT_TRUE(splash.ended());
+        EXPECT_FALSE(splash.isVisible());
+    }
+    {
+        // The first launch holds the welcome motion until a key skips the splash.
+        shell::LaunchSplash splash(shell::LaunchSplashMode::bridge, kit::Brightness::light, shell::launchLabels("en"),
+                                   &over);
+        splash.setManualClock(true);
+        splash.start();
+        EXPECT_TRUE(shell::LaunchHold::instance().held());
+        QTest::keyClick(&over, Qt::Key_A);
+        EXPECT_FALSE(shell::LaunchHold::instance().held());
+        EXPECT_TRUE(splash.fading());
+    }
+    {
+        // Reduced motion: no script, a 200 ms fade as soon as the app is shown.
+        kit::Motion::setReduced(true);
+        shell::LaunchSplash splash(shell::LaunchSplashMode::full, kit::Brightness::dark, {}, &over);
+        splash.setManualClock(true);
+        splash.start();
+        EXPECT_FALSE(splash.fading());
+        splash.setReady();
+        EXPECT_TRUE(splash.fading());
+        for (int i = 0; i < 4; ++i) splash.frame(50);
+        EXPECT_TRUE(splash.ended());
+        kit::Motion::setReduced(false);
+    }
+    {
+        // A bridge splash that goes away releases the hold it set.
+        auto *splash = new shell::LaunchSplash(shell::LaunchSplashMode::bridge, kit::Brightness::dark, {}, &over);
+        splash->setManualClock(true);
+        splash->start();
+        EXPECT_TRUE(shell::LaunchHold::instance().held());
+        delete splash;
+        EXPECT_FALSE(shell::LaunchHold::instance().held());
+    }
+}
+
+TEST_F(RootTest, WelcomeMotionWaitsForTheSplashAndAPressCompletesIt)
+{
+    shell::LaunchHold::instance().set(true);
+    auto make = [] {
+        return new shell::FirstLaunchMotion(shell::appIcon(96), new QLabel("Welcome"), {new QLabel("action")}, true);
+    };
+    std::unique_ptr<shell::FirstLaunchMotion> motion(make());
+    motion->resize(600, 500);
+    motion->show();
+    EXPECT_TRUE(motion->waiting());
+    EXPECT_EQ(motion->progress(), 0);
+    QTest::mouseClick(motion->findChild<QLabel *>(), Qt::LeftButton);
+    EXPECT_TRUE(motion->done());
+    EXPECT_EQ(motion->progress(), 1);
+    // Icon at its final place: shrunk to 0.84 and moved up from the middle.
+    EXPECT_EQ(motion->findChild<QWidget *>("lock-logo")->width(), 81);
+    EXPECT_LT(motion->findChild<QWidget *>("lock-logo")->geometry().center().y(), 250);
+
+    // Once the hold is released a waiting motion runs to its end.
+    motion.reset(make());
+    motion->show();
+    EXPECT_TRUE(motion->waiting());
+    shell::LaunchHold::instance().set(false);
+    EXPECT_FALSE(motion->waiting());
+    ASSERT_TRUE(spinUntil([&] { return motion->done(); }, 5000));
+
+    // Under reduced motion everything is in place at once and the view only fades in.
+    kit::Motion::setReduced(true);
+    motion.reset(make());
+    motion->resize(600, 500);
+    motion->show();
+    EXPECT_EQ(motion->findChild<QWidget *>("lock-logo")->width(), 81);
+    ASSERT_TRUE(spinUntil([&] { return motion->done(); }, 5000));
+    kit::Motion::setReduced(false);
+}
+
+TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
+{
+    awaitTask(shell::launchIconReady());
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        QWidget over;
+        over.resize(900, 640);
+        over.show();
+        const QString suffix = brightness == kit::Brightness::dark ? "dark" : "light";
+        {
+            shell::LaunchSplash splash(shell::LaunchSplashMode::bridge, brightness, shell::launchLabels("en"), &over);
+            splash.setManualClock(true);
+            splash.start();
+            for (const int at : {2000, 2600, 4600, 5600}) {
+                while (splash.played() < at) splash.frame(50);
+                shoot(&splash, QStringLiteral("root-splash-bridge-%1").arg(at), brightness);
+            }
+        }
+        {
+            shell::LaunchSplash splash(shell::LaunchSplashMode::full, brightness, {}, &over);
+            splash.setManualClock(true);
+            splash.start();
+            for (const int at : {700, 1800}) {
+                while (splash.played() < at) splash.frame(50);
+                shoot(&splash, QStringLiteral("root-splash-full-%1").arg(at), brightness);
+            }
+        }
+        {
+            shell::VaultGate gate(
+                location(), [](auto) {}, [] {}, false);
+            gate.resize(900, 640);
+            gate.show();
+            shoot(&gate, "root-first-open", brightness);
+            QTest::mouseClick(gate.findChild<QWidget *>("welcome-create-local"), Qt::LeftButton);
+            EXPECT_EQ(gate.step(), "create");
+            awaitTask(gate.create("one", "two"));
+            shoot(&gate, "root-first-open-create", brightness);
+        }
+        {
+            shell::KitInfo kit{"A3-QVX7K2-9HD4M1-WQ8ZRT-6PLN3C-BF5YJ0", "4821-1930-5577-0264-8813-3390", std::nullopt};
+            shell::UnseenKitPage page(kit, [] {});
+            page.resize(900, 640);
+            page.show();
+            shoot(&page, "root-unseen-kit", brightness);
+        }
+        (void)suffix;
+    }
+    // The longest texts of the four languages still fit the column.
+    ASSERT_TRUE(l10n::LanguageSettings::instance().choose(QStringLiteral("fr")));
+    {
+        shell::VaultGate gate(
+            location(), [](auto) {}, [] {}, false);
+        gate.resize(900, 640);
+        gate.show();
+        EXPECT_EQ(gate.findChild<QLabel *>("welcome-tagline")->text(),
+                  "Serveurs, clés et commandes, chiffrés et synchronisés sur tous vos appareils.");
+        shoot(&gate, "root-first-open-fr", kit::T::palette().brightness);
+    }
+    l10n::LanguageSettings::instance().choose(std::nullopt);
+    kit::T::usePalette(kit::Brightness::dark);
+}

@@ -1,0 +1,63 @@
+#include "zelvik/vault/ChunkRunner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
+
+namespace zelvik::vault {
+
+unsigned ChunkRunner::maxThreads()
+{
+    // The CPUs this process may run on (taskset, cgroups), not every CPU of the machine.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return unsigned(std::clamp(cpus, 1, 8));
+}
+
+void ChunkRunner::run(size_t count, size_t perThread, const std::function<void(size_t begin, size_t end)> &body)
+{
+    if (count == 0) return;
+    const size_t threads = std::min<size_t>(maxThreads(), count / std::max<size_t>(perThread, 1));
+    if (threads < 2) {
+        body(0, count);
+        return;
+    }
+    // Several chunks per thread, so that threads the machine runs late take fewer of them.
+    const size_t chunk = std::max<size_t>(16, count / (threads * 8));
+    std::atomic<size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (;;) {
+            const size_t begin = next.fetch_add(chunk);
+            if (begin >= count) return;
+            try {
+                body(begin, std::min(count, begin + chunk));
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                next.store(count);
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    try {
+        for (size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+    } catch (const std::system_error &) {
+        // No thread to be had: the calling thread does the rest.
+    }
+    work();
+    for (std::thread &helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace zelvik::vault
