@@ -534,3 +534,28 @@ TEST(VaultStoreLoad, ALargeBaselineKeepsEachEntityItsOwnText)
         EXPECT_EQ(stored["script"], "edited " + std::to_string(edited));
     }
 }
+
+// A load hands each configuration to the store instead of copying it; one that two hosts link
+// (as another client may write) still gives both their settings.
+TEST(VaultStoreLoad, AConfigurationTwoHostsLinkServesBoth)
+{
+    auto core = std::make_shared<FakeVaultCore>();
+    const std::string config = "00000001-0000-4000-8000-000000000001";
+    core->entities[config] = FakeVaultCore::Entity{"personal-id", "ssh_config", R"({"port":2222,"username":"ops"})"};
+    core->order.push_back(config);
+    for (const std::string id : {"00000002-0000-4000-8000-000000000002", "00000003-0000-4000-8000-000000000003"}) {
+        core->entities[id] = FakeVaultCore::Entity{
+            "personal-id", "host", R"({"label":"h","address":"example.org","ssh_config":")" + config + R"("})"};
+        core->order.push_back(id);
+    }
+    VaultStore store(core);
+    AppData data(&store);
+    awaitTask(store.load(data));
+    ASSERT_EQ(data.hosts.size(), 2u);
+    for (const auto &host : data.hosts) {
+        EXPECT_EQ(host->ssh.port, 2222) << host->id.toStdString();
+        const VaultStore::Stored *stored = store.stored(QStringLiteral("ssh:") + host->id);
+        ASSERT_NE(stored, nullptr) << host->id.toStdString();
+        EXPECT_EQ(stored->content.value("port", 0), 2222);
+    }
+}
