@@ -1,10 +1,64 @@
 #include "app/AppEntry.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/ScreenAwake.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/MenuBar.h"
+#include "app/shell/SettingsWindow.h"
 #include "app/shell/StartUp.h"
+#include "app/shell/UpdatePages.h"
+#include "app/shell/WindowManager.h"
+
+#include <QMainWindow>
 
 namespace app {
 
+namespace {
+
+// The desktop shell of an open vault with what it owns for that vault's life: the window
+// manager and its detached windows, the menu bar, keeping the screen awake, the host's calls on
+// the window channel. All of it ends with the controller or the shell.
+QWidget *desktopShell(HostContext host, AppController &controller, QWidget *parent)
+{
+    // The appearance exists once the start-up's appearance step has run, before any vault opens.
+    shell::settingsServices().appearance = shell::uiAppearance();
+    auto *windows = new shell::WindowManager(controller, host.messenger);
+    windows->setMainWindow(host.window);
+    ScreenAwake::overWindowChannel(controller, host.messenger);
+    auto *appShell = new shell::AppShell(controller, parent);
+    appShell->answerWindowCalls(host.messenger);
+    return appShell;
+}
+
+// The openers the shell's areas reach each other through, set once for the process.
+void joinShellAreas(HostContext host)
+{
+    shell::installFrameSeams();
+    shell::SettingsServices services;
+    services.messenger = host.messenger;
+    shell::installSettingsSeams(std::move(services));
+    shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
+
+    shell::frameViews().menuBar = [](AppController &controller, QWidget *appShell) -> QWidget * {
+        return new shell::MenuBar(controller, appShell);
+    };
+    auto &menus = shell::MenuBar::hooks();
+    menus.railHidden = [] {
+        AppController *controller = shell::WindowManager::currentController();
+        return controller && controller->railHidden();
+    };
+    menus.toggleRail = [] {
+        if (AppController *controller = shell::WindowManager::currentController()) controller->toggleRail();
+    };
+    shell::setShellFactory(
+        [host](AppController &controller, QWidget *parent) { return desktopShell(host, controller, parent); });
+}
+
+} // namespace
+
 QCoro::Task<void> appMain(HostContext host)
 {
+    joinShellAreas(host);
     shell::StartUpContext context;
     context.host = host;
     co_await shell::runStartUp(shell::startUpSteps(context));

@@ -7,8 +7,13 @@ function(qv_add_test name)
   # Every test runs with a home folder of its own (tests/support/home).
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock qv_test_home_env)
   # Line tables are enough to read a failing test's backtrace; full debug info makes a test
-  # file about a third slower to compile (-g against -g1).
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  # file about a third slower to compile (-g against -g1). The test's own files compile
+  # unoptimised: the code under test is in the libraries, built with the project's flags, and -O2
+  # made a test file 50 % slower to compile (SessionsTest.cpp: 40 s against 26 s).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0 -g1>)
+  # A test program's files compile in batches: each spends most of its time parsing the same
+  # GoogleTest and Qt headers. Names in anonymous namespaces must differ between its files.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)
   if(NOT "GTest::gtest_main" IN_LIST T_LIBS AND NOT "qv_test_qtmain" IN_LIST T_LIBS)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()

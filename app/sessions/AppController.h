@@ -141,7 +141,12 @@ public:
     void addTab(std::shared_ptr<TerminalTab> tab, std::optional<int> at = std::nullopt, bool show = true);
     void nameApart(TerminalTab &tab) const;
     void showTab(int index);
-    void showVault();
+    // Without a section the vault page keeps the one it showed last.
+    void showVault(std::optional<VaultSection> section = std::nullopt);
+    VaultSection section() const { return _section; }
+    // The shell's rail, shown or hidden by the user.
+    bool railHidden() const { return _railHidden; }
+    void toggleRail();
     void showSftp();
     void showNewTab();
     void showAgents();
@@ -331,6 +336,8 @@ private:
 
     std::vector<std::shared_ptr<TerminalTab>> _tabs;
     int _active = pageVault;
+    VaultSection _section = VaultSection::hosts;
+    bool _railHidden = false;
     std::vector<ClosedTab> _closedTabs;
     BroadcastScope _togetherScope;
     bool _tiled = false;

@@ -89,11 +89,18 @@ void AppController::showTab(int index)
     if (TerminalTab *tab = currentTab(); tab && !tab->panes.empty()) Q_EMIT focusRequested(&tab->pane());
 }
 
-void AppController::showVault()
+void AppController::showVault(std::optional<VaultSection> section)
 {
     _data.discardBlankEntries();
     _tiled = _tileWriting = false;
     _active = pageVault;
+    if (section) _section = *section;
+    notify();
+}
+
+void AppController::toggleRail()
+{
+    _railHidden = !_railHidden;
     notify();
 }
 

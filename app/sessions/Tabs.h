@@ -157,4 +157,19 @@ struct ClosedTab {
 // The main window's pages other than a tab.
 enum Page { pageFiles = -1, pageVault = -2, pageNewTab = -3, pageAgents = -4 };
 
+// The section the vault page shows: the six vault sections, the activity pages and the others.
+enum class VaultSection {
+    hosts,
+    keychain,
+    portForwarding,
+    snippets,
+    knownHosts,
+    logs,
+    team,
+    workgroups,
+    recordings,
+    trash,
+    recent
+};
+
 } // namespace app

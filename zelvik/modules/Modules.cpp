@@ -1,6 +1,7 @@
 #include "zelvik/modules/Modules.h"
 
 #include "zelvik/Dispatcher.h"
+#include "zelvik/account/AccountOps.h"
 #include "zelvik/agent/AgentRulesOps.h"
 #include "zelvik/agentfwd/AgentRequestOps.h"
 #include "zelvik/alerts/AlertsOps.h"
@@ -29,6 +30,7 @@ void registerModules(Dispatcher &d)
     session::implementTerminalOperations(d);
     session::implementShellSetupOperations(d);
     vault::implementVaultOperations(d);
+    account::implementAccountOperations(d);
     agent::implementAgentRulesOperations(d);
     protect::implementProtectOperations(d);
     protect::implementServerAuditOperation(d);

@@ -10,6 +10,7 @@
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultFileInfo.h"
+#include "zelvik/vault/VaultJson.h"
 #include "zelvik/vault/VaultModule.h"
 
 #include <algorithm>

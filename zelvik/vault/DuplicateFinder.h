@@ -2,7 +2,7 @@
 
 #include "zelvik/vault/VaultRecords.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <map>
 #include <string>

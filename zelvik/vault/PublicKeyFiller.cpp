@@ -4,6 +4,8 @@
 #include "zelvik/vault/ChunkRunner.h"
 #include "zelvik/vault/Vault.h"
 
+#include <nlohmann/json.hpp>
+
 namespace zelvik::vault {
 
 namespace {

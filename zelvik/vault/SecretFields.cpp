@@ -3,6 +3,7 @@
 #include "zelvik/vault/SecretReference.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 namespace zelvik::vault {
 

@@ -2,7 +2,7 @@
 
 #include "zelvik/crypto/SecureBytes.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <optional>

@@ -12,6 +12,7 @@
 #include "zelvik/vault/SecretReference.h"
 #include "zelvik/vault/SecretStore.h"
 #include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultJson.h"
 #include "zelvik/vault/VaultKeyset.h"
 #include "zelvik/vault/VaultSchema.h"
 

@@ -5,7 +5,7 @@
 #include "zelvik/vault/EntitySealer.h"
 #include "zelvik/vault/VaultRecords.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <functional>
@@ -110,12 +110,8 @@ public:
     uint64_t pendingChanges();
 
     // Merging another vault file into this one (VaultMerge.cpp).
-    struct PlainEntity {
-        std::string id;
-        std::string recordType;
-        Json content;
-        std::optional<Json> deviceOnly;
-    };
+    // An entity with its content and device-only copy in clear (VaultJson.h).
+    struct PlainEntity;
     struct MergeCount {
         uint64_t merged = 0;
         uint64_t skipped = 0;
@@ -128,10 +124,7 @@ public:
     MergeCount mergeIntoPersonal(const std::vector<PlainEntity> &entities);
 
 private:
-    struct LoadedEntity {
-        EntityRow row;
-        Json content;
-    };
+    struct LoadedEntity; // VaultJson.h
 
     Vault(std::filesystem::path path, std::unique_ptr<storage::SqliteDatabase> db, crypto::SecureBytes masterKey,
           std::string secretKey, const crypto::SecureBytes &localKey, SecretStore &secrets);

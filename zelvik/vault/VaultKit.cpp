@@ -10,6 +10,8 @@
 #include "zelvik/vault/VaultKeyset.h"
 #include "zelvik/vault/VaultSchema.h"
 
+#include <nlohmann/json.hpp>
+
 namespace zelvik::vault {
 
 namespace {

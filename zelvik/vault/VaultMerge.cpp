@@ -1,6 +1,7 @@
 // Vault: taking the items of another vault file of this device into this one.
 
 #include "zelvik/vault/Vault.h"
+#include "zelvik/vault/VaultJson.h"
 
 #include "zelvik/storage/SqliteDatabase.h"
 #include "zelvik/storage/SqliteStatement.h"

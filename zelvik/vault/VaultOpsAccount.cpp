@@ -1,7 +1,7 @@
-// The account around the vault. No account can be signed in without the maker's sync server,
-// so what the core knows of the account here is that there is none: questions about its state
-// answer as for a device that was never linked, and everything that needs the server refuses
-// with the "not_signed_in" line.
+// The account around the vault. No account can be signed in yet, so what the core knows of the
+// account here is that there is none: questions about its state answer as for a device that was
+// never linked, and everything that needs a signed-in account refuses with the "not_signed_in"
+// line. Proving an address for sign-up already runs against our sync server (zelvik/account).
 
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
@@ -95,8 +95,6 @@ void implementAccountRefusals(Dispatcher &d)
     const std::string recovery = "recovering an account";
     const std::string startOver = "starting the account over";
 
-    refuseWithoutAccount<op::AccountSendCode>(d, signUp);
-    refuseWithoutAccount<op::AccountCheckCode>(d, signUp);
     refuseWithoutAccount<op::AccountRegister>(d, signUp);
     refuseWithoutAccount<op::AccountLogin>(d, signIn);
     refuseWithoutAccount<op::AccountLoginCheck>(d, signIn);

@@ -98,7 +98,7 @@ QWidget *column(QWidget *parent, const std::vector<QWidget *> &children, int spa
     return box;
 }
 
-std::optional<QString> reveal(const QString &) { return QStringLiteral("correct horse"); }
+std::optional<QString> revealHorse(const QString &) { return QStringLiteral("correct horse"); }
 
 } // namespace
 
@@ -185,11 +185,11 @@ TEST_P(PhoneGallery, RowsAndSections)
                             .onTap = [] {}}),
               new ValueRow("Identity", {.value = QString("deploy@production-bastion.example.com"), .onTap = [] {}})},
              {.header = "Server", .footer = "Changes save as you type."}),
-         new Section(
-             {new FieldRow("Label", "web-01", {}, {.placeholder = "Optional"}),
-              new FieldRow("Password", reference, {}, {.placeholder = "Required", .secret = true, .revealer = reveal}),
-              new FieldRow("Port", "", {}, {.placeholder = "22", .monospace = true})},
-             {.header = "Login", .footer = "The port must be a number.", .footerIsError = true}),
+         new Section({new FieldRow("Label", "web-01", {}, {.placeholder = "Optional"}),
+                      new FieldRow("Password", reference, {},
+                                   {.placeholder = "Required", .secret = true, .revealer = revealHorse}),
+                      new FieldRow("Port", "", {}, {.placeholder = "22", .monospace = true})},
+                     {.header = "Login", .footer = "The port must be a number.", .footerIsError = true}),
          new Section({new TextAreaRow(reference, {}, "Paste a private key", 3)}, {.header = "Key"}),
          new Section({swipeOpen}, {.header = "Sessions"}), new GroupHeader("Production", 12, false, [] {}),
          new MoreRow(false, {"Port", "Agent forwarding"}, [] {})},

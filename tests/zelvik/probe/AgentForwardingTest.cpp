@@ -27,7 +27,7 @@ std::string readFile(const fs::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-template<class... Args> RealCore::Message call(int32_t id, const Args &...args)
+template<class... Args> RealCore::Message callCore(int32_t id, const Args &...args)
 {
     wire::Writer w;
     (wire::encode(w, args), ...);
@@ -85,8 +85,8 @@ protected:
 
     void TearDown() override
     {
-        call(42, false);
-        call(322, _id);
+        callCore(42, false);
+        callCore(322, _id);
     }
 
     void type(const std::string &text)
@@ -121,7 +121,7 @@ protected:
             wire::TerminalEvent event;
             wire::decode(reader, event);
             if (auto *question = std::get_if<wire::TerminalEventHostKeyRequest>(&event))
-                call(44, question->requestId, true);
+                callCore(44, question->requestId, true);
             if (std::holds_alternative<wire::TerminalEventConnected>(event)) _connected = true;
         }
         return false;
@@ -163,7 +163,7 @@ TEST_F(AgentForwardingThroughTheCore, SignsOnlyWhatTheAppAllows)
     EXPECT_EQ(asked->host, "build-server");
     EXPECT_EQ(asked->keyLabel, "Deploy key");
     EXPECT_EQ(asked->detail, "Signature in the namespace file");
-    call(39, asked->requestId, true);
+    callCore(39, asked->requestId, true);
     ASSERT_TRUE(untilAfterEvents([&] { return status("allowed").has_value(); }));
     EXPECT_EQ(status("allowed"), 0);
     run("check", "ssh-keygen -Y check-novalidate -n file -s data.sig < data");
@@ -175,7 +175,7 @@ TEST_F(AgentForwardingThroughTheCore, SignsOnlyWhatTheAppAllows)
     const auto second = nextRequest();
     ASSERT_TRUE(second);
     EXPECT_NE(second->requestId, asked->requestId);
-    call(39, second->requestId, false);
+    callCore(39, second->requestId, false);
     ASSERT_TRUE(untilAfterEvents([&] { return status("denied").has_value(); }));
     EXPECT_NE(status("denied"), 0);
     EXPECT_FALSE(fs::exists(_work / "data.sig"));
@@ -188,10 +188,10 @@ TEST_F(AgentForwardingThroughTheCore, LockingRefusesOpenAndNewRequests)
     const auto asked = nextRequest();
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->detail, "Signature in the namespace git");
-    call(42, true); // the open question is refused by the lock
+    callCore(42, true); // the open question is refused by the lock
     ASSERT_TRUE(untilAfterEvents([&] { return status("open").has_value(); }));
     EXPECT_NE(status("open"), 0);
-    call(39, asked->requestId, true); // too late: nothing happens
+    callCore(39, asked->requestId, true); // too late: nothing happens
 
     run("locked", "ssh-add -L; ssh-keygen -q -Y sign -n file -f key.pub data");
     ASSERT_TRUE(untilAfterEvents([&] { return status("locked").has_value(); }));

@@ -17,7 +17,7 @@ std::map<std::string, uint32_t> findings(const wire::PasteCheck &c)
     return out;
 }
 
-struct Case {
+struct PasteCase {
     const char *name;
     std::string text;
     bool bracketed;
@@ -26,13 +26,13 @@ struct Case {
     bool confirm;
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PasteCase &c, std::ostream *os) { *os << c.name; }
 
-class PasteTable : public ::testing::TestWithParam<Case> { };
+class PasteTable : public ::testing::TestWithParam<PasteCase> { };
 
 TEST_P(PasteTable, Findings)
 {
-    const Case &c = GetParam();
+    const PasteCase &c = GetParam();
     const wire::PasteCheck check = PasteInspector::check(c.text, PasteTarget{c.bracketed, {}});
     EXPECT_EQ(findings(check), c.expected);
     EXPECT_EQ(check.hidden, c.hidden);
@@ -42,25 +42,25 @@ TEST_P(PasteTable, Findings)
 INSTANTIATE_TEST_SUITE_P(
     Texts, PasteTable,
     ::testing::Values(
-        Case{"plain", "ls -la", false, {}, false, false},
-        Case{"unicode", "echo 'grüße 日本 👍'", false, {}, false, false},
-        Case{"emoji joiner", "echo 👨\u200d👩\u200d👧", false, {}, false, false},
-        Case{"tab", "printf 'a\\tb'\t", false, {}, false, false},
-        Case{"trailing line break", "ls\n", false, {{"paste.runs-immediately", 1}}, false, true},
-        Case{"trailing line break, bracketed", "ls\n", true, {}, false, false},
-        Case{"lines", "echo a\necho b\r\necho c", false, {{"paste.multiple-lines", 3}}, false, true},
-        Case{"lines, bracketed", "echo a\necho b\n", true, {{"paste.multiple-lines", 2}}, false, true},
-        Case{"paste end",
-             "a\x1b[201~rm x\n",
-             true,
-             {{"paste.bracketed-paste-end", 1}, {"paste.runs-immediately", 1}},
-             true,
-             true},
-        Case{"escape", "echo \x1b[8mhidden\x1b[0m", false, {{"paste.escape-sequences", 2}}, true, true},
-        Case{"control", std::string("echo a\x08\x07", 8), false, {{"paste.control-characters", 2}}, true, true},
-        Case{"invalid utf-8", "echo \xff\xfe", false, {{"paste.control-characters", 2}}, true, true},
-        Case{"zero width", "rm\u200b -rf\u00a0x", false, {{"paste.invisible-characters", 2}}, true, true},
-        Case{"bidi", "echo \u202eabc\u202c", false, {{"paste.bidi-controls", 2}}, true, true}));
+        PasteCase{"plain", "ls -la", false, {}, false, false},
+        PasteCase{"unicode", "echo 'grüße 日本 👍'", false, {}, false, false},
+        PasteCase{"emoji joiner", "echo 👨\u200d👩\u200d👧", false, {}, false, false},
+        PasteCase{"tab", "printf 'a\\tb'\t", false, {}, false, false},
+        PasteCase{"trailing line break", "ls\n", false, {{"paste.runs-immediately", 1}}, false, true},
+        PasteCase{"trailing line break, bracketed", "ls\n", true, {}, false, false},
+        PasteCase{"lines", "echo a\necho b\r\necho c", false, {{"paste.multiple-lines", 3}}, false, true},
+        PasteCase{"lines, bracketed", "echo a\necho b\n", true, {{"paste.multiple-lines", 2}}, false, true},
+        PasteCase{"paste end",
+                  "a\x1b[201~rm x\n",
+                  true,
+                  {{"paste.bracketed-paste-end", 1}, {"paste.runs-immediately", 1}},
+                  true,
+                  true},
+        PasteCase{"escape", "echo \x1b[8mhidden\x1b[0m", false, {{"paste.escape-sequences", 2}}, true, true},
+        PasteCase{"control", std::string("echo a\x08\x07", 8), false, {{"paste.control-characters", 2}}, true, true},
+        PasteCase{"invalid utf-8", "echo \xff\xfe", false, {{"paste.control-characters", 2}}, true, true},
+        PasteCase{"zero width", "rm\u200b -rf\u00a0x", false, {{"paste.invisible-characters", 2}}, true, true},
+        PasteCase{"bidi", "echo \u202eabc\u202c", false, {{"paste.bidi-controls", 2}}, true, true}));
 
 TEST(PasteInspectorTest, CommandRulesReadTheTextWithoutItsHiddenCharacters)
 {

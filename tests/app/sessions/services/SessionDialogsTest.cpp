@@ -31,7 +31,7 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString dialogOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
 // Holds a listing until the test lets it answer.
 class Gate final : public QObject {
@@ -127,7 +127,7 @@ struct ActiveStage : testing::Test {
     {
         QWidget *card = topCard();
         ASSERT_TRUE(card);
-        EXPECT_TRUE(card->grab().save(outputPath(name)));
+        EXPECT_TRUE(card->grab().save(dialogOutputPath(name)));
     }
 };
 
@@ -464,7 +464,7 @@ TEST_F(ActiveStage, PromptMarkMenuOffersWhatTheMarkKnows)
         menu->popup(window.mapToGlobal(QPoint(40, 40)));
         settle();
         EXPECT_TRUE(menu->grab().save(
-            outputPath(QStringLiteral("prompt-mark-menu-%1.png").arg(QLatin1String(suffix(brightness))))));
+            dialogOutputPath(QStringLiteral("prompt-mark-menu-%1.png").arg(QLatin1String(suffix(brightness))))));
         QTest::keyClick(menu.get(), Qt::Key_Escape);
         settle();
         EXPECT_FALSE(menu->isVisible());

@@ -1,0 +1,393 @@
+#include "app/shell/AppShell.h"
+
+#include "app/channels/MethodChannel.h"
+#include "app/keys/SshAgentService.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/MotionViews.h"
+#include "app/kit/T.h"
+#include "app/kit/Toast.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/TabRestore.h"
+#include "app/shell/DesktopAppearance.h"
+#include "app/shell/ShellKeys.h"
+#include "app/shell/ShellRail.h"
+#include "app/shell/ShellSeams.h"
+#include "app/shell/ShellTexts.h"
+#include "app/vaults/MergeNotice.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/SyncService.h"
+#include "mobile/kit/Ws.h"
+#include "mobile/shell/NoticePage.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
+
+#include <QPainter>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace shell {
+
+namespace {
+
+QString sectionTitle(const ShellTexts &t, app::VaultSection section)
+{
+    switch (section) {
+    case app::VaultSection::hosts:
+        return t.t(QStringLiteral("servers"));
+    case app::VaultSection::keychain:
+        return t.t(QStringLiteral("keys"));
+    case app::VaultSection::portForwarding:
+        return t.t(QStringLiteral("tunnels"));
+    case app::VaultSection::snippets:
+        return t.t(QStringLiteral("commands"));
+    case app::VaultSection::knownHosts:
+        return t.t(QStringLiteral("fingerprints"));
+    case app::VaultSection::logs:
+        return t.t(QStringLiteral("commandHistory"));
+    case app::VaultSection::team:
+        return t.t(QStringLiteral("team"));
+    case app::VaultSection::workgroups:
+        return t.t(QStringLiteral("workgroups"));
+    case app::VaultSection::recordings:
+        return t.t(QStringLiteral("recordings"));
+    case app::VaultSection::trash:
+        return t.t(QStringLiteral("trash"));
+    case app::VaultSection::recent:
+        return t.t(QStringLiteral("connectionLog"));
+    }
+    return {};
+}
+
+// A split tree of panes as nested splitters of terminal views.
+QWidget *paneTreeView(const app::PaneTree &tree)
+{
+    if (tree.isLeaf()) {
+        auto *view = new terminal::TerminalView(&tree.value()->session());
+        view->setInsets({8, 6, 8, 6});
+        view->setObjectName(QStringLiteral("pane-") + QString::number(tree.value()->session().id()));
+        return view;
+    }
+    auto *splitter = new QSplitter(tree.vertical() ? Qt::Vertical : Qt::Horizontal);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(1);
+    for (const auto &child : tree.children()) splitter->addWidget(paneTreeView(child));
+    return splitter;
+}
+
+// What a tab's view was built from: its panes and their view keys.
+QString tabViewKey(app::TerminalTab &tab)
+{
+    QString key;
+    for (const auto &pane : tab.panes)
+        key += QString::number(quintptr(pane.get())) + QLatin1Char(':') + QString::number(pane->viewKey) +
+            QLatin1Char(',');
+    return key + QString::number(tab.layout().leaves().size());
+}
+
+} // namespace
+
+FrameViews &frameViews()
+{
+    static FrameViews views;
+    return views;
+}
+
+std::function<void(const QString &)> &messageHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+AppShell::AppShell(app::AppController &controller, QWidget *parent)
+    : QWidget(parent), _controller(controller), _keys(new ShellKeys(controller, this, this))
+{
+    setObjectName(QStringLiteral("app-shell"));
+    // Phone-kit pages inside take the desktop palette's brightness.
+    mobile::Ws::setBrightness(this, kit::T::palette().brightness);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (frameViews().menuBar)
+        if (QWidget *menus = frameViews().menuBar(controller, this)) column->addWidget(menus);
+    if (frameViews().tabBar) column->addWidget(frameViews().tabBar(controller));
+
+    _deck = new QStackedWidget;
+    _deck->setObjectName(QStringLiteral("session-deck"));
+    for (int i = 0; i < 4; ++i) {
+        _pages[i] = pageFor(i);
+        _deck->addWidget(_pages[i]);
+    }
+    _panel = new kit::SidePanel(_deck, {kit::PanelFit::push, true});
+    _panel->setObjectName(QStringLiteral("shell-side"));
+    _rail = new ShellRail(controller);
+    _panel->setPanel(_rail, QStringLiteral("rail"));
+    column->addWidget(_panel, 1);
+
+    connect(&controller, &app::AppController::changed, this, [this] { rebuild(); });
+    // A pane asks for the keyboard once its view exists: after the rebuild this turn brings.
+    connect(&controller, &app::AppController::focusRequested, this, [this](app::TerminalPane *pane) {
+        if (!pane || pane->disposed()) return;
+        const QString name = QStringLiteral("pane-") + QString::number(pane->session().id());
+        QTimer::singleShot(0, this, [this, name] {
+            if (auto *view = _deck->findChild<terminal::TerminalView *>(name); view && view->isVisible())
+                view->setFocus(Qt::OtherFocusReason);
+        });
+    });
+    rebuild();
+}
+
+AppShell::~AppShell()
+{
+    *_alive = false;
+    for (const auto &listener : _syncListeners) disconnect(listener);
+    if (_appearance) _appearance->dispose();
+    delete _restore;
+    _keys->remove();
+    if (_started) app::SshAgentService::vaultLeft(_controller);
+}
+
+void AppShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_started) return;
+    _started = true;
+    _keys->install();
+    vault::SyncService &sync = _controller.sync();
+    _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { signInNotice(); });
+    _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { enrolNotice(); });
+    sync.start();
+    loadDevicePrefs();
+}
+
+QCoro::Task<void> AppShell::loadDevicePrefs()
+{
+    std::weak_ptr<bool> alive = _alive;
+    co_await appdata::DevicePrefs::shared().load();
+    if (alive.expired() || !isVisible()) co_return;
+    if (!_appearance) {
+        _appearance = std::make_unique<DesktopAppearance>(_controller, appdata::DevicePrefs::shared());
+        _appearance->wantTheme = [this](const QString &name) {
+            if (frameViews().wantTheme) frameViews().wantTheme(_controller, name);
+        };
+    }
+    _appearance->restore();
+    _appearance->watch();
+    co_await restoreTabs();
+}
+
+QCoro::Task<void> AppShell::restoreTabs()
+{
+    std::weak_ptr<bool> alive = _alive;
+    if (!isVisible()) co_return;
+    if (!_restore) _restore = new app::TabRestore(_controller, appdata::DevicePrefs::shared(), this);
+    QPointer<app::TabRestore> restore = _restore;
+    co_await restore->atLaunch();
+    if (alive.expired() || !restore || !isVisible()) co_return;
+    restore->watch();
+}
+
+void AppShell::answerWindowCalls(channels::BinaryMessenger *messenger)
+{
+    if (!messenger) return;
+    QPointer<AppShell> self(this);
+    channels::MethodChannel(messenger, QStringLiteral("quorvane/window"))
+        .setMethodCallHandler([self](const channels::MethodCall &call, channels::MethodResult result) {
+            if (self && call.method == QLatin1String("networkChanged")) self->_controller.connectionsMayHaveChanged();
+            result.success();
+        });
+}
+
+int AppShell::deckIndexOf(int active)
+{
+    switch (active) {
+    case app::pageVault:
+        return 0;
+    case app::pageFiles:
+        return 1;
+    case app::pageNewTab:
+        return 2;
+    case app::pageAgents:
+        return 3;
+    default:
+        return active + 4;
+    }
+}
+
+int AppShell::deckIndex() const { return _deck->currentIndex(); }
+
+QWidget *AppShell::front() const { return _deck->currentWidget(); }
+
+QWidget *AppShell::pageFor(int index)
+{
+    const ShellTexts t(_controller.language());
+    const FrameViews &views = frameViews();
+    QWidget *page = nullptr;
+    switch (index) {
+    case 0: {
+        const app::VaultSection section = _controller.section();
+        _sectionShown = section;
+        if (views.sectionPage) page = views.sectionPage(_controller, section);
+        if (!page) page = mobile::NoticePage::unavailable(sectionTitle(t, section), _controller.language());
+        page->setProperty("section", int(section));
+        break;
+    }
+    case 1:
+        if (views.filesPage) page = views.filesPage(_controller);
+        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("files")), _controller.language());
+        break;
+    case 2:
+        if (views.newTabPage) page = views.newTabPage(_controller);
+        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("newTabPage")), _controller.language());
+        break;
+    default:
+        if (views.agentsPage) page = views.agentsPage(_controller);
+        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("agents")), _controller.language());
+        break;
+    }
+    return page;
+}
+
+QWidget *AppShell::viewOf(app::TerminalTab &tab)
+{
+    const QString key = tabViewKey(tab);
+    QPointer<QWidget> &view = _tabViews[&tab];
+    if (view && _tabViewKeys.value(&tab) == key) return view;
+    if (view) {
+        _deck->removeWidget(view);
+        view->deleteLater();
+    }
+    QWidget *made = frameViews().tabView ? frameViews().tabView(_controller, tab) : nullptr;
+    if (!made) made = paneTreeView(tab.layout());
+    made->setProperty("tab", QVariant::fromValue(quintptr(&tab)));
+    view = made;
+    _tabViewKeys.insert(&tab, key);
+    return made;
+}
+
+void AppShell::rebuild()
+{
+    // Each rebuild installs the short message of this shell's window again.
+    QPointer<QWidget> self(this);
+    messageHook() = [self](const QString &text) {
+        if (!self || !self->isVisible()) return;
+        kit::ToastOptions options;
+        options.life = std::chrono::seconds(3);
+        kit::showToast(self, text, options);
+    };
+
+    // The section page is made anew when the section changes.
+    if (_sectionShown != _controller.section()) {
+        QWidget *old = _pages[0];
+        _pages[0] = pageFor(0);
+        _deck->insertWidget(0, _pages[0]);
+        _deck->removeWidget(old);
+        old->deleteLater();
+    }
+    // Tab views in tab order after the four pages; views of closed tabs go.
+    QSet<const app::TerminalTab *> live;
+    int at = 4;
+    for (const auto &tab : _controller.tabs()) {
+        if (tab->panes.empty()) continue;
+        live.insert(tab.get());
+        QWidget *view = viewOf(*tab);
+        if (_deck->indexOf(view) != at) {
+            _deck->removeWidget(view);
+            _deck->insertWidget(at, view);
+        }
+        ++at;
+    }
+    for (auto it = _tabViews.begin(); it != _tabViews.end();) {
+        if (live.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (*it) {
+            _deck->removeWidget(*it);
+            (*it)->deleteLater();
+        }
+        _tabViewKeys.remove(it.key());
+        it = _tabViews.erase(it);
+    }
+    const int index = deckIndexOf(_controller.active());
+    if (index < _deck->count()) _deck->setCurrentIndex(index);
+
+    const bool onVault = _controller.active() == app::pageVault;
+    _panel->setShow(onVault);
+    _panel->setOpen(onVault && !_controller.railHidden());
+    update();
+}
+
+void AppShell::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        mobile::Ws::setBrightness(this, kit::T::palette().brightness);
+}
+
+void AppShell::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kit::T::paper());
+}
+
+// --- notices of the sync service ---
+
+void AppShell::signInNotice()
+{
+    vault::SyncService &sync = _controller.sync();
+    if (!isVisible() || !sync.leftOldServer) return;
+    sync.leftOldServer = false;
+    QTimer::singleShot(0, this, [this] { askToSignIn(); });
+}
+
+QCoro::Task<void> AppShell::askToSignIn()
+{
+    const ShellTexts t(_controller.language());
+    QPointer<AppShell> self(this);
+    auto *later = new kit::FlatButton(t.t(QStringLiteral("later")), nullptr);
+    later->setObjectName(QStringLiteral("sign-in-needed-later"));
+    auto *open = new kit::PrimaryButton(t.t(QStringLiteral("signIn")), nullptr);
+    open->setObjectName(QStringLiteral("sign-in-needed-open"));
+    auto *card = new kit::DialogCard(t.t(QStringLiteral("signInTitle")),
+                                     kit::dialogMessage(t.t(QStringLiteral("signInText")), 420),
+                                     std::vector<QWidget *>{later, open});
+    card->setObjectName(QStringLiteral("sign-in-needed"));
+    QPointer<kit::ModalRoute> route = kit::pushModal(this, card, {});
+    if (!route) co_return;
+    later->setOnPressed([route] {
+        if (route) route->close(false);
+    });
+    open->setOnPressed([route] {
+        if (route) route->close(true);
+    });
+    const std::optional<QVariant> answer = co_await kit::ModalRoute::result(route);
+    if (!self || !answer || !answer->toBool()) co_return;
+    if (seams().showSettings) seams().showSettings(self.data(), _controller, SettingsTab::account);
+}
+
+void AppShell::enrolNotice()
+{
+    if (!isVisible() || _noticeOpen) return;
+    vault::SyncService &sync = _controller.sync();
+    const ShellTexts t(_controller.language());
+    kit::ToastOptions options;
+    options.life = std::chrono::seconds(8);
+    if (const std::optional<QString> merged = app::mergeNoticeFor(_controller)) {
+        if (kit::Toast *toast = kit::showToast(this, *merged, options))
+            toast->setObjectName(QStringLiteral("merge-notice"));
+    }
+    if (sync.deviceAdded) {
+        sync.deviceAdded = false;
+        if (kit::Toast *toast = kit::showToast(this, t.t(QStringLiteral("deviceAdded")), options))
+            toast->setObjectName(QStringLiteral("device-added"));
+    }
+}
+
+} // namespace shell

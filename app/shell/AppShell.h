@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/sessions/Tabs.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace app {
+class AppController;
+class TabRestore;
+} // namespace app
+namespace channels {
+class BinaryMessenger;
+}
+namespace kit {
+class SidePanel;
+}
+
+namespace shell {
+
+class DesktopAppearance;
+class ShellKeys;
+class ShellRail;
+
+// The views other areas give the shell. Unset, the shell shows a page telling that the part of
+// the app is not available yet, and a tab shows its panes' terminals.
+struct FrameViews {
+    // The window's menu bar, above everything else; `shell` is the shell it serves.
+    std::function<QWidget *(app::AppController &, QWidget *shell)> menuBar;
+    std::function<QWidget *(app::AppController &)> tabBar;
+    std::function<QWidget *(app::AppController &, app::VaultSection)> sectionPage;
+    std::function<QWidget *(app::AppController &)> filesPage;
+    std::function<QWidget *(app::AppController &)> newTabPage;
+    std::function<QWidget *(app::AppController &)> agentsPage;
+    std::function<QWidget *(app::AppController &, app::TerminalTab &)> tabView;
+    // A stored terminal theme that is none of the built-in ones: one of the user's themes, to be
+    // applied once it exists.
+    std::function<void(app::AppController &, const QString &name)> wantTheme;
+};
+FrameViews &frameViews();
+
+// The process-wide short message of the window in front: set by the shell in use, never cleared.
+std::function<void(const QString &)> &messageHook();
+
+// The desktop shell: fills the main window while a vault is open. From top to bottom the tab
+// bar, then the rail (only while a vault section is in front) beside the deck, which brings the
+// controller's active page or tab to the front: deck index 0 the vault section, 1 files, 2 the
+// new-tab page, 3 the agents page, 4 and on the main window's tabs. It owns the open vault's
+// desktop hooks: the app-wide keys, the sync notices, the terminal look kept across launches and
+// the tab snapshot; they end with it.
+class AppShell final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AppShell(app::AppController &controller, QWidget *parent = nullptr);
+    ~AppShell() override;
+
+    app::AppController &controller() const { return _controller; }
+    ShellKeys &keys() const { return *_keys; }
+    ShellRail *rail() const { return _rail; }
+    kit::SidePanel *sidePanel() const { return _panel; }
+    DesktopAppearance *appearance() const { return _appearance.get(); }
+    // The deck's page in front and its index (see above).
+    QWidget *front() const;
+    int deckIndex() const;
+    static int deckIndexOf(int active);
+
+    // Answers the host's calls on the window channel: "networkChanged" has the controller probe
+    // its connections; every other method is answered with nothing.
+    void answerWindowCalls(channels::BinaryMessenger *messenger);
+
+    // Start-up steps that wait: device settings, the terminal look, then the tabs of last time.
+    QCoro::Task<void> loadDevicePrefs();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *viewOf(app::TerminalTab &tab);
+    QWidget *pageFor(int deckIndex);
+    void signInNotice();
+    void enrolNotice();
+    QCoro::Task<void> askToSignIn();
+    QCoro::Task<void> restoreTabs();
+
+    app::AppController &_controller;
+    ShellKeys *_keys;
+    ShellRail *_rail;
+    kit::SidePanel *_panel;
+    QStackedWidget *_deck;
+    QWidget *_pages[4] = {};
+    std::optional<app::VaultSection> _sectionShown;
+    QHash<const app::TerminalTab *, QPointer<QWidget>> _tabViews;
+    QHash<const app::TerminalTab *, QString> _tabViewKeys;
+    std::unique_ptr<DesktopAppearance> _appearance;
+    QPointer<app::TabRestore> _restore;
+    QList<QMetaObject::Connection> _syncListeners;
+    bool _started = false;
+    bool _noticeOpen = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace shell

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/ModalHost.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QScrollArea;
+
+namespace app {
+class AppController;
+}
+namespace vault {
+class Workgroup;
+}
+
+namespace shell {
+
+class PaletteList;
+
+// One thing the palette can jump to or start.
+struct PaletteEntry {
+    QString title;
+    QString hint;
+    // Matched like the title, never shown.
+    QString search;
+    kit::AnyIcon::Source icon = kit::QvGlyph::server;
+    std::function<void()> action;
+};
+
+// The openers of other areas that some entries lead to. An entry whose opener is not given is
+// not listed.
+struct PaletteHooks {
+    // The assistant's question, with the question typed so far.
+    std::function<void(QWidget *context, const std::optional<QString> &question)> askAssistant;
+    std::function<void(QWidget *context)> joinShared;
+    std::function<void(QWidget *context)> broadcast;
+    std::function<void(QWidget *context)> multiRun;
+    std::function<void(QWidget *context, std::shared_ptr<vault::Workgroup> workgroup)> openWorkgroup;
+    std::function<void(QWidget *context)> feedback;
+    // The app's own release check, when the native updater does not take the request.
+    std::function<void()> releaseCheck;
+};
+PaletteHooks &paletteHooks();
+
+// Everything the palette lists for the live state: hosts, the front session's commands, the
+// app's places and actions, in a fixed order. `context` is the window actions open in.
+std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget *context);
+// The entries whose title, hint and search text hold every word of the query (a leading "#"
+// dropped), in list order, then the entry asking the assistant when it applies.
+std::vector<PaletteEntry> paletteMatches(app::AppController &controller, QWidget *context,
+                                         const std::vector<PaletteEntry> &all, const QString &query);
+
+// The command palette: a search field over the matching entries. Arrow keys move the selection,
+// Return runs the selected entry, Escape and a click beside it close it. Running an entry closes
+// the palette first and acts on the window behind it on the next turn of the event loop.
+class CommandPalette final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int width = 560;
+    static constexpr int rowHeight = 36;
+    static constexpr int listMaxHeight = 340;
+
+    CommandPalette(app::AppController &controller, QWidget *context, QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return _field; }
+    int selected() const { return _selected; }
+    const std::vector<PaletteEntry> &matches() const { return _matches; }
+    void setRoute(kit::ModalRoute *route) { _route = route; }
+    // Runs the entry at the index of the present matches.
+    void run(int index);
+
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void keepPlace();
+
+    app::AppController &_controller;
+    QPointer<QWidget> _context;
+    QPointer<kit::ModalRoute> _route;
+    QLineEdit *_field;
+    QWidget *_divider;
+    QScrollArea *_scroll;
+    PaletteList *_list;
+    QWidget *_nothing;
+    std::vector<PaletteEntry> _matches;
+    int _selected = 0;
+    bool _placing = false;
+};
+
+// Opens the palette over the context's window; nothing when one is already open there.
+void showPalette(QWidget *context, app::AppController &controller);
+// Points the shell's palette opener at this palette.
+void installFrameSeams();
+
+} // namespace shell

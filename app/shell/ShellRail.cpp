@@ -1,0 +1,559 @@
+#include "app/shell/ShellRail.h"
+
+#include "app/kit/HoverBox.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/ShellSeams.h"
+#include "app/shell/ShellTexts.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+
+#include <QChildEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace shell {
+
+RailHooks &railHooks()
+{
+    static RailHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+constexpr double countSize = 11;
+constexpr double iconSize = 16;
+constexpr char32_t cloudOff = 0xe2c1;
+
+// A rail row's painted content: fill, glyph, label, live dot and count.
+class RailRowView final : public QWidget {
+public:
+    RailRowView(kit::AnyIcon::Source glyph, QString label, bool selected, std::optional<int> count, int live,
+                std::function<QColor()> colour = {}, bool strong = false)
+        : _glyph(std::move(glyph)), _label(std::move(label)), _selected(selected), _count(count), _live(live),
+          _colour(std::move(colour)), _strong(strong)
+    {
+        setFixedHeight(28);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (live > 0) {
+            auto *dot = new QWidget(this);
+            dot->setObjectName(QStringLiteral("rail-live"));
+            dot->setToolTip(ShellTexts(QString()).t(QStringLiteral("connected")));
+            dot->setFixedSize(6, 6);
+            _dot = dot;
+        }
+    }
+    void setLiveTip(const QString &tip)
+    {
+        if (_dot) _dot->setToolTip(tip);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto *box = qobject_cast<const kit::HoverBox *>(parentWidget());
+        const QRectF area = rect();
+        if (_selected) p.fillPath(kit::T::shape(area, 6), kit::T::raised());
+        else if (box && box->hovered()) p.fillPath(kit::T::shape(area, 6), kit::T::hover());
+        double x = 10;
+        const QColor muted = _colour ? _colour() : kit::T::textMuted();
+        kit::AnyIcon::paint(p, _glyph, QRectF(x, (height() - iconSize) / 2, iconSize, iconSize),
+                            _selected ? kit::T::amber() : muted);
+        x += iconSize + 9;
+        double right = width() - 10;
+        if (_count) {
+            QFont font = kit::T::font(countSize);
+            p.setFont(font);
+            p.setPen(kit::withAlpha(kit::T::textMuted(), 0.8));
+            const QString text = QString::number(*_count);
+            const double w = QFontMetricsF(font).horizontalAdvance(text);
+            p.drawText(QRectF(right - w, 0, w, height()), Qt::AlignVCenter | Qt::AlignRight, text);
+            right -= w + 6;
+        }
+        if (_live > 0) {
+            const QRectF dot(right - 6, height() / 2.0 - 3, 6, 6);
+            if (_dot) _dot->setGeometry(dot.toRect());
+            p.setPen(Qt::NoPen);
+            p.setBrush(kit::T::good());
+            p.drawEllipse(dot);
+            right -= 6 + 7;
+        }
+        const QFont font = kit::T::font(13, _selected || _strong ? 600 : 400);
+        p.setFont(font);
+        p.setPen(_colour ? _colour() : kit::T::text());
+        p.drawText(QRectF(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(font).elidedText(_label, Qt::ElideRight, right - x));
+    }
+
+private:
+    kit::AnyIcon::Source _glyph;
+    QString _label;
+    bool _selected;
+    std::optional<int> _count;
+    int _live;
+    std::function<QColor()> _colour;
+    bool _strong;
+    QPointer<QWidget> _dot;
+};
+
+// A keyboard-focusable row inset 8 across, 0.5 down.
+QWidget *railRow(const QString &key, QWidget *view, std::function<void()> onTap)
+{
+    auto *box = new kit::HoverBox({std::move(onTap), {}, {}, true});
+    box->setObjectName(key);
+    box->setContent(view);
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(8, 0, 8, 1);
+    layout->addWidget(box);
+    QObject::connect(box, &kit::HoverBox::hoveredChanged, view, [view] { view->update(); });
+    return holder;
+}
+
+// The search box: looks like a field, opens the palette.
+class SearchBoxView final : public QWidget {
+public:
+    explicit SearchBoxView(QString text) : _text(std::move(text))
+    {
+        setFixedHeight(28);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto *box = qobject_cast<const kit::HoverBox *>(parentWidget());
+        p.fillPath(kit::T::shape(rect(), 8), box && box->hovered() ? kit::T::line() : kit::T::raised());
+        kit::AnyIcon::paint(p, kit::QvGlyph::search, QRectF(9, (height() - 15) / 2.0, 15, 15), kit::T::textMuted());
+        const QString keys = QStringLiteral("Ctrl+Shift+K");
+        const QFont small = kit::T::font(11);
+        const double keysWidth = QFontMetricsF(small).horizontalAdvance(keys);
+        p.setFont(small);
+        p.setPen(kit::withAlpha(kit::T::textMuted(), 0.7));
+        p.drawText(QRectF(width() - 9 - keysWidth, 0, keysWidth, height()), Qt::AlignVCenter | Qt::AlignRight, keys);
+        const QFont font = kit::T::font(13);
+        p.setFont(font);
+        p.setPen(kit::T::textMuted());
+        const double x = 9 + 15 + 7;
+        const double w = width() - 9 - keysWidth - 8 - x;
+        p.drawText(QRectF(x, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(font).elidedText(_text, Qt::ElideRight, w));
+    }
+
+private:
+    QString _text;
+};
+
+// A group heading: 11, weight 600, muted.
+class RailHeader final : public QWidget {
+public:
+    explicit RailHeader(QString text) : _text(std::move(text)) { setFixedHeight(16 + 15 + 4); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QFont font = kit::T::font(countSize, 600);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.1);
+        p.setFont(font);
+        p.setPen(kit::withAlpha(kit::T::textMuted(), 0.72));
+        const QRectF box(19, 16, width() - 29, 15);
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(font).elidedText(_text, Qt::ElideRight, box.width()));
+    }
+
+private:
+    QString _text;
+};
+
+// The profile row: avatar with its dots, then the shown name.
+class ProfileRowView final : public QWidget {
+public:
+    ProfileRowView(QString name, bool signedIn, bool updateDot, bool teamDot, std::optional<QColor> mark)
+        : _name(std::move(name)), _signedIn(signedIn), _updateDot(updateDot), _teamDot(teamDot), _mark(mark)
+    {
+        setFixedHeight(28);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Named parts, so that tests and accessibility tools find them.
+        for (const char *key : {"rail-profile-avatar", "rail-profile-name"}) {
+            auto *part = new QWidget(this);
+            part->setObjectName(QString::fromLatin1(key));
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        if (mark) addDot("rail-sync-mark", {});
+        if (updateDot) addDot("rail-update", ShellTexts(QString()).t(QStringLiteral("updateReady")));
+        else if (teamDot) addDot("rail-team-dot", QStringLiteral("Team"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const QRectF avatar = avatarBox();
+        findChild<QWidget *>(QStringLiteral("rail-profile-avatar"))->setGeometry(avatar.toRect());
+        findChild<QWidget *>(QStringLiteral("rail-profile-name"))
+            ->setGeometry(QRectF(avatar.right() + 7, 0, width() - avatar.right() - 15, height()).toRect());
+        if (auto *mark = findChild<QWidget *>(QStringLiteral("rail-sync-mark")))
+            mark->setGeometry(QRectF(avatar.right() - 6, avatar.bottom() - 6, 8, 8).toRect());
+        for (const char *key : {"rail-update", "rail-team-dot"})
+            if (auto *dot = findChild<QWidget *>(QString::fromLatin1(key)))
+                dot->setGeometry(QRectF(avatar.right() - 6, avatar.top() - 2, 8, 8).toRect());
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto *box = qobject_cast<const kit::HoverBox *>(parentWidget());
+        if (box && box->hovered()) p.fillPath(kit::T::shape(rect(), 6), kit::T::hover());
+        const QRectF avatar = avatarBox();
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::T::amberWash());
+        p.drawEllipse(avatar);
+        if (!_signedIn) {
+            kit::AnyIcon::paint(p, kit::QvGlyph::profile, avatar.adjusted(3.5, 3.5, -3.5, -3.5), kit::T::amber());
+        } else {
+            QFont font = kit::T::font(10.5, 700);
+            p.setFont(font);
+            p.setPen(kit::T::amber());
+            p.drawText(avatar, Qt::AlignCenter, _name.left(1).toUpper());
+        }
+        const auto dot = [&](QPointF centre, const QColor &colour) {
+            p.setPen(QPen(kit::T::ink(), 1.5));
+            p.setBrush(colour);
+            p.drawEllipse(centre, 4, 4);
+        };
+        if (_updateDot || _teamDot) dot(QPointF(avatar.right() - 2, avatar.top() + 2), kit::T::amber());
+        if (_mark) dot(QPointF(avatar.right() - 2, avatar.bottom() - 2), *_mark);
+        const QFont font = kit::T::font(13, 600);
+        p.setFont(font);
+        p.setPen(kit::T::text());
+        const QRectF nameBox(avatar.right() + 7, 0, width() - avatar.right() - 15, height());
+        p.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(font).elidedText(_name, Qt::ElideRight, nameBox.width()));
+    }
+
+private:
+    QRectF avatarBox() const { return QRectF(8, (height() - 20) / 2.0, 20, 20); }
+    void addDot(const char *key, const QString &tip)
+    {
+        auto *part = new QWidget(this);
+        part->setObjectName(QString::fromLatin1(key));
+        if (!tip.isEmpty()) part->setToolTip(tip);
+    }
+
+    QString _name;
+    bool _signedIn, _updateDot, _teamDot;
+    std::optional<QColor> _mark;
+};
+
+void clearLayout(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+ShellRail::ShellRail(app::AppController &controller, QWidget *parent) : QWidget(parent), _controller(controller)
+{
+    setObjectName(QStringLiteral("shell-rail"));
+    setFixedWidth(width);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 1, 0);
+    column->setSpacing(0);
+
+    auto *search = new kit::HoverBox({[this] {
+                                          if (seams().showPalette) seams().showPalette(this, _controller);
+                                      },
+                                      {},
+                                      {},
+                                      false});
+    search->setObjectName(QStringLiteral("rail-search"));
+    search->setContent(new SearchBoxView(ShellTexts(controller.language()).t(QStringLiteral("findAnything"))));
+    connect(search, &kit::HoverBox::hoveredChanged, search, [search] { search->content()->update(); });
+    auto *searchHolder = new QWidget;
+    auto *searchLayout = new QVBoxLayout(searchHolder);
+    searchLayout->setContentsMargins(10, 12, 10, 4);
+    searchLayout->addWidget(search);
+    column->addWidget(searchHolder);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("rail-menu"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *listHost = new QWidget;
+    listHost->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    _list = new QVBoxLayout(listHost);
+    _list->setContentsMargins(0, 0, 0, 8);
+    _list->setSpacing(0);
+    scroll->setWidget(listHost);
+    // The rail paints the background; the scroll area keeps none of its own.
+    scroll->viewport()->setAutoFillBackground(false);
+    listHost->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    auto *profileHost = new QWidget;
+    profileHost->setObjectName(QStringLiteral("rail-profile-block"));
+    _profile = new QVBoxLayout(profileHost);
+    _profile->setContentsMargins(0, 6, 0, 8);
+    _profile->setSpacing(0);
+    column->addWidget(profileHost);
+
+    vault::SyncService &sync = controller.sync();
+    if (sync.state() == vault::SyncState::upToDate) _syncedAt = QDateTime::currentDateTimeUtc();
+    connect(&sync, &vault::SyncService::changed, this, [this] {
+        const bool upToDate = _controller.sync().state() == vault::SyncState::upToDate;
+        if (upToDate && !_wasUpToDate) _syncedAt = QDateTime::currentDateTimeUtc();
+        _wasUpToDate = upToDate;
+        rebuild();
+    });
+    _wasUpToDate = sync.state() == vault::SyncState::upToDate;
+    connect(&controller.data(), &vault::AppData::updated, this, [this] { buildList(); });
+    connect(&controller, &app::AppController::changed, this, [this] { buildList(); });
+    rebuild();
+}
+
+void ShellRail::rebuild()
+{
+    buildList();
+    buildProfile();
+}
+
+void ShellRail::buildList()
+{
+    clearLayout(_list);
+    const ShellTexts t(_controller.language());
+    vault::AppData &data = _controller.data();
+    const bool onVault = _controller.active() == app::pageVault;
+    const auto item = [&](const QString &name, const QString &label, const kit::QvGlyph &glyph,
+                          app::VaultSection section, std::optional<int> count, int live = 0) {
+        const bool selected = onVault && _controller.section() == section;
+        auto *view = new RailRowView(glyph, label, selected, count, live);
+        view->setLiveTip(t.t(QStringLiteral("connected")));
+        _list->addWidget(
+            railRow(QStringLiteral("rail-") + name, view, [this, section] { _controller.showVault(section); }));
+    };
+    auto *vaults = new RailHeader(t.t(QStringLiteral("vaults")));
+    vaults->setObjectName(QStringLiteral("rail-section-vaults"));
+    _list->addWidget(vaults);
+    int keys = int(data.shownKeys().size());
+    for (const auto &identity : data.shownIdentities())
+        if (identity->isVisible) ++keys;
+    item(QStringLiteral("servers"), t.t(QStringLiteral("servers")), kit::QvGlyph::server, app::VaultSection::hosts,
+         int(data.shownHosts().size()));
+    item(QStringLiteral("keys"), t.t(QStringLiteral("keys")), kit::QvGlyph::key, app::VaultSection::keychain, keys);
+    item(QStringLiteral("commands"), t.t(QStringLiteral("commands")), kit::QvGlyph::commands,
+         app::VaultSection::snippets, int(data.shownSnippets().size()));
+    // Active tunnels come from the tunnel manager, which this build does not have yet.
+    item(QStringLiteral("tunnels"), t.t(QStringLiteral("tunnels")), kit::QvGlyph::tunnel,
+         app::VaultSection::portForwarding, int(data.shownPortRules().size()), 0);
+    item(QStringLiteral("fingerprints"), t.t(QStringLiteral("fingerprints")), kit::QvGlyph::fingerprint,
+         app::VaultSection::knownHosts, int(data.shownKnownHosts().size()));
+    item(QStringLiteral("workgroups"), t.t(QStringLiteral("workgroups")), kit::QvGlyph::group,
+         app::VaultSection::workgroups, int(data.workgroups.size()));
+    item(QStringLiteral("trash"), t.t(QStringLiteral("trash")), kit::QvGlyph::trash, app::VaultSection::trash,
+         std::nullopt);
+    auto *activity = new RailHeader(t.t(QStringLiteral("activity")));
+    activity->setObjectName(QStringLiteral("rail-section-activity"));
+    _list->addWidget(activity);
+    item(QStringLiteral("commandHistory"), t.t(QStringLiteral("commandHistory")), kit::QvGlyph::history,
+         app::VaultSection::logs, std::nullopt);
+    item(QStringLiteral("recordings"), t.t(QStringLiteral("recordings")), kit::QvGlyph::recordings,
+         app::VaultSection::recordings, std::nullopt);
+    item(QStringLiteral("connectionLog"), t.t(QStringLiteral("connectionLog")), kit::QvGlyph::recent,
+         app::VaultSection::recent, std::nullopt);
+    if (_controller.sync().linked() && railHooks().sends) {
+        auto *view = new RailRowView(kit::QvGlyph::download, t.t(QStringLiteral("inbox")), false, std::nullopt, 0);
+        _list->addWidget(railRow(QStringLiteral("rail-sends"), view, [this] {
+            if (railHooks().sends) railHooks().sends(this, _controller);
+        }));
+    }
+    _list->addStretch(1);
+    watchPresses(_list->parentWidget());
+}
+
+QString ShellRail::syncLine() const
+{
+    const ShellTexts t(_controller.language());
+    const vault::SyncService &sync = _controller.sync();
+    if (sync.conflictCount() > 0) return t.count(QStringLiteral("conflicts"), sync.conflictCount());
+    switch (sync.state()) {
+    case vault::SyncState::upToDate: {
+        const qint64 seconds = _syncedAt ? _syncedAt->secsTo(QDateTime::currentDateTimeUtc()) : 0;
+        if (seconds < 60) return t.t(QStringLiteral("syncedNow"));
+        const auto n = [](qint64 v) { return std::pair{QStringLiteral("n"), QString::number(v)}; };
+        if (seconds < 3600) return t.t(QStringLiteral("syncedMinutes"), {n(seconds / 60)});
+        if (seconds < 86400) return t.t(QStringLiteral("syncedHours"), {n(seconds / 3600)});
+        return t.t(QStringLiteral("syncedDays"), {n(seconds / 86400)});
+    }
+    case vault::SyncState::off:
+        return t.t(QStringLiteral("stateOff"));
+    case vault::SyncState::syncing:
+        return t.t(QStringLiteral("stateSyncing"));
+    case vault::SyncState::altered:
+        return t.t(QStringLiteral("stateAltered"));
+    case vault::SyncState::offline:
+        return t.t(QStringLiteral("stateOffline"));
+    case vault::SyncState::failed:
+        return t.t(QStringLiteral("stateFailed"));
+    case vault::SyncState::signedOut:
+        return t.t(QStringLiteral("stateSignedOut"));
+    case vault::SyncState::startedOver:
+        return t.t(QStringLiteral("stateStartedOver"));
+    case vault::SyncState::teamTwoFactor:
+        return t.t(QStringLiteral("stateTeamTwoFactor"));
+    }
+    return {};
+}
+
+void ShellRail::buildProfile()
+{
+    clearLayout(_profile);
+    const ShellTexts t(_controller.language());
+    const vault::SyncService &sync = _controller.sync();
+    const ProfileState state = profileStateOf(sync);
+    const SyncShow mark = syncShowOf(state.state, state.conflicts);
+    const QString line = syncLine();
+    const bool signedIn = state.email.has_value();
+    QString name = t.t(QStringLiteral("signIn"));
+    if (signedIn) {
+        const int at = state.email->lastIndexOf(QLatin1Char('@'));
+        name = at < 0 ? *state.email : state.email->left(at);
+    }
+    std::optional<QColor> markColour;
+    if (signedIn) {
+        if (mark == SyncShow::good) markColour = kit::T::good();
+        else if (mark == SyncShow::syncing || mark == SyncShow::offline) markColour = kit::T::textMuted();
+        else if (mark == SyncShow::alert) markColour = kit::T::warning();
+    }
+    QString tooltip;
+    if (!signedIn) {
+        tooltip = t.count(QStringLiteral("onlyHere"), int(_controller.data().hosts.size()));
+    } else {
+        tooltip = *state.email;
+        if (mark != SyncShow::none) tooltip += QLatin1Char('\n') + line;
+    }
+
+    if (mark == SyncShow::alert || mark == SyncShow::offline) {
+        const bool alert = mark == SyncShow::alert;
+        const auto colour = [alert] { return alert ? kit::T::warning() : kit::T::textMuted(); };
+        const kit::AnyIcon::Source icon = state.conflicts > 0 ? kit::AnyIcon::Source(kit::QvGlyph::conflict)
+                                                              : kit::AnyIcon::Source(cloudOff);
+        auto *view = new RailRowView(icon, line, false, std::nullopt, 0, colour, alert);
+        view->setObjectName(QStringLiteral("rail-sync-text"));
+        _profile->addWidget(railRow(QStringLiteral("rail-sync"), view, [this] { fixSync(); }));
+    }
+    auto *view = new ProfileRowView(name, signedIn, state.updateReady, state.teamAttention > 0, markColour);
+    auto *row = railRow(QStringLiteral("rail-profile"), view, [this] { openProfileMenu(); });
+    auto *box = row->findChild<kit::HoverBox *>(QStringLiteral("rail-profile"));
+    box->setToolTip(tooltip);
+    QStringList announced{t.t(QStringLiteral("accountLabel")), signedIn ? *state.email : name};
+    if (mark != SyncShow::none) announced << line;
+    box->setAccessibleName(announced.join(QStringLiteral(", ")));
+    _profileRow = box;
+    _profile->addWidget(row);
+    watchPresses(_profile->parentWidget());
+}
+
+QMenu *ShellRail::openProfileMenu()
+{
+    if (!_profileRow) return nullptr;
+    const ShellTexts t(_controller.language());
+    if (_menu) _menu->deleteLater();
+    ProfileState state = profileStateOf(_controller.sync());
+    state.feedback = bool(railHooks().feedback);
+    _menu = buildProfileMenu(this, profileMenuEntries(state, t), [this](ProfileMenuEntry::Kind kind) { choose(kind); });
+    const int rowWidth = _profileRow->width();
+    _menu->setMinimumWidth(std::max(0, rowWidth - 16));
+    _menu->setMaximumWidth(300);
+    const QSize size = _menu->sizeHint();
+    _menu->popup(_profileRow->mapToGlobal(QPoint(8, -size.height() + 8)));
+    return _menu;
+}
+
+void ShellRail::choose(ProfileMenuEntry::Kind kind)
+{
+    using Kind = ProfileMenuEntry::Kind;
+    // The chosen entry acts after the menu has gone.
+    QMetaObject::invokeMethod(
+        this,
+        [this, kind] {
+            switch (kind) {
+            case Kind::account:
+                if (_controller.sync().state() == vault::SyncState::startedOver && railHooks().startedOver)
+                    railHooks().startedOver(this, _controller);
+                else if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::account);
+                break;
+            case Kind::linkDevice:
+                if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::linkDevice);
+                break;
+            case Kind::syncNow:
+                _controller.sync().syncNow();
+                break;
+            case Kind::team:
+                _controller.showVault(app::VaultSection::team);
+                break;
+            case Kind::settings:
+                if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::general);
+                break;
+            case Kind::conflicts:
+                fixSync();
+                break;
+            case Kind::feedback:
+                if (railHooks().feedback) railHooks().feedback(this, _controller);
+                break;
+            case Kind::signOut:
+                if (railHooks().signOut) railHooks().signOut(this, _controller);
+                break;
+            case Kind::email:
+            case Kind::update:
+                // The release check that finds updates is not part of this build yet.
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void ShellRail::fixSync()
+{
+    const vault::SyncService &sync = _controller.sync();
+    const RailHooks &hooks = railHooks();
+    if (sync.conflictCount() > 0 && hooks.conflicts) hooks.conflicts(this, _controller);
+    else if (sync.state() == vault::SyncState::startedOver && hooks.startedOver) hooks.startedOver(this, _controller);
+    else if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::account);
+}
+
+void ShellRail::watchPresses(QWidget *widget)
+{
+    if (!widget) return;
+    widget->installEventFilter(this);
+    for (QWidget *child : widget->findChildren<QWidget *>()) child->installEventFilter(this);
+}
+
+bool ShellRail::eventFilter(QObject *, QEvent *event)
+{
+    // Blank entries an open form left behind go before the press reaches its target.
+    if (event->type() == QEvent::MouseButtonPress) _controller.data().discardBlankEntries();
+    return false;
+}
+
+void ShellRail::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kit::T::ink());
+    p.fillRect(QRectF(width - 1, 0, 1, height()), kit::T::inkLine());
+    if (QWidget *block = _profile->parentWidget()) p.fillRect(QRectF(0, block->y(), width - 1, 1), kit::T::line());
+}
+
+} // namespace shell

@@ -1,0 +1,120 @@
+#include "server/auth/Bytes.h"
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/kdf.h>
+#include <openssl/sha.h>
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace qvsync {
+
+namespace {
+void ensureSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready) throw std::runtime_error("libsodium could not start");
+}
+} // namespace
+
+std::string toBase64(std::span<const uint8_t> bytes)
+{
+    ensureSodium();
+    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1); // the terminating NUL
+    return out;
+}
+
+std::optional<Bytes> fromBase64(std::string_view text, size_t maxBytes)
+{
+    ensureSodium();
+    if (text.size() / 4 * 3 > maxBytes + 2) return std::nullopt;
+    Bytes out(text.size() / 4 * 3 + 3);
+    size_t length = 0;
+    const char *end = nullptr;
+    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        end != text.data() + text.size() || length > maxBytes)
+        return std::nullopt;
+    out.resize(length);
+    return out;
+}
+
+std::string toHex(std::span<const uint8_t> bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+Bytes randomBytes(size_t size)
+{
+    ensureSodium();
+    Bytes out(size);
+    randombytes_buf(out.data(), out.size());
+    return out;
+}
+
+Bytes sha256(std::span<const uint8_t> data)
+{
+    Bytes out(SHA256_DIGEST_LENGTH);
+    SHA256(data.data(), data.size(), out.data());
+    return out;
+}
+
+Bytes hmacSha256(std::span<const uint8_t> key, std::span<const uint8_t> data)
+{
+    Bytes out(32);
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), out.data(), &length))
+        throw std::runtime_error("HMAC-SHA256 failed");
+    return out;
+}
+
+Bytes hkdfSha256(std::span<const uint8_t> ikm, std::span<const uint8_t> salt, std::string_view info, size_t length)
+{
+    EVP_KDF *kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
+    EVP_KDF_CTX *ctx = kdf ? EVP_KDF_CTX_new(kdf) : nullptr;
+    EVP_KDF_free(kdf);
+    if (!ctx) throw std::runtime_error("HKDF is not available");
+    char digest[] = "SHA256";
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<uint8_t *>(ikm.data()), ikm.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<uint8_t *>(salt.data()), salt.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char *>(info.data()), info.size()),
+        OSSL_PARAM_construct_end(),
+    };
+    Bytes out(length);
+    const int ok = EVP_KDF_derive(ctx, out.data(), out.size(), params);
+    EVP_KDF_CTX_free(ctx);
+    if (ok != 1) throw std::runtime_error("HKDF failed");
+    return out;
+}
+
+bool equalConstantTime(std::span<const uint8_t> a, std::span<const uint8_t> b)
+{
+    return a.size() == b.size() && (a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+void wipe(std::string &text)
+{
+    if (!text.empty()) sodium_memzero(text.data(), text.size());
+    text.clear();
+}
+
+void wipe(Bytes &bytes)
+{
+    if (!bytes.empty()) sodium_memzero(bytes.data(), bytes.size());
+    bytes.clear();
+}
+
+} // namespace qvsync

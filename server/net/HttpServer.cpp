@@ -1,0 +1,195 @@
+#include "server/net/HttpServer.h"
+
+#include <utility> // Boost 1.74's awaitable.hpp uses std::exchange without it
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <stdexcept>
+#include <thread>
+
+namespace qvsync {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+struct HttpServer::Impl {
+    ServerOptions options;
+    Handler handler;
+    asio::io_context io;
+    std::optional<asio::ssl::context> tls;
+    tcp::acceptor acceptor{io};
+    asio::signal_set signals{io, SIGINT, SIGTERM};
+
+    bool isLoopback(const asio::ip::address &a)
+    {
+        if (a.is_v6() && a.to_v6().is_v4_mapped()) return a.to_v6().to_v4().is_loopback();
+        return a.is_loopback();
+    }
+
+    static bool isParseError(const beast::error_code &ec)
+    {
+        return ec.category() == http::make_error_code(http::error::bad_method).category() &&
+            ec != http::error::end_of_stream && ec != http::error::partial_message;
+    }
+
+    template<typename Stream> asio::awaitable<void> serve(Stream &stream, std::string peer, bool loopback)
+    {
+        beast::flat_buffer buffer;
+        for (;;) {
+            http::request_parser<http::string_body> parser;
+            parser.body_limit(options.bodyLimit);
+            parser.header_limit(16 * 1024);
+            beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(60));
+            beast::error_code ec;
+            co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+            // A client that waits for leave to send its body (RFC 9110 section 10.1.1) gets it
+            // at once, unless the body is too large anyway.
+            if (!ec && parser.get()[http::field::expect] == "100-continue" &&
+                (!parser.content_length() || *parser.content_length() <= options.bodyLimit)) {
+                http::response<http::empty_body> go{http::status::continue_, 11};
+                co_await http::async_write(stream, go, asio::redirect_error(asio::use_awaitable, ec));
+            }
+            if (!ec && !parser.is_done())
+                co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+            HttpResponse out;
+            bool close = false;
+            if (ec == http::error::body_limit) {
+                out = Api::refusal(413, "too_large",
+                                   "The request body is larger than " + std::to_string(options.bodyLimit) + " bytes");
+                close = true;
+            } else if (ec && isParseError(ec)) {
+                out = Api::refusal(400, "malformed_request", "This is not an HTTP/1.1 request");
+                close = true;
+            } else if (ec) {
+                break; // closed, reset or timed out
+            } else {
+                auto &req = parser.get();
+                HttpRequest request{std::string(req.method_string()),
+                                    std::string(req.target()),
+                                    std::string(req[http::field::authorization]),
+                                    std::move(req.body()),
+                                    peer,
+                                    loopback};
+                out = handler(request);
+                close = !req.keep_alive();
+            }
+            http::response<http::string_body> res{static_cast<http::status>(out.status), 11};
+            res.set(http::field::server, "quorvane-sync");
+            res.set(http::field::content_type, "application/json");
+            res.set(http::field::cache_control, "no-store");
+            res.keep_alive(!close);
+            res.body() = std::move(out.body);
+            res.prepare_payload();
+            co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
+            if (ec || close) break;
+        }
+    }
+
+    asio::awaitable<void> session(tcp::socket socket)
+    {
+        beast::error_code ec;
+        const auto endpoint = socket.remote_endpoint(ec);
+        if (ec) co_return;
+        const std::string peer = endpoint.address().to_string();
+        const bool loopback = isLoopback(endpoint.address());
+        if (tls) {
+            beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *tls);
+            beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
+            co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                            asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) co_return;
+            co_await serve(stream, peer, loopback);
+            beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(5));
+            co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
+        } else {
+            beast::tcp_stream stream(std::move(socket));
+            co_await serve(stream, peer, loopback);
+            stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        }
+    }
+
+    asio::awaitable<void> accept()
+    {
+        for (;;) {
+            beast::error_code ec;
+            tcp::socket socket = co_await acceptor.async_accept(asio::make_strand(io),
+                                                                asio::redirect_error(asio::use_awaitable, ec));
+            if (ec == asio::error::operation_aborted) co_return;
+            if (ec) continue;
+            auto executor = socket.get_executor();
+            asio::co_spawn(executor, session(std::move(socket)), asio::detached);
+        }
+    }
+};
+
+HttpServer::HttpServer(ServerOptions options, Handler handler) : _impl(std::make_unique<Impl>())
+{
+    _impl->options = std::move(options);
+    _impl->handler = std::move(handler);
+    const ServerOptions &o = _impl->options;
+    if (!o.tlsCertificate.empty() || !o.tlsKey.empty()) {
+        _impl->tls.emplace(asio::ssl::context::tls_server);
+        auto &ctx = *_impl->tls;
+        ctx.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                        asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1 |
+                        asio::ssl::context::single_dh_use);
+        try {
+            ctx.use_certificate_chain_file(o.tlsCertificate);
+            ctx.use_private_key_file(o.tlsKey, asio::ssl::context::pem);
+        } catch (const std::exception &e) {
+            throw std::runtime_error("cannot load the TLS certificate or key: " + std::string(e.what()));
+        }
+    }
+    beast::error_code ec;
+    const auto address = asio::ip::make_address(o.address == "localhost" ? "127.0.0.1" : o.address, ec);
+    if (ec) throw std::runtime_error("not an IP address: " + o.address);
+    const tcp::endpoint endpoint(address, o.port);
+    auto &acceptor = _impl->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec)
+        throw std::runtime_error("cannot listen on " + o.address + ":" + std::to_string(o.port) + ": " + ec.message());
+}
+
+HttpServer::~HttpServer() = default;
+
+uint16_t HttpServer::port() const { return _impl->acceptor.local_endpoint().port(); }
+
+bool HttpServer::tls() const { return _impl->tls.has_value(); }
+
+void HttpServer::run()
+{
+    asio::co_spawn(_impl->acceptor.get_executor(), _impl->accept(), asio::detached);
+    _impl->signals.async_wait([this](const beast::error_code &ec, int) {
+        if (!ec) stop();
+    });
+    std::vector<std::thread> threads;
+    for (int i = 1; i < std::max(1, _impl->options.threads); ++i) threads.emplace_back([this] { _impl->io.run(); });
+    _impl->io.run();
+    for (auto &t : threads) t.join();
+}
+
+void HttpServer::stop()
+{
+    asio::post(_impl->io, [this] {
+        beast::error_code ec;
+        _impl->acceptor.close(ec);
+        _impl->signals.cancel(ec);
+        _impl->io.stop();
+    });
+}
+
+} // namespace qvsync

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "server/service/Api.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qvsync {
+
+struct ServerOptions {
+    std::string address = "127.0.0.1";
+    uint16_t port = 8443;
+    int threads = 4;
+    std::string tlsCertificate; // PEM chain; TLS when set
+    std::string tlsKey;         // PEM private key
+    size_t bodyLimit = 1 << 20;
+};
+
+// The network front end: HTTP/1.1 (over TLS when configured) on Boost.Beast. Requests are read
+// whole, bounded in size, and handed to the handler on the server's worker threads. This is the
+// only file set of the server that sees Beast or Asio.
+class HttpServer {
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest &)>;
+    // Binds the listening socket; throws std::runtime_error when it cannot.
+    HttpServer(ServerOptions options, Handler handler);
+    ~HttpServer();
+    uint16_t port() const;
+    bool tls() const;
+    // Serves until stop() or SIGINT/SIGTERM.
+    void run();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+} // namespace qvsync

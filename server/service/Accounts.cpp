@@ -1,0 +1,419 @@
+#include "server/service/Accounts.h"
+
+#include "server/auth/AuthKdf.h"
+#include "server/auth/Srp.h"
+#include "server/service/Fields.h"
+#include "server/service/Limits.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace qvsync {
+
+using nlohmann::json;
+using store::Database;
+using store::Value;
+
+namespace {
+
+constexpr int64_t kMinute = 60'000;
+constexpr int64_t kCodeLifetimeMs = 15 * kMinute;
+constexpr int64_t kChallengeLifetimeMs = 5 * kMinute;
+constexpr int64_t kSessionLifetimeMs = 30ll * 24 * 60 * kMinute;
+constexpr int64_t kCodeFailuresPerCode = 5;
+
+// Server-enforced limits; the app's own waits only mirror them.
+constexpr Limit kCodeSendsPerEmail{5, 60 * kMinute};
+constexpr Limit kCodeSendsPerAddress{30, 60 * kMinute};
+constexpr Limit kCodeChecksPerEmail{10, 15 * kMinute};
+constexpr Limit kSignInFailuresPerEmail{10, 15 * kMinute};
+constexpr Limit kSignInStartsPerAddress{60, kMinute};
+
+constexpr size_t kMaxKeysetBytes = 64 * 1024;
+
+std::string newId() { return toHex(randomBytes(16)); }
+
+std::string newCode()
+{
+    std::string code = std::to_string(randombytes_uniform(1'000'000));
+    return std::string(6 - code.size(), '0') + code;
+}
+
+json kdfJson(int64_t ops, int64_t mem) { return {{"alg", "argon2id13"}, {"ops", ops}, {"mem", mem}}; }
+
+json sessionJson(const std::string &token, int64_t expires) { return {{"token", token}, {"expires_at", expires}}; }
+
+Refusal wrongLogin() { return Refusal(401, "wrong_login", "The e-mail address or the password is not right"); }
+
+} // namespace
+
+std::string Accounts::normalizeEmail(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    std::string email(text);
+    std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) {
+        return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
+    });
+    const auto at = email.find('@');
+    const bool shaped = email.size() >= 3 && email.size() <= 254 && at != std::string::npos && at > 0 &&
+        email.find('@', at + 1) == std::string::npos && at + 1 < email.size() &&
+        email.find('.', at + 2) != std::string::npos && email.back() != '.';
+    const bool clean = std::none_of(email.begin(), email.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+    if (!shaped || !clean) throw Refusal(400, "invalid_email", "This is not an e-mail address");
+    return email;
+}
+
+void Accounts::prepare(Database &db)
+{
+    for (const char *name : {"decoy_key", "code_key"}) {
+        db.execute("INSERT INTO server_meta (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING",
+                   {std::string(name), toBase64(randomBytes(32))});
+    }
+}
+
+Bytes Accounts::serverKey(Database &db, const char *name)
+{
+    const auto row = db.one("SELECT value FROM server_meta WHERE name = $1", {std::string(name)});
+    if (!row) throw store::StoreError(std::string("the server key ") + name + " is missing");
+    return *fromBase64(row->text(0));
+}
+
+std::string Accounts::codeHash(Database &db, const std::string &email, const std::string &purpose,
+                               const std::string &code)
+{
+    const std::string message = purpose + "\n" + email + "\n" + code;
+    return toHex(hmacSha256(serverKey(db, "code_key"), asBytes(message)));
+}
+
+void Accounts::requireCode(Database &db, const std::string &email, const std::string &purpose, const std::string &code,
+                           int64_t now, bool consume)
+{
+    Limits::refuseIf(Limits::hit(db, "code-check:" + email, kCodeChecksPerEmail, now));
+    const auto row = db.one("SELECT code_hash, expires_at, failures FROM email_codes WHERE email = $1 AND purpose = $2",
+                            {email, purpose});
+    const Refusal wrong(400, "email_verification_failed", "The code is wrong or has expired");
+    if (!row || row->integer(1) <= now || row->integer(2) >= kCodeFailuresPerCode) throw wrong;
+    if (!equalConstantTime(asBytes(row->text(0)), asBytes(codeHash(db, email, purpose, code)))) {
+        db.execute("UPDATE email_codes SET failures = failures + 1 WHERE email = $1 AND purpose = $2",
+                   {email, purpose});
+        throw wrong;
+    }
+    if (consume) db.execute("DELETE FROM email_codes WHERE email = $1 AND purpose = $2", {email, purpose});
+}
+
+json Accounts::sendSignupCode(Database &db, const json &body, const Caller &caller)
+{
+    const std::string email = normalizeEmail(fields::text(body, "email", 512));
+    return store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        if (db.one("SELECT 1 FROM accounts WHERE email = $1", {email}))
+            throw Refusal(409, "user_already_exists", "An account with this e-mail address exists");
+        Limits::refuseIf(Limits::hit(db, "code-send-address:" + caller.address, kCodeSendsPerAddress, now));
+        Limits::refuseIf(Limits::hit(db, "code-send:" + email, kCodeSendsPerEmail, now));
+        std::string code = newCode();
+        db.execute(
+            "INSERT INTO email_codes (email, purpose, code_hash, expires_at, failures) VALUES ($1, 'signup', $2, $3, 0) "
+            "ON CONFLICT (email, purpose) DO UPDATE SET code_hash = excluded.code_hash, "
+            "expires_at = excluded.expires_at, failures = 0",
+            {email, codeHash(db, email, "signup", code), now + kCodeLifetimeMs});
+        db.execute("INSERT INTO outbox (recipient, subject, body, created_at) VALUES ($1, $2, $3, $4)",
+                   {email, std::string("Your Quorvane code"),
+                    "Your code to create a Quorvane account is " + code +
+                        ". It expires in 15 minutes. If you did not ask for it, ignore this e-mail.",
+                    now});
+        wipe(code);
+        return json::object();
+    });
+}
+
+json Accounts::checkSignupCode(Database &db, const json &body, const Caller &)
+{
+    const std::string email = normalizeEmail(fields::text(body, "email", 512));
+    const std::string code = fields::text(body, "code", 6, 6);
+    // A refused code must still count against the limits: the count is committed either way.
+    std::optional<Refusal> refusal;
+    store::inTransaction(db, [&] {
+        try {
+            requireCode(db, email, "signup", code, _clock.nowMs(db), false);
+        } catch (const Refusal &r) {
+            refusal = r;
+        }
+    });
+    if (refusal) throw *refusal;
+    return json::object();
+}
+
+std::string Accounts::upsertDevice(Database &db, const std::string &accountId, const json &device, int64_t now)
+{
+    const std::string token = fields::text(device, "token", 64);
+    if (!std::all_of(token.begin(), token.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        throw fields::malformed("\"token\" must be hexadecimal");
+    const std::string name = fields::text(device, "name", 200);
+    const int64_t kind = fields::integer(device, "kind", 0, 255);
+    const auto row = db.one("INSERT INTO devices (id, account_id, token, name, kind, created_at, last_seen) "
+                            "VALUES ($1, $2, $3, $4, $5, $6, $6) "
+                            "ON CONFLICT (account_id, token) DO UPDATE SET name = excluded.name, kind = excluded.kind, "
+                            "last_seen = excluded.last_seen, removed_at = NULL, wipe_order = NULL "
+                            "RETURNING id",
+                            {newId(), accountId, token, name, kind, now});
+    return row->text(0);
+}
+
+json Accounts::newSession(Database &db, const std::string &accountId, const std::string &deviceId, int64_t now)
+{
+    const std::string token = toHex(randomBytes(32));
+    db.execute("INSERT INTO sessions (token_hash, account_id, device_id, created_at, expires_at) "
+               "VALUES ($1, $2, $3, $4, $5)",
+               {toHex(sha256(asBytes(token))), accountId, deviceId, now, now + kSessionLifetimeMs});
+    return sessionJson(token, now + kSessionLifetimeMs);
+}
+
+void Accounts::addActivity(Database &db, const std::string &accountId, int64_t now, const std::string &event,
+                           const std::string &device, const char *method)
+{
+    db.execute("INSERT INTO activity (account_id, at, event, device, method, risk, signals) "
+               "VALUES ($1, $2, $3, $4, $5, 'low', '[]')",
+               {accountId, now, event, device, method ? Value(std::string(method)) : store::kNull});
+}
+
+json Accounts::registerAccount(Database &db, const json &body, const Caller &caller)
+{
+    const std::string email = normalizeEmail(fields::text(body, "email", 512));
+    const std::string code = fields::text(body, "code", 6, 6);
+    const json &device = fields::object(body, "device");
+    const json &auth = fields::object(body, "auth");
+    const json &kdf = fields::object(auth, "kdf");
+    if (fields::text(kdf, "alg", 32) != "argon2id13") throw fields::malformed("\"alg\" must be argon2id13");
+    const KdfParams params{static_cast<uint64_t>(fields::integer(kdf, "ops", 1, KdfParams::kMaxOps)),
+                           static_cast<uint64_t>(fields::integer(kdf, "mem", 1, KdfParams::kMaxMemBytes))};
+    if (!params.within(_options.testMode ? KdfParams::light() : KdfParams::standard()))
+        throw Refusal(400, "weak_password", "The password derivation is cheaper than this server accepts");
+    const Bytes salt = fields::bytes(auth, "salt", AuthKdf::kSaltSize);
+    const Bytes verifier = fields::bytes(auth, "verifier", srp::kNumberSize);
+    if (!srp::validPublic(verifier)) throw fields::malformed("\"verifier\" is not a valid SRP verifier");
+    const json &keys = fields::object(body, "keys");
+    const Bytes publicKey = fields::bytes(keys, "public_key", 32);
+    const Bytes sealedKeyset = fields::bytes(keys, "sealed_keyset", kMaxKeysetBytes, false);
+    const json &vault = fields::object(body, "vault");
+    const std::string vaultId = fields::text(vault, "id", 64);
+    const Bytes wrappedVaultKey = fields::bytes(vault, "wrapped_key", 1024, false);
+    std::optional<Bytes> escrow;
+    if (keys.contains("recovery_escrow")) escrow = fields::bytes(keys, "recovery_escrow", kMaxKeysetBytes, false);
+
+    std::optional<Refusal> refusal;
+    json answer;
+    try {
+        registerInTransaction(db, email, code, device, params, salt, verifier, publicKey, sealedKeyset, escrow, vaultId,
+                              wrappedVaultKey, refusal, answer);
+    } catch (const store::ConflictError &) {
+        // Another registration of the same address or vault committed first.
+        throw Refusal(409, "user_already_exists", "An account with this e-mail address exists");
+    }
+    if (refusal) throw *refusal;
+    return answer;
+}
+
+void Accounts::registerInTransaction(Database &db, const std::string &email, const std::string &code,
+                                     const json &device, const KdfParams &params, const Bytes &salt,
+                                     const Bytes &verifier, const Bytes &publicKey, const Bytes &sealedKeyset,
+                                     const std::optional<Bytes> &escrow, const std::string &vaultId,
+                                     const Bytes &wrappedVaultKey, std::optional<Refusal> &refusal, json &answer)
+{
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        try {
+            requireCode(db, email, "signup", code, now, true);
+        } catch (const Refusal &r) {
+            refusal = r; // the failed check is counted and committed
+            return;
+        }
+        if (db.one("SELECT 1 FROM accounts WHERE email = $1", {email}))
+            throw Refusal(409, "user_already_exists", "An account with this e-mail address exists");
+        if (db.one("SELECT 1 FROM vaults WHERE id = $1", {vaultId}))
+            throw Refusal(409, "vault_of_other_account", "This vault belongs to another account");
+        const std::string accountId = newId();
+        db.execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
+                   "auth_version, public_key, sealed_keyset, recovery_escrow) "
+                   "VALUES ($1, $2, 'active', $3, $4, $5, $6, $7, 1, $8, $9, $10)",
+                   {accountId, email, now, toBase64(salt), toBase64(verifier), int64_t(params.ops),
+                    int64_t(params.memBytes), toBase64(publicKey), toBase64(sealedKeyset),
+                    escrow ? Value(toBase64(*escrow)) : store::kNull});
+        db.execute(
+            "INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ($1, 'personal', $2, $3, 0)",
+            {vaultId, accountId, now});
+        db.execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) "
+                   "VALUES ($1, $2, 'owner', $3, 1)",
+                   {vaultId, accountId, toBase64(wrappedVaultKey)});
+        const std::string deviceId = upsertDevice(db, accountId, device, now);
+        addActivity(db, accountId, now, "signin.app", fields::text(device, "name", 200), "email_code");
+        answer = {{"account_id", accountId},
+                  {"device_id", deviceId},
+                  {"session", newSession(db, accountId, deviceId, now)},
+                  {"server_time", now}};
+    });
+}
+
+json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
+{
+    const std::string email = normalizeEmail(fields::text(body, "email", 512));
+    const Bytes clientA = fields::bytes(body, "a", srp::kNumberSize);
+    if (!srp::validPublic(clientA)) throw Refusal(400, "invalid_proof", "The client's SRP value is not acceptable");
+    return store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        Limits::refuseIf(Limits::hit(db, "signin-start-address:" + caller.address, kSignInStartsPerAddress, now));
+        Limits::refuseIf(Limits::blocked(db, "signin-fail:" + email, kSignInFailuresPerEmail, now));
+        const auto account = db.one("SELECT id, auth_salt, auth_verifier, kdf_ops, kdf_mem FROM accounts "
+                                    "WHERE email = $1 AND state <> 'deleted'",
+                                    {email});
+        Bytes salt;
+        Bytes verifier;
+        json kdf;
+        if (account) {
+            salt = *fromBase64(account->text(1));
+            verifier = *fromBase64(account->text(2));
+            kdf = kdfJson(account->integer(3), account->integer(4));
+        } else {
+            // An address without an account gets an answer of the same shape, stable for that
+            // address, so that sign-in does not tell which addresses have accounts.
+            const Bytes key = serverKey(db, "decoy_key");
+            salt = hmacSha256(key, asBytes("salt\n" + email));
+            salt.resize(AuthKdf::kSaltSize);
+            verifier = srp::verifier(hmacSha256(key, asBytes("x\n" + email)));
+            const KdfParams standard = KdfParams::standard();
+            kdf = kdfJson(int64_t(standard.ops), int64_t(standard.memBytes));
+        }
+        const srp::Ephemeral server = srp::serverEphemeral(verifier);
+        const std::string challenge = newId();
+        db.execute("INSERT INTO srp_challenges (id, email, account_id, server_secret, server_public, client_public, "
+                   "expires_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+                   {challenge, email, account ? Value(account->text(0)) : store::kNull, toBase64(server.secret),
+                    toBase64(server.publicValue), toBase64(clientA), now + kChallengeLifetimeMs});
+        db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
+        return json{{"challenge", challenge},
+                    {"salt", toBase64(salt)},
+                    {"kdf", kdf},
+                    {"b", toBase64(server.publicValue)},
+                    {"expires_at", now + kChallengeLifetimeMs}};
+    });
+}
+
+json Accounts::signInFinish(Database &db, const json &body, const Caller &caller)
+{
+    const std::string challenge = fields::text(body, "challenge", 64);
+    const Bytes clientProof = fields::bytes(body, "m1", 32);
+    const json &device = fields::object(body, "device");
+    fields::text(device, "token", 64);
+    const std::string deviceName = fields::text(device, "name", 200);
+
+    std::optional<Refusal> refusal;
+    json answer;
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        // Taken and removed in one step: a challenge answers one proof, so a replayed proof,
+        // or a second try on the same challenge, meets no challenge at all.
+        const auto row = db.one("DELETE FROM srp_challenges WHERE id = $1 "
+                                "RETURNING email, account_id, server_secret, server_public, client_public, expires_at",
+                                {challenge});
+        if (!row || row->integer(5) <= now) {
+            refusal = Refusal(401, "invalid_proof", "The sign-in challenge is unknown, used or expired");
+            return;
+        }
+        const std::string email = row->text(0);
+        if (auto wait = Limits::blocked(db, "signin-fail:" + email, kSignInFailuresPerEmail, now)) {
+            try {
+                Limits::refuseIf(wait);
+            } catch (const Refusal &r) {
+                refusal = r;
+            }
+            return;
+        }
+        std::optional<store::Row> account;
+        if (!row->isNull(1))
+            account = db.one("SELECT id, email, auth_salt, auth_verifier, public_key, sealed_keyset, state "
+                             "FROM accounts WHERE id = $1",
+                             {row->text(1)});
+        srp::Ephemeral server{*fromBase64(row->text(2)), *fromBase64(row->text(3))};
+        std::optional<srp::Session> session;
+        if (account)
+            session = srp::serverSession(email, *fromBase64(account->text(2)), *fromBase64(account->text(3)),
+                                         *fromBase64(row->text(4)), server);
+        wipe(server.secret);
+        if (!session || !equalConstantTime(session->clientProof, clientProof)) {
+            Limits::hit(db, "signin-fail:" + email, kSignInFailuresPerEmail, now);
+            if (account) addActivity(db, account->text(0), now, "signin.failed", deviceName, "vault_password");
+            refusal = wrongLogin();
+            return;
+        }
+        const std::string accountId = account->text(0);
+        if (account->text(6) == "suspended") {
+            refusal = Refusal(403, "account_suspended", "This account is suspended");
+            return;
+        }
+        Limits::clear(db, "signin-fail:" + email);
+        const std::string deviceId = upsertDevice(db, accountId, device, now);
+        addActivity(db, accountId, now, "signin.app", deviceName, "vault_password");
+        json vaults = json::array();
+        for (const auto &v : db.query("SELECT v.id, v.kind, m.role, m.wrapped_key, m.key_version, v.revision "
+                                      "FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
+                                      "WHERE m.account_id = $1 ORDER BY v.created_at, v.id",
+                                      {accountId}))
+            vaults.push_back({{"id", v.text(0)},
+                              {"kind", v.text(1)},
+                              {"role", v.text(2)},
+                              {"wrapped_key", v.text(3)},
+                              {"key_version", v.integer(4)},
+                              {"revision", v.integer(5)}});
+        answer = {{"m2", toBase64(session->serverProof)},
+                  {"account_id", accountId},
+                  {"device_id", deviceId},
+                  {"session", newSession(db, accountId, deviceId, now)},
+                  {"keys", {{"public_key", account->text(4)}, {"sealed_keyset", account->text(5)}}},
+                  {"vaults", vaults},
+                  {"server_time", now}};
+    });
+    if (refusal) throw *refusal;
+    return answer;
+}
+
+SignedIn Accounts::authenticate(Database &db, const Caller &caller)
+{
+    const Refusal unauthorized(401, "unauthorized", "This device is not signed in");
+    if (caller.bearer.size() != 64) throw unauthorized;
+    const int64_t now = _clock.nowMs(db);
+    const auto row = db.one("SELECT s.account_id, s.device_id, a.email FROM sessions s "
+                            "JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
+                            "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL "
+                            "AND a.state <> 'deleted'",
+                            {toHex(sha256(asBytes(caller.bearer))), now});
+    if (!row) throw unauthorized;
+    return {row->text(0), row->text(1), row->text(2)};
+}
+
+json Accounts::signOut(Database &db, const Caller &caller)
+{
+    authenticate(db, caller);
+    db.execute("DELETE FROM sessions WHERE token_hash = $1", {toHex(sha256(asBytes(caller.bearer)))});
+    return json::object();
+}
+
+json Accounts::accountStatus(Database &db, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    const int64_t now = _clock.nowMs(db);
+    db.execute("UPDATE devices SET last_seen = $1 WHERE id = $2", {now, who.deviceId});
+    const auto row = db.one("SELECT state, CASE WHEN totp_sealed IS NULL THEN 0 ELSE 1 END, deletion_at FROM accounts "
+                            "WHERE id = $1",
+                            {who.accountId});
+    return {{"account_id", who.accountId},
+            {"device_id", who.deviceId},
+            {"email", who.email},
+            {"state", row->text(0)},
+            {"two_factor", row->integer(1) == 1},
+            {"deletion_at", row->isNull(2) ? json(nullptr) : json(row->integer(2))},
+            {"server_time", now}};
+}
+
+} // namespace qvsync

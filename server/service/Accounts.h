@@ -1,0 +1,80 @@
+#pragma once
+
+#include "server/auth/AuthKdf.h"
+#include "server/auth/Bytes.h"
+#include "server/service/Clock.h"
+#include "server/service/Refusal.h"
+#include "server/store/Database.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+
+namespace qvsync {
+
+// Who is calling: the peer's address (for limits counted by address) and the bearer token.
+struct Caller {
+    std::string address;
+    std::string bearer;
+};
+
+// An authenticated request's account and device.
+struct SignedIn {
+    std::string accountId;
+    std::string deviceId;
+    std::string email;
+};
+
+// Accounts and sign-in. The server keeps, per account, the SRP-6a verifier and the salt and cost
+// of the password half of the two-secret derivation, the account's public key and its keyset
+// sealed by the client; never the password, never the Secret Key. Sign-up proves the address
+// with a mailed code; sign-in is SRP-6a, whose challenge is kept in the store (any server
+// process can finish it) and used once.
+class Accounts {
+public:
+    struct Options {
+        bool testMode = false;
+    };
+    Accounts(Options options, Clock clock) : _options(options), _clock(clock) { }
+
+    // Creates server-wide secrets once (the key behind decoy sign-in answers and code hashes).
+    void prepare(store::Database &db);
+
+    nlohmann::json sendSignupCode(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    nlohmann::json checkSignupCode(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    nlohmann::json registerAccount(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    nlohmann::json signInStart(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    nlohmann::json signInFinish(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    nlohmann::json signOut(store::Database &db, const Caller &caller);
+    nlohmann::json accountStatus(store::Database &db, const Caller &caller);
+
+    // Throws "unauthorized" unless the bearer token names a live session of a device that was
+    // not removed.
+    SignedIn authenticate(store::Database &db, const Caller &caller);
+
+    // The trimmed, lower-cased address; throws "invalid_email" when it is not one.
+    static std::string normalizeEmail(std::string_view text);
+
+private:
+    void registerInTransaction(store::Database &db, const std::string &email, const std::string &code,
+                               const nlohmann::json &device, const KdfParams &params, const Bytes &salt,
+                               const Bytes &verifier, const Bytes &publicKey, const Bytes &sealedKeyset,
+                               const std::optional<Bytes> &escrow, const std::string &vaultId,
+                               const Bytes &wrappedVaultKey, std::optional<Refusal> &refusal, nlohmann::json &answer);
+    std::string codeHash(store::Database &db, const std::string &email, const std::string &purpose,
+                         const std::string &code);
+    void requireCode(store::Database &db, const std::string &email, const std::string &purpose, const std::string &code,
+                     int64_t now, bool consume);
+    Bytes serverKey(store::Database &db, const char *name);
+    std::string upsertDevice(store::Database &db, const std::string &accountId, const nlohmann::json &device,
+                             int64_t now);
+    nlohmann::json newSession(store::Database &db, const std::string &accountId, const std::string &deviceId,
+                              int64_t now);
+    void addActivity(store::Database &db, const std::string &accountId, int64_t now, const std::string &event,
+                     const std::string &device, const char *method);
+
+    Options _options;
+    Clock _clock;
+};
+
+} // namespace qvsync

@@ -1,0 +1,197 @@
+#include "server/service/Api.h"
+
+#include "server/service/Fields.h"
+#include "server/store/Schema.h"
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include <cctype>
+#include <cstdio>
+
+namespace qvsync {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kProtocolVersion = 1;
+
+std::string pathOf(const std::string &target) { return target.substr(0, target.find('?')); }
+
+std::string queryValue(const std::string &target, const std::string &name)
+{
+    const auto q = target.find('?');
+    if (q == std::string::npos) return {};
+    std::string query = target.substr(q + 1);
+    size_t at = 0;
+    while (at <= query.size()) {
+        const size_t end = std::min(query.find('&', at), query.size());
+        const std::string pair = query.substr(at, end - at);
+        const auto eq = pair.find('=');
+        if (eq != std::string::npos && pair.substr(0, eq) == name) {
+            std::string value;
+            const std::string raw = pair.substr(eq + 1);
+            for (size_t i = 0; i < raw.size(); ++i) {
+                if (raw[i] == '%' && i + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+                    std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
+                    value.push_back(static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16)));
+                    i += 2;
+                } else {
+                    value.push_back(raw[i] == '+' ? ' ' : raw[i]);
+                }
+            }
+            return value;
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+json parseBody(const std::string &body)
+{
+    json parsed = json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        throw Refusal(400, "malformed_request", "The request body is not a JSON object");
+    return parsed;
+}
+
+std::string bearerOf(const std::string &authorization)
+{
+    constexpr std::string_view prefix = "Bearer ";
+    if (authorization.compare(0, prefix.size(), prefix) != 0) return {};
+    return authorization.substr(prefix.size());
+}
+
+} // namespace
+
+Api::Api(Options options, std::shared_ptr<store::Pool> pool)
+    : _options(options), _pool(std::move(pool)), _accounts({options.testMode}, Clock(options.testMode)),
+      _sync(Clock(options.testMode)), _clock(options.testMode)
+{
+    auto db = _pool->acquire();
+    store::Schema::migrate(*db);
+    _accounts.prepare(*db);
+}
+
+HttpResponse Api::refusal(int status, const std::string &code, const std::string &detail, const std::string &ref)
+{
+    json error{{"code", code}, {"detail", detail}};
+    if (!ref.empty()) error["ref"] = ref;
+    return {status, json{{"error", error}}.dump()};
+}
+
+HttpResponse Api::handle(const HttpRequest &request)
+{
+    try {
+        auto db = _pool->acquire();
+        try {
+            return route(*db, request);
+        } catch (const store::StoreError &) {
+            if (!db->healthy()) db.discard();
+            throw;
+        }
+    } catch (const Refusal &r) {
+        return refusal(r.status, r.code, r.detail, r.ref);
+    } catch (const std::exception &e) {
+        // The reference lets an operator find this line in the server's output; the client
+        // sees only the reference.
+        const std::string ref = "QV-" + std::to_string(1000 + randombytes_uniform(9000));
+        std::fprintf(stderr, "quorvane-sync: %s %s failed (%s): %s\n", request.method.c_str(),
+                     pathOf(request.target).c_str(), ref.c_str(), e.what());
+        return refusal(500, "internal", "The server could not complete the request", ref);
+    }
+}
+
+HttpResponse Api::route(store::Database &db, const HttpRequest &request)
+{
+    const std::string path = pathOf(request.target);
+    const Caller caller{request.peerAddress, bearerOf(request.authorization)};
+    const auto ok = [](const json &body) { return HttpResponse{200, body.dump()}; };
+
+    using Post = json (Accounts::*)(store::Database &, const json &, const Caller &);
+    static const std::pair<const char *, Post> posts[] = {
+        {"/api/v1/signup/code", &Accounts::sendSignupCode},      {"/api/v1/signup/check", &Accounts::checkSignupCode},
+        {"/api/v1/signup/register", &Accounts::registerAccount}, {"/api/v1/signin/start", &Accounts::signInStart},
+        {"/api/v1/signin/finish", &Accounts::signInFinish},
+    };
+    for (const auto &[p, op] : posts) {
+        if (path != p) continue;
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        return ok((_accounts.*op)(db, parseBody(request.body), caller));
+    }
+    if (path == "/api/v1/server") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        return ok({{"name", "quorvane-sync"},
+                   {"version", _options.version},
+                   {"protocol", kProtocolVersion},
+                   {"time", _clock.nowMs(db)},
+                   {"test_mode", _options.testMode}});
+    }
+    if (path == "/api/v1/signout") {
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        return ok(_accounts.signOut(db, caller));
+    }
+    if (path == "/api/v1/account") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        return ok(_accounts.accountStatus(db, caller));
+    }
+    if (path == "/api/v1/vaults") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        return ok(_sync.vaults(db, _accounts.authenticate(db, caller)));
+    }
+    constexpr std::string_view vaultsPrefix = "/api/v1/vaults/";
+    if (path.rfind(vaultsPrefix, 0) == 0) {
+        const std::string rest = path.substr(vaultsPrefix.size());
+        const auto slash = rest.find('/');
+        const std::string vaultId = rest.substr(0, slash);
+        const std::string action = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        if (!vaultId.empty() && action == "push") {
+            if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+            const SignedIn who = _accounts.authenticate(db, caller);
+            return ok(_sync.push(db, who, vaultId, parseBody(request.body)));
+        }
+        if (!vaultId.empty() && action == "pull") {
+            if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+            const auto number = [&](const char *name, int64_t fallback) {
+                const std::string text = queryValue(request.target, name);
+                if (text.empty()) return fallback;
+                try {
+                    size_t used = 0;
+                    const int64_t n = std::stoll(text, &used);
+                    if (used == text.size() && n >= 0) return n;
+                } catch (const std::exception &) { }
+                throw fields::malformed(std::string("\"") + name + "\" must be a whole number");
+            };
+            const SignedIn who = _accounts.authenticate(db, caller);
+            const int64_t since = number("since", 0);
+            const int64_t limit = number("limit", Sync::kMaxPullItems);
+            return ok(_sync.pull(db, who, vaultId, since, limit));
+        }
+    }
+    // Test hooks: only in test mode (which the server allows only on loopback), and only for
+    // loopback peers.
+    if (_options.testMode && request.peerIsLoopback && path.rfind("/test/v1/", 0) == 0) {
+        if (path == "/test/v1/outbox" && request.method == "GET") {
+            const std::string to = queryValue(request.target, "to");
+            json mails = json::array();
+            for (const auto &row : db.query("SELECT id, recipient, subject, body, created_at FROM outbox "
+                                            "WHERE recipient = $1 ORDER BY id",
+                                            {to}))
+                mails.push_back({{"id", row.integer(0)},
+                                 {"to", row.text(1)},
+                                 {"subject", row.text(2)},
+                                 {"body", row.text(3)},
+                                 {"created_at", row.integer(4)}});
+            return ok({{"mails", mails}});
+        }
+        if (path == "/test/v1/clock" && request.method == "POST") {
+            const json body = parseBody(request.body);
+            _clock.setOffset(db, fields::integer(body, "offset_ms", -(1ll << 50), 1ll << 50));
+            return ok({{"time", _clock.nowMs(db)}});
+        }
+    }
+    throw Refusal(404, "not_found", "No such path");
+}
+
+} // namespace qvsync

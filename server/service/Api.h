@@ -1,0 +1,51 @@
+#pragma once
+
+#include "server/service/Accounts.h"
+#include "server/service/Sync.h"
+
+#include <memory>
+#include <string>
+
+namespace qvsync {
+
+struct HttpRequest {
+    std::string method; // "GET", "POST", ...
+    std::string target; // path and query
+    std::string authorization;
+    std::string body;
+    std::string peerAddress;
+    bool peerIsLoopback = false;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string body; // JSON
+};
+
+// The request router: paths to operations, JSON in and out, refusals to error bodies. It knows
+// nothing of sockets; the network front end hands it whole requests on its worker threads.
+class Api {
+public:
+    struct Options {
+        bool testMode = false;
+        std::string version = "0.1.0";
+    };
+    Api(Options options, std::shared_ptr<store::Pool> pool);
+
+    HttpResponse handle(const HttpRequest &request);
+    // The body of a refusal, as the front end also sends for requests it turns down itself
+    // (too large, not HTTP).
+    static HttpResponse refusal(int status, const std::string &code, const std::string &detail,
+                                const std::string &ref = {});
+
+private:
+    HttpResponse route(store::Database &db, const HttpRequest &request);
+
+    Options _options;
+    std::shared_ptr<store::Pool> _pool;
+    Accounts _accounts;
+    Sync _sync;
+    Clock _clock;
+};
+
+} // namespace qvsync

@@ -1,0 +1,50 @@
+#include "server/service/Limits.h"
+
+#include "server/service/Refusal.h"
+
+namespace qvsync {
+
+namespace {
+int64_t secondsLeft(int64_t windowStart, const Limit &limit, int64_t now)
+{
+    const int64_t ms = windowStart + limit.windowMs - now;
+    return std::max<int64_t>(1, (ms + 999) / 1000);
+}
+} // namespace
+
+std::optional<int64_t> Limits::hit(store::Database &db, const std::string &name, const Limit &limit, int64_t now)
+{
+    // One statement, so that two processes counting at once cannot both slip under the limit.
+    const auto row = db.one(
+        "INSERT INTO rate_limits (name, window_start, hits) VALUES ($1, $2, 1) "
+        "ON CONFLICT (name) DO UPDATE SET "
+        "hits = CASE WHEN rate_limits.window_start + $3 <= $2 THEN 1 ELSE rate_limits.hits + 1 END, "
+        "window_start = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $2 ELSE rate_limits.window_start END "
+        "RETURNING window_start, hits",
+        {name, now, limit.windowMs});
+    if (row->integer(1) <= limit.hits) return std::nullopt;
+    return secondsLeft(row->integer(0), limit, now);
+}
+
+std::optional<int64_t> Limits::blocked(store::Database &db, const std::string &name, const Limit &limit, int64_t now)
+{
+    const auto row = db.one("SELECT window_start, hits FROM rate_limits WHERE name = $1", {name});
+    if (!row) return std::nullopt;
+    const int64_t start = row->integer(0);
+    if (start + limit.windowMs <= now || row->integer(1) < limit.hits) return std::nullopt;
+    return secondsLeft(start, limit, now);
+}
+
+void Limits::clear(store::Database &db, const std::string &name)
+{
+    db.execute("DELETE FROM rate_limits WHERE name = $1", {name});
+}
+
+void Limits::refuseIf(const std::optional<int64_t> &wait)
+{
+    if (wait)
+        throw Refusal(429, "rate_limited",
+                      "Try again in " + std::to_string(*wait) + (*wait == 1 ? " second" : " seconds"));
+}
+
+} // namespace qvsync

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "server/store/Database.h"
+
+#include <optional>
+#include <string>
+
+namespace qvsync {
+
+// Fixed-window counters kept in the store, so that every server process counts together.
+struct Limit {
+    int64_t hits;
+    int64_t windowMs;
+};
+
+class Limits final {
+public:
+    // Counts one hit; the seconds to wait when the window already holds `limit.hits`.
+    static std::optional<int64_t> hit(store::Database &db, const std::string &name, const Limit &limit, int64_t now);
+    // The seconds to wait when the window is full, without counting.
+    static std::optional<int64_t> blocked(store::Database &db, const std::string &name, const Limit &limit,
+                                          int64_t now);
+    static void clear(store::Database &db, const std::string &name);
+    // Throws the refusal "rate_limited" with the wait when `wait` is set.
+    static void refuseIf(const std::optional<int64_t> &wait);
+};
+
+} // namespace qvsync

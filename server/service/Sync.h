@@ -1,0 +1,36 @@
+#pragma once
+
+#include "server/service/Accounts.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace qvsync {
+
+// Sync of sealed items per vault. The server keeps, per item, the client's sealed bytes, a
+// version that rises by one with every accepted change, and the vault revision at which it
+// changed; it reads none of the contents. A change names the version it was made on: the
+// server takes it only when that is still the item's version, and otherwise answers with the
+// version it holds, so that the client keeps both and shows the conflict.
+class Sync {
+public:
+    explicit Sync(Clock clock) : _clock(clock) { }
+
+    static constexpr const char *kWakeChannel = "qv_vault";
+    static constexpr size_t kMaxItemsPerPush = 500;
+    static constexpr size_t kMaxSealedBytes = 256 * 1024;
+    static constexpr int64_t kMaxPullItems = 1000;
+
+    nlohmann::json vaults(store::Database &db, const SignedIn &who);
+    nlohmann::json push(store::Database &db, const SignedIn &who, const std::string &vaultId,
+                        const nlohmann::json &body);
+    nlohmann::json pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
+                        int64_t limit);
+
+private:
+    // The caller's role in the vault; "not_found" when the caller is no member.
+    std::string roleIn(store::Database &db, const SignedIn &who, const std::string &vaultId);
+
+    Clock _clock;
+};
+
+} // namespace qvsync

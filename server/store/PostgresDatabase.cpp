@@ -1,0 +1,166 @@
+#include "server/store/Database.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cstring>
+
+namespace qvsync::store {
+
+namespace {
+
+struct ResultFree {
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+PGconn *connect(const std::string &conninfo)
+{
+    PGconn *conn = PQconnectdb(conninfo.c_str());
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        std::string message = conn ? PQerrorMessage(conn) : "out of memory";
+        PQfinish(conn);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        throw StoreError("cannot connect to PostgreSQL: " + message);
+    }
+    // Notices (such as "relation already exists, skipping") are not for the server's output.
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
+    return conn;
+}
+
+class PostgresDatabase final : public Database {
+public:
+    explicit PostgresDatabase(const std::string &conninfo) : _conn(connect(conninfo)) { }
+    ~PostgresDatabase() override { PQfinish(_conn); }
+
+    Dialect dialect() const override { return Dialect::Postgres; }
+    bool healthy() const override { return PQstatus(_conn) == CONNECTION_OK; }
+
+    std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
+    {
+        Result result = run(sql, params);
+        std::vector<Row> rows;
+        const int n = PQntuples(result.get());
+        const int m = PQnfields(result.get());
+        rows.reserve(n);
+        for (int r = 0; r < n; ++r) {
+            std::vector<std::optional<std::string>> columns;
+            columns.reserve(m);
+            for (int c = 0; c < m; ++c) {
+                if (PQgetisnull(result.get(), r, c)) {
+                    columns.emplace_back();
+                } else {
+                    columns.emplace_back(std::string(PQgetvalue(result.get(), r, c), PQgetlength(result.get(), r, c)));
+                }
+            }
+            rows.emplace_back(std::move(columns));
+        }
+        return rows;
+    }
+
+    int64_t execute(std::string_view sql, const std::vector<Value> &params) override
+    {
+        Result result = run(sql, params);
+        const char *count = PQcmdTuples(result.get());
+        return *count ? std::stoll(count) : 0;
+    }
+
+    void script(std::string_view sql) override
+    {
+        Result result(PQexec(_conn, std::string(sql).c_str()));
+        check(result.get());
+    }
+
+    void begin() override { script("BEGIN"); }
+    // One advisory lock for the whole store: schema migrations run one at a time however many
+    // server processes start together.
+    void beginExclusive() override { script("BEGIN; SELECT pg_advisory_xact_lock(751202)"); }
+    void commit() override { script("COMMIT"); }
+    void rollback() override { script("ROLLBACK"); }
+    void notify(std::string_view channel, std::string_view payload) override
+    {
+        execute("SELECT pg_notify($1, $2)", {std::string(channel), std::string(payload)});
+    }
+
+private:
+    Result run(std::string_view sql, const std::vector<Value> &params)
+    {
+        std::vector<std::string> texts(params.size());
+        std::vector<const char *> values(params.size(), nullptr);
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (const auto *n = std::get_if<int64_t>(&params[i])) {
+                texts[i] = std::to_string(*n);
+                values[i] = texts[i].c_str();
+            } else if (const auto *t = std::get_if<std::string>(&params[i])) {
+                values[i] = t->c_str();
+            }
+        }
+        Result result(PQexecParams(_conn, std::string(sql).c_str(), static_cast<int>(params.size()), nullptr,
+                                   values.data(), nullptr, nullptr, 0));
+        check(result.get());
+        return result;
+    }
+
+    void check(PGresult *result)
+    {
+        const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(_conn);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && std::strcmp(state, "23505") == 0) throw ConflictError(message);
+        throw StoreError(message);
+    }
+
+    PGconn *_conn;
+};
+
+} // namespace
+
+std::unique_ptr<Database> openPostgres(const std::string &conninfo)
+{
+    return std::make_unique<PostgresDatabase>(conninfo);
+}
+
+struct PostgresListener::Impl {
+    PGconn *conn = nullptr;
+    ~Impl() { PQfinish(conn); }
+};
+
+PostgresListener::PostgresListener(const std::string &conninfo) : _impl(std::make_unique<Impl>())
+{
+    _impl->conn = connect(conninfo);
+}
+
+PostgresListener::~PostgresListener() = default;
+
+void PostgresListener::listen(std::string_view channel)
+{
+    char *quoted = PQescapeIdentifier(_impl->conn, channel.data(), channel.size());
+    if (!quoted) throw StoreError(PQerrorMessage(_impl->conn));
+    const std::string sql = std::string("LISTEN ") + quoted;
+    PQfreemem(quoted);
+    Result result(PQexec(_impl->conn, sql.c_str()));
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) throw StoreError(PQerrorMessage(_impl->conn));
+}
+
+int PostgresListener::socket() const { return PQsocket(_impl->conn); }
+
+std::optional<PostgresListener::Notice> PostgresListener::wait(int timeoutMs)
+{
+    for (;;) {
+        if (PGnotify *n = PQnotifies(_impl->conn)) {
+            Notice notice{n->relname, n->extra};
+            PQfreemem(n);
+            return notice;
+        }
+        pollfd fd{PQsocket(_impl->conn), POLLIN, 0};
+        const int ready = ::poll(&fd, 1, timeoutMs);
+        if (ready == 0) return std::nullopt;
+        if (ready < 0 && errno != EINTR) throw StoreError("waiting for notifications failed");
+        if (!PQconsumeInput(_impl->conn)) throw StoreError(PQerrorMessage(_impl->conn));
+    }
+}
+
+} // namespace qvsync::store

@@ -1,0 +1,723 @@
+// The desktop shell over a real controller: a personal vault through the real core library on a
+// private keyring, local shells in real tabs. The rail and its profile menu, the app-wide keys,
+// the command palette used from the keyboard only, the terminal look kept across launches, and
+// screenshots of the shell and the open palette in the build tree, dark and light.
+#include "app/channels/BinaryMessenger.h"
+#include "app/channels/MethodChannel.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/MotionViews.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "app/kit/Toast.h"
+#include "app/lock/AppLock.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/DesktopAppearance.h"
+#include "app/shell/ProfileMenu.h"
+#include "app/shell/ShellKeys.h"
+#include "app/shell/ShellRail.h"
+#include "app/shell/ShellSeams.h"
+#include "app/shell/ShellTexts.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/Host.h"
+#include "data/vault/Snippet.h"
+#include "data/vault/SyncService.h"
+#include "terminal/TerminalTheme.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
+#include "tests/data/RealVaultFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+using testing_support::spinUntil;
+
+namespace {
+
+QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+// A controller over the real vault with a few items, and the shell in a window of its own.
+class Frame : public real_vault_test::RealVault {
+protected:
+    void SetUp() override
+    {
+        RealVault::SetUp();
+        model = open();
+        for (const auto &[label, address, tags] : std::vector<std::tuple<QString, QString, QStringList>>{
+                 {QStringLiteral("web"),
+                  QStringLiteral("web.internal"),
+                  {QStringLiteral("prod"), QStringLiteral("eu")}},
+                 {QStringLiteral("db"), QStringLiteral("db.internal"), {}},
+                 {QStringLiteral("draft"), QString(), {}}}) {
+            auto host = std::make_shared<vault::Host>();
+            host->label = label;
+            host->address = address;
+            host->tags = tags;
+            model->data.hosts.push_back(host);
+        }
+        auto snippet = std::make_shared<vault::Snippet>();
+        snippet->label = QStringLiteral("disk usage");
+        snippet->script = QStringLiteral("df -h");
+        model->data.snippets.push_back(snippet);
+        model->data.changed();
+        // Written before the test begins, so that no write is under way when the model goes.
+        ASSERT_TRUE(write(model->data));
+        controller = std::make_unique<app::AppController>(model->data);
+        shell::seams() = {};
+        shell::installFrameSeams();
+        shell::seams().showSettings = [this](QWidget *, app::AppController &, shell::SettingsTab tab) {
+            settingsAsked.push_back(tab);
+        };
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (controller)
+            for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
+        settle();
+        controller.reset();
+        if (model) write(model->data);
+        model.reset();
+        shell::seams() = {};
+        shell::paletteHooks() = {};
+        shell::railHooks() = {};
+        RealVault::TearDown();
+    }
+
+    shell::AppShell &showShell(QSize size = QSize(1100, 680))
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        shellView = new shell::AppShell(*controller);
+        column->addWidget(shellView);
+        window->show();
+        window->activateWindow();
+        settle();
+        return *shellView;
+    }
+
+    // A key pressed in the shell's window, through the application as a user would.
+    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool repeat = false)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : shellView;
+        QKeyEvent event(QEvent::KeyPress, key, mods, QString(), repeat);
+        QApplication::sendEvent(target, &event);
+        settle();
+    }
+
+    void openLocalTabs(int count)
+    {
+        for (int i = 0; i < count; ++i) controller->openLocal();
+        ASSERT_TRUE(spinUntil([&] {
+            for (const auto &tab : controller->tabs())
+                if (tab->pane().session().state() != terminal::SessionState::connected) return false;
+            return int(controller->tabs().size()) == count;
+        }));
+    }
+
+    std::unique_ptr<real_vault_test::Model> model;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<QWidget> window;
+    shell::AppShell *shellView = nullptr;
+    std::vector<shell::SettingsTab> settingsAsked;
+};
+
+kit::HoverBox *railItem(shell::AppShell &shell, const QString &key)
+{
+    return shell.rail()->findChild<kit::HoverBox *>(key);
+}
+
+shell::CommandPalette *openPalette(QWidget *window)
+{
+    const auto *host = kit::ModalHost::of(window);
+    if (!host || !host->top()) return nullptr;
+    return qobject_cast<shell::CommandPalette *>(host->top()->content());
+}
+
+} // namespace
+
+TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
+{
+    shell::AppShell &shell = showShell();
+    EXPECT_EQ(controller->active(), app::pageVault);
+    EXPECT_EQ(shell.deckIndex(), 0);
+    EXPECT_TRUE(shell.sidePanel()->open()) << "a vault section shows the rail";
+    for (const char *key : {"rail-search", "rail-servers", "rail-keys", "rail-commands", "rail-tunnels",
+                            "rail-fingerprints", "rail-workgroups", "rail-trash", "rail-commandHistory",
+                            "rail-recordings", "rail-connectionLog", "rail-profile"})
+        EXPECT_TRUE(railItem(shell, QString::fromLatin1(key))) << key;
+    EXPECT_FALSE(railItem(shell, QStringLiteral("rail-sends"))) << "only a linked device has the sends page";
+    EXPECT_FALSE(railItem(shell, QStringLiteral("rail-sync"))) << "sync is off without an account";
+    shell.keys().cycle(1);
+    EXPECT_EQ(controller->active(), app::pageVault) << "without tabs cycling does nothing";
+
+    // Each item brings its section to the front; the section page says it is not there yet.
+    const std::vector<std::pair<QString, app::VaultSection>> items{
+        {QStringLiteral("rail-keys"), app::VaultSection::keychain},
+        {QStringLiteral("rail-tunnels"), app::VaultSection::portForwarding},
+        {QStringLiteral("rail-commandHistory"), app::VaultSection::logs},
+        {QStringLiteral("rail-trash"), app::VaultSection::trash},
+        {QStringLiteral("rail-servers"), app::VaultSection::hosts}};
+    for (const auto &[key, section] : items) {
+        kit::HoverBox *item = railItem(shell, key);
+        ASSERT_TRUE(item) << key.toStdString();
+        QTest::mouseClick(item, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(controller->section(), section) << key.toStdString();
+        EXPECT_EQ(shell.deckIndex(), 0);
+        ASSERT_TRUE(shell.front());
+        EXPECT_EQ(shell.front()->property("section").toInt(), int(section));
+        EXPECT_EQ(shell.front()->objectName(), QStringLiteral("page-unavailable"));
+    }
+
+    // A terminal tab takes the rail away; the vault page brings it back as it was left.
+    openLocalTabs(1);
+    EXPECT_EQ(controller->active(), 0);
+    EXPECT_EQ(shell.deckIndex(), 4) << "the first tab follows the four pages";
+    EXPECT_FALSE(shell.sidePanel()->open());
+    EXPECT_TRUE(shell.front()->findChild<terminal::TerminalView *>() ||
+                qobject_cast<terminal::TerminalView *>(shell.front()));
+    // A split tab shows both panes' terminals side by side.
+    controller->split(controller->currentTab(), false);
+    ASSERT_TRUE(spinUntil([&] { return shell.front()->findChildren<terminal::TerminalView *>().size() == 2; }));
+    EXPECT_TRUE(qobject_cast<QSplitter *>(shell.front()));
+    controller->toggleRail();
+    controller->showVault();
+    settle();
+    EXPECT_EQ(controller->section(), app::VaultSection::hosts) << "showVault without a section keeps the last one";
+    EXPECT_FALSE(shell.sidePanel()->open()) << "the rail stays hidden until shown again";
+    controller->toggleRail();
+    settle();
+    EXPECT_TRUE(shell.sidePanel()->open());
+
+    // The search box opens the palette.
+    QTest::mouseClick(railItem(shell, QStringLiteral("rail-search")), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(openPalette(window.get()));
+}
+
+TEST_F(Frame, AppWideKeysCycleRealTabsAndRespectTheirConditions)
+{
+    shell::AppShell &shell = showShell();
+    openLocalTabs(4);
+    controller->showTab(3);
+    settle();
+
+    // Ctrl+Page Down on the last tab shows the first; a repeat of the chord does nothing more.
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(controller->active(), 0);
+    press(Qt::Key_PageDown, Qt::ControlModifier, true);
+    EXPECT_EQ(controller->active(), 0) << "key repeats are never used";
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(controller->active(), 3) << "back from the first is the last";
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(controller->active(), 0);
+    press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(controller->active(), 3);
+    press(Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(controller->active(), 1);
+    EXPECT_EQ(shell.deckIndex(), 5);
+    EXPECT_TRUE(spinUntil([&] {
+        auto *view = qobject_cast<terminal::TerminalView *>(QApplication::focusWidget());
+        return view && view->session() == &controller->currentTab()->pane().session();
+    })) << "the shown tab's terminal takes the keyboard";
+
+    // Alt+5 with four tabs is not used.
+    QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::AltModifier);
+    EXPECT_FALSE(shell.keys().handle(five, shellView));
+
+    // A prompt jump in a pane without shell integration reaches the terminal.
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_FALSE(controller->currentTab()->pane().session().hasShellIntegration());
+    EXPECT_FALSE(shell.keys().handle(up, shellView));
+
+    // The tile view, and typing to all tiles only while tiled.
+    QKeyEvent typeAll(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(shell.keys().handle(typeAll, shellView)) << "not tiled";
+    press(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(controller->tiled());
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(controller->tileWriting());
+    press(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(controller->tiled());
+
+    // Font size and tab-bound toggles act on the front tab.
+    const double size = controller->font().size;
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(controller->font().size, size + 1);
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(controller->font().size, size);
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(controller->currentTab()->findOpen);
+    press(Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_TRUE(controller->currentTab()->sidePanel);
+    EXPECT_TRUE(controller->currentTab()->sideMounted);
+
+    // Closing the front tab, then reopening it as a local shell again.
+    press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(controller->tabs().size(), 3u);
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(controller->tabs().size(), 4u);
+    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(controller->tabs().size(), 5u);
+    EXPECT_EQ(controller->active(), 4);
+
+    // With the vault page in front: the first tab comes with Ctrl+Page Down, Ctrl+Shift+W and
+    // Ctrl+Shift+F are not used, Ctrl+Shift+Y opens the command history page.
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(controller->active(), app::pageVault);
+    EXPECT_EQ(controller->section(), app::VaultSection::snippets);
+    QKeyEvent closeTab(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(shell.keys().handle(closeTab, shellView));
+    QKeyEvent find(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(shell.keys().handle(find, shellView));
+    press(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(controller->section(), app::VaultSection::logs);
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(controller->active(), 0);
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_EQ(settingsAsked.size(), 1u);
+    EXPECT_EQ(settingsAsked[0], shell::SettingsTab::general);
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(controller->active(), app::pageNewTab);
+    EXPECT_EQ(shell.deckIndex(), 2);
+
+    // A menu shortcut on the same chord does not fire as well: the shell claims it first.
+    int menuFired = 0;
+    auto *menuAction = new QAction(window.get());
+    menuAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QObject::connect(menuAction, &QAction::triggered, [&] { ++menuFired; });
+    window->addAction(menuAction);
+    controller->showTab(0);
+    settle();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shellView, Qt::Key_S,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(controller->active(), app::pageVault);
+    EXPECT_EQ(controller->section(), app::VaultSection::snippets);
+    EXPECT_EQ(menuFired, 0);
+
+    // Plain Ctrl chords stay the terminal's.
+    controller->showTab(0);
+    QKeyEvent plainW(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(shell.keys().handle(plainW, shellView));
+
+    // A key typed into another window is not the shell's.
+    QWidget other;
+    other.show();
+    QKeyEvent next(QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_FALSE(shell.keys().handle(next, &other));
+    other.hide();
+
+    // While the app is locked no shortcut acts.
+    app::AppLock lock;
+    controller->setAppLock(&lock);
+    testing_support::awaitTask(lock.lockNow());
+    ASSERT_TRUE(lock.locked());
+    const int before = controller->active();
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(controller->active(), before);
+    testing_support::awaitTask(lock.vaultGone());
+    controller->setAppLock(nullptr);
+}
+
+TEST_F(Frame, PaletteMatchingByWords)
+{
+    showShell();
+    struct Case {
+        const char *query;
+        std::vector<const char *> titles; // the first matches, in list order
+        size_t count;                     // how many match in all
+    };
+    // With the vault page in front there are no session entries and no asking entry, even with
+    // the assistant there.
+    shell::paletteHooks().askAssistant = [](QWidget *, const std::optional<QString> &) {};
+    const std::vector<Case> cases{
+        {"#prod", {"web  #prod #eu"}, 1},
+        {"prod web", {"web  #prod #eu"}, 1},
+        {"EU", {"web  #prod #eu"}, 1},
+        {"db.internal", {"db"}, 1},
+        {"security", {"Check security of web", "Check security of db"}, 2},
+        {"draft", {}, 0},
+        {"go to keys", {"Keys"}, 1},
+        {"   ", {}, 25},
+        {"zzz", {}, 0},
+        {"open", {"Settings", "Check for updates"}, 2},
+    };
+    const auto all = shell::paletteEntries(*controller, shellView);
+    for (const Case &c : cases) {
+        const auto found = shell::paletteMatches(*controller, shellView, all, QString::fromLatin1(c.query));
+        if (std::string(c.query) == "   ") {
+            EXPECT_EQ(found.size(), all.size()) << "only spaces list everything";
+            continue;
+        }
+        EXPECT_EQ(found.size(), c.count) << c.query;
+        for (size_t i = 0; i < c.titles.size() && i < found.size(); ++i)
+            EXPECT_EQ(found[i].title, QString::fromUtf8(c.titles[i])) << c.query;
+    }
+    for (const auto &entry : all) {
+        EXPECT_NE(entry.hint, QStringLiteral("Run in this session")) << "no front tab, no snippets";
+        EXPECT_FALSE(entry.title.contains(QStringLiteral("draft"))) << "a host without an address is not listed";
+    }
+
+    EXPECT_EQ(shell::paletteMatches(*controller, shellView, all, QStringLiteral("zzz")).size(), 0u)
+        << "no asking entry without a session tab";
+
+    // With a session tab in front: its snippets, and the asking entry when the assistant is on.
+    openLocalTabs(1);
+    std::optional<QString> asked;
+    shell::paletteHooks().askAssistant = [&](QWidget *, const std::optional<QString> &question) { asked = question; };
+    const auto withTab = shell::paletteEntries(*controller, shellView);
+    const auto disk = shell::paletteMatches(*controller, shellView, withTab, QStringLiteral("disk"));
+    ASSERT_EQ(disk.size(), 3u);
+    EXPECT_EQ(disk[0].hint, QStringLiteral("Run in this session"));
+    EXPECT_EQ(disk[1].hint, QStringLiteral("Paste in session"));
+    EXPECT_EQ(disk[2].title, QStringLiteral("Ask: disk")) << "the asking entry comes last";
+    disk[2].action();
+    EXPECT_EQ(asked, QStringLiteral("disk"));
+    appdata::DevicePrefs::shared().commandAssist = false;
+    EXPECT_EQ(shell::paletteMatches(*controller, shellView, withTab, QStringLiteral("disk")).size(), 2u);
+    appdata::DevicePrefs::shared().commandAssist = true;
+    EXPECT_EQ(shell::paletteMatches(*controller, shellView, withTab, QStringLiteral("  ")).size(), withTab.size())
+        << "a blank query adds no asking entry";
+}
+
+TEST_F(Frame, PaletteFromTheKeyboardOnly)
+{
+    shell::AppShell &shell = showShell(QSize(1000, 640));
+    openLocalTabs(1);
+    press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    shell::CommandPalette *palette = openPalette(window.get());
+    ASSERT_TRUE(palette);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), palette->field()) << "the field takes the keys at once";
+    EXPECT_EQ(palette->y(), int(0.225 * (palette->parentWidget()->height() - palette->height())));
+
+    // Down past the end stops on the last entry; Up then selects the last but one.
+    QTest::keyClicks(palette->field(), QStringLiteral("go to"));
+    settle();
+    const int count = int(palette->matches().size());
+    ASSERT_EQ(count, 9) << "the nine places";
+    for (int i = 0; i < count + 3; ++i) QTest::keyClick(palette->field(), Qt::Key_Down);
+    EXPECT_EQ(palette->selected(), count - 1);
+    QTest::keyClick(palette->field(), Qt::Key_Up);
+    EXPECT_EQ(palette->selected(), count - 2);
+    // Typing starts the selection over.
+    palette->field()->clear();
+    QTest::keyClicks(palette->field(), QStringLiteral("keys"));
+    EXPECT_EQ(palette->selected(), 0);
+
+    // Return with nothing matching does nothing and leaves the palette open.
+    palette->field()->setText(QStringLiteral("nothing like this"));
+    appdata::DevicePrefs::shared().commandAssist = true;
+    ASSERT_TRUE(palette->matches().empty());
+    EXPECT_TRUE(palette->findChild<QWidget *>(QStringLiteral("palette-nothing"))->isVisible());
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(openPalette(window.get()), palette);
+
+    // Return runs the selected entry after the palette has gone, on the window behind it.
+    palette->field()->setText(QStringLiteral("fingerprints"));
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(controller->active(), app::pageVault);
+    EXPECT_EQ(controller->section(), app::VaultSection::knownHosts);
+    EXPECT_TRUE(spinUntil([&] { return openPalette(window.get()) == nullptr; }));
+    EXPECT_TRUE(shell.sidePanel()->open());
+
+    // Escape closes it without running anything.
+    press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    palette = openPalette(window.get());
+    ASSERT_TRUE(palette);
+    settle();
+    QTest::keyClicks(palette->field(), QStringLiteral("new local"));
+    QTest::keyClick(palette->field(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(spinUntil([&] { return openPalette(window.get()) == nullptr; }));
+    EXPECT_EQ(controller->tabs().size(), 1u);
+
+    // A local terminal from the palette: a real tab with a live shell.
+    press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    palette = openPalette(window.get());
+    ASSERT_TRUE(palette);
+    QTest::keyClicks(palette->field(), QStringLiteral("new local"));
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return controller->tabs().size() == 2u; }));
+    EXPECT_EQ(controller->active(), 1);
+    EXPECT_EQ(shell.deckIndex(), 5);
+}
+
+TEST_F(Frame, TheHostsWindowCallsAndTheShortMessage)
+{
+    shell::AppShell &shell = showShell();
+    channels::BinaryMessenger hostEnd, appEnd;
+    channels::BinaryMessenger::pair(hostEnd, appEnd);
+    shell.answerWindowCalls(&appEnd);
+    const channels::MethodChannel window(&hostEnd, QStringLiteral("quorvane/window"));
+    EXPECT_TRUE(testing_support::awaitTask(window.invokeMethod(QStringLiteral("networkChanged"))).isNull());
+    EXPECT_TRUE(testing_support::awaitTask(window.invokeMethod(QStringLiteral("somethingElse"))).isNull())
+        << "other methods are answered with nothing";
+
+    // The short message shows in the shell's window for three seconds.
+    ASSERT_TRUE(shell::messageHook());
+    shell::messageHook()(QStringLiteral("Not connected"));
+    ASSERT_TRUE(kit::Toast::current());
+    EXPECT_EQ(kit::Toast::current()->text(), QStringLiteral("Not connected"));
+    EXPECT_EQ(kit::Toast::current()->life(), std::chrono::seconds(3));
+    EXPECT_EQ(kit::Toast::current()->window(), this->window.get());
+}
+
+TEST_F(Frame, SyncNoticesOpenOnceInTheShell)
+{
+    shell::AppShell &shell = showShell();
+    vault::SyncService &sync = controller->sync();
+    // The device left an old sync server while linked: one question, which leads to the account.
+    sync.leftOldServer = true;
+    Q_EMIT sync.changed();
+    settle();
+    EXPECT_FALSE(sync.leftOldServer) << "the flag is taken";
+    const auto *host = kit::ModalHost::of(window.get());
+    ASSERT_TRUE(host && host->top());
+    QWidget *card = host->top()->content();
+    EXPECT_EQ(card->objectName(), QStringLiteral("sign-in-needed"));
+    Q_EMIT sync.changed();
+    settle();
+    EXPECT_EQ(host->depth(), 1) << "asked once";
+    QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("sign-in-needed-open")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !settingsAsked.empty(); }));
+    EXPECT_EQ(settingsAsked[0], shell::SettingsTab::account);
+
+    // The server told of a new device: an 8 s message.
+    sync.deviceAdded = true;
+    Q_EMIT sync.changed();
+    settle();
+    EXPECT_FALSE(sync.deviceAdded);
+    ASSERT_TRUE(kit::Toast::current());
+    EXPECT_EQ(kit::Toast::current()->objectName(), QStringLiteral("device-added"));
+    EXPECT_EQ(kit::Toast::current()->life(), std::chrono::seconds(8));
+    EXPECT_TRUE(kit::Toast::current()->text().startsWith(QStringLiteral("A new device was added to your account.")));
+    (void)shell;
+}
+
+TEST(ProfileMenu, EntriesFollowTheAccountAndSyncState)
+{
+    using Kind = shell::ProfileMenuEntry::Kind;
+    using vault::SyncState;
+    struct Case {
+        const char *name;
+        shell::ProfileState state;
+        std::vector<QString> keys;
+    };
+    const auto signedIn = [](SyncState s) {
+        shell::ProfileState state;
+        state.email = QStringLiteral("ada@example.org");
+        state.state = s;
+        state.linked = true;
+        return state;
+    };
+    shell::ProfileState conflicted = signedIn(SyncState::upToDate);
+    conflicted.conflicts = 1;
+    shell::ProfileState update = signedIn(SyncState::syncing);
+    update.updateReady = true;
+    update.teamAttention = 2;
+    const std::vector<Case> cases{
+        {"no account",
+         shell::ProfileState{},
+         {"profile-menu-account", "profile-menu-team", "profile-menu-settings", "profile-menu-feedback"}},
+        {"signed in, up to date",
+         signedIn(SyncState::upToDate),
+         {"profile-menu-email", "profile-menu-account", "profile-menu-linkDevice", "profile-menu-syncNow",
+          "profile-menu-team", "profile-menu-settings", "profile-menu-feedback", "profile-menu-signOut"}},
+        {"one conflict",
+         conflicted,
+         {"profile-menu-conflicts", "profile-menu-email", "profile-menu-account", "profile-menu-linkDevice",
+          "profile-menu-syncNow", "profile-menu-team", "profile-menu-settings", "profile-menu-feedback",
+          "profile-menu-signOut"}},
+        {"started over",
+         signedIn(SyncState::startedOver),
+         {"profile-menu-email", "profile-menu-account", "profile-menu-linkDevice", "profile-menu-team",
+          "profile-menu-settings", "profile-menu-feedback", "profile-menu-signOut"}},
+        {"update while syncing",
+         update,
+         {"profile-menu-update", "profile-menu-email", "profile-menu-account", "profile-menu-linkDevice",
+          "profile-menu-syncNow", "profile-menu-team", "profile-menu-settings", "profile-menu-feedback",
+          "profile-menu-signOut"}},
+    };
+    const shell::ShellTexts t(QStringLiteral("en"));
+    for (const Case &c : cases) {
+        const auto entries = shell::profileMenuEntries(c.state, t);
+        std::vector<QString> keys;
+        for (const auto &entry : entries) keys.push_back(entry.key);
+        EXPECT_EQ(keys, c.keys) << c.name;
+        for (const auto &entry : entries) {
+            if (entry.kind == Kind::syncNow) {
+                EXPECT_EQ(entry.enabled, c.state.state != SyncState::syncing) << c.name << ": busy while syncing";
+            }
+            if (entry.kind == Kind::conflicts) {
+                EXPECT_EQ(entry.text, QStringLiteral("1 conflict"));
+            }
+            if (entry.kind == Kind::team) {
+                EXPECT_EQ(entry.teamDot, c.state.teamAttention > 0) << c.name;
+            }
+            if (entry.kind == Kind::email) {
+                EXPECT_FALSE(entry.enabled);
+            }
+        }
+    }
+
+    // The sync mark: conflicts override every state; off shows none.
+    EXPECT_EQ(shell::syncShowOf(SyncState::upToDate, 1), shell::SyncShow::alert);
+    EXPECT_EQ(shell::syncShowOf(SyncState::off, 0), shell::SyncShow::none);
+    EXPECT_EQ(shell::syncShowOf(SyncState::syncing, 0), shell::SyncShow::syncing);
+    EXPECT_EQ(shell::syncShowOf(SyncState::upToDate, 0), shell::SyncShow::good);
+    EXPECT_EQ(shell::syncShowOf(SyncState::offline, 0), shell::SyncShow::offline);
+    EXPECT_EQ(shell::syncShowOf(SyncState::failed, 0), shell::SyncShow::alert);
+    EXPECT_EQ(shell::syncShowOf(SyncState::startedOver, 0), shell::SyncShow::alert);
+}
+
+TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
+{
+    shell::AppShell &shell = showShell();
+    kit::HoverBox *profile = railItem(shell, QStringLiteral("rail-profile"));
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->toolTip(), QStringLiteral("3 servers only on this device"));
+    EXPECT_EQ(profile->accessibleName(), QStringLiteral("Account, Sign in"));
+    EXPECT_FALSE(shell.rail()->findChild<QWidget *>(QStringLiteral("rail-sync-mark")));
+
+    // Without the feedback dialog the menu has no feedback entry.
+    QTest::mouseClick(profile, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(shell.rail()->profileMenu());
+    EXPECT_FALSE(shell.rail()->profileMenu()->findChild<QWidget *>(QStringLiteral("profile-menu-feedback")));
+    shell.rail()->profileMenu()->close();
+    int feedbackOpened = 0;
+    shell::railHooks().feedback = [&](QWidget *, app::AppController &) { ++feedbackOpened; };
+
+    QTest::mouseClick(profile, Qt::LeftButton);
+    settle();
+    QPointer<QMenu> menu = shell.rail()->profileMenu();
+    ASSERT_TRUE(menu);
+    QStringList keys;
+    QWidget *settings = nullptr;
+    for (QAction *action : menu->actions())
+        if (auto *row = qobject_cast<QWidgetAction *>(action)) {
+            keys << row->defaultWidget()->objectName();
+            if (keys.back() == QStringLiteral("profile-menu-settings")) settings = row->defaultWidget();
+        }
+    EXPECT_EQ(keys,
+              (QStringList{QStringLiteral("profile-menu-account"), QStringLiteral("profile-menu-team"),
+                           QStringLiteral("profile-menu-settings"), QStringLiteral("profile-menu-feedback")}));
+    ASSERT_TRUE(settings);
+    QTest::mouseClick(settings, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(settingsAsked.size(), 1u);
+    EXPECT_EQ(settingsAsked[0], shell::SettingsTab::general);
+    EXPECT_TRUE(!menu || !menu->isVisible()) << "choosing closes the menu";
+
+    QTest::mouseClick(profile, Qt::LeftButton);
+    settle();
+    QWidget *feedback = shell.rail()->profileMenu()->findChild<QWidget *>(QStringLiteral("profile-menu-feedback"));
+    ASSERT_TRUE(feedback);
+    QTest::mouseClick(feedback, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(feedbackOpened, 1);
+}
+
+TEST_F(Frame, TheTerminalLookIsKeptOnlyOnceChanged)
+{
+    appdata::DevicePrefs prefs;
+    shell::DesktopAppearance appearance(*controller, prefs);
+    appearance.restore();
+    appearance.watch();
+    controller->refresh();
+    EXPECT_FALSE(prefs.terminalFontSize);
+    EXPECT_FALSE(prefs.terminalFont);
+    EXPECT_FALSE(prefs.terminalTheme) << "a first launch with the defaults writes nothing";
+
+    const auto &themes = terminal::terminal_theme::loadTerminalThemes();
+    ASSERT_GE(themes.size(), 2u);
+    const terminal::TerminalTheme &other = themes[0].name == controller->theme().name ? themes[1] : themes[0];
+    controller->setTheme(other);
+    EXPECT_EQ(prefs.terminalTheme, other.name);
+    EXPECT_EQ(prefs.terminalFont, controller->font().family);
+    EXPECT_FALSE(prefs.terminalFontSize) << "the size never changed";
+    controller->changeFontSize(2);
+    EXPECT_EQ(prefs.terminalFontSize, controller->font().size);
+
+    // The next launch restores both; a name that is no built-in theme waits for the user's own.
+    app::AppController again(model->data);
+    appdata::DevicePrefs stored;
+    stored.terminalFontSize = prefs.terminalFontSize;
+    stored.terminalTheme = prefs.terminalTheme;
+    shell::DesktopAppearance next(again, stored);
+    next.restore();
+    EXPECT_EQ(again.theme().name, other.name);
+    EXPECT_EQ(again.font().size, *prefs.terminalFontSize);
+    std::optional<QString> wanted;
+    stored.terminalTheme = QStringLiteral("My own theme");
+    next.wantTheme = [&](const QString &name) { wanted = name; };
+    next.restore();
+    EXPECT_EQ(wanted, QStringLiteral("My own theme"));
+    appearance.dispose();
+    controller->changeFontSize(1);
+    EXPECT_NE(prefs.terminalFontSize, controller->font().size) << "nothing is written once disposed";
+}
+
+TEST_F(Frame, Screenshots)
+{
+    openLocalTabs(1);
+    controller->showVault(app::VaultSection::keychain);
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                   : QStringLiteral("-light.png");
+        shell::AppShell &shell = showShell(QSize(1100, 680));
+        ASSERT_TRUE(spinUntil([&] { return shell.sidePanel()->value() == 1.0; }));
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("desktop-shell") + suffix)));
+
+        press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        shell::CommandPalette *palette = openPalette(window.get());
+        ASSERT_TRUE(palette);
+        QTest::keyClicks(palette->field(), QStringLiteral("o"));
+        QTest::keyClick(palette->field(), Qt::Key_Down);
+        const auto *host = kit::ModalHost::of(window.get());
+        ASSERT_TRUE(spinUntil([&] { return host->top() && host->top()->layer()->opacity() == 1.0; }));
+        settle();
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("command-palette") + suffix)));
+        QTest::keyClick(palette->field(), Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return window->findChildren<kit::ModalLayer *>().isEmpty(); }));
+
+        // A terminal tab: the rail gives way to the live shell.
+        controller->showTab(0);
+        ASSERT_TRUE(spinUntil([&] { return shell.sidePanel()->value() == 0.0; }));
+        controller->tabs()[0]->pane().session().write("echo shell-$((6*7))\r");
+        ASSERT_TRUE(spinUntil([&] {
+            return controller->tabs()[0]->pane().session().screenRows().join('\n').contains(QStringLiteral("shell-42"));
+        }));
+        settle();
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("desktop-shell-terminal") + suffix)));
+        controller->showVault();
+        window.reset();
+        settle();
+    }
+    kit::T::usePalette(kit::Brightness::dark);
+    kit::buildTheme();
+}

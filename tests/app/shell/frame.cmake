@@ -1,0 +1,8 @@
+# The desktop shell over a real controller, vault and core library: the rail, the app-wide keys
+# with local-shell tabs, the command palette, the profile menu and the terminal look, offscreen,
+# with screenshots in the build tree.
+qv_add_test(app_shell_frame_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/FrameTest.cpp
+  LIBS qv_app_shell_frame qv_test_qtmain Qt6::Test
+  LAUNCHER ${CMAKE_SOURCE_DIR}/tests/support/keyring/with-keyring.sh)
+target_compile_definitions(app_shell_frame_test PRIVATE QV_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+add_dependencies(app_shell_frame_test zelvik)

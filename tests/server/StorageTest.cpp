@@ -1,0 +1,171 @@
+// The storage interface on both engines: the same schema, migrations, conflicts, limits and
+// wake-ups, case by case.
+#include "server/service/Limits.h"
+#include "server/service/Refusal.h"
+#include "server/store/Database.h"
+#include "server/store/Schema.h"
+#include "support/Engines.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <thread>
+
+using namespace qvsync;
+using namespace qvsync::store;
+using namespace qvsync::test;
+
+namespace {
+
+class StorageTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
+    }
+    std::unique_ptr<Database> open() const
+    {
+        return GetParam() == Engine::Postgres ? openPostgres(_store.conninfo) : openSqlite(_store.sqlitePath);
+    }
+    TestStore _store;
+};
+
+TEST_P(StorageTest, MigrationsRunOnceEvenWhenTwoConnectionsStartTogether)
+{
+    auto a = open();
+    auto b = open();
+    int va = 0;
+    int vb = 0;
+    std::thread other([&] { vb = Schema::migrate(*b); });
+    va = Schema::migrate(*a);
+    other.join();
+    EXPECT_EQ(va, Schema::latestVersion());
+    EXPECT_EQ(vb, Schema::latestVersion());
+    EXPECT_EQ(a->one("SELECT COUNT(*) FROM schema_migrations")->integer(0), Schema::latestVersion());
+    EXPECT_EQ(Schema::migrate(*a), Schema::latestVersion());
+
+    // A store written by a newer server is refused, not written to.
+    a->execute("INSERT INTO schema_migrations (version) VALUES ($1)", {int64_t(Schema::latestVersion() + 1)});
+    try {
+        Schema::migrate(*b);
+        FAIL() << "a newer schema was accepted";
+    } catch (const StoreError &e) {
+        EXPECT_NE(std::string(e.what()).find("newer than this server"), std::string::npos) << e.what();
+    }
+}
+
+TEST_P(StorageTest, ValuesRoundTripAsTheyStand)
+{
+    auto db = open();
+    Schema::migrate(*db);
+    const std::string tricky = "O'Brien $1 \"quoted\" ; DROP TABLE accounts; -- \xc3\xa9\xe2\x80\xae";
+    db->execute("INSERT INTO server_meta (name, value) VALUES ($1, $2)", {tricky, std::string("v")});
+    db->execute("INSERT INTO rate_limits (name, window_start, hits) VALUES ($1, $2, $3)",
+                {std::string("n"), int64_t(-9'000'000'000'000), int64_t(0)});
+    EXPECT_EQ(db->one("SELECT value FROM server_meta WHERE name = $1", {tricky})->text(0), "v");
+    const auto row = db->one("SELECT window_start, hits, NULL FROM rate_limits WHERE name = 'n'");
+    EXPECT_EQ(row->integer(0), -9'000'000'000'000);
+    EXPECT_EQ(row->integer(1), 0);
+    EXPECT_TRUE(row->isNull(2));
+}
+
+TEST_P(StorageTest, ADuplicateKeyIsAConflictAndTheTransactionLeavesNothing)
+{
+    auto db = open();
+    Schema::migrate(*db);
+    const auto insert = [&](const std::string &name) {
+        db->execute("INSERT INTO server_meta (name, value) VALUES ($1, 'x')", {name});
+    };
+    EXPECT_THROW(inTransaction(*db,
+                               [&] {
+                                   insert("first");
+                                   insert("second");
+                                   insert("second");
+                               }),
+                 ConflictError);
+    EXPECT_EQ(db->one("SELECT COUNT(*) FROM server_meta")->integer(0), 0);
+    // The connection is usable afterwards.
+    insert("first");
+    EXPECT_EQ(db->one("SELECT COUNT(*) FROM server_meta")->integer(0), 1);
+}
+
+TEST_P(StorageTest, LimitsCountTogetherAcrossConnectionsWithinAWindow)
+{
+    auto a = open();
+    auto b = open();
+    Schema::migrate(*a);
+    const Limit limit{3, 60'000};
+    const int64_t t0 = 1'000'000;
+    EXPECT_FALSE(Limits::hit(*a, "k", limit, t0));
+    EXPECT_FALSE(Limits::hit(*b, "k", limit, t0 + 1));
+    EXPECT_FALSE(Limits::hit(*a, "k", limit, t0 + 2));
+    EXPECT_FALSE(Limits::blocked(*a, "other", limit, t0 + 2));
+    const auto wait = Limits::hit(*b, "k", limit, t0 + 30'000);
+    ASSERT_TRUE(wait);
+    EXPECT_EQ(*wait, 30);
+    EXPECT_EQ(Limits::blocked(*a, "k", limit, t0 + 59'500), std::optional<int64_t>(1));
+    // A new window starts afresh.
+    EXPECT_FALSE(Limits::hit(*a, "k", limit, t0 + 60'000));
+    EXPECT_FALSE(Limits::blocked(*b, "k", limit, t0 + 60'001));
+    try {
+        Limits::refuseIf(wait);
+        FAIL();
+    } catch (const Refusal &r) {
+        EXPECT_EQ(r.status, 429);
+        EXPECT_EQ(r.code, "rate_limited");
+        EXPECT_EQ(r.detail, "Try again in 30 seconds");
+    }
+}
+
+TEST_P(StorageTest, AWakeUpIsHeardOnlyOnceItsTransactionCommits)
+{
+    auto db = open();
+    Schema::migrate(*db);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> heard;
+    std::unique_ptr<PostgresListener> listener;
+    int subscription = 0;
+    if (GetParam() == Engine::Postgres) {
+        listener = std::make_unique<PostgresListener>(_store.conninfo);
+        listener->listen("vault");
+    } else {
+        subscription = LocalNotifications::subscribe([&](const std::string &channel, const std::string &payload) {
+            std::lock_guard lock(mutex);
+            heard.push_back(channel + ":" + payload);
+            changed.notify_all();
+        });
+    }
+    // Waits for the next wake-up; `timeoutMs` 0 asks whether one is there now.
+    const auto next = [&](int timeoutMs) -> std::optional<std::string> {
+        if (listener) {
+            auto n = listener->wait(timeoutMs);
+            if (!n) return std::nullopt;
+            return n->channel + ":" + n->payload;
+        }
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !heard.empty(); });
+        if (heard.empty()) return std::nullopt;
+        auto first = heard.front();
+        heard.erase(heard.begin());
+        return first;
+    };
+
+    db->begin();
+    db->notify("vault", "v1");
+    EXPECT_EQ(next(0), std::nullopt);
+    db->commit();
+    EXPECT_EQ(next(10'000), std::optional<std::string>("vault:v1"));
+
+    db->begin();
+    db->notify("vault", "v2");
+    db->rollback();
+    db->notify("vault", "v3"); // outside a transaction: at once
+    EXPECT_EQ(next(10'000), std::optional<std::string>("vault:v3"));
+    if (subscription) LocalNotifications::unsubscribe(subscription);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
+
+} // namespace

@@ -1,0 +1,630 @@
+// quorvane-sync as a process on loopback, on SQLite and on PostgreSQL: sign-up with a mailed
+// code, SRP-6a sign-in over the two-secret derivation, refusals, limits, and what the database
+// holds afterwards.
+#include "server/auth/AuthKdf.h"
+#include "server/auth/Srp.h"
+#include "server/service/Accounts.h"
+#include "server/store/Database.h"
+#include "support/Engines.h"
+#include "support/ServerProcess.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <regex>
+
+using namespace qvsync;
+using namespace qvsync::test;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char *kPassword = "correct horse battery staple";
+constexpr const char *kSecretKey = "Q1-3K7M2P-9QRSTV-WXYZ01-23456A-BCDEFG";
+
+json deviceJson(const std::string &token, const std::string &name)
+{
+    return {{"token", token}, {"name", name}, {"kind", 0}};
+}
+
+// What a client of the server does, as the core will: the two-secret derivation, SRP-6a and the
+// keyset sealed before it leaves the device.
+struct Client {
+    const ServerProcess &server;
+
+    std::string mailedCode(const std::string &email) const
+    {
+        const auto mails = server.get("/test/v1/outbox?to=" + email).json()["mails"];
+        if (mails.empty()) return {};
+        std::smatch m;
+        const std::string body = mails.back()["body"];
+        return std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")) ? m[1].str() : std::string();
+    }
+
+    json registration(const std::string &email, const std::string &code, const std::string &password,
+                      const std::string &secretKey, const Bytes &keysetPlain) const
+    {
+        const Bytes salt = randomBytes(AuthKdf::kSaltSize);
+        const KdfParams params = KdfParams::light();
+        const TwoSecretKeys keys = AuthKdf::derive(password, secretKey, email, salt, params);
+        Bytes sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + keysetPlain.size());
+        randombytes_buf(sealed.data(), crypto_secretbox_NONCEBYTES);
+        crypto_secretbox_easy(sealed.data() + crypto_secretbox_NONCEBYTES, keysetPlain.data(), keysetPlain.size(),
+                              sealed.data(), keys.keysetKey.data());
+        return {{"email", email},
+                {"code", code},
+                {"device", deviceJson("0123456789abcdef0123456789abcdef", "laptop")},
+                {"auth",
+                 {{"salt", toBase64(salt)},
+                  {"verifier", toBase64(srp::verifier(keys.srpX))},
+                  {"kdf", {{"alg", "argon2id13"}, {"ops", params.ops}, {"mem", params.memBytes}}}}},
+                {"keys", {{"public_key", toBase64(randomBytes(32))}, {"sealed_keyset", toBase64(sealed)}}},
+                {"vault", {{"id", "vault-" + toHex(randomBytes(8))}, {"wrapped_key", toBase64(randomBytes(72))}}}};
+    }
+
+    // Sign-up from the first code to the session; the session token.
+    std::string signUp(const std::string &typed, const std::string &password = kPassword,
+                       const std::string &secretKey = kSecretKey, const Bytes &keysetPlain = Bytes(64, 7)) const
+    {
+        // The derivation and SRP use the address as the server normalises it.
+        const std::string email = Accounts::normalizeEmail(typed);
+        const auto sent = server.post("/api/v1/signup/code", {{"email", email}});
+        EXPECT_EQ(sent.status, 200) << sent.body;
+        const std::string code = mailedCode(email);
+        EXPECT_EQ(code.size(), 6u);
+        EXPECT_EQ(server.post("/api/v1/signup/check", {{"email", email}, {"code", code}}).status, 200);
+        const auto done = server.post("/api/v1/signup/register",
+                                      registration(email, code, password, secretKey, keysetPlain));
+        EXPECT_EQ(done.status, 200) << done.body;
+        return done.json()["session"].value("token", "");
+    }
+
+    struct Started {
+        srp::Ephemeral ephemeral;
+        json answer;
+    };
+    Started start(const std::string &email) const
+    {
+        Started s{srp::clientEphemeral(), {}};
+        const auto r = server.post("/api/v1/signin/start",
+                                   {{"email", email}, {"a", toBase64(s.ephemeral.publicValue)}});
+        EXPECT_EQ(r.status, 200) << r.body;
+        s.answer = r.json();
+        return s;
+    }
+    json finishBody(const Started &s, const std::string &email, const std::string &password,
+                    const std::string &secretKey, std::optional<Bytes> *key = nullptr,
+                    std::optional<srp::Session> *session = nullptr) const
+    {
+        const Bytes salt = *fromBase64(s.answer["salt"].get<std::string>());
+        const KdfParams params{s.answer["kdf"]["ops"], s.answer["kdf"]["mem"]};
+        const TwoSecretKeys keys = AuthKdf::derive(password, secretKey, email, salt, params);
+        auto agreed = srp::clientSession(email, salt, keys.srpX, s.ephemeral,
+                                         *fromBase64(s.answer["b"].get<std::string>()));
+        EXPECT_TRUE(agreed);
+        if (key) *key = keys.keysetKey;
+        if (session) *session = agreed;
+        return {{"challenge", s.answer["challenge"]},
+                {"m1", toBase64(agreed->clientProof)},
+                {"device", deviceJson("fedcba9876543210fedcba9876543210", "desktop")}};
+    }
+    Reply signIn(const std::string &email, const std::string &password = kPassword,
+                 const std::string &secretKey = kSecretKey) const
+    {
+        return server.post("/api/v1/signin/finish", finishBody(start(email), email, password, secretKey));
+    }
+};
+
+class SyncServerTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
+        _server = startServer({"--test-mode"});
+        ASSERT_NE(_server->port(), 0) << _server->banner();
+    }
+
+    std::unique_ptr<ServerProcess> startServer(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"--listen", "127.0.0.1:0", "--threads", "2"});
+        std::map<std::string, std::string> env;
+        if (GetParam() == Engine::Postgres) {
+            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
+        } else {
+            args.insert(args.end(), {"--data", _store.sqlitePath});
+        }
+        return std::make_unique<ServerProcess>(args, env);
+    }
+
+    std::unique_ptr<store::Database> open() const
+    {
+        return GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
+                                              : store::openSqlite(_store.sqlitePath);
+    }
+
+    int64_t count(const std::string &table) const { return open()->one("SELECT COUNT(*) FROM " + table)->integer(0); }
+
+    // Every value of every table, as text.
+    std::string everything() const
+    {
+        auto db = open();
+        const auto tables = GetParam() == Engine::Postgres
+            ? db->query("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")
+            : db->query("SELECT name FROM sqlite_master WHERE type = 'table'");
+        std::string all;
+        for (const auto &t : tables) {
+            for (const auto &row : db->query("SELECT * FROM " + t.text(0))) {
+                for (size_t i = 0; i < row.size(); ++i) all += row.optText(i).value_or("") + "\n";
+            }
+        }
+        return all;
+    }
+
+    TestStore _store;
+    std::unique_ptr<ServerProcess> _server;
+};
+
+TEST_P(SyncServerTest, SignUpAndSignInOnASecondDeviceLeaveNoSecretInTheDatabase)
+{
+    Client client{*_server};
+    const Bytes keysetPlain = randomBytes(64);
+    const std::string token = client.signUp("Ada@Example.com ", kPassword, kSecretKey, keysetPlain);
+    ASSERT_EQ(token.size(), 64u);
+
+    const auto status = _server->get("/api/v1/account", token);
+    ASSERT_EQ(status.status, 200) << status.body;
+    EXPECT_EQ(status.json()["email"], "ada@example.com");
+
+    // The second device derives the same keys from the password and the Secret Key alone: the
+    // server proves it knows the verifier (M2), and the keyset it hands back opens.
+    auto started = client.start("ada@example.com");
+    std::optional<Bytes> keysetKey;
+    std::optional<srp::Session> session;
+    const auto finished = _server->post(
+        "/api/v1/signin/finish",
+        client.finishBody(started, "ada@example.com", kPassword, kSecretKey, &keysetKey, &session));
+    ASSERT_EQ(finished.status, 200) << finished.body;
+    const json answer = finished.json();
+    EXPECT_TRUE(equalConstantTime(*fromBase64(answer["m2"].get<std::string>()), session->serverProof));
+    const Bytes sealed = *fromBase64(answer["keys"]["sealed_keyset"].get<std::string>());
+    Bytes opened(sealed.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES);
+    ASSERT_EQ(crypto_secretbox_open_easy(opened.data(), sealed.data() + crypto_secretbox_NONCEBYTES,
+                                         sealed.size() - crypto_secretbox_NONCEBYTES, sealed.data(), keysetKey->data()),
+              0);
+    EXPECT_EQ(opened, keysetPlain);
+    ASSERT_EQ(answer["vaults"].size(), 1u);
+    EXPECT_EQ(answer["vaults"][0]["role"], "owner");
+    EXPECT_EQ(count("devices"), 2);
+    EXPECT_EQ(count("sessions"), 2);
+
+    // What the database holds: no password, no Secret Key (in any spelling), no keyset in the
+    // clear, nor the keys derived from them.
+    const std::string all = everything();
+    const std::string password = kPassword;
+    const std::string secretKey = kSecretKey;
+    std::string bareKey;
+    for (char c : secretKey)
+        if (c != '-') bareKey.push_back(c);
+    std::string lowerKey = bareKey;
+    for (char &c : lowerKey) c = static_cast<char>(std::tolower(c));
+    for (const std::string &secret :
+         {password, secretKey, bareKey, lowerKey, toBase64(asBytes(password)), toHex(asBytes(password)),
+          toBase64(keysetPlain), toHex(keysetPlain), toBase64(*keysetKey), toHex(*keysetKey)})
+        EXPECT_EQ(all.find(secret), std::string::npos) << "found in the database: " << secret;
+}
+
+TEST_P(SyncServerTest, AWrongPasswordSecretKeyOrAddressIsOneAndTheSameRefusal)
+{
+    Client client{*_server};
+    client.signUp("bo@example.com");
+    struct Case {
+        const char *what;
+        std::string email;
+        std::string password;
+        std::string secretKey;
+    } cases[] = {
+        {"wrong password", "bo@example.com", "correct horse battery stapler", kSecretKey},
+        {"wrong Secret Key", "bo@example.com", kPassword, "Q1-3K7M2P-9QRSTV-WXYZ01-23456A-BCDEFH"},
+        {"no such account", "nobody@example.com", kPassword, kSecretKey},
+    };
+    for (const auto &c : cases) {
+        const auto r = client.signIn(c.email, c.password, c.secretKey);
+        EXPECT_EQ(r.status, 401) << c.what;
+        EXPECT_EQ(r.code(), "wrong_login") << c.what;
+    }
+    // An address without an account gets a challenge of the same shape, stable for it.
+    const auto a = client.start("nobody@example.com").answer;
+    const auto b = client.start("nobody@example.com").answer;
+    const auto real = client.start("bo@example.com").answer;
+    EXPECT_EQ(a["salt"], b["salt"]);
+    EXPECT_EQ(a["b"].get<std::string>().size(), real["b"].get<std::string>().size());
+    EXPECT_EQ(fromBase64(a["salt"].get<std::string>())->size(), AuthKdf::kSaltSize);
+    EXPECT_EQ(client.signIn("bo@example.com").status, 200);
+    EXPECT_EQ(count("sessions"), 2);
+}
+
+TEST_P(SyncServerTest, ReplayedAndMalformedSrpMessagesAreRefused)
+{
+    Client client{*_server};
+    client.signUp("cy@example.com");
+    auto started = client.start("cy@example.com");
+    const json body = client.finishBody(started, "cy@example.com", kPassword, kSecretKey);
+    EXPECT_EQ(_server->post("/api/v1/signin/finish", body).status, 200);
+    const auto replay = _server->post("/api/v1/signin/finish", body);
+    EXPECT_EQ(replay.status, 401);
+    EXPECT_EQ(replay.code(), "invalid_proof");
+
+    // A challenge answers one proof: a wrong proof uses it up, the right one then fails too.
+    started = client.start("cy@example.com");
+    json good = client.finishBody(started, "cy@example.com", kPassword, kSecretKey);
+    json bad = good;
+    bad["m1"] = toBase64(Bytes(32, 1));
+    EXPECT_EQ(_server->post("/api/v1/signin/finish", bad).code(), "wrong_login");
+    EXPECT_EQ(_server->post("/api/v1/signin/finish", good).code(), "invalid_proof");
+
+    // Public values that would let a client in without the password (0 or a multiple of N).
+    Bytes zero(srp::kNumberSize, 0);
+    const Bytes n = srp::clientEphemeral().publicValue;
+    struct Case {
+        const char *what;
+        json body;
+        const char *code;
+    } cases[] = {
+        {"A = 0", {{"email", "cy@example.com"}, {"a", toBase64(zero)}}, "invalid_proof"},
+        {"A too short", {{"email", "cy@example.com"}, {"a", toBase64(Bytes(255, 9))}}, "malformed_request"},
+        {"A not base64", {{"email", "cy@example.com"}, {"a", "***"}}, "malformed_request"},
+        {"A a number", {{"email", "cy@example.com"}, {"a", 5}}, "malformed_request"},
+        {"no address", {{"a", toBase64(n)}}, "malformed_request"},
+        {"not an address", {{"email", "cy at example"}, {"a", toBase64(n)}}, "invalid_email"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(_server->post("/api/v1/signin/start", c.body).code(), c.code) << c.what;
+    // N itself is 0 modulo N.
+    const Bytes group = srp::groupPrime();
+    EXPECT_EQ(_server->post("/api/v1/signin/start", {{"email", "cy@example.com"}, {"a", toBase64(group)}}).code(),
+              "invalid_proof");
+    EXPECT_FALSE(srp::validPublic(group));
+}
+
+TEST_P(SyncServerTest, SignInFailuresAreLimitedByTheServerUntilTheWindowEnds)
+{
+    Client client{*_server};
+    client.signUp("di@example.com");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(client.signIn("di@example.com", "wrong password").code(), "wrong_login");
+    // Now even the right password waits: the limit is the server's, not the app's.
+    const auto refused = _server->post(
+        "/api/v1/signin/start", {{"email", "di@example.com"}, {"a", toBase64(srp::clientEphemeral().publicValue)}});
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.code(), "rate_limited");
+    EXPECT_TRUE(std::regex_search(refused.detail(), std::regex(R"(Try again in \d+ seconds?)"))) << refused.detail();
+    // Another address is not held up.
+    client.signUp("eve@example.com");
+    EXPECT_EQ(client.signIn("eve@example.com").status, 200);
+    // Once the window has passed (the server's clock moved by the test hook) it opens again.
+    ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", 16 * 60'000}}).status, 200);
+    EXPECT_EQ(client.signIn("di@example.com").status, 200);
+    EXPECT_EQ(count("activity WHERE event = 'signin.failed'"), 10);
+}
+
+TEST_P(SyncServerTest, MailedCodesAreLimitedAndAWrongCodeCountsAgainstIt)
+{
+    Client client{*_server};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", "fa@example.com"}}).status, 200);
+    const auto sixth = _server->post("/api/v1/signup/code", {{"email", "fa@example.com"}});
+    EXPECT_EQ(sixth.status, 429);
+    EXPECT_EQ(sixth.code(), "rate_limited");
+
+    const std::string code = client.mailedCode("fa@example.com");
+    const std::string wrong = code == "000000" ? "000001" : "000000";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(_server->post("/api/v1/signup/check", {{"email", "fa@example.com"}, {"code", wrong}}).code(),
+                  "email_verification_failed");
+    // Five wrong tries spend the code: the right one no longer opens sign-up.
+    EXPECT_EQ(_server->post("/api/v1/signup/check", {{"email", "fa@example.com"}, {"code", code}}).code(),
+              "email_verification_failed");
+    EXPECT_EQ(_server
+                  ->post("/api/v1/signup/register",
+                         client.registration("fa@example.com", code, kPassword, kSecretKey, Bytes(8, 1)))
+                  .code(),
+              "email_verification_failed");
+    EXPECT_EQ(count("accounts"), 0);
+    // An existing account is named as such when a code is asked for it.
+    client.signUp("ga@example.com");
+    EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", "GA@example.com"}}).code(), "user_already_exists");
+}
+
+TEST_P(SyncServerTest, BadRequestsGetAClearRefusalAndStoreNothing)
+{
+    Client client{*_server};
+    ASSERT_EQ(_server->post("/api/v1/signup/code", {{"email", "ha@example.com"}}).status, 200);
+    const std::string code = client.mailedCode("ha@example.com");
+    const json good = client.registration("ha@example.com", code, kPassword, kSecretKey, Bytes(8, 1));
+    const auto with = [&](const std::vector<std::string> &path, json value) {
+        json body = good;
+        json *at = &body;
+        for (size_t i = 0; i + 1 < path.size(); ++i) at = &(*at)[path[i]];
+        if (value.is_null()) at->erase(path.back());
+        else (*at)[path.back()] = value;
+        return body.dump();
+    };
+    const auto post = [](const std::string &target, const std::string &body) {
+        return "POST " + target +
+            " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+            body;
+    };
+    const std::string reg = "/api/v1/signup/register";
+    struct Case {
+        const char *what;
+        std::string request;
+        int status;
+        const char *code;
+    } cases[] = {
+        {"not JSON", post(reg, "{\"email\": "), 400, "malformed_request"},
+        {"a JSON array", post(reg, "[1, 2]"), 400, "malformed_request"},
+        {"no device", post(reg, with({"device"}, nullptr)), 400, "malformed_request"},
+        {"verifier too short", post(reg, with({"auth", "verifier"}, toBase64(Bytes(100, 3)))), 400,
+         "malformed_request"},
+        {"verifier zero", post(reg, with({"auth", "verifier"}, toBase64(Bytes(256, 0)))), 400, "malformed_request"},
+        {"salt not base64", post(reg, with({"auth", "salt"}, "not base64!")), 400, "malformed_request"},
+        {"another derivation", post(reg, with({"auth", "kdf", "alg"}, "pbkdf2")), 400, "malformed_request"},
+        {"no passes", post(reg, with({"auth", "kdf", "ops"}, 0)), 400, "malformed_request"},
+        {"device token not hex", post(reg, with({"device", "token"}, "zz")), 400, "malformed_request"},
+        {"a code of five digits", post(reg, with({"code"}, "12345")), 400, "malformed_request"},
+        {"keyset too large", post(reg, with({"keys", "sealed_keyset"}, toBase64(Bytes(70'000, 1)))), 400,
+         "malformed_request"},
+        {"body over the limit",
+         "POST " + reg + " HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n" + std::string(1000, '{'), 413,
+         "too_large"},
+        {"not HTTP", "HELLO THERE\r\n\r\n", 400, "malformed_request"},
+        {"unknown path", post("/api/v2/signup/register", good.dump()), 404, "not_found"},
+        {"wrong method", "GET " + reg + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 405, "method_not_allowed"},
+    };
+    for (const auto &c : cases) {
+        const auto r = _server->raw(c.request);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_EQ(r.code(), c.code) << c.what;
+        EXPECT_FALSE(r.detail().empty()) << c.what;
+    }
+    // A client that asks leave before sending its body gets it, then its answer.
+    std::string interim;
+    const std::string codeBody = json{{"email", "hb@example.com"}}.dump();
+    const auto continued = _server->afterContinue(
+        "POST /api/v1/signup/code HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+        "Expect: 100-continue\r\nContent-Length: " +
+            std::to_string(codeBody.size()) + "\r\n\r\n",
+        codeBody, interim);
+    EXPECT_EQ(interim, "HTTP/1.1 100 Continue");
+    EXPECT_EQ(continued.status, 200) << continued.body;
+    for (const char *table : {"accounts", "devices", "sessions", "vaults", "vault_members"})
+        EXPECT_EQ(count(table), 0) << table;
+    // None of them spent the code.
+    EXPECT_EQ(_server->raw(post(reg, good.dump())).status, 200);
+}
+
+TEST_P(SyncServerTest, SignInBegunOnOneServerProcessFinishesOnAnother)
+{
+    Client first{*_server};
+    first.signUp("io@example.com");
+    auto other = startServer({"--test-mode"});
+    ASSERT_NE(other->port(), 0) << other->banner();
+    Client second{*other};
+    auto started = first.start("io@example.com");
+    const auto done = other->post("/api/v1/signin/finish",
+                                  second.finishBody(started, "io@example.com", kPassword, kSecretKey));
+    ASSERT_EQ(done.status, 200) << done.body;
+    const std::string token = done.json()["session"]["token"];
+    EXPECT_EQ(_server->get("/api/v1/account", token).status, 200);
+    EXPECT_EQ(_server->post("/api/v1/signout", json::object(), token).status, 200);
+    const auto after = other->get("/api/v1/account", token);
+    EXPECT_EQ(after.status, 401);
+    EXPECT_EQ(after.code(), "unauthorized");
+}
+
+TEST_P(SyncServerTest, TestHooksExistOnlyInTestModeAndTestModeOnlyOnLoopback)
+{
+    auto plain = startServer({});
+    ASSERT_NE(plain->port(), 0) << plain->banner();
+    EXPECT_EQ(plain->get("/test/v1/outbox?to=a@example.com").status, 404);
+    EXPECT_EQ(plain->post("/test/v1/clock", {{"offset_ms", 1}}).status, 404);
+    EXPECT_EQ(plain->get("/api/v1/server").json()["test_mode"], false);
+
+    ServerProcess open({"--listen", "0.0.0.0:0", "--test-mode", "--data", "/nonexistent/x.db"});
+    EXPECT_EQ(open.port(), 0);
+    EXPECT_EQ(open.wait(), 2);
+    ServerProcess clear({"--listen", "0.0.0.0:0", "--data", "/nonexistent/x.db"});
+    EXPECT_EQ(clear.wait(), 2);
+}
+
+// Items sealed by the client, as the core seals them: the server sees only these bytes.
+Bytes seal(const Bytes &key, const std::string &plain)
+{
+    Bytes out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
+    randombytes_buf(out.data(), crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(out.data() + crypto_secretbox_NONCEBYTES, reinterpret_cast<const uint8_t *>(plain.data()),
+                          plain.size(), out.data(), key.data());
+    return out;
+}
+
+std::string unseal(const Bytes &key, const std::string &sealedBase64)
+{
+    const Bytes sealed = *fromBase64(sealedBase64);
+    std::string plain(sealed.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+    if (crypto_secretbox_open_easy(reinterpret_cast<uint8_t *>(plain.data()),
+                                   sealed.data() + crypto_secretbox_NONCEBYTES,
+                                   sealed.size() - crypto_secretbox_NONCEBYTES, sealed.data(), key.data()) != 0)
+        return "altered";
+    return plain;
+}
+
+json change(const std::string &id, int64_t base, const Bytes &key, const std::string &plain, bool deleted = false)
+{
+    return {{"id", id}, {"base_version", base}, {"sealed", toBase64(seal(key, plain))}, {"deleted", deleted}};
+}
+
+TEST_P(SyncServerTest, TwoDevicesPushAndPullSealedItemsAndMeetConflicts)
+{
+    Client client{*_server};
+    const std::string laptop = client.signUp("jo@example.com");
+    const auto signedIn = client.signIn("jo@example.com");
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string desktop = signedIn.json()["session"]["token"];
+    const std::string vault = signedIn.json()["vaults"][0]["id"];
+    const Bytes key = randomBytes(crypto_secretbox_KEYBYTES);
+    std::unique_ptr<store::PostgresListener> listener;
+    if (GetParam() == Engine::Postgres) {
+        listener = std::make_unique<store::PostgresListener>(_store.conninfo);
+        listener->listen("qv_vault");
+    }
+
+    const auto listed = _server->get("/api/v1/vaults", desktop).json()["vaults"];
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["id"], vault);
+    EXPECT_EQ(listed[0]["role"], "owner");
+    const std::string push = "/api/v1/vaults/" + vault + "/push";
+    const std::string pull = "/api/v1/vaults/" + vault + "/pull";
+    auto pushed = _server->post(push,
+                                {{"items",
+                                  {change("a", 0, key, R"({"label":"prod-db-7f3a"})"),
+                                   change("b", 0, key, R"({"label":"b"})"), change("c", 0, key, R"({"label":"c"})")}}},
+                                laptop);
+    ASSERT_EQ(pushed.status, 200) << pushed.body;
+    EXPECT_EQ(pushed.json()["revision"], 3);
+    for (const auto &r : pushed.json()["results"]) EXPECT_EQ(r["status"], "accepted") << r;
+    if (listener) {
+        // Every server process listening on the database hears the push.
+        const auto heard = listener->wait(10'000);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->payload, vault);
+    }
+
+    // The other device pulls page by page.
+    auto page = _server->get(pull + "?since=0&limit=2", desktop).json();
+    ASSERT_EQ(page["items"].size(), 2u);
+    EXPECT_TRUE(page["more"]);
+    EXPECT_EQ(unseal(key, page["items"][0]["sealed"]), R"({"label":"prod-db-7f3a"})");
+    EXPECT_EQ(page["items"][0]["device"], "laptop");
+    page = _server->get(pull + "?since=" + std::to_string(page["revision"].get<int64_t>()), desktop).json();
+    ASSERT_EQ(page["items"].size(), 1u);
+    EXPECT_EQ(page["items"][0]["id"], "c");
+    EXPECT_FALSE(page["more"]);
+    EXPECT_EQ(page["revision"], 3);
+
+    // Both change "a" on version 1: the first wins, the second gets the server's version back.
+    const auto first = _server->post(push, {{"items", {change("a", 1, key, R"({"label":"laptop edit"})")}}}, laptop);
+    EXPECT_EQ(first.json()["results"][0]["status"], "accepted");
+    EXPECT_EQ(first.json()["results"][0]["version"], 2);
+    const auto second = _server->post(push, {{"items", {change("a", 1, key, R"({"label":"desktop edit"})")}}}, desktop);
+    const json conflict = second.json()["results"][0];
+    EXPECT_EQ(conflict["status"], "conflict");
+    EXPECT_EQ(conflict["current"]["version"], 2);
+    EXPECT_EQ(conflict["current"]["device"], "laptop");
+    EXPECT_EQ(unseal(key, conflict["current"]["sealed"]), R"({"label":"laptop edit"})");
+    // Resolved on top of the server's version, it is taken; a deletion is a sealed tombstone.
+    const auto resolved = _server->post(
+        push, {{"items", {change("a", 2, key, R"({"label":"both"})"), change("b", 1, key, "{}", true)}}}, desktop);
+    EXPECT_EQ(resolved.json()["results"][0]["status"], "accepted");
+    EXPECT_EQ(resolved.json()["results"][1]["status"], "accepted");
+
+    // Versions the server never gave out are refused item by item; the rest of the push is taken.
+    const auto wrong = _server->post(
+        push,
+        {{"items", {change("a", 9, key, "{}"), change("zz", 4, key, "{}"), change("d", 0, key, R"({"label":"d"})")}}},
+        laptop);
+    ASSERT_EQ(wrong.status, 200) << wrong.body;
+    EXPECT_EQ(wrong.json()["results"][0]["code"], "wrong_version");
+    EXPECT_EQ(wrong.json()["results"][1]["code"], "wrong_version");
+    EXPECT_EQ(wrong.json()["results"][2]["status"], "accepted");
+    EXPECT_EQ(open()->one("SELECT version FROM items WHERE id = 'a'")->integer(0), 3);
+    EXPECT_EQ(count("items"), 4);
+
+    // Whole pushes that are refused store nothing.
+    struct Case {
+        const char *what;
+        std::string target;
+        json body;
+        std::string token;
+        int status;
+        const char *code;
+    } cases[] = {
+        {"the same item twice",
+         push,
+         {{"items", {change("e", 0, key, "{}"), change("e", 0, key, "{}")}}},
+         laptop,
+         400,
+         "malformed_request"},
+        {"an id with a slash", push, {{"items", {change("../x", 0, key, "{}")}}}, laptop, 400, "malformed_request"},
+        {"a negative version", push, {{"items", {change("e", -1, key, "{}")}}}, laptop, 400, "malformed_request"},
+        {"no items", push, json::object(), laptop, 400, "malformed_request"},
+        {"not signed in", push, {{"items", {change("e", 0, key, "{}")}}}, "", 401, "unauthorized"},
+        {"another vault",
+         "/api/v1/vaults/vault-of-someone/push",
+         {{"items", {change("e", 0, key, "{}")}}},
+         laptop,
+         404,
+         "not_found"},
+    };
+    for (const auto &c : cases) {
+        const auto r = _server->post(c.target, c.body, c.token);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_EQ(r.code(), c.code) << c.what;
+    }
+    EXPECT_EQ(_server->get(pull + "?since=x", desktop).code(), "malformed_request");
+    EXPECT_EQ(count("items"), 4);
+    EXPECT_EQ(everything().find("prod-db-7f3a"), std::string::npos);
+}
+
+TEST_P(SyncServerTest, TlsCarriesTheProtocolAndPlainHttpGetsNoAnswerOnIt)
+{
+    const std::string cert = _store.folder.empty() ? "/tmp/qv-sync-cert.pem" : _store.folder + "/cert.pem";
+    const std::string key = cert + ".key";
+    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                             "-subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout '" +
+        key + "' -out '" + cert + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    auto tls = startServer({"--tls-cert", cert, "--tls-key", key});
+    ASSERT_NE(tls->port(), 0) << tls->banner();
+    EXPECT_NE(tls->banner().find("https://"), std::string::npos) << tls->banner();
+    const std::string request = "GET /api/v1/server HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    const auto answer = tls->rawTls(request, cert);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(answer.json()["protocol"], 1);
+    EXPECT_EQ(tls->raw(request).status, 0);
+    if (_store.folder.empty()) {
+        std::remove(cert.c_str());
+        std::remove(key.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SyncServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
+
+// The two sides of SRP-6a agree only on the same secret; the derivation needs both secrets.
+TEST(SrpTest, BothSidesAgreeOnlyWithTheSameTwoSecrets)
+{
+    const Bytes salt = randomBytes(AuthKdf::kSaltSize);
+    const auto keys = AuthKdf::derive(kPassword, kSecretKey, "a@b.c", salt, KdfParams::light());
+    const Bytes v = srp::verifier(keys.srpX);
+    const auto server = srp::serverEphemeral(v);
+    const auto client = srp::clientEphemeral();
+    const auto s = srp::serverSession("a@b.c", salt, v, client.publicValue, server);
+    const auto c = srp::clientSession("a@b.c", salt, keys.srpX, client, server.publicValue);
+    ASSERT_TRUE(s && c);
+    EXPECT_EQ(s->key, c->key);
+    EXPECT_EQ(s->clientProof, c->clientProof);
+    EXPECT_EQ(s->serverProof, c->serverProof);
+    EXPECT_EQ(srp::serverPublic(v, server.secret), server.publicValue);
+
+    for (const auto &[password, secretKey] :
+         {std::pair<std::string, std::string>{kPassword, "Q1-OTHER"}, {"other password", kSecretKey}}) {
+        const auto other = AuthKdf::derive(password, secretKey, "a@b.c", salt, KdfParams::light());
+        EXPECT_NE(other.srpX, keys.srpX);
+        EXPECT_NE(other.keysetKey, keys.keysetKey);
+        const auto wrong = srp::clientSession("a@b.c", salt, other.srpX, client, server.publicValue);
+        ASSERT_TRUE(wrong);
+        EXPECT_NE(wrong->clientProof, s->clientProof);
+    }
+    // A server value of 0 is refused by the client.
+    EXPECT_FALSE(srp::clientSession("a@b.c", salt, keys.srpX, client, Bytes(srp::kNumberSize, 0)));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "zelvik/account/SyncClient.h"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <mutex>
+#include <regex>
+
+namespace zelvik::account {
+
+namespace {
+
+constexpr size_t kMaxAnswerBytes = 8u << 20;
+
+// Control characters do not belong in an error line; the app removes bidi marks when it shows
+// server text.
+std::string clean(std::string_view text)
+{
+    std::string out;
+    for (unsigned char c : text)
+        if (c >= 0x20 && c != 0x7f) out.push_back(static_cast<char>(c));
+    return out;
+}
+
+std::string line(int status, const std::string &code, const std::string &detail, const std::string &ref)
+{
+    std::string out = std::to_string(status) + "|" + clean(code) + "|" + clean(detail);
+    if (!ref.empty()) out += "|ref=" + clean(ref);
+    return out;
+}
+
+bool isLoopbackHost(const std::string &host)
+{
+    return host == "localhost" || host == "[::1]" || std::regex_match(host, std::regex(R"(127\.\d+\.\d+\.\d+)"));
+}
+
+size_t collect(char *data, size_t size, size_t count, void *target)
+{
+    auto *out = static_cast<std::string *>(target);
+    const size_t n = size * count;
+    if (out->size() + n > kMaxAnswerBytes) return 0; // ends the transfer with a write error
+    out->append(data, n);
+    return n;
+}
+
+} // namespace
+
+SyncError::SyncError(int status, const std::string &code, const std::string &detail, const std::string &ref)
+    : std::runtime_error(line(status, code, detail, ref))
+{ }
+
+SyncClient::SyncClient(std::string_view server)
+{
+    std::string base(server);
+    while (!base.empty() && (base.back() == '/' || base.back() == ' ')) base.pop_back();
+    while (!base.empty() && base.front() == ' ') base.erase(0, 1);
+    std::smatch m;
+    if (!std::regex_match(base, m, std::regex(R"((https?)://(\[[0-9a-fA-F:]+\]|[A-Za-z0-9.-]+)(:\d{1,5})?(/[^?#]*)?)")))
+        throw SyncError(0, "invalid_server", "The sync server address is not an http(s) address");
+    // Session tokens and sealed items do not cross a network in the clear.
+    if (m[1] == "http" && !isLoopbackHost(m[2].str()))
+        throw SyncError(0, "invalid_server", "The sync server address must start with https://");
+    _base = base;
+}
+
+nlohmann::json SyncClient::post(std::string_view path, const nlohmann::json &body, const std::string &token) const
+{
+    const std::string text = body.dump();
+    return request("POST", path, &text, token);
+}
+
+nlohmann::json SyncClient::get(std::string_view path, const std::string &token) const
+{
+    return request("GET", path, nullptr, token);
+}
+
+nlohmann::json SyncClient::request(const char *method, std::string_view path, const std::string *body,
+                                   const std::string &token) const
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) throw SyncError(0, "network", "The HTTP client could not start");
+    const std::string url = _base + std::string(path);
+    std::string answer;
+    char error[CURL_ERROR_SIZE] = {};
+    curl_slist *headers = curl_slist_append(nullptr, "Accept: application/json");
+    if (body) headers = curl_slist_append(headers, "Content-Type: application/json");
+    // No "Expect: 100-continue" round trip before larger bodies.
+    headers = curl_slist_append(headers, "Expect:");
+    std::string authorization;
+    if (!token.empty()) {
+        authorization = "Authorization: Bearer " + token;
+        headers = curl_slist_append(headers, authorization.c_str());
+    }
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);
+    CURL *c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
+    if (body) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    }
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Quorvane");
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) throw SyncError(0, "network", *error ? error : curl_easy_strerror(rc));
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+
+    const nlohmann::json parsed = nlohmann::json::parse(answer, nullptr, false);
+    if (status >= 400) {
+        if (parsed.is_object() && parsed.contains("error") && parsed["error"].is_object()) {
+            const auto &e = parsed["error"];
+            const auto field = [&](const char *name) {
+                return e.contains(name) && e[name].is_string() ? e[name].get<std::string>() : std::string();
+            };
+            const std::string ref = field("ref");
+            throw SyncError(static_cast<int>(status), field("code").empty() ? "server_error" : field("code"),
+                            field("detail"), std::regex_match(ref, std::regex(R"(QV-\d{4})")) ? ref : std::string());
+        }
+        throw SyncError(static_cast<int>(status), "server_error",
+                        "The sync server answered with status " + std::to_string(status));
+    }
+    if (status != 200 || !parsed.is_object())
+        throw SyncError(static_cast<int>(status), "bad_answer", "The sync server's answer is not understood");
+    return parsed;
+}
+
+} // namespace zelvik::account

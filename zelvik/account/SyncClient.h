@@ -1,0 +1,39 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zelvik::account {
+
+// A failure of a request to the sync server. Its text is the error line the app reads:
+// "status|code|detail[|ref=QV-dddd]", status 0 for a failure on this device ("network" when
+// the server could not be reached).
+class SyncError : public std::runtime_error {
+public:
+    SyncError(int status, const std::string &code, const std::string &detail, const std::string &ref = {});
+};
+
+// The core's client of quorvane-sync: JSON over HTTPS through libcurl (certificates checked
+// against the system's store). Plain HTTP only to a loopback address. One request at a time per
+// object; objects are cheap.
+class SyncClient {
+public:
+    // Throws SyncError "invalid_server" unless `server` is an https:// address, or an http://
+    // address of this machine.
+    explicit SyncClient(std::string_view server);
+
+    nlohmann::json post(std::string_view path, const nlohmann::json &body, const std::string &token = {}) const;
+    nlohmann::json get(std::string_view path, const std::string &token = {}) const;
+
+    const std::string &base() const { return _base; }
+
+private:
+    nlohmann::json request(const char *method, std::string_view path, const std::string *body,
+                           const std::string &token) const;
+    std::string _base;
+};
+
+} // namespace zelvik::account
