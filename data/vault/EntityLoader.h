@@ -54,6 +54,29 @@ public:
     std::optional<std::string> publicFromPrivate(const std::string &privateKey,
                                                  const std::optional<std::string> &passphrase);
 
+    // A configuration by uuid, whether still held or already handed to the store.
+    const Json *config(const QString &uuid) const
+    {
+        if (const auto held = configs.constFind(uuid); held != configs.constEnd()) return &*held;
+        const auto taken = _configsTaken.constFind(uuid);
+        if (taken == _configsTaken.constEnd()) return nullptr;
+        const auto stored = _store._stored.constFind(*taken);
+        return stored == _store._stored.constEnd() ? nullptr : &stored->content;
+    }
+    // Remembers a held configuration as the entity `key` names, moving it into the store rather
+    // than copying it; an owner that links the same configuration later reads it there.
+    void rememberConfig(const QString &key, const QString &uuid)
+    {
+        if (const auto held = configs.find(uuid); held != configs.end()) {
+            Json content = std::move(*held);
+            configs.erase(held);
+            remember(key, uuid, std::move(content));
+            _configsTaken.insert(uuid, key);
+        } else if (const Json *taken = config(uuid)) {
+            remember(key, uuid, Json(*taken));
+        }
+    }
+
     using Held = QHash<QString, Json>;
     Held proxies;
     Held logins;
@@ -69,6 +92,7 @@ private:
     VaultStore &_store;
     AppData &_data;
     std::vector<std::pair<std::string, QCoro::Task<std::shared_ptr<VaultStore::Listing>>>> _ahead;
+    QHash<QString, QString> _configsTaken; // configuration uuid to the key it was remembered under
 };
 
 } // namespace vault

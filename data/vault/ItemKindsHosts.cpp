@@ -58,8 +58,7 @@ SshSettings settingsOf(EntityLoader &in, const Json &owner, const std::optional<
 {
     const auto configId = readOptText(owner, "ssh_config");
     if (!configId || !in.sameVault(*configId, ownerVault)) return SshSettings();
-    const auto config = in.configs.constFind(*configId);
-    return sshFrom(config == in.configs.constEnd() ? nullptr : &*config);
+    return sshFrom(in.config(*configId));
 }
 
 // Follows the links of an owner's configuration: the configuration itself, its proxy with the
@@ -68,10 +67,11 @@ void attach(EntityLoader &in, const QString &ownerId, const std::optional<QStrin
             const std::optional<QString> &configId, SshSettings &ssh)
 {
     if (!configId || !in.sameVault(*configId, ownerVault)) return;
-    const auto config = in.configs.constFind(*configId);
-    if (config == in.configs.constEnd()) return;
-    in.remember(QStringLiteral("ssh:") + ownerId, *configId, *config);
-    if (const auto proxyId = readOptText(*config, "proxy"); proxyId && in.sameVault(*proxyId, in.vaultOf(*configId))) {
+    const Json *config = in.config(*configId);
+    if (!config) return;
+    const auto proxyId = readOptText(*config, "proxy");
+    in.rememberConfig(QStringLiteral("ssh:") + ownerId, *configId);
+    if (proxyId && in.sameVault(*proxyId, in.vaultOf(*configId))) {
         if (const auto proxy = in.proxies.constFind(*proxyId); proxy != in.proxies.constEnd()) {
             in.remember(QStringLiteral("proxy:") + ownerId, *proxyId, *proxy);
             ProxySetting setting;

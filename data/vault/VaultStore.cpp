@@ -175,15 +175,20 @@ bool sameForm(const Json &a, const Json &b)
 
 bool VaultStore::writtenCovers(const Stored &stored, const Json &content)
 {
-    if (!stored.writtenIsContent || !stored.content.is_object() || !content.is_object()) return false;
+    return stored.writtenIsContent && coversAsWritten(stored.content, content);
+}
+
+bool VaultStore::coversAsWritten(const Json &stored, const Json &content)
+{
+    if (!stored.is_object() || !content.is_object()) return false;
     // Entities this app wrote hold the keys in the order it renders them: try the same position
     // before searching.
-    const auto &have = stored.content.get_ref<const Json::object_t &>();
+    const auto &have = stored.get_ref<const Json::object_t &>();
     auto next = have.begin();
     for (const auto &[key, value] : content.get_ref<const Json::object_t &>()) {
         const Json *found = nullptr;
         if (next != have.end() && next->first == key) found = &next->second;
-        else if (const auto it = stored.content.find(key); it != stored.content.end()) found = &*it;
+        else if (const auto it = stored.find(key); it != stored.end()) found = &*it;
         if (!found || !sameForm(*found, value)) return false;
         if (next != have.end()) ++next;
     }

@@ -143,6 +143,8 @@ private:
     // every value of `content` stands in the stored content with the same type and form. False
     // does not mean changed; the caller then compares the merged text.
     static bool writtenCovers(const Stored &stored, const Json &content);
+    // The same for a stored content whose text is the written one.
+    static bool coversAsWritten(const Json &stored, const Json &content);
     bool unchangedSinceWritten(const Stored &stored, const Json &content) const;
 
     // --- secrets ---

@@ -268,17 +268,53 @@ void VaultStore::keepLinksInTheirVault(AppData &data)
     for (const auto &rule : data.portRules) keep(rule->hostId, rule->vaultId);
 }
 
+// Runs body(from, to) over [0, count) in chunks on up to eight threads, this one included.
+template<class Body> static void inChunks(size_t count, size_t perThread, const Body &body)
+{
+    const size_t threads = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), count / perThread});
+    if (threads < 2) {
+        body(size_t(0), count);
+        return;
+    }
+    const size_t chunk = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back([&, t] { body(t * chunk, std::min(count, (t + 1) * chunk)); });
+    body(size_t(0), chunk);
+    for (std::thread &worker : workers) worker.join();
+}
+
 void VaultStore::setBaseline(AppData &data)
 {
     mapChanged();
-    for (const Entry &entry : desired(data)) {
-        const auto it = _stored.find(entry.key);
-        if (it == _stored.end()) continue;
-        it->setWrittenToContent();
-        if (writtenCovers(*it, entry.content)) continue;
-        it->written = merge(it->content, entry.content).dump();
-        it->writtenIsContent = false;
+    std::vector<Entry> entries = desired(data);
+    // The lookups stay on this thread (a non-const QHash lookup may detach); comparing each entry
+    // with what is stored reads only the two, so it runs on several threads. The results are set
+    // in the order of the entries, as one pass would: for a key rendered twice the last one holds.
+    std::vector<Stored *> targets(entries.size(), nullptr);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (const auto it = _stored.find(entries[i].key); it != _stored.end()) targets[i] = &*it;
+    // Empty where what is stored already covers the entry; else the text of the merge.
+    std::vector<std::optional<std::string>> merged(entries.size());
+    inChunks(entries.size(), 1000, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const Stored *stored = targets[i];
+            if (!stored || coversAsWritten(stored->content, entries[i].content)) continue;
+            merged[i] = merge(stored->content, entries[i].content).dump();
+        }
+    });
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Stored *stored = targets[i];
+        if (!stored) continue;
+        stored->setWrittenToContent();
+        if (!merged[i]) continue;
+        stored->written = std::move(*merged[i]);
+        stored->writtenIsContent = false;
     }
+    // Freeing tens of thousands of rendered entities is a good part of the baseline's time and
+    // needs nothing of this thread.
+    auto garbage = std::make_shared<std::vector<Entry>>(std::move(entries));
+    QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
 }
 
 } // namespace vault

@@ -495,3 +495,67 @@ TEST(VaultStoreLoad, ABrokenEntityFailsALargeLoad)
         }
     }
 }
+
+// The baseline a load sets is compared on several threads for a large model: each entity keeps
+// the text its own item renders, whether what is stored already holds it or lacks fields the app
+// adds, so a first write after the load writes only the item that changed.
+TEST(VaultStoreLoad, ALargeBaselineKeepsEachEntityItsOwnText)
+{
+    auto core = std::make_shared<FakeVaultCore>();
+    constexpr int kSnippets = 5000;
+    for (int i = 0; i < kSnippets; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", i + 1, i + 1);
+        Json content = {{"label", "s" + std::to_string(i)}, {"script", "x"}};
+        // Some as this app writes them, others as a client that leaves empty fields out.
+        if (i % 3 == 0) {
+            content["package"] = nullptr;
+            content["sv_trashed_at"] = nullptr;
+            content["sv_targets"] = nullptr;
+        }
+        core->entities[id] = FakeVaultCore::Entity{"personal-id", "snippet", content.dump()};
+        core->order.push_back(id);
+    }
+    VaultStore store(core);
+    AppData data(&store);
+    awaitTask(store.load(data));
+    ASSERT_EQ(data.snippets.size(), size_t(kSnippets));
+    ASSERT_TRUE(awaitTask(data.flushQuietly()));
+    EXPECT_EQ(core->creates + core->updates + core->deletes, 0);
+
+    for (const int edited : {4, 3000}) {
+        const int before = core->updates;
+        const auto &snippet = data.snippets[size_t(edited)];
+        snippet->script = QStringLiteral("edited %1").arg(edited);
+        ASSERT_TRUE(awaitTask(data.flushQuietly()));
+        EXPECT_EQ(core->updates, before + 1) << edited;
+        const Json stored = Json::parse(core->entities[snippet->id.toStdString()].content);
+        EXPECT_EQ(stored["label"], "s" + std::to_string(edited));
+        EXPECT_EQ(stored["script"], "edited " + std::to_string(edited));
+    }
+}
+
+// A load hands each configuration to the store instead of copying it; one that two hosts link
+// (as another client may write) still gives both their settings.
+TEST(VaultStoreLoad, AConfigurationTwoHostsLinkServesBoth)
+{
+    auto core = std::make_shared<FakeVaultCore>();
+    const std::string config = "00000001-0000-4000-8000-000000000001";
+    core->entities[config] = FakeVaultCore::Entity{"personal-id", "ssh_config", R"({"port":2222,"username":"ops"})"};
+    core->order.push_back(config);
+    for (const std::string id : {"00000002-0000-4000-8000-000000000002", "00000003-0000-4000-8000-000000000003"}) {
+        core->entities[id] = FakeVaultCore::Entity{
+            "personal-id", "host", R"({"label":"h","address":"example.org","ssh_config":")" + config + R"("})"};
+        core->order.push_back(id);
+    }
+    VaultStore store(core);
+    AppData data(&store);
+    awaitTask(store.load(data));
+    ASSERT_EQ(data.hosts.size(), 2u);
+    for (const auto &host : data.hosts) {
+        EXPECT_EQ(host->ssh.port, 2222) << host->id.toStdString();
+        const VaultStore::Stored *stored = store.stored(QStringLiteral("ssh:") + host->id);
+        ASSERT_NE(stored, nullptr) << host->id.toStdString();
+        EXPECT_EQ(stored->content.value("port", 0), 2222);
+    }
+}
