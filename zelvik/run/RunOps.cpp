@@ -121,9 +121,15 @@ public:
 private:
     template<class E> bool send(const E &event)
     {
-        std::lock_guard lock(_mutex);
-        if (_ended) return false;
-        return _sink.send(wire::RunEvent{event});
+        {
+            std::lock_guard lock(_mutex);
+            if (_ended) return false;
+            if (_sink.send(wire::RunEvent{event})) return true;
+            // Nobody listens any more: the command is not left running unseen.
+            _cancelled = true;
+        }
+        _ssh->close();
+        return false;
     }
 
     template<class E> void end_(const E &event)
