@@ -48,11 +48,13 @@ public:
         config.command = "exec cat >/dev/null";
         config.pseudoTerminal = false;
         _ssh = std::make_unique<ssh::SshSession>(std::move(config), *this);
+        _session = _ssh.get();
     }
-    // The session goes first: its thread may still be reporting to the members.
+    // The session goes first: its thread may still be reporting to the members (and reaches the
+    // session through _session, as the unique pointer is already empty then).
     ~Run() override { _ssh.reset(); }
 
-    void start() { _ssh->start(); }
+    void start() { _session->start(); }
 
     void cancel()
     {
@@ -61,7 +63,7 @@ public:
             if (_ended) return;
             _cancelled = true;
         }
-        _ssh->close();
+        _session->close();
     }
 
     void onStage(const std::string &text) override { send(wire::RunEventStage{text}); }
@@ -82,7 +84,7 @@ public:
     {
         send(wire::RunEventStage{"Running"});
         _started = Clock::now();
-        const auto start = _ssh->runCommand(
+        const auto start = _session->runCommand(
             _command, [this](transport::RemoteCommandResult result) { report(std::move(result)); });
         if (start != transport::Transport::CommandStart::Started) {
             transport::RemoteCommandResult result;
@@ -128,7 +130,7 @@ private:
             // Nobody listens any more: the command is not left running unseen.
             _cancelled = true;
         }
-        _ssh->close();
+        _session->close();
         return false;
     }
 
@@ -158,7 +160,7 @@ private:
             if (result.exitStatus) code = static_cast<uint32_t>(*result.exitStatus);
             end_(wire::RunEventFinished{code, result.exitSignal, false, false, elapsedMs()});
         }
-        _ssh->close();
+        _session->close();
     }
 
     uint64_t elapsedMs() const
@@ -177,6 +179,7 @@ private:
     bool _cancelled = false;
     bool _ended = false;
     std::unique_ptr<ssh::SshSession> _ssh;
+    ssh::SshSession *_session = nullptr;
 };
 
 // Live runs by the id the app gave them. Never destroyed: a run's last removal happens on a
