@@ -60,7 +60,9 @@ cmake -S . -B build-asan -G Ninja -DQV_CORE_ONLY=ON -DQV_SANITIZE=ON -DQV_BUILD_
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j "$jobs"
 stage_done sanitizer-build
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -j "$test_jobs"
+# Whole allocation stacks, so that the suppressions can name the library function that leaked.
+ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -j "$test_jobs"
 stage_done sanitizer-tests
 
 # Fuzzing: the emulator, the frame decoder and the byte codec, each from the corpus it grew on
