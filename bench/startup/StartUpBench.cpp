@@ -17,12 +17,15 @@
 #include "app/shell/AppShell.h"
 #include "app/shell/Root.h"
 #include "app/shell/RootGates.h"
+#include "app/shell/SecretKeyFlow.h"
+#include "app/shell/VaultLocation.h"
 #include "bench/support/LargeVault.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikVaultCore.h"
+#include "host/AppLockBridge.h"
 #include "host/MainWindow.h"
 #include "tests/support/AwaitTask.h"
 
@@ -49,6 +52,7 @@ namespace {
 
 constexpr int kRuns = 7;
 constexpr int kTimeoutMs = 600000;
+constexpr int kStartTimeoutMs = 30000;
 constexpr const char *kPassword = "bench password";
 
 // steady_clock is CLOCK_MONOTONIC, one clock for every process: the parent's spawn time and the
@@ -105,7 +109,7 @@ bool spinUntil(const std::function<bool()> &done)
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
-        if (waited.elapsed() > kTimeoutMs) return false;
+        if (waited.elapsed() > kStartTimeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
     return true;
@@ -147,13 +151,16 @@ int startOnce(int argc, char **argv)
     auto *root = qobject_cast<shell::QuorvaneApp *>(mainWindow.centralWidget());
     auto *gate = root ? qobject_cast<shell::VaultGate *>(root->lockView()) : nullptr;
     if (!gate || gate->step() != QStringLiteral("unlock")) {
-        std::fprintf(stderr, "no unlock screen\n");
+        std::fprintf(stderr, "no unlock screen: root %d gate %d step %s\n", root != nullptr, gate != nullptr,
+                     gate ? qPrintable(gate->step()) : "");
         return 1;
     }
     const long long unlocking = nowNs();
     auto unlock = gate->unlock(QString::fromUtf8(kPassword));
     if (!spinUntil([&] { return application.shellPainted != 0; })) {
-        std::fprintf(stderr, "the shell was not painted\n");
+        std::fprintf(stderr, "the shell was not painted: unlocked %d, controller %d, shown %d, current %s, error %s\n",
+                     unlock.isReady(), root->controller() != nullptr, root->appShown(),
+                     root->current() ? root->current()->metaObject()->className() : "none", qPrintable(gate->error()));
         return 1;
     }
     const size_t hosts = root->controller() ? root->controller()->data().hosts.size() : 0;
@@ -232,11 +239,17 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((home / ".cache").string()));
     qputenv("QUORVANE_APP_SUPPORT", QByteArray::fromStdString(support.string()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string path = (support / "vault.db").string();
+    // The app keeps its vault in the support folder scoped as the host names it (a development
+    // build's apart from an installed one's).
+    const std::filesystem::path scoped = support.string() + host::AppLockBridge::keychainScope().toStdString();
+    std::filesystem::create_directories(scoped);
 
     awaitTask(core::Zelvik::instance().init());
-    const auto localKey = awaitTask(core::vault::keychainLocalKeyRef());
-    awaitTask(core::vault::vaultCreate(path, localKey, "bench@vault.invalid", kPassword), kTimeoutMs);
+    // The local vault as the app's first-open screen makes it (its Secret Key kept in the store the
+    // unlock reads), its recovery kit already confirmed so the unlock leads to the shell.
+    shell::SecretKeyFlow flow(shell::VaultLocation::in(QString::fromStdString(scoped.string())));
+    awaitTask(flow.createLocal(QString::fromUtf8(kPassword)), kTimeoutMs);
+    flow.kitSeen();
     const auto built = Clock::now();
     {
         vault::VaultStore store(std::make_shared<vault::ZelvikVaultCore>());
