@@ -8,6 +8,8 @@
 #include "app/shell/StartUp.h"
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
+#include "app/themes/MyThemes.h"
+#include "terminal/TerminalTheme.h"
 
 #include <QMainWindow>
 
@@ -25,6 +27,14 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
     auto *windows = new shell::WindowManager(controller, host.messenger);
     windows->setMainWindow(host.window);
     ScreenAwake::overWindowChannel(controller, host.messenger);
+    // The user's themes own the terminal theme; the controller follows them.
+    std::vector<terminal::TerminalTheme> included;
+    try {
+        included = terminal::terminal_theme::loadTerminalThemes();
+    } catch (const std::exception &) {
+        // Without the built-in list only the default and the user's own themes are offered.
+    }
+    controller.followThemes(new themes::MyThemes(controller.data(), std::move(included), &controller));
     auto *appShell = new shell::AppShell(controller, parent);
     appShell->answerWindowCalls(host.messenger);
     return appShell;
@@ -41,6 +51,9 @@ void joinShellAreas(HostContext host)
 
     shell::frameViews().menuBar = [](AppController &controller, QWidget *appShell) -> QWidget * {
         return new shell::MenuBar(controller, appShell);
+    };
+    shell::frameViews().wantTheme = [](AppController &controller, const QString &name) {
+        if (auto *mine = controller.findChild<themes::MyThemes *>()) mine->setWanted(name);
     };
     auto &menus = shell::MenuBar::hooks();
     menus.railHidden = [] {

@@ -16,6 +16,7 @@
 #include "zelvik/probe/ProbeOps.h"
 #include "zelvik/protect/ProtectOps.h"
 #include "zelvik/protect/ServerAuditOps.h"
+#include "zelvik/run/RunOps.h"
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
 #include "zelvik/tmux/TmuxOps.h"
@@ -45,6 +46,7 @@ void registerModules(Dispatcher &d)
     lines::implementSerialOperations(d);
     enrol::implementEnrolOperations(d);
     tmux::implementTmuxOperations(d);
+    run::implementRunOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zelvik::transport {
 
@@ -17,6 +18,10 @@ struct RemoteCommand {
     std::string input; // sent to the command's standard input, which is then closed
     std::chrono::milliseconds timeout{30000};
     size_t outputLimit = 64u << 20; // a command that prints more fails
+    // When set, both output streams go here in the order they arrive (isStderr marks standard
+    // error) instead of being collected, and the limit counts the two together. Called on the
+    // session's thread; it must not block.
+    std::function<void(std::string_view bytes, bool isStderr)> onOutput;
 };
 
 struct RemoteCommandResult {
@@ -27,6 +32,7 @@ struct RemoteCommandResult {
     std::optional<std::string> exitSignal;
     std::string output;
     std::string errorOutput; // the first few kilobytes of standard error
+    bool timedOut = false;   // the error is the time limit
 
     bool succeeded() const { return !error && exitStatus == 0; }
 };

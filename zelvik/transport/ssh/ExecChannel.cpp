@@ -57,6 +57,7 @@ bool ExecChannel::step()
         return true;
     }
     if (Clock::now() >= _deadline) {
+        _result.timedOut = true;
         fail("the command did not finish within " +
              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(_command.timeout).count()) + " s");
         return true;
@@ -103,7 +104,7 @@ bool ExecChannel::stepRunning()
         }
         _eofSent = true;
     }
-    if (_result.output.size() > _command.outputLimit) {
+    if (_result.output.size() > _command.outputLimit || _streamed > _command.outputLimit) {
         fail("the command printed more than " + std::to_string(_command.outputLimit >> 20) + " MiB");
         return true;
     }
@@ -131,7 +132,15 @@ int ExecChannel::onData(ssh_session, ssh_channel, void *data, uint32_t length, i
 {
     auto *exec = static_cast<ExecChannel *>(self);
     const auto *bytes = static_cast<const char *>(data);
-    if (isStderr) {
+    if (exec->_command.onOutput) {
+        // One byte past the limit is counted so that the next step sees the overflow.
+        const size_t limit = exec->_command.outputLimit;
+        if (exec->_streamed <= limit) {
+            const size_t take = std::min<size_t>(length, limit - exec->_streamed);
+            if (take > 0) exec->_command.onOutput(std::string_view(bytes, take), isStderr != 0);
+            exec->_streamed += std::min<size_t>(length, limit + 1 - exec->_streamed);
+        }
+    } else if (isStderr) {
         std::string &kept = exec->_result.errorOutput;
         if (kept.size() < kErrorOutputKept)
             kept.append(bytes, std::min<size_t>(length, kErrorOutputKept - kept.size()));

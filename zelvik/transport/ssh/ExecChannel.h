@@ -52,6 +52,7 @@ private:
     Stage _stage = Stage::Opening;
     Clock::time_point _deadline;
     size_t _inputSent = 0;
+    size_t _streamed = 0; // bytes handed to the command's output hook
     bool _eofSent = false;
     bool _remoteClosed = false;
 };

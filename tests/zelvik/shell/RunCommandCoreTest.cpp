@@ -1,0 +1,316 @@
+// run.runCommand and run.runCancel through the real libzelvik.so, as the app calls them, against a
+// throw-away sshd on loopback: both output streams, each marked, exit status and signal,
+// input through "cat", the time limit, cancelling, output past the limit and a refused sign-in.
+
+#include "tests/support/sshd/TestSshd.h"
+
+#include "core_api/wire/Abi.h"
+#include "core_api/wire/Codec.h"
+#include "core_api/wire/Reply.h"
+#include "core_api/wire/records/CommonRecords.h"
+#include "core_api/wire/records/RunRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace run_core_test {
+
+using qv::test::TestSshd;
+using Clock = std::chrono::steady_clock;
+constexpr auto kWait = std::chrono::seconds(30);
+
+enum : int32_t { kAnswerHostKey = 44, kRunCancel = 211, kRunCommand = 212 };
+
+struct Mailbox {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::map<int64_t, std::vector<std::vector<uint8_t>>> messages;
+};
+Mailbox mailbox;
+
+bool post(int64_t port, const uint8_t *data, int32_t length)
+{
+    {
+        std::lock_guard lock(mailbox.mutex);
+        mailbox.messages[port].emplace_back(data, data + length);
+    }
+    mailbox.arrived.notify_all();
+    return true;
+}
+
+struct RunLog {
+    std::vector<wire::RunEvent> events;
+    bool closed = false;
+    std::string error;
+
+    template<class V> const V *last() const
+    {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (auto *v = std::get_if<V>(&*it)) return v;
+        return nullptr;
+    }
+    size_t ends() const
+    {
+        size_t n = 0;
+        for (const auto &e : events)
+            n += std::holds_alternative<wire::RunEventFinished>(e) || std::holds_alternative<wire::RunEventFailed>(e);
+        return n;
+    }
+    // The bytes of one stream as they arrived.
+    std::string output(bool errorStream = false) const
+    {
+        std::string out;
+        for (const auto &e : events) {
+            if (auto *o = std::get_if<wire::RunEventOutput>(&e); o && o->stderr == errorStream)
+                out.append(o->data.begin(), o->data.end());
+        }
+        return out;
+    }
+    size_t outputBytes() const
+    {
+        size_t n = 0;
+        for (const auto &e : events)
+            if (auto *o = std::get_if<wire::RunEventOutput>(&e)) n += o->data.size();
+        return n;
+    }
+};
+
+class Core {
+public:
+    Core()
+    {
+        _handle = dlopen(QV_CORE_LIB, RTLD_NOW | RTLD_LOCAL);
+        if (!_handle) return;
+        const ZelvikRuntimeApi api{kZelvikRuntimeApiVersion, &post};
+        sym<ZelvikInitRuntimeFn>(ZELVIK_SYM_INIT_RUNTIME)(&api);
+    }
+    bool loaded() const { return _handle != nullptr; }
+
+    template<class... A> std::vector<uint8_t> async(int32_t id, const A &...args)
+    {
+        wire::Writer w;
+        (wire::encode(w, args), ...);
+        const int64_t port = ++_nextPort;
+        sym<ZelvikDispatchAsyncFn>(ZELVIK_SYM_DISPATCH_ASYNC)(id, port, copy(w), w.size(), w.size());
+        std::unique_lock lock(mailbox.mutex);
+        mailbox.arrived.wait_for(lock, kWait, [&] { return !mailbox.messages[port].empty(); });
+        return mailbox.messages[port].empty() ? std::vector<uint8_t>{} : mailbox.messages[port].front();
+    }
+
+    int64_t stream(int32_t id, uint64_t runId, const wire::RunOptions &options)
+    {
+        const int64_t sink = ++_nextPort;
+        const auto setup = async(id, runId, options, std::to_string(sink));
+        EXPECT_FALSE(setup.empty());
+        if (!setup.empty()) {
+            EXPECT_EQ(setup[0], uint8_t(wire::ReplyAction::Success));
+        }
+        return sink;
+    }
+
+    // Waits by the stream's own messages until `done` holds; answers the server-key question.
+    RunLog waitFor(int64_t port, const std::function<bool(const RunLog &)> &done)
+    {
+        const auto deadline = Clock::now() + kWait;
+        size_t answered = 0;
+        while (true) {
+            std::vector<std::vector<uint8_t>> messages;
+            {
+                std::lock_guard lock(mailbox.mutex);
+                messages = mailbox.messages[port];
+            }
+            RunLog log = logOf(messages);
+            size_t asked = 0;
+            for (const auto &e : log.events) {
+                if (auto *q = std::get_if<wire::RunEventHostKeyRequest>(&e); q && asked++ >= answered) {
+                    async(kAnswerHostKey, q->requestId, true);
+                    ++answered;
+                }
+            }
+            if (done(log) || Clock::now() >= deadline) return log;
+            std::unique_lock lock(mailbox.mutex);
+            mailbox.arrived.wait_until(lock, deadline,
+                                       [&] { return mailbox.messages[port].size() != messages.size(); });
+        }
+    }
+
+private:
+    static RunLog logOf(const std::vector<std::vector<uint8_t>> &messages)
+    {
+        RunLog log;
+        for (const auto &m : messages) {
+            if (m.empty()) continue;
+            if (m[0] == uint8_t(wire::ReplyAction::Success)) {
+                wire::Reader reader(m.data() + 1, m.size() - 1);
+                wire::RunEvent event;
+                wire::decode(reader, event);
+                log.events.push_back(std::move(event));
+            } else {
+                log.closed = true;
+                if (m[0] == uint8_t(wire::ReplyAction::Error)) {
+                    wire::Reader reader(m.data() + 1, m.size() - 1);
+                    log.error = reader.string();
+                }
+            }
+        }
+        return log;
+    }
+    uint8_t *copy(const wire::Writer &w)
+    {
+        uint8_t *data = sym<ZelvikNewVecFn>(ZELVIK_SYM_NEW_VEC)(std::max(w.size(), 1));
+        std::memcpy(data, w.data(), static_cast<size_t>(w.size()));
+        return data;
+    }
+    template<class F> F sym(const char *name) { return reinterpret_cast<F>(dlsym(_handle, name)); }
+    void *_handle = nullptr;
+    int64_t _nextPort = 52100;
+};
+
+Core &core()
+{
+    static Core instance;
+    return instance;
+}
+
+class RunCommandCore : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TestSshd::Options options;
+        options.passwordUser = false;
+        _sshd = std::make_unique<TestSshd>(options);
+        _sshd->start();
+    }
+    static void TearDownTestSuite() { _sshd.reset(); }
+    void SetUp() override { ASSERT_TRUE(core().loaded()) << dlerror(); }
+
+    static wire::RunOptions options(std::string command, std::optional<uint64_t> timeout = 20,
+                                    std::optional<std::string> input = std::nullopt)
+    {
+        wire::RunOptions o;
+        o.hop.address = _sshd->address();
+        o.hop.port = _sshd->port();
+        o.hop.username = _sshd->userName();
+        o.hop.auths.push_back(wire::SshAuthKey{_sshd->userPrivateKey(), std::nullopt});
+        o.command = std::move(command);
+        o.timeout = timeout;
+        if (input) o.stdin = std::vector<uint8_t>(input->begin(), input->end());
+        return o;
+    }
+
+    static bool ended(const RunLog &log) { return log.closed; }
+
+    RunLog run(const wire::RunOptions &o)
+    {
+        const uint64_t id = ++_nextRun;
+        return core().waitFor(core().stream(kRunCommand, id, o), ended);
+    }
+
+    static inline std::unique_ptr<TestSshd> _sshd;
+    static inline uint64_t _nextRun = 9100;
+};
+
+// Commands that end by themselves: what came out, in order, and how they ended.
+TEST_F(RunCommandCore, CommandsReportOutputStatusAndSignal)
+{
+    struct Case {
+        const char *command;
+        std::optional<std::string> input;
+        std::string output;
+        std::string errors;
+        std::optional<uint32_t> exitCode;
+        std::optional<std::string> signal;
+    };
+    const Case cases[] = {
+        {"echo hello", std::nullopt, "hello\n", "", 0, std::nullopt},
+        {"echo out; echo err >&2; echo back; exit 3", std::nullopt, "out\nback\n", "err\n", 3, std::nullopt},
+        {"exit 7", std::nullopt, "", "", 7, std::nullopt},
+        {"cat; echo done", std::string("line one\nline two\n"), "line one\nline two\ndone\n", "", 0, std::nullopt},
+        {"cat >&2", std::string("to errors"), "", "to errors", 0, std::nullopt},
+        {"kill -TERM $$", std::nullopt, "", "", std::nullopt, std::string("TERM")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        const RunLog log = run(options(c.command, 20, c.input));
+        ASSERT_EQ(log.ends(), 1u);
+        EXPECT_TRUE(log.error.empty()) << log.error;
+        const auto *stage = log.last<wire::RunEventStage>();
+        ASSERT_NE(stage, nullptr);
+        EXPECT_EQ(stage->field0, "Running");
+        const auto *finished = log.last<wire::RunEventFinished>();
+        ASSERT_NE(finished, nullptr) << (log.last<wire::RunEventFailed>() ? log.last<wire::RunEventFailed>()->error
+                                                                          : "");
+        EXPECT_EQ(log.output(), c.output);
+        EXPECT_EQ(log.output(true), c.errors);
+        EXPECT_EQ(finished->exitCode, c.exitCode);
+        EXPECT_EQ(finished->signal, c.signal);
+        EXPECT_FALSE(finished->timedOut);
+        EXPECT_FALSE(finished->cancelled);
+    }
+}
+
+TEST_F(RunCommandCore, TimeLimitEndsTheCommand)
+{
+    const RunLog log = run(options("echo started; exec sleep 60", 1));
+    ASSERT_EQ(log.ends(), 1u);
+    const auto *finished = log.last<wire::RunEventFinished>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_TRUE(finished->timedOut);
+    EXPECT_FALSE(finished->exitCode.has_value());
+    EXPECT_GE(finished->elapsedMs, 1000u);
+    EXPECT_EQ(log.output(), "started\n");
+}
+
+TEST_F(RunCommandCore, CancelEndsTheRunOfThatId)
+{
+    const uint64_t id = ++_nextRun;
+    const int64_t port = core().stream(kRunCommand, id, options("echo started; exec sleep 60", std::nullopt));
+    core().waitFor(port, [](const RunLog &log) { return log.output() == "started\n" || log.closed; });
+    const auto reply = core().async(kRunCancel, id);
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply[0], uint8_t(wire::ReplyAction::Success));
+    const RunLog log = core().waitFor(port, ended);
+    ASSERT_EQ(log.ends(), 1u);
+    const auto *finished = log.last<wire::RunEventFinished>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_TRUE(finished->cancelled);
+    EXPECT_FALSE(finished->timedOut);
+    // An unknown id is no error.
+    EXPECT_EQ(core().async(kRunCancel, uint64_t{77})[0], uint8_t(wire::ReplyAction::Success));
+}
+
+TEST_F(RunCommandCore, OutputPastTheLimitFailsTheRun)
+{
+    const RunLog log = run(options("head -c 9000000 /dev/zero; sleep 30", 20));
+    ASSERT_EQ(log.ends(), 1u);
+    const auto *failed = log.last<wire::RunEventFailed>();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_NE(failed->error.find("8 MiB"), std::string::npos) << failed->error;
+    EXPECT_EQ(log.outputBytes(), 8u << 20);
+}
+
+TEST_F(RunCommandCore, WrongPasswordIsRefused)
+{
+    wire::RunOptions o = options("echo never");
+    o.hop.auths = {wire::SshAuthPassword{"not-the-password"}};
+    const RunLog log = run(o);
+    ASSERT_EQ(log.ends(), 1u);
+    const auto *failed = log.last<wire::RunEventFailed>();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->error.empty());
+    EXPECT_EQ(log.output(), "");
+    for (const auto &e : log.events)
+        if (auto *s = std::get_if<wire::RunEventStage>(&e)) {
+            EXPECT_NE(s->field0, "Running");
+        }
+}
+
+} // namespace run_core_test

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace zelvik {
+class Dispatcher;
+}
+
+namespace zelvik::run {
+
+// Installs run.runCommand and run.runCancel.
+void implementRunOperations(Dispatcher &dispatcher);
+
+} // namespace zelvik::run
