@@ -69,12 +69,12 @@ void joinShellAreas(HostContext host)
 
 } // namespace
 
-QCoro::Task<void> appMain(HostContext host)
+QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)> seen)
 {
     joinShellAreas(host);
     shell::StartUpContext context;
     context.host = host;
-    co_await shell::runStartUp(shell::startUpSteps(context));
+    co_await shell::runStartUp(shell::startUpSteps(context), std::move(seen));
 }
 
 } // namespace app

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <qcoro/qcorotask.h>
+
+#include <functional>
 
 class QMainWindow;
 
@@ -18,7 +22,8 @@ struct HostContext {
 
 // The app library's entry point: runs the start-up (the core library is initialised before
 // anything else touches it) and puts the app's root into the window. Throws what start-up
-// cannot recover from; the host then ends the process with the message.
-QCoro::Task<void> appMain(HostContext host);
+// cannot recover from; the host then ends the process with the message. `seen` hears each
+// start-up step's name as it starts (the start-up benchmark times the steps with it).
+QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)> seen = {});
 
 } // namespace app

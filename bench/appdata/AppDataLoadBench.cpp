@@ -9,6 +9,7 @@
 // Needs a Secret Service for the device's local key; run it on a private one:
 //   tests/support/keyring/with-keyring.sh build/bench/appdata/quorvane_appdata_bench
 
+#include "bench/support/LargeVault.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
@@ -38,10 +39,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kHosts = 10000;
-constexpr int kGroups = 500;
-constexpr int kKeys = 2000;
-constexpr int kSnippets = 500;
+using bench_support::kGroups;
+using bench_support::kHosts;
+using bench_support::kKeys;
+using bench_support::kSnippets;
 constexpr int kLoadRuns = 7;
 constexpr int kEditRuns = 101;
 constexpr int kTimeoutMs = 600000;
@@ -102,44 +103,6 @@ std::unique_ptr<Opened> load()
     return opened;
 }
 
-void fill(AppData &data)
-{
-    for (int i = 0; i < kKeys; ++i) {
-        auto key = std::make_shared<SshKey>();
-        key->label = QStringLiteral("key %1").arg(i);
-        key->privateKey = QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\n%1\n-----END OPENSSH PRIVATE KEY-----\n")
-                              .arg(QStringLiteral(
-                                       "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW%1\n")
-                                       .arg(i)
-                                       .repeated(5));
-        key->publicKey = QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAI%1 key%1").arg(i);
-        data.keys.push_back(key);
-    }
-    for (int i = 0; i < kSnippets; ++i) {
-        auto snippet = std::make_shared<Snippet>();
-        snippet->label = QStringLiteral("snippet %1").arg(i);
-        snippet->script = QStringLiteral("sudo systemctl restart service-%1 && journalctl -n 50").arg(i);
-        data.snippets.push_back(snippet);
-    }
-    for (int i = 0; i < kGroups; ++i) {
-        auto group = std::make_shared<HostGroup>();
-        group->label = QStringLiteral("Group %1").arg(i);
-        if (i % 3 == 0) group->environment = QStringLiteral("production");
-        if (i % 7 == 0) group->ssh.port = 2222;
-        data.groups.push_back(group);
-    }
-    for (int i = 0; i < kHosts; ++i) {
-        auto host = std::make_shared<Host>();
-        host->address = QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
-        host->label = QStringLiteral("server-%1").arg(i);
-        host->groupId = data.groups[size_t(i % kGroups)]->id;
-        host->osChoice = QStringLiteral("ubuntu");
-        host->lastConnected = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
-        if (i % 10 == 0) host->rootPassword = QStringLiteral("root-%1").arg(i);
-        data.hosts.push_back(host);
-    }
-}
-
 // Child mode: a fresh process that opens the vault without the password (the quick unlock with
 // the local key) and loads it into a model once; prints VmHWM before and after the load.
 int loadOnce(const std::string &path)
@@ -185,7 +148,7 @@ int main(int argc, char **argv)
     auto start = Clock::now();
     {
         Opened building;
-        fill(building.data);
+        bench_support::fillLargeVault(building.data);
         if (!awaitTask(building.data.flushQuietly(), kTimeoutMs) || !building.data.refused().empty()) {
             std::fprintf(stderr, "building the vault failed: %s\n", qPrintable(building.store.lastError()));
             return 1;

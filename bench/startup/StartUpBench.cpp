@@ -1,0 +1,318 @@
+// The app's start-up as the host program runs it, over a vault of 10,000 hosts. Each run is a
+// fresh process (this program started again in its --start mode) that makes the application and
+// the main window as the host does and runs the app's entry point, which shows the unlock screen;
+// it then unlocks with the password, as a user would type it, and waits for the desktop shell's
+// first painted frame. Prints the median of:
+//   (a) the process start (just before it is spawned) to the first painted unlock screen,
+//   (b) the unlock to the first painted frame of the shell with the vault loaded,
+//   their sum, the time of each start-up step, and the idle proportional set size (Pss) of the
+//   process with the shell open.
+//
+// Needs a Secret Service for the device's local key; run it on a private one:
+//   tests/support/keyring/with-keyring.sh build/bench/startup/quorvane_startup_bench
+
+#include "app/AppEntry.h"
+#include "app/channels/BinaryMessenger.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/Root.h"
+#include "app/shell/RootGates.h"
+#include "app/shell/SecretKeyFlow.h"
+#include "app/shell/VaultLocation.h"
+#include "bench/support/LargeVault.h"
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Vault.h"
+#include "data/vault/AppData.h"
+#include "data/vault/VaultStore.h"
+#include "data/vault/ZelvikVaultCore.h"
+#include "host/AppLockBridge.h"
+#include "host/MainWindow.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using testing_support::awaitTask;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRuns = 7;
+constexpr int kTimeoutMs = 600000;
+constexpr int kStartTimeoutMs = 30000;
+constexpr const char *kPassword = "bench password";
+
+// steady_clock is CLOCK_MONOTONIC, one clock for every process: the parent's spawn time and the
+// child's marks compare directly.
+long long nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+long procKiB(const char *file, const char *field)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+template<typename T> bool under(QObject *object)
+{
+    for (; object; object = object->parent())
+        if (qobject_cast<T *>(object)) return true;
+    return false;
+}
+
+// Notes when a widget of the unlock screen and of the shell has been painted for the first time:
+// after the paint event ran, so the frame's content exists.
+class WatchedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    long long gatePainted = 0;
+    long long shellPainted = 0;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        const bool paint = event->type() == QEvent::Paint;
+        const bool handled = QApplication::notify(receiver, event);
+        if (paint) {
+            if (!gatePainted && under<shell::VaultGate>(receiver)) gatePainted = nowNs();
+            if (!shellPainted && under<shell::AppShell>(receiver)) shellPainted = nowNs();
+        }
+        return handled;
+    }
+};
+
+bool spinUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > kStartTimeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// Child mode: one start of the app as host/main.cpp makes it, printing its marks as
+// "<name> <monotonic ns>" lines.
+int startOnce(int argc, char **argv)
+{
+    const long long entered = nowNs();
+    WatchedApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setApplicationVersion(QStringLiteral(QV_APP_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("quorvane"));
+    std::vector<std::pair<QString, long long>> marks{{QStringLiteral("main"), entered},
+                                                     {QStringLiteral("application"), nowNs()}};
+
+    host::MainWindow mainWindow;
+    channels::BinaryMessenger hostEnd;
+    channels::BinaryMessenger appEnd;
+    channels::BinaryMessenger::pair(hostEnd, appEnd);
+    mainWindow.setUpChannels(&hostEnd);
+    mainWindow.show();
+    marks.emplace_back(QStringLiteral("window"), nowNs());
+
+    bool failed = false;
+    auto start = [&]() -> QCoro::Task<void> {
+        try {
+            co_await app::appMain({&mainWindow, &appEnd},
+                                  [&marks](const QString &step) { marks.emplace_back(step, nowNs()); });
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "could not start: %s\n", e.what());
+            failed = true;
+        }
+    };
+    auto task = start();
+    if (!spinUntil([&] { return failed || application.gatePainted; }) || failed) return 1;
+
+    auto *root = qobject_cast<shell::QuorvaneApp *>(mainWindow.centralWidget());
+    auto *gate = root ? qobject_cast<shell::VaultGate *>(root->lockView()) : nullptr;
+    if (!gate || gate->step() != QStringLiteral("unlock")) {
+        std::fprintf(stderr, "no unlock screen: root %d gate %d step %s\n", root != nullptr, gate != nullptr,
+                     gate ? qPrintable(gate->step()) : "");
+        return 1;
+    }
+    const long long unlocking = nowNs();
+    auto unlock = gate->unlock(QString::fromUtf8(kPassword));
+    if (!spinUntil([&] { return application.shellPainted != 0; })) {
+        std::fprintf(stderr, "the shell was not painted: unlocked %d, controller %d, shown %d, current %s, error %s\n",
+                     unlock.isReady(), root->controller() != nullptr, root->appShown(),
+                     root->current() ? root->current()->metaObject()->className() : "none", qPrintable(gate->error()));
+        return 1;
+    }
+    const size_t hosts = root->controller() ? root->controller()->data().hosts.size() : 0;
+
+    // Idle with the shell open: what the load left queued has run and the store has handed the
+    // freed heap back.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < vault::VaultStore::kTrimAfterLoadMs + 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+
+    for (const auto &[name, at] : marks) std::printf("step %s %lld\n", qPrintable(name), at);
+    std::printf("gatePainted %lld\nunlock %lld\nshellPainted %lld\nhosts %zu\npss %ld\nhwm %ld\n",
+                application.gatePainted, unlocking, application.shellPainted, hosts,
+                procKiB("/proc/self/smaps_rollup", "Pss:"), procKiB("/proc/self/status", "VmHWM:"));
+    std::fflush(stdout);
+    // The figures are out; the process's teardown is not what is measured.
+    _exit(0);
+}
+
+struct Run {
+    double toGate = 0, unlockToShell = 0;
+    double pssMiB = 0, hwmMiB = 0;
+    size_t hosts = 0;
+    std::vector<std::pair<std::string, double>> steps; // name, ms from the process spawn
+};
+
+bool parse(const QByteArray &output, long long spawned, Run &run)
+{
+    std::map<std::string, long long> at;
+    long pss = 0, hwm = 0;
+    long long gate = 0, unlock = 0, shell = 0;
+    const auto ms = [spawned](long long ns) { return (ns - spawned) / 1e6; };
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 3 && words[0] == "step")
+            run.steps.emplace_back(words[1].toStdString(), ms(words[2].toLongLong()));
+        else if (words.size() == 2) {
+            if (words[0] == "gatePainted") gate = words[1].toLongLong();
+            else if (words[0] == "unlock") unlock = words[1].toLongLong();
+            else if (words[0] == "shellPainted") shell = words[1].toLongLong();
+            else if (words[0] == "hosts") run.hosts = words[1].toULongLong();
+            else if (words[0] == "pss") pss = words[1].toLong();
+            else if (words[0] == "hwm") hwm = words[1].toLong();
+        }
+    }
+    if (!gate || !unlock || !shell) return false;
+    run.toGate = ms(gate);
+    run.unlockToShell = (shell - unlock) / 1e6;
+    run.pssMiB = pss / 1024.0;
+    run.hwmMiB = hwm / 1024.0;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--start") == 0) return startOnce(argc, argv);
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QV_TEST_KEYRING")) {
+        std::fprintf(stderr,
+                     "run this through tests/support/keyring/with-keyring.sh, which gives it a private keyring\n");
+        return 2;
+    }
+
+    // A private home for the app's settings and caches, the vault in a folder of its own.
+    const auto folder = std::filesystem::temp_directory_path() / ("qv-startup-bench-" + std::to_string(getpid()));
+    const auto home = folder / "home";
+    const auto support = folder / "support";
+    std::filesystem::create_directories(home / ".config");
+    std::filesystem::create_directories(home / ".cache");
+    std::filesystem::create_directories(support);
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / ".config").string()));
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((home / ".cache").string()));
+    qputenv("QUORVANE_APP_SUPPORT", QByteArray::fromStdString(support.string()));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The app keeps its vault in the support folder scoped as the host names it (a development
+    // build's apart from an installed one's).
+    const std::filesystem::path scoped = support.string() + host::AppLockBridge::keychainScope().toStdString();
+    std::filesystem::create_directories(scoped);
+
+    awaitTask(core::Zelvik::instance().init());
+    // The local vault as the app's first-open screen makes it (its Secret Key kept in the store the
+    // unlock reads), its recovery kit already confirmed so the unlock leads to the shell.
+    shell::SecretKeyFlow flow(shell::VaultLocation::in(QString::fromStdString(scoped.string())));
+    awaitTask(flow.createLocal(QString::fromUtf8(kPassword)), kTimeoutMs);
+    flow.kitSeen();
+    const auto built = Clock::now();
+    {
+        vault::VaultStore store(std::make_shared<vault::ZelvikVaultCore>());
+        vault::AppData data(&store);
+        bench_support::fillLargeVault(data);
+        if (!awaitTask(data.flushQuietly(), kTimeoutMs) || !data.refused().empty()) {
+            std::fprintf(stderr, "building the vault failed: %s\n", qPrintable(store.lastError()));
+            return 1;
+        }
+    }
+    awaitTask(core::vault::vaultLock());
+    std::printf("built %d hosts in %d groups, %d keys, %d snippets through the app's store in %.0f ms\n",
+                bench_support::kHosts, bench_support::kGroups, bench_support::kKeys, bench_support::kSnippets,
+                std::chrono::duration<double, std::milli>(Clock::now() - built).count());
+
+    const int runs = std::max(kRuns, qEnvironmentVariableIntValue("QV_BENCH_START_RUNS"));
+    std::vector<Run> done;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const long long spawned = nowNs();
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start")});
+        child.waitForFinished(kTimeoutMs);
+        Run run;
+        if (child.exitCode() != 0 || !parse(child.readAllStandardOutput(), spawned, run)) {
+            std::fprintf(stderr, "start %d failed\n", i + 1);
+            return 1;
+        }
+        std::printf("start %d: unlock screen painted %.1f ms after spawn, shell painted %.1f ms after unlock "
+                    "(%zu hosts), Pss %.1f MiB\n",
+                    i + 1, run.toGate, run.unlockToShell, run.hosts, run.pssMiB);
+        done.push_back(std::move(run));
+    }
+
+    std::vector<double> gate, shell, sum, pss, hwm;
+    for (const Run &run : done) {
+        gate.push_back(run.toGate);
+        shell.push_back(run.unlockToShell);
+        sum.push_back(run.toGate + run.unlockToShell);
+        pss.push_back(run.pssMiB);
+        hwm.push_back(run.hwmMiB);
+    }
+    std::printf("\n(a) process start to the first painted unlock screen: median %.1f ms of %d (min %.1f, max %.1f)\n",
+                median(gate), runs, *std::min_element(gate.begin(), gate.end()),
+                *std::max_element(gate.begin(), gate.end()));
+    std::printf("(b) unlock to the first painted shell frame, %zu hosts: median %.1f ms (min %.1f, max %.1f)\n",
+                done.front().hosts, median(shell), *std::min_element(shell.begin(), shell.end()),
+                *std::max_element(shell.begin(), shell.end()));
+    std::printf("(a)+(b): median %.1f ms (goal: under 300 ms)\n", median(sum));
+    std::printf("idle Pss with the shell open: median %.1f MiB (goal: under 120 MB = %.1f MiB); peak VmHWM %.1f MiB\n",
+                median(pss), 120e6 / 1048576.0, median(hwm));
+
+    // Where the time of (a) goes: each step's start, median over the runs, from the spawn.
+    std::printf("\nstart-up steps, median ms from the spawn at which each starts:\n");
+    for (size_t s = 0; s < done.front().steps.size(); ++s) {
+        std::vector<double> at;
+        for (const Run &run : done)
+            if (s < run.steps.size()) at.push_back(run.steps[s].second);
+        std::printf("  %-30s %7.1f\n", done.front().steps[s].first.c_str(), median(at));
+    }
+    std::printf("  %-30s %7.1f\n", "unlock screen painted", median(gate));
+
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return 0;
+}
