@@ -5,10 +5,14 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/shell/ShellKeys.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
 #include "app/themes/MyThemes.h"
+#include "app/workspace/PaneGrid.h"
+#include "app/workspace/SessionDeck.h"
+#include "app/workspace/TabView.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QMainWindow>
@@ -37,6 +41,10 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
     controller.followThemes(new themes::MyThemes(controller.data(), std::move(included), &controller));
     auto *appShell = new shell::AppShell(controller, parent);
     appShell->answerWindowCalls(host.messenger);
+    appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
+        TerminalTab *tab = controller.currentTab();
+        return tab && !tab->panes.empty() && workspace::handlePaneKeys(controller, *tab, event);
+    };
     return appShell;
 }
 
@@ -51,6 +59,12 @@ void joinShellAreas(HostContext host)
 
     shell::frameViews().menuBar = [](AppController &controller, QWidget *appShell) -> QWidget * {
         return new shell::MenuBar(controller, appShell);
+    };
+    shell::frameViews().tabView = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new workspace::SessionTile(controller, tab, new workspace::TerminalTabView(controller, tab));
+    };
+    shell::frameViews().deck = [](AppController &controller) -> QStackedWidget * {
+        return new workspace::SessionDeck(controller);
     };
     shell::frameViews().wantTheme = [](AppController &controller, const QString &name) {
         if (auto *mine = controller.findChild<themes::MyThemes *>()) mine->setWanted(name);

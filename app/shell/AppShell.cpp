@@ -118,7 +118,7 @@ AppShell::AppShell(app::AppController &controller, QWidget *parent)
         if (QWidget *menus = frameViews().menuBar(controller, this)) column->addWidget(menus);
     if (frameViews().tabBar) column->addWidget(frameViews().tabBar(controller));
 
-    _deck = new QStackedWidget;
+    _deck = frameViews().deck ? frameViews().deck(controller) : new QStackedWidget;
     _deck->setObjectName(QStringLiteral("session-deck"));
     for (int i = 0; i < 4; ++i) {
         _pages[i] = pageFor(i);

@@ -1,0 +1,257 @@
+#include "app/workspace/PaneNotices.h"
+#include "app/workspace/PaneIcons.h"
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/workspace/PaneGrid.h"
+#include "app/workspace/PaneTexts.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace workspace {
+
+namespace {
+
+constexpr int maxWidth = 440;
+
+QFont noticeFont() { return kit::T::font(12.5); }
+
+// The text of a card cut to `lines` lines at `width`, the last one with an ellipsis.
+QStringList linesOf(const QString &text, int width, int lines)
+{
+    QStringList out;
+    QTextLayout layout(text, noticeFont());
+    layout.beginLayout();
+    int consumed = 0;
+    while (out.size() < lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (consumed < text.size() && !out.isEmpty()) {
+        const QFontMetrics m(noticeFont());
+        out.back() = m.elidedText(out.back() + QStringLiteral(" ") + text.mid(consumed), Qt::ElideRight, width);
+    }
+    return out;
+}
+
+} // namespace
+
+NoticeHooks &noticeHooks()
+{
+    static NoticeHooks hooks;
+    return hooks;
+}
+
+PaneNotice::PaneNotice(const QString &key, const QString &text, Lead lead, char32_t icon, QColor colour,
+                       std::vector<NoticeButton> buttons, int maxLines, QWidget *parent)
+    : QWidget(parent), _text(text), _lead(lead), _icon(icon), _colour(colour), _maxLines(maxLines)
+{
+    setObjectName(key);
+    setAccessibleName(text);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 15 + 8, 5, buttons.empty() ? 12 : 5, 5);
+    row->setSpacing(4);
+    row->addStretch(1);
+    for (NoticeButton &button : buttons) {
+        kit::FlatButton::Options options;
+        options.height = 24;
+        if (button.accent) options.foreground = kit::T::amber();
+        else if (button.muted) options.foreground = kit::T::textMuted();
+        auto *made = new kit::FlatButton(button.label, std::move(button.action), options);
+        made->setObjectName(button.key);
+        row->addWidget(made);
+        _buttonsWidth += made->sizeHint().width() + 4;
+    }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize PaneNotice::sizeHint() const
+{
+    const QFontMetrics m(noticeFont());
+    const int textWidth = std::min(m.horizontalAdvance(_text) + 2, maxWidth - 12 - 15 - 8 - 12 - _buttonsWidth);
+    const int lines = int(linesOf(_text, std::max(40, textWidth), _maxLines).size());
+    const int h = std::max(34, 10 + int(std::ceil(lines * m.height() * 1.3)));
+    return {std::min(maxWidth, 12 + 15 + 8 + textWidth + (_buttonsWidth ? 5 + _buttonsWidth : 12)), h};
+}
+
+void PaneNotice::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(kit::T::line(), 1));
+    p.setBrush(kit::T::raised());
+    p.drawRoundedRect(card, 10, 10);
+    const QRectF lead(12, height() / 2.0 - 7.5, 15, 15);
+    if (_lead == Lead::dot) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(_colour);
+        p.drawEllipse(lead.center(), 4, 4);
+    } else if (_lead == Lead::icon) {
+        kit::AnyIcon::paint(p, _icon, lead, _colour);
+    } else {
+        p.setPen(QPen(kit::T::textMuted(), 1.6));
+        p.drawArc(lead.adjusted(1, 1, -1, -1), 90 * 16, 270 * 16);
+    }
+    const QFontMetrics m(noticeFont());
+    const int textLeft = 12 + 15 + 8;
+    const int textWidth = std::max(40, width() - textLeft - (_buttonsWidth ? 5 + _buttonsWidth : 12));
+    const QStringList lines = linesOf(_text, textWidth, _maxLines);
+    const double lineHeight = m.height() * 1.3;
+    double y = height() / 2.0 - lines.size() * lineHeight / 2;
+    p.setFont(noticeFont());
+    p.setPen(kit::T::text());
+    for (const QString &line : lines) {
+        p.drawText(QRectF(textLeft, y, textWidth, lineHeight), Qt::AlignVCenter | Qt::AlignLeft, line);
+        y += lineHeight;
+    }
+}
+
+PaneNotices::PaneNotices(app::AppController &controller, app::TerminalPane &pane, QWidget *parent)
+    : QWidget(parent), _controller(&controller), _pane(&pane)
+{
+    setObjectName(QStringLiteral("pane-notices"));
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(6);
+    _column->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    connect(&pane.session(), &terminal::TerminalSession::agentStateChanged, this, &PaneNotices::refresh);
+    refresh();
+}
+
+QStringList PaneNotices::keys() const
+{
+    QStringList out;
+    for (int i = 0; i < _column->count(); ++i)
+        if (QWidget *w = _column->itemAt(i)->widget()) out << w->objectName();
+    return out;
+}
+
+PaneNotice *PaneNotices::card(const QString &key) const
+{
+    for (int i = 0; i < _column->count(); ++i)
+        if (auto *card = qobject_cast<PaneNotice *>(_column->itemAt(i)->widget()); card && card->objectName() == key)
+            return card;
+    return nullptr;
+}
+
+QSize PaneNotices::sizeHint() const
+{
+    int w = 0, h = 0;
+    for (int i = 0; i < _column->count(); ++i)
+        if (QWidget *card = _column->itemAt(i)->widget()) {
+            const QSize s = card->sizeHint();
+            w = std::max(w, s.width());
+            h += s.height() + (h ? 6 : 0);
+        }
+    return {w, h};
+}
+
+void PaneNotices::reconnectedGone()
+{
+    if (!_controller || !tabHolding(*_controller, _pane) || !_pane->reconnected) return;
+    _pane->reconnected = false;
+    _controller->refresh();
+}
+
+void PaneNotices::refresh()
+{
+    if (!_controller || !tabHolding(*_controller, _pane) || _pane->disposed()) return;
+    app::AppController &c = *_controller;
+    terminal::TerminalSession &session = _pane->session();
+    const PaneTexts t(c.language());
+    // Built again only when what the cards say changes.
+    const std::optional<int> silent = session.moshSilentSeconds();
+    const std::vector<QWidget *> keep = noticeHooks().keepCards ? noticeHooks().keepCards(c, *_pane)
+                                                                : std::vector<QWidget *>{};
+    QString shape = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                        .arg(session.recording())
+                        .arg(session.recordingFailed())
+                        .arg(session.recordingFull())
+                        .arg(session.recordingIdle())
+                        .arg(silent.value_or(-1))
+                        .arg(_pane->reconnected)
+                        .arg(_pane->hasTmuxLink)
+                        .arg(c.language());
+    for (QWidget *card : keep) shape += QLatin1Char('|') + card->objectName() + card->accessibleName();
+    if (shape == _shape) {
+        qDeleteAll(keep);
+        return;
+    }
+    _shape = shape;
+    while (QLayoutItem *item = _column->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    QPointer<app::AppController> controller = _controller;
+    app::TerminalPane *pane = _pane;
+    const auto add = [this](QWidget *card) { _column->addWidget(card, 0, Qt::AlignRight); };
+    if (session.recording()) {
+        add(new PaneNotice(QStringLiteral("recording-indicator"), t.t(QStringLiteral("recording")),
+                           PaneNotice::Lead::dot, 0, kit::T::danger(),
+                           {{t.t(QStringLiteral("stop")), QStringLiteral("recording-stop"), [controller, pane] {
+                                 if (!controller || !tabHolding(*controller, pane) || pane->disposed()) return;
+                                 if (noticeHooks().stopRecording) noticeHooks().stopRecording(*controller, *pane);
+                                 else pane->session().setRecording(false);
+                             }}}));
+    } else if (session.recordingFailed() || session.recordingFull() || session.recordingIdle()) {
+        const bool idle = session.recordingIdle();
+        const QString text = idle     ? t.t(QStringLiteral("recordingIdle"))
+            : session.recordingFull() ? t.t(QStringLiteral("recordingFull"))
+                                      : t.t(QStringLiteral("recordingFailed"));
+        add(new PaneNotice(QStringLiteral("recording-notice"), text, PaneNotice::Lead::icon, icons::info,
+                           idle ? kit::T::textMuted() : kit::T::danger(),
+                           {{t.t(QStringLiteral("close")), QStringLiteral("recording-close"), [controller, pane] {
+                                 if (controller && tabHolding(*controller, pane) && !pane->disposed())
+                                     pane->session().setRecording(false);
+                             }}}));
+    }
+    if (silent)
+        add(new PaneNotice(QStringLiteral("mosh-silent"),
+                           t.t(QStringLiteral("moshSilent"), {{QStringLiteral("n"), QString::number(*silent)}}),
+                           PaneNotice::Lead::icon, icons::noLink, kit::T::warning(), {}));
+    for (QWidget *card : keep) add(card);
+    if (_pane->reconnected) {
+        QPointer<PaneNotices> self(this);
+        auto *note = new PaneNotice(
+            QStringLiteral("reconnected-note"),
+            t.t(_pane->hasTmuxLink ? QStringLiteral("keptBack") : QStringLiteral("reconnectedNew")),
+            PaneNotice::Lead::icon, icons::refresh, kit::T::textMuted(),
+            {{t.t(QStringLiteral("close")), QStringLiteral("reconnected-close"), [self] {
+                  if (self) self->reconnectedGone();
+              }}});
+        add(note);
+        // The note passes by itself: it stays 5 s, then fades out.
+        if (!_passingTimerStarted) {
+            _passingTimerStarted = true;
+            QTimer::singleShot(passingMs, this, [self] {
+                if (!self) return;
+                QTimer::singleShot(leaveMs, self, [self] {
+                    if (self) self->reconnectedGone();
+                });
+            });
+        }
+    } else {
+        _passingTimerStarted = false;
+    }
+    adjustSize();
+    setVisible(_column->count() > 0);
+    if (parentWidget()) QMetaObject::invokeMethod(parentWidget(), "update");
+}
+
+} // namespace workspace
