@@ -21,4 +21,5 @@ inline constexpr char32_t circle = 0xe836;      // radio_button_unchecked
 inline constexpr char32_t info = 0xe88e;        // info
 inline constexpr char32_t noLink = 0xe648;      // wifi_off
 inline constexpr char32_t refresh = 0xe5d5;     // refresh
+inline constexpr char32_t anchor = 0xf1cd;      // anchor
 } // namespace workspace::icons

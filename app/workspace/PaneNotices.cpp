@@ -5,6 +5,9 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/TmuxTabs.h"
+#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/tmux/TmuxService.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneTexts.h"
 #include "terminal/session/TerminalSession.h"
@@ -44,6 +47,98 @@ QStringList linesOf(const QString &text, int width, int lines)
         out.back() = m.elidedText(out.back() + QStringLiteral(" ") + text.mid(consumed), Qt::ElideRight, width);
     }
     return out;
+}
+
+// The cards about keeping the session in tmux on the server: the install offer or tmux ready,
+// the user's own tmux, keeping under way, a failed keep and what stayed in the tab beside.
+std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
+{
+    std::vector<QWidget *> cards;
+    app::SessionAlerts &alerts = c.alerts();
+    app::TmuxService &tmux = c.tmux();
+    terminal::TerminalSession &session = pane.session();
+    const vault::Host *host = pane.host().get();
+    const bool ask = alerts.askOn(session).has_value();
+    const bool kept = tmux.keeping(&session) || pane.hasTmuxLink;
+    const auto &texts = alerts.texts();
+    const PaneTexts t(c.language());
+    QPointer<app::AppController> controller(&c);
+    app::TerminalPane *p = &pane;
+    // Every action looks the pane up again: it may have gone since the card was made.
+    const auto live = [controller, p](const std::function<void(app::AppController &, app::TerminalTab &)> &run) {
+        return [controller, p, run] {
+            if (!controller) return;
+            if (app::TerminalTab *tab = tabHolding(*controller, p); tab && !p->disposed()) run(*controller, *tab);
+        };
+    };
+    if (host && alerts.offerInstall(session, host) && !ask) {
+        const bool can = alerts.installCommand(host).has_value();
+        std::vector<NoticeButton> buttons;
+        if (can)
+            buttons.push_back({texts.t(QStringLiteral("installTmux")), QStringLiteral("tmux-install"),
+                               [controller, p] {
+                                   if (!controller || !tabHolding(*controller, p) || p->disposed() || !p->host())
+                                       return;
+                                   controller->alerts().installTmux(p->session(), *p->host());
+                               },
+                               true});
+        else
+            buttons.push_back(
+                {texts.t(QStringLiteral("tryAgain")), QStringLiteral("tmux-retry"),
+                 live([](app::AppController &c, app::TerminalTab &tab) { c.tmuxTabs().keepInPlace(&tab); }), true});
+        buttons.push_back({texts.t(QStringLiteral("notNow")), QStringLiteral("tmux-not-now"), [controller, p] {
+                               if (!controller || !tabHolding(*controller, p) || p->disposed() || !p->host()) return;
+                               controller->alerts().notNow(p->session(), *p->host());
+                           }});
+        const QString text = can ? texts.t(QStringLiteral("tmuxNeeded"))
+                                 : texts.t(QStringLiteral("tmuxMissingTitle")) + QStringLiteral(". ") +
+                texts.t(QStringLiteral("tmuxAskAdmin"));
+        cards.push_back(new PaneNotice(QStringLiteral("tmux-needed"), text, PaneNotice::Lead::icon, icons::anchor,
+                                       kit::T::textMuted(), std::move(buttons), 3));
+    } else if (host && alerts.ready(host) && !kept && !ask) {
+        cards.push_back(new PaneNotice(QStringLiteral("tmux-ready"), texts.t(QStringLiteral("tmuxReady")),
+                                       PaneNotice::Lead::icon, icons::check, kit::T::good(),
+                                       {{t.t(QStringLiteral("close")), QStringLiteral("tmux-ready-close"),
+                                         [controller, p] {
+                                             if (controller && tabHolding(*controller, p) && p->host())
+                                                 controller->alerts().closeReady(*p->host());
+                                         }}},
+                                       3));
+    }
+    if (alerts.offerOwnTmux(session, host))
+        cards.push_back(new PaneNotice(
+            QStringLiteral("own-tmux"), texts.t(QStringLiteral("ownTmux")), PaneNotice::Lead::icon, icons::anchor,
+            kit::T::textMuted(), {{t.t(QStringLiteral("close")), QStringLiteral("own-tmux-close"), [controller, p] {
+                                       if (controller && tabHolding(*controller, p) && !p->disposed())
+                                           controller->alerts().closeOwnTmux(p->session());
+                                   }}}));
+    if (tmux.keeping(&session))
+        cards.push_back(new PaneNotice(QStringLiteral("keep-moving"), texts.t(QStringLiteral("keeping")),
+                                       PaneNotice::Lead::spinner, 0, kit::T::textMuted(), {}));
+    if (alerts.keepFailedOn(session) && !ask) {
+        const auto closeFailed = [controller, p] {
+            if (controller && tabHolding(*controller, p) && !p->disposed())
+                controller->alerts().closeKeepFailed(p->session());
+        };
+        cards.push_back(
+            new PaneNotice(QStringLiteral("keep-failed"), texts.t(QStringLiteral("keepFailed")), PaneNotice::Lead::icon,
+                           icons::info, kit::T::textMuted(),
+                           {{texts.t(QStringLiteral("tryAgain")), QStringLiteral("keep-failed-retry"),
+                             live([](app::AppController &c, app::TerminalTab &tab) {
+                                 c.alerts().closeKeepFailed(tab.pane().session());
+                                 c.tmuxTabs().keepInPlace(&tab);
+                             }),
+                             true},
+                            {t.t(QStringLiteral("close")), QStringLiteral("keep-failed-close"), closeFailed}}));
+    }
+    if (alerts.keptBesideOn(session))
+        cards.push_back(new PaneNotice(
+            QStringLiteral("kept-beside"), texts.t(QStringLiteral("keptBeside")), PaneNotice::Lead::icon, icons::anchor,
+            kit::T::textMuted(), {{t.t(QStringLiteral("close")), QStringLiteral("kept-beside-close"), [controller, p] {
+                                       if (controller && tabHolding(*controller, p) && !p->disposed())
+                                           controller->alerts().closeKeptBeside(p->session());
+                                   }}}));
+    return cards;
 }
 
 } // namespace
@@ -128,6 +223,7 @@ PaneNotices::PaneNotices(app::AppController &controller, app::TerminalPane &pane
     _column->setSpacing(6);
     _column->setAlignment(Qt::AlignRight | Qt::AlignTop);
     connect(&pane.session(), &terminal::TerminalSession::agentStateChanged, this, &PaneNotices::refresh);
+    connect(&controller.alerts(), &app::SessionAlerts::changed, this, &PaneNotices::refresh);
     refresh();
 }
 
@@ -174,8 +270,9 @@ void PaneNotices::refresh()
     const PaneTexts t(c.language());
     // Built again only when what the cards say changes.
     const std::optional<int> silent = session.moshSilentSeconds();
-    const std::vector<QWidget *> keep = noticeHooks().keepCards ? noticeHooks().keepCards(c, *_pane)
-                                                                : std::vector<QWidget *>{};
+    std::vector<QWidget *> keep = keepCards(c, *_pane);
+    if (noticeHooks().keepCards)
+        for (QWidget *card : noticeHooks().keepCards(c, *_pane)) keep.push_back(card);
     QString shape = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                         .arg(session.recording())
                         .arg(session.recordingFailed())

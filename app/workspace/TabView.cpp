@@ -291,6 +291,8 @@ TerminalTabView::TerminalTabView(app::AppController &controller, app::TerminalTa
     rebuild();
 }
 
+SearchBar *TerminalTabView::searchBar() const { return _search; }
+
 PaneView *TerminalTabView::paneViewOf(const app::TerminalPane *pane) const
 {
     return qobject_cast<PaneView *>(_grid->viewOf(pane));

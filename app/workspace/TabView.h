@@ -95,7 +95,7 @@ public:
     TerminalTabView(app::AppController &controller, app::TerminalTab &tab, QWidget *parent = nullptr);
     app::TerminalTab &tab() const { return *_tab; }
     PaneGrid *grid() const { return _grid; }
-    SearchBar *searchBar() const { return _search; }
+    SearchBar *searchBar() const;
     QWidget *sidePanel() const { return _side; }
     PaneView *paneViewOf(const app::TerminalPane *pane) const;
     void rebuild();
