@@ -566,9 +566,6 @@ TileWritePanel::TileWritePanel(app::AppController &controller, QWidget *parent)
     _hint = new QLabel(t.t(QStringLiteral("clickToLeaveOut")));
     _hint->setTextFormat(Qt::PlainText);
     _hint->setFont(kit::T::font(11.5));
-    QPalette muted = _hint->palette();
-    muted.setColor(QPalette::WindowText, kit::T::textMuted());
-    _hint->setPalette(muted);
     column->addWidget(_title);
     column->addWidget(_hint);
     row->addWidget(texts);
@@ -622,6 +619,9 @@ void TileWritePanel::refresh()
     QPalette palette = _title->palette();
     palette.setColor(QPalette::WindowText, _production ? kit::T::danger() : kit::T::text());
     _title->setPalette(palette);
+    QPalette muted = _hint->palette();
+    muted.setColor(QPalette::WindowText, kit::T::textMuted());
+    _hint->setPalette(muted);
     const QColor tone = _production ? kit::T::danger() : kit::T::amber();
     _field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
                                          "border-radius: 7px; padding: 6px 10px; selection-background-color: %4; }"

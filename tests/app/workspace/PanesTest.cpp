@@ -8,6 +8,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/TabRestore.h"
+#include "app/sessions/alerts/SessionAlerts.h"
 #include "app/workspace/PaneDrop.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneNotices.h"
@@ -558,6 +559,16 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
     EXPECT_EQ(asker->asked, 2);
     EXPECT_TRUE(spinUntil([&] { return shows(prod->pane(), "prod-42") && shows(one->pane(), "prod-42"); }));
 
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        c->refresh();
+        settle();
+        const QString file = outputPath(QStringLiteral("tiles-typing") +
+                                        (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
+        EXPECT_TRUE(deck.grab().save(file)) << file.toStdString();
+    }
+    kit::T::usePalette(kit::Brightness::dark);
+
     // Escape ends typing to all, the tiles stay; closing down to one tab ends the tile view.
     QTest::keyClick(panel->field(), Qt::Key_Escape);
     settle();
@@ -603,6 +614,23 @@ TEST_F(Panes, NoticesFollowTheSessionAndThePane)
     settle();
     EXPECT_TRUE(notices->keys().isEmpty());
     EXPECT_FALSE(s.recordingFailed());
+
+    // Cards of the session alerts about keeping the session in tmux.
+    c->alerts().keptBeside(s);
+    c->alerts().keepFailed(s);
+    settle();
+    EXPECT_EQ(notices->keys(), (QStringList{QStringLiteral("keep-failed"), QStringLiteral("kept-beside")}));
+    ASSERT_TRUE(notices->card(QStringLiteral("keep-failed")));
+    EXPECT_TRUE(
+        notices->card(QStringLiteral("keep-failed"))->findChild<QWidget *>(QStringLiteral("keep-failed-retry")));
+    notices->card(QStringLiteral("keep-failed"))
+        ->findChild<QAbstractButton *>(QStringLiteral("keep-failed-close"))
+        ->click();
+    notices->card(QStringLiteral("kept-beside"))
+        ->findChild<QAbstractButton *>(QStringLiteral("kept-beside-close"))
+        ->click();
+    settle();
+    EXPECT_TRUE(notices->keys().isEmpty());
 
     pane->reconnected = true;
     c->refresh();
