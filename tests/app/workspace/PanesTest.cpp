@@ -9,6 +9,7 @@
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/TabRestore.h"
 #include "app/sessions/alerts/SessionAlerts.h"
+#include "app/shell/WindowManager.h"
 #include "app/workspace/PaneDrop.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneNotices.h"
@@ -642,4 +643,88 @@ TEST_F(Panes, NoticesFollowTheSessionAndThePane)
     settle();
     EXPECT_FALSE(pane->reconnected);
     EXPECT_TRUE(notices->keys().isEmpty());
+}
+
+TEST_F(Panes, TabDragsMarkTheirSlotHoverShowsATabAndDropsOutsideMakeAWindow)
+{
+    TerminalTab *one = openLocal();
+    TerminalTab *two = openLocal();
+    openLocal();
+    const QString main = shell::WindowManager::mainViewId;
+    shell::TabSlotHint &hint = shell::WindowManager::tabSlotHint();
+    // The main tab bar: tabs 100 px wide along the top 30 px.
+    shell::WindowManager::tabBarSlots().insert(main, [](QPointF p) -> std::optional<int> {
+        if (p.y() > 30) return std::nullopt;
+        return int(p.x() / 100 + 0.5);
+    });
+    TabSlotMark mark(main, [] { return std::vector<QRect>{{0, 0, 100, 30}, {100, 0, 100, 30}, {200, 0, 100, 30}}; });
+    TabSlotFollow::start(c);
+    TabSlotFollow::update(c, main, one, {0, 10});
+    EXPECT_FALSE(hint.value()) << "the tab's own place";
+    TabSlotFollow::update(c, main, one, {100, 10});
+    EXPECT_FALSE(hint.value()) << "just after itself is its own place too";
+    TabSlotFollow::update(c, main, one, {200, 10});
+    ASSERT_TRUE(hint.value());
+    EXPECT_EQ(*hint.value(), std::make_pair(2, main));
+    ASSERT_TRUE(mark.markRect());
+    EXPECT_EQ(mark.markRect()->center().x(), 197);
+    TabSlotFollow::update(c, main, one, {300, 10});
+    ASSERT_TRUE(mark.markRect());
+    EXPECT_EQ(mark.markRect()->left(), 300 - 2 - 1) << "past the end: the last tab's right edge";
+    TabSlotFollow::update(c, main, one, {200, 200});
+    EXPECT_FALSE(hint.value()) << "off the bar, with no other window known";
+    TabSlotFollow::update(c, main, one, {200, 10});
+    TabSlotFollow::end();
+    EXPECT_FALSE(hint.value());
+    shell::WindowManager::tabBarSlots().remove(main);
+
+    // Hovering a dragged tab over another tab's slot shows that tab once, after 650 ms of moves.
+    qint64 now = 0;
+    const auto systemClock = TabDropSlot::clock();
+    TabDropSlot::clock() = [&now] { return now; };
+    int shown = 0;
+    TabDropSlot slot(*c, *two, [&] { ++shown; }, nullptr, {});
+    EXPECT_TRUE(slot.accepts(one));
+    EXPECT_FALSE(slot.accepts(two));
+    for (const auto &[at, count] :
+         std::vector<std::pair<qint64, int>>{{0, 0}, {600, 0}, {650, 0}, {651, 1}, {3000, 1}}) {
+        now = at;
+        slot.moved();
+        EXPECT_EQ(shown, count) << at;
+    }
+    slot.left();
+    now = 4000;
+    slot.moved();
+    now = 4700;
+    slot.moved();
+    EXPECT_EQ(shown, 2) << "a new hover fires again";
+    TabDropSlot::clock() = systemClock;
+
+    // A drag no target took: inside the window it is the drop-inside action's, outside (or where
+    // the outside test says so) a new window's frame at the point, 900 x 560.
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    settle();
+    std::optional<vault::SavedFrame> frame;
+    std::optional<QPoint> inside;
+    DragOutside outside;
+    outside.dropOutside = [&](vault::SavedFrame f) { frame = f; };
+    outside.dropInside = [&](QPoint p) { inside = p; };
+    dragEnded(&window, {50, 50}, outside);
+    EXPECT_EQ(inside, QPoint(50, 50));
+    EXPECT_FALSE(frame);
+    dragEnded(&window, {500, 40}, outside);
+    ASSERT_TRUE(frame);
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(frame->x, origin.x() + 500);
+    EXPECT_EQ(frame->y, origin.y() + 40);
+    EXPECT_EQ(frame->w, 900);
+    EXPECT_EQ(frame->h, 560);
+    frame.reset();
+    inside.reset();
+    outside.outsideTest = [](QPoint) { return true; };
+    dragEnded(&window, {50, 50}, outside);
+    EXPECT_TRUE(frame);
+    EXPECT_FALSE(inside);
 }
