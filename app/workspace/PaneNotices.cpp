@@ -71,6 +71,59 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
             if (app::TerminalTab *tab = tabHolding(*controller, p); tab && !p->disposed()) run(*controller, *tab);
         };
     };
+    // The question of an AI coding tool about keeping its session, unless the pane is kept already.
+    if (const std::optional<app::AgentAsk> question = alerts.askOn(session); question && !tmux.keeping(&session)) {
+        const auto keep = live([](app::AppController &c, app::TerminalTab &tab) {
+            c.alerts().closeKeepFailed(tab.pane().session());
+            c.tmuxTabs().keepInPlace(&tab);
+        });
+        NoticeButton plain{texts.t(QStringLiteral("startPlain")), QStringLiteral("agent-start-plain"), [controller, p] {
+                               if (controller && tabHolding(*controller, p) && !p->disposed())
+                                   controller->alerts().startPlain(p->session());
+                           }};
+        const QHash<QString, QString> tool{{QStringLiteral("tool"), question->tool}};
+        const bool can = alerts.installCommand(host).has_value();
+        if (alerts.keepFailedOn(session)) {
+            cards.push_back(new PaneNotice(
+                QStringLiteral("keep-failed"), texts.t(QStringLiteral("keepFailed")), PaneNotice::Lead::icon,
+                icons::info, kit::T::warning(),
+                {plain, {texts.t(QStringLiteral("tryAgain")), QStringLiteral("keep-failed-retry"), keep, true}}, 3));
+        } else if (!alerts.waitsForTmux(session)) {
+            NoticeButton kept{texts.t(QStringLiteral("startKept")), QStringLiteral("agent-start-kept"), keep, true};
+            if (host && alerts.ready(host))
+                cards.push_back(new PaneNotice(QStringLiteral("tmux-ready"),
+                                               texts.t(QStringLiteral("tmuxReady")) + QLatin1Char(' ') +
+                                                   texts.t(QStringLiteral("readyStartBody"), tool),
+                                               PaneNotice::Lead::icon, icons::check, kit::T::good(), {plain, kept}, 3));
+            else
+                cards.push_back(
+                    new PaneNotice(QStringLiteral("agent-ask"), texts.t(QStringLiteral("agentAskTitle"), tool),
+                                   PaneNotice::Lead::icon, icons::anchor, kit::T::amber(),
+                                   {{texts.t(QStringLiteral("askNoMore")), QStringLiteral("agent-ask-never"),
+                                     [controller, p] {
+                                         if (controller && tabHolding(*controller, p) && !p->disposed() && p->host())
+                                             controller->alerts().neverAsk(p->session(), *p->host());
+                                     },
+                                     false, true},
+                                    plain,
+                                    kept},
+                                   3));
+        } else if (!alerts.installing(host)) {
+            NoticeButton second = can
+                ? NoticeButton{texts.t(QStringLiteral("installTmux")), QStringLiteral("tmux-install"),
+                               [controller, p] {
+                                   if (controller && tabHolding(*controller, p) && !p->disposed() && p->host())
+                                       controller->alerts().installTmux(p->session(), *p->host());
+                               },
+                               true}
+                : NoticeButton{texts.t(QStringLiteral("tryAgain")), QStringLiteral("tmux-retry"), keep, true};
+            cards.push_back(
+                new PaneNotice(can ? QStringLiteral("tmux-missing") : QStringLiteral("tmux-ask-admin"),
+                               texts.t(QStringLiteral("tmuxMissingTitle")) + QStringLiteral(". ") +
+                                   texts.t(can ? QStringLiteral("tmuxInstallBody") : QStringLiteral("tmuxAskAdmin")),
+                               PaneNotice::Lead::icon, icons::noLink, kit::T::warning(), {plain, second}, 3));
+        }
+    }
     if (host && alerts.offerInstall(session, host) && !ask) {
         const bool can = alerts.installCommand(host).has_value();
         std::vector<NoticeButton> buttons;
@@ -131,6 +184,18 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
                              true},
                             {t.t(QStringLiteral("close")), QStringLiteral("keep-failed-close"), closeFailed}}));
     }
+    if (app::TerminalTab *tab = tabHolding(c, &pane); tab && kept)
+        if (app::TmuxTab *tmuxTab = c.tmuxTabs().tmuxTabOf(tab); tmuxTab && alerts.keptNowOn(tmuxTab))
+            cards.push_back(new PaneNotice(
+                QStringLiteral("keep-done"),
+                texts.t(QStringLiteral("keptNowTitle")) + QStringLiteral(". ") + texts.t(QStringLiteral("keptNowBody")),
+                PaneNotice::Lead::icon, icons::anchor, kit::T::good(),
+                {{t.t(QStringLiteral("close")), QStringLiteral("keep-done-close"), [controller, p] {
+                      if (!controller) return;
+                      if (app::TerminalTab *tab = tabHolding(*controller, p))
+                          if (app::TmuxTab *tmuxTab = controller->tmuxTabs().tmuxTabOf(tab))
+                              controller->alerts().closeKeptNow(tmuxTab);
+                  }}}));
     if (alerts.keptBesideOn(session))
         cards.push_back(new PaneNotice(
             QStringLiteral("kept-beside"), texts.t(QStringLiteral("keptBeside")), PaneNotice::Lead::icon, icons::anchor,
