@@ -251,7 +251,6 @@ QCoro::Task<void> PaneView::openMenu(QPoint global)
     }
     QAction *chosen = menu->exec(global);
     const QString value = chosen ? chosen->data().toString() : QString();
-    menu->deleteLater();
     if (!self || !self->_controller || value.isEmpty() || !paneAlive(*self->_controller, self->_tab, self->_pane))
         co_return;
     terminal::TerminalView *view = terminalViewOf(self->_pane);

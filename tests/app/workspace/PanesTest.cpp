@@ -25,12 +25,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -727,4 +730,49 @@ TEST_F(Panes, TabDragsMarkTheirSlotHoverShowsATabAndDropsOutsideMakeAWindow)
     dragEnded(&window, {50, 50}, outside);
     EXPECT_TRUE(frame);
     EXPECT_FALSE(inside);
+}
+
+TEST_F(Panes, TheTerminalMenuCopiesTheSelection)
+{
+    TerminalTab *tab = openLocal();
+    TerminalPane *pane = &tab->pane();
+    pane->session().write("echo menu-$((6*7))\r");
+    ASSERT_TRUE(spinUntil([&] { return shows(*pane, QStringLiteral("menu-42")); }));
+    TerminalTabView *tv = show(tab);
+    appdata::DevicePrefs::shared().commandAssist = false;
+    PaneView *paneView = tv->paneViewOf(pane);
+    ASSERT_TRUE(paneView);
+
+    // Opens the menu, notes its entries and picks one (none: dismissed).
+    const auto pick = [&](const QString &key) {
+        QStringList entries;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu) return;
+            poll.stop();
+            for (QAction *action : menu->actions())
+                entries << (action->isSeparator() ? QStringLiteral("-")
+                                                  : action->objectName() + (action->isEnabled() ? "" : " (off)"));
+            QAction *chosen = key.isEmpty() ? nullptr : menu->findChild<QAction *>(key);
+            if (chosen) {
+                menu->setActiveAction(chosen);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                menu->close();
+            }
+        });
+        poll.start(10);
+        awaitTask(paneView->openMenu(paneView->mapToGlobal(QPoint(40, 40))));
+        return entries.join(',');
+    };
+    EXPECT_EQ(pick({}), QStringLiteral("term-menu-copy (off),term-menu-paste")) << "nothing selected";
+
+    ASSERT_TRUE(SearchCore::current().search(pane->session().id(), QStringLiteral("menu-42"), false));
+    ASSERT_TRUE(spinUntil([&] { return pane->session().selectedText() == QStringLiteral("menu-42"); }));
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(pick(QStringLiteral("term-menu-copy")),
+              QStringLiteral("term-menu-copy,term-menu-paste,-,term-menu-hide-value"));
+    EXPECT_TRUE(spinUntil([] { return QApplication::clipboard()->text() == QStringLiteral("menu-42"); }));
+    appdata::DevicePrefs::shared().commandAssist = true;
 }
