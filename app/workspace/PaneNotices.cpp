@@ -3,6 +3,7 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/TmuxTabs.h"
@@ -15,6 +16,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -208,6 +210,12 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
 
 } // namespace
 
+std::chrono::milliseconds &PaneNotices::passingTime()
+{
+    static std::chrono::milliseconds time{5000};
+    return time;
+}
+
 NoticeHooks &noticeHooks()
 {
     static NoticeHooks hooks;
@@ -398,13 +406,34 @@ void PaneNotices::refresh()
                   if (self) self->reconnectedGone();
               }}});
         add(note);
-        // The note passes by itself: it stays 5 s, then fades out.
+        // The note passes by itself: it fades in, stays 5 s, fades out and goes. A note closed
+        // before its time (or followed by a newer one) is left alone by the old timers.
         if (!_passingTimerStarted) {
             _passingTimerStarted = true;
-            QTimer::singleShot(passingMs, this, [self] {
-                if (!self) return;
-                QTimer::singleShot(leaveMs, self, [self] {
-                    if (self) self->reconnectedGone();
+            const int round = ++_passingRound;
+            auto *fade = new QGraphicsOpacityEffect(note);
+            fade->setOpacity(0);
+            note->setGraphicsEffect(fade);
+            auto *appear = new QPropertyAnimation(fade, "opacity", note);
+            appear->setDuration(int(kit::Motion::of(std::chrono::milliseconds(240)).count()));
+            appear->setEasingCurve(kit::Motion::easing());
+            appear->setEndValue(1.0);
+            appear->start(QAbstractAnimation::DeleteWhenStopped);
+            QTimer::singleShot(passingTime(), this, [self, round] {
+                if (!self || self->_passingRound != round || !self->card(QStringLiteral("reconnected-note"))) return;
+                PaneNotice *shown = self->card(QStringLiteral("reconnected-note"));
+                auto *effect = qobject_cast<QGraphicsOpacityEffect *>(shown->graphicsEffect());
+                if (!effect) {
+                    effect = new QGraphicsOpacityEffect(shown);
+                    shown->setGraphicsEffect(effect);
+                }
+                auto *leave = new QPropertyAnimation(effect, "opacity", shown);
+                leave->setDuration(int(kit::Motion::of(std::chrono::milliseconds(150)).count()));
+                leave->setEasingCurve(kit::Motion::exit());
+                leave->setEndValue(0.0);
+                leave->start(QAbstractAnimation::DeleteWhenStopped);
+                QTimer::singleShot(leaveMs, self, [self, round] {
+                    if (self && self->_passingRound == round) self->reconnectedGone();
                 });
             });
         }

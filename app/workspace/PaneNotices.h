@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -70,8 +71,8 @@ public:
     PaneNotice *card(const QString &key) const;
     void refresh();
     QSize sizeHint() const override;
-    // How long the reconnection note stays.
-    static constexpr int passingMs = 5000;
+    // How long the reconnection note stays (5 s; tests shorten it), and how long it takes to go.
+    static std::chrono::milliseconds &passingTime();
     static constexpr int leaveMs = 170;
 
 private:
@@ -82,6 +83,7 @@ private:
     QVBoxLayout *_column;
     QString _shape;
     bool _passingTimerStarted = false;
+    int _passingRound = 0;
 };
 
 } // namespace workspace

@@ -221,6 +221,14 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     PaneGrid *grid = tv->grid();
     ASSERT_TRUE(grid->cellOf(&tab->pane()));
     EXPECT_FALSE(grid->cellOf(&tab->pane())->header()) << "a lone pane has no header";
+    BroadcastScope workgroup;
+    tab->workgroupScope = &workgroup;
+    c->refresh();
+    settle();
+    EXPECT_TRUE(grid->cellOf(&tab->pane())->header()) << "a lone pane of a workgroup has one";
+    tab->workgroupScope = nullptr;
+    c->refresh();
+    settle();
     EXPECT_FALSE(handlePaneKeys(*c, *tab, press(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier)))
         << "focus mode needs two panes";
 
@@ -275,6 +283,10 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     for (int i = 0; i < 12; ++i) c->split(big, false);
     ASSERT_EQ(big->panes.size(), 13u);
     EXPECT_FALSE(drop(grid->cellOf(d), dragData(big), {0.5, 0.95}));
+    for (int i = 0; i < 3; ++i) c->split(big, false);
+    ASSERT_EQ(big->panes.size(), 16u);
+    EXPECT_TRUE(handlePaneKeys(*c, *big, press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier)));
+    EXPECT_EQ(big->panes.size(), 16u) << "a full tab stays as it is";
     c->closeTab(big);
     settle();
 
@@ -646,6 +658,16 @@ TEST_F(Panes, NoticesFollowTheSessionAndThePane)
     settle();
     EXPECT_FALSE(pane->reconnected);
     EXPECT_TRUE(notices->keys().isEmpty());
+
+    // Left alone, the note goes by itself.
+    const auto stays = PaneNotices::passingTime();
+    PaneNotices::passingTime() = std::chrono::milliseconds(1);
+    pane->reconnected = true;
+    c->refresh();
+    settle();
+    EXPECT_EQ(notices->keys(), QStringList{QStringLiteral("reconnected-note")});
+    EXPECT_TRUE(spinUntil([&] { return !pane->reconnected && notices->keys().isEmpty(); }));
+    PaneNotices::passingTime() = stays;
 }
 
 TEST_F(Panes, TabDragsMarkTheirSlotHoverShowsATabAndDropsOutsideMakeAWindow)
