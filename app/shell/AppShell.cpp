@@ -256,7 +256,8 @@ QWidget *AppShell::pageFor(int index)
 
 QWidget *AppShell::viewOf(app::TerminalTab &tab)
 {
-    const QString key = tabViewKey(tab);
+    // A view given by the workspace follows its tab's panes itself; the plain one is made anew.
+    const QString key = frameViews().tabView ? QString() : tabViewKey(tab);
     QPointer<QWidget> &view = _tabViews[&tab];
     if (view && _tabViewKeys.value(&tab) == key) return view;
     if (view) {
