@@ -11,6 +11,7 @@
 #include "app/workspace/PaneTexts.h"
 #include "app/workspace/SearchBar.h"
 #include "data/DevicePrefs.h"
+#include "data/ServerText.h"
 #include "l10n/Labels.h"
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
@@ -19,9 +20,11 @@
 
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace workspace {
@@ -67,6 +70,63 @@ protected:
         p.drawText(QRectF(box.left() + 50, box.top(), textWidth, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    m.elidedText(text, Qt::ElideRight, textWidth));
     }
+};
+
+// The server's login banner in a bar above the pane, up to three lines, until closed.
+class ServerBannerBar final : public QWidget {
+public:
+    ServerBannerBar(terminal::TerminalSession &session, const QString &language) : _session(&session)
+    {
+        setObjectName(QStringLiteral("server-banner-bar"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 6, 6, 6);
+        row->setSpacing(8);
+        _text = new QLabel;
+        _text->setObjectName(QStringLiteral("server-banner-text"));
+        _text->setTextFormat(Qt::PlainText);
+        _text->setWordWrap(true);
+        _text->setFont(kit::T::monoFont(11.5));
+        _text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(_text, 1);
+        auto *close = new QToolButton;
+        close->setObjectName(QStringLiteral("server-banner-close"));
+        close->setAutoRaise(true);
+        close->setText(QStringLiteral("\u2715"));
+        close->setToolTip(PaneTexts(language).t(QStringLiteral("close")));
+        row->addWidget(close, 0, Qt::AlignTop);
+        QPointer<terminal::TerminalSession> s(&session);
+        connect(close, &QToolButton::clicked, this, [s] {
+            if (s && !s->disposed()) s->closeBanner();
+        });
+        refresh();
+    }
+    void refresh()
+    {
+        const bool shown = _session && _session->banner() && !_session->bannerClosed();
+        if (shown) {
+            // Server text: shown cleaned of controls and bidi marks, at most three lines.
+            QStringList lines = appdata::shownFromServer(*_session->banner()).split(QLatin1Char('\n'));
+            const bool cut = lines.size() > 3;
+            while (lines.size() > 3) lines.removeLast();
+            _text->setText(lines.join(QLatin1Char('\n')) + (cut ? QStringLiteral(" …") : QString()));
+            QPalette palette = _text->palette();
+            palette.setColor(QPalette::WindowText, kit::T::textMuted());
+            _text->setPalette(palette);
+        }
+        setVisible(shown);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), kit::T::sheet());
+        p.fillRect(QRect(0, height() - 1, width(), 1), kit::T::line());
+    }
+
+private:
+    QPointer<terminal::TerminalSession> _session;
+    QLabel *_text;
 };
 
 } // namespace
@@ -116,6 +176,8 @@ PaneView::PaneView(app::AppController &controller, app::TerminalTab &tab, app::T
             tabViewHooks().coveredValue(self, *self->_pane, column, row, global);
     };
 
+    _serverBanner = new ServerBannerBar(session, controller.language());
+    _serverBanner->setParent(this);
     _hint = new app::PasswordHintCard(
         controller.data(), [host = pane.host()] { return host; }, controller.language(), this);
     _hint->bind(&session);
@@ -176,6 +238,7 @@ void PaneView::refresh()
         if (_banner) _banner->setParent(this);
     }
     if (_banner) _banner->setVisible(banner);
+    static_cast<ServerBannerBar *>(_serverBanner)->refresh();
     _notices->refresh();
     place();
 }
@@ -188,7 +251,15 @@ void PaneView::resizeEvent(QResizeEvent *event)
 
 void PaneView::place()
 {
-    const QRect area = rect();
+    // The server's banner bar sits above the layered area.
+    int top = 0;
+    if (!_serverBanner->isHidden()) {
+        top = std::min(_serverBanner->heightForWidth(width()) > 0 ? _serverBanner->heightForWidth(width())
+                                                                  : _serverBanner->sizeHint().height(),
+                       height() / 2);
+        _serverBanner->setGeometry(0, 0, width(), top);
+    }
+    const QRect area = rect().adjusted(0, top, 0, 0);
     _terminal->setGeometry(area);
     _dropHint->setGeometry(area);
     _curtain->setGeometry(area);
@@ -198,7 +269,7 @@ void PaneView::place()
                        hint.height());
     const QSize notices = _notices->sizeHint();
     const int noticeWidth = std::min(notices.width(), std::max(0, area.width() - 24));
-    _notices->setGeometry(area.right() - 12 - noticeWidth + 1, 10, noticeWidth,
+    _notices->setGeometry(area.right() - 12 - noticeWidth + 1, area.top() + 10, noticeWidth,
                           _notices->heightForWidth(noticeWidth) > 0 ? _notices->heightForWidth(noticeWidth)
                                                                     : notices.height());
     if (_banner) {

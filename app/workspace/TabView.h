@@ -82,6 +82,7 @@ private:
     QPointer<QWidget> _connectScreen;
     QPointer<QWidget> _banner;
     QWidget *_dropHint = nullptr;
+    QWidget *_serverBanner = nullptr;
     PaneNotices *_notices = nullptr;
     app::PasswordHintCard *_hint = nullptr;
 };
