@@ -102,10 +102,13 @@ public:
     }
     void refresh()
     {
-        const bool shown = _session && _session->banner() && !_session->bannerClosed();
+        // Server text: shown cleaned of controls and bidi marks, at most three lines.
+        const QString text = _session && _session->banner() && !_session->bannerClosed()
+            ? appdata::shownFromServer(*_session->banner()).trimmed()
+            : QString();
+        const bool shown = !text.isEmpty();
         if (shown) {
-            // Server text: shown cleaned of controls and bidi marks, at most three lines.
-            QStringList lines = appdata::shownFromServer(*_session->banner()).split(QLatin1Char('\n'));
+            QStringList lines = text.split(QLatin1Char('\n'));
             const bool cut = lines.size() > 3;
             while (lines.size() > 3) lines.removeLast();
             _text->setText(lines.join(QLatin1Char('\n')) + (cut ? QStringLiteral(" …") : QString()));

@@ -21,6 +21,7 @@
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
+#include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QAbstractButton>
@@ -797,4 +798,70 @@ TEST_F(Panes, TheTerminalMenuCopiesTheSelection)
               QStringLiteral("term-menu-copy,term-menu-paste,-,term-menu-hide-value"));
     EXPECT_TRUE(spinUntil([] { return QApplication::clipboard()->text() == QStringLiteral("menu-42"); }));
     appdata::DevicePrefs::shared().commandAssist = true;
+}
+
+TEST(PaneViewStates, CurtainBannerAndClosedBannerFollowTheSession)
+{
+    vault::AppData data;
+    AppController c(data);
+    auto fake = std::make_shared<FakeCore>();
+    c.setSessionCore(fake);
+    c.setControllerCore(std::make_shared<FakeControllerCore>());
+    int banners = 0;
+    tabViewHooks().closedBanner = [&](AppController &, TerminalTab &, TerminalPane &) -> QWidget * {
+        ++banners;
+        auto *banner = new QLabel(QStringLiteral("closed"));
+        banner->setObjectName(QStringLiteral("closed-banner"));
+        return banner;
+    };
+    struct Case {
+        const char *what;
+        std::optional<std::string> error;
+        bool curtain, closedBanner;
+    } cases[] = {
+        {"failed to log in: the connect screen", std::string("Permission denied"), true, false},
+        {"the connection was lost: the terminal and the closed banner", std::string("the connection was lost"), false,
+         true},
+        {"ended without error: the closed banner", std::nullopt, false, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        c.openLocal();
+        TerminalTab *tab = c.tabs().back().get();
+        const uint64_t id = tab->pane().session().id();
+        TerminalTabView view(c, *tab);
+        view.resize(800, 500);
+        view.show();
+        settle();
+        PaneView *pane = view.paneViewOf(&tab->pane());
+        ASSERT_TRUE(pane);
+        EXPECT_TRUE(pane->curtainShown()) << "connecting";
+        fake->connect(id);
+        fake->streams.at(id).push(wire::TerminalEventBanner{"prod.example",
+                                                            "Welcome\x1b[31m to \xe2\x80\xae"
+                                                            "prod\x07"});
+        ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }));
+        settle();
+        EXPECT_FALSE(pane->curtainShown());
+        auto *bar = pane->findChild<QWidget *>(QStringLiteral("server-banner-bar"));
+        ASSERT_TRUE(bar && bar->isVisible());
+        EXPECT_EQ(bar->findChild<QLabel *>(QStringLiteral("server-banner-text"))->text(),
+                  QStringLiteral("Welcome to prod"))
+            << "server text shown without escapes, bidi and control characters";
+        EXPECT_LE(pane->terminal()->geometry().top(), bar->geometry().bottom() + 1);
+        EXPECT_GE(pane->terminal()->geometry().top(), bar->height()) << "the terminal sits below the bar";
+        bar->findChild<QAbstractButton *>(QStringLiteral("server-banner-close"))->click();
+        settle();
+        EXPECT_FALSE(bar->isVisible());
+        fake->closeWith(id, k.error);
+        ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::closed; }));
+        settle();
+        EXPECT_EQ(pane->curtainShown(), k.curtain);
+        QWidget *closed = pane->findChild<QWidget *>(QStringLiteral("closed-banner"));
+        EXPECT_EQ(closed && closed->isVisible(), k.closedBanner);
+        c.closeTab(tab);
+        settle();
+    }
+    EXPECT_EQ(banners, 2);
+    tabViewHooks().closedBanner = nullptr;
 }
