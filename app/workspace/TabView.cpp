@@ -184,6 +184,7 @@ PaneView::PaneView(app::AppController &controller, app::TerminalTab &tab, app::T
     _hint = new app::PasswordHintCard(
         controller.data(), [host = pane.host()] { return host; }, controller.language(), this);
     _hint->bind(&session);
+    connect(&_hint->watch(), &app::PasswordPromptWatch::shownChanged, this, &PaneView::refresh);
     _dropHint = new DropHint(this);
     _dropHint->hide();
     _notices = new PaneNotices(controller, pane, this);
