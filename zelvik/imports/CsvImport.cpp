@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <set>
 
 namespace zelvik::imports {
@@ -134,7 +135,15 @@ wire::ImportResult importCsv(std::string_view text)
 {
     if (text.size() > kMostCsvBytes) throw ImportError("the CSV file is larger than 4 MiB (4,194,304 bytes)");
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
-    const std::vector<Record> records = recordsOf(text, separatorOf(text));
+    // Excel reads and writes a first line "sep=;" that names the separator.
+    std::optional<char> named;
+    if (text.size() >= 5 && lower(text.substr(0, 4)) == "sep=" &&
+        (text.size() == 5 || text[5] == '\r' || text[5] == '\n')) {
+        named = text[4];
+        text.remove_prefix(text.size() > 6 && text[5] == '\r' && text[6] == '\n' ? 7
+                                                                                 : std::min<size_t>(6, text.size()));
+    }
+    const std::vector<Record> records = recordsOf(text, named.value_or(separatorOf(text)));
 
     size_t headerAt = 0;
     while (headerAt < records.size() && blankRecord(records[headerAt])) ++headerAt;

@@ -324,6 +324,10 @@ wire::PuttyImport importPuttyReg(std::string_view bytes)
             if (const auto port = s.number("proxyport"); port && *port >= 1 && *port <= 65535)
                 proxy.port = uint16_t(*port);
             host.proxy = std::move(proxy);
+            const std::string *proxyUser = s.text("proxyusername");
+            const std::string *proxyPassword = s.text("proxypassword");
+            if ((proxyUser && !proxyUser->empty()) || (proxyPassword && !proxyPassword->empty()))
+                out.result.notes.push_back(where + "the proxy's user name and password are not imported");
             break;
         }
         default:

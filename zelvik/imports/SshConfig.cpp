@@ -538,7 +538,9 @@ wire::ImportedHost SshConfig::resolve(const std::string &alias)
                 hop.erase(0, at + 1);
             }
             std::string name = hop, port;
-            if (hop.find(':') != std::string::npos || (!hop.empty() && hop[0] == '[')) {
+            if (hop.size() > 2 && hop.front() == '[' && hop.back() == ']') {
+                name = hop.substr(1, hop.size() - 2);
+            } else if (hop.find(':') != std::string::npos || (!hop.empty() && hop[0] == '[')) {
                 if (!splitHostPort(hop, name, port) || (!port.empty() && !portNumber(port))) {
                     jumps.clear();
                     notes.add(proxy->where,

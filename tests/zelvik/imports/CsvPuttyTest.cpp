@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "Hostname/IP\nlast.example",
                 {{"", "last.example", {}, {}, {}, {}, {}}},
                 {}},
+        CsvCase{"the separator named by Excel's sep= line",
+                "sep=;\r\nHostname/IP;Tags\r\nx.example;\"a,b\"\r\n",
+                {{"", "x.example", {}, {}, {}, {}, {"a", "b"}}},
+                {}},
         CsvCase{"tab-separated", "Label\tHostname/IP\nt\tt.example\n", {{"t", "t.example", {}, {}, {}, {}, {}}}, {}}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
@@ -136,6 +140,7 @@ const std::string kSessions = R"(Windows Registry Editor Version 5.00
 "ProxyMethod"=dword:00000003
 "ProxyHost"="proxy.corp"
 "ProxyPort"=dword:00000c38
+"ProxyUsername"="corp\\me"
 "Colours"=hex(2):41,00,\
   42,00
 
@@ -197,6 +202,7 @@ TEST(PuttyExport, InUtf16WithAByteOrderMarkGivesItsSessions)
     EXPECT_FALSE(office.proxy) << "a proxy command is never run";
     EXPECT_EQ(result.keyFileSessions, std::vector<std::string>{"Web (prod)"});
     const std::vector<std::string> notes{
+        "session Web (prod): the proxy's user name and password are not imported",
         "session Web (prod): port forwarding \"X1=bad\" is not understood; skipped",
         "session B\xC3\xBCro Haupt: a Telnet or local-command proxy is never run; imported without the proxy",
         "session console: the serial protocol is not imported; skipped",

@@ -93,7 +93,7 @@ Options printed(const wire::ImportedHost &host, const std::string &localUser, bo
 
 struct OracleCase {
     const char *what;
-    std::string config; // $DIR stands for the test's folder
+    std::string config; // $DIR stands for the test's folder, $ME for the local user
     std::map<std::string, std::string> moreFiles;
     std::vector<std::string> aliases;
 };
@@ -105,9 +105,9 @@ TEST_P(ConfigAgainstSsh, ResolvesEveryHostAsSshDoes)
     const OracleCase &c = GetParam();
     qv::test::ImportFolder folder;
     const std::string dir = folder.path().string();
+    const ConfigContext context = ConfigContext::ofThisProcess();
     for (const auto &[name, text] : c.moreFiles) folder.write(name, replaced(text, "$DIR", dir));
-    const auto file = folder.write("config", replaced(c.config, "$DIR", dir));
-    ConfigContext context = ConfigContext::ofThisProcess();
+    const auto file = folder.write("config", replaced(replaced(c.config, "$DIR", dir), "$ME", context.localUser));
     SshConfig config = SshConfig::read(file, context);
     ASSERT_EQ(config.aliases(), c.aliases);
     for (const std::string &alias : c.aliases) {
@@ -178,6 +178,17 @@ INSTANTIATE_TEST_SUITE_P(
                                "Host cleared\n  LocalForward 8100 web:100\n  ClearAllForwardings yes\n",
                                {},
                                {"fw", "gw", "cleared"}},
+                    OracleCase{"options before any Host, Include inside Match, the local user and the case of names",
+                               "Port 2001\n"
+                               "Match originalhost inc* !host *.skip\n  Include $DIR/match.inc\n"
+                               "Match localuser $ME host mixed.example\n  User local-matched\n"
+                               "Match user $ME\n  ForwardAgent yes\n"
+                               "Host Mixed\n  HostName Mixed.Example\n"
+                               "Host inc1 inc2 inc1\n  User incuser\n"
+                               "Host inc2\n  HostName inc2.skip\n"
+                               "Match originalhost mixed all\n  IdentityFile /keys/lower\n",
+                               {{"match.inc", "User from-include\nLocalForward 7000 inner:70\n"}},
+                               {"Mixed", "inc1", "inc2"}},
                     OracleCase{"keywords in any case, = and quotes",
                                "HOST \"quoted\"\n  hostname=quoted.example\n  PORT = 2600\n  user \"sp ace\"\n"
                                "# a comment\n\n  ForwardAgent no # trailing comment\n",
@@ -277,6 +288,21 @@ TEST_F(ConfigReader, KeepsRisksVisibleAndSkipsWhatItCannotTake)
     EXPECT_EQ(result.notes[3].rfind("config:4: RemoteForward without a destination", 0), 0u);
     EXPECT_EQ(result.hosts[1].label, "gnp.exe") << "bidirectional controls are removed";
     EXPECT_EQ(result.hosts[1].address, "evil[31m.example");
+}
+
+TEST_F(ConfigReader, TakesJumpHostsByAddressAsWritten)
+{
+    const auto result = import("Host six\n  ProxyJump [2001:db8::9],ops@[2001:db8::a]:2200,alias\n");
+    ASSERT_EQ(result.hosts.size(), 1u);
+    const auto &jumps = result.hosts[0].jumps;
+    ASSERT_EQ(jumps.size(), 3u);
+    EXPECT_EQ(jumps[0].host, "2001:db8::9");
+    EXPECT_FALSE(jumps[0].port);
+    EXPECT_EQ(jumps[1].username, "ops");
+    EXPECT_EQ(jumps[1].host, "2001:db8::a");
+    EXPECT_EQ(jumps[1].port, 2200);
+    EXPECT_EQ(jumps[2].host, "alias") << "a jump is found among the imported hosts by its label";
+    EXPECT_TRUE(result.notes.empty());
 }
 
 } // namespace
