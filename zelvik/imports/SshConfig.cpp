@@ -20,6 +20,9 @@ namespace {
 constexpr std::uintmax_t kMostBytes = 4u << 20;
 // ssh(1) refuses deeper nesting too; it also ends an Include loop.
 constexpr int kMostIncludeDepth = 16;
+// Files that include each other by globs can multiply the reads without a loop; no real
+// configuration reads anywhere near this many.
+constexpr int kMostIncludedFiles = 4096;
 
 std::string lower(std::string_view text)
 {
@@ -50,6 +53,7 @@ struct SshConfig::Node {
     std::vector<std::string> args;
     std::string where;      // "file:line"
     bool skipBlock = false; // a Match block this reader does not enter
+    size_t blockEnd = 0;    // of a Host or Match line: where the next such line is in its file
     std::vector<std::shared_ptr<const std::vector<Node>>> included;
 };
 
@@ -116,11 +120,15 @@ bool globMatch(std::string_view pattern, std::string_view text)
 // A list of patterns: matches when one pattern matches and no negated ("!") pattern does.
 bool listMatches(const std::vector<std::string> &patterns, std::string_view text, bool foldCase)
 {
-    const std::string subject = foldCase ? lower(text) : std::string(text);
+    const std::string folded = foldCase ? lower(text) : std::string();
+    const std::string_view subject = foldCase ? std::string_view(folded) : text;
     bool matched = false;
     for (const std::string &raw : patterns) {
         const bool negated = !raw.empty() && raw[0] == '!';
-        const std::string pattern = foldCase ? lower(negated ? raw.substr(1) : raw) : (negated ? raw.substr(1) : raw);
+        std::string_view pattern = raw;
+        if (negated) pattern.remove_prefix(1);
+        const std::string foldedPattern = foldCase ? lower(pattern) : std::string();
+        if (foldCase) pattern = foldedPattern;
         if (!globMatch(pattern, subject)) continue;
         if (negated) return false;
         matched = true;
@@ -145,6 +153,7 @@ std::vector<std::string> commaList(std::string_view text)
 struct Reader {
     const ConfigContext &context;
     SshConfig::Notes &notes;
+    int filesRead = 0;
 
     std::shared_ptr<const Nodes> parseText(std::string_view text, const std::string &name, int depth)
     {
@@ -166,6 +175,13 @@ struct Reader {
             if (node.keyword.empty()) continue;
             classify(node, depth);
             nodes->push_back(std::move(node));
+        }
+        size_t next = nodes->size();
+        for (size_t i = nodes->size(); i-- > 0;) {
+            Node &node = (*nodes)[i];
+            if (node.kind != Node::Kind::host && node.kind != Node::Kind::match) continue;
+            node.blockEnd = next;
+            next = i;
         }
         return nodes;
     }
@@ -256,6 +272,8 @@ struct Reader {
                 throw ImportError(node.where + ": Include nests more than 16 files deep (an Include loop?)");
             std::error_code ec;
             if (std::filesystem::is_directory(file, ec)) continue;
+            if (++filesRead > kMostIncludedFiles)
+                throw ImportError(node.where + ": Include reads more than 4096 files");
             const std::string text = readBoundedFile(file, kMostBytes, "an SSH configuration");
             node.included.push_back(parseText(text, std::filesystem::path(file).filename().string(), depth + 1));
         }
@@ -373,17 +391,23 @@ struct Walk {
         return true;
     }
 
+    // Nothing of a file included where its Include does not apply can apply; a block whose
+    // Host or Match line does not apply is passed over whole.
     void walk(const Nodes &nodes, bool outerActive)
     {
-        bool active = outerActive;
-        for (const Node &node : nodes) {
+        if (!outerActive) return;
+        bool active = true;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const Node &node = nodes[i];
             switch (node.kind) {
             case Node::Kind::host:
                 // ssh compares Host patterns with the name exactly as given, case included.
-                active = outerActive && listMatches(node.args, alias, false);
+                active = listMatches(node.args, alias, false);
+                if (!active) i = node.blockEnd - 1;
                 break;
             case Node::Kind::match:
-                active = outerActive && matchApplies(node);
+                active = matchApplies(node);
+                if (!active) i = node.blockEnd - 1;
                 break;
             case Node::Kind::include:
                 for (const auto &file : node.included) walk(*file, active);

@@ -264,6 +264,17 @@ TEST_F(ConfigReader, RefusesAMissingFileAndAnIncludeLoopWhole)
     } catch (const ImportError &e) {
         EXPECT_NE(std::string(e.what()).find("more than 16"), std::string::npos) << e.what();
     }
+    // No loop, but each level includes both files of the next: 2^13 reads at the bottom.
+    for (int level = 0; level < 13; ++level)
+        for (const char *side : {"a", "b"})
+            folder.write("l" + std::to_string(level) + side + ".conf",
+                         "Include " + folder.path().string() + "/l" + std::to_string(level + 1) + "?.conf\n");
+    try {
+        import("Include $DIR/l0?.conf\n");
+        FAIL() << "includes that multiply must stop";
+    } catch (const ImportError &e) {
+        EXPECT_NE(std::string(e.what()).find("more than 4096 files"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(ConfigReader, KeepsRisksVisibleAndSkipsWhatItCannotTake)
