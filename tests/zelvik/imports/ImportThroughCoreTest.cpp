@@ -1,8 +1,8 @@
 // The three imports through the real libzelvik.so, called as the app's bindings call them.
 #include "zelvik/imports/ImportText.h"
 
+#include "tests/support/RealCore.h"
 #include "tests/zelvik/imports/ImportFolder.h"
-#include "tests/zelvik/mosh/RealCore.h"
 
 #include "core_api/wire/ops/ToolsOps.h"
 #include "core_api/wire/records/ToolsRecords.h"
@@ -21,11 +21,7 @@ protected:
     }
     template<class Op, class... A> std::vector<uint8_t> call(const A &...args)
     {
-        wire::Writer w;
-        (wire::encode(w, args), ...);
-        auto &core = qv::test::RealCore::instance();
-        const auto reply = core.next(core.callAsync(Op::id, w));
-        return reply ? *reply : std::vector<uint8_t>{};
+        return qv::test::RealCore::instance().async(Op::id, args...);
     }
     template<class R> R success(const std::vector<uint8_t> &reply)
     {
