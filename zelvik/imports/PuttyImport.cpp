@@ -270,6 +270,8 @@ std::string registryText(std::string_view bytes)
     if (bytes.rfind("\xFF\xFE", 0) == 0) return fromUtf16(bytes.substr(2), false);
     if (bytes.rfind("\xFE\xFF", 0) == 0) return fromUtf16(bytes.substr(2), true);
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return eightBit(bytes.substr(3));
+    // A copy that lost its byte-order mark still starts with an ASCII letter and a zero byte.
+    if (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0') return fromUtf16(bytes, false);
     return eightBit(bytes);
 }
 

@@ -227,6 +227,17 @@ TEST(PuttyExport, InTheEightBitCodePage)
     EXPECT_EQ(result.result.hosts[0].proxy->port, 1080);
 }
 
+TEST(PuttyExport, InUtf16ThatLostItsByteOrderMark)
+{
+    const std::string text = utf16le("Windows Registry Editor Version 5.00\r\n\r\n"
+                                     "[HKEY_USERS\\S-1-5-21-1\\Software\\SimonTatham\\PuTTY\\Sessions\\a]\r\n"
+                                     "\"HostName\"=\"a.example\"\r\n")
+                                 .substr(2);
+    const wire::PuttyImport result = importPuttyReg(text);
+    ASSERT_EQ(result.result.hosts.size(), 1u);
+    EXPECT_EQ(result.result.hosts[0].address, "a.example");
+}
+
 TEST(PuttyExport, ThatIsNoExportOrHoldsNoSessionIsRefused)
 {
     EXPECT_THROW(importPuttyReg("Hostname/IP\nweb.example\n"), ImportError);
