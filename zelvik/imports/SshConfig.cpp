@@ -158,6 +158,8 @@ struct Reader {
     std::shared_ptr<const Nodes> parseText(std::string_view text, const std::string &name, int depth)
     {
         auto nodes = std::make_shared<Nodes>();
+        // Editors on Windows may start the file with a byte-order mark; it is no part of a keyword.
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
         size_t lineNumber = 0;
         size_t start = 0;
         while (start < text.size()) {

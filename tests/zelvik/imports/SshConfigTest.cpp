@@ -247,7 +247,7 @@ TEST_F(ConfigReader, ExpandsTokensHomeAndVariablesInKeyPaths)
 TEST_F(ConfigReader, FindsIncludesByTildeAndBesideTheUsersConfig)
 {
     folder.write(".ssh/config.d/work.conf", "Host work\n  HostName work.example\n");
-    folder.write(".ssh/extra.conf", "Host extra\n  User x\n");
+    folder.write(".ssh/extra.conf", "\xEF\xBB\xBFHost extra\r\n  User x\r\n");
     const auto result = import("Include config.d/*\nInclude ~/.ssh/extra.conf\nInclude missing/*.conf\n");
     ASSERT_EQ(result.hosts.size(), 2u);
     EXPECT_EQ(result.hosts[0].address, "work.example");
