@@ -550,7 +550,10 @@ wire::ImportedHost SshConfig::resolve(const std::string &alias)
     };
     for (const Node *file : g.identityFiles) {
         if (lower(file->args[0]) == "none") continue;
-        host.identityFiles.push_back(shownText(expandPath(file->args[0], tokens, _context.home)));
+        std::string path = shownText(expandPath(file->args[0], tokens, _context.home));
+        // ssh tries a file named twice (by Host * and a host's own block, say) once.
+        if (std::find(host.identityFiles.begin(), host.identityFiles.end(), path) == host.identityFiles.end())
+            host.identityFiles.push_back(std::move(path));
     }
 
     if (const Node *proxy = g.value("proxy");
@@ -589,6 +592,14 @@ wire::ImportedHost SshConfig::resolve(const std::string &alias)
         // Without an address a local forward listens where GatewayPorts says: every interface
         // when it is on. That is kept visible as an address beyond the loopback.
         const bool gatewayPorts = yes(g.text("gatewayports"));
+        // ssh keeps one of forwards written alike in several blocks.
+        auto addForward = [&](wire::ImportedForward f) {
+            for (const auto &had : host.forwards)
+                if (had.kind == f.kind && had.bindAddress == f.bindAddress && had.bindPort == f.bindPort &&
+                    had.destinationHost == f.destinationHost && had.destinationPort == f.destinationPort)
+                    return;
+            host.forwards.push_back(std::move(f));
+        };
         auto listenSpec = [&](const Node &node, const std::string &spec, bool local, wire::ImportedForward &out) {
             std::string bind, port = spec;
             if (!spec.empty() && spec[0] == '/') return false;
@@ -614,14 +625,14 @@ wire::ImportedHost SshConfig::resolve(const std::string &alias)
         for (const Node *node : g.dynamicForwards) {
             wire::ImportedForward f;
             f.kind = "dynamic";
-            if (listenSpec(*node, node->args[0], true, f)) host.forwards.push_back(std::move(f));
+            if (listenSpec(*node, node->args[0], true, f)) addForward(std::move(f));
             else notes.add(node->where, "DynamicForward " + node->args[0] + " is not [address:]port; skipped");
         }
         for (const Node *node : g.localForwards) {
             wire::ImportedForward f;
             f.kind = "local";
             if (node->args.size() >= 2 && listenSpec(*node, node->args[0], true, f) && targetSpec(node->args[1], f))
-                host.forwards.push_back(std::move(f));
+                addForward(std::move(f));
             else
                 notes.add(node->where,
                           "LocalForward is not [address:]port host:port (socket paths are not imported); "
@@ -631,7 +642,7 @@ wire::ImportedHost SshConfig::resolve(const std::string &alias)
             wire::ImportedForward f;
             f.kind = "remote";
             if (node->args.size() >= 2 && listenSpec(*node, node->args[0], false, f) && targetSpec(node->args[1], f))
-                host.forwards.push_back(std::move(f));
+                addForward(std::move(f));
             else if (node->args.size() == 1)
                 notes.add(node->where,
                           "RemoteForward without a destination (a SOCKS proxy on the server) is not "

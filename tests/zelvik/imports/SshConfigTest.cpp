@@ -189,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "Match originalhost mixed all\n  IdentityFile /keys/lower\n",
                                {{"match.inc", "User from-include\nLocalForward 7000 inner:70\n"}},
                                {"Mixed", "inc1", "inc2"}},
+                    OracleCase{"the same forward and key named by two blocks",
+                               "Host web\n  LocalForward 8080 h:80\n  IdentityFile /keys/a\n  DynamicForward 1080\n"
+                               "Host *\n  LocalForward 8080 h:80\n  IdentityFile /keys/a\n  IdentityFile /keys/b\n"
+                               "  DynamicForward 1080\n  LocalForward 8080 h:81\n",
+                               {},
+                               {"web"}},
                     OracleCase{"keywords in any case, = and quotes",
                                "HOST \"quoted\"\n  hostname=quoted.example\n  PORT = 2600\n  user \"sp ace\"\n"
                                "# a comment\n\n  ForwardAgent no # trailing comment\n",
