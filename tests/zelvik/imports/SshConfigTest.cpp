@@ -307,6 +307,24 @@ TEST_F(ConfigReader, KeepsRisksVisibleAndSkipsWhatItCannotTake)
     EXPECT_EQ(result.hosts[1].address, "evil[31m.example");
 }
 
+TEST_F(ConfigReader, EntersNoMatchBlockItCannotJudge)
+{
+    const auto result = import("Match final\n  Port 1\nMatch canonical host a\n  Port 2\n"
+                               "Match localnetwork 192.0.2.0/24\n  Port 3\nMatch host\n  Port 4\n"
+                               "Match address 10.0.0.1\n  Port 5\nMatch\n  Port 6\nHost a\n");
+    ASSERT_EQ(result.hosts.size(), 1u);
+    EXPECT_FALSE(result.hosts[0].port);
+    const std::vector<std::string> notes{
+        "config:1: Match final is not imported; the block is skipped",
+        "config:3: Match canonical is not imported; the block is skipped",
+        "config:5: Match localnetwork depends on the network; the block is skipped",
+        "config:7: Match host without a value; the block is skipped",
+        "config:9: Match address is not understood; the block is skipped",
+        "config:11: Match without criteria; the block is skipped",
+    };
+    EXPECT_EQ(result.notes, notes);
+}
+
 TEST_F(ConfigReader, TakesJumpHostsByAddressAsWritten)
 {
     const auto result = import("Host six\n  ProxyJump [2001:db8::9],ops@[2001:db8::a]:2200,alias\n");
