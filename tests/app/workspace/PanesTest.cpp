@@ -525,9 +525,20 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
     EXPECT_FALSE(deck.tiled());
     EXPECT_FALSE(deck.tiles()[1]->isVisible()) << "one tab at a time";
 
-    c->setTiled(true);
+    // The tab bar's buttons: the tile switch always, "Type to all" while tiled.
+    TileBarButtons buttons(*c);
+    buttons.show();
+    EXPECT_TRUE(TileBarButtons::wanted(*c));
+    auto *chip = buttons.findChild<QAbstractButton *>(QStringLiteral("tile-write-all"));
+    auto *toggle = buttons.findChild<QAbstractButton *>(QStringLiteral("tile-toggle"));
+    ASSERT_TRUE(chip && toggle);
+    EXPECT_FALSE(chip->isVisible());
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Tile all sessions  Ctrl+Shift+G"));
+    toggle->click();
     settle();
     ASSERT_TRUE(deck.tiled());
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Back to tabs  Ctrl+Shift+G"));
     const std::vector<QRect> rects = tileRects(3, deck.size());
     const auto tiles = deck.tiles();
     ASSERT_EQ(tiles.size(), 3u);
