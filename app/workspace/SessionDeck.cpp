@@ -3,6 +3,7 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/workspace/PaneGrid.h"
@@ -26,6 +27,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -213,8 +215,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = _tile->borderColour();
-        const double width = colour == kit::T::line() ? 1 : 1.5;
+        const QColor colour = _tile->shownBorder();
+        const double width = _tile->borderColour() == kit::T::line() ? 1 : 1.5;
         p.setPen(QPen(colour, width));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 6, 6);
@@ -342,6 +344,22 @@ void SessionTile::refresh()
     if (!_tab->panes.empty())
         connect(&_tab->pane().session(), &terminal::TerminalSession::changed, _header, qOverload<>(&QWidget::update),
                 Qt::UniqueConnection);
+    const QColor target = borderColour();
+    if (!_shownBorder.isValid() || !_tiled) {
+        _shownBorder = target;
+    } else if (target != _shownBorder && (!_borderMove || _borderMove->endValue().value<QColor>() != target)) {
+        if (_borderMove) _borderMove->stop();
+        auto *move = new QVariantAnimation(this);
+        move->setStartValue(_shownBorder);
+        move->setEndValue(target);
+        connect(move, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            _shownBorder = value.value<QColor>();
+            _border->update();
+        });
+        connect(move, &QAbstractAnimation::finished, move, &QObject::deleteLater);
+        _borderMove = move;
+        kit::Motion::start(move, kit::Motion::standard, kit::Motion::easing());
+    }
     place();
     _header->update();
     _overlay->update();

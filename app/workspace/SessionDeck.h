@@ -14,6 +14,7 @@
 
 class QLabel;
 class QLineEdit;
+class QVariantAnimation;
 
 namespace app {
 class AppController;
@@ -59,6 +60,8 @@ public:
     // Makes the tile's tab the active tab; with focus, its focused pane takes the keyboard.
     void bringIn(bool focus);
     QColor borderColour() const;
+    // The border's colour as drawn now (changes pass over 150 ms).
+    QColor shownBorder() const { return _shownBorder; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -74,6 +77,8 @@ private:
     QWidget *_overlay;
     QWidget *_border;
     bool _tiled = false;
+    QColor _shownBorder;
+    QPointer<QVariantAnimation> _borderMove;
 };
 
 // The content of the main window below the tab bar: the section pages and one tile per tab (the
