@@ -15,6 +15,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QTextLayout>
@@ -86,30 +87,26 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
         const QHash<QString, QString> tool{{QStringLiteral("tool"), question->tool}};
         const bool can = alerts.installCommand(host).has_value();
         if (alerts.keepFailedOn(session)) {
-            cards.push_back(new PaneNotice(
-                QStringLiteral("keep-failed"), texts.t(QStringLiteral("keepFailed")), PaneNotice::Lead::icon,
-                icons::info, kit::T::warning(),
-                {plain, {texts.t(QStringLiteral("tryAgain")), QStringLiteral("keep-failed-retry"), keep, true}}, 3));
+            cards.push_back(new PaneQuestion(
+                QStringLiteral("keep-failed"), texts.t(QStringLiteral("keepFailed")), {}, icons::info,
+                kit::T::warning(),
+                {plain, {texts.t(QStringLiteral("tryAgain")), QStringLiteral("keep-failed-retry"), keep, true}}));
         } else if (!alerts.waitsForTmux(session)) {
             NoticeButton kept{texts.t(QStringLiteral("startKept")), QStringLiteral("agent-start-kept"), keep, true};
             if (host && alerts.ready(host))
-                cards.push_back(new PaneNotice(QStringLiteral("tmux-ready"),
-                                               texts.t(QStringLiteral("tmuxReady")) + QLatin1Char(' ') +
-                                                   texts.t(QStringLiteral("readyStartBody"), tool),
-                                               PaneNotice::Lead::icon, icons::check, kit::T::good(), {plain, kept}, 3));
+                cards.push_back(new PaneQuestion(QStringLiteral("tmux-ready"), texts.t(QStringLiteral("tmuxReady")),
+                                                 texts.t(QStringLiteral("readyStartBody"), tool), icons::check,
+                                                 kit::T::good(), {plain, kept}));
             else
-                cards.push_back(
-                    new PaneNotice(QStringLiteral("agent-ask"), texts.t(QStringLiteral("agentAskTitle"), tool),
-                                   PaneNotice::Lead::icon, icons::anchor, kit::T::amber(),
-                                   {{texts.t(QStringLiteral("askNoMore")), QStringLiteral("agent-ask-never"),
-                                     [controller, p] {
-                                         if (controller && tabHolding(*controller, p) && !p->disposed() && p->host())
-                                             controller->alerts().neverAsk(p->session(), *p->host());
-                                     },
-                                     false, true},
-                                    plain,
-                                    kept},
-                                   3));
+                cards.push_back(new PaneQuestion(
+                    QStringLiteral("agent-ask"), texts.t(QStringLiteral("agentAskTitle"), tool), {}, icons::anchor,
+                    kit::T::amber(), {plain, kept},
+                    NoticeButton{texts.t(QStringLiteral("askNoMore")), QStringLiteral("agent-ask-never"),
+                                 [controller, p] {
+                                     if (controller && tabHolding(*controller, p) && !p->disposed() && p->host())
+                                         controller->alerts().neverAsk(p->session(), *p->host());
+                                 },
+                                 false, true}));
         } else if (!alerts.installing(host)) {
             NoticeButton second = can
                 ? NoticeButton{texts.t(QStringLiteral("installTmux")), QStringLiteral("tmux-install"),
@@ -120,10 +117,10 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
                                true}
                 : NoticeButton{texts.t(QStringLiteral("tryAgain")), QStringLiteral("tmux-retry"), keep, true};
             cards.push_back(
-                new PaneNotice(can ? QStringLiteral("tmux-missing") : QStringLiteral("tmux-ask-admin"),
-                               texts.t(QStringLiteral("tmuxMissingTitle")) + QStringLiteral(". ") +
-                                   texts.t(can ? QStringLiteral("tmuxInstallBody") : QStringLiteral("tmuxAskAdmin")),
-                               PaneNotice::Lead::icon, icons::noLink, kit::T::warning(), {plain, second}, 3));
+                new PaneQuestion(can ? QStringLiteral("tmux-missing") : QStringLiteral("tmux-ask-admin"),
+                                 texts.t(QStringLiteral("tmuxMissingTitle")),
+                                 texts.t(can ? QStringLiteral("tmuxInstallBody") : QStringLiteral("tmuxAskAdmin")),
+                                 icons::noLink, kit::T::warning(), {plain, second}));
         }
     }
     if (host && alerts.offerInstall(session, host) && !ask) {
@@ -285,6 +282,69 @@ void PaneNotice::paintEvent(QPaintEvent *)
         p.drawText(QRectF(textLeft, y, textWidth, lineHeight), Qt::AlignVCenter | Qt::AlignLeft, line);
         y += lineHeight;
     }
+}
+
+namespace {
+
+kit::FlatButton *noticeButton(NoticeButton button)
+{
+    kit::FlatButton::Options options;
+    options.height = 24;
+    if (button.accent) options.foreground = kit::T::amber();
+    else if (button.muted) options.foreground = kit::T::textMuted();
+    auto *made = new kit::FlatButton(button.label, std::move(button.action), options);
+    made->setObjectName(button.key);
+    return made;
+}
+
+} // namespace
+
+PaneQuestion::PaneQuestion(const QString &key, const QString &title, const QString &body, char32_t icon, QColor colour,
+                           std::vector<NoticeButton> buttons, std::optional<NoticeButton> leading, QWidget *parent)
+    : QWidget(parent), _title(title), _body(body), _icon(icon), _colour(colour)
+{
+    setObjectName(key);
+    setAccessibleName(text());
+    setMaximumWidth(maxWidth);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12 + 15 + 8, 10, 8, 8);
+    column->setSpacing(2);
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setWordWrap(true);
+    titleLabel->setFont(kit::T::font(12.5, 600));
+    QPalette strong = titleLabel->palette();
+    strong.setColor(QPalette::WindowText, kit::T::text());
+    titleLabel->setPalette(strong);
+    column->addWidget(titleLabel);
+    if (!body.isEmpty()) {
+        auto *bodyLabel = new QLabel(body);
+        bodyLabel->setTextFormat(Qt::PlainText);
+        bodyLabel->setWordWrap(true);
+        bodyLabel->setFont(kit::T::font(12));
+        QPalette muted = bodyLabel->palette();
+        muted.setColor(QPalette::WindowText, kit::T::textMuted());
+        bodyLabel->setPalette(muted);
+        column->addWidget(bodyLabel);
+    }
+    column->addSpacing(6);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(-12 - 15 - 8 + 4, 0, 0, 0);
+    row->setSpacing(4);
+    if (leading) row->addWidget(noticeButton(std::move(*leading)));
+    row->addStretch(1);
+    for (NoticeButton &button : buttons) row->addWidget(noticeButton(std::move(button)));
+    column->addLayout(row);
+}
+
+void PaneQuestion::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kit::T::line(), 1));
+    p.setBrush(kit::T::raised());
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    kit::AnyIcon::paint(p, _icon, QRectF(12, 11, 15, 15), _colour);
 }
 
 PaneNotices::PaneNotices(app::AppController &controller, app::TerminalPane &pane, QWidget *parent)

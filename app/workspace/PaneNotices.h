@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QVBoxLayout;
@@ -47,6 +48,26 @@ private:
     QColor _colour;
     int _maxLines;
     int _buttonsWidth = 0;
+};
+
+// A question over a pane: an icon, a title and an optional body, then a row of buttons on the
+// right with an optional leading button on the left.
+class PaneQuestion final : public QWidget {
+    Q_OBJECT
+
+public:
+    PaneQuestion(const QString &key, const QString &title, const QString &body, char32_t icon, QColor colour,
+                 std::vector<NoticeButton> buttons, std::optional<NoticeButton> leading = std::nullopt,
+                 QWidget *parent = nullptr);
+    QString text() const { return _title + (_body.isEmpty() ? QString() : QLatin1Char(' ') + _body); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _title, _body;
+    char32_t _icon;
+    QColor _colour;
 };
 
 // What the notices need of areas built beside them; unset, the controller's own calls are used.
