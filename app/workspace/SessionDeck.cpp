@@ -147,12 +147,10 @@ protected:
         if (event->button() != Qt::LeftButton || !_controller || _controller->tileWriting() ||
             !tabAlive(*_controller, _tab))
             return;
+        // The tab fills the deck; ending the tile view gives its focused pane the keyboard.
         QPointer<app::AppController> c = _controller;
-        app::TerminalTab *tab = _tab;
-        // The tab fills the deck, its focused pane takes the keyboard.
         _tile->bringIn(false);
         if (c) c->setTiled(false);
-        (void)tab;
     }
 
 private:
