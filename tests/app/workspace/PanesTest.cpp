@@ -603,6 +603,14 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
     EXPECT_FALSE(c->tileWriting());
     EXPECT_FALSE(deck.writePanel());
     EXPECT_TRUE(deck.tiled());
+    // A double click on a tile's header ends the tile view on its tab.
+    QTest::mouseDClick(tiles[0]->header(), Qt::LeftButton, {}, QPoint(80, 12));
+    settle();
+    EXPECT_FALSE(deck.tiled());
+    EXPECT_EQ(c->currentTab(), one);
+    c->setTiled(true);
+    settle();
+    EXPECT_TRUE(deck.tiled());
     c->closeTab(prod);
     c->closeTab(two);
     settle();
