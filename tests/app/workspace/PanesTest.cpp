@@ -260,6 +260,29 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     b->session().write("echo moved-$((6*7))\r");
     EXPECT_TRUE(spinUntil([&] { return shows(*b, QStringLiteral("moved-42")); }));
 
+    // The preview over a cell: a pane in the middle would swap, a tab there goes to the nearest side.
+    const auto previewOf = [&](PaneCell *cell, QMimeData *data, QPointF share) -> std::optional<vault::DropZone> {
+        const QPoint at(int(cell->width() * share.x()), int(cell->height() * share.y()));
+        QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(cell, &enter);
+        const std::optional<vault::DropZone> zone = cell->previewed();
+        if (zone) {
+            EXPECT_TRUE(cell->preview()->isVisible());
+            EXPECT_TRUE(cell->preview()->findChild<QWidget *>(QStringLiteral("drop-zone-") + zoneName(*zone)));
+        }
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(cell, &leave);
+        EXPECT_FALSE(cell->previewed()) << "leaving clears the preview";
+        delete data;
+        return zone;
+    };
+    EXPECT_EQ(previewOf(grid->cellOf(d), dragData(a), {0.5, 0.5}), vault::DropZone::center);
+    TerminalTab *probe = openLocal();
+    EXPECT_EQ(previewOf(grid->cellOf(d), dragData(probe), {0.5, 0.45}), vault::DropZone::top);
+    EXPECT_EQ(previewOf(grid->cellOf(d), dragData(d), {0.5, 0.5}), std::nullopt) << "not onto itself";
+    c->closeTab(probe);
+    settle();
+
     // The middle of a pane swaps the two.
     const QPoint beforeA = grid->cellOf(a)->mapTo(tv, QPoint(0, 0));
     const QPoint beforeD = grid->cellOf(d)->mapTo(tv, QPoint(0, 0));
