@@ -168,13 +168,34 @@ public:
         setObjectName(QStringLiteral("tile-toggle-") + tab.name);
         setCursor(Qt::PointingHandCursor);
     }
+    // Fades the dimming in or out over 150 ms as the tab is left out or brought back.
+    void follow()
+    {
+        const double target = _controller && _controller->tileLeftOut().contains(_tab) ? 1.0 : 0.0;
+        if (target == _goingTo) return;
+        _goingTo = target;
+        if (!isVisible()) {
+            _shown = target;
+            return;
+        }
+        auto *fade = new QVariantAnimation(this);
+        fade->setStartValue(_shown);
+        fade->setEndValue(target);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            _shown = value.toDouble();
+            update();
+        });
+        connect(fade, &QAbstractAnimation::finished, fade, &QObject::deleteLater);
+        kit::Motion::start(fade, kit::Motion::standard, kit::Motion::easing());
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!_controller || !_controller->tileLeftOut().contains(_tab)) return;
+        if (!_controller || _shown <= 0) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(_shown);
         QColor wash = kit::T::paper();
         wash.setAlphaF(0.72);
         p.fillRect(rect(), wash);
@@ -201,6 +222,8 @@ protected:
 private:
     QPointer<app::AppController> _controller;
     app::TerminalTab *_tab;
+    double _shown = 0;
+    double _goingTo = 0;
 };
 
 // The tile's border, drawn over everything and passing the pointer on.
@@ -339,6 +362,7 @@ void SessionTile::refresh()
     _header->setVisible(_tiled);
     _border->setVisible(_tiled);
     _overlay->setVisible(writing);
+    static_cast<TileOverlay *>(_overlay)->follow();
     if (!_tab->panes.empty())
         connect(&_tab->pane().session(), &terminal::TerminalSession::changed, _header, qOverload<>(&QWidget::update),
                 Qt::UniqueConnection);
