@@ -2,6 +2,8 @@
 # every context menu of the desktop uses, the session tabs with their menu and renaming, the main
 # window's tab bar and the strip of detached windows.
 add_library(qv_app_workspace_tabs STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopMenu.h
   ${CMAKE_CURRENT_LIST_DIR}/ProgressReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgressReport.h
   ${CMAKE_CURRENT_LIST_DIR}/TabStates.cpp
