@@ -6,10 +6,18 @@ add_library(qv_app_workspace_tabs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DesktopMenu.h
   ${CMAKE_CURRENT_LIST_DIR}/ProgressReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgressReport.h
+  ${CMAKE_CURRENT_LIST_DIR}/SessionTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SessionTab.h
+  ${CMAKE_CURRENT_LIST_DIR}/TabBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TabBar.h
+  ${CMAKE_CURRENT_LIST_DIR}/TabClosing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TabClosing.h
   ${CMAKE_CURRENT_LIST_DIR}/TabStates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TabStates.h
   ${CMAKE_CURRENT_LIST_DIR}/TabTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TabTexts.h
+  ${CMAKE_CURRENT_LIST_DIR}/TabMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TabMenuHooks.h
 )
 target_include_directories(qv_app_workspace_tabs PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_workspace_tabs PUBLIC qv_app_shell_windows qv_app_sessions qv_app_kit qv_l10n
