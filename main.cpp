@@ -9,6 +9,10 @@
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
 #include "app/themes/MyThemes.h"
+#include "app/workspace/SessionTab.h"
+#include "app/workspace/TabBar.h"
+#include "app/workspace/TabClosing.h"
+#include "app/workspace/WindowStrip.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QMainWindow>
@@ -63,6 +67,20 @@ void joinShellAreas(HostContext host)
     menus.toggleRail = [] {
         if (AppController *controller = shell::WindowManager::currentController()) controller->toggleRail();
     };
+    // The workspace's tab strips: the main window's bar, the detached windows' strips, renaming
+    // from the menu bar, and closing tabs with the questions that go with it.
+    shell::frameViews().tabBar = [](AppController &controller) -> QWidget * {
+        return new workspace::SessionTabBar(controller);
+    };
+    shell::WindowManager::tabStripMaker() = [](AppController &controller, shell::DetachedWindow &window) -> QWidget * {
+        return new workspace::WindowStrip(controller, window);
+    };
+    shell::WindowManager::tabCloser() = [](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
+        AppController *controller = shell::WindowManager::currentController();
+        if (!controller) co_return false;
+        co_return co_await workspace::closeTabsAsking(context, *controller, std::move(tabs));
+    };
+    menus.rename = [](TerminalTab *tab) { workspace::RenameRequests::instance().request(tab); };
     shell::setShellFactory(
         [host](AppController &controller, QWidget *parent) { return desktopShell(host, controller, parent); });
 }

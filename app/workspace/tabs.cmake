@@ -18,6 +18,8 @@ add_library(qv_app_workspace_tabs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TabTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/TabMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TabMenuHooks.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowStrip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowStrip.h
 )
 target_include_directories(qv_app_workspace_tabs PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_workspace_tabs PUBLIC qv_app_shell_windows qv_app_sessions qv_app_kit qv_l10n
