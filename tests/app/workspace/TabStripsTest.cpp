@@ -562,10 +562,22 @@ TEST_F(Tabs, ATabDetachesIntoAWindowWithItsStripAndComesBack)
         QPointF(firstEntry->width() / 2.0, firstEntry->height() / 2.0);
     EXPECT_EQ(function(centre), 1);
     EXPECT_EQ(function(centre - QPointF(1, 0)), 0);
-    strip->cycle(1);
+    // The window's tab keys, while it is in front: Control-Tab wraps both ways, Alt and a digit
+    // picks a tab that exists.
+    window->view()->show();
+    window->view()->raise();
+    window->view()->activateWindow();
+    QApplication::setActiveWindow(window->view());
+    ASSERT_TRUE(spinUntil([&] { return m->inFront() == window; }, 3000));
+    ASSERT_EQ(window->selected(), 1);
+    QTest::keyClick(window->view(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(window->selected(), 0) << "wraps past the last";
-    strip->cycle(-1);
+    QTest::keyClick(window->view(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(window->selected(), 1) << "and before the first";
+    QTest::keyClick(window->view(), Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(window->selected(), 0);
+    QTest::keyClick(window->view(), Qt::Key_9, Qt::AltModifier);
+    EXPECT_EQ(window->selected(), 0) << "no ninth tab: not handled";
 
     // Back to the main window with its session running.
     window->show(window->indexOf(tab));
@@ -663,6 +675,14 @@ TEST_F(Tabs, ScreenshotsOfTheBarsDarkAndLight)
         ASSERT_TRUE(spinUntil([&] { return menu && menu->opened() && menu->menu()->isVisible(); }, 3000));
         settleEvents();
         EXPECT_TRUE(withMenu(main.get(), menu->menu()).save(shotPath(QStringLiteral("tab-menu") + suffix)));
+        // Its "More" submenu with the group headings.
+        QMenu *more = menu->menu()->entry(QStringLiteral("tab-menu-more"))->menu();
+        ASSERT_TRUE(more);
+        more->popup(main->mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(spinUntil([&] { return more->isVisible(); }, 3000));
+        settleEvents();
+        EXPECT_TRUE(more->grab().save(shotPath(QStringLiteral("tab-menu-more") + suffix)));
+        more->hide();
         menu->close();
         ASSERT_TRUE(spinUntil([&] { return !menu; }, 3000));
 
