@@ -345,6 +345,31 @@ TEST_F(Tabs, SlotsOfTheBarAndATabDraggedAlongIt)
     EXPECT_FALSE(WindowManager::tabSlotHint().value()) << "the insertion mark goes with the drag";
 }
 
+TEST_F(Tabs, TheEmptyRoomOfTheBarOpensItsMenu)
+{
+    const QPoint room = bar->mapToGlobal(QPoint(bar->width() - 120, bar->height() / 2));
+    sendMouse(bar, QEvent::MouseButtonPress, room, Qt::RightButton, Qt::RightButton);
+    sendMouse(bar, QEvent::MouseButtonRelease, room, Qt::RightButton, Qt::NoButton);
+    QPointer<DeskMenuAt> menu = DeskMenuAt::current();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(spinUntil([&] { return menu && menu->opened(); }, 3000));
+    ASSERT_TRUE(menu->menu()->entry(QStringLiteral("bar-menu-new-tab")));
+    EXPECT_FALSE(menu->menu()->entry(QStringLiteral("bar-menu-reopen"))->isEnabled()) << "nothing closed yet";
+    menu->menu()->entry(QStringLiteral("bar-menu-new-tab"))->trigger();
+    menu->menu()->hide();
+    EXPECT_EQ(c->active(), int(app::pageNewTab));
+    ASSERT_TRUE(spinUntil([&] { return !menu; }, 3000));
+
+    TerminalTab *tab = openLocal();
+    c->closeTab(tab);
+    sendMouse(bar, QEvent::MouseButtonPress, room, Qt::RightButton, Qt::RightButton);
+    menu = DeskMenuAt::current();
+    ASSERT_TRUE(spinUntil([&] { return menu && menu->opened(); }, 3000));
+    EXPECT_TRUE(menu->menu()->entry(QStringLiteral("bar-menu-reopen"))->isEnabled());
+    menu->close();
+    ASSERT_TRUE(spinUntil([&] { return !menu; }, 3000));
+}
+
 TEST_F(Tabs, RenamingATab)
 {
     qint64 now = 1'000'000;
