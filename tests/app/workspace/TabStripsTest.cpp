@@ -370,6 +370,35 @@ TEST_F(Tabs, TheEmptyRoomOfTheBarOpensItsMenu)
     ASSERT_TRUE(spinUntil([&] { return !menu; }, 3000));
 }
 
+TEST_F(Tabs, ACrowdedBarKeepsTheSelectedTabRoomy)
+{
+    main->resize(700, 400);
+    for (int i = 0; i < 6; ++i) openLocal();
+    c->showTab(2);
+    settleEvents();
+    EXPECT_EQ(bar->offered(), 84);
+    SessionTab *selected = viewOf(c->tabs()[2].get());
+    SessionTab *narrow = viewOf(c->tabs()[4].get());
+    EXPECT_GE(selected->width(), 130);
+    EXPECT_EQ(narrow->width(), 84);
+    EXPECT_TRUE(selected->roomy());
+    EXPECT_FALSE(narrow->roomy());
+    const auto closeShown = [](SessionTab *tab) {
+        for (auto *button : tab->findChildren<TabIconButton *>(QStringLiteral("session-close")))
+            if (button->isVisible()) return true;
+        return false;
+    };
+    EXPECT_TRUE(closeShown(selected)) << "without hovering";
+    EXPECT_FALSE(closeShown(narrow));
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(narrow->mapToGlobal(QPoint(10, 10))));
+    QApplication::sendEvent(narrow, &enter);
+    EXPECT_TRUE(closeShown(narrow)) << "over its end while hovered";
+    EXPECT_EQ(narrow->width(), 84);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(narrow, &leave);
+    EXPECT_FALSE(closeShown(narrow));
+}
+
 TEST_F(Tabs, RenamingATab)
 {
     qint64 now = 1'000'000;
