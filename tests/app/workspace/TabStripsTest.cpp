@@ -304,6 +304,37 @@ TEST_F(Tabs, StatesAndNewsFollowThePanes)
     EXPECT_EQ(state.text,
               second->pane().session().error() ? QStringLiteral("Connection failed") : QStringLiteral("Closed"));
 
+    // A closed pane whose reconnection is under way reads "Reconnecting..." with the spinner and
+    // no dot; once the reconnection gave up, it is closed again.
+    second->pane().reconnection = std::make_unique<Reconnection>();
+    c->refresh();
+    settleEvents();
+    state = sessionStateOf(*c, *second);
+    EXPECT_EQ(state.tone, StateTone::warning);
+    EXPECT_EQ(state.text, QStringLiteral("Reconnecting..."));
+    EXPECT_TRUE(viewOf(second)->findChild<QWidget *>(QStringLiteral("session-connecting"))->isVisible());
+    EXPECT_FALSE(viewOf(second)->findChild<QWidget *>(QStringLiteral("session-state-off"))->isVisible());
+    second->pane().reconnection->gaveUp = true;
+    c->refresh();
+    settleEvents();
+    EXPECT_EQ(sessionStateOf(*c, *second).tone, StateTone::danger);
+    EXPECT_FALSE(viewOf(second)->findChild<QWidget *>(QStringLiteral("session-connecting"))->isVisible());
+    second->pane().reconnection.reset();
+
+    // A tab on a production server carries the production bar and says so in its tooltip.
+    auto production = std::make_shared<vault::Host>();
+    production->label = QStringLiteral("db-1");
+    production->environment = QStringLiteral("production");
+    first->host = production;
+    c->refresh();
+    settleEvents();
+    QWidget *mark = viewOf(first)->findChild<QWidget *>(QStringLiteral("session-environment"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(viewOf(first)->toolTip().split(QLatin1Char('\n')).value(2), QStringLiteral("Production"));
+    EXPECT_FALSE(viewOf(second)->findChild<QWidget *>(QStringLiteral("session-environment"))->isVisible());
+    first->host = nullptr;
+
     // The French texts.
     c->setLanguage(QStringLiteral("fr"));
     EXPECT_EQ(sessionStateOf(*c, *first).text, QStringLiteral("Connecté"));
