@@ -5,6 +5,7 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/shell/ShellSeams.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
@@ -81,6 +82,9 @@ void joinShellAreas(HostContext host)
         co_return co_await workspace::closeTabsAsking(context, *controller, std::move(tabs));
     };
     menus.rename = [](TerminalTab *tab) { workspace::RenameRequests::instance().request(tab); };
+    shell::seams().closeTab = [](QWidget *context, AppController &controller, TerminalTab *tab) {
+        workspace::closeTabAsking(context, controller, tab);
+    };
     shell::setShellFactory(
         [host](AppController &controller, QWidget *parent) { return desktopShell(host, controller, parent); });
 }
