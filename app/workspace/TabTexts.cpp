@@ -1,9 +1,5 @@
 #include "app/workspace/TabTexts.h"
 
-#include "l10n/Plural.h"
-
-#include <array>
-
 namespace workspace {
 
 namespace {
@@ -36,9 +32,6 @@ constexpr l10n::TextRow tabRows[] = {
      "Lo que escribes va a {n} de {m} paneles, producción incluida",
      "La saisie va vers {n} panneaux sur {m}, production comprise",
      "Ciò che scrivi va a {n} pannelli su {m}, produzione compresa"},
-    {"save", "Save", "Guardar", "Enregistrer", "Salva"},
-    {"notSaved", "Not saved", "Sin guardar", "Non enregistré", "Non salvato"},
-    {"edited", "Edited", "Modificado", "Modifié", "Modificato"},
     {"sidePanel", "Side panel", "Panel lateral", "Panneau latéral", "Pannello laterale"},
     // The tab menu.
     {"reconnect", "Reconnect", "Reconectar", "Reconnecter", "Riconnetti"},
@@ -61,8 +54,6 @@ constexpr l10n::TextRow tabRows[] = {
      "Chiudi le sessioni a destra"},
     {"session", "Session", "Sesión", "Session", "Sessione"},
     {"rename", "Rename session", "Renombrar la sesión", "Renommer la session", "Rinomina la sessione"},
-    {"saveAsWorkgroup", "Save as workgroup", "Guardar como grupo de trabajo", "Enregistrer comme groupe de travail",
-     "Salva come gruppo di lavoro"},
     {"several", "Several sessions", "Varias sesiones", "Plusieurs sessions", "Più sessioni"},
     {"sendToSeveral", "Send to several sessions", "Enviar a varias sesiones", "Envoyer à plusieurs sessions",
      "Invia a più sessioni"},
@@ -86,8 +77,6 @@ constexpr l10n::TextRow tabRows[] = {
     {"nextCommand", "Next command", "Comando siguiente", "Commande suivante", "Comando successivo"},
     {"shellIntegration", "Shell integration", "Integración del shell", "Intégration du shell",
      "Integrazione della shell"},
-    {"importHistory", "Import shell history", "Importar el historial del shell", "Importer l'historique du shell",
-     "Importa la cronologia della shell"},
     {"renameHint", "The name lasts until the session closes. Leave it empty to bring back the original one.",
      "El nombre se mantiene mientras la sesión está abierta. Déjalo vacío para volver al original.",
      "Le nom reste tant que la session est ouverte. Laissez-le vide pour revenir au nom d'origine.",
@@ -97,20 +86,6 @@ constexpr l10n::TextRow tabRows[] = {
     // Detached windows.
     {"backToMain", "Back to main window", "Volver a la ventana principal", "Revenir à la fenêtre principale",
      "Riporta nella finestra principale"},
-};
-
-// Only the "one" and "other" forms are worded for the close question.
-constexpr std::array<l10n::PluralForms, 4> oneOther{{{false, true}, {false, true}, {false, true}, {false, true}}};
-
-constexpr l10n::TextRow pluralRows[] = {
-    {"sessionsHere.one", "1 session is open here. It can go back to the main window and keep running.",
-     "Hay 1 sesión abierta aquí. Puede volver a la ventana principal sin interrumpirse.",
-     "1 session est ouverte ici. Elle peut revenir dans la fenêtre principale sans s'interrompre.",
-     "Qui è aperta 1 sessione. Può tornare nella finestra principale senza interrompersi."},
-    {"sessionsHere.other", "{n} sessions are open here. They can go back to the main window and keep running.",
-     "Hay {n} sesiones abiertas aquí. Pueden volver a la ventana principal sin interrumpirse.",
-     "{n} sessions sont ouvertes ici. Elles peuvent revenir dans la fenêtre principale sans s'interrompre.",
-     "Qui sono aperte {n} sessioni. Possono tornare nella finestra principale senza interrompersi."},
 };
 
 const l10n::TextTable &table()
@@ -126,12 +101,6 @@ TabTexts::TabTexts(const QString &language) : _language(l10n::TextTable::languag
 QString TabTexts::t(const char *key, l10n::TextTable::Pairs values) const
 {
     return table().text(_language, QString::fromLatin1(key), values);
-}
-
-QString TabTexts::closeWindowMessage(int sessions) const
-{
-    static const l10n::TextTable plurals(pluralRows);
-    return l10n::pluralText(plurals, _language, "sessionsHere", oneOther, sessions, {});
 }
 
 } // namespace workspace
