@@ -16,6 +16,7 @@
 #include "app/workspace/SessionTab.h"
 #include "app/workspace/TabBar.h"
 #include "app/workspace/TabClosing.h"
+#include "app/workspace/TabStates.h"
 #include "app/workspace/TabView.h"
 #include "app/workspace/WindowStrip.h"
 #include "terminal/TerminalTheme.h"
@@ -70,6 +71,12 @@ void joinShellAreas(HostContext host)
     };
     shell::frameViews().deck = [](AppController &controller) -> QStackedWidget * {
         return new workspace::SessionDeck(controller);
+    };
+    workspace::tabBarHooks().tileButtons = [](AppController &controller) -> QWidget * {
+        return new workspace::TileBarButtons(controller);
+    };
+    workspace::deckHooks().stateColour = [](AppController &controller, TerminalTab &tab) {
+        return workspace::sessionStateOf(controller, tab).colour();
     };
     shell::frameViews().wantTheme = [](AppController &controller, const QString &name) {
         if (auto *mine = controller.findChild<themes::MyThemes *>()) mine->setWanted(name);
