@@ -570,27 +570,42 @@ void ServerPickerPanel::paintEvent(QPaintEvent *)
 
 // --- the popover ---
 
+ServerPickerPopover::ServerPickerPopover(QWidget *window) : QWidget(window, Qt::Popup | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("server-picker-popover"));
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+ServerPickerPopover::~ServerPickerPopover()
+{
+    _ending = true;
+    if (!_told) Q_EMIT finished();
+}
+
+void ServerPickerPopover::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    _told = true;
+    Q_EMIT finished();
+}
+
 QCoro::Task<std::optional<PickedServer>> showServerPicker(QWidget *anchor, app::AppController &controller,
                                                           std::optional<QString> selectedHostId, bool localSelected)
 {
     if (!anchor || !anchor->window()) co_return std::nullopt;
     QWidget *window = anchor->window();
     auto result = std::make_shared<std::optional<PickedServer>>();
-    auto *popover = new QWidget(window, Qt::Popup | Qt::FramelessWindowHint);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setAttribute(Qt::WA_TranslucentBackground);
-    popover->setObjectName(QStringLiteral("server-picker-popover"));
+    QPointer<ServerPickerPopover> popover = new ServerPickerPopover(window);
     auto *layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<QWidget> guard(popover);
     auto *panel = new ServerPickerPanel(
         controller,
-        [guard, result](const PickedServer &value) {
+        [popover, result](const PickedServer &value) {
             *result = value;
-            if (guard) guard->close();
+            if (popover) popover->hide();
         },
-        [guard] {
-            if (guard) guard->close();
+        [popover] {
+            if (popover) popover->hide();
         },
         localSelected, std::move(selectedHostId));
     layout->addWidget(panel);
@@ -600,7 +615,8 @@ QCoro::Task<std::optional<PickedServer>> showServerPicker(QWidget *anchor, app::
     const int y = place.down ? place.y : anchorRect.y() - 4 - height;
     popover->setGeometry(QRect(window->mapToGlobal(QPoint(place.x, y)), QSize(place.width, height)));
     popover->show();
-    co_await qCoro(popover, &QObject::destroyed);
+    co_await qCoro(popover.data(), &ServerPickerPopover::finished);
+    if (popover && !popover->ending()) popover->deleteLater();
     co_return *result;
 }
 

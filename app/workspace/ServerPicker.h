@@ -98,6 +98,28 @@ private:
     bool _composing = false;
 };
 
+// The pop-up window that holds the panel while the picker is open; it tells when it is hidden,
+// by a choice, Escape or a click outside it.
+class ServerPickerPopover final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ServerPickerPopover(QWidget *window);
+    // Tells the waiting caller when the window goes with the popover still open.
+    ~ServerPickerPopover() override;
+    bool ending() const { return _ending; }
+
+Q_SIGNALS:
+    void finished();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    bool _told = false;
+    bool _ending = false;
+};
+
 // Opens the picker under (or above) the anchor and completes with the choice, or none when it
 // was closed without one.
 QCoro::Task<std::optional<PickedServer>> showServerPicker(QWidget *anchor, app::AppController &controller,

@@ -812,3 +812,79 @@ TEST_F(Panel, Screenshots)
     kit::T::usePalette(kit::Brightness::dark);
     kit::buildTheme();
 }
+
+TEST_F(Panel, QuickConnectChecksTheTargetAndReusesItsLogin)
+{
+    struct Case {
+        const char *line;
+        const char *address; // empty: refused
+        std::optional<int> port;
+    };
+    const Case cases[] = {
+        {"root@[::1] -p 2222", "::1", 2222},
+        {"[fe80::1%eth0]", "fe80::1%eth0", std::nullopt},
+        {"ssh admin@db.example -p 1", "db.example", 1},
+        {"[zz::1]", "", std::nullopt},
+        {"root@[10.0.0.1]", "", std::nullopt},
+        {"root@::1", "", std::nullopt},
+        {"-oProxyCommand=x@box", "", std::nullopt},
+        {"user@-box", "", std::nullopt},
+        {"us\x01"
+         "er@box",
+         "", std::nullopt},
+        {"box -p 65536", "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto host = controller->quickConnectHost(QString::fromUtf8(c.line));
+        ASSERT_EQ(host != nullptr, *c.address != 0) << c.line;
+        if (!host) continue;
+        EXPECT_EQ(host->address, QString::fromUtf8(c.address)) << c.line;
+        EXPECT_EQ(host->ssh.port, c.port) << c.line;
+    }
+
+    // One login per typed user, taken again by later connections; a saved host's own login is
+    // never borrowed.
+    auto saved = std::make_shared<vault::Identity>();
+    saved->username = QStringLiteral("alice");
+    data().identities.push_back(saved);
+    addHost(data(), QStringLiteral("kept"), QStringLiteral("kept.example"))->ssh.identityId = saved->id;
+    const size_t before = data().identities.size();
+    const auto first = controller->quickConnectHost(QStringLiteral("alice@one.example"));
+    const auto second = controller->quickConnectHost(QStringLiteral("ssh alice@two.example -p 2200"));
+    const auto other = controller->quickConnectHost(QStringLiteral("bob@one.example"));
+    ASSERT_TRUE(first && second && other);
+    EXPECT_NE(first->ssh.identityId, saved->id);
+    EXPECT_EQ(first->ssh.identityId, second->ssh.identityId);
+    EXPECT_NE(first->ssh.identityId, other->ssh.identityId);
+    EXPECT_EQ(data().identities.size(), before + 2);
+    EXPECT_EQ(data().identity(first->ssh.identityId)->username, QStringLiteral("alice"));
+}
+
+TEST_F(Panel, ServerPickerPopoverAnswersTheChoiceOrNothing)
+{
+    addHost(data(), QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    data().changed();
+    auto *anchor = show(new QWidget, QSize(900, 700));
+    anchor->setFixedSize(120, 30);
+    for (const int answer : {Qt::Key_Escape, Qt::Key_Return}) {
+        std::optional<std::optional<workspace::PickedServer>> result;
+        auto task = [](QWidget *a, app::AppController &c,
+                       std::optional<std::optional<workspace::PickedServer>> &out) -> QCoro::Task<void> {
+            out = co_await workspace::showServerPicker(a, c, std::nullopt, true);
+        }(anchor, *controller, result);
+        QWidget *popover = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            popover = QApplication::activePopupWidget();
+            return popover && popover->findChild<workspace::ServerPickerPanel *>();
+        }));
+        auto *panel = popover->findChild<workspace::ServerPickerPanel *>();
+        EXPECT_GE(popover->geometry().top(), anchor->mapToGlobal(QPoint(0, anchor->height())).y()) << "opens below";
+        QTest::keyClick(panel->search()->editor(), Qt::Key(answer));
+        ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+        if (answer == Qt::Key_Escape) EXPECT_FALSE(*result);
+        else {
+            ASSERT_TRUE(*result);
+            EXPECT_EQ(std::get<QString>(**result), QStringLiteral("local")) << "the mark starts on This Mac";
+        }
+    }
+}
