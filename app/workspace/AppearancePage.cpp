@@ -128,7 +128,16 @@ AppearancePage::AppearancePage(app::AppController &controller, QWidget *parent)
     scroll->setWidget(inner);
     inner->setAutoFillBackground(false);
     column->addWidget(scroll);
-    connect(&_controller, &app::AppController::changed, this, &AppearancePage::rebuild);
+    connect(&_controller, &app::AppController::changed, this, &AppearancePage::controllerChanged);
+    connect(&_controller.data(), &vault::AppData::updated, this, &AppearancePage::controllerChanged);
+    rebuild();
+}
+
+void AppearancePage::controllerChanged()
+{
+    if (_controller.font() == _shownFont && _controller.theme().name == _shownTheme &&
+        _controller.language() == _shownLanguage && _controller.data().themes.size() == size_t(_shownThemeCount))
+        return;
     rebuild();
 }
 
@@ -168,6 +177,10 @@ QWidget *AppearancePage::themeRow(const terminal::TerminalTheme &theme)
 
 void AppearancePage::rebuild()
 {
+    _shownFont = _controller.font();
+    _shownTheme = _controller.theme().name;
+    _shownLanguage = _controller.language();
+    _shownThemeCount = qsizetype(_controller.data().themes.size());
     clearLayout(_list);
     const PanelTexts texts(_controller.language());
     QPointer<AppearancePage> self(this);

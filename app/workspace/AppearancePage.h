@@ -55,12 +55,17 @@ public:
 
 private:
     QWidget *themeRow(const terminal::TerminalTheme &theme);
+    void controllerChanged();
 
     app::AppController &_controller;
     std::vector<terminal::TerminalTheme> _builtIn;
     bool _othersOpen = false;
     QString _query;
     QVBoxLayout *_list;
+    // What the page shows of the controller, so that other changes leave it (and an open menu) be.
+    terminal::TerminalFont _shownFont;
+    QString _shownTheme, _shownLanguage;
+    qsizetype _shownThemeCount = -1;
 };
 
 } // namespace workspace

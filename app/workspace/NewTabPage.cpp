@@ -351,6 +351,12 @@ QWidget *NewTabPage::actionsRow(const PanelTexts &texts, bool searching, bool sh
 
 void NewTabPage::rebuild()
 {
+    // A hidden page (another tab in front) catches up when it shows again.
+    if (!isVisible() && _body->count() > 0) {
+        _stale = true;
+        return;
+    }
+    _stale = false;
     clearLayout(_body);
     const PanelTexts texts(_controller.language());
     const vault::AppData &data = _controller.data();
@@ -483,6 +489,12 @@ void NewTabPage::rebuild()
         _body->addWidget(sectionHeading(texts.t(QStringLiteral("servers"))));
         for (const auto &host : _matches) _body->addWidget(hostRow(host, host->address, true, false));
     }
+}
+
+void NewTabPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_stale) rebuild();
 }
 
 void NewTabPage::resizeEvent(QResizeEvent *event)

@@ -66,6 +66,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
@@ -92,6 +93,7 @@ private:
     int _selected = 0;
     int _lastActive;
     int _actionsWidth = 0;
+    bool _stale = false;
     vault::ItemList<vault::Host> _matches;
 };
 

@@ -138,17 +138,21 @@ void TerminalSidePanel::refresh()
     app::TerminalPane &pane = _tab.pane();
     const bool ssh = isSshPane(pane);
     const int page = effectiveSidePage(_tab.sidePage, ssh);
-    clearLayout(_tabs);
-    for (const SidePageEntry &entry : sidePages(_controller.language(), ssh)) {
-        QPointer<TerminalSidePanel> self(this);
-        const int number = entry.number;
-        auto *tab = new SidePageTab(entry, number == page, [self, number] {
-            if (!self || !self->tabAlive()) return;
-            self->_tab.sidePage = number;
-            self->refresh();
-        });
-        _tabs->addWidget(tab, number == page ? 1 : 0);
-        _tabs->addSpacing(6);
+    const QString tabsMake = QStringLiteral("%1/%2/%3").arg(ssh).arg(page).arg(_controller.language());
+    if (tabsMake != _tabsShown) {
+        _tabsShown = tabsMake;
+        clearLayout(_tabs);
+        for (const SidePageEntry &entry : sidePages(_controller.language(), ssh)) {
+            QPointer<TerminalSidePanel> self(this);
+            const int number = entry.number;
+            auto *tab = new SidePageTab(entry, number == page, [self, number] {
+                if (!self || !self->tabAlive()) return;
+                self->_tab.sidePage = number;
+                self->refresh();
+            });
+            _tabs->addWidget(tab, number == page ? 1 : 0);
+            _tabs->addSpacing(6);
+        }
     }
     // Pages of one pane or one host are made again when that changes; the appearance page stays.
     const void *key = nullptr;

@@ -103,6 +103,7 @@ private:
     QPointer<QWidget> _body;
     int _shownPage = -1;
     const void *_bodyKey = nullptr;
+    QString _tabsShown; // the page row's make: its pages, the selected one and the language
 };
 
 } // namespace workspace
