@@ -304,7 +304,7 @@ QWidget *NewTabPage::actionsRow(const PanelTexts &texts, bool searching, bool sh
     }
     auto *box = new QWidget;
     auto *rows = new QVBoxLayout(box);
-    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setContentsMargins(0, 0, 0, 6);
     rows->setSpacing(actionGap);
     const int room = std::max(actionWidth, _actionsWidth > 0 ? _actionsWidth : columnWidth);
     QHBoxLayout *row = nullptr;

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -522,6 +523,24 @@ TEST_F(Panel, SavedCommandsSplitDuplicateAndEdit)
     EXPECT_EQ(made->targetIds, QStringList{ssh->id});
     if (const auto personal = data().personalVault()) EXPECT_EQ(made->vaultId, personal->id);
     ASSERT_TRUE(spinUntil([&] { return byKey(panel, QStringLiteral("saved-") + made->id); }));
+
+    // The row menu: run, edit, duplicate, then delete after the question.
+    page->openMenu(made, panel->mapToGlobal(QPoint(40, 120)));
+    auto *menu = page->findChild<QMenu *>(QStringLiteral("saved-menu"));
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        if (!action->objectName().isEmpty()) entries << action->objectName();
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("saved-menu-run"), QStringLiteral("saved-menu-edit"),
+                           QStringLiteral("saved-menu-duplicate"), QStringLiteral("saved-menu-delete")}));
+    menu->findChild<QAction *>(QStringLiteral("saved-menu-delete"))->trigger();
+    menu->close();
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<QWidget *>(QStringLiteral("confirm-remove")); }));
+    QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("confirm-remove")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !data().snippet(made->id); }));
+    EXPECT_EQ(data().trashedSnippets.size(), 1u);
+    EXPECT_TRUE(spinUntil([&] { return !byKey(panel, QStringLiteral("saved-") + made->id); }));
 }
 
 TEST_F(Panel, ASavedCommandRunsItsLinesInARealShell)
