@@ -8,6 +8,9 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/ShellSeams.h"
 #include "app/workspace/AppearancePage.h"
 #include "app/workspace/NewTabPage.h"
 #include "app/workspace/PanelTexts.h"
@@ -906,4 +909,29 @@ TEST_F(Panel, ServerPickerPopoverAnswersTheChoiceOrNothing)
             EXPECT_EQ(std::get<QString>(**result), QStringLiteral("local")) << "the mark starts on This Mac";
         }
     }
+}
+
+TEST_F(Panel, TheShellsDeckShowsTheNewTabPageWithItsFieldFocused)
+{
+    shell::seams() = {};
+    shell::installFrameSeams();
+    shell::frameViews().newTabPage = [](app::AppController &c) -> QWidget * { return new workspace::NewTabPage(c); };
+    auto *shellView = show(new shell::AppShell(*controller), QSize(1100, 680));
+    controller->showNewTab();
+    settle();
+    auto *page = qobject_cast<workspace::NewTabPage *>(shellView->front());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->search()->editor()->hasFocus(); }));
+    QTest::mouseClick(byKey(page, QStringLiteral("new-tab-local")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return controller->active() == 0 && shellView->front() != page; }));
+    typeInto(page, QStringLiteral("left behind"));
+    controller->showNewTab();
+    ASSERT_TRUE(spinUntil([&] { return shellView->front() == page && page->search()->editor()->hasFocus(); }));
+    EXPECT_TRUE(page->search()->text().isEmpty()) << "every new request starts empty";
+    QTest::keyClick(page->search()->editor(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(controller->active(), 0) << "Escape on the empty page goes back to the last tab";
+    window.reset();
+    shell::frameViews().newTabPage = {};
+    shell::seams() = {};
 }
