@@ -23,6 +23,8 @@
 #include "data/vault/Snippet.h"
 #include "data/vault/SshKey.h"
 #include "data/vault/Workgroup.h"
+#include "terminal/TermFrame.h"
+#include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/AwaitTask.h"
@@ -553,20 +555,35 @@ TEST_F(Panel, ASavedCommandRunsItsLinesInARealShell)
     snippet->script = QStringLiteral("echo one-$((1+1))\necho two-$((2+1))\n\n");
     data().snippets.push_back(snippet);
     data().changed();
+    // bash, whose line editor asks for bracketed pastes, in the test's own home.
+    const QByteArray shellBefore = qgetenv("SHELL");
+    qputenv("SHELL", "/bin/bash");
     openLocalTab();
+    qputenv("SHELL", shellBefore);
     app::TerminalTab &tab = *controller->currentTab();
     app::TerminalPane &pane = tab.pane();
     auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
     app::TerminalPane *focused = nullptr;
     QObject::connect(controller.get(), &app::AppController::focusRequested, [&](app::TerminalPane *p) { focused = p; });
     auto screen = [&] { return pane.session().screenRows().join('\n'); };
+    // Once the shell prompts, its line editor asks for bracketed pastes (xterm mode 2004).
+    ASSERT_TRUE(spinUntil([&] { return pane.session().renderer().modes() & terminal::mode::bracketedPaste; }))
+        << screen().toStdString();
 
     // A click pastes without running: nothing is echoed until Return.
     QTest::mouseClick(byKey(panel, QStringLiteral("saved-") + snippet->id), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_EQ(focused, &pane) << "the terminal gets the keyboard focus back";
     ASSERT_TRUE(spinUntil([&] { return screen().contains(QStringLiteral("echo two-$((2+1))")); }));
+    EXPECT_FALSE(screen().contains(QStringLiteral("one-2"))) << "no line of a paste runs";
     EXPECT_FALSE(screen().contains(QStringLiteral("two-3")));
     pane.session().write(QByteArray(1, '\x03'));
+    // The shell drops the pasted line and prompts again before the command is run.
+    ASSERT_TRUE(spinUntil([&] {
+        const QStringList rows = pane.session().screenRows();
+        for (qsizetype i = 0; i + 1 < rows.size(); ++i)
+            if (rows[i].contains(QStringLiteral("^C")) && !rows[i + 1].trimmed().isEmpty()) return true;
+        return false;
+    })) << screen().toStdString();
     // The run button sends both lines and one Return; the shell runs them in order.
     QTest::mouseClick(byKey(panel, QStringLiteral("saved-run-") + snippet->id), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] {
