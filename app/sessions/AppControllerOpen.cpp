@@ -486,18 +486,20 @@ TerminalTab *AppController::editInTerminal(std::shared_ptr<vault::Host> host, co
 
 std::shared_ptr<vault::Host> AppController::quickConnectHost(const QString &text)
 {
-    static const QRegularExpression line(
-        QStringLiteral("^(?:ssh\\s+)?(?:([^@\\s]+)@)?([^\\s:@]+)(?:\\s+-p\\s+(\\d+))?$"));
+    // The host is a name or IPv4 address, or an IPv6 address in brackets (kept without them).
+    static const QRegularExpression line(QStringLiteral(
+        "^(?:ssh\\s+)?(?:([^@\\s]+)@)?(?:\\[([0-9A-Fa-f:.]+(?:%[^\\]\\s@]+)?)\\]|([^\\s:@\\[\\]]+))(?:\\s+-p\\s+(\\d+))?$"));
     const QRegularExpressionMatch m = line.match(text.trimmed());
     if (!m.hasMatch()) return nullptr;
+    if (m.capturedLength(2) && !m.captured(2).contains(QLatin1Char(':'))) return nullptr;
     std::optional<int> port;
-    if (m.capturedLength(3)) {
+    if (m.capturedLength(4)) {
         bool ok = false;
-        const int value = m.captured(3).toInt(&ok);
+        const int value = m.captured(4).toInt(&ok);
         if (!ok || value < 1 || value > 65535) return nullptr;
         port = value;
     }
-    const QString name = m.captured(2);
+    const QString name = m.capturedLength(2) ? m.captured(2) : m.captured(3);
     for (const auto &host : _data.hosts)
         if (host->address == name || host->label == name) return host;
     auto identity = std::make_shared<vault::Identity>();
