@@ -13,11 +13,15 @@
 #include "mobile/kit/TextBlock.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 
 #include <memory>
+
+#include <qcoro/qcorosignal.h>
 
 namespace mobile::hosts {
 
@@ -38,6 +42,20 @@ QString shown(const QString &value)
         out.append(c);
     }
     return out;
+}
+
+// The system's file dialog, opened without blocking; the SSH config starts in ~/.ssh.
+QCoro::Task<std::optional<QString>> chooseFile(QWidget *context, QString title, bool sshConfig)
+{
+    QString start = QDir::homePath();
+    if (sshConfig && QFileInfo(start + QStringLiteral("/.ssh")).isDir()) start += QStringLiteral("/.ssh");
+    QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, title, start);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) co_return std::nullopt;
+    co_return std::optional<QString>(dialog->selectedFiles().first());
 }
 
 } // namespace
@@ -237,6 +255,7 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &contr
         const QString title = putty ? texts.t("puttySessions") : csv ? texts.t("csvFile") : texts.t("sshConfigFile");
         std::optional<QString> path;
         if (pick) path = co_await pick(context, title);
+        else path = co_await chooseFile(context, title, !csv && !putty);
         if (!path) co_return;
         wire::ImportResult result;
         std::vector<std::string> keyFileSessions;

@@ -58,7 +58,8 @@ struct ServersHooks {
     std::function<void(Controller)> refreshCloudAccounts;
     std::function<void(Context, Controller)> openTeamPage;
     std::function<QCoro::Task<void>(Context, Controller, std::optional<QString> vaultId)> repeatedLogins;
-    // The file choice of imports: a path, or none when the user cancels.
+    // The file choice of imports: a path, or none when the user cancels (default: the system's
+    // file dialog).
     std::function<QCoro::Task<std::optional<QString>>(Context, QString title)> pickFile;
 
     static ServersHooks &instance();
