@@ -125,6 +125,8 @@ public:
         update();
     }
     bool liftedNow() const { return _lifted; }
+    // How far the pointer is from where the press began.
+    int travel() const { return (_lastGlobal - _pressGlobal).manhattanLength(); }
     // Long presses lift the card only while set.
     void setLiftable(bool liftable) { _liftable = liftable; }
     QSize sizeHint() const override;

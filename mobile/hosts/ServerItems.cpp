@@ -232,8 +232,9 @@ QWidget *ServersPage::groupItem(const std::shared_ptr<vault::HostGroup> &group, 
         if (self) self->enter(id);
     };
     auto *card = new VaultCard(parts);
-    connect(card, &VaultCard::liftReleased, this, [self, group] {
-        if (!self) return;
+    connect(card, &VaultCard::liftReleased, this, [self, group, card] {
+        // Only a long press released where it began opens the menu.
+        if (!self || card->travel() >= 12) return;
         Haptic::medium();
         self->groupMenu(group);
     });

@@ -297,6 +297,15 @@ TEST_F(PhoneServers, SectionsSearchAndGroupPages)
     use(kit::Brightness::light);
     shoot(QStringLiteral("servers-light"));
     use(kit::Brightness::dark);
+    vault::ListChoices::set(vault::ListKind::servers(), vault::ItemView::tiles, std::nullopt, std::nullopt);
+    settle();
+    EXPECT_TRUE(find(QStringLiteral("last-") + host(QStringLiteral("laptop"))->id));
+    shoot(QStringLiteral("servers-tiles-dark"));
+    use(kit::Brightness::light);
+    shoot(QStringLiteral("servers-tiles-light"));
+    use(kit::Brightness::dark);
+    vault::ListChoices::set(vault::ListKind::servers(), vault::ItemView::list, std::nullopt, std::nullopt);
+    settle();
 
     // A search reaches every level and shows the tag row while filtering.
     type(QStringLiteral("pg"));
@@ -573,6 +582,59 @@ TEST_F(PhoneServers, PickerSearchRecentAndScreenshots)
     for (int i = 0; i < 20 && !done; ++i) settle();
     ASSERT_TRUE(done);
     EXPECT_EQ(picked, host(QStringLiteral("web-2"))); // Z to A: web-2 first
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhoneServers, MenusOfferOnlyWhatTheVaultAllows)
+{
+    StepTimers timers;
+    // A Telnet host of a vault where the user is a member, on a device without an account.
+    auto vaults = model->data.vaults();
+    vault::VaultRef team;
+    team.id = QStringLiteral("team-vault");
+    team.kind = QStringLiteral("shared");
+    team.name = QStringLiteral("Ops");
+    team.role = QStringLiteral("Member");
+    vaults.push_back(team);
+    const auto router = host(QStringLiteral("router"));
+    router->vaultId = team.id;
+    model->data.setVaults(vaults);
+    Q_EMIT model->data.updated();
+    settle();
+    auto *card = find(QStringLiteral("host-") + router->id);
+    ASSERT_TRUE(card);
+    // No swipe actions for a host the user may not change.
+    EXPECT_FALSE(find(QStringLiteral("swipe-") + router->id));
+    drag(card, card, timers);
+    EXPECT_EQ(sheetKeys(), QStringList{QStringLiteral("host-menu-connect")});
+    clickKey(QStringLiteral("sheet-cancel"));
+    EXPECT_FALSE(sheet());
+
+    // An SSH host with an empty address: Files, but no Containers; no run or sessions entries.
+    const auto laptop = host(QStringLiteral("laptop"));
+    laptop->address.clear();
+    Q_EMIT model->data.updated();
+    settle();
+    card = find(QStringLiteral("host-") + laptop->id);
+    ASSERT_TRUE(card);
+    drag(card, card, timers);
+    const QStringList keys = sheetKeys();
+    EXPECT_TRUE(keys.contains(QStringLiteral("host-menu-files")));
+    EXPECT_FALSE(keys.contains(QStringLiteral("host-menu-containers")));
+    EXPECT_TRUE(keys.contains(QStringLiteral("host-menu-delete")));
+    // Its More sheet only shares it with the team: nothing runs on a host without an address.
+    choose(QStringLiteral("host-menu-more"));
+    EXPECT_EQ(sheetKeys(), QStringList{QStringLiteral("host-menu-transfer")});
+    clickKey(QStringLiteral("sheet-cancel"));
+    EXPECT_FALSE(sheet());
+    drag(find(QStringLiteral("host-") + laptop->id), find(QStringLiteral("host-") + laptop->id), timers);
+    // Editing opens the host form, which is not available yet: its page says so.
+    choose(QStringLiteral("host-menu-edit"));
+    ASSERT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->top()->objectName(), QStringLiteral("page-unavailable"));
 }
 
 } // namespace
