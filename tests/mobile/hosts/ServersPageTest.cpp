@@ -6,6 +6,7 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "data/DevicePrefs.h"
+#include "mobile/hosts/PhoneImport.h"
 #include "mobile/hosts/ServerCards.h"
 #include "mobile/hosts/ServerPickerSheet.h"
 #include "mobile/hosts/ServersHooks.h"
@@ -635,6 +636,56 @@ TEST_F(PhoneServers, MenusOfferOnlyWhatTheVaultAllows)
     choose(QStringLiteral("host-menu-edit"));
     ASSERT_EQ(navigator->depth(), 2);
     EXPECT_EQ(navigator->top()->objectName(), QStringLiteral("page-unavailable"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhoneServers, ImportRisksStayOffUntilSwitchedOn)
+{
+    wire::ImportResult result;
+    wire::ImportedHost web;
+    web.label = "web";
+    web.address = "10.0.0.1";
+    web.forwardAgent = true;
+    web.forwards.push_back(wire::ImportedForward{"local", std::string("0.0.0.0"), 8080, std::nullopt, std::nullopt});
+    result.hosts.push_back(web);
+    struct Case {
+        bool flipAgent;
+        const char *button;
+        std::optional<QSet<QString>> expected;
+    };
+    const Case cases[] = {
+        {false, "import-risks-go", QSet<QString>{}},
+        {true, "import-risks-go", QSet<QString>{QStringLiteral("web|agent")}},
+        {true, "import-risks-cancel", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        std::optional<std::optional<QSet<QString>>> answer;
+        auto task = [&]() -> QCoro::Task<void> {
+            answer = co_await confirmImportRisks(page, result, QStringLiteral("en"));
+        }();
+        settle();
+        ASSERT_TRUE(find(QStringLiteral("import-risk-web|agent")));
+        ASSERT_TRUE(find(QStringLiteral("import-risk-web|local|0.0.0.0|8080")));
+        if (c.flipAgent) clickKey(QStringLiteral("import-risk-switch-web|agent"));
+        clickKey(QString::fromLatin1(c.button));
+        for (int i = 0; i < 10 && !answer; ++i) settle();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, c.expected);
+    }
+    // Without risky settings nothing is asked.
+    std::optional<std::optional<QSet<QString>>> quiet;
+    wire::ImportResult plain;
+    plain.hosts.push_back(wire::ImportedHost{});
+    auto task = [&]() -> QCoro::Task<void> {
+        quiet = co_await confirmImportRisks(page, plain, QStringLiteral("en"));
+    }();
+    settle();
+    ASSERT_TRUE(quiet && *quiet);
+    EXPECT_TRUE((*quiet)->isEmpty());
 }
 
 } // namespace
