@@ -501,7 +501,7 @@ TEST_F(PhoneServers, ConnectToAllAsksAboveSixteenAndOpensAFewAtATime)
     EXPECT_EQ(controller->tabs().size(), 21u);
 }
 
-TEST_F(PhoneServers, AddSheetAndImportsChangeNothingWhenTheCoreFails)
+TEST_F(PhoneServers, ImportThroughTheCoreAndAFailureChangesNothing)
 {
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config"));
@@ -516,18 +516,34 @@ TEST_F(PhoneServers, AddSheetAndImportsChangeNothingWhenTheCoreFails)
     clickKey(QStringLiteral("servers-add"));
     EXPECT_TRUE(sheetKeys().contains(QStringLiteral("add-import-cloud")));
     choose(QStringLiteral("add-import-ssh"));
-    // The core parses the file: either hosts arrive or its error is shown and nothing changes.
-    for (int i = 0; i < 200 && !find<AlertBox>(QString()) && model->data.hosts.size() == hostsBefore; ++i)
-        QTest::qWait(10);
+    // The core reads the file; its host arrives with its login, and the toast counts it with the
+    // line the reader passed over.
+    for (int i = 0; i < 300 && model->data.hosts.size() == hostsBefore; ++i) QTest::qWait(10);
     settle();
+    const auto imported = host(QStringLiteral("imported-one"));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->address, QStringLiteral("10.7.7.7"));
+    EXPECT_EQ(model->data.identity(imported->ssh.identityId)->username, QStringLiteral("deploy"));
+    auto *toast = PhoneToast::current(&window);
+    ASSERT_TRUE(toast);
+    EXPECT_TRUE(toast->request().text.startsWith(QStringLiteral("1 server imported")))
+        << toast->request().text.toStdString();
+
+    // A file the core cannot read changes nothing and says why.
+    ServersHooks::instance().pickFile = [missing = dir.filePath(QStringLiteral("missing"))](QWidget *, QString) {
+        return chosenFile(missing);
+    };
+    const size_t hostsNow = model->data.hosts.size();
+    clickKey(QStringLiteral("servers-add"));
+    choose(QStringLiteral("add-import-ssh"));
     AlertBox *alert = nullptr;
-    for (AlertBox *a : window.findChildren<AlertBox *>())
-        if (a->isVisibleTo(&window)) alert = a;
-    if (model->data.hosts.size() == hostsBefore) {
-        ASSERT_TRUE(alert) << "a failed import tells why";
-    } else {
-        EXPECT_TRUE(host(QStringLiteral("imported-one")));
+    for (int i = 0; i < 300 && !alert; ++i) {
+        QTest::qWait(10);
+        for (AlertBox *a : window.findChildren<AlertBox *>())
+            if (a->isVisibleTo(&window)) alert = a;
     }
+    ASSERT_TRUE(alert) << "a failed import tells why";
+    EXPECT_EQ(model->data.hosts.size(), hostsNow);
     // Nothing of the file is ever run.
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ran"))));
 }
