@@ -178,9 +178,15 @@ QCoro::Task<void> ServersPage::listOptions()
                     choice.groupBy == groupBy));
         first = false;
     }
+    if (choice.groupBy == vault::ItemGroupBy::group)
+        entries.push_back(checked(addEntry(_texts.t("serversInGroups"), QStringLiteral("show:serversInGroups"),
+                                           QStringLiteral("show-servers-in-groups"), {}, _texts.t("show")),
+                                  appdata::DevicePrefs::shared().serversInGroups));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, _texts.t("viewAndSort"));
     if (!self || !chosen.isValid()) co_return;
     const QString value = chosen.toString();
+    if (value == QLatin1String("show:serversInGroups"))
+        appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.serversInGroups = !p.serversInGroups; });
     const QString name = value.section(QLatin1Char(':'), 1);
     if (value.startsWith(QLatin1String("view:")))
         vault::ListChoices::set(kind, name == QLatin1String("list") ? vault::ItemView::list : vault::ItemView::tiles,

@@ -134,6 +134,8 @@ constexpr l10n::TextRow kRows[] = {
     {"viewTiles", "Tiles", "Mosaico", "Tuiles", "Riquadri"},
     {"viewList", "List", "Lista", "Liste", "Elenco"},
     {"view", "View", "Vista", "Affichage", "Vista"},
+    {"show", "Show", "Mostrar", "Afficher", "Mostra"},
+    {"serversInGroups", "Show servers in groups", "Mostrar servidores en grupos", "Afficher les serveurs dans les groupes", "Mostra i server nei gruppi"},
     {"serialPrefix", "Serial", "Serie", "Série", "Seriale"},
     {"notAvailable", "Not available yet", "Aún no disponible", "Pas encore disponible", "Non ancora disponibile"},
 };

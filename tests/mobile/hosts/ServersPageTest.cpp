@@ -705,3 +705,23 @@ TEST_F(PhoneServers, ImportRisksStayOffUntilSwitchedOn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhoneServers, ServersInGroupsListsEveryServerWithItsGroupTag)
+{
+    clickKey(QStringLiteral("list-options-servers"));
+    choose(QStringLiteral("show-servers-in-groups"));
+    settle();
+    EXPECT_TRUE(appdata::DevicePrefs::shared().serversInGroups);
+    const auto web = host(QStringLiteral("web-1"));
+    EXPECT_TRUE(find(QStringLiteral("host-") + web->id));
+    EXPECT_TRUE(find(QStringLiteral("group-tag-") + web->id));
+    EXPECT_FALSE(find(QStringLiteral("group-tag-") + host(QStringLiteral("laptop"))->id));
+    // Sorting from the same sheet is the servers list's stored choice.
+    clickKey(QStringLiteral("list-options-servers"));
+    choose(QStringLiteral("list-sort-address"));
+    EXPECT_EQ(vault::ListChoices::of(vault::ListKind::servers()).sort, vault::ItemSort::address);
+}
+
+} // namespace
