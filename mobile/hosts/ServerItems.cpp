@@ -336,7 +336,7 @@ void ServersPage::dragFinished(QPoint global)
     _dragged.reset();
     _dragAnchorX.reset();
     if (host && target && _dragTravel >= kDragTravel) move(host, target->id);
-    else scheduleRebuild();
+    scheduleRebuild();
 }
 
 void ServersPage::scrollTick()

@@ -308,6 +308,8 @@ void ServersPage::rebuild()
 {
     _rebuildScheduled = false;
     if (!_alive) return;
+    // The lifted card stays until it is dropped; the end of the drag rebuilds.
+    if (_dragged) return;
     vault::AppData &data = _c.data();
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
     // A group page goes when its group does, leaves the scope, or grouping stops being by group.

@@ -128,6 +128,8 @@ protected:
         window.hide();
         delete navigator;
         navigator = nullptr;
+        // A write on its way to the core ends before its model and store go.
+        if (model) QTest::qWaitFor([this] { return !model->store.busy(); }, 30000);
         controller.reset();
         model.reset();
         ServersHooks::instance() = ServersHooks{};
@@ -518,7 +520,7 @@ TEST_F(PhoneServers, ImportThroughTheCoreAndAFailureChangesNothing)
     choose(QStringLiteral("add-import-ssh"));
     // The core reads the file; its host arrives with its login, and the toast counts it with the
     // line the reader passed over.
-    for (int i = 0; i < 300 && model->data.hosts.size() == hostsBefore; ++i) QTest::qWait(10);
+    QTest::qWaitFor([&] { return model->data.hosts.size() != hostsBefore; }, 30000);
     settle();
     const auto imported = host(QStringLiteral("imported-one"));
     ASSERT_TRUE(imported);
@@ -537,11 +539,13 @@ TEST_F(PhoneServers, ImportThroughTheCoreAndAFailureChangesNothing)
     clickKey(QStringLiteral("servers-add"));
     choose(QStringLiteral("add-import-ssh"));
     AlertBox *alert = nullptr;
-    for (int i = 0; i < 300 && !alert; ++i) {
-        QTest::qWait(10);
-        for (AlertBox *a : window.findChildren<AlertBox *>())
-            if (a->isVisibleTo(&window)) alert = a;
-    }
+    QTest::qWaitFor(
+        [&] {
+            for (AlertBox *a : window.findChildren<AlertBox *>())
+                if (a->isVisibleTo(&window)) alert = a;
+            return alert != nullptr;
+        },
+        30000);
     ASSERT_TRUE(alert) << "a failed import tells why";
     EXPECT_EQ(model->data.hosts.size(), hostsNow);
     // Nothing of the file is ever run.
@@ -556,10 +560,12 @@ TEST_F(PhoneServers, PickerSearchRecentAndScreenshots)
     model->data.changed();
     std::shared_ptr<vault::Host> picked;
     bool done = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // A named closure: the coroutine reads its captures for as long as it runs.
+    auto pickOne = [&]() -> QCoro::Task<void> {
         picked = co_await pickServerForFiles(page, *controller, laptop->id);
         done = true;
-    }();
+    };
+    auto task = pickOne();
     settle();
     auto *recent = find(QStringLiteral("picker-recent"));
     ASSERT_TRUE(recent);
@@ -680,9 +686,10 @@ TEST_F(PhoneServers, ImportRisksStayOffUntilSwitchedOn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.button);
         std::optional<std::optional<QSet<QString>>> answer;
-        auto task = [&]() -> QCoro::Task<void> {
+        auto ask = [&]() -> QCoro::Task<void> {
             answer = co_await confirmImportRisks(page, result, QStringLiteral("en"));
-        }();
+        };
+        auto task = ask();
         settle();
         ASSERT_TRUE(find(QStringLiteral("import-risk-web|agent")));
         ASSERT_TRUE(find(QStringLiteral("import-risk-web|local|0.0.0.0|8080")));
@@ -696,9 +703,10 @@ TEST_F(PhoneServers, ImportRisksStayOffUntilSwitchedOn)
     std::optional<std::optional<QSet<QString>>> quiet;
     wire::ImportResult plain;
     plain.hosts.push_back(wire::ImportedHost{});
-    auto task = [&]() -> QCoro::Task<void> {
+    auto askQuietly = [&]() -> QCoro::Task<void> {
         quiet = co_await confirmImportRisks(page, plain, QStringLiteral("en"));
-    }();
+    };
+    auto task = askQuietly();
     settle();
     ASSERT_TRUE(quiet && *quiet);
     EXPECT_TRUE((*quiet)->isEmpty());
