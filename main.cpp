@@ -11,6 +11,7 @@
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
 #include "app/themes/MyThemes.h"
+#include "app/workspace/NewTabPage.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/SessionDeck.h"
 #include "app/workspace/SessionTab.h"
@@ -77,6 +78,9 @@ void joinShellAreas(HostContext host)
     };
     workspace::deckHooks().stateColour = [](AppController &controller, TerminalTab &tab) {
         return workspace::sessionStateOf(controller, tab).colour();
+    };
+    shell::frameViews().newTabPage = [](AppController &controller) -> QWidget * {
+        return new workspace::NewTabPage(controller);
     };
     shell::frameViews().wantTheme = [](AppController &controller, const QString &name) {
         if (auto *mine = controller.findChild<themes::MyThemes *>()) mine->setWanted(name);
