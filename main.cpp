@@ -19,6 +19,7 @@
 #include "app/workspace/TabClosing.h"
 #include "app/workspace/TabStates.h"
 #include "app/workspace/TabView.h"
+#include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
 #include "terminal/TerminalTheme.h"
 
@@ -75,6 +76,9 @@ void joinShellAreas(HostContext host)
     };
     workspace::tabBarHooks().tileButtons = [](AppController &controller) -> QWidget * {
         return new workspace::TileBarButtons(controller);
+    };
+    workspace::tabViewHooks().sidePanel = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new workspace::TerminalSidePanel(controller, tab);
     };
     workspace::deckHooks().stateColour = [](AppController &controller, TerminalTab &tab) {
         return workspace::sessionStateOf(controller, tab).colour();
