@@ -44,7 +44,7 @@ bool groupMatches(const QString &label, const QString &query)
     return query.isEmpty() || label.toLower().contains(query.toLower());
 }
 
-void pruneView(const AppData &data, const vault::ListChoice &choice, PageView &view)
+void pruneView(const AppData &data, const vault::ListChoice &choice, PageView &view, const QStringList *tags)
 {
     if (view.groupId) {
         const auto group = data.group(view.groupId);
@@ -52,10 +52,11 @@ void pruneView(const AppData &data, const vault::ListChoice &choice, PageView &v
     }
     if (choice.groupBy != ItemGroupBy::group) view.groupId.reset();
     if (view.tagFilter.isEmpty()) return;
-    const QStringList tags = vault::Tags::allTags(data);
+    const QStringList own = tags ? QStringList() : vault::Tags::allTags(data);
+    const QStringList &all = tags ? *tags : own;
     QStringList kept;
     for (const QString &chosen : view.tagFilter)
-        if (tags.contains(chosen, Qt::CaseInsensitive)) kept << chosen;
+        if (all.contains(chosen, Qt::CaseInsensitive)) kept << chosen;
     view.tagFilter = kept;
 }
 
@@ -66,14 +67,14 @@ std::vector<HostPtr> sortedHosts(const AppData &data, vault::ItemSort sort)
 }
 
 Arranged arrangeHosts(const AppData &data, const vault::ListChoice &choice, const PageView &view, bool serversInGroups,
-                      const std::vector<HostPtr> *sorted)
+                      const std::vector<HostPtr> *sorted, const QStringList *tags)
 {
     Arranged out;
     const bool searching = view.searching();
     const bool byGroup = choice.groupBy == ItemGroupBy::group;
     const auto shownGroups = data.shownGroups();
-    out.emptyScope = shownGroups.empty() && data.shownHosts().empty();
-    out.tags = vault::Tags::allTags(data);
+    out.emptyScope = shownGroups.empty() && (sorted ? sorted->empty() : data.shownHosts().empty());
+    out.tags = tags ? *tags : vault::Tags::allTags(data);
 
     if (byGroup && view.tagFilter.isEmpty()) {
         QSet<QString> live;

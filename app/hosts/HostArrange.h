@@ -44,15 +44,19 @@ struct Arranged {
 
 // The page's state that follows from the data: drops chosen tags no host carries any more and a
 // shown group that is gone, outside the scope or not wanted by the grouping.
-void pruneView(const vault::AppData &data, const vault::ListChoice &choice, PageView &view);
+// `tags` is Tags::allTags of the same data, or null to work it out here.
+void pruneView(const vault::AppData &data, const vault::ListChoice &choice, PageView &view,
+               const QStringList *tags = nullptr);
 
 // The hosts in scope sorted by the choice's sort; the arrangement filters this order, so a
 // page keeps it between keystrokes and sorts again only when the data or the sort change.
 std::vector<HostPtr> sortedHosts(const vault::AppData &data, vault::ItemSort sort);
 
-// `sorted` is sortedHosts() of the same data and sort, or empty to sort here.
+// `sorted` is sortedHosts() of the same data and sort, and `tags` Tags::allTags of it; null to
+// work them out here.
 Arranged arrangeHosts(const vault::AppData &data, const vault::ListChoice &choice, const PageView &view,
-                      bool serversInGroups, const std::vector<HostPtr> *sorted = nullptr);
+                      bool serversInGroups, const std::vector<HostPtr> *sorted = nullptr,
+                      const QStringList *tags = nullptr);
 
 // A group's label as typed text matches: spaces typed around the query must occur in it.
 bool groupMatches(const QString &label, const QString &query);

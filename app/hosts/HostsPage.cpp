@@ -582,13 +582,14 @@ void HostsPage::rebuild()
         if (!exists) _edit.reset();
         else if (!_edit->dirty() && !data.inScope(_edit->vaultId())) _edit.reset();
     }
-    pruneView(data, _choice, _view);
     if (!_sortedValid || _sortedBy != _choice.sort) {
         _sorted = sortedHosts(data, _choice.sort);
+        _tags = vault::Tags::allTags(data);
         _sortedBy = _choice.sort;
         _sortedValid = true;
     }
-    _arranged = arrangeHosts(data, _choice, _view, prefs.serversInGroups, &_sorted);
+    pruneView(data, _choice, _view, &_tags);
+    _arranged = arrangeHosts(data, _choice, _view, prefs.serversInGroups, &_sorted, &_tags);
     _shownIds = _arranged.shownIds();
     _pickedHosts.removeIf([&](const QString &id) { return !data.host(id); });
     _pickedGroups.removeIf([&](const QString &id) { return !data.group(id); });

@@ -150,6 +150,7 @@ private:
     Arranged _arranged;
     bool _showsLocal = false;
     std::vector<HostPtr> _sorted;
+    QStringList _tags;
     bool _sortedValid = false;
     vault::ItemSort _sortedBy = vault::ItemSort::nameAsc;
     bool _rebuildPending = false;

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -361,6 +362,9 @@ class Page : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Sorting by a header writes the device settings: into a folder of the test's own.
+        ASSERT_TRUE(support.isValid());
+        qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
         initCore();
         controller = std::make_unique<app::AppController>(data);
     }
@@ -421,6 +425,7 @@ protected:
         return out;
     }
 
+    QTemporaryDir support;
     PrefsReset prefs;
     vault::AppData data;
     std::unique_ptr<app::AppController> controller;
@@ -579,6 +584,49 @@ TEST_F(Page, ConnectToAllAsksBeforeManySessions)
     cancel->click();
     settle();
     EXPECT_TRUE(controller->tabs().empty());
+}
+
+TEST_F(Page, KeysOpenEnterAndQuickConnect)
+{
+    const auto g = addGroup(data, QStringLiteral("edge"));
+    const auto saved = addHost(data, QStringLiteral("saved"), QStringLiteral("203.0.113.7"));
+    show();
+    ASSERT_FALSE(page->list()->rectOf(QStringLiteral("this-mac")).isEmpty()) << "the local terminal entry";
+    // Return on a selected group enters it; the local entry is not shown inside a group.
+    click(QStringLiteral("group-row-") + g->id);
+    QTest::keyClick(page->list(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(page->view().groupId, g->id);
+    EXPECT_TRUE(page->list()->rectOf(QStringLiteral("this-mac")).isEmpty());
+    click(QStringLiteral("group-up"));
+    EXPECT_FALSE(page->view().groupId);
+
+    // Return in the search field connects to what was typed; a bracketed IPv6 address works and
+    // a bad port does nothing.
+    QLineEdit *field = page->searchField()->editor();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("ssh ops@[::1] -p 70000"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(controller->tabs().empty());
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("ssh ops@[::1] -p 1"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(controller->tabs().size(), 1u);
+    const auto host = controller->tabs()[0]->pane().host();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->address, QStringLiteral("::1"));
+    EXPECT_EQ(host->ssh.port, 1);
+    EXPECT_EQ(data.identity(host->ssh.identityId)->username, QStringLiteral("ops"));
+    EXPECT_FALSE(data.host(host->id)) << "a typed address is not saved";
+    EXPECT_EQ(field->text(), QStringLiteral("ssh ops@[::1] -p 1")) << "the search text stays";
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("saved"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(controller->tabs().size(), 2u);
+    EXPECT_EQ(controller->tabs()[1]->pane().host(), saved) << "a saved host's label connects to it";
 }
 
 TEST_F(Page, HeaderSortsAndWidthsPickColumns)
