@@ -39,6 +39,27 @@ int Arranged::hostCount() const
     return n;
 }
 
+QHash<QString, int> hostsBelow(const AppData &data)
+{
+    QHash<QString, int> direct;
+    for (const auto &h : data.hosts)
+        if (h->groupId) ++direct[*h->groupId];
+    QHash<QString, QString> parentOf;
+    for (const auto &g : data.groups)
+        if (g->parentId) parentOf.insert(g->id, *g->parentId);
+    QHash<QString, int> total;
+    for (const auto &g : data.groups) total.insert(g->id, 0);
+    for (auto it = direct.cbegin(); it != direct.cend(); ++it) {
+        // Add the group's own hosts to it and to every ancestor, each once.
+        QSet<QString> seen;
+        for (QString id = it.key(); total.contains(id) && !seen.contains(id); id = parentOf.value(id)) {
+            seen.insert(id);
+            total[id] += it.value();
+        }
+    }
+    return total;
+}
+
 bool groupMatches(const QString &label, const QString &query)
 {
     return query.isEmpty() || label.toLower().contains(query.toLower());
@@ -95,8 +116,10 @@ Arranged arrangeHosts(const AppData &data, const vault::ListChoice &choice, cons
     }
 
     const QSet<QString> wanted(view.tagFilter.begin(), view.tagFilter.end());
+    const bool anyText = !view.query.trimmed().isEmpty();
     const auto passes = [&](const vault::Host &h) {
-        return vault::Tags::hostMatchesText(h, view.query) && vault::Tags::hasAllTags(h, wanted);
+        return (!anyText || vault::Tags::hostMatchesText(h, view.query)) &&
+            (wanted.isEmpty() || vault::Tags::hasAllTags(h, wanted));
     };
     // The hosts of the current level, by the sort: a group's direct hosts, or with
     // serversInGroups those anywhere below it.

@@ -4,6 +4,7 @@
 #include "data/vault/ListChoices.h"
 #include "data/vault/VaultView.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,10 @@ std::vector<HostPtr> sortedHosts(const vault::AppData &data, vault::ItemSort sor
 Arranged arrangeHosts(const vault::AppData &data, const vault::ListChoice &choice, const PageView &view,
                       bool serversInGroups, const std::vector<HostPtr> *sorted = nullptr,
                       const QStringList *tags = nullptr);
+
+// The number of hosts in each group and all groups below it, by group id: what a group row
+// counts, worked out for every group in one pass. A parent loop counts each group once.
+QHash<QString, int> hostsBelow(const vault::AppData &data);
 
 // A group's label as typed text matches: spaces typed around the query must occur in it.
 bool groupMatches(const QString &label, const QString &query);

@@ -49,6 +49,13 @@ void paintText(QPainter &p, const QRectF &box, const QString &text, const QFont 
 
 } // namespace
 
+QString rowKey(const ListRow &row)
+{
+    if (row.kind == ListRow::hostRow && row.host) return QStringLiteral("server-") + row.host->id;
+    if (row.kind == ListRow::groupRow && row.group) return QStringLiteral("group-row-") + row.group->id;
+    return row.key;
+}
+
 HostList::HostList(Actions actions, QWidget *parent) : QAbstractScrollArea(parent), _actions(std::move(actions))
 {
     setObjectName(QStringLiteral("hosts-list"));
@@ -170,7 +177,7 @@ QRect HostList::rectOf(const QString &key) const
         part = 2;
     }
     for (size_t i = 0; i < _rows.size(); ++i) {
-        if (_rows[i].key != rowKey) continue;
+        if (hosts::rowKey(_rows[i]) != rowKey) continue;
         if (part == 1) return pickBox(int(i)).toRect();
         if (part == 2) return pencil(int(i)).toRect();
         return QRect(0, top(int(i)) - verticalScrollBar()->value(), viewport()->width(), rowHeight(_rows[i]));
@@ -281,7 +288,7 @@ void HostList::paintRow(QPainter &p, int index, const QRectF &box, const std::ve
                 name = row.title;
             } else if (row.kind == ListRow::groupRow) {
                 kit::AnyIcon::paint(p, kit::QvGlyph::group, icon.adjusted(3.5, 3.5, -3.5, -3.5), iconColour);
-                name = row.title;
+                name = cells.name;
             } else {
                 kit::AnyIcon::paint(p, cells.serial ? kit::QvGlyph::terminal : kit::QvGlyph::server,
                                     icon.adjusted(3.5, 3.5, -3.5, -3.5), iconColour);
@@ -291,7 +298,7 @@ void HostList::paintRow(QPainter &p, int index, const QRectF &box, const std::ve
                     p.setBrush(dot);
                     p.drawEllipse(QPointF(icon.right() - 3, icon.bottom() - 3), 4, 4);
                 }
-                name = row.title;
+                name = cells.name;
             }
             const QFont font = T::font(12.5, 500);
             const double nameRoom = cell.width() - 30;

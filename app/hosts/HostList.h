@@ -14,10 +14,11 @@
 namespace hosts {
 
 // One row of the hosts list.
+// Host and group rows carry only their item: their key and texts are worked out when needed.
 struct ListRow {
     enum Kind { backRow, localRow, groupRow, sectionRow, hostRow, noMatchRow };
     Kind kind = hostRow;
-    QString key;
+    QString key; // rows other than hosts and groups
     GroupPtr group;
     HostPtr host;
     QString title;  // back, section and the local row
@@ -25,8 +26,12 @@ struct ListRow {
     int count = 0;  // a section's hosts
 };
 
-// What a host or group row shows besides its name, worked out only for rows on screen.
+// The key that identifies a row ("server-" or "group-row-" plus the id for items).
+QString rowKey(const ListRow &row);
+
+// What a host or group row shows, worked out only for rows on screen.
 struct RowCells {
+    QString name;
     std::optional<QColor> accent;
     QString environment;
     std::optional<QColor> environmentColour;

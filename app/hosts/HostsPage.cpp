@@ -585,6 +585,7 @@ void HostsPage::rebuild()
     if (!_sortedValid || _sortedBy != _choice.sort) {
         _sorted = sortedHosts(data, _choice.sort);
         _tags = vault::Tags::allTags(data);
+        _groupCounts = hostsBelow(data);
         _sortedBy = _choice.sort;
         _sortedValid = true;
     }
@@ -732,13 +733,12 @@ void HostsPage::rebuildRows()
         local.detail = t.t("localTerminal") + QString::fromUtf8(" · ") + localSystemName();
         rows.push_back(local);
     }
+    rows.reserve(_arranged.groups.size() + size_t(_arranged.hostCount()) + _arranged.sections.size() + 3);
     for (const auto &g : _arranged.groups) {
         ListRow row;
         row.kind = ListRow::groupRow;
-        row.key = QString::fromUtf8("group-row-") + g->id;
         row.group = g;
-        row.title = groupName(*g, language());
-        rows.push_back(row);
+        rows.push_back(std::move(row));
     }
     const bool headed = _choice.groupBy == ItemGroupBy::environment || _choice.groupBy == ItemGroupBy::tag;
     for (const auto &section : _arranged.sections) {
@@ -755,11 +755,8 @@ void HostsPage::rebuildRows()
         for (const auto &h : section.items) {
             ListRow row;
             row.kind = ListRow::hostRow;
-            row.key = QString::fromUtf8("server-") + h->id;
             row.host = h;
-            // A host with neither label nor address is listed as a new server, serial or not.
-            row.title = h->label.isEmpty() && h->address.isEmpty() ? t.t("newServer") : hostName(*h, language());
-            rows.push_back(row);
+            rows.push_back(std::move(row));
         }
     }
     if (!_showsLocal && _arranged.groups.empty() && _arranged.hostCount() == 0) {
@@ -789,16 +786,19 @@ RowCells HostsPage::cellsOf(const ListRow &row) const
     RowCells cells;
     if (row.group) {
         const auto &g = *row.group;
+        cells.name = groupName(g, language());
         cells.accent = environmentColour(g.environment);
         cells.environmentColour = cells.accent;
         cells.environment = environmentLabel(g.environment, t);
         cells.production = vault::parseEnvironment(g.environment) == vault::Environment::production;
-        cells.address = t.count("serverCount", vault::VaultView::groupStats(data, g).hosts);
+        cells.address = t.count("serverCount", _groupCounts.value(g.id));
         cells.writable = data.canWriteIn(g.vaultId);
         return cells;
     }
     if (!row.host) return cells;
     const auto &h = *row.host;
+    // A host with neither label nor address is listed as a new server, serial or not.
+    cells.name = h.label.isEmpty() && h.address.isEmpty() ? t.t("newServer") : hostName(h, language());
     const auto environment = data.effectiveEnvironment(h);
     cells.accent = environmentColour(environment);
     cells.environmentColour = cells.accent;

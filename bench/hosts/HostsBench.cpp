@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -118,22 +119,29 @@ void run(int hosts)
     }
     page->enter(std::nullopt);
 
-    // Typing, one key at a time, then erasing, as a user searches.
+    // Typing, one key at a time into the search field, then erasing, as a user searches.
     QLineEdit *field = page->searchField()->editor();
+    const auto key = [&](int code, const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(field, &release);
+    };
     std::vector<double> keyMs;
     for (const QString &query : {QStringLiteral("server-12"), QStringLiteral("10.0.3"), QStringLiteral("group 4")}) {
         field->setFocus();
-        for (int i = 1; i <= query.size(); ++i) {
+        for (const QChar c : query) {
             QElapsedTimer k;
             k.start();
-            field->setText(query.left(i));
+            key(0, QString(c));
             page->list()->viewport()->repaint();
             keyMs.push_back(double(k.nsecsElapsed()) / 1e6);
         }
-        for (int i = query.size() - 1; i >= 0; --i) {
+        if (page->view().query != query) std::fprintf(stderr, "typing did not reach the page\n");
+        for (int i = 0; i < query.size(); ++i) {
             QElapsedTimer k;
             k.start();
-            field->setText(query.left(i));
+            key(Qt::Key_Backspace, QString());
             page->list()->viewport()->repaint();
             keyMs.push_back(double(k.nsecsElapsed()) / 1e6);
         }

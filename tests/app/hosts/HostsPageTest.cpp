@@ -219,6 +219,10 @@ TEST(HostArrangement, LevelsSearchesTagsAndOrder)
             << c.name;
     }
     // One chip for "Prod" and "prod ", spelt as met first.
+    // What a group row counts: its hosts and those of every group below it.
+    const auto counts = hostsBelow(data);
+    for (const auto &g : data.groups) EXPECT_EQ(counts.value(g->id), vault::VaultView::groupStats(data, *g).hosts);
+    EXPECT_EQ(counts.value(ops->id), 2);
     EXPECT_EQ(arrangeHosts(data, byGroup, PageView{}, false).tags,
               (QStringList{QStringLiteral("edge"), QStringLiteral("Prod")}));
 }
@@ -233,8 +237,10 @@ TEST(HostArrangement, PruningAndParentLoops)
     addHost(data, QStringLiteral("h1"), QStringLiteral("h1"), a->id, {QStringLiteral("x")});
     addHost(data, QStringLiteral("h2"), QStringLiteral("h2"), b->id);
 
-    // The breadcrumb and the hosts inside end despite the loop.
+    // The breadcrumb, the hosts inside and the group counts end despite the loop.
     EXPECT_EQ(pathTo(data, b->id).size(), 2u);
+    EXPECT_EQ(hostsBelow(data).value(a->id), 2);
+    EXPECT_EQ(hostsBelow(data).value(b->id), 2);
     EXPECT_EQ(hostsInside(data, {}, {a->id}).size(), 2u);
     const vault::ListChoice byGroup{vault::ItemView::list, vault::ItemSort::nameAsc, vault::ItemGroupBy::group};
     PageView view;
