@@ -4,6 +4,7 @@
 #include "app/kit/T.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -161,7 +162,7 @@ QCoro::Task<std::optional<QString>> showMenu(QWidget *context, QPoint global, st
 {
     if (openMenu()) openMenu()->close();
     auto *menu = new QMenu(context);
-    menu->setObjectName(QString::fromUtf8("desk-menu"));
+    menu->setObjectName(QStringLiteral("desk-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     auto chosen = std::make_shared<QString>();
     fill(menu, entries, chosen.get());
@@ -169,8 +170,11 @@ QCoro::Task<std::optional<QString>> showMenu(QWidget *context, QPoint global, st
     QPointer<QMenu> guard(menu);
     menu->popup(global);
     if (guard && guard->isVisible()) co_await qCoro(menu, &QMenu::aboutToHide);
-    // The chosen action's signal follows the menu's hiding.
+    // The chosen action's signal follows the menu's hiding. What follows is often another menu
+    // or a dialog: the window system's answer to this popup's closing (the window it leaves
+    // activated again) is taken first, since it closes every popup open by then.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (chosen->isEmpty()) co_return std::nullopt;
     co_return *chosen;
 }

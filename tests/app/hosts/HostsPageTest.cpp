@@ -735,17 +735,18 @@ TEST_F(RealPage, AddFindMoveAndOpenAHostAgainstSshd)
     for (QAction *a : menu->actions())
         if (a->objectName() == QLatin1String("move")) move = a;
     ASSERT_NE(move, nullptr);
+    ASSERT_TRUE(menu->isVisible());
     move->trigger();
-    ASSERT_TRUE(spinUntil([&] {
-        auto *groups = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!groups || (menu && groups == menu.data())) return false;
-        for (QAction *a : groups->actions())
-            if (a->objectName() == group->id) {
-                a->trigger();
-                return true;
-            }
-        return false;
-    }));
+    QAction *target = nullptr;
+    const bool shown = spinUntil([&] {
+        for (QMenu *groups : page->findChildren<QMenu *>(QStringLiteral("desk-menu")))
+            if (groups->isVisible() && groups != menu.data())
+                for (QAction *a : groups->actions())
+                    if (a->objectName() == group->id) target = a;
+        return target != nullptr;
+    });
+    ASSERT_TRUE(shown) << "menus: " << page->findChildren<QMenu *>(QStringLiteral("desk-menu")).size();
+    target->trigger();
     ASSERT_TRUE(spinUntil([&] { return host->groupId == group->id; }));
     EXPECT_EQ(page->lastMessage(), QStringLiteral("1 moved to Loopback servers"));
 
