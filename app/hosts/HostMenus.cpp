@@ -40,7 +40,7 @@ void fill(QMenu *menu, const std::vector<MenuEntry> &entries, QString *chosen)
         }
         if (!e.entries.empty()) {
             QMenu *sub = menu->addMenu(e.text);
-            sub->setObjectName(QString::fromUtf8("menu-") + e.word);
+            sub->setObjectName(QStringLiteral("menu-") + e.word);
             fill(sub, e.entries, chosen);
             continue;
         }
@@ -88,7 +88,7 @@ std::vector<MenuEntry> hostMenuEntries(const vault::Host &host, const MenuFacts 
 
     std::vector<MenuEntry> menu;
     MenuEntry connect = item(t.t("connect"), "connect", c);
-    connect.shortcut = QString::fromUtf8("↩");
+    connect.shortcut = QStringLiteral("↩");
     menu.push_back(connect);
     if (s && f.files) menu.push_back(item(t.t("files"), "files"));
     if (s && f.containers) menu.push_back(item(t.t("containers"), "containers"));
@@ -126,7 +126,7 @@ std::vector<MenuEntry> groupMenuEntries(const vault::HostGroup &group, const vau
     if (f.writable && f.cloud) {
         more.push_back(MenuEntry::line());
         more.push_back(item(t.t("refresh"), "cloud-refresh"));
-        more.push_back(item(t.t("providerSettings", {{QString::fromUtf8("name"), f.cloudName}}), "cloud-settings"));
+        more.push_back(item(t.t("providerSettings", {{QStringLiteral("name"), f.cloudName}}), "cloud-settings"));
     }
     const bool share = f.writable && f.sharedVaults && f.share;
     const bool send = f.linked && f.send;

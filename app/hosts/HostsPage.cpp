@@ -186,11 +186,11 @@ QCoro::Task<int> askUnsaved(QWidget *context, QString name, QString language)
 {
     const PageTexts t(language);
     auto *discard = new kit::FlatButton(t.t("dontSave"), nullptr);
-    discard->setObjectName(QString::fromUtf8("unsaved-discard"));
+    discard->setObjectName(QStringLiteral("unsaved-discard"));
     auto *cancel = new kit::FlatButton(t.t("cancel"), nullptr);
-    cancel->setObjectName(QString::fromUtf8("unsaved-cancel"));
+    cancel->setObjectName(QStringLiteral("unsaved-cancel"));
     auto *save = new kit::PrimaryButton(t.t("save"), nullptr);
-    save->setObjectName(QString::fromUtf8("unsaved-save"));
+    save->setObjectName(QStringLiteral("unsaved-save"));
     discard->setOnPressed([discard] { closeDialog(discard, 1); });
     cancel->setOnPressed([cancel] { closeDialog(cancel, 0); });
     save->setOnPressed([save] { closeDialog(save, 2); });
@@ -210,19 +210,19 @@ QCoro::Task<int> askUnsaved(QWidget *context, QString name, QString language)
 
 HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(parent), _controller(controller)
 {
-    setObjectName(QString::fromUtf8("hosts-page"));
+    setObjectName(QStringLiteral("hosts-page"));
     const PageTexts t(language());
     auto &data = controller.data();
 
     _listSide = new QWidget;
-    _listSide->setObjectName(QString::fromUtf8("hosts-list-side"));
+    _listSide->setObjectName(QStringLiteral("hosts-list-side"));
     auto *column = new QVBoxLayout(_listSide);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     // Header bar.
     _header = new PaperBar;
-    _header->setObjectName(QString::fromUtf8("hosts-header"));
+    _header->setObjectName(QStringLiteral("hosts-header"));
     _header->setFixedHeight(52);
     auto *bar = new QHBoxLayout(_header);
     bar->setContentsMargins(16, 0, 16, 1);
@@ -234,7 +234,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     searchOptions.hint = t.t("searchHint");
     searchOptions.prefixIcon = kit::icons::search;
     _search = new kit::Field(searchOptions);
-    _search->setObjectName(QString::fromUtf8("server-filter"));
+    _search->setObjectName(QStringLiteral("server-filter"));
     _search->setMaximumWidth(340 + 2 * kit::FocusGlow::room);
     _search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(_search, &kit::Field::changed, this, [this](const QString &text) { setQuery(text); });
@@ -249,7 +249,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         },
         kit::FlatButton::Options{kit::icons::search});
     searchIcon->setToolTip(t.t("searchHint"));
-    searchIcon->setObjectName(QString::fromUtf8("search-open"));
+    searchIcon->setObjectName(QStringLiteral("search-open"));
     _searchIcon = searchIcon;
     bar->addWidget(_searchIcon);
     auto *searchClose = new kit::FlatButton(
@@ -262,7 +262,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         },
         kit::FlatButton::Options{char32_t(0xe5cd)});
     searchClose->setToolTip(t.t("close"));
-    searchClose->setObjectName(QString::fromUtf8("search-close"));
+    searchClose->setObjectName(QStringLiteral("search-close"));
     _searchClose = searchClose;
     bar->addWidget(_searchClose);
     bar->addStretch(0);
@@ -281,15 +281,15 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         [self](QWidget *arrow) {
             if (self && pageHooks().addMenu) pageHooks().addMenu(self, arrow);
         },
-        t.t("moreWaysToAdd"), QString::fromUtf8("add-menu"));
-    add->setObjectName(QString::fromUtf8("add-server"));
+        t.t("moreWaysToAdd"), QStringLiteral("add-menu"));
+    add->setObjectName(QStringLiteral("add-server"));
     _add = add;
     bar->addWidget(_add);
     column->addWidget(_header);
 
     // Tag row, search-all row, selection bar slot.
     _tagRow = new PaperBar;
-    _tagRow->setObjectName(QString::fromUtf8("tag-filter"));
+    _tagRow->setObjectName(QStringLiteral("tag-filter"));
     _tagRow->setFixedHeight(40);
     auto *tagLine = new QHBoxLayout(_tagRow);
     tagLine->setContentsMargins(16, 4, 16, 4);
@@ -302,7 +302,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setWidgetResizable(true);
-    chipScroll->setStyleSheet(QString::fromUtf8("background: transparent"));
+    chipScroll->setStyleSheet(QStringLiteral("background: transparent"));
     auto *chips = new QWidget;
     _tagChips = new QHBoxLayout(chips);
     _tagChips->setContentsMargins(0, 0, 0, 0);
@@ -312,7 +312,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     column->addWidget(_tagRow);
 
     auto *searchAll = new Strip;
-    searchAll->setObjectName(QString::fromUtf8("search-all-vaults"));
+    searchAll->setObjectName(QStringLiteral("search-all-vaults"));
     searchAll->setFixedHeight(34);
     searchAll->onClick = [self] {
         if (self) self->_controller.data().chooseScope(std::nullopt);
@@ -330,7 +330,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         o.monospace = true;
         return o;
     }());
-    addressField->setObjectName(QString::fromUtf8("first-address"));
+    addressField->setObjectName(QStringLiteral("first-address"));
     connect(addressField, &kit::Field::changed, this, [this](const QString &text) { _firstAddress = text.trimmed(); });
     connect(addressField, &kit::Field::submitted, this, [this](const QString &text) { newHost(text.trimmed()); });
     auto *emptyActions = new QWidget;
@@ -342,7 +342,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     auto *addFirst = new kit::PrimaryButton(t.t("add"), [self] {
         if (self) self->newHost(self->_firstAddress);
     });
-    addFirst->setObjectName(QString::fromUtf8("first-add"));
+    addFirst->setObjectName(QStringLiteral("first-add"));
     addressRow->addWidget(addFirst);
     emptyColumn->addLayout(addressRow);
     auto *importRow = new QHBoxLayout;
@@ -350,17 +350,17 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     auto *importSsh = new kit::FlatButton(
         t.t("importSsh"),
         [self] {
-            if (self && pageHooks().import) pageHooks().import(self, QString::fromUtf8("ssh"));
+            if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("ssh"));
         },
         kit::FlatButton::Options{kit::QvGlyph::importitem});
-    importSsh->setObjectName(QString::fromUtf8("empty-import-ssh"));
+    importSsh->setObjectName(QStringLiteral("empty-import-ssh"));
     auto *importCsv = new kit::FlatButton(
         t.t("importCsv"),
         [self] {
-            if (self && pageHooks().import) pageHooks().import(self, QString::fromUtf8("csv"));
+            if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("csv"));
         },
         kit::FlatButton::Options{char32_t(0xe8ef)});
-    importCsv->setObjectName(QString::fromUtf8("empty-import-csv"));
+    importCsv->setObjectName(QStringLiteral("empty-import-csv"));
     if (!pageHooks().import) {
         importSsh->setOnPressed(nullptr);
         importCsv->setOnPressed(nullptr);
@@ -370,7 +370,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     importRow->addStretch(1);
     emptyColumn->addLayout(importRow);
     _empty = new kit::EmptyState(kit::QvGlyph::server, t.t("noServersTitle"), t.t("noServersText"), emptyActions);
-    _empty->setObjectName(QString::fromUtf8("hosts-empty"));
+    _empty->setObjectName(QStringLiteral("hosts-empty"));
     _body->addWidget(_empty);
 
     HostList::Actions actions;
@@ -496,13 +496,13 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
             self->open([self, host] { return self->hostEditor(host, false); });
     };
     pageActions.importSshConfig = [self] {
-        if (self && pageHooks().import) pageHooks().import(self, QString::fromUtf8("ssh"));
+        if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("ssh"));
     };
     pageActions.importCsv = [self] {
-        if (self && pageHooks().import) pageHooks().import(self, QString::fromUtf8("csv"));
+        if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("csv"));
     };
     pageActions.importPutty = [self] {
-        if (self && pageHooks().import) pageHooks().import(self, QString::fromUtf8("putty"));
+        if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("putty"));
     };
     pageActions.connectCloud = [self](const QString &id) {
         if (self && cloudProviderIds().contains(id) && pageHooks().connectCloud) pageHooks().connectCloud(self, id);
@@ -514,7 +514,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         self->_search->editor()->setFocus();
     };
     link.actions = pageActions;
-    if (auto parked = parkedEditors().find(QString::fromUtf8("hosts")); parked != parkedEditors().end()) {
+    if (auto parked = parkedEditors().find(QStringLiteral("hosts")); parked != parkedEditors().end()) {
         std::unique_ptr<ServerEditor> editor = std::move(parked->second);
         parkedEditors().erase(parked);
         if (editor &&
@@ -555,7 +555,7 @@ HostsPage::~HostsPage()
     PageLink &link = PageLink::of(_controller);
     link.removeCloser(_closerId);
     link.actions.reset();
-    if (_edit && _edit->dirty()) parkedEditors()[QString::fromUtf8("hosts")] = std::move(_edit);
+    if (_edit && _edit->dirty()) parkedEditors()[QStringLiteral("hosts")] = std::move(_edit);
 }
 
 QString HostsPage::language() const { return _controller.language(); }
@@ -683,7 +683,7 @@ void HostsPage::rebuildTagRow()
     QPointer<HostsPage> self(this);
     for (const QString &tag : tags) {
         auto *chip = new Strip;
-        chip->setObjectName(QString::fromUtf8("tag-chip-") + tag);
+        chip->setObjectName(QStringLiteral("tag-chip-") + tag);
         const bool chosen = _view.tagFilter.contains(tag, Qt::CaseInsensitive);
         const QFont font = T::font(12, 500);
         chip->setFixedSize(int(QFontMetricsF(font).horizontalAdvance(tag)) + 22, 26);
@@ -705,7 +705,7 @@ void HostsPage::rebuildTagRow()
         auto *clear = new kit::FlatButton(PageTexts(language()).t("clearFilter"), [self] {
             if (self) self->clearTags();
         });
-        clear->setObjectName(QString::fromUtf8("tag-filter-clear"));
+        clear->setObjectName(QStringLiteral("tag-filter-clear"));
         _tagChips->addWidget(clear);
     }
     _tagChips->addStretch(1);
@@ -720,17 +720,17 @@ void HostsPage::rebuildRows()
         if (const auto group = data.group(_view.groupId)) {
             ListRow back;
             back.kind = ListRow::backRow;
-            back.key = QString::fromUtf8("group-up");
-            back.title = t.t("backFrom", {{QString::fromUtf8("name"), groupName(*group, language())}});
+            back.key = QStringLiteral("group-up");
+            back.title = t.t("backFrom", {{QStringLiteral("name"), groupName(*group, language())}});
             rows.push_back(back);
         }
     }
     if (_showsLocal) {
         ListRow local;
         local.kind = ListRow::localRow;
-        local.key = QString::fromUtf8("this-mac");
+        local.key = QStringLiteral("this-mac");
         local.title = t.t("thisComputer");
-        local.detail = t.t("localTerminal") + QString::fromUtf8(" · ") + localSystemName();
+        local.detail = t.t("localTerminal") + QStringLiteral(" · ") + localSystemName();
         rows.push_back(local);
     }
     rows.reserve(_arranged.groups.size() + size_t(_arranged.hostCount()) + _arranged.sections.size() + 3);
@@ -745,7 +745,7 @@ void HostsPage::rebuildRows()
         if (headed) {
             ListRow header;
             header.kind = ListRow::sectionRow;
-            header.key = QString::fromUtf8("section-servers-") + section.key.value_or(QString());
+            header.key = QStringLiteral("section-servers-") + section.key.value_or(QString());
             if (_choice.groupBy == ItemGroupBy::environment)
                 header.title = section.key ? environmentLabel(section.key, t) : t.t("noEnvironment");
             else header.title = section.key ? *section.key : t.t("noTag");
@@ -762,7 +762,7 @@ void HostsPage::rebuildRows()
     if (!_showsLocal && _arranged.groups.empty() && _arranged.hostCount() == 0) {
         ListRow none;
         none.kind = ListRow::noMatchRow;
-        none.key = QString::fromUtf8("no-match");
+        none.key = QStringLiteral("no-match");
         none.title = t.t("noMatch");
         rows.push_back(none);
     }
@@ -1043,7 +1043,7 @@ void HostsPage::rebuildInspector()
         _formKey.clear();
         return;
     }
-    const QString key = (_edit->isGroup() ? QString::fromUtf8("group-form-") : QString::fromUtf8("host-form-")) +
+    const QString key = (_edit->isGroup() ? QStringLiteral("group-form-") : QStringLiteral("host-form-")) +
         _edit->itemId();
     if (key == _formKey && _form) return;
     QPointer<HostsPage> self(this);
@@ -1160,13 +1160,13 @@ void HostsPage::localMenu(QPoint global)
     std::vector<MenuEntry> entries;
     MenuEntry open;
     open.text = t.t("open");
-    open.word = QString::fromUtf8("open");
-    open.shortcut = QString::fromUtf8("↩");
+    open.word = QStringLiteral("open");
+    open.shortcut = QStringLiteral("↩");
     entries.push_back(open);
     if (pageHooks().detachLastTab) {
         MenuEntry window;
         window.text = t.t("openNewWindow");
-        window.word = QString::fromUtf8("window");
+        window.word = QStringLiteral("window");
         entries.push_back(window);
     }
     const auto alive = _alive;
@@ -1201,7 +1201,7 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
     } else if (*word == QLatin1String("duplicate")) {
         const QString lang = language();
         auto copy = vault::HostCopy::duplicateHost(data, *host, [lang](const QString &label) {
-            return label.isEmpty() ? QString() : PageTexts(lang).t("hostCopy", {{QString::fromUtf8("name"), label}});
+            return label.isEmpty() ? QString() : PageTexts(lang).t("hostCopy", {{QStringLiteral("name"), label}});
         });
         data.hosts.push_back(copy);
         rememberMade(copy->id);
@@ -1298,12 +1298,12 @@ QCoro::Task<void> HostsPage::chooseGroup(HostPtr host, QPoint global)
     std::vector<MenuEntry> entries;
     MenuEntry fresh;
     fresh.text = t.t("newGroup");
-    fresh.word = QString::fromUtf8("+");
+    fresh.word = QStringLiteral("+");
     entries.push_back(fresh);
     if (host->groupId && data.group(host->groupId)) {
         MenuEntry none;
         none.text = t.t("noGroup");
-        none.word = QString::fromUtf8("-");
+        none.word = QStringLiteral("-");
         entries.push_back(none);
     }
     if (!targets.empty()) entries.push_back(MenuEntry::line());
@@ -1335,7 +1335,7 @@ QCoro::Task<void> HostsPage::chooseGroup(HostPtr host, QPoint global)
     }
     vault::HostMoves::moveToGroup(data, QStringList(host->id), target);
     data.changed();
-    message(l10n::PT(language()).movedTo(QString::fromUtf8("1"), where));
+    message(l10n::PT(language()).movedTo(QStringLiteral("1"), where));
 }
 
 bool HostsPage::accepts(const vault::Host &host, const vault::HostGroup *group) const
@@ -1352,7 +1352,7 @@ void HostsPage::dropOn(const vault::Host &host, const std::optional<QString> &gr
     const QString where = group ? groupName(*group, language()) : PageTexts(language()).t("none");
     vault::HostMoves::moveToGroup(data, {hostId}, groupId);
     data.changed();
-    message(l10n::PT(language()).movedTo(QString::fromUtf8("1"), where));
+    message(l10n::PT(language()).movedTo(QStringLiteral("1"), where));
 }
 
 QCoro::Task<void> HostsPage::moveMenu(QPoint global)
@@ -1379,7 +1379,7 @@ QCoro::Task<void> HostsPage::moveMenu(QPoint global)
     std::vector<MenuEntry> entries;
     MenuEntry none;
     none.text = t.t("none");
-    none.word = QString::fromUtf8("-");
+    none.word = QStringLiteral("-");
     entries.push_back(none);
     if (!targets.empty()) entries.push_back(MenuEntry::line());
     for (const auto &g : targets) {
@@ -1410,14 +1410,14 @@ QWidget *HostsPage::makePath()
     auto &data = _controller.data();
     const PageTexts t(language());
     auto *bar = new QWidget;
-    bar->setObjectName(QString::fromUtf8("group-path"));
+    bar->setObjectName(QStringLiteral("group-path"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(4);
     QPointer<HostsPage> self(this);
     const auto shown = data.group(_view.groupId);
     auto *back = new Strip;
-    back->setObjectName(QString::fromUtf8("group-path-back"));
+    back->setObjectName(QStringLiteral("group-path-back"));
     back->setFixedSize(24, 24);
     back->setToolTip(t.t("back"));
     const std::optional<QString> parent = shown ? shown->parentId : std::nullopt;
@@ -1476,12 +1476,12 @@ QWidget *HostsPage::makePath()
         };
         row->addWidget(step);
     };
-    addStep(t.t("allServers"), std::nullopt, chain.empty(), QString::fromUtf8("path-top"));
+    addStep(t.t("allServers"), std::nullopt, chain.empty(), QStringLiteral("path-top"));
     for (size_t i = 0; i < chain.size(); ++i) {
         auto *chevron = new kit::AnyIcon(kit::icons::chevronRight, 14, T::textFaint());
         row->addWidget(chevron);
         addStep(groupName(*chain[i], language()), chain[i]->id, i + 1 == chain.size(),
-                QString::fromUtf8("path-") + chain[i]->id);
+                QStringLiteral("path-") + chain[i]->id);
     }
     row->addStretch(1);
     return bar;
