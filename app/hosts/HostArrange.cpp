@@ -87,8 +87,20 @@ std::vector<HostPtr> sortedHosts(const AppData &data, vault::ItemSort sort)
     return sections.empty() ? std::vector<HostPtr>{} : std::move(sections.front().items);
 }
 
+std::vector<QString> searchTexts(const std::vector<HostPtr> &sorted)
+{
+    std::vector<QString> texts;
+    texts.reserve(sorted.size());
+    for (const auto &h : sorted) {
+        QString text = h->title().toLower() + QLatin1Char('\n') + h->address.toLower();
+        for (const QString &tag : h->tags) text += QLatin1Char('\n') + tag.toLower();
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
 Arranged arrangeHosts(const AppData &data, const vault::ListChoice &choice, const PageView &view, bool serversInGroups,
-                      const std::vector<HostPtr> *sorted, const QStringList *tags)
+                      const std::vector<HostPtr> *sorted, const QStringList *tags, const std::vector<QString> *texts)
 {
     Arranged out;
     const bool searching = view.searching();
@@ -116,9 +128,9 @@ Arranged arrangeHosts(const AppData &data, const vault::ListChoice &choice, cons
     }
 
     const QSet<QString> wanted(view.tagFilter.begin(), view.tagFilter.end());
-    const bool anyText = !view.query.trimmed().isEmpty();
+    const QString needle = view.query.trimmed().toLower();
     const auto passes = [&](const vault::Host &h) {
-        return (!anyText || vault::Tags::hostMatchesText(h, view.query)) &&
+        return (needle.isEmpty() || vault::Tags::hostMatchesText(h, view.query)) &&
             (wanted.isEmpty() || vault::Tags::hasAllTags(h, wanted));
     };
     // The hosts of the current level, by the sort: a group's direct hosts, or with
@@ -150,10 +162,18 @@ Arranged arrangeHosts(const AppData &data, const vault::ListChoice &choice, cons
         own = sortedHosts(data, choice.sort);
         sorted = &own;
     }
+    // The search texts line up with the sorted hosts only when both came from the caller.
+    const bool prepared = texts && texts->size() == sorted->size() && own.empty();
     std::vector<HostPtr> hostsShown;
     hostsShown.reserve(sorted->size());
-    for (const auto &h : *sorted)
-        if (atLevel(*h) && passes(*h)) hostsShown.push_back(h);
+    for (size_t i = 0; i < sorted->size(); ++i) {
+        const vault::Host &h = *(*sorted)[i];
+        if (!atLevel(h)) continue;
+        // A needle has no line break, so it never spans two of the prepared lines.
+        const bool text = needle.isEmpty() ||
+            (prepared ? (*texts)[i].contains(needle) : vault::Tags::hostMatchesText(h, view.query));
+        if (text && (wanted.isEmpty() || vault::Tags::hasAllTags(h, wanted))) hostsShown.push_back((*sorted)[i]);
+    }
 
     const ItemGroupBy grouping = byGroup ? ItemGroupBy::none : choice.groupBy;
     if (grouping == ItemGroupBy::none) {

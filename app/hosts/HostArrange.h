@@ -53,11 +53,15 @@ void pruneView(const vault::AppData &data, const vault::ListChoice &choice, Page
 // page keeps it between keystrokes and sorts again only when the data or the sort change.
 std::vector<HostPtr> sortedHosts(const vault::AppData &data, vault::ItemSort sort);
 
-// `sorted` is sortedHosts() of the same data and sort, and `tags` Tags::allTags of it; null to
-// work them out here.
+// What the text search looks in, one entry per host of `sorted`: the lower-cased title, address
+// and tags on lines of their own, so that a keystroke compares without lower-casing each host.
+std::vector<QString> searchTexts(const std::vector<HostPtr> &sorted);
+
+// `sorted` is sortedHosts() of the same data and sort, `texts` its searchTexts() and `tags`
+// Tags::allTags of the data; null to work them out here.
 Arranged arrangeHosts(const vault::AppData &data, const vault::ListChoice &choice, const PageView &view,
                       bool serversInGroups, const std::vector<HostPtr> *sorted = nullptr,
-                      const QStringList *tags = nullptr);
+                      const QStringList *tags = nullptr, const std::vector<QString> *texts = nullptr);
 
 // The number of hosts in each group and all groups below it, by group id: what a group row
 // counts, worked out for every group in one pass. A parent loop counts each group once.

@@ -585,12 +585,13 @@ void HostsPage::rebuild()
     if (!_sortedValid || _sortedBy != _choice.sort) {
         _sorted = sortedHosts(data, _choice.sort);
         _tags = vault::Tags::allTags(data);
+        _searchTexts = searchTexts(_sorted);
         _groupCounts = hostsBelow(data);
         _sortedBy = _choice.sort;
         _sortedValid = true;
     }
     pruneView(data, _choice, _view, &_tags);
-    _arranged = arrangeHosts(data, _choice, _view, prefs.serversInGroups, &_sorted, &_tags);
+    _arranged = arrangeHosts(data, _choice, _view, prefs.serversInGroups, &_sorted, &_tags, &_searchTexts);
     _shownIds = _arranged.shownIds();
     _pickedHosts.removeIf([&](const QString &id) { return !data.host(id); });
     _pickedGroups.removeIf([&](const QString &id) { return !data.group(id); });

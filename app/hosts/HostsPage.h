@@ -151,6 +151,7 @@ private:
     bool _showsLocal = false;
     std::vector<HostPtr> _sorted;
     QStringList _tags;
+    std::vector<QString> _searchTexts;
     QHash<QString, int> _groupCounts;
     bool _sortedValid = false;
     vault::ItemSort _sortedBy = vault::ItemSort::nameAsc;

@@ -15,6 +15,7 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/HostMoves.h"
 #include "data/vault/ListChoices.h"
+#include "data/vault/Tags.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -176,6 +177,14 @@ TEST(HostArrangement, LevelsSearchesTagsAndOrder)
          byGroup,
          false,
          {"g:db pool", "bastion", "web2", "web10"}},
+        {"a search looks in tags and addresses, ignoring case",
+         QStringLiteral("EDG"),
+         {},
+         nullptr,
+         byGroup,
+         false,
+         {"bastion"}},
+        {"an address", QStringLiteral(" 10.0.2"), {}, nullptr, byGroup, false, {"pg1"}},
         {"spaces only: every host, but only groups whose label holds them",
          QStringLiteral(" "),
          {},
@@ -213,6 +222,12 @@ TEST(HostArrangement, LevelsSearchesTagsAndOrder)
             for (const auto &g : data.groups)
                 if (g->label == QLatin1String(c.group)) view.groupId = g->id;
         const Arranged a = arrangeHosts(data, c.choice, view, c.serversInGroups);
+        // The page's prepared search texts find the same hosts.
+        const auto sorted = sortedHosts(data, c.choice.sort);
+        const auto texts = searchTexts(sorted);
+        const auto tags = vault::Tags::allTags(data);
+        EXPECT_EQ(titles(arrangeHosts(data, c.choice, view, c.serversInGroups, &sorted, &tags, &texts)), titles(a))
+            << c.name;
         QStringList expected;
         for (const auto &e : c.expected) expected << e;
         EXPECT_EQ(titles(a).join(QLatin1Char(',')).toStdString(), expected.join(QLatin1Char(',')).toStdString())
