@@ -587,6 +587,83 @@ TEST_F(Page, InspectorOpensTheFormNoticeAndFollowsTheSelection)
     EXPECT_EQ(page->editor(), nullptr);
 }
 
+// An editor with changes, as the host form makes one; its save is refused while `valid` is off.
+class ChangedEditor final : public ServerEditor {
+public:
+    using ServerEditor::ServerEditor;
+    static inline bool valid = true;
+    static inline int saves = 0;
+    bool dirty() const override { return _dirty; }
+    bool save(vault::AppData &) override
+    {
+        ++saves;
+        if (valid) _dirty = false;
+        return valid;
+    }
+
+private:
+    bool _dirty = true;
+};
+
+TEST_F(Page, ChangedEditorsAskBeforeTheyAreLeft)
+{
+    pageHooks().hostEditor = [](vault::AppData &, HostPtr host, bool isNew) -> std::unique_ptr<ServerEditor> {
+        return std::make_unique<ChangedEditor>(std::move(host), isNew);
+    };
+    ChangedEditor::valid = true;
+    ChangedEditor::saves = 0;
+    const auto a = addHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    const auto b = addHost(data, QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
+    show();
+    const auto answer = [&](const char *key) {
+        kit::ButtonFrame *button = nullptr;
+        // The newest dialog's button: an answered one may still be fading out.
+        ASSERT_TRUE(spinUntil([&] {
+            const auto all = window->findChildren<kit::ButtonFrame *>(QString::fromLatin1(key));
+            button = all.isEmpty() ? nullptr : all.last();
+            return button && button->isVisible() && button->isEnabled();
+        }));
+        button->click();
+        settle();
+    };
+    click(QStringLiteral("server-") + a->id);
+    page->editSelected();
+    settle();
+    ASSERT_TRUE(page->editor() && page->editor()->itemId() == a->id);
+
+    click(QStringLiteral("server-") + b->id);
+    answer("unsaved-cancel");
+    EXPECT_EQ(page->editor()->itemId(), a->id) << "cancel keeps the form";
+    EXPECT_EQ(page->selectedId(), a->id) << "and the selection";
+
+    ChangedEditor::valid = false;
+    click(QStringLiteral("server-") + b->id);
+    answer("unsaved-save");
+    EXPECT_EQ(ChangedEditor::saves, 1);
+    EXPECT_EQ(page->editor()->itemId(), a->id) << "a refused save keeps the form";
+    EXPECT_EQ(page->selectedId(), a->id);
+
+    click(QStringLiteral("server-") + b->id);
+    answer("unsaved-discard");
+    EXPECT_EQ(page->editor()->itemId(), b->id) << "don't save follows the click";
+    EXPECT_EQ(page->selectedId(), b->id);
+
+    // The lock leaves a changed editor open; leaving the page parks it for the next page.
+    PageLink::of(*controller).closeFormsForLock();
+    ASSERT_NE(page->editor(), nullptr);
+    window.reset();
+    settle();
+    show();
+    ASSERT_NE(page->editor(), nullptr) << "the changed form comes back";
+    EXPECT_EQ(page->editor()->itemId(), b->id);
+    // Escape asks too; saving (now valid) closes the form.
+    ChangedEditor::valid = true;
+    page->list()->setFocus();
+    QTest::keyClick(page->list(), Qt::Key_Escape);
+    answer("unsaved-save");
+    EXPECT_EQ(page->editor(), nullptr);
+}
+
 TEST_F(Page, ConnectToAllAsksBeforeManySessions)
 {
     const auto g = addGroup(data, QStringLiteral("fleet"));
