@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -529,6 +530,52 @@ TEST_F(Page, MovesRefuseDescendantsAndReportWhereTo)
     EXPECT_TRUE(page->accepts(*host, other.get()));
     other->vaultId = QStringLiteral("team");
     EXPECT_FALSE(page->accepts(*host, other.get()));
+}
+
+TEST_F(Page, HostsDroppedOnGroupRowsAndTagChips)
+{
+    const auto target = addGroup(data, QStringLiteral("target"));
+    const auto host = addHost(data, QStringLiteral("web"), QStringLiteral("10.0.0.1"), std::nullopt,
+                              {QStringLiteral("prod")});
+    addHost(data, QStringLiteral("db"), QStringLiteral("10.0.0.2"));
+    show();
+    QWidget *viewport = page->list()->viewport();
+    const QPoint at = page->list()->rectOf(QStringLiteral("group-row-") + target->id).center();
+    const auto dropWith = [&](QMimeData *mime) {
+        QDragEnterEvent enter(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        const bool accepted = move.isAccepted();
+        QDropEvent drop(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        settle();
+        return accepted;
+    };
+    // Plain text naming the host is not a host drag.
+    QMimeData text;
+    text.setText(host->id);
+    EXPECT_FALSE(dropWith(&text));
+    EXPECT_FALSE(host->groupId);
+    QMimeData hostsDrag;
+    hostsDrag.setData(QString::fromLatin1(hostDragMime), host->id.toUtf8());
+    EXPECT_TRUE(dropWith(&hostsDrag));
+    EXPECT_EQ(host->groupId, target->id);
+    EXPECT_EQ(page->lastMessage(), QStringLiteral("1 moved to target"));
+
+    // A tag chip filters; the chosen tag hides the groups.
+    auto *chip = page->findChild<QWidget *>(QStringLiteral("tag-chip-prod"));
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page->view().tagFilter, QStringList{QStringLiteral("prod")});
+    EXPECT_TRUE(page->arranged().groups.empty());
+    ASSERT_EQ(page->arranged().hostCount(), 1);
+    auto *clear = page->findChild<kit::ButtonFrame *>(QStringLiteral("tag-filter-clear"));
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    settle();
+    EXPECT_TRUE(page->view().tagFilter.isEmpty());
 }
 
 TEST_F(Page, PressesDiscardOnlyTheBlankEntriesThisPageLeft)
