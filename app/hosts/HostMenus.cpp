@@ -47,11 +47,8 @@ void fill(QMenu *menu, const std::vector<MenuEntry> &entries, QString *chosen)
         QAction *action = menu->addAction(e.shortcut.isEmpty() ? e.text : e.text + QLatin1Char('\t') + e.shortcut);
         action->setObjectName(e.word);
         action->setEnabled(e.enabled);
-        if (e.danger) {
-            QFont font = action->font();
-            action->setFont(font);
-            action->setProperty("danger", true);
-        }
+        // Kept for a menu that draws it; the toolkit's menu draws every entry alike.
+        action->setProperty("danger", e.danger);
         QObject::connect(action, &QAction::triggered, menu, [chosen, word = e.word, menu] {
             *chosen = word;
             // A programmatic trigger leaves the menu open; close the whole chain.

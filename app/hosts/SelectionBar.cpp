@@ -88,7 +88,6 @@ void SelectionBar::refresh()
             });
         else move->setOnPressed(nullptr);
     }
-    const PageHooks &hooks = pageHooks();
     const auto set = [&](const char *key, std::function<void()> action) {
         if (auto *b = button(QString::fromLatin1(key))) b->setOnPressed(n >= 1 ? std::move(action) : nullptr);
     };
@@ -110,7 +109,6 @@ void SelectionBar::refresh()
     set("selection-workgroup", [p] {
         if (p) p->openPicked(false);
     });
-    Q_UNUSED(hooks);
 }
 
 void SelectionBar::paintEvent(QPaintEvent *)

@@ -427,9 +427,6 @@ protected:
     {
         if (!spinUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 3000))
             return nullptr;
-        for (QMenu *menu :
-             QApplication::activePopupWidget()->window()->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
-            Q_UNUSED(menu);
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         for (QAction *a : menu->actions())
             if (a->objectName() == word) return a;
