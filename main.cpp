@@ -1,4 +1,5 @@
 #include "app/AppEntry.h"
+#include "app/hosts/HostsPage.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
 #include "app/shell/AppShell.h"
@@ -96,6 +97,25 @@ void joinShellAreas(HostContext host)
     };
     menus.toggleRail = [] {
         if (AppController *controller = shell::WindowManager::currentController()) controller->toggleRail();
+    };
+    // The hosts section, and the hosts page's actions for the menu bar.
+    shell::frameViews().sectionPage = [](AppController &controller, VaultSection section) -> QWidget * {
+        return section == VaultSection::hosts ? new hosts::HostsPage(controller) : nullptr;
+    };
+    menus.serversPage = [](const QString &action) {
+        AppController *controller = shell::WindowManager::currentController();
+        if (!controller) return;
+        hosts::PageLink::of(*controller).onServersPage([action](const hosts::HostsPageActions &page) {
+            if (action == QLatin1String("new")) page.newServer();
+            else if (action == QLatin1String("sshConfig")) page.importSshConfig();
+            else if (action == QLatin1String("csv")) page.importCsv();
+            else if (action == QLatin1String("putty")) page.importPutty();
+            else if (action.startsWith(QLatin1String("cloud:"))) page.connectCloud(action.mid(6));
+        });
+    };
+    hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
+        auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
+        if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
     };
     // The workspace's tab strips: the main window's bar, the detached windows' strips, renaming
     // from the menu bar, and closing tabs with the questions that go with it.
