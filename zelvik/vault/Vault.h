@@ -99,6 +99,8 @@ public:
     bool passwordOpens(std::string_view password);
     // This vault's Secret Key, canonical.
     std::string secretKey();
+    // The master key, to be wrapped for the account this vault is linked to.
+    crypto::SecureBytes masterKeyCopy();
     // The canonical form of `text` when it is this vault's Secret Key; a VaultError otherwise.
     std::string provideSecretKey(std::string_view text);
     // A new Secret Key and recovery code once the password is confirmed.

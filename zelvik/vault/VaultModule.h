@@ -89,8 +89,7 @@ public:
     uint64_t vaultWatch(VaultWatchHub::EventFn onEvent, VaultWatchHub::EndFn onEnd);
     void vaultWatchStop();
 
-    // Account operations: no account can be signed in without the sync server.
-    bool accountIsLinked() const { return false; }
+    // The refusal of account operations that do not run against the sync server yet.
     [[noreturn]] static void refuseWithoutAccount(const std::string &what);
 
     SecretStore &secrets() { return _secrets; }

@@ -1,0 +1,208 @@
+#include "VaultOpsFixture.h"
+
+#include "support/ServerProcess.h"
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace vault_ops_test {
+
+namespace {
+
+// Every text and blob of every table of the server's SQLite store, one after the other.
+std::string everythingStored(const std::filesystem::path &database)
+{
+    sqlite3 *db = nullptr;
+    std::string all;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << database;
+        return all;
+    }
+    std::vector<std::string> tables;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const auto &table : tables) {
+        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(st, i));
+                if (bytes) all.append(bytes, size_t(sqlite3_column_bytes(st, i))).push_back('\n');
+            }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return all;
+}
+
+std::string fileText(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string statusOf(const std::string &line) { return line.substr(0, line.find('|')); }
+
+} // namespace
+
+// The account end to end through the real core against quorvane-sync on loopback: sign-up links
+// the open vault, the link outlives the open vault, another device signs in by SRP with the
+// password and the Secret Key, and the server holds neither of them.
+class AccountServer : public VaultOps {
+protected:
+    void SetUp() override
+    {
+        VaultOps::SetUp();
+        server = std::make_unique<qvsync::test::ServerProcess>(std::vector<std::string>{
+            "--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--data", (root / "sync.db").string()});
+        ASSERT_NE(server->port(), 0) << server->banner();
+        address = "http://127.0.0.1:" + std::to_string(server->port());
+    }
+
+    void TearDown() override
+    {
+        server.reset();
+        VaultOps::TearDown();
+    }
+
+    std::string mailedCode(const std::string &to)
+    {
+        const auto mails = server->get("/test/v1/outbox?to=" + to).json()["mails"];
+        if (mails.empty()) return {};
+        std::smatch m;
+        const std::string body = mails.back()["body"];
+        return std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")) ? m[1].str() : std::string();
+    }
+
+    std::string loginCheck(const std::string &password, const std::optional<std::string> &secretKey)
+    {
+        return failureOf(core::vault::accountLoginCheck(localKey, address, kEmail, password, secretKey, std::nullopt,
+                                                        kOtherDevice, "second", false));
+    }
+
+    static constexpr const char *kEmail = "ann@example.com";
+    static constexpr const char *kThisDevice = "0123456789abcdef0123456789abcdef";
+    static constexpr const char *kOtherDevice = "fedcba9876543210fedcba9876543210";
+    std::unique_ptr<qvsync::test::ServerProcess> server;
+    std::string address;
+};
+
+TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecrets)
+{
+    const std::string secretKey = createVault().secretKey;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    const std::string code = mailedCode(kEmail);
+    ASSERT_EQ(code.size(), 6u);
+
+    // Refusals before anything is made: a password the vault does not take, a wrong code.
+    const std::string wrongPassword = failureOf(
+        core::vault::accountRegister(address, kEmail, code, "not the password", kThisDevice, "first"));
+    EXPECT_EQ(refusalCode(wrongPassword), "wrong_vault_password") << wrongPassword;
+    const std::string wrongCode = failureOf(core::vault::accountRegister(
+        address, kEmail, code == "000000" ? "000001" : "000000", kPassword, kThisDevice, "first"));
+    EXPECT_EQ(statusOf(wrongCode), "400") << wrongCode;
+    EXPECT_EQ(refusalCode(wrongCode), "email_verification_failed") << wrongCode;
+    EXPECT_FALSE(core::vault::accountIsLinked());
+
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, " Ann@Example.com ", code, kPassword, kThisDevice, "first")),
+        "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    const std::string again = failureOf(
+        core::vault::accountRegister(address, kEmail, code, kPassword, kThisDevice, "first"));
+    EXPECT_EQ(refusalCode(again), "already_linked") << again;
+
+    // The link is on disk, not in the open vault: it holds while the vault is locked, and the
+    // account's status comes from the server with the kept session.
+    awaitTask(core::vault::vaultLock());
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    const auto status = awaitTask(core::vault::accountStatus());
+    EXPECT_EQ(status.email, kEmail);
+    EXPECT_EQ(status.field2, "active");
+    EXPECT_FALSE(status.twoFactor);
+    EXPECT_GT(status.serverTime, 0);
+
+    // Neither the server's tables nor the device's link hold a secret in the clear.
+    const std::string stored = everythingStored(root / "sync.db");
+    ASSERT_NE(stored.find(kEmail), std::string::npos) << "the scan reads the tables";
+    const std::string link = fileText(root / "support" / "account-link");
+    ASSERT_FALSE(link.empty());
+    for (const std::string &secret : {std::string(kPassword), secretKey}) {
+        EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(link.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_EQ(link.find(kEmail), std::string::npos) << "the link is sealed";
+
+    // Another device, with a vault folder of its own (and so a Secret Key of another vault).
+    path = (root / "second" / "vault.db").string();
+    std::filesystem::create_directories(root / "second");
+    const std::string otherKey = createVault().secretKey;
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    struct Refusal {
+        const char *what;
+        std::string password;
+        std::optional<std::string> secretKey;
+        const char *status;
+        const char *code;
+    } refusals[] = {
+        {"no Secret Key", kPassword, std::nullopt, "0", "secret_key_required"},
+        {"not a Secret Key", kPassword, "A3-XYZ", "0", "secret_key_invalid"},
+        {"wrong password", "not the password", secretKey, "401", "wrong_login"},
+        {"Secret Key of another vault", kPassword, otherKey, "401", "wrong_login"},
+    };
+    for (const auto &r : refusals) {
+        const std::string text = loginCheck(r.password, r.secretKey);
+        EXPECT_EQ(statusOf(text), r.status) << r.what << ": " << text;
+        EXPECT_EQ(refusalCode(text), r.code) << r.what << ": " << text;
+    }
+    // The Secret Key as typed, in lower case and with blanks, is the same key.
+    std::string typed = secretKey;
+    for (char &c : typed) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(loginCheck(kPassword, " " + typed + " "), "");
+    // The account's vault cannot come to this device before vault sync: said, and nothing linked.
+    const std::string finish = failureOf(core::vault::accountLoginFinish(path, localKey));
+    EXPECT_EQ(refusalCode(finish), "vault_sync_missing") << finish;
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountLoginFinish(path, localKey))), "not_signed_in");
+
+    // Back on the first device: sign out, then sign in again into the vault the account was made with.
+    path = (root / "support" / "vault.db").string();
+    awaitTask(core::vault::vaultUnlock(path, localKey, kPassword, secretKey), 30000);
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(failureOf(core::vault::accountLogout()), "");
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountStatus())), "not_signed_in");
+    EXPECT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
+                                                  kThisDevice, "first", false)),
+              "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(awaitTask(core::vault::accountStatus()).email, kEmail);
+}
+
+// Failed sign-ins are counted per address on the server: after the limit even the right proof
+// waits, and the wait reaches the app in the error line.
+TEST_F(AccountServer, FailedSignInsRunIntoTheServersLimit)
+{
+    const std::string secretKey = createVault().secretKey;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
+        "");
+    std::string text;
+    for (int i = 0; i < 12 && refusalCode(text) != "rate_limited"; ++i)
+        text = loginCheck("not the password", secretKey);
+    EXPECT_EQ(statusOf(text), "429") << text;
+    EXPECT_EQ(refusalCode(text), "rate_limited") << text;
+    const std::string right = loginCheck(kPassword, secretKey);
+    EXPECT_EQ(refusalCode(right), "rate_limited") << right;
+    EXPECT_TRUE(std::regex_search(right, std::regex(R"(\d+ second)"))) << right;
+}
+
+} // namespace vault_ops_test
