@@ -7,6 +7,7 @@
 #include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultFolder.h"
 #include "zelvik/vault/VaultModule.h"
 
 #include "core_api/wire/ops/VaultOps.h"
@@ -102,11 +103,20 @@ json deviceJson(const std::string &token, const std::string &name)
 
 std::string keysetLabel(const std::string &email) { return "quorvane account keyset|" + email; }
 
-// A sign-in that `vault.accountLoginCheck` proved and holds until the vault is written or the
+// A proved sign-in: the session, and what writing the account's vault on this device needs. The
+// password and the Secret Key stay in guarded memory and only as long as the sign-in is held.
+struct SignedIn {
+    AccountLink link;
+    crypto::SecureBytes vaultKey;
+    crypto::SecureBytes password;
+    crypto::SecureBytes secretKey; // canonical
+};
+
+// The sign-in that `vault.accountLoginCheck` proved, held until the vault is written or the
 // sign-in dropped.
 struct HeldSignIn {
     std::mutex mutex;
-    std::optional<AccountLink> link;
+    std::optional<SignedIn> signedIn;
 };
 
 HeldSignIn &held()
@@ -178,10 +188,11 @@ void registerAccount(const std::string &server, const std::string &email, const 
 
 // Signs in with SRP-6a: the password and the Secret Key give `x` on this device only; the
 // server's proof M2 is checked before anything in its answer is trusted, and the account's
-// keyset must open with the derived key. Gives the session as a link not yet saved.
-AccountLink signIn(const std::string &server, const std::string &email, const std::string &password,
-                   const std::optional<std::string> &typedSecretKey, const std::string &deviceToken,
-                   const std::string &deviceName)
+// keyset must open with the derived key, and the personal vault's key with the keyset. Gives
+// the session as a link not yet saved.
+SignedIn signIn(const std::string &server, const std::string &email, const std::string &password,
+                const std::optional<std::string> &typedSecretKey, const std::string &deviceToken,
+                const std::string &deviceName)
 {
     if (!typedSecretKey || trimmed(*typedSecretKey).empty())
         throw SyncError(0, "secret_key_required", "The account's Secret Key is needed to sign in on this device");
@@ -208,7 +219,10 @@ AccountLink signIn(const std::string &server, const std::string &email, const st
     if (!cost.within(least) || salt.size() != qvsync::AuthKdf::kSaltSize)
         throw SyncError(0, "weak_password", "The sync server asks for a password derivation this device refuses");
     const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(password, secretKey, address, salt, cost);
-    qvsync::wipe(secretKey);
+    struct Wipe {
+        std::string &text;
+        ~Wipe() { qvsync::wipe(text); }
+    } wipeSecretKey{secretKey};
     const auto session = qvsync::srp::clientSession(address, salt, keys.srpX, ephemeral, serverB);
     if (!session) throw SyncError(0, "invalid_proof", "The sync server's sign-in values are not valid");
 
@@ -231,33 +245,61 @@ AccountLink signIn(const std::string &server, const std::string &email, const st
     }
     try {
         const json &accountKeys = finish.contains("keys") ? finish["keys"] : json();
+        const Bytes publicKey = bytesField(accountKeys, "public_key", crypto_box_PUBLICKEYBYTES);
         crypto::SecureBytes privateKey;
-        if (!crypto::Sodium::open(bytesField(accountKeys, "sealed_keyset", 64 << 10),
+        if (publicKey.size() != crypto_box_PUBLICKEYBYTES ||
+            !crypto::Sodium::open(bytesField(accountKeys, "sealed_keyset", 64 << 10),
                                   crypto::Sodium::asBytes(keysetLabel(address)), crypto::SecureBytes(keys.keysetKey),
-                                  privateKey))
+                                  privateKey) ||
+            privateKey.size() != crypto_box_SECRETKEYBYTES)
             throw SyncError(0, "keyset_unreadable", "The account's keys do not open with this password and Secret Key");
         if (!finish.contains("vaults") || !finish["vaults"].is_array()) throw badAnswer();
+        Bytes wrappedKey;
         for (const auto &v : finish["vaults"])
-            if (v.is_object() && v.value("kind", "") == "personal") link.vaultId = textField(v, "id");
-        if (link.vaultId.empty()) throw badAnswer();
+            if (v.is_object() && v.value("kind", "") == "personal") {
+                link.vaultId = textField(v, "id");
+                wrappedKey = bytesField(v, "wrapped_key", 1024);
+            }
+        if (link.vaultId.empty() || wrappedKey.size() <= crypto_box_SEALBYTES) throw badAnswer();
+        crypto::SecureBytes vaultKey(wrappedKey.size() - crypto_box_SEALBYTES);
+        if (crypto_box_seal_open(vaultKey.data(), wrappedKey.data(), wrappedKey.size(), publicKey.data(),
+                                 privateKey.data()) != 0)
+            throw SyncError(0, "keyset_unreadable", "The account's vault key does not open with the account's keys");
+        return SignedIn{std::move(link), std::move(vaultKey), crypto::SecureBytes::fromText(password),
+                        crypto::SecureBytes::fromText(secretKey)};
     } catch (...) {
         signOutQuietly(link);
         throw;
     }
-    return link;
 }
 
-// Writes a sign-in into the vault at `path`. Only the vault the account was made with can take
-// it so far: bringing the account's vault to another device needs vault sync.
-void linkVaultAt(const std::string &path, AccountLink link)
+// Writes a sign-in into the vault at `path`: the account's vault is made there for this device,
+// or, when a vault is there already, it must be the account's own (the device it was made on),
+// which the password and the Secret Key then open. Any other vault is left as it is.
+void writeVault(const std::string &path, std::span<const uint8_t> localKey, const SignedIn &signedIn)
 {
-    auto vault = vault::VaultModule::shared().openVaultOrNull();
+    auto &vaults = vault::VaultModule::shared();
+    const std::filesystem::path checked = vault::VaultFolder::shared().vaultPath(path);
     std::error_code ec;
-    if (!vault || !std::filesystem::equivalent(vault->path(), path, ec) || vault->personalVaultId() != link.vaultId)
-        throw SyncError(0, "vault_sync_missing",
-                        "Bringing the account's vault to this device needs vault sync, which this build does not "
-                        "have yet");
-    link.save();
+    if (!std::filesystem::exists(checked, ec)) {
+        vaults.vaultCreateForAccount(checked.string(), localKey, signedIn.link.email,
+                                     std::string(signedIn.password.text()), std::string(signedIn.secretKey.text()),
+                                     signedIn.vaultKey.clone(), signedIn.link.vaultId);
+    } else {
+        auto open = vaults.openVaultOrNull();
+        if (!open || !std::filesystem::equivalent(open->path(), checked, ec)) {
+            try {
+                vaults.vaultUnlock(checked.string(), localKey, std::string(signedIn.password.text()),
+                                   std::string(signedIn.secretKey.text()));
+            } catch (const vault::VaultError &) {
+                throw SyncError(0, "vault_exists", "Another vault is on this device; set it aside before signing in");
+            }
+            open = vaults.openVaultOrNull();
+        }
+        if (!open || open->personalVaultId() != signedIn.link.vaultId)
+            throw SyncError(0, "vault_exists", "Another vault is on this device; set it aside before signing in");
+    }
+    signedIn.link.save();
 }
 
 void logout()
@@ -310,16 +352,16 @@ void implementAccountOperations(Dispatcher &d)
     implement<op::AccountIsLinked>(d, [](TypedReply<bool> reply) { reply.ok(AccountLink::exists()); });
     implement<op::AccountLogin>(
         d,
-        [](TypedReply<std::optional<::wire::NewKit>> reply, const std::string &path, const std::vector<uint8_t> &,
-           const std::string &server, const std::string &email, const std::string &password,
-           const std::optional<std::string> &secretKey, const std::optional<std::string> &,
+        [](TypedReply<std::optional<::wire::NewKit>> reply, const std::string &path,
+           const std::vector<uint8_t> &localKey, const std::string &server, const std::string &email,
+           const std::string &password, const std::optional<std::string> &secretKey, const std::optional<std::string> &,
            const std::string &deviceToken, const std::string &deviceName, const std::optional<bool> &) {
             answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
-                AccountLink link = signIn(server, email, password, secretKey, deviceToken, deviceName);
+                const SignedIn signedIn = signIn(server, email, password, secretKey, deviceToken, deviceName);
                 try {
-                    linkVaultAt(path, link);
+                    writeVault(path, localKey, signedIn);
                 } catch (...) {
-                    signOutQuietly(link);
+                    signOutQuietly(signedIn.link);
                     throw;
                 }
                 return std::nullopt;
@@ -332,33 +374,34 @@ void implementAccountOperations(Dispatcher &d)
            const std::optional<std::string> &, const std::string &deviceToken, const std::string &deviceName,
            const std::optional<bool> &) {
             answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
-                AccountLink link = signIn(server, email, password, secretKey, deviceToken, deviceName);
-                std::optional<AccountLink> previous;
+                SignedIn signedIn = signIn(server, email, password, secretKey, deviceToken, deviceName);
+                std::optional<SignedIn> previous;
                 {
                     std::lock_guard lock(held().mutex);
-                    previous = std::exchange(held().link, std::move(link));
+                    previous = std::exchange(held().signedIn, std::move(signedIn));
                 }
-                if (previous) signOutQuietly(*previous);
+                if (previous) signOutQuietly(previous->link);
                 return std::nullopt;
             });
         });
     implement<op::AccountLoginFinish>(
-        d, [](TypedReply<void> reply, const std::string &path, const std::vector<uint8_t> &) {
+        d, [](TypedReply<void> reply, const std::string &path, const std::vector<uint8_t> &localKey) {
             answerVoid(reply, [&] {
                 std::lock_guard lock(held().mutex);
-                if (!held().link) throw SyncError(0, "not_signed_in", "No sign-in is waiting to be written");
-                linkVaultAt(path, *held().link);
-                held().link.reset();
+                if (!held().signedIn)
+                    throw SyncError(0, "not_signed_in", "No sign-in to a sync server is waiting to be written");
+                writeVault(path, localKey, *held().signedIn);
+                held().signedIn.reset();
             });
         });
     implement<op::AccountLoginDrop>(d, [](TypedReply<void> reply) {
         answerVoid(reply, [] {
-            std::optional<AccountLink> dropped;
+            std::optional<SignedIn> dropped;
             {
                 std::lock_guard lock(held().mutex);
-                dropped = std::exchange(held().link, std::nullopt);
+                dropped = std::exchange(held().signedIn, std::nullopt);
             }
-            if (dropped) signOutQuietly(*dropped);
+            if (dropped) signOutQuietly(dropped->link);
         });
     });
     implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });

@@ -40,6 +40,14 @@ public:
     static std::unique_ptr<Vault> create(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                          std::string_view email, std::string_view password, SecretStore &secrets,
                                          NewKit &kit, Options options);
+    // A vault of an account on another device: the account's master key and Secret Key, its
+    // personal vault's id, and this device's password wrap. The recovery kit stays the one the
+    // account was made with, on the device it was made on.
+    static std::unique_ptr<Vault> createForAccount(const std::filesystem::path &path,
+                                                   const crypto::SecureBytes &localKey, std::string_view email,
+                                                   std::string_view password, std::string_view secretKey,
+                                                   crypto::SecureBytes masterKey, const std::string &personalVaultId,
+                                                   SecretStore &secrets, Options options);
     static std::unique_ptr<Vault> unlock(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                          std::string_view password, const std::optional<std::string> &secretKey,
                                          SecretStore &secrets);

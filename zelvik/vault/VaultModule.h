@@ -42,6 +42,10 @@ public:
     // Opening, locking, password.
     NewKit vaultCreate(const std::string &path, std::span<const uint8_t> localKey, const std::string &email,
                        const std::string &password);
+    // Writes the vault of an account signed in on this device and opens it.
+    void vaultCreateForAccount(const std::string &path, std::span<const uint8_t> localKey, const std::string &email,
+                               const std::string &password, const std::string &secretKey, crypto::SecureBytes masterKey,
+                               const std::string &personalVaultId);
     void vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,
                      const std::optional<std::string> &secretKey);
     void vaultUnlockRemembered(const std::string &path, std::span<const uint8_t> localKey,

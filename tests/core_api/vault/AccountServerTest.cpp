@@ -165,12 +165,31 @@ TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecret
     std::string typed = secretKey;
     for (char &c : typed) c = char(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(loginCheck(kPassword, " " + typed + " "), "");
-    // The account's vault cannot come to this device before vault sync: said, and nothing linked.
-    const std::string finish = failureOf(core::vault::accountLoginFinish(path, localKey));
-    EXPECT_EQ(refusalCode(finish), "vault_sync_missing") << finish;
+    // The checked sign-in is held while this device's own vault is open; it does not overwrite
+    // that vault, and once the vault is set aside it writes the account's vault in its place.
+    const std::string occupied = failureOf(core::vault::accountLoginFinish(path, localKey));
+    EXPECT_EQ(refusalCode(occupied), "vault_exists") << occupied;
     EXPECT_FALSE(core::vault::accountIsLinked());
-    EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
+    awaitTask(core::vault::vaultRemoveFromDevice(path, localKey));
+    EXPECT_EQ(failureOf(core::vault::accountLoginFinish(path, localKey)), "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(awaitTask(core::vault::accountStatus()).email, kEmail);
     EXPECT_EQ(refusalCode(failureOf(core::vault::accountLoginFinish(path, localKey))), "not_signed_in");
+    // The vault written here opens with the account's password and Secret Key, and with nothing else.
+    awaitTask(core::vault::vaultLock());
+    EXPECT_FALSE(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, otherKey)).empty());
+    EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, secretKey)), "");
+    EXPECT_EQ(failureOf(core::vault::accountLogout()), "");
+    EXPECT_FALSE(core::vault::accountIsLinked());
+
+    // A third device signs in at once, with nothing held in between.
+    path = (root / "third" / "vault.db").string();
+    std::filesystem::create_directories(root / "third");
+    EXPECT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
+                                                  "00112233445566778899aabbccddeeff", "third", false)),
+              "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
 
     // Back on the first device: sign out, then sign in again into the vault the account was made with.
     path = (root / "support" / "vault.db").string();
