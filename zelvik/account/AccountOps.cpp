@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 namespace zelvik::account {
@@ -302,10 +304,53 @@ void writeVault(const std::string &path, std::span<const uint8_t> localKey, cons
     signedIn.link.save();
 }
 
+AccountLink signedInLink()
+{
+    auto link = AccountLink::load();
+    if (!link) throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+    return std::move(*link);
+}
+
+std::string withoutControls(std::string_view text)
+{
+    std::string out;
+    for (unsigned char c : text)
+        if (c >= 0x20 && c != 0x7f) out.push_back(static_cast<char>(c));
+    return out;
+}
+
+std::vector<::wire::AccountDevice> devices()
+{
+    const AccountLink link = signedInLink();
+    const json answer = SyncClient(link.server).get("/api/v1/devices", link.token);
+    if (!answer.contains("devices") || !answer["devices"].is_array()) throw badAnswer();
+    std::vector<::wire::AccountDevice> out;
+    for (const auto &d : answer["devices"]) {
+        ::wire::AccountDevice device;
+        device.id = textField(d, "id");
+        device.name = withoutControls(textField(d, "name"));
+        device.kind = static_cast<uint8_t>(std::clamp<int64_t>(integerField(d, "kind"), 0, 255));
+        device.lastSeen = integerField(d, "last_seen");
+        device.current = d.value("current", false);
+        out.push_back(std::move(device));
+    }
+    return out;
+}
+
+void removeDevice(const std::string &id)
+{
+    // The id goes into the request's path.
+    if (id.empty() || id.size() > 64 || !std::all_of(id.begin(), id.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+        }))
+        throw SyncError(0, "invalid_device", "This is not a device of the account");
+    const AccountLink link = signedInLink();
+    SyncClient(link.server).post("/api/v1/devices/" + id + "/remove", json::object(), link.token);
+}
+
 void logout()
 {
-    const auto link = AccountLink::load();
-    if (!link) throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+    const std::optional<AccountLink> link = signedInLink();
     // The device leaves the account whatever the server says; a failure is reported after.
     AccountLink::remove();
     SyncClient(link->server).post("/api/v1/signout", json::object(), link->token);
@@ -313,8 +358,7 @@ void logout()
 
 ::wire::AccountStatus status()
 {
-    const auto link = AccountLink::load();
-    if (!link) throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+    const std::optional<AccountLink> link = signedInLink();
     const json answer = SyncClient(link->server).get("/api/v1/account", link->token);
     ::wire::AccountStatus out;
     out.email = textField(answer, "email");
@@ -404,6 +448,10 @@ void implementAccountOperations(Dispatcher &d)
             if (dropped) signOutQuietly(dropped->link);
         });
     });
+    implement<op::AccountDevices>(
+        d, [](TypedReply<std::vector<::wire::AccountDevice>> reply) { answerWith(reply, devices); });
+    implement<op::AccountRemoveDevice>(
+        d, [](TypedReply<void> reply, const std::string &id) { answerVoid(reply, [&] { removeDevice(id); }); });
     implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });
     implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerVoid(reply, logout); });
 }

@@ -1,7 +1,7 @@
 // The account around the vault, as far as it does not run against the sync server yet: questions
 // about its state answer as for a device that was never linked, and what needs a signed-in
-// account refuses with the "not_signed_in" line. Sign-up, sign-in, the link, the account's status
-// and signing out run against our sync server (zelvik/account).
+// account refuses with the "not_signed_in" line. Sign-up, sign-in, the link, the account's status,
+// its devices and signing out run against our sync server (zelvik/account).
 
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
@@ -107,8 +107,6 @@ void implementAccountRefusals(Dispatcher &d)
     refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
     refuseWithoutAccount<op::AccountTotpSetup>(d, "two-factor authentication");
     refuseWithoutAccount<op::AccountTotpChange>(d, "two-factor authentication");
-    refuseWithoutAccount<op::AccountDevices>(d, devices);
-    refuseWithoutAccount<op::AccountRemoveDevice>(d, devices);
     refuseWithoutAccount<op::AccountSignOutOthers>(d, devices);
     refuseWithoutAccount<op::AccountActivity>(d, "reading the account's activity");
     refuseWithoutAccount<op::VaultSecureAccount>(d, "securing the account");

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -175,6 +176,36 @@ TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecret
     EXPECT_TRUE(core::vault::accountIsLinked());
     EXPECT_EQ(awaitTask(core::vault::accountStatus()).email, kEmail);
     EXPECT_EQ(refusalCode(failureOf(core::vault::accountLoginFinish(path, localKey))), "not_signed_in");
+
+    // Both devices are signed in; this one signs the first out, which can then do nothing more.
+    auto devices = awaitTask(core::vault::accountDevices());
+    ASSERT_EQ(devices.size(), 2u);
+    std::sort(devices.begin(), devices.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    EXPECT_EQ(devices[0].name, "first");
+    EXPECT_FALSE(devices[0].current);
+    EXPECT_EQ(devices[1].name, "second");
+    EXPECT_TRUE(devices[1].current);
+    EXPECT_GT(devices[0].lastSeen, 0);
+    const std::string first = devices[0].id;
+    struct RemoveRefusal {
+        std::string id;
+        const char *status;
+        const char *code;
+    } removeRefusals[] = {
+        {devices[1].id, "409", "current_device"},
+        {"../account", "0", "invalid_device"},
+        {"0123456789abcdef0123456789abcdef", "404", "not_found"},
+    };
+    for (const auto &r : removeRefusals) {
+        const std::string text = failureOf(core::vault::accountRemoveDevice(r.id));
+        EXPECT_EQ(statusOf(text), r.status) << r.id << ": " << text;
+        EXPECT_EQ(refusalCode(text), r.code) << r.id << ": " << text;
+    }
+    EXPECT_EQ(failureOf(core::vault::accountRemoveDevice(first)), "");
+    devices = awaitTask(core::vault::accountDevices());
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_TRUE(devices[0].current);
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountRemoveDevice(first))), "not_found");
     // The vault written here opens with the account's password and Secret Key, and with nothing else.
     awaitTask(core::vault::vaultLock());
     EXPECT_FALSE(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, otherKey)).empty());
@@ -191,11 +222,16 @@ TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecret
     EXPECT_TRUE(core::vault::accountIsLinked());
     EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
 
-    // Back on the first device: sign out, then sign in again into the vault the account was made with.
+    // Back on the first device, which was signed out from the second: the server refuses its
+    // session, signing out still leaves the account here, and signing in again with both
+    // secrets takes the vault the account was made with back.
     path = (root / "support" / "vault.db").string();
     awaitTask(core::vault::vaultUnlock(path, localKey, kPassword, secretKey), 30000);
     EXPECT_TRUE(core::vault::accountIsLinked());
-    EXPECT_EQ(failureOf(core::vault::accountLogout()), "");
+    const std::string removed = failureOf(core::vault::accountStatus());
+    EXPECT_EQ(statusOf(removed), "401") << removed;
+    EXPECT_EQ(refusalCode(removed), "unauthorized") << removed;
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountLogout())), "unauthorized");
     EXPECT_FALSE(core::vault::accountIsLinked());
     EXPECT_EQ(refusalCode(failureOf(core::vault::accountStatus())), "not_signed_in");
     EXPECT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
