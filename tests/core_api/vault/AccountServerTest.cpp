@@ -132,7 +132,9 @@ TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecret
     // Neither the server's tables nor the device's link hold a secret in the clear.
     const std::string stored = everythingStored(root / "sync.db");
     ASSERT_NE(stored.find(kEmail), std::string::npos) << "the scan reads the tables";
-    const std::string link = fileText(root / "support" / "account-link");
+    std::string link;
+    for (const auto &entry : std::filesystem::directory_iterator(root / "support"))
+        if (entry.path().filename().string().starts_with("account-link")) link += fileText(entry.path());
     ASSERT_FALSE(link.empty());
     for (const std::string &secret : {std::string(kPassword), secretKey}) {
         EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
@@ -250,6 +252,13 @@ TEST_F(AccountServer, FailedSignInsRunIntoTheServersLimit)
     ASSERT_EQ(
         failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
         "");
+    // A vault made where the linked one was removed is not linked.
+    awaitTask(core::vault::vaultLock());
+    awaitTask(core::vault::vaultRemoveFromDevice(path, localKey));
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    createVault();
+    EXPECT_FALSE(core::vault::accountIsLinked());
+
     std::string text;
     for (int i = 0; i < 12 && refusalCode(text) != "rate_limited"; ++i)
         text = loginCheck("not the password", secretKey);
