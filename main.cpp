@@ -10,6 +10,7 @@
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
 #include "app/themes/MyThemes.h"
+#include "app/workspace/NewTabPage.h"
 #include "app/workspace/SessionTab.h"
 #include "app/workspace/TabBar.h"
 #include "app/workspace/TabClosing.h"
@@ -56,6 +57,9 @@ void joinShellAreas(HostContext host)
 
     shell::frameViews().menuBar = [](AppController &controller, QWidget *appShell) -> QWidget * {
         return new shell::MenuBar(controller, appShell);
+    };
+    shell::frameViews().newTabPage = [](AppController &controller) -> QWidget * {
+        return new workspace::NewTabPage(controller);
     };
     shell::frameViews().wantTheme = [](AppController &controller, const QString &name) {
         if (auto *mine = controller.findChild<themes::MyThemes *>()) mine->setWanted(name);
