@@ -22,6 +22,9 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+#include "mobile/hosts/ServersPage.h"
+#include "mobile/shell/FormFactor.h"
+#include "mobile/shell/PhoneShell.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QMainWindow>
@@ -134,8 +137,17 @@ void joinShellAreas(HostContext host)
     shell::seams().closeTab = [](QWidget *context, AppController &controller, TerminalTab *tab) {
         workspace::closeTabAsking(context, controller, tab);
     };
-    shell::setShellFactory(
-        [host](AppController &controller, QWidget *parent) { return desktopShell(host, controller, parent); });
+    shell::setShellFactory([host](AppController &controller, QWidget *parent) -> QWidget * {
+        // The desktop shell unless the phone form factor is asked for.
+        if (mobile::FormFactor::forced() == mobile::UiLayout::phone) {
+            mobile::PhoneShell::Pages pages;
+            pages.vaults = [](mobile::PhoneShell &phone) -> QWidget * {
+                return new mobile::hosts::ServersPage(phone.controller());
+            };
+            return new mobile::PhoneShell(controller, std::move(pages), parent);
+        }
+        return desktopShell(host, controller, parent);
+    });
 }
 
 } // namespace
