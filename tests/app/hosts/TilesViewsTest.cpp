@@ -24,10 +24,12 @@
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -55,6 +57,12 @@ struct ViewsWorld : ::testing::Test {
         QApplication::setActiveWindow(&window);
     }
     void TearDown() override { kit::Motion::setReduced(false); }
+    template<class W> W *shownChild(const QString &name)
+    {
+        for (W *w : window.findChildren<W *>(name))
+            if (w->isVisibleTo(&window)) return w;
+        return nullptr;
+    }
 
     std::shared_ptr<vault::Host> addHost(const char *label, const char *address = "10.0.0.1")
     {
@@ -312,6 +320,59 @@ TEST_F(ViewsWorld, AddMenuOffersCloudOnlyWithItsHook)
     EXPECT_EQ(cloudEntries, 8);
     EXPECT_EQ(clouds, std::vector<QString>{QStringLiteral("Hetzner Cloud")});
     second->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewsWorld, RiskQuestionKeepsOnlyTheTickedRisks)
+{
+    const std::vector<hosts::ImportRisk> risks{
+        {QStringLiteral("agent:0"), QStringLiteral("a: forwards your SSH agent")},
+        {QStringLiteral("forward:0:1"), QStringLiteral("a: listens on 0.0.0.0:80")}};
+    for (const bool accept : {true, false}) {
+        auto answer = std::make_shared<std::optional<std::optional<QSet<QString>>>>();
+        [](QWidget *w, std::vector<hosts::ImportRisk> r, auto out) -> QCoro::Task<void> {
+            *out = co_await hosts::importSeams().confirmRisks(w, r, QStringLiteral("en"));
+        }(&window, risks, answer);
+        QCoreApplication::processEvents();
+        auto *agent = shownChild<QCheckBox>(QStringLiteral("import-risk-agent:0"));
+        ASSERT_NE(agent, nullptr);
+        EXPECT_FALSE(agent->isChecked()) << "nothing risky is taken without a tick";
+        agent->setChecked(true);
+        QTest::mouseClick(
+            shownChild<QWidget>(accept ? QStringLiteral("import-risks-accept") : QStringLiteral("import-risks-cancel")),
+            Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return answer->has_value(); }));
+        if (accept) {
+            ASSERT_TRUE(**answer);
+            EXPECT_EQ(***answer, QSet<QString>{QStringLiteral("agent:0")});
+        } else {
+            EXPECT_FALSE(**answer) << "cancelling imports nothing";
+        }
+        ASSERT_TRUE(spinUntil([&] { return !shownChild<QCheckBox>(QStringLiteral("import-risk-agent:0")); }));
+    }
+}
+
+TEST_F(ViewsWorld, ACsvFileOver4MegabytesIsRefusedBeforeTheCoreSeesIt)
+{
+    QTemporaryFile big;
+    ASSERT_TRUE(big.open());
+    big.write(QByteArray(4'194'305, 'a'));
+    big.flush();
+    auto &seams = hosts::importSeams();
+    const auto saved = seams;
+    QStringList snacks;
+    seams.pickFile = [&](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return big.fileName(); };
+    seams.snack = [&](QWidget *, QString text) { snacks << text; };
+    awaitTask(hosts::importHosts(&window, controller, hosts::ImportSource::csv, std::nullopt));
+    seams.pickFile = [&](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    awaitTask(hosts::importHosts(&window, controller, hosts::ImportSource::putty, std::nullopt));
+    seams = saved;
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Nothing was imported: The file is larger than 4 MB.")})
+        << "and no file picked ends the import silently";
+    EXPECT_TRUE(data.hosts.empty());
 }
 
 } // namespace
