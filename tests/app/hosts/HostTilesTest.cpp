@@ -298,6 +298,20 @@ TEST_F(HostTilesTest, Screenshots)
 {
     hosts::TilesSelection selection;
     selection.selectedId = telnetId();
+    // A long name that needs two lines, a serial console and a Mosh host, in memory only.
+    auto longName = std::make_shared<vault::Host>();
+    longName->label = QStringLiteral("reporting-warehouse-primary-eu-central-replica-02");
+    longName->address = QStringLiteral("10.20.30.40");
+    longName->environment = QStringLiteral("development");
+    longName->lastConnected = QDateTime::currentDateTime().addDays(-3);
+    auto serial = std::make_shared<vault::Host>();
+    serial->protocol = vault::HostProtocol::serial;
+    auto mosh = std::make_shared<vault::Host>();
+    mosh->label = QStringLiteral("mosh box");
+    mosh->address = QStringLiteral("mosh.example");
+    mosh->ssh.useMosh = true;
+    mosh->lastConnected = QDateTime::currentDateTime().addSecs(-25 * 60);
+    model->data.hosts.insert(model->data.hosts.end(), {longName, serial, mosh});
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::applyAppearance(brightness);
         // On the page's sheet, as the hosts page holds it.
