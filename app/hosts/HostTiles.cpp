@@ -6,6 +6,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/KitText.h"
+#include "app/kit/Motion.h"
 #include "app/kit/QvIcons.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace hosts {
 
@@ -235,8 +237,59 @@ QStringList HostTilesView::arrivalIds() const
     return ids;
 }
 
+namespace {
+
+// The ids each controller's tiles view showed last, so that a rebuild can tell which tiles are
+// new. A first build, or one that brings more than 4 new ids making up more than half, animates
+// nothing.
+QHash<const QObject *, QSet<QString>> &shownBefore()
+{
+    static QHash<const QObject *, QSet<QString>> ids;
+    return ids;
+}
+
+} // namespace
+
+QWidget *HostTilesView::arrival(const QString &key, const QString &id, QWidget *tile)
+{
+    auto *wrapper = new QWidget;
+    wrapper->setObjectName(key);
+    auto *layout = new QVBoxLayout(wrapper);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tile);
+    if (!_arriving.contains(id) || kit::Motion::reduced()) return wrapper;
+    // A newly shown tile fades in over 240 ms.
+    auto *fade = new QGraphicsOpacityEffect(wrapper);
+    fade->setOpacity(0);
+    wrapper->setGraphicsEffect(fade);
+    auto *animation = new QVariantAnimation(wrapper);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, fade,
+            [fade](const QVariant &v) { fade->setOpacity(v.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, wrapper, [wrapper] { wrapper->setGraphicsEffect(nullptr); });
+    kit::Motion::start(animation, std::chrono::milliseconds(240), kit::Motion::easing());
+    return wrapper;
+}
+
 void HostTilesView::build()
 {
+    {
+        const QStringList ids = arrivalIds();
+        const QSet<QString> now(ids.begin(), ids.end());
+        auto &before = shownBefore();
+        if (before.contains(&_controller)) {
+            const QSet<QString> &previous = before[&_controller];
+            QSet<QString> fresh;
+            for (const QString &id : now)
+                if (!previous.contains(id)) fresh.insert(id);
+            if (!(fresh.size() > 4 && fresh.size() * 2 > now.size())) _arriving = fresh;
+        } else {
+            connect(&_controller, &QObject::destroyed,
+                    [key = static_cast<const QObject *>(&_controller)] { shownBefore().remove(key); });
+        }
+        before[&_controller] = now;
+    }
     const QString language = _controller.language();
     const TilesTexts t(language);
     auto *page = new QWidget;
@@ -402,7 +455,7 @@ QWidget *HostTilesView::serverTile(const std::shared_ptr<vault::Host> &host)
         tile->setProperty("qvHostId", id);
         tile->installEventFilter(this);
     }
-    return tile;
+    return arrival(QStringLiteral("arrive-server-") + id, QStringLiteral("h") + id, tile);
 }
 
 QWidget *HostTilesView::groupTile(const std::shared_ptr<vault::HostGroup> &group)
@@ -442,7 +495,8 @@ QWidget *HostTilesView::groupTile(const std::shared_ptr<vault::HostGroup> &group
     o.editKey = QStringLiteral("group-edit-") + id;
     auto *tile = new kit::DeskTile(std::move(o));
     tile->setObjectName(QStringLiteral("group-row-") + id);
-    return new GroupDropTarget(data, group, tile, _actions);
+    return arrival(QStringLiteral("arrive-group-") + id, QStringLiteral("g") + id,
+                   new GroupDropTarget(data, group, tile, _actions));
 }
 
 QWidget *HostTilesView::localTile()

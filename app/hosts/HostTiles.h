@@ -113,11 +113,14 @@ protected:
 
 private:
     void build();
+    // Wraps a tile under its arrival key; a tile whose id is new since the last build fades in.
+    QWidget *arrival(const QString &key, const QString &id, QWidget *tile);
     app::AppController &_controller;
     TilesContent _content;
     TilesSelection _selection;
     TilesActions _actions;
     std::optional<QPoint> _dragFrom;
+    QSet<QString> _arriving;
 };
 
 } // namespace hosts

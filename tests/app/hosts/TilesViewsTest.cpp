@@ -376,3 +376,44 @@ TEST_F(ViewsWorld, ACsvFileOver4MegabytesIsRefusedBeforeTheCoreSeesIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewsWorld, OnlyTilesNewSinceTheLastBuildArrive)
+{
+    kit::Motion::setReduced(false);
+    auto first = addHost("first");
+    const auto contentOf = [&] {
+        hosts::TilesContent content;
+        content.sections = {vault::ItemSection<std::shared_ptr<vault::Host>>{std::nullopt, data.hosts}};
+        return content;
+    };
+    const auto fading = [](hosts::HostTilesView &view, const QString &id) {
+        auto *wrapper = view.findChild<QWidget *>(QStringLiteral("arrive-server-") + id);
+        EXPECT_NE(wrapper, nullptr);
+        return wrapper && wrapper->graphicsEffect() != nullptr;
+    };
+    auto view = std::make_unique<hosts::HostTilesView>(controller, contentOf(), hosts::TilesSelection{},
+                                                       hosts::TilesActions{});
+    view->resize(800, 600);
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fading(*view, first->id)) << "nothing arrives at the first build";
+    auto second = addHost("second");
+    view = std::make_unique<hosts::HostTilesView>(controller, contentOf(), hosts::TilesSelection{},
+                                                  hosts::TilesActions{});
+    view->resize(800, 600);
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fading(*view, first->id));
+    EXPECT_TRUE(fading(*view, second->id));
+    for (int i = 0; i < 6; ++i) addHost("bulk");
+    view = std::make_unique<hosts::HostTilesView>(controller, contentOf(), hosts::TilesSelection{},
+                                                  hosts::TilesActions{});
+    view->resize(800, 600);
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fading(*view, data.hosts.back()->id)) << "six new of eight: a new list, not arrivals";
+}
+
+} // namespace
