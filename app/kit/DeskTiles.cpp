@@ -5,6 +5,7 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
 #include "app/kit/KitTexts.h"
+#include "app/kit/Motion.h"
 #include "app/kit/QvIcon.h"
 #include "app/kit/QvIcons.h"
 #include "app/kit/T.h"
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -99,19 +101,38 @@ DeskPencil::DeskPencil(const QString &label, std::function<void()> onTap, QWidge
     setAccessibleName(label);
 }
 
-void DeskPencil::setShown(bool shown)
+void DeskPencil::setShown(bool shown, bool animate)
 {
     if (_shown == shown) return;
     _shown = shown;
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
-    update();
+    if (!animate) {
+        if (_fade) _fade->stop();
+        _opacity = shown ? 1.0 : 0.0;
+        update();
+        return;
+    }
+    // It fades in and out over 90 ms.
+    if (!_fade) {
+        _fade = new QVariantAnimation(this);
+        connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            _opacity = v.toDouble();
+            update();
+        });
+    }
+    _fade->stop();
+    _fade->setStartValue(_opacity);
+    _fade->setEndValue(shown ? 1.0 : 0.0);
+    Motion::start(_fade, Motion::quick, Motion::easing());
 }
 
 void DeskPencil::paintEvent(QPaintEvent *)
 {
-    if (!_shown && !hasFocus()) return;
+    const double opacity = hasFocus() ? 1.0 : _opacity;
+    if (opacity <= 0) return;
     QPainter p(this);
+    p.setOpacity(opacity);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (_hovered) T::paintSurface(p, box, Surface::plain(6, std::nullopt, 0, T::glass(0.1)));
@@ -458,7 +479,7 @@ DeskTile::DeskTile(Options options, QWidget *parent)
     }
     setContent(content);
     connect(this, &HoverBox::hoveredChanged, this, [this] { hoverChanged(); });
-    hoverChanged();
+    if (_pencil) _pencil->setShown(_options.selected || _options.editing, false);
 }
 
 bool DeskTile::highlighted() const { return _options.selected || _options.editing || _options.picked.value_or(false); }

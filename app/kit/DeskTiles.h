@@ -14,6 +14,7 @@
 #include <vector>
 
 class QScrollArea;
+class QVariantAnimation;
 
 namespace kit {
 
@@ -35,8 +36,8 @@ class DeskPencil final : public QWidget {
 
 public:
     DeskPencil(const QString &label, std::function<void()> onTap, QWidget *parent = nullptr);
-    // How much of it shows, 0 to 1; hidden it takes no clicks.
-    void setShown(bool shown);
+    // Shown or hidden (faded over 90 ms); hidden it takes no clicks.
+    void setShown(bool shown, bool animate = true);
     bool shown() const { return _shown; }
     QSize sizeHint() const override { return {26, 26}; }
 
@@ -57,6 +58,8 @@ private:
     ClickNow _click;
     bool _hovered = false;
     bool _shown = true;
+    double _opacity = 1.0;
+    QVariantAnimation *_fade = nullptr;
 };
 
 // A tile's 36 px icon box: a hairline rounded square holding a glyph, or the given view.
