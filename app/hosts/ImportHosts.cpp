@@ -10,6 +10,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
+#include "core_api/CoreErrors.h"
 #include "core_api/modules/Tools.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
@@ -393,7 +394,7 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
             }
         }
     } catch (const std::exception &e) {
-        failed(QString::fromUtf8(e.what()));
+        failed(QString::fromStdString(core::errorText(e)));
         co_return;
     }
     if (!context || !controller) co_return;
@@ -410,7 +411,7 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
     try {
         summary = mergeImport(controller->data(), parsed, accepted, *destination, language);
     } catch (const std::exception &e) {
-        failed(QString::fromUtf8(e.what()));
+        failed(QString::fromStdString(core::errorText(e)));
         co_return;
     }
     seams.snack(context, importedText(summary, language));

@@ -361,6 +361,7 @@ TEST_F(HostTilesTest, ImportThroughTheCoreChangesNothingWhenItFails)
     ASSERT_EQ(snacks.size(), 1);
     if (snacks[0].startsWith(QStringLiteral("Nothing was imported: "))) {
         EXPECT_GT(snacks[0].size(), QStringLiteral("Nothing was imported: ").size()) << "the core's own message";
+        EXPECT_FALSE(snacks[0].contains(QStringLiteral("CoreError("))) << "without the wrapper of its kind";
         EXPECT_EQ(model->data.hosts.size(), before) << "a failed import changes nothing";
     } else {
         EXPECT_EQ(snacks[0], QStringLiteral("1 server imported"));
