@@ -19,7 +19,9 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
+#include "data/vault/Identity.h"
 #include "data/vault/VaultRef.h"
+#include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 
@@ -414,6 +416,110 @@ TEST_F(ViewsWorld, OnlyTilesNewSinceTheLastBuildArrive)
     view->show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(fading(*view, data.hosts.back()->id)) << "six new of eight: a new list, not arrivals";
+}
+
+} // namespace
+
+namespace {
+
+// The controller over a fake session core and a manual clock, for the marks of panes in every
+// reconnection state.
+struct MarksWorld : ::testing::Test {
+    vault::AppData data;
+    std::shared_ptr<FakeCore> core = std::make_shared<FakeCore>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    app::AppController c{data};
+
+    void SetUp() override
+    {
+        c.setSessionCore(core);
+        c.setControllerCore(std::make_shared<FakeControllerCore>());
+        c.setClock(clock);
+        c.setAsker(std::make_shared<FakeAsker>());
+        appdata::DevicePrefs::shared().autoReconnect = true;
+    }
+    void TearDown() override
+    {
+        const auto tabs = c.tabs();
+        for (const auto &tab : tabs) c.closeTab(tab.get());
+        QCoreApplication::processEvents();
+    }
+    std::shared_ptr<vault::Host> host(const char *label)
+    {
+        auto identity = std::make_shared<vault::Identity>();
+        identity->username = QStringLiteral("ops");
+        data.identities.push_back(identity);
+        auto h = std::make_shared<vault::Host>();
+        h->label = QString::fromLatin1(label);
+        h->address = h->label + QStringLiteral(".example");
+        h->ssh.identityId = identity->id;
+        data.hosts.push_back(h);
+        return h;
+    }
+    app::TerminalPane &open(const std::shared_ptr<vault::Host> &h)
+    {
+        c.connect(h);
+        return c.tabs().back()->pane();
+    }
+    uint64_t id(const app::TerminalPane &pane) const { return pane.session().id(); }
+    hosts::HostLink mark(const std::shared_ptr<vault::Host> &h) const { return hosts::hostLinkOf(c, h->id); }
+};
+
+TEST_F(MarksWorld, OneConnectedPaneOutweighsReconnectingOnesAndGivenUpPanesCountForNothing)
+{
+    auto web = host("web");
+    EXPECT_EQ(mark(web), hosts::HostLink::none);
+    app::TerminalPane &first = open(web);
+    EXPECT_EQ(mark(web), hosts::HostLink::reconnecting) << "a first connection counts as on its way";
+    app::TerminalPane &second = open(web);
+    core->connect(id(second));
+    EXPECT_EQ(mark(web), hosts::HostLink::connected) << "the later pane connected, the earlier still connecting";
+    c.closeTab(c.tabOf(&second));
+    core->connect(id(first));
+    EXPECT_EQ(mark(web), hosts::HostLink::connected);
+
+    // The countdown between attempts, then twelve failures: no dot.
+    core->closeWith(id(first), "the connection was lost");
+    ASSERT_TRUE(first.reconnection);
+    EXPECT_EQ(mark(web), hosts::HostLink::reconnecting);
+    for (int i = 0; i < 12; ++i) {
+        const auto next = clock->nextIn();
+        ASSERT_TRUE(next);
+        clock->advance(*next);
+        core->closeWith(first.reconnection->attemptSession->id(), "connection refused");
+    }
+    ASSERT_TRUE(first.reconnection->gaveUp);
+    EXPECT_EQ(mark(web), hosts::HostLink::none) << "the pane is open, but gave up";
+
+    // Stopped because a login is needed: no dot either.
+    auto db = host("db");
+    app::TerminalPane &pane = open(db);
+    core->connect(id(pane));
+    core->closeWith(id(pane), "the connection was lost");
+    clock->advance(1000);
+    core->closeWith(pane.reconnection->attemptSession->id(), "Authentication failed: password refused");
+    ASSERT_TRUE(pane.reconnection->stop);
+    EXPECT_EQ(mark(db), hosts::HostLink::none);
+}
+
+TEST_F(MarksWorld, TheIconFollowsNewPanesOfItsHost)
+{
+    auto web = host("web");
+    auto *child = new QWidget;
+    child->setFixedSize(36, 36);
+    hosts::HostLinkIcon icon(c, web->id, child, hosts::HostLinkIcon::Options{});
+    EXPECT_EQ(icon.dot(), nullptr);
+    app::TerminalPane &pane = open(web);
+    ASSERT_NE(icon.dot(), nullptr);
+    EXPECT_EQ(icon.dot()->text(), QStringLiteral("Reconnecting..."));
+    EXPECT_EQ(icon.dot()->color(), kit::T::warning());
+    core->connect(id(pane));
+    ASSERT_TRUE(spinUntil([&] { return icon.link() == hosts::HostLink::connected; }));
+    EXPECT_EQ(icon.dot()->color(), kit::T::good());
+    EXPECT_EQ(icon.dot()->objectName(), QStringLiteral("live-") + web->id);
+    c.closeTab(c.tabOf(&pane));
+    EXPECT_EQ(icon.dot(), nullptr);
+    EXPECT_EQ(child->parentWidget(), &icon) << "the icon alone again";
 }
 
 } // namespace
