@@ -228,8 +228,14 @@ QCoro::Task<void> showAudit(QWidget *context, app::AppController &controller, st
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On the card's own surface.
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    content->setAutoFillBackground(false);
     content->setFixedWidth(460);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setFixedWidth(472);
     scroll->setMaximumHeight(440);
     scroll->setMinimumHeight(std::min(440, content->sizeHint().height()));

@@ -13,6 +13,7 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Rows.h"
+#include "app/kit/SystemAppearance.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "data/DevicePrefs.h"
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMenu>
@@ -520,6 +522,59 @@ TEST_F(MarksWorld, TheIconFollowsNewPanesOfItsHost)
     c.closeTab(c.tabOf(&pane));
     EXPECT_EQ(icon.dot(), nullptr);
     EXPECT_EQ(child->parentWidget(), &icon) << "the icon alone again";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewsWorld, AuditDialogScreenshots)
+{
+    auto host = addHost("billing-db", "10.4.0.12");
+    wire::ServerAudit report;
+    report.banner = "SSH-2.0-OpenSSH_8.9p1 Ubuntu-3ubuntu0.10";
+    report.items = {
+        wire::AuditItem{"kex:1",
+                        2,
+                        "",
+                        "A 1024-bit group that is open to the Logjam attack, with SHA-1.",
+                        "weak.kex",
+                        {"why.logjam"},
+                        "diffie-hellman-group1-sha1"},
+        wire::AuditItem{"pq",
+                        1,
+                        "",
+                        "Traffic recorded today could be decrypted later by a large quantum computer.",
+                        "kex.no-post-quantum",
+                        {"kex.no-post-quantum"},
+                        ""},
+        wire::AuditItem{"rsa",
+                        0,
+                        "",
+                        "2048 bits gives about 112 bits of strength.",
+                        "hostkey.rsa-under-3072",
+                        {"hostkey.rsa-under-3072"},
+                        "2048"},
+    };
+    core->audit = report;
+    awaitTask(controller.checkServer(host));
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        auto running = std::make_shared<bool>(true);
+        [](QWidget *w, app::AppController &c, std::shared_ptr<vault::Host> h,
+           std::shared_ptr<bool> flag) -> QCoro::Task<void> {
+            co_await hosts::showAudit(w, c, h);
+            *flag = false;
+        }(&window, controller, host, running);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QString name = brightness == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        ASSERT_TRUE(window.grab().save(
+            QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QStringLiteral("audit-dialog-%1.png").arg(name))));
+        QTest::mouseClick(shownChild<QWidget>(QStringLiteral("audit-close")), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !*running; }));
+    }
+    kit::applyAppearance(kit::Brightness::dark);
 }
 
 } // namespace
