@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -340,34 +341,56 @@ TEST_F(HostTilesTest, Screenshots)
 
 namespace {
 
-TEST_F(HostTilesTest, ImportThroughTheCoreChangesNothingWhenItFails)
+TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
 {
-    // An SSH config in the test's own home.
+    // An SSH config in the test's own home, with agent forwarding that must be asked about.
     const QString ssh = QDir::home().filePath(QStringLiteral(".ssh"));
     QDir().mkpath(ssh);
     QFile config(QDir(ssh).filePath(QStringLiteral("config")));
     ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    config.write("Host imported-one\n  HostName 192.0.2.10\n  User deploy\n");
+    config.write("Host imported-one\n  HostName 192.0.2.10\n  User deploy\n"
+                 "Host imported-two\n  HostName 192.0.2.11\n  ForwardAgent yes\n");
     config.close();
     QStringList snacks;
+    std::vector<std::vector<hosts::ImportRisk>> asked;
     auto &seams = hosts::importSeams();
     const auto saved = seams;
     seams.snack = [&](QWidget *, QString text) { snacks << text; };
+    seams.confirmRisks = [&](QWidget *, std::vector<hosts::ImportRisk> risks,
+                             QString) -> QCoro::Task<std::optional<QSet<QString>>> {
+        asked.push_back(risks);
+        co_return QSet<QString>{}; // nothing ticked
+    };
+    // A PuTTY file that is no registry export.
+    QTemporaryFile notReg;
+    ASSERT_TRUE(notReg.open());
+    notReg.write("this is not a registry export\n");
+    notReg.flush();
+    seams.pickFile = [&](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return notReg.fileName(); };
     QWidget context;
     context.show();
     const size_t before = model->data.hosts.size();
     awaitTask(hosts::importHosts(&context, *controller, hosts::ImportSource::sshConfig, std::nullopt), 30000);
+    const size_t afterConfig = model->data.hosts.size();
+    awaitTask(hosts::importHosts(&context, *controller, hosts::ImportSource::putty, std::nullopt), 30000);
     seams = saved;
-    ASSERT_EQ(snacks.size(), 1);
-    if (snacks[0].startsWith(QStringLiteral("Nothing was imported: "))) {
-        EXPECT_GT(snacks[0].size(), QStringLiteral("Nothing was imported: ").size()) << "the core's own message";
-        EXPECT_FALSE(snacks[0].contains(QStringLiteral("CoreError("))) << "without the wrapper of its kind";
-        EXPECT_EQ(model->data.hosts.size(), before) << "a failed import changes nothing";
-    } else {
-        EXPECT_EQ(snacks[0], QStringLiteral("1 server imported"));
-        ASSERT_EQ(model->data.hosts.size(), before + 1);
-        EXPECT_EQ(model->data.hosts.back()->address, QStringLiteral("192.0.2.10"));
-    }
+    ASSERT_EQ(snacks.size(), 2);
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked[0].size(), 1u) << "the agent forwarding of imported-two";
+    EXPECT_EQ(snacks[0], QStringLiteral("2 servers imported, 1 line skipped")) << "the agent forwarding left out";
+    ASSERT_EQ(afterConfig, before + 2);
+    const auto &two = model->data.hosts.back();
+    EXPECT_EQ(two->address, QStringLiteral("192.0.2.11"));
+    EXPECT_FALSE(two->ssh.agentForwarding.value_or(false)) << "a risk not ticked is left out";
+
+    EXPECT_TRUE(snacks[1].startsWith(QStringLiteral("Nothing was imported: "))) << snacks[1].toStdString();
+    EXPECT_FALSE(snacks[1].contains(QStringLiteral("CoreError("))) << "without the wrapper of its kind";
+    EXPECT_EQ(model->data.hosts.size(), afterConfig) << "a failed import changes nothing";
+
+    // Through the real vault: what was imported is stored.
+    ASSERT_TRUE(write(model->data));
+    auto reloaded = open();
+    EXPECT_EQ(reloaded->data.hosts.size(), afterConfig);
 }
 
 } // namespace
