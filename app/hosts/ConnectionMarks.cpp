@@ -146,6 +146,7 @@ void HostLinkIcon::refresh()
         _child->show();
         return;
     }
+    layout->removeWidget(_child);
     const QColor colour = link == HostLink::connected ? _options.connectedColor.value_or(kit::T::good())
                                                       : _options.reconnectingColor.value_or(kit::T::warning());
     _dot = new HostLinkDot(link, _options.ringColor, colour, _child, _options.size, _options.tooltip,

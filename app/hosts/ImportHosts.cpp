@@ -455,7 +455,8 @@ void openAddMenu(QWidget *anchor, const QString &language, AddMenuHooks hooks)
             for (const CloudProvider &provider : cloudProviders())
                 if (QStringLiteral("cloud-") + provider.id == choice) hooks.connectCloud(provider);
     });
-    menu->popup(anchor->mapToGlobal(anchor->rect().bottomRight() + QPoint(1, 5)) - QPoint(menu->sizeHint().width(), 0));
+    // At the anchor's bottom-right corner, 4 px down.
+    menu->popup(anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() + 4)));
 }
 
 } // namespace hosts
