@@ -533,7 +533,9 @@ DeskTileGrid::DeskTileGrid(int count, std::function<QWidget *(int)> builder, dou
     : QWidget(parent), _count(std::max(0, count)), _builder(std::move(builder)), _tileHeight(tileHeight),
       _tiles(size_t(_count), nullptr)
 {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The height follows the width (heightForWidth); a fixed vertical policy would make the
+    // height at the hint's width (one column) the grid's minimum.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
@@ -545,7 +547,11 @@ int DeskTileGrid::heightForWidth(int width) const
     return rows == 0 ? 0 : int(std::ceil(rows * _tileHeight + (rows - 1) * 12));
 }
 
-QSize DeskTileGrid::sizeHint() const { return {272, heightForWidth(272)}; }
+QSize DeskTileGrid::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 272;
+    return {272, heightForWidth(w)};
+}
 
 QWidget *DeskTileGrid::tileAt(int index) const
 {
@@ -568,10 +574,10 @@ QRect DeskTileGrid::cellRect(int index) const
 void DeskTileGrid::place()
 {
     _columns = deskTileColumns(width());
-    if (heightForWidth(width()) != height()) {
+    // In a layout the height comes from heightForWidth; alone (a scroll area's own widget) the
+    // grid sets it.
+    if (!(parentWidget() && parentWidget()->layout()) && heightForWidth(width()) != height())
         setFixedHeight(heightForWidth(width()));
-        updateGeometry();
-    }
     for (int i = 0; i < _count; ++i)
         if (_tiles[size_t(i)]) _tiles[size_t(i)]->setGeometry(cellRect(i));
     buildVisible();

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QVBoxLayout>
@@ -575,6 +576,31 @@ TEST_F(ViewsWorld, AuditDialogScreenshots)
         ASSERT_TRUE(spinUntil([&] { return !*running; }));
     }
     kit::applyAppearance(kit::Brightness::dark);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewsWorld, AThousandHostsBuildOnlyTheTilesInView)
+{
+    for (int i = 0; i < 1000; ++i) addHost("host", "10.0.0.1");
+    hosts::TilesContent content;
+    content.sections = {vault::ItemSection<std::shared_ptr<vault::Host>>{std::nullopt, data.hosts}};
+    hosts::HostTilesView view(controller, content, {}, {});
+    view.resize(1200, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    auto *grid = view.findChild<kit::DeskTileGrid *>(QStringLiteral("servers-grid-"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columns(), 4);
+    EXPECT_EQ(view.widget()->height(), view.widget()->layout()->heightForWidth(view.viewport()->width()))
+        << "the page is as tall as four columns make it";
+    EXPECT_LT(grid->builtCount(), 100);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    EXPECT_NE(grid->tileAt(500), nullptr) << "the middle of the list, once scrolled to";
+    EXPECT_LT(grid->builtCount(), 200);
 }
 
 } // namespace
