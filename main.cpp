@@ -5,10 +5,15 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/shell/ShellSeams.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
 #include "app/themes/MyThemes.h"
+#include "app/workspace/SessionTab.h"
+#include "app/workspace/TabBar.h"
+#include "app/workspace/TabClosing.h"
+#include "app/workspace/WindowStrip.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QMainWindow>
@@ -62,6 +67,23 @@ void joinShellAreas(HostContext host)
     };
     menus.toggleRail = [] {
         if (AppController *controller = shell::WindowManager::currentController()) controller->toggleRail();
+    };
+    // The workspace's tab strips: the main window's bar, the detached windows' strips, renaming
+    // from the menu bar, and closing tabs with the questions that go with it.
+    shell::frameViews().tabBar = [](AppController &controller) -> QWidget * {
+        return new workspace::SessionTabBar(controller);
+    };
+    shell::WindowManager::tabStripMaker() = [](AppController &controller, shell::DetachedWindow &window) -> QWidget * {
+        return new workspace::WindowStrip(controller, window);
+    };
+    shell::WindowManager::tabCloser() = [](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
+        AppController *controller = shell::WindowManager::currentController();
+        if (!controller) co_return false;
+        co_return co_await workspace::closeTabsAsking(context, *controller, std::move(tabs));
+    };
+    menus.rename = [](TerminalTab *tab) { workspace::RenameRequests::instance().request(tab); };
+    shell::seams().closeTab = [](QWidget *context, AppController &controller, TerminalTab *tab) {
+        workspace::closeTabAsking(context, controller, tab);
     };
     shell::setShellFactory(
         [host](AppController &controller, QWidget *parent) { return desktopShell(host, controller, parent); });
