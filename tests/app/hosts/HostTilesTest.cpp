@@ -4,9 +4,12 @@
 // the dialog, and screenshots in the build tree (dark and light).
 #include "app/hosts/HostTiles.h"
 #include "app/hosts/ConnectionMarks.h"
+#include "app/hosts/HostsPage.h"
 #include "app/hosts/ImportHosts.h"
+#include "app/hosts/ListOptions.h"
 #include "app/hosts/ServerAuditView.h"
 #include "app/hosts/TagChips.h"
+#include "app/hosts/TilesJoin.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/KitText.h"
 #include "app/kit/SystemAppearance.h"
@@ -391,6 +394,33 @@ TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
     ASSERT_TRUE(write(model->data));
     auto reloaded = open();
     EXPECT_EQ(reloaded->data.hosts.size(), afterConfig);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
+{
+    hosts::joinTilesToPage();
+    {
+        hosts::HostsPage page(*controller);
+        page.resize(1100, 700);
+        page.show();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        page.rebuild();
+        QCoreApplication::processEvents();
+        auto *tiles = page.findChild<hosts::HostTilesView *>(QStringLiteral("server-tiles"));
+        ASSERT_NE(tiles, nullptr) << "tiles are the default view";
+        EXPECT_NE(tiles->findChild<kit::DeskTile *>(QStringLiteral("server-") + loopbackId()), nullptr);
+        EXPECT_NE(tiles->findChild<kit::DeskTile *>(QStringLiteral("group-row-") + prodId()), nullptr);
+        EXPECT_NE(page.findChild<hosts::ListOptionsMenu *>(QStringLiteral("list-options-servers")), nullptr);
+        // A click on a tile selects through the page.
+        auto *tile = tiles->findChild<kit::DeskTile *>(QStringLiteral("server-") + loopbackId());
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(60, 20));
+        ASSERT_TRUE(spinUntil([&] { return page.selectedId() == loopbackId(); }));
+    }
+    hosts::pageHooks() = hosts::PageHooks{};
 }
 
 } // namespace
