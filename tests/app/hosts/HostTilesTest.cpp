@@ -419,6 +419,8 @@ TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
         auto *tile = tiles->findChild<kit::DeskTile *>(QStringLiteral("server-") + loopbackId());
         QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(60, 20));
         ASSERT_TRUE(spinUntil([&] { return page.selectedId() == loopbackId(); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(page.grab().save(tilesOutput(QStringLiteral("hosts-page-tiles-dark.png"))));
     }
     hosts::pageHooks() = hosts::PageHooks{};
 }
