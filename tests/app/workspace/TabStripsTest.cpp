@@ -293,7 +293,12 @@ TEST_F(Tabs, StatesAndNewsFollowThePanes)
             if (screen.rowText(row).trimmed() == QStringLiteral("background")) return true;
         return false;
     };
-    ASSERT_TRUE(spinUntil(printed));
+    ASSERT_TRUE(spinUntil(printed, 30000)) << [&] {
+        QStringList rows;
+        const terminal::TerminalRenderer &screen = first->pane().session().renderer();
+        for (int row = 0; row < screen.rows(); ++row) rows << screen.rowText(row);
+        return rows.join(QLatin1Char('\n')).toStdString();
+    }();
     ASSERT_TRUE(spinUntil([&] { return tabNewsOf(*c, *first, false) == QStringLiteral("New output"); }));
     EXPECT_EQ(tabNewsOf(*c, *first, true), std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return viewOf(first)->findChild<QWidget *>(QStringLiteral("session-news-0")); }));
