@@ -1,5 +1,6 @@
 #include "app/AppEntry.h"
 #include "app/hosts/HostsPage.h"
+#include "app/hosts/TilesJoin.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
 #include "app/shell/AppShell.h"
@@ -116,6 +117,8 @@ void joinShellAreas(HostContext host)
             else if (action.startsWith(QLatin1String("cloud:"))) page.connectCloud(action.mid(6));
         });
     };
+    // The hosts page's tiles, list options, add menu, imports, security cells and marks.
+    hosts::joinTilesToPage();
     hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
         auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
         if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
