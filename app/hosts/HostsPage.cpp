@@ -548,6 +548,8 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     rebuild();
 }
 
+void HostsPage::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), T::paper()); }
+
 HostsPage::~HostsPage()
 {
     *_alive = false;
