@@ -16,8 +16,6 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
-#include "data/vault/Identity.h"
-#include "data/vault/PortRule.h"
 #include "data/vault/VaultRef.h"
 #include "l10n/Labels.h"
 #include "l10n/gen/Texts.h"
@@ -39,28 +37,6 @@ constexpr qint64 csvLimit = 4'194'304;
 
 QString fromServer(const std::string &text) { return appdata::shownFromServer(QString::fromStdString(text)).trimmed(); }
 
-QString hostName(const wire::ImportedHost &host)
-{
-    const QString label = fromServer(host.label);
-    return label.isEmpty() ? fromServer(host.address) : label;
-}
-
-bool loopback(const std::optional<std::string> &address)
-{
-    if (!address) return true;
-    const QString a = QString::fromStdString(*address).trimmed().toLower();
-    return a.isEmpty() || a == QLatin1String("localhost") || a == QLatin1String("::1") || a == QLatin1String("[::1]") ||
-        a.startsWith(QLatin1String("127."));
-}
-
-vault::ForwardKind kindOf(const std::string &kind)
-{
-    const QString k = QString::fromStdString(kind).toLower();
-    if (k.startsWith(QLatin1String("remote")) || k == QLatin1String("r")) return vault::ForwardKind::remote;
-    if (k.startsWith(QLatin1String("dynamic")) || k == QLatin1String("d")) return vault::ForwardKind::dynamic;
-    return vault::ForwardKind::local;
-}
-
 void closeRouteWith(QWidget *inside, const QVariant &value)
 {
     for (QWidget *w = inside; w; w = w->parentWidget())
@@ -79,7 +55,17 @@ QCoro::Task<std::optional<QString>> pickWithDialog(QWidget *context, QString tit
     co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
-QCoro::Task<std::optional<QSet<QString>>> confirmWithDialog(QWidget *context, std::vector<ImportRisk> risks,
+QString riskText(const vault::ImportRisk &risk, const TilesTexts &t)
+{
+    if (risk.kind == vault::ImportRisk::Kind::agent)
+        return t.t(QStringLiteral("riskAgent"), {{QStringLiteral("host"), risk.host}});
+    return t.t(QStringLiteral("riskForward"),
+               {{QStringLiteral("host"), risk.host},
+                {QStringLiteral("address"), risk.bindAddress},
+                {QStringLiteral("port"), QString::number(risk.bindPort)}});
+}
+
+QCoro::Task<std::optional<QSet<QString>>> confirmWithDialog(QWidget *context, std::vector<vault::ImportRisk> risks,
                                                             QString language)
 {
     const TilesTexts t(language);
@@ -89,8 +75,8 @@ QCoro::Task<std::optional<QSet<QString>>> confirmWithDialog(QWidget *context, st
     column->setSpacing(8);
     column->addWidget(kit::dialogMessage(t.t(QStringLiteral("risksMessage")), 440));
     auto boxes = std::make_shared<std::vector<std::pair<QString, QPointer<QCheckBox>>>>();
-    for (const ImportRisk &risk : risks) {
-        auto *box = new QCheckBox(risk.text);
+    for (const vault::ImportRisk &risk : risks) {
+        auto *box = new QCheckBox(riskText(risk, t));
         box->setObjectName(QStringLiteral("import-risk-") + risk.id);
         box->setFont(T::font(13));
         column->addWidget(box);
@@ -156,178 +142,7 @@ const std::vector<CloudProvider> &cloudProviders()
     return providers;
 }
 
-std::vector<ImportRisk> importRisks(const wire::ImportResult &parsed, const QString &language)
-{
-    const TilesTexts t(language);
-    std::vector<ImportRisk> risks;
-    for (size_t h = 0; h < parsed.hosts.size(); ++h) {
-        const wire::ImportedHost &host = parsed.hosts[h];
-        const QString name = hostName(host);
-        if (host.forwardAgent)
-            risks.push_back({QStringLiteral("agent:%1").arg(h),
-                             t.t(QStringLiteral("riskAgent"), {{QStringLiteral("host"), name}})});
-        for (size_t f = 0; f < host.forwards.size(); ++f) {
-            const wire::ImportedForward &forward = host.forwards[f];
-            if (loopback(forward.bindAddress)) continue;
-            risks.push_back({QStringLiteral("forward:%1:%2").arg(h).arg(f),
-                             t.t(QStringLiteral("riskForward"),
-                                 {{QStringLiteral("host"), name},
-                                  {QStringLiteral("address"), fromServer(*forward.bindAddress)},
-                                  {QStringLiteral("port"), QString::number(forward.bindPort)}})});
-        }
-    }
-    return risks;
-}
-
-ImportSummary mergeImport(vault::AppData &data, const wire::ImportResult &parsed, const QSet<QString> &acceptedRisks,
-                          const std::optional<QString> &vaultId, const QString &language)
-{
-    const TilesTexts t(language);
-    ImportSummary summary;
-    for (const std::string &note : parsed.notes) summary.notes << fromServer(note);
-    const QSet<QString> risky = [&] {
-        QSet<QString> ids;
-        for (const ImportRisk &risk : importRisks(parsed, language)) ids.insert(risk.id);
-        return ids;
-    }();
-
-    // Everything is built aside first, and put into the data in one step at the end.
-    vault::ItemList<vault::HostGroup> newGroups;
-    vault::ItemList<vault::Host> newHosts;
-    vault::ItemList<vault::Identity> newLogins;
-    vault::ItemList<vault::PortRule> newRules;
-    const auto groupFor = [&](const std::vector<std::string> &path) -> std::optional<QString> {
-        std::optional<QString> parent;
-        for (const std::string &part : path) {
-            const QString label = fromServer(part).left(200);
-            if (label.isEmpty()) continue;
-            std::shared_ptr<vault::HostGroup> found;
-            for (const auto *list : {&data.groups, &newGroups})
-                for (const auto &group : *list)
-                    if (!found && group->vaultId == vaultId && group->parentId == parent && group->label == label &&
-                        !group->trashedAt)
-                        found = group;
-            if (!found) {
-                found = std::make_shared<vault::HostGroup>();
-                found->label = label;
-                found->parentId = parent;
-                found->vaultId = vaultId;
-                newGroups.push_back(found);
-            }
-            parent = found->id;
-        }
-        return parent;
-    };
-    const auto alreadySaved = [&](const QString &address, std::optional<int> port, const QString &user) {
-        for (const auto *list : {&data.hosts, &newHosts})
-            for (const auto &host : *list) {
-                if (host->vaultId != vaultId || host->address.compare(address, Qt::CaseInsensitive) != 0) continue;
-                if (host->ssh.port.value_or(22) != port.value_or(22)) continue;
-                const auto login = data.identity(host->ssh.identityId);
-                QString saved = login ? login->username : QString();
-                for (const auto &l : newLogins)
-                    if (host->ssh.identityId == l->id) saved = l->username;
-                if (saved == user) return true;
-            }
-        return false;
-    };
-
-    for (size_t h = 0; h < parsed.hosts.size(); ++h) {
-        const wire::ImportedHost &in = parsed.hosts[h];
-        const QString name = hostName(in);
-        const QString address = fromServer(in.address);
-        const QString user = in.username ? fromServer(*in.username) : QString();
-        const std::optional<int> port = in.port ? std::optional<int>(*in.port) : std::nullopt;
-        if (address.isEmpty() || address.contains(QLatin1Char(' '))) {
-            summary.notes << t.t(QStringLiteral("noteLeftOut"),
-                                 {{QStringLiteral("host"), name}, {QStringLiteral("what"), name}});
-            continue;
-        }
-        if (alreadySaved(address, port, user)) {
-            summary.notes << t.t(QStringLiteral("noteDuplicate"), {{QStringLiteral("host"), name}});
-            continue;
-        }
-        auto host = std::make_shared<vault::Host>();
-        host->vaultId = vaultId;
-        host->address = address;
-        host->label = fromServer(in.label) == address ? QString() : fromServer(in.label).left(200);
-        host->createdAt = QDateTime::currentDateTimeUtc();
-        const QString protocol = QString::fromStdString(in.protocol).toLower();
-        if (protocol == QLatin1String("telnet")) {
-            host->protocol = vault::HostProtocol::telnet;
-            if (port) host->telnetPort = port;
-        } else if (port && *port != 22) {
-            host->ssh.port = port;
-        }
-        for (const std::string &tag : in.tags) {
-            const QString clean = fromServer(tag).left(100);
-            if (!clean.isEmpty() && !host->tags.contains(clean)) host->tags << clean;
-        }
-        host->groupId = groupFor(in.groupPath);
-        if (!user.isEmpty() || (in.password && !in.password->empty())) {
-            auto login = std::make_shared<vault::Identity>();
-            login->vaultId = vaultId;
-            login->username = user;
-            if (in.password && !in.password->empty()) login->password = QString::fromStdString(*in.password);
-            login->isVisible = false;
-            newLogins.push_back(login);
-            host->ssh.identityId = login->id;
-        }
-        const QString agentRisk = QStringLiteral("agent:%1").arg(h);
-        if (in.forwardAgent) {
-            if (acceptedRisks.contains(agentRisk)) host->ssh.agentForwarding = true;
-            else
-                summary.notes << t.t(
-                    QStringLiteral("noteLeftOut"),
-                    {{QStringLiteral("host"), name}, {QStringLiteral("what"), t.t(QStringLiteral("noteAgent"))}});
-        }
-        for (size_t f = 0; f < in.forwards.size(); ++f) {
-            const wire::ImportedForward &forward = in.forwards[f];
-            const QString riskId = QStringLiteral("forward:%1:%2").arg(h).arg(f);
-            if (risky.contains(riskId) && !acceptedRisks.contains(riskId)) {
-                summary.notes << t.t(QStringLiteral("noteLeftOut"),
-                                     {{QStringLiteral("host"), name},
-                                      {QStringLiteral("what"),
-                                       t.t(QStringLiteral("noteForward"),
-                                           {{QStringLiteral("port"), QString::number(forward.bindPort)}})}});
-                continue;
-            }
-            auto rule = std::make_shared<vault::PortRule>();
-            rule->vaultId = vaultId;
-            rule->kind = kindOf(forward.kind);
-            rule->hostId = host->id;
-            rule->label = name + QStringLiteral(" :") + QString::number(forward.bindPort);
-            if (forward.bindAddress && !forward.bindAddress->empty())
-                rule->bindAddress = fromServer(*forward.bindAddress);
-            rule->bindPort = forward.bindPort;
-            rule->destAddress = forward.destinationHost ? fromServer(*forward.destinationHost) : QString();
-            rule->destPort = forward.destinationPort.value_or(0);
-            newRules.push_back(rule);
-        }
-        for (const std::string &file : in.identityFiles)
-            summary.notes << t.t(QStringLiteral("noteKeyFile"),
-                                 {{QStringLiteral("host"), name}, {QStringLiteral("file"), fromServer(file)}});
-        if (in.proxy) summary.notes << t.t(QStringLiteral("noteProxy"), {{QStringLiteral("host"), name}});
-        for (const wire::ImportedJump &jump : in.jumps)
-            summary.notes << t.t(QStringLiteral("noteJump"),
-                                 {{QStringLiteral("host"), name}, {QStringLiteral("jump"), fromServer(jump.host)}});
-        newHosts.push_back(host);
-    }
-
-    summary.serversAdded = int(newHosts.size());
-    summary.groupsAdded = int(newGroups.size());
-    summary.loginsAdded = int(newLogins.size());
-    summary.portRulesAdded = int(newRules.size());
-    if (newHosts.empty() && newGroups.empty()) return summary;
-    data.groups.insert(data.groups.end(), newGroups.begin(), newGroups.end());
-    data.identities.insert(data.identities.end(), newLogins.begin(), newLogins.end());
-    data.hosts.insert(data.hosts.end(), newHosts.begin(), newHosts.end());
-    data.portRules.insert(data.portRules.end(), newRules.begin(), newRules.end());
-    data.changed();
-    return summary;
-}
-
-QString importedText(const ImportSummary &summary, const QString &language)
+QString importedText(const vault::ImportSummary &summary, const QString &language)
 {
     const l10n::AppLocalizations texts(language);
     if (summary.notes.isEmpty()) return texts.serversImported(summary.serversAdded);
@@ -400,16 +215,16 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
     if (!context || !controller) co_return;
     const auto destination = co_await destinationFor(context, *controller, groupId, title);
     if (!destination || !context || !controller) co_return;
-    const auto risks = importRisks(parsed, language);
+    const auto risks = vault::importRisks(parsed);
     QSet<QString> accepted;
     if (!risks.empty()) {
         const auto answer = co_await seams.confirmRisks(context, risks, language);
         if (!answer || !context || !controller) co_return;
         accepted = *answer;
     }
-    ImportSummary summary;
+    vault::ImportSummary summary;
     try {
-        summary = mergeImport(controller->data(), parsed, accepted, *destination, language);
+        summary = vault::mergeImport(controller->data(), parsed, accepted, *destination);
     } catch (const std::exception &e) {
         failed(QString::fromStdString(core::errorText(e)));
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_api/wire/records/ToolsRecords.h"
+#include "data/imports/ImportMerge.h"
 
 #include <QSet>
 #include <QString>
@@ -34,41 +35,15 @@ struct CloudProvider {
 };
 const std::vector<CloudProvider> &cloudProviders();
 
-// A setting of an imported host that gives the server or the network more reach: agent
-// forwarding, or a port forward that listens on an address other than a loopback one.
-struct ImportRisk {
-    QString id; // "agent:<host>" or "forward:<host>:<forward>"
-    QString text;
-};
-std::vector<ImportRisk> importRisks(const wire::ImportResult &parsed, const QString &language);
-
-// What a merge did.
-struct ImportSummary {
-    int serversAdded = 0;
-    int groupsAdded = 0;
-    int loginsAdded = 0;
-    int portRulesAdded = 0;
-    QStringList notes; // the parser's skipped lines, then what the merge left out
-};
-
-// Merges parsed hosts into the vault data in one step: groups by their path, the hosts with their
-// own logins, ports, tags and the port forwards and agent forwarding whose risks were accepted.
-// Hosts already saved (same address, port and user in that vault) are skipped, and what is left
-// out (refused risks, key files, proxies, jump hosts) becomes a note: nothing of an import is
-// dropped without a word, and nothing in it ever runs. The data is changed only once everything
-// has been built; a failure before that leaves it as it was.
-ImportSummary mergeImport(vault::AppData &data, const wire::ImportResult &parsed, const QSet<QString> &acceptedRisks,
-                          const std::optional<QString> &vaultId, const QString &language);
-
 // The snack bar text of a summary: "3 servers imported" or "3 servers imported, 2 lines skipped".
-QString importedText(const ImportSummary &summary, const QString &language);
+QString importedText(const vault::ImportSummary &summary, const QString &language);
 
 // The ways out of the import flow that tests and the page replace.
 struct ImportSeams {
     // A file chosen by the user; none when cancelled. Default: the system's open dialog.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString title)> pickFile;
     // The risks the user accepts; none when cancelled. Default: a dialog with a box per risk.
-    std::function<QCoro::Task<std::optional<QSet<QString>>>(QWidget *context, std::vector<ImportRisk> risks,
+    std::function<QCoro::Task<std::optional<QSet<QString>>>(QWidget *context, std::vector<vault::ImportRisk> risks,
                                                             QString language)>
         confirmRisks;
     // A writable vault for new items when there is a choice; none when cancelled (an empty

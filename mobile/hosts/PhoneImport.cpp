@@ -60,128 +60,10 @@ QCoro::Task<std::optional<QString>> chooseFile(QWidget *context, QString title, 
 
 } // namespace
 
-QString ImportMerge::aliasOf(const wire::ImportedHost &host)
-{
-    return shown(text(host.label.empty() ? host.address : host.label));
-}
-
-bool ImportMerge::isLocalBind(const std::optional<std::string> &address)
-{
-    if (!address) return true;
-    const QString a = text(*address).trimmed().toLower();
-    return a.isEmpty() || a == QLatin1String("localhost") || a == QLatin1String("::1") || a == QLatin1String("[::1]") ||
-        a.startsWith(QLatin1String("127."));
-}
-
-std::vector<ImportRisk> ImportMerge::risks(const wire::ImportResult &result)
-{
-    std::vector<ImportRisk> out;
-    for (const wire::ImportedHost &h : result.hosts) {
-        const QString alias = aliasOf(h);
-        if (h.forwardAgent)
-            out.push_back(ImportRisk{alias + QStringLiteral("|agent"), alias, std::nullopt, std::nullopt});
-        for (const wire::ImportedForward &f : h.forwards) {
-            if (isLocalBind(f.bindAddress)) continue;
-            const QString bind = shown(text(*f.bindAddress));
-            out.push_back(ImportRisk{QStringList{alias, text(f.kind), bind, QString::number(f.bindPort)}.join(u'|'),
-                                     alias, bind, int(f.bindPort)});
-        }
-    }
-    return out;
-}
-
-ImportSummary ImportMerge::apply(vault::AppData &data, const wire::ImportResult &result, const QSet<QString> &accepted,
-                                 const std::optional<QString> &vaultId)
-{
-    ImportSummary summary;
-    for (const std::string &note : result.notes) summary.notes << shown(text(note));
-    const auto groupFor = [&](const std::vector<std::string> &path) -> std::optional<QString> {
-        std::optional<QString> parent;
-        for (const std::string &raw : path) {
-            const QString name = shown(text(raw)).trimmed();
-            if (name.isEmpty()) continue;
-            std::shared_ptr<vault::HostGroup> found;
-            for (const auto &g : data.groups)
-                if (g->label == name && g->parentId == parent && g->vaultId == vaultId) found = g;
-            if (!found) {
-                found = std::make_shared<vault::HostGroup>();
-                found->label = name;
-                found->parentId = parent;
-                found->vaultId = vaultId;
-                data.groups.push_back(found);
-                ++summary.groupsAdded;
-            }
-            parent = found->id;
-        }
-        return parent;
-    };
-    QHash<QString, std::shared_ptr<vault::Host>> byAlias;
-    for (const wire::ImportedHost &entry : result.hosts) {
-        const QString alias = aliasOf(entry);
-        const QString address = shown(text(entry.address)).trimmed();
-        if (address.isEmpty() || address.contains(QLatin1Char(' '))) {
-            summary.notes << alias + QStringLiteral(": no usable address, not imported");
-            continue;
-        }
-        std::shared_ptr<vault::Host> match;
-        for (const auto &h : data.hosts)
-            if (h->address == address && h->label == alias && h->vaultId == vaultId) match = h;
-        if (match) {
-            byAlias.insert(alias, match);
-            ++summary.alreadyPresent;
-            continue;
-        }
-        for (const std::string &file : entry.identityFiles)
-            summary.notes << shown(text(file)) +
-                    QStringLiteral(": key files are not read by this import, add the key in Keys");
-        auto login = std::make_shared<vault::Identity>();
-        login->vaultId = vaultId;
-        login->isVisible = false;
-        login->username = entry.username ? shown(text(*entry.username)) : QString();
-        if (entry.password) login->password = text(*entry.password);
-        data.identities.push_back(login);
-        auto host = std::make_shared<vault::Host>();
-        host->vaultId = vaultId;
-        host->address = address;
-        host->label = alias;
-        host->groupId = groupFor(entry.groupPath);
-        for (const std::string &tag : entry.tags)
-            if (const QString t = shown(text(tag)).trimmed(); !t.isEmpty()) host->tags << t;
-        const bool telnet = entry.protocol == "telnet";
-        host->protocol = telnet ? vault::HostProtocol::telnet : vault::HostProtocol::ssh;
-        if (entry.port) {
-            if (telnet) host->telnetPort = int(*entry.port);
-            else host->ssh.port = int(*entry.port);
-        }
-        host->ssh.identityId = login->id;
-        if (entry.proxy) {
-            vault::ProxySetting proxy;
-            proxy.kind = entry.proxy->kind == "http" ? vault::ProxyKind::http : vault::ProxyKind::socks5;
-            proxy.host = shown(text(entry.proxy->host));
-            if (entry.proxy->port) proxy.port = int(*entry.proxy->port);
-            host->ssh.proxy = proxy;
-        }
-        if (entry.forwardAgent) {
-            if (accepted.contains(alias + QStringLiteral("|agent"))) host->ssh.agentForwarding = true;
-            else summary.notes << alias + QStringLiteral(": agent forwarding left out");
-        }
-        for (const wire::ImportedForward &f : entry.forwards)
-            summary.notes << alias + QStringLiteral(": port forward ") + QString::number(f.bindPort) +
-                    QStringLiteral(" not imported, add it in Port forwarding");
-        if (!entry.jumps.empty()) summary.notes << alias + QStringLiteral(": jump hosts not imported");
-        host->createdAt = data.now();
-        data.hosts.push_back(host);
-        byAlias.insert(alias, host);
-        ++summary.hostsAdded;
-    }
-    if (summary.hostsAdded > 0 || summary.groupsAdded > 0) data.changed();
-    return summary;
-}
-
 QCoro::Task<std::optional<QSet<QString>>> confirmImportRisks(QWidget *context, const wire::ImportResult &result,
                                                              const QString &language)
 {
-    const std::vector<ImportRisk> risks = ImportMerge::risks(result);
+    const std::vector<vault::ImportRisk> risks = vault::importRisks(result);
     if (risks.empty()) co_return QSet<QString>{};
     const ServersTexts texts(language);
     auto accepted = std::make_shared<QSet<QString>>();
@@ -190,16 +72,16 @@ QCoro::Task<std::optional<QSet<QString>>> confirmImportRisks(QWidget *context, c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(new TextBlock(texts.t("risksText"), Ws::footnote, Ws::secondary, 6));
-    for (const ImportRisk &risk : risks) {
+    for (const vault::ImportRisk &risk : risks) {
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("import-risk-") + risk.id);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        const QString label = risk.bind
+        const QString label = risk.kind == vault::ImportRisk::Kind::forward
             ? texts.t("riskForward",
-                      {{QStringLiteral("host"), risk.server},
-                       {QStringLiteral("bind"), *risk.bind + QLatin1Char(':') + QString::number(*risk.port)}})
-            : texts.t("riskAgent", {{QStringLiteral("host"), risk.server}});
+                      {{QStringLiteral("host"), risk.host},
+                       {QStringLiteral("bind"), risk.bindAddress + QLatin1Char(':') + QString::number(risk.bindPort)}})
+            : texts.t("riskAgent", {{QStringLiteral("host"), risk.host}});
         line->addWidget(new TextBlock(label, Ws::subhead, Ws::label, 3), 1);
         const QString id = risk.id;
         line->addWidget(new HapticSwitch(
@@ -274,15 +156,17 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &contr
             result = co_await core::tools::importSshConfig(path->toStdString());
         }
         if (gone()) co_return;
-        const auto vault = co_await pickVaultPhone(context, controller, texts.t("import"));
-        if (!vault || gone()) co_return;
+        const auto destination = co_await pickVaultPhone(context, controller, texts.t("import"));
+        if (!destination || gone()) co_return;
         const auto accepted = co_await confirmImportRisks(context, result, controller.language());
         if (!accepted || gone()) co_return;
-        const ImportSummary summary = ImportMerge::apply(controller.data(), result, *accepted, vault->vaultId);
+        const vault::ImportSummary summary = vault::mergeImport(controller.data(), result, *accepted,
+                                                                destination->vaultId);
         if (gone()) co_return;
         Haptic::success();
-        QString told = texts.count("serversImported", summary.hostsAdded);
-        if (!summary.notes.isEmpty()) told += QStringLiteral(", ") + texts.count("linesSkipped", summary.notes.size());
+        QString told = texts.count("serversImported", summary.serversAdded);
+        if (!summary.notes.empty())
+            told += QStringLiteral(", ") + texts.count("linesSkipped", int(summary.notes.size()));
         PhoneToast::show(context, ToastRequest{told});
         if (!keyFileSessions.empty()) {
             QStringList lines;
@@ -291,9 +175,9 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &contr
             co_await PhoneDialogs::showMessage(context, texts.t("importPutty"), told);
         }
         if (gone()) co_return;
-        if (summary.hostsAdded > 0)
+        if (summary.serversAdded > 0)
             if (auto &repeated = ServersHooks::instance().repeatedLogins)
-                co_await repeated(context, controller, vault->vaultId);
+                co_await repeated(context, controller, destination->vaultId);
     } catch (const std::exception &error) {
         failure = kit::widgets::cleanError(error);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_api/wire/records/ToolsRecords.h"
+#include "data/imports/ImportMerge.h"
 #include "data/vault/AppData.h"
 #include "mobile/hosts/ServersHooks.h"
 
@@ -19,39 +20,6 @@ class AppController;
 }
 
 namespace mobile::hosts {
-
-// A setting of an import that reaches beyond this device: agent forwarding, or a tunnel that
-// listens on an address other computers can reach.
-struct ImportRisk {
-    QString id;
-    QString server;
-    std::optional<QString> bind;
-    std::optional<int> port;
-};
-
-// What a merge added and what it left out, one note a line.
-struct ImportSummary {
-    int hostsAdded = 0;
-    int groupsAdded = 0;
-    int alreadyPresent = 0;
-    QStringList notes;
-};
-
-// Turning a parsed import into vault items. Nothing of the file is ever run: it only becomes
-// hosts, groups and logins, and every risky setting stays out unless the user allowed it.
-class ImportMerge final {
-public:
-    ImportMerge() = delete;
-
-    static QString aliasOf(const wire::ImportedHost &host);
-    // Loopback addresses, "localhost" and no address keep a tunnel on this machine.
-    static bool isLocalBind(const std::optional<std::string> &address);
-    static std::vector<ImportRisk> risks(const wire::ImportResult &result);
-    // Adds the hosts into the vault (none: the personal one); one changed() at the end when
-    // something was added. Hosts matching one of the vault by label and address are kept.
-    static ImportSummary apply(vault::AppData &data, const wire::ImportResult &result, const QSet<QString> &accepted,
-                               const std::optional<QString> &vaultId);
-};
 
 // The accepted risk ids, the empty set at once without risks, or none when the user cancels.
 QCoro::Task<std::optional<QSet<QString>>> confirmImportRisks(QWidget *context, const wire::ImportResult &result,

@@ -355,11 +355,11 @@ TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
                  "Host imported-two\n  HostName 192.0.2.11\n  ForwardAgent yes\n");
     config.close();
     QStringList snacks;
-    std::vector<std::vector<hosts::ImportRisk>> asked;
+    std::vector<std::vector<vault::ImportRisk>> asked;
     auto &seams = hosts::importSeams();
     const auto saved = seams;
     seams.snack = [&](QWidget *, QString text) { snacks << text; };
-    seams.confirmRisks = [&](QWidget *, std::vector<hosts::ImportRisk> risks,
+    seams.confirmRisks = [&](QWidget *, std::vector<vault::ImportRisk> risks,
                              QString) -> QCoro::Task<std::optional<QSet<QString>>> {
         asked.push_back(risks);
         co_return QSet<QString>{}; // nothing ticked

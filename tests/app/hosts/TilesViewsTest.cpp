@@ -333,12 +333,13 @@ namespace {
 
 TEST_F(ViewsWorld, RiskQuestionKeepsOnlyTheTickedRisks)
 {
-    const std::vector<hosts::ImportRisk> risks{
-        {QStringLiteral("agent:0"), QStringLiteral("a: forwards your SSH agent")},
-        {QStringLiteral("forward:0:1"), QStringLiteral("a: listens on 0.0.0.0:80")}};
+    const std::vector<vault::ImportRisk> risks{
+        {QStringLiteral("agent:0"), vault::ImportRisk::Kind::agent, QStringLiteral("a"), {}, 0},
+        {QStringLiteral("forward:0:1"), vault::ImportRisk::Kind::forward, QStringLiteral("a"),
+         QStringLiteral("0.0.0.0"), 80}};
     for (const bool accept : {true, false}) {
         auto answer = std::make_shared<std::optional<std::optional<QSet<QString>>>>();
-        [](QWidget *w, std::vector<hosts::ImportRisk> r, auto out) -> QCoro::Task<void> {
+        [](QWidget *w, std::vector<vault::ImportRisk> r, auto out) -> QCoro::Task<void> {
             *out = co_await hosts::importSeams().confirmRisks(w, r, QStringLiteral("en"));
         }(&window, risks, answer);
         QCoreApplication::processEvents();

@@ -3,12 +3,9 @@
 
 #include "data/DevicePrefs.h"
 #include "data/vault/HostMoves.h"
-#include "mobile/hosts/PhoneImport.h"
 #include "mobile/hosts/ServerPickerSheet.h"
 #include "mobile/hosts/ServersLayout.h"
 #include "mobile/hosts/ServersTexts.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -156,60 +153,6 @@ TEST(ServersSections, AGroupNeverMovesIntoItsOwnDescendant)
     EXPECT_FALSE(a->parentId);
     const auto targets = vault::HostMoves::moveTargets(data, std::nullopt, {a->id});
     EXPECT_TRUE(targets.empty());
-}
-
-wire::ImportedHost imported(const char *label, const char *address)
-{
-    wire::ImportedHost h;
-    h.label = label;
-    h.address = address;
-    return h;
-}
-
-TEST(ImportMergeRules, RisksStayOutUnlessAllowedAndNothingIsRun)
-{
-    wire::ImportResult result;
-    auto web = imported("web", "10.0.0.1");
-    web.forwardAgent = true;
-    web.username = "deploy";
-    web.groupPath = {"Prod", "eu"};
-    web.tags = {"web"};
-    web.forwards.push_back(wire::ImportedForward{"local", std::string("0.0.0.0"), 8080, std::string("db"), 5432});
-    web.forwards.push_back(wire::ImportedForward{"local", std::string("127.0.0.1"), 9090, std::nullopt, std::nullopt});
-    web.forwards.push_back(wire::ImportedForward{"local", std::nullopt, 9091, std::nullopt, std::nullopt});
-    web.identityFiles = {"/nonexistent/key"};
-    result.hosts.push_back(web);
-    auto tricky = imported("x\u202Ey", "$(touch /tmp/owned)");
-    result.hosts.push_back(tricky);
-    result.notes = {"line 7: unknown keyword"};
-
-    const auto risks = ImportMerge::risks(result);
-    ASSERT_EQ(risks.size(), 2u);
-    EXPECT_EQ(risks[0].id, QStringLiteral("web|agent"));
-    EXPECT_EQ(risks[1].id, QStringLiteral("web|local|0.0.0.0|8080"));
-
-    vault::AppData data;
-    const ImportSummary none = ImportMerge::apply(data, result, {}, std::nullopt);
-    EXPECT_EQ(none.hostsAdded, 1);
-    EXPECT_EQ(none.groupsAdded, 2);
-    ASSERT_EQ(data.hosts.size(), 1u);
-    EXPECT_FALSE(data.hosts[0]->ssh.agentForwarding);
-    EXPECT_EQ(data.identity(data.hosts[0]->ssh.identityId)->username, QStringLiteral("deploy"));
-    EXPECT_EQ(data.group(data.hosts[0]->groupId)->label, QStringLiteral("eu"));
-    EXPECT_EQ(none.notes.first(), QStringLiteral("line 7: unknown keyword"));
-    EXPECT_TRUE(none.notes.join(u'\n').contains(QStringLiteral("agent forwarding left out")));
-    // The address with a blank is refused; the shell text in it is never run.
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/owned")));
-
-    vault::AppData again;
-    const ImportSummary allowed = ImportMerge::apply(again, result, {QStringLiteral("web|agent")}, std::nullopt);
-    EXPECT_EQ(again.hosts[0]->ssh.agentForwarding, true);
-    EXPECT_EQ(allowed.hostsAdded, 1);
-    // A second run finds the host by label and address and adds nothing.
-    const ImportSummary twice = ImportMerge::apply(again, result, {}, std::nullopt);
-    EXPECT_EQ(twice.hostsAdded, 0);
-    EXPECT_EQ(twice.alreadyPresent, 1);
-    EXPECT_EQ(again.hosts.size(), 1u);
 }
 
 TEST(PickerArrangement, RecentWordsTagsAndPickableHosts)
