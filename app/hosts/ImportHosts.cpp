@@ -145,8 +145,8 @@ const std::vector<CloudProvider> &cloudProviders()
 QString importedText(const vault::ImportSummary &summary, const QString &language)
 {
     const l10n::AppLocalizations texts(language);
-    if (summary.notes.isEmpty()) return texts.serversImported(summary.serversAdded);
-    return l10n::serversImportedSkipped(texts, summary.serversAdded, summary.notes.size());
+    if (summary.notes.empty()) return texts.serversImported(summary.serversAdded);
+    return l10n::serversImportedSkipped(texts, summary.serversAdded, int(summary.notes.size()));
 }
 
 ImportSeams &importSeams()
