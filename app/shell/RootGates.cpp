@@ -112,9 +112,8 @@ protected:
 
 OpenedVault::~OpenedVault()
 {
-    // The model goes before the store it writes through.
-    data.reset();
-    store.reset();
+    // The model goes before the store it writes through, once a write in flight has ended.
+    vault::retire(std::move(data), std::move(store));
 }
 
 QCoro::Task<std::unique_ptr<OpenedVault>> OpenedVault::load()

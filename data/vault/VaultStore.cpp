@@ -6,13 +6,54 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QTimer>
 
 namespace vault {
 
 VaultStore::VaultStore(std::shared_ptr<VaultCore> core) : _core(std::move(core)) { }
 
 VaultStore::~VaultStore() = default;
+
+namespace {
+
+class Retired final : public QObject {
+public:
+    Retired(std::unique_ptr<AppData> data, std::unique_ptr<VaultStore> store)
+        : _data(std::move(data)), _store(std::move(store))
+    { }
+    ~Retired() override
+    {
+        _data.reset();
+        _store.reset();
+    }
+
+private:
+    std::unique_ptr<AppData> _data;
+    std::unique_ptr<VaultStore> _store;
+};
+
+} // namespace
+
+void retire(std::unique_ptr<AppData> data, std::unique_ptr<VaultStore> store)
+{
+    if (!store || !store->busy() || !QCoreApplication::instance()) {
+        data.reset();
+        store.reset();
+        return;
+    }
+    const WorkQueue &queue = store->queue();
+    VaultStore *watched = store.get();
+    auto *retired = new Retired(std::move(data), std::move(store));
+    QObject::connect(&queue, &WorkQueue::advanced, retired, [retired, watched] {
+        if (watched->busy()) return;
+        // The write that just ended may queue another as it unwinds: looked at again then.
+        QTimer::singleShot(0, retired, [retired, watched] {
+            if (!watched->busy()) delete retired;
+        });
+    });
+}
 
 const VaultStore::Stored *VaultStore::stored(const QString &key) const
 {

@@ -85,6 +85,9 @@ public:
     const Stored *stored(const QString &key) const;
     QStringList storedKeys() const { return _order; }
     bool secretsAside() const { return _secretsAside; }
+    // A write, reload or secrets change is queued or waiting on the core.
+    bool busy() const { return !_queue.idle(); }
+    const WorkQueue &queue() const { return _queue; }
     // Counts every failure the store records, so a caller can tell whether a new one came.
     uint64_t failureCount() const { return _failureCount; }
     const QString &lastError() const { return _lastError; }
@@ -202,5 +205,10 @@ private:
     uint64_t _renders = 0;
     std::unique_ptr<RenderCache> _cache;
 };
+
+// Ends a model and the store it writes through. A write still waiting on the core goes on with
+// both; they go once the store is idle, on the next turn of the event loop (the coroutines of the
+// write are then unwound).
+void retire(std::unique_ptr<AppData> data, std::unique_ptr<VaultStore> store);
 
 } // namespace vault

@@ -2,6 +2,10 @@
 
 #include "data/vault/VaultCore.h"
 
+#include <QObject>
+
+#include <qcoro/qcorosignal.h>
+
 #include <functional>
 #include <map>
 #include <set>
@@ -30,6 +34,9 @@ public:
     std::vector<std::string> log;
 
     std::function<void()> onFillPublicKeys;
+    // While set, creates wait until its object name changes (a signal any QObject has).
+    QObject *createGate = nullptr;
+    bool createWaiting = false;
 
     QCoro::Task<void> fillPublicKeys() override
     {
@@ -56,6 +63,11 @@ public:
     QCoro::Task<std::vector<wire::CreatedEntity>> entityCreateMany(std::optional<std::string> vaultId,
                                                                    std::vector<wire::NewEntity> list) override
     {
+        if (QObject *gate = createGate) {
+            createWaiting = true;
+            co_await qCoro(gate, &QObject::objectNameChanged);
+            createWaiting = false;
+        }
         std::vector<wire::CreatedEntity> out;
         const std::string vault = vaultId.value_or("personal-id");
         for (const auto &entity : list) {

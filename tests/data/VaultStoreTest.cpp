@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <random>
 
 using namespace vault;
@@ -308,6 +310,29 @@ TEST_F(VaultStoreTest, TheQueueKeepsOrderAndGoesOnAfterAFailure)
     ASSERT_TRUE(testing_support::spinUntil([&] { return finished.size() == 3; }));
     EXPECT_EQ(finished, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(failed);
+    EXPECT_EQ(core->countOf("host"), 1);
+}
+
+// A model and its store ended while a write waits on the core: the write ends as it would have,
+// then both go.
+TEST(VaultStoreRetire, AWriteInFlightEndsBeforeItsModelAndStoreGo)
+{
+    auto core = std::make_shared<FakeVaultCore>();
+    auto store = std::make_unique<VaultStore>(core);
+    auto data = std::make_unique<AppData>(store.get());
+    awaitTask(data->load());
+    QObject gate;
+    core->createGate = &gate;
+    auto host = std::make_shared<Host>();
+    host->address = QStringLiteral("in-flight.example");
+    data->hosts.push_back(host);
+    auto writing = data->flushQuietly();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return core->createWaiting; }));
+    QPointer<AppData> model(data.get());
+    retire(std::move(data), std::move(store));
+    ASSERT_TRUE(model);
+    gate.setObjectName(QStringLiteral("open"));
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !model; }));
     EXPECT_EQ(core->countOf("host"), 1);
 }
 

@@ -2,7 +2,7 @@
 // core and imported through the real core library.
 #include "zelvik/knownhosts/KnownHostsFile.h"
 
-#include "tests/zelvik/mosh/RealCore.h"
+#include "tests/support/RealCore.h"
 
 #include "core_api/wire/records/ToolsRecords.h"
 

@@ -4,7 +4,7 @@
 
 #include "zelvik/alerts/ScreenReaders.h"
 
-#include "tests/zelvik/mosh/RealCore.h"
+#include "tests/support/RealCore.h"
 
 #include <gtest/gtest.h>
 

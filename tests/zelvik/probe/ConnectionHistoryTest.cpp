@@ -7,7 +7,7 @@
 #include "zelvik/storage/SqliteDatabase.h"
 #include "zelvik/storage/SqliteStatement.h"
 
-#include "tests/zelvik/mosh/RealCore.h"
+#include "tests/support/RealCore.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // nothing.
 
 #include "tests/support/sshd/TestSshd.h"
-#include "tests/zelvik/mosh/RealCore.h"
+#include "tests/support/RealCore.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/TerminalRecords.h"

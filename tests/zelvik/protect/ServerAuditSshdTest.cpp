@@ -5,10 +5,10 @@
 #include "zelvik/protect/ServerAudit.h"
 #include "zelvik/protect/ServerAuditError.h"
 
+#include "tests/support/RealCore.h"
 #include "tests/support/sshd/TestSshd.h"
 #include "tests/zelvik/protect/FakeSshServer.h"
 
-#include "core_api/wire/Abi.h"
 #include "core_api/wire/Codec.h"
 #include "core_api/wire/Reply.h"
 #include "core_api/wire/records/ProtectRecords.h"
@@ -16,12 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <set>
 
 namespace zelvik::protect {
@@ -190,67 +186,24 @@ TEST(ServerAuditSshd, AModulusIsMeasuredFromItsBlob)
 
 // --- Through the real core library, by its C entry points -----------------------------------
 
-struct Mailbox {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::map<int64_t, std::vector<uint8_t>> messages;
-};
-Mailbox mailbox;
-
-bool post(int64_t port, const uint8_t *data, int32_t length)
+// Calls protect.auditServer and waits for its one reply (the core's own time-outs end it).
+std::vector<uint8_t> auditThroughCore(const std::string &address, uint16_t port)
 {
-    std::lock_guard lock(mailbox.mutex);
-    mailbox.messages[port].assign(data, data + length);
-    mailbox.arrived.notify_all();
-    return true;
-}
-
-class RealCore {
-public:
-    RealCore()
-    {
-        _handle = dlopen(QV_CORE_LIB, RTLD_NOW | RTLD_LOCAL);
-        if (!_handle) return;
-        const ZelvikRuntimeApi api{kZelvikRuntimeApiVersion, &post};
-        sym<ZelvikInitRuntimeFn>(ZELVIK_SYM_INIT_RUNTIME)(&api);
-    }
-    bool loaded() const { return _handle != nullptr; }
-
-    // Calls protect.auditServer and waits for its one reply (the core's own time-outs end it).
-    std::vector<uint8_t> auditServer(const std::string &address, uint16_t port)
-    {
-        wire::Writer args;
-        wire::encode(args, address);
-        wire::encode(args, port);
-        uint8_t *data = sym<ZelvikNewVecFn>(ZELVIK_SYM_NEW_VEC)(args.size());
-        std::memcpy(data, args.data(), static_cast<size_t>(args.size()));
-        const int64_t replyPort = ++_nextPort;
-        sym<ZelvikDispatchAsyncFn>(ZELVIK_SYM_DISPATCH_ASYNC)(76, replyPort, data, args.size(), args.size());
-        std::unique_lock lock(mailbox.mutex);
-        mailbox.arrived.wait_for(lock, std::chrono::seconds(90), [&] { return mailbox.messages.count(replyPort) > 0; });
-        return mailbox.messages[replyPort];
-    }
-
-private:
-    template<class F> F sym(const char *name) { return reinterpret_cast<F>(dlsym(_handle, name)); }
-    void *_handle = nullptr;
-    int64_t _nextPort = 7600;
-};
-
-RealCore &realCore()
-{
-    static RealCore core;
-    return core;
+    auto &core = qv::test::RealCore::instance();
+    wire::Writer args;
+    wire::encode(args, address);
+    wire::encode(args, port);
+    return core.next(core.callAsync(76, args), std::chrono::seconds(90)).value_or(std::vector<uint8_t>{});
 }
 
 TEST(ServerAuditThroughTheCore, AuditsTheTestServer)
 {
-    ASSERT_TRUE(realCore().loaded()) << dlerror();
+    ASSERT_TRUE(qv::test::RealCore::instance().loaded()) << qv::test::RealCore::instance().loadError();
     TestSshd::Options options;
     options.rsaHostKeyBits = 2048;
     options.extraConfig = {"Ciphers aes128-ctr,aes128-cbc"};
     const auto sshd = startedSshd(options);
-    const auto reply = realCore().auditServer(sshd->address(), sshd->port());
+    const auto reply = auditThroughCore(sshd->address(), sshd->port());
     ASSERT_FALSE(reply.empty()) << "no reply";
     ASSERT_EQ(reply[0], uint8_t(wire::ReplyAction::Success));
     wire::Reader reader(reply.data() + 1, reply.size() - 1);
@@ -269,9 +222,9 @@ TEST(ServerAuditThroughTheCore, AuditsTheTestServer)
 
 TEST(ServerAuditThroughTheCore, AnUnreachableServerFailsWithItsText)
 {
-    ASSERT_TRUE(realCore().loaded()) << dlerror();
+    ASSERT_TRUE(qv::test::RealCore::instance().loaded()) << qv::test::RealCore::instance().loadError();
     qv::test::ClosedPort closed;
-    const auto reply = realCore().auditServer("127.0.0.1", closed.port());
+    const auto reply = auditThroughCore("127.0.0.1", closed.port());
     ASSERT_FALSE(reply.empty()) << "no reply";
     ASSERT_EQ(reply[0], uint8_t(wire::ReplyAction::Error));
     wire::Reader reader(reply.data() + 1, reply.size() - 1);

@@ -2,9 +2,9 @@
 // throw-away sshd on loopback: both output streams, each marked, exit status and signal,
 // input through "cat", the time limit, cancelling, output past the limit and a refused sign-in.
 
+#include "tests/support/RealCore.h"
 #include "tests/support/sshd/TestSshd.h"
 
-#include "core_api/wire/Abi.h"
 #include "core_api/wire/Codec.h"
 #include "core_api/wire/Reply.h"
 #include "core_api/wire/records/CommonRecords.h"
@@ -12,45 +12,17 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <functional>
-#include <map>
-#include <mutex>
 
 namespace run_core_test {
 
+using qv::test::RealCore;
 using qv::test::TestSshd;
-using Clock = std::chrono::steady_clock;
-constexpr auto kWait = std::chrono::seconds(30);
 
 enum : int32_t { kAnswerHostKey = 44, kRunCancel = 211, kRunCommand = 212 };
 
-struct Mailbox {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::map<int64_t, std::vector<std::vector<uint8_t>>> messages;
-};
-Mailbox mailbox;
-
-bool post(int64_t port, const uint8_t *data, int32_t length)
-{
-    {
-        std::lock_guard lock(mailbox.mutex);
-        mailbox.messages[port].emplace_back(data, data + length);
-    }
-    mailbox.arrived.notify_all();
-    return true;
-}
-
-struct RunLog {
-    std::vector<wire::RunEvent> events;
-    bool closed = false;
-    std::string error;
-
+struct RunLog : qv::test::StreamLog<wire::RunEvent> {
     template<class V> const V *last() const
     {
         for (auto it = events.rbegin(); it != events.rend(); ++it)
@@ -83,101 +55,25 @@ struct RunLog {
     }
 };
 
-class Core {
-public:
-    Core()
-    {
-        _handle = dlopen(QV_CORE_LIB, RTLD_NOW | RTLD_LOCAL);
-        if (!_handle) return;
-        const ZelvikRuntimeApi api{kZelvikRuntimeApiVersion, &post};
-        sym<ZelvikInitRuntimeFn>(ZELVIK_SYM_INIT_RUNTIME)(&api);
-    }
-    bool loaded() const { return _handle != nullptr; }
+RealCore &core() { return RealCore::instance(); }
 
-    template<class... A> std::vector<uint8_t> async(int32_t id, const A &...args)
-    {
-        wire::Writer w;
-        (wire::encode(w, args), ...);
-        const int64_t port = ++_nextPort;
-        sym<ZelvikDispatchAsyncFn>(ZELVIK_SYM_DISPATCH_ASYNC)(id, port, copy(w), w.size(), w.size());
-        std::unique_lock lock(mailbox.mutex);
-        mailbox.arrived.wait_for(lock, kWait, [&] { return !mailbox.messages[port].empty(); });
-        return mailbox.messages[port].empty() ? std::vector<uint8_t>{} : mailbox.messages[port].front();
-    }
-
-    int64_t stream(int32_t id, uint64_t runId, const wire::RunOptions &options)
-    {
-        const int64_t sink = ++_nextPort;
-        const auto setup = async(id, runId, options, std::to_string(sink));
-        EXPECT_FALSE(setup.empty());
-        if (!setup.empty()) {
-            EXPECT_EQ(setup[0], uint8_t(wire::ReplyAction::Success));
-        }
-        return sink;
-    }
-
-    // Waits by the stream's own messages until `done` holds; answers the server-key question.
-    RunLog waitFor(int64_t port, const std::function<bool(const RunLog &)> &done)
-    {
-        const auto deadline = Clock::now() + kWait;
-        size_t answered = 0;
-        while (true) {
-            std::vector<std::vector<uint8_t>> messages;
-            {
-                std::lock_guard lock(mailbox.mutex);
-                messages = mailbox.messages[port];
-            }
-            RunLog log = logOf(messages);
-            size_t asked = 0;
-            for (const auto &e : log.events) {
-                if (auto *q = std::get_if<wire::RunEventHostKeyRequest>(&e); q && asked++ >= answered) {
-                    async(kAnswerHostKey, q->requestId, true);
-                    ++answered;
-                }
-            }
-            if (done(log) || Clock::now() >= deadline) return log;
-            std::unique_lock lock(mailbox.mutex);
-            mailbox.arrived.wait_until(lock, deadline,
-                                       [&] { return mailbox.messages[port].size() != messages.size(); });
-        }
-    }
-
-private:
-    static RunLog logOf(const std::vector<std::vector<uint8_t>> &messages)
-    {
-        RunLog log;
-        for (const auto &m : messages) {
-            if (m.empty()) continue;
-            if (m[0] == uint8_t(wire::ReplyAction::Success)) {
-                wire::Reader reader(m.data() + 1, m.size() - 1);
-                wire::RunEvent event;
-                wire::decode(reader, event);
-                log.events.push_back(std::move(event));
-            } else {
-                log.closed = true;
-                if (m[0] == uint8_t(wire::ReplyAction::Error)) {
-                    wire::Reader reader(m.data() + 1, m.size() - 1);
-                    log.error = reader.string();
-                }
-            }
-        }
-        return log;
-    }
-    uint8_t *copy(const wire::Writer &w)
-    {
-        uint8_t *data = sym<ZelvikNewVecFn>(ZELVIK_SYM_NEW_VEC)(std::max(w.size(), 1));
-        std::memcpy(data, w.data(), static_cast<size_t>(w.size()));
-        return data;
-    }
-    template<class F> F sym(const char *name) { return reinterpret_cast<F>(dlsym(_handle, name)); }
-    void *_handle = nullptr;
-    int64_t _nextPort = 52100;
-};
-
-Core &core()
+// Waits by the run's own events until `done` holds; answers the server-key question on the way.
+RunLog waitFor(int64_t port, const std::function<bool(const RunLog &)> &done)
 {
-    static Core instance;
-    return instance;
+    size_t answered = 0;
+    RunLog log;
+    core().waitFor(port, [&](const std::vector<RealCore::Message> &messages) {
+        static_cast<qv::test::StreamLog<wire::RunEvent> &>(log) = RealCore::logOf<wire::RunEvent>(messages);
+        size_t asked = 0;
+        for (const auto &e : log.events) {
+            if (auto *q = std::get_if<wire::RunEventHostKeyRequest>(&e); q && asked++ >= answered) {
+                core().async(kAnswerHostKey, q->requestId, true);
+                ++answered;
+            }
+        }
+        return done(log);
+    });
+    return log;
 }
 
 class RunCommandCore : public ::testing::Test {
@@ -190,7 +86,7 @@ protected:
         _sshd->start();
     }
     static void TearDownTestSuite() { _sshd.reset(); }
-    void SetUp() override { ASSERT_TRUE(core().loaded()) << dlerror(); }
+    void SetUp() override { ASSERT_TRUE(core().loaded()) << core().loadError(); }
 
     static wire::RunOptions options(std::string command, std::optional<uint64_t> timeout = 20,
                                     std::optional<std::string> input = std::nullopt)
@@ -211,7 +107,7 @@ protected:
     RunLog run(const wire::RunOptions &o)
     {
         const uint64_t id = ++_nextRun;
-        return core().waitFor(core().stream(kRunCommand, id, o), ended);
+        return waitFor(core().stream(kRunCommand, id, o), ended);
     }
 
     static inline std::unique_ptr<TestSshd> _sshd;
@@ -273,11 +169,11 @@ TEST_F(RunCommandCore, CancelEndsTheRunOfThatId)
 {
     const uint64_t id = ++_nextRun;
     const int64_t port = core().stream(kRunCommand, id, options("echo started; exec sleep 60", std::nullopt));
-    core().waitFor(port, [](const RunLog &log) { return log.output() == "started\n" || log.closed; });
+    waitFor(port, [](const RunLog &log) { return log.output() == "started\n" || log.closed; });
     const auto reply = core().async(kRunCancel, id);
     ASSERT_FALSE(reply.empty());
     EXPECT_EQ(reply[0], uint8_t(wire::ReplyAction::Success));
-    const RunLog log = core().waitFor(port, ended);
+    const RunLog log = waitFor(port, ended);
     ASSERT_EQ(log.ends(), 1u);
     const auto *finished = log.last<wire::RunEventFinished>();
     ASSERT_NE(finished, nullptr);

@@ -4,9 +4,9 @@
 // dropped connection and comes back with its panes' layouts and screens; the server's own tmux.
 // tmux runs with a socket folder and a ~/.tmux.conf of the test's own.
 
+#include "tests/support/RealCore.h"
 #include "tests/support/sshd/TestSshd.h"
 
-#include "core_api/wire/Abi.h"
 #include "core_api/wire/Codec.h"
 #include "core_api/wire/Reply.h"
 #include "core_api/wire/records/CommonRecords.h"
@@ -14,26 +14,20 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <set>
 
 namespace {
 
 using qv::test::TestSshd;
-using Clock = std::chrono::steady_clock;
-constexpr auto kWait = std::chrono::seconds(30);
 
 // Operation ids (core_api/wire/ops).
 enum : int32_t {
@@ -57,145 +51,16 @@ enum : int32_t {
     kTmuxSplit = 372,
 };
 
-struct Mailbox {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::map<int64_t, std::vector<std::vector<uint8_t>>> messages;
-    std::set<int64_t> deaf; // ports whose listener went away, as the app's cancelled streams
-};
-Mailbox mailbox;
+using qv::test::RealCore;
+using qv::test::StreamLog;
 
-bool post(int64_t port, const uint8_t *data, int32_t length)
+RealCore &core() { return RealCore::instance(); }
+
+// The whole text of a pane's emulator (history and screen).
+std::string screenText(uint64_t session)
 {
-    {
-        std::lock_guard lock(mailbox.mutex);
-        if (mailbox.deaf.count(port)) return false;
-        mailbox.messages[port].emplace_back(data, data + length);
-    }
-    mailbox.arrived.notify_all();
-    return true;
-}
-
-// The events of one stream as they arrived, and whether it ended.
-template<class E> struct StreamLog {
-    std::vector<E> events;
-    bool closed = false;
-    std::string error;
-};
-
-class Core {
-public:
-    Core()
-    {
-        _handle = dlopen(QV_CORE_LIB, RTLD_NOW | RTLD_LOCAL);
-        if (!_handle) return;
-        const ZelvikRuntimeApi api{kZelvikRuntimeApiVersion, &post};
-        sym<ZelvikInitRuntimeFn>(ZELVIK_SYM_INIT_RUNTIME)(&api);
-    }
-    bool loaded() const { return _handle != nullptr; }
-
-    template<class R, class... A> R sync(int32_t id, const A &...args)
-    {
-        wire::Writer w;
-        (wire::encode(w, args), ...);
-        const ZelvikBuffer reply = sym<ZelvikDispatchSyncFn>(ZELVIK_SYM_DISPATCH_SYNC)(id, copy(w), w.size(), w.size());
-        std::vector<uint8_t> bytes(reply.data, reply.data + reply.length);
-        sym<ZelvikFreeReplyFn>(ZELVIK_SYM_FREE_REPLY)(reply);
-        EXPECT_FALSE(bytes.empty());
-        EXPECT_EQ(bytes[0], uint8_t(wire::ReplyAction::Success)) << "operation " << id;
-        R out{};
-        if constexpr (!std::is_same_v<R, std::monostate>) {
-            wire::Reader reader(bytes.data() + 1, bytes.size() - 1);
-            wire::decode(reader, out);
-        }
-        return out;
-    }
-
-    // An asynchronous call; the reply's payload once it arrives.
-    template<class... A> std::vector<uint8_t> async(int32_t id, const A &...args)
-    {
-        wire::Writer w;
-        (wire::encode(w, args), ...);
-        const int64_t port = ++_nextPort;
-        sym<ZelvikDispatchAsyncFn>(ZELVIK_SYM_DISPATCH_ASYNC)(id, port, copy(w), w.size(), w.size());
-        std::unique_lock lock(mailbox.mutex);
-        mailbox.arrived.wait_for(lock, kWait, [&] { return !mailbox.messages[port].empty(); });
-        return mailbox.messages[port].empty() ? std::vector<uint8_t>{} : mailbox.messages[port].front();
-    }
-
-    // Opens a stream; its events arrive on the returned port.
-    template<class... A> int64_t stream(int32_t id, const A &...args)
-    {
-        const int64_t sink = ++_nextPort;
-        const auto setup = async(id, args..., std::to_string(sink));
-        EXPECT_FALSE(setup.empty());
-        if (!setup.empty()) EXPECT_EQ(setup[0], uint8_t(wire::ReplyAction::Success)) << "stream " << id;
-        return sink;
-    }
-
-    template<class E> static StreamLog<E> logOf(const std::vector<std::vector<uint8_t>> &messages)
-    {
-        StreamLog<E> log;
-        for (const auto &m : messages) {
-            if (m.empty()) continue;
-            if (m[0] == uint8_t(wire::ReplyAction::Success)) {
-                wire::Reader reader(m.data() + 1, m.size() - 1);
-                E event;
-                wire::decode(reader, event);
-                log.events.push_back(std::move(event));
-            } else {
-                log.closed = true;
-                if (m[0] == uint8_t(wire::ReplyAction::Error)) {
-                    wire::Reader reader(m.data() + 1, m.size() - 1);
-                    log.error = reader.string();
-                }
-            }
-        }
-        return log;
-    }
-
-    // Waits, by the stream's own messages, until `done` holds for what arrived so far. `done`
-    // runs without the mailbox held: it may call the core, whose threads post meanwhile.
-    template<class E> StreamLog<E> waitFor(int64_t port, const std::function<bool(const StreamLog<E> &)> &done)
-    {
-        const auto deadline = Clock::now() + kWait;
-        while (true) {
-            std::vector<std::vector<uint8_t>> messages;
-            {
-                std::lock_guard lock(mailbox.mutex);
-                messages = mailbox.messages[port];
-            }
-            auto log = logOf<E>(messages);
-            if (done(log) || Clock::now() >= deadline) return log;
-            std::unique_lock lock(mailbox.mutex);
-            mailbox.arrived.wait_until(lock, deadline,
-                                       [&] { return mailbox.messages[port].size() != messages.size(); });
-        }
-    }
-
-    // The whole text of a pane's emulator (history and screen).
-    std::string screenText(uint64_t session)
-    {
-        sync<std::monostate>(kTerminalSelectAll, session);
-        return sync<std::optional<std::string>>(kTerminalSelectionText, session).value_or("");
-    }
-
-private:
-    uint8_t *copy(const wire::Writer &w)
-    {
-        uint8_t *data = sym<ZelvikNewVecFn>(ZELVIK_SYM_NEW_VEC)(std::max(w.size(), 1));
-        std::memcpy(data, w.data(), static_cast<size_t>(w.size()));
-        return data;
-    }
-    template<class F> F sym(const char *name) { return reinterpret_cast<F>(dlsym(_handle, name)); }
-    void *_handle = nullptr;
-    int64_t _nextPort = 36400;
-};
-
-Core &core()
-{
-    static Core instance;
-    return instance;
+    core().sync<std::monostate>(kTerminalSelectAll, session);
+    return core().sync<std::optional<std::string>>(kTerminalSelectionText, session).value_or("");
 }
 
 template<class V, class E> const V *lastOf(const std::vector<E> &events)
@@ -242,7 +107,7 @@ class TmuxLinkSshd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(core().loaded()) << dlerror();
+        ASSERT_TRUE(core().loaded()) << core().loadError();
         TestSshd::Options options;
         options.passwordUser = false;
         options.extraConfig = {"AcceptEnv TMUX_TMPDIR TMUX"};
@@ -286,7 +151,7 @@ protected:
     {
         const auto id = core().sync<uint64_t>(kNewSessionId);
         const int64_t port = core().stream(kTmuxOpen, id, o);
-        const auto asked = core().waitFor<wire::TmuxEvent>(port, [](const Events &log) {
+        const auto asked = core().waitForLog<wire::TmuxEvent>(port, [](const Events &log) {
             return log.closed || lastOf<wire::TmuxEventHostKeyRequest>(log.events) != nullptr;
         });
         if (auto *question = lastOf<wire::TmuxEventHostKeyRequest>(asked.events))
@@ -299,7 +164,7 @@ protected:
     {
         const auto id = core().sync<uint64_t>(kNewSessionId);
         const int64_t port = core().stream(kTmuxPaneOpen, id, link, pane);
-        const auto log = core().waitFor<wire::TerminalEvent>(port, [](const PaneEvents &l) {
+        const auto log = core().waitForLog<wire::TerminalEvent>(port, [](const PaneEvents &l) {
             return l.closed || lastOf<wire::TerminalEventConnected>(l.events) != nullptr;
         });
         EXPECT_TRUE(lastOf<wire::TerminalEventConnected>(log.events)) << "pane " << pane << " did not connect";
@@ -310,8 +175,8 @@ protected:
     bool paneShows(uint64_t session, int64_t port, const std::string &text)
     {
         bool found = false;
-        core().waitFor<wire::TerminalEvent>(port, [&](const PaneEvents &log) {
-            found = core().screenText(session).find(text) != std::string::npos;
+        core().waitForLog<wire::TerminalEvent>(port, [&](const PaneEvents &log) {
+            found = screenText(session).find(text) != std::string::npos;
             return found || log.closed;
         });
         return found;
@@ -337,7 +202,8 @@ protected:
 TEST_F(TmuxLinkSshd, WindowsPanesAndAKeptSessionThatOutlivesItsConnection)
 {
     auto [link, events] = open(options());
-    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    auto log = core().waitForLog<wire::TmuxEvent>(events,
+                                                  [](const Events &l) { return l.closed || !layouts(l).empty(); });
     const auto *attached = lastOf<wire::TmuxEventAttached>(log.events);
     ASSERT_TRUE(attached) << "no attached event";
     EXPECT_EQ(attached->session, "qv1");
@@ -356,11 +222,11 @@ TEST_F(TmuxLinkSshd, WindowsPanesAndAKeptSessionThatOutlivesItsConnection)
     core().sync<std::monostate>(kTerminalWrite, firstSession,
                                 std::vector<uint8_t>{'e', 'c', 'h', 'o', ' ', 'o', 'n', 'e', '-', '$', '(', '(', '4',
                                                      '0', '+', '2', ')', ')', '\r'});
-    EXPECT_TRUE(paneShows(firstSession, firstPort, "one-42")) << core().screenText(firstSession);
+    EXPECT_TRUE(paneShows(firstSession, firstPort, "one-42")) << screenText(firstSession);
 
     // A split beside the pane: the new layout holds both, side by side.
     core().sync<std::monostate>(kTmuxSplit, link, first, false);
-    log = core().waitFor<wire::TmuxEvent>(events, [&](const Events &l) {
+    log = core().waitForLog<wire::TmuxEvent>(events, [&](const Events &l) {
         auto all = layouts(l);
         return l.closed || (all.count(firstWindow) && panesOf(all[firstWindow]).size() == 2);
     });
@@ -373,11 +239,12 @@ TEST_F(TmuxLinkSshd, WindowsPanesAndAKeptSessionThatOutlivesItsConnection)
     const std::string typed = "echo two-$((6*7))\r";
     core().sync<std::monostate>(kTerminalWrite, secondSession, std::vector<uint8_t>(typed.begin(), typed.end()));
     EXPECT_TRUE(paneShows(secondSession, secondPort, "two-42"));
-    EXPECT_EQ(core().screenText(firstSession).find("two-42"), std::string::npos);
+    EXPECT_EQ(screenText(firstSession).find("two-42"), std::string::npos);
 
     // A second window, then room for its one pane: the window takes that size.
     core().sync<std::monostate>(kTmuxNewWindow, link, std::optional<uint32_t>(first));
-    log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || layouts(l).size() == 2; });
+    log = core().waitForLog<wire::TmuxEvent>(events,
+                                             [](const Events &l) { return l.closed || layouts(l).size() == 2; });
     ASSERT_EQ(layouts(log).size(), 2u);
     uint32_t secondWindow = 0;
     for (const auto &[window, cell] : layouts(log))
@@ -385,7 +252,7 @@ TEST_F(TmuxLinkSshd, WindowsPanesAndAKeptSessionThatOutlivesItsConnection)
     EXPECT_EQ(allOf<wire::TmuxEventWindow>(log.events).back().window, secondWindow);
     const uint32_t third = *layouts(log)[secondWindow].pane;
     core().sync<std::monostate>(kTmuxPaneRoom, link, third, uint16_t(90), uint16_t(20));
-    log = core().waitFor<wire::TmuxEvent>(events, [&](const Events &l) {
+    log = core().waitForLog<wire::TmuxEvent>(events, [&](const Events &l) {
         auto all = layouts(l);
         return l.closed || (all[secondWindow].cols == 90 && all[secondWindow].rows == 20);
     });
@@ -395,27 +262,28 @@ TEST_F(TmuxLinkSshd, WindowsPanesAndAKeptSessionThatOutlivesItsConnection)
     // Killing the second pane: the first window's layout holds one pane again and the pane's
     // stream ends.
     core().sync<std::monostate>(kTmuxKillPane, link, second);
-    log = core().waitFor<wire::TmuxEvent>(events, [&](const Events &l) {
+    log = core().waitForLog<wire::TmuxEvent>(events, [&](const Events &l) {
         auto all = layouts(l);
         return l.closed || panesOf(all[firstWindow]) == std::vector<uint32_t>{first};
     });
     EXPECT_EQ(panesOf(layouts(log)[firstWindow]), std::vector<uint32_t>{first});
-    EXPECT_TRUE(core().waitFor<wire::TerminalEvent>(secondPort, [](const PaneEvents &l) { return l.closed; }).closed);
+    EXPECT_TRUE(
+        core().waitForLog<wire::TerminalEvent>(secondPort, [](const PaneEvents &l) { return l.closed; }).closed);
 
     // The connection drops: the link ends as lost, its pane streams close, tmux keeps the
     // session on the server.
     _sshd->killSessions();
-    log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
+    log = core().waitForLog<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
     const auto *ended = lastOf<wire::TmuxEventEnded>(log.events);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(ended->lost);
-    EXPECT_TRUE(core().waitFor<wire::TerminalEvent>(firstPort, [](const PaneEvents &l) { return l.closed; }).closed);
+    EXPECT_TRUE(core().waitForLog<wire::TerminalEvent>(firstPort, [](const PaneEvents &l) { return l.closed; }).closed);
 
     // Reconnecting by name attaches to the same session: both windows, their layouts, and the
     // pane's screen come back.
     auto [again, againEvents] = open(options(name, true));
-    log = core().waitFor<wire::TmuxEvent>(againEvents,
-                                          [](const Events &l) { return l.closed || layouts(l).size() == 2; });
+    log = core().waitForLog<wire::TmuxEvent>(againEvents,
+                                             [](const Events &l) { return l.closed || layouts(l).size() == 2; });
     attached = lastOf<wire::TmuxEventAttached>(log.events);
     ASSERT_TRUE(attached);
     EXPECT_EQ(attached->session, name);
@@ -442,13 +310,13 @@ TEST_F(TmuxLinkSshd, WindowsPanesAndAKeptSessionThatOutlivesItsConnection)
     // Ending the session on the server: the link ends, and a later attach-only reconnection
     // finds it gone.
     core().async(kTmuxKill, again);
-    log = core().waitFor<wire::TmuxEvent>(againEvents, [](const Events &l) { return l.closed; });
+    log = core().waitForLog<wire::TmuxEvent>(againEvents, [](const Events &l) { return l.closed; });
     ended = lastOf<wire::TmuxEventEnded>(log.events);
     ASSERT_TRUE(ended);
     EXPECT_FALSE(ended->lost);
     EXPECT_FALSE(ended->error);
     auto [late, lateEvents] = open(options(name, true));
-    log = core().waitFor<wire::TmuxEvent>(lateEvents, [](const Events &l) { return l.closed; });
+    log = core().waitForLog<wire::TmuxEvent>(lateEvents, [](const Events &l) { return l.closed; });
     ended = lastOf<wire::TmuxEventEnded>(log.events);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->reason, "session gone");
@@ -458,11 +326,12 @@ TEST_F(TmuxLinkSshd, WindowsPanesAndAKeptSessionThatOutlivesItsConnection)
 TEST_F(TmuxLinkSshd, ADetachedSessionIsListedAsTheAppsAndEndedByItsCommand)
 {
     auto [link, events] = open(options());
-    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    auto log = core().waitForLog<wire::TmuxEvent>(events,
+                                                  [](const Events &l) { return l.closed || !layouts(l).empty(); });
     ASSERT_TRUE(lastOf<wire::TmuxEventAttached>(log.events));
     const std::string name = lastOf<wire::TmuxEventAttached>(log.events)->session;
     core().async(kTmuxDetach, link);
-    log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
+    log = core().waitForLog<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
     const auto *ended = lastOf<wire::TmuxEventEnded>(log.events);
     ASSERT_TRUE(ended);
     EXPECT_FALSE(ended->lost);
@@ -489,18 +358,16 @@ TEST_F(TmuxLinkSshd, ADetachedSessionIsListedAsTheAppsAndEndedByItsCommand)
 TEST_F(TmuxLinkSshd, ALinkNobodyListensToAnyMoreDetaches)
 {
     auto [link, events] = open(options());
-    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    auto log = core().waitForLog<wire::TmuxEvent>(events,
+                                                  [](const Events &l) { return l.closed || !layouts(l).empty(); });
     ASSERT_EQ(layouts(log).size(), 1u);
     const uint32_t pane = *layouts(log).begin()->second.pane;
     auto [paneSession, panePort] = openPane(link, pane);
-    {
-        std::lock_guard lock(mailbox.mutex);
-        mailbox.deaf.insert(events);
-    }
+    core().deafen(events);
     // The next event finds no listener: the link lets go, its pane's stream ends without an
     // error, and tmux keeps the session, detached.
     core().sync<std::monostate>(kTmuxNewWindow, link, std::optional<uint32_t>(pane));
-    const auto paneLog = core().waitFor<wire::TerminalEvent>(panePort, [](const PaneEvents &l) { return l.closed; });
+    const auto paneLog = core().waitForLog<wire::TerminalEvent>(panePort, [](const PaneEvents &l) { return l.closed; });
     ASSERT_TRUE(paneLog.closed);
     const auto *closed = lastOf<wire::TerminalEventClosed>(paneLog.events);
     ASSERT_TRUE(closed);
@@ -526,7 +393,7 @@ TEST_F(TmuxLinkSshd, AServerWithoutTmuxIsReportedWithItsSystem)
     // for this test's logins.
     std::ofstream(_sshd->home() + "/.bashrc") << "PATH=" << bin << "; export PATH\n";
     auto [link, events] = open(options());
-    const auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
+    const auto log = core().waitForLog<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
     const auto *missing = lastOf<wire::TmuxEventMissing>(log.events);
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->os.empty());
@@ -541,7 +408,7 @@ TEST_F(TmuxLinkSshd, AShellInsideItsOwnTmuxIsLeftAlone)
     auto o = options();
     o.env.push_back({"TMUX", "/tmp/elsewhere,1,0"});
     auto [link, events] = open(o);
-    const auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
+    const auto log = core().waitForLog<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; });
     EXPECT_TRUE(lastOf<wire::TmuxEventOwnTmux>(log.events));
     const auto *ended = lastOf<wire::TmuxEventEnded>(log.events);
     ASSERT_TRUE(ended);
@@ -560,7 +427,8 @@ TEST_F(TmuxLinkSshd, EightPanesPrintingAtOnceAllFinish)
     wide.cols = 240;
     wide.rows = 64;
     auto [link, events] = open(wide);
-    auto log = core().waitFor<wire::TmuxEvent>(events, [](const Events &l) { return l.closed || !layouts(l).empty(); });
+    auto log = core().waitForLog<wire::TmuxEvent>(events,
+                                                  [](const Events &l) { return l.closed || !layouts(l).empty(); });
     ASSERT_EQ(layouts(log).size(), 1u);
     const uint32_t window = layouts(log).begin()->first;
     // Side by side, then each half over and under, then each quarter side by side again.
@@ -569,7 +437,7 @@ TEST_F(TmuxLinkSshd, EightPanesPrintingAtOnceAllFinish)
         for (uint32_t pane : before) {
             const size_t count = panesOf(layouts(log)[window]).size();
             core().sync<std::monostate>(kTmuxSplit, link, pane, vertical);
-            log = core().waitFor<wire::TmuxEvent>(events, [&](const Events &l) {
+            log = core().waitForLog<wire::TmuxEvent>(events, [&](const Events &l) {
                 auto all = layouts(l);
                 return l.closed || panesOf(all[window]).size() > count;
             });
@@ -592,6 +460,6 @@ TEST_F(TmuxLinkSshd, EightPanesPrintingAtOnceAllFinish)
     for (size_t i = 0; i < sessions.size(); ++i) {
         const std::string marker = "done-" + std::to_string(100 + i);
         EXPECT_TRUE(paneShows(sessions[i].first, sessions[i].second, marker)) << "pane " << panes[i] << ":\n"
-                                                                              << core().screenText(sessions[i].first);
+                                                                              << screenText(sessions[i].first);
     }
 }

@@ -4,8 +4,8 @@
 #include "tests/zelvik/transport/LineFixtures.h"
 
 #include "tests/support/FrameText.h"
+#include "tests/support/RealCore.h"
 
-#include "core_api/wire/Abi.h"
 #include "core_api/wire/Codec.h"
 #include "core_api/wire/Reply.h"
 #include "core_api/wire/Writer.h"
@@ -16,33 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace {
-
-struct Mailbox {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::map<int64_t, std::vector<std::vector<uint8_t>>> messages;
-};
-Mailbox mailbox;
-
-bool post(int64_t port, const uint8_t *data, int32_t length)
-{
-    std::lock_guard lock(mailbox.mutex);
-    mailbox.messages[port].emplace_back(data, data + length);
-    mailbox.arrived.notify_all();
-    return true;
-}
 
 using testing_support::terminalEventOf;
 
@@ -56,73 +35,40 @@ std::optional<wire::TerminalEventClosed> closedOf(const std::vector<uint8_t> &m)
     return std::nullopt;
 }
 
-class RealCore {
+// The session calls these tests make, over the shared loader of the real core.
+class LineCore {
 public:
-    RealCore()
-    {
-        _handle = dlopen(QV_CORE_LIB, RTLD_NOW | RTLD_LOCAL);
-        if (!_handle) return;
-        const ZelvikRuntimeApi api{kZelvikRuntimeApiVersion, &post};
-        sym<ZelvikInitRuntimeFn>(ZELVIK_SYM_INIT_RUNTIME)(&api);
-    }
-    bool loaded() const { return _handle != nullptr; }
+    using Message = qv::test::RealCore::Message;
 
-    std::vector<uint8_t> callSync(int32_t id, const wire::Writer &args)
-    {
-        const ZelvikBuffer reply = sym<ZelvikDispatchSyncFn>(ZELVIK_SYM_DISPATCH_SYNC)(id, copy(args), args.size(),
-                                                                                       args.size());
-        std::vector<uint8_t> out(reply.data, reply.data + reply.length);
-        sym<ZelvikFreeReplyFn>(ZELVIK_SYM_FREE_REPLY)(reply);
-        return out;
-    }
-    int64_t callAsync(int32_t id, const wire::Writer &args)
-    {
-        const int64_t port = ++_nextPort;
-        sym<ZelvikDispatchAsyncFn>(ZELVIK_SYM_DISPATCH_ASYNC)(id, port, copy(args), args.size(), args.size());
-        return port;
-    }
+    bool loaded() const { return core().loaded(); }
+    const std::string &loadError() const { return core().loadError(); }
+    Message callSync(int32_t id, const wire::Writer &args) { return core().callSync(id, args); }
+    int64_t callAsync(int32_t id, const wire::Writer &args) { return core().callAsync(id, args); }
 
-    uint64_t newSessionId()
-    {
-        const auto reply = callSync(wire::ops::terminal::NewSessionId::id, wire::Writer());
-        wire::Reader reader(reply.data() + 1, reply.size() - 1);
-        uint64_t id = 0;
-        wire::decode(reader, id);
-        return id;
-    }
+    uint64_t newSessionId() { return core().sync<uint64_t>(wire::ops::terminal::NewSessionId::id); }
     // Opens a session by `Op`; returns its stream's port once the opening answered.
     template<class Op, class Options> int64_t open(uint64_t id, const Options &options)
     {
-        const int64_t stream = ++_nextPort;
-        wire::Writer args;
-        wire::encode(args, id);
-        wire::encode(args, options);
-        wire::encode(args, std::to_string(stream));
-        const int64_t setup = callAsync(Op::id, args);
-        const auto reply = waitOn(setup, [](const auto &) { return true; });
-        EXPECT_TRUE(reply && (*reply)[0] == uint8_t(wire::ReplyAction::Success)) << "the opening was refused";
-        return stream;
+        return core().stream(Op::id, id, options);
     }
     void type(uint64_t id, std::string_view text)
     {
-        wire::Writer args;
-        wire::encode(args, id);
-        wire::encode(args, std::vector<uint8_t>(text.begin(), text.end()));
-        callSync(wire::ops::terminal::TerminalWrite::id, args);
+        core().sync<std::monostate>(wire::ops::terminal::TerminalWrite::id, id,
+                                    std::vector<uint8_t>(text.begin(), text.end()));
     }
     void close(uint64_t id)
     {
         wire::Writer args;
         wire::encode(args, id);
-        callAsync(wire::ops::terminal::TerminalClose::id, args);
+        core().callAsync(wire::ops::terminal::TerminalClose::id, args);
     }
 
-    template<class Match> std::optional<std::vector<uint8_t>> waitOn(int64_t port, Match match)
+    // The first message of the port that `match` accepts, waiting for it.
+    template<class Match> std::optional<Message> waitOn(int64_t port, Match match)
     {
-        std::unique_lock lock(mailbox.mutex);
-        std::optional<std::vector<uint8_t>> found;
-        mailbox.arrived.wait_for(lock, std::chrono::seconds(30), [&] {
-            for (const auto &m : mailbox.messages[port])
+        std::optional<Message> found;
+        core().waitFor(port, [&](const std::vector<Message> &messages) {
+            for (const auto &m : messages)
                 if (match(m)) {
                     found = m;
                     return true;
@@ -133,27 +79,19 @@ public:
     }
 
 private:
-    uint8_t *copy(const wire::Writer &args)
-    {
-        uint8_t *data = sym<ZelvikNewVecFn>(ZELVIK_SYM_NEW_VEC)(std::max(args.size(), 1));
-        std::memcpy(data, args.data(), size_t(args.size()));
-        return data;
-    }
-    template<class F> F sym(const char *name) { return reinterpret_cast<F>(dlsym(_handle, name)); }
-    void *_handle = nullptr;
-    int64_t _nextPort = 9100;
+    static qv::test::RealCore &core() { return qv::test::RealCore::instance(); }
 };
 
-RealCore &realCore()
+LineCore &realCore()
 {
-    static RealCore core;
+    static LineCore core;
     return core;
 }
 
 TEST(LinesThroughTheCore, ATelnetSessionLogsInShowsItsOutputAndEnds)
 {
     auto &core = realCore();
-    ASSERT_TRUE(core.loaded()) << dlerror();
+    ASSERT_TRUE(core.loaded()) << core.loadError();
     qv::test::TelnetDaemon daemon;
     wire::TelnetOpenOptions options;
     options.host = "127.0.0.1";
@@ -177,7 +115,7 @@ TEST(LinesThroughTheCore, ATelnetSessionLogsInShowsItsOutputAndEnds)
 TEST(LinesThroughTheCore, ASerialSessionCarriesBytesBothWays)
 {
     auto &core = realCore();
-    ASSERT_TRUE(core.loaded()) << dlerror();
+    ASSERT_TRUE(core.loaded()) << core.loadError();
     qv::test::SerialPair pair;
     wire::SerialOpenOptions options;
     options.path = pair.nearPath();
@@ -208,7 +146,7 @@ TEST(LinesThroughTheCore, ASerialSessionCarriesBytesBothWays)
 TEST(LinesThroughTheCore, ASerialOpeningOnAMissingPortEndsWithItsMessage)
 {
     auto &core = realCore();
-    ASSERT_TRUE(core.loaded()) << dlerror();
+    ASSERT_TRUE(core.loaded()) << core.loadError();
     wire::SerialOpenOptions options;
     options.path = "/dev/qv-missing-adapter";
     options.baudRate = 9600;
@@ -228,7 +166,7 @@ TEST(LinesThroughTheCore, ASerialOpeningOnAMissingPortEndsWithItsMessage)
 TEST(LinesThroughTheCore, SerialQueriesAnswer)
 {
     auto &core = realCore();
-    ASSERT_TRUE(core.loaded()) << dlerror();
+    ASSERT_TRUE(core.loaded()) << core.loadError();
     const auto supported = core.callSync(wire::ops::serial::SerialSupported::id, wire::Writer());
     ASSERT_EQ(supported.size(), 2u);
     EXPECT_EQ(supported[0], uint8_t(wire::ReplyAction::Success));
