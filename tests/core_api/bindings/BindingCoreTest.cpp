@@ -7,24 +7,98 @@
 #include "core_api/modules/Share.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
-#include "tests/core_api/bindings/DeclaredCalls.h"
+#include "core_api/wire/ops/AllOps.h"
+#include "tests/support/AwaitTask.h"
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
 #include <string>
+#include <tuple>
+
+using testing_support::awaitTask;
+using testing_support::spinUntil;
 
 namespace {
 
-using namespace bindings_core_test;
+constexpr int kReplyTimeoutMs = 5000;
+
+core::ZelvikLibrary::Candidates coreIn(const std::string &folder)
+{
+    core::ZelvikLibrary::Candidates c;
+    c.developmentPath = folder + "/libzelvik.so";
+    c.builderName = folder + "/no-builder-here.so";
+    c.releaseName = folder + "/no-release-here.so";
+    return c;
+}
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+std::string textOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (...) {
+        return "(not an exception)";
+    }
+}
+
+// Listens to a stream until it ends; its error text, "(closed)" or "(no end)".
+template<class E> std::string endOf(const core::EventStream<E> &stream)
+{
+    QObject context;
+    std::string end;
+    stream.listen(
+        &context, [](const E &) {}, [&](std::exception_ptr e) { end = textOf(e); }, [&] { end = "(closed)"; });
+    if (!spinUntil([&] { return !end.empty(); }, kReplyTimeoutMs)) return "(no end)";
+    return end;
+}
+
+// Calls Op with default arguments through the API object; the failure's text, or "(no failure)".
+template<class Op> std::string failureOfCall(const core::ZelvikApiImpl &api)
+{
+    using R = typename Op::Result;
+    constexpr core::ErrorKind errors = core::errorKindOf(Op::fail);
+    const typename Op::Args args{};
+    try {
+        return std::apply(
+            [&](const auto &...arg) -> std::string {
+                if constexpr (Op::kind == wire::OpKind::Sync) {
+                    (void)api.template callSync<R>(Op::id, errors, arg...);
+                } else if constexpr (Op::kind == wire::OpKind::Async) {
+                    (void)awaitTask(api.template callAsync<R>(Op::id, errors, arg...), kReplyTimeoutMs);
+                } else {
+                    return endOf(api.template callStream<R>(Op::id, errors, arg...));
+                }
+                return "(no failure)";
+            },
+            args);
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+}
 
 TEST(BindingDeclarations, EveryOperationAnswersByNameThatItIsNotAvailable)
 {
     core::Zelvik zelvik(coreIn(QV_DECLARED_CORE_DIR));
     awaitTask(zelvik.init());
     const auto &api = zelvik.api();
-    static_assert(kDeclaredSlices == 4);
-    const int checked = checkDeclaredSlice0(api) + checkDeclaredSlice1(api) + checkDeclaredSlice2(api) +
-        checkDeclaredSlice3(api);
+    int checked = 0;
+    [&]<class... Op>(std::tuple<Op...> *) {
+        auto one = [&]<class O>() {
+            if constexpr (O::id != wire::ops::terminal::InitApp::id) {
+                const std::string expected = std::string(O::name) + " (function " + std::to_string(O::id) +
+                    ") is not available in this build";
+                const std::string failure = failureOfCall<O>(api);
+                EXPECT_TRUE(contains(failure, expected)) << O::name << ": " << failure;
+                ++checked;
+            }
+        };
+        (one.template operator()<Op>(), ...);
+    }(static_cast<wire::ops::AllOps *>(nullptr));
     EXPECT_EQ(checked, int(wire::ops::kOperationCount) - 1);
 }
 

@@ -1,7 +1,0 @@
-// One slice of the record round trips (RoundTrip.h).
-
-#include "tests/core_api/bindings/RoundTrip.h"
-
-namespace bindings_test {
-void checkTypeSlice0() { checkTypeSlice<0>(); }
-} // namespace bindings_test
