@@ -1,14 +1,31 @@
 #include "app/AppEntry.h"
+#include "app/hosts/HostsPage.h"
+#include "app/hosts/TilesJoin.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/shell/ShellKeys.h"
+#include "app/shell/ShellSeams.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
 #include "app/themes/MyThemes.h"
+#include "app/workspace/NewTabPage.h"
+#include "app/workspace/PaneGrid.h"
+#include "app/workspace/SessionDeck.h"
+#include "app/workspace/SessionTab.h"
+#include "app/workspace/TabBar.h"
+#include "app/workspace/TabClosing.h"
+#include "app/workspace/TabStates.h"
+#include "app/workspace/TabView.h"
+#include "app/workspace/TerminalSidePanel.h"
+#include "app/workspace/WindowStrip.h"
+#include "mobile/hosts/ServersPage.h"
+#include "mobile/shell/FormFactor.h"
+#include "mobile/shell/PhoneShell.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QMainWindow>
@@ -37,6 +54,10 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
     controller.followThemes(new themes::MyThemes(controller.data(), std::move(included), &controller));
     auto *appShell = new shell::AppShell(controller, parent);
     appShell->answerWindowCalls(host.messenger);
+    appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
+        TerminalTab *tab = controller.currentTab();
+        return tab && !tab->panes.empty() && workspace::handlePaneKeys(controller, *tab, event);
+    };
     return appShell;
 }
 
@@ -52,6 +73,24 @@ void joinShellAreas(HostContext host)
     shell::frameViews().menuBar = [](AppController &controller, QWidget *appShell) -> QWidget * {
         return new shell::MenuBar(controller, appShell);
     };
+    shell::frameViews().tabView = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new workspace::SessionTile(controller, tab, new workspace::TerminalTabView(controller, tab));
+    };
+    shell::frameViews().deck = [](AppController &controller) -> QStackedWidget * {
+        return new workspace::SessionDeck(controller);
+    };
+    workspace::tabBarHooks().tileButtons = [](AppController &controller) -> QWidget * {
+        return new workspace::TileBarButtons(controller);
+    };
+    workspace::tabViewHooks().sidePanel = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new workspace::TerminalSidePanel(controller, tab);
+    };
+    workspace::deckHooks().stateColour = [](AppController &controller, TerminalTab &tab) {
+        return workspace::sessionStateOf(controller, tab).colour();
+    };
+    shell::frameViews().newTabPage = [](AppController &controller) -> QWidget * {
+        return new workspace::NewTabPage(controller);
+    };
     shell::frameViews().wantTheme = [](AppController &controller, const QString &name) {
         if (auto *mine = controller.findChild<themes::MyThemes *>()) mine->setWanted(name);
     };
@@ -63,8 +102,55 @@ void joinShellAreas(HostContext host)
     menus.toggleRail = [] {
         if (AppController *controller = shell::WindowManager::currentController()) controller->toggleRail();
     };
-    shell::setShellFactory(
-        [host](AppController &controller, QWidget *parent) { return desktopShell(host, controller, parent); });
+    // The hosts section, and the hosts page's actions for the menu bar.
+    shell::frameViews().sectionPage = [](AppController &controller, VaultSection section) -> QWidget * {
+        return section == VaultSection::hosts ? new hosts::HostsPage(controller) : nullptr;
+    };
+    menus.serversPage = [](const QString &action) {
+        AppController *controller = shell::WindowManager::currentController();
+        if (!controller) return;
+        hosts::PageLink::of(*controller).onServersPage([action](const hosts::HostsPageActions &page) {
+            if (action == QLatin1String("new")) page.newServer();
+            else if (action == QLatin1String("sshConfig")) page.importSshConfig();
+            else if (action == QLatin1String("csv")) page.importCsv();
+            else if (action == QLatin1String("putty")) page.importPutty();
+            else if (action.startsWith(QLatin1String("cloud:"))) page.connectCloud(action.mid(6));
+        });
+    };
+    // The hosts page's tiles, list options, add menu, imports, security cells and marks.
+    hosts::joinTilesToPage();
+    hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
+        auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
+        if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
+    };
+    // The workspace's tab strips: the main window's bar, the detached windows' strips, renaming
+    // from the menu bar, and closing tabs with the questions that go with it.
+    shell::frameViews().tabBar = [](AppController &controller) -> QWidget * {
+        return new workspace::SessionTabBar(controller);
+    };
+    shell::WindowManager::tabStripMaker() = [](AppController &controller, shell::DetachedWindow &window) -> QWidget * {
+        return new workspace::WindowStrip(controller, window);
+    };
+    shell::WindowManager::tabCloser() = [](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
+        AppController *controller = shell::WindowManager::currentController();
+        if (!controller) co_return false;
+        co_return co_await workspace::closeTabsAsking(context, *controller, std::move(tabs));
+    };
+    menus.rename = [](TerminalTab *tab) { workspace::RenameRequests::instance().request(tab); };
+    shell::seams().closeTab = [](QWidget *context, AppController &controller, TerminalTab *tab) {
+        workspace::closeTabAsking(context, controller, tab);
+    };
+    shell::setShellFactory([host](AppController &controller, QWidget *parent) -> QWidget * {
+        // The desktop shell unless the phone form factor is asked for.
+        if (mobile::FormFactor::forced() == mobile::UiLayout::phone) {
+            mobile::PhoneShell::Pages pages;
+            pages.vaults = [](mobile::PhoneShell &phone) -> QWidget * {
+                return new mobile::hosts::ServersPage(phone.controller());
+            };
+            return new mobile::PhoneShell(controller, std::move(pages), parent);
+        }
+        return desktopShell(host, controller, parent);
+    });
 }
 
 } // namespace

@@ -341,7 +341,13 @@ EmptyState::EmptyState(AnyIcon::Source icon, const QString &title, const QString
         l->addSpacing(18);
         l->addWidget(action, 0, Qt::AlignHCenter);
     }
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment, so that the wrapped texts' height is
+    // reckoned at the column's own width and nothing below them is squeezed.
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(column, 100);
+    centre->addStretch(1);
+    outer->addLayout(centre);
     outer->addStretch(1);
 }
 

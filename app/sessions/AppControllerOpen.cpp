@@ -18,6 +18,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+
 namespace app {
 
 namespace {
@@ -486,8 +488,11 @@ TerminalTab *AppController::editInTerminal(std::shared_ptr<vault::Host> host, co
 
 std::shared_ptr<vault::Host> AppController::quickConnectHost(const QString &text)
 {
-    static const QRegularExpression line(
-        QStringLiteral("^(?:ssh\\s+)?(?:([^@\\s]+)@)?([^\\s:@]+)(?:\\s+-p\\s+(\\d+))?$"));
+    // An optional user before one "@", then a host name, or an IPv6 address in brackets (its
+    // colons would otherwise read as a port).
+    static const QRegularExpression line(QStringLiteral(
+        "^(?:ssh\\s+)?(?:([^@\\s]+)@)?(\\[[0-9A-Fa-f:.]+(?:%[\\w.-]+)?\\]|[^\\s:@\\[\\]]+)(?:\\s+-p\\s+(\\d+))?$"));
+    static const QRegularExpression hostName(QStringLiteral("^[\\p{L}\\p{N}_][\\p{L}\\p{N}_.-]*$"));
     const QRegularExpressionMatch m = line.match(text.trimmed());
     if (!m.hasMatch()) return nullptr;
     std::optional<int> port;
@@ -497,13 +502,41 @@ std::shared_ptr<vault::Host> AppController::quickConnectHost(const QString &text
         if (!ok || value < 1 || value > 65535) return nullptr;
         port = value;
     }
-    const QString name = m.captured(2);
+    const QString user = m.captured(1);
+    // A user that reads as an option or carries control characters is no login name.
+    if (user.startsWith(QLatin1Char('-')) || !appdata::typeableFromServer(user)) return nullptr;
+    QString name = m.captured(2);
+    if (name.startsWith(QLatin1Char('['))) {
+        name = name.mid(1, name.size() - 2);
+        const QString address = name.section(QLatin1Char('%'), 0, 0);
+        in6_addr parsed{};
+        if (inet_pton(AF_INET6, address.toLatin1().constData(), &parsed) != 1) return nullptr;
+    } else if (!hostName.match(name).hasMatch()) {
+        return nullptr;
+    }
     for (const auto &host : _data.hosts)
         if (host->address == name || host->label == name) return host;
-    auto identity = std::make_shared<vault::Identity>();
-    identity->username = m.captured(1);
-    identity->isVisible = false;
-    _data.identities.push_back(identity);
+    // The unsaved host's login is an invisible identity that no saved host or group names; one
+    // left by an earlier quick connection with the same user is taken again, so connecting
+    // often does not fill the vault with copies.
+    QSet<QString> named;
+    for (const auto &host : _data.hosts)
+        if (host->ssh.identityId) named.insert(*host->ssh.identityId);
+    for (const auto &group : _data.groups)
+        if (group->ssh.identityId) named.insert(*group->ssh.identityId);
+    std::shared_ptr<vault::Identity> identity;
+    for (const auto &candidate : _data.identities)
+        if (!candidate->isVisible && candidate->username == user && !candidate->password && !candidate->keyId &&
+            candidate->label.isEmpty() && !named.contains(candidate->id)) {
+            identity = candidate;
+            break;
+        }
+    if (!identity) {
+        identity = std::make_shared<vault::Identity>();
+        identity->username = user;
+        identity->isVisible = false;
+        _data.identities.push_back(identity);
+    }
     auto host = std::make_shared<vault::Host>();
     host->address = name;
     host->ssh.port = port;

@@ -1,5 +1,6 @@
 #include "app/sessions/Tabs.h"
 
+#include "data/ServerText.h"
 #include "data/vault/SplitTreeOps.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -87,6 +88,9 @@ void TerminalTab::rename(const QString &text)
     QString clean = text;
     for (QChar &c : clean)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char(' ');
+    // A name may come from a program's title or a paste: C1 and bidi controls would reorder or
+    // hide what the tab shows, so they go too.
+    clean.removeIf([](QChar c) { return appdata::isHiddenControl(c.unicode()); });
     clean = clean.trimmed();
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, clean);
     int count = 0;

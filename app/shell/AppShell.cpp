@@ -118,7 +118,7 @@ AppShell::AppShell(app::AppController &controller, QWidget *parent)
         if (QWidget *menus = frameViews().menuBar(controller, this)) column->addWidget(menus);
     if (frameViews().tabBar) column->addWidget(frameViews().tabBar(controller));
 
-    _deck = new QStackedWidget;
+    _deck = frameViews().deck ? frameViews().deck(controller) : new QStackedWidget;
     _deck->setObjectName(QStringLiteral("session-deck"));
     for (int i = 0; i < 4; ++i) {
         _pages[i] = pageFor(i);
@@ -256,7 +256,8 @@ QWidget *AppShell::pageFor(int index)
 
 QWidget *AppShell::viewOf(app::TerminalTab &tab)
 {
-    const QString key = tabViewKey(tab);
+    // A view given by the workspace follows its tab's panes itself; the plain one is made anew.
+    const QString key = frameViews().tabView ? QString() : tabViewKey(tab);
     QPointer<QWidget> &view = _tabViews[&tab];
     if (view && _tabViewKeys.value(&tab) == key) return view;
     if (view) {

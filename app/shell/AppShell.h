@@ -42,6 +42,8 @@ struct FrameViews {
     std::function<QWidget *(app::AppController &)> newTabPage;
     std::function<QWidget *(app::AppController &)> agentsPage;
     std::function<QWidget *(app::AppController &, app::TerminalTab &)> tabView;
+    // The stack the pages and tab views go into (the workspace's deck with its tile view).
+    std::function<QStackedWidget *(app::AppController &)> deck;
     // A stored terminal theme that is none of the built-in ones: one of the user's themes, to be
     // applied once it exists.
     std::function<void(app::AppController &, const QString &name)> wantTheme;

@@ -58,6 +58,13 @@ DetachedWindowView::DetachedWindowView(DetachedWindow &window)
     _tabBar->setMovable(true);
     _tabBar->setFocusPolicy(Qt::NoFocus);
     pageColumn->addWidget(_tabBar);
+    if (WindowManager::tabStripMaker()) {
+        _strip = WindowManager::tabStripMaker()(window.manager().controller(), window);
+        if (_strip) {
+            _tabBar->hide();
+            pageColumn->addWidget(_strip);
+        }
+    }
     _body = new QStackedWidget;
     pageColumn->addWidget(_body, 1);
     _content = new QWidget;
@@ -104,23 +111,28 @@ DetachedWindowView::DetachedWindowView(DetachedWindow &window)
         });
     });
 
-    // A tab dropped over this window's tab strip lands at the gap under the point.
+    // A tab dropped over this window's tab strip lands at the gap under the point (the
+    // workspace's strip registers its own).
     QPointer<DetachedWindowView> self(this);
-    WindowManager::tabBarSlots().insert(_viewId, [self](QPointF point) -> std::optional<int> {
-        if (!self) return std::nullopt;
-        const QPoint inBar = self->_tabBar->mapFrom(self, point.toPoint());
-        if (!self->_tabBar->rect().contains(inBar)) return std::nullopt;
-        const int count = self->_tabBar->count();
-        for (int i = 0; i < count; ++i) {
-            const QRect tab = self->_tabBar->tabRect(i);
-            if (inBar.x() < tab.center().x()) return i;
-        }
-        return count;
-    });
+    if (!_strip)
+        WindowManager::tabBarSlots().insert(_viewId, [self](QPointF point) -> std::optional<int> {
+            if (!self) return std::nullopt;
+            const QPoint inBar = self->_tabBar->mapFrom(self, point.toPoint());
+            if (!self->_tabBar->rect().contains(inBar)) return std::nullopt;
+            const int count = self->_tabBar->count();
+            for (int i = 0; i < count; ++i) {
+                const QRect tab = self->_tabBar->tabRect(i);
+                if (inBar.x() < tab.center().x()) return i;
+            }
+            return count;
+        });
     rebuild();
 }
 
-DetachedWindowView::~DetachedWindowView() { WindowManager::tabBarSlots().remove(_viewId); }
+DetachedWindowView::~DetachedWindowView()
+{
+    if (!_strip) WindowManager::tabBarSlots().remove(_viewId);
+}
 
 bool DetachedWindowView::showsCover() const { return _body->currentWidget() == _cover; }
 
@@ -196,7 +208,8 @@ void DetachedWindowView::rebuild()
     _body->setCurrentWidget(locked ? _cover : _content);
     _content->setVisible(!locked);
     // Tab names tell which servers are open: they go with the terminals.
-    _tabBar->setVisible(!locked);
+    _tabBar->setVisible(!locked && !_strip);
+    if (_strip) _strip->setVisible(!locked);
 
     const l10n::AppLocalizations names(controller.language());
     QString tabsShape = QString::number(_window->selected());

@@ -36,6 +36,8 @@ public:
     // Where the window's dialogs open (the page below the menu bar).
     QWidget *page() const { return _page; }
     QTabBar *tabBar() const { return _tabBar; }
+    // The workspace's tab strip when it gave one (then the plain tab bar stays hidden).
+    QWidget *tabStrip() const { return _strip; }
     MenuBar *menuBar() const { return _menuBar; }
     QWidget *lockCover() const { return _cover; }
     bool showsCover() const;
@@ -57,6 +59,7 @@ private:
     MenuBar *_menuBar;
     QWidget *_page;
     QTabBar *_tabBar;
+    QWidget *_strip = nullptr;
     QStackedWidget *_body;
     QWidget *_content;
     QWidget *_cover;

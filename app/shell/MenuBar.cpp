@@ -753,7 +753,8 @@ void MenuBar::run(Command command)
         if (!c.tabs().empty()) m->detachTab(c.tabs().back().get());
         break;
     case Command::closeTab:
-        c.closeTab(tab);
+        if (WindowManager::tabCloser()) WindowManager::tabCloser()(where, std::vector<app::TerminalTab *>{tab});
+        else c.closeTab(tab);
         break;
     case Command::closeWindow:
         if (s.front) m->askToClose(s.front);

@@ -125,7 +125,10 @@ bool ShellKeys::act(const QKeyEvent &event, bool run)
     if (mods == ctrlShift && key == Qt::Key_L) return use([&] { _controller.openLocal(); });
     if (mods == ctrlShift && key == Qt::Key_W) {
         if (!tab) return false;
-        return use([&] { _controller.closeTab(tab); });
+        return use([&] {
+            if (seams().closeTab) seams().closeTab(_view, _controller, tab);
+            else _controller.closeTab(tab);
+        });
     }
     if (mods == ctrlShift && key == Qt::Key_P)
         return use([&] { _controller.showVault(app::VaultSection::portForwarding); });

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace app {
 class AppController;
-}
+class TerminalTab;
+} // namespace app
 
 namespace shell {
 
@@ -25,6 +26,9 @@ struct ShellSeams {
     std::function<void()> checkForUpdates;
     // Locks the app now (the app lock of the open vault).
     std::function<void()> lockApp;
+    // Closes a tab asking what closing a tab asks (guests watching, a workgroup not saved);
+    // unset, the tab closes at once.
+    std::function<void(QWidget *context, app::AppController &, app::TerminalTab *)> closeTab;
 };
 
 inline ShellSeams &seams()

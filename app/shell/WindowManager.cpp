@@ -113,6 +113,18 @@ WindowManager *WindowManager::of(const app::AppController &controller)
     return dynamic_cast<WindowManager *>(controller.windows());
 }
 
+std::function<QWidget *(app::AppController &, DetachedWindow &)> &WindowManager::tabStripMaker()
+{
+    static std::function<QWidget *(app::AppController &, DetachedWindow &)> maker;
+    return maker;
+}
+
+std::function<QCoro::Task<bool>(QWidget *, std::vector<app::TerminalTab *>)> &WindowManager::tabCloser()
+{
+    static std::function<QCoro::Task<bool>(QWidget *, std::vector<app::TerminalTab *>)> closer;
+    return closer;
+}
+
 QHash<QString, WindowManager::SlotFunction> &WindowManager::tabBarSlots()
 {
     static QHash<QString, SlotFunction> registered;
@@ -550,7 +562,14 @@ QCoro::Task<void> WindowManager::askToClose(DetachedWindow *window)
         for (const auto &tab : tabs) moveToMain(tab.get());
         break;
     case CloseWindowChoice::closeSessions:
-        for (const auto &tab : tabs) _controller->closeTab(tab.get());
+        // The same questions as closing the tabs one by one.
+        if (tabCloser()) {
+            std::vector<app::TerminalTab *> closing;
+            for (const auto &tab : tabs) closing.push_back(tab.get());
+            co_await tabCloser()(window->context(), std::move(closing));
+        } else {
+            for (const auto &tab : tabs) _controller->closeTab(tab.get());
+        }
         break;
     case CloseWindowChoice::cancel:
         break;

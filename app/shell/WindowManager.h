@@ -118,6 +118,11 @@ public:
     std::function<void()> closeSettings;
     // Replaces the close question (a detached window's dialog) where a caller has its own.
     std::function<QCoro::Task<CloseWindowChoice>(QWidget *context, int sessions)> askCloseWindow;
+    // The workspace's tab strip of a detached window; unset, the window shows a plain tab bar.
+    static std::function<QWidget *(app::AppController &, DetachedWindow &)> &tabStripMaker();
+    // Closes tabs asking what closing a tab asks (guests watching, a workgroup not saved); unset,
+    // the tabs close at once. Answers whether they were closed.
+    static std::function<QCoro::Task<bool>(QWidget *context, std::vector<app::TerminalTab *> tabs)> &tabCloser();
 
     // ExtraWindows
     std::vector<std::shared_ptr<app::TerminalTab>> windowTabs() const override { return tabs(); }

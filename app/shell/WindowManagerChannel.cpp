@@ -102,4 +102,22 @@ QCoro::Task<void> WindowManagerChannel::front() const { co_await call(QStringLit
 
 QCoro::Task<void> WindowManagerChannel::close() const { co_await call(QStringLiteral("close"), {}); }
 
+QCoro::Task<void> WindowManagerChannel::startDrag(std::optional<int64_t> handle) const
+{
+    try {
+        co_await call(QStringLiteral("startDrag"), handle ? QVariant(handleArgument(*handle)) : QVariant());
+    } catch (const std::exception &) {
+        // The window stays where it is.
+    }
+}
+
+QCoro::Task<void> WindowManagerChannel::zoom(std::optional<int64_t> handle) const
+{
+    try {
+        co_await call(QStringLiteral("zoom"), handle ? QVariant(handleArgument(*handle)) : QVariant());
+    } catch (const std::exception &) {
+        // The window keeps its size.
+    }
+}
+
 } // namespace shell

@@ -33,6 +33,10 @@ public:
     // The main window: forward, or closed as its close button would.
     QCoro::Task<void> front() const;
     QCoro::Task<void> close() const;
+    // Lets the system move the window with the pointer, or zooms it (none: the main window, with
+    // no arguments). Not awaited by the tab bars: failures are dropped here.
+    QCoro::Task<void> startDrag(std::optional<int64_t> handle = {}) const;
+    QCoro::Task<void> zoom(std::optional<int64_t> handle = {}) const;
 
     // A frame map of the channel; none for anything but a map.
     static std::optional<ChannelFrame> frameFromAnswer(const QVariant &answer);

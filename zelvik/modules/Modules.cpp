@@ -8,6 +8,7 @@
 #include "zelvik/connhistory/ConnectionHistoryOps.h"
 #include "zelvik/enrol/EnrolOps.h"
 #include "zelvik/gen/Declarations.h"
+#include "zelvik/imports/ImportOps.h"
 #include "zelvik/keys/KeyToolsOps.h"
 #include "zelvik/knownhosts/KnownHostsOps.h"
 #include "zelvik/lines/LineOps.h"
@@ -37,6 +38,7 @@ void registerModules(Dispatcher &d)
     protect::implementServerAuditOperation(d);
     keys::implementKeyToolOperations(d);
     knownhosts::implementKnownHostsOperations(d);
+    imports::implementImportOperations(d);
     mosh::implementMoshOperations(d);
     connhistory::implementConnectionHistoryOperations(d);
     probe::implementProbeOperations(d);

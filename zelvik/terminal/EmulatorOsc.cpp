@@ -221,8 +221,10 @@ void Emulator::osc9(std::string_view args)
         parseInt(field(rest), state);
         parseInt(field(rest), value);
         if (state < 0 || state > 4) state = 0;
+        // The value goes on as reported (a byte on the wire): the tab shows the number a program
+        // printed, and only the ring is held to 0-100.
         if (_listener)
-            _listener->progress(static_cast<uint8_t>(state), static_cast<uint8_t>(std::clamp(value, 0, 100)));
+            _listener->progress(static_cast<uint8_t>(state), static_cast<uint8_t>(std::clamp(value, 0, 255)));
         return;
     }
     if (_listener && !args.empty()) _listener->notice("", args);

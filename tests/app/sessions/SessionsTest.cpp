@@ -273,6 +273,9 @@ TEST(SessionsOpen, QuickConnectParsesAndChecksPorts)
         {"a@b@box", false, "", "", std::nullopt},
         {"user@@box", false, "", "", std::nullopt},
         {"box:22", false, "", "", std::nullopt},
+        {"ssh ops@[2001:db8::7] -p 2222", true, "ops", "2001:db8::7", 2222},
+        {"[::1]", true, "", "::1", std::nullopt},
+        {"[box]", false, "", "", std::nullopt},
         {"-p 22 box", false, "", "", std::nullopt},
         {"", false, "", "", std::nullopt},
     };

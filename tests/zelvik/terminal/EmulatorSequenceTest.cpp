@@ -538,6 +538,15 @@ TEST(Events, BellNoticesProgressFolder)
     EXPECT_EQ(e.reportedFolder(), "/home/me/My Dir");
 }
 
+TEST(Events, ProgressValuesPassAsReportedWithinAByte)
+{
+    Emulator e(80, 24, 10);
+    Recorder rec;
+    e.setListener(&rec);
+    e.feed("\x1b]9;4;1;150\x07\x1b]9;4;2;40\x1b\\\x1b]9;4;4;9999\x07\x1b]9;4;5;40\x07\x1b]9;4;1;-3\x07");
+    EXPECT_EQ(rec.progresses, (std::vector<std::pair<int, int>>{{1, 150}, {2, 40}, {4, 255}, {0, 40}, {1, 0}}));
+}
+
 TEST(Events, Osc7RejectsMalformedPaths)
 {
     Emulator e(80, 24, 10);

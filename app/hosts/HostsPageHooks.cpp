@@ -1,0 +1,87 @@
+#include "app/hosts/HostsPageHooks.h"
+
+#include "app/sessions/AppController.h"
+#include "data/vault/AppData.h"
+
+#include <QTimer>
+
+namespace hosts {
+
+const QStringList &cloudProviderIds()
+{
+    static const QStringList ids{QStringLiteral("digitalocean"), QStringLiteral("hetzner"), QStringLiteral("linode"),
+                                 QStringLiteral("vultr"),        QStringLiteral("aws"),     QStringLiteral("azure"),
+                                 QStringLiteral("google"),       QStringLiteral("scaleway")};
+    return ids;
+}
+
+PageLink::PageLink(app::AppController &controller) : QObject(&controller), _controller(controller)
+{
+    setObjectName(QStringLiteral("hosts-page-link"));
+}
+
+PageLink &PageLink::of(app::AppController &controller)
+{
+    if (auto *link = controller.findChild<PageLink *>(QStringLiteral("hosts-page-link"), Qt::FindDirectChildrenOnly))
+        return *link;
+    return *new PageLink(controller);
+}
+
+void PageLink::openItem(OpenItem item)
+{
+    _request = std::move(item);
+    _controller.showVault(app::VaultSection::hosts);
+    Q_EMIT requested();
+}
+
+void PageLink::onServersPage(std::function<void(const HostsPageActions &)> callback)
+{
+    _controller.showVault(app::VaultSection::hosts);
+    QPointer<PageLink> self(this);
+    QTimer::singleShot(0, this, [self, callback = std::move(callback)] {
+        if (self && self->actions) callback(*self->actions);
+    });
+}
+
+int PageLink::addCloser(std::function<void()> closer)
+{
+    const int id = _nextCloser++;
+    _closers.emplace_back(id, std::move(closer));
+    return id;
+}
+
+void PageLink::removeCloser(int id)
+{
+    std::erase_if(_closers, [id](const auto &entry) { return entry.first == id; });
+}
+
+void PageLink::closeFormsForLock()
+{
+    const auto copy = _closers;
+    for (const auto &[id, closer] : copy) closer();
+}
+
+ServerEditor::ServerEditor(std::shared_ptr<vault::Host> host, bool isNew) : _host(std::move(host)), _isNew(isNew) { }
+
+ServerEditor::ServerEditor(std::shared_ptr<vault::HostGroup> group) : _group(std::move(group)) { }
+
+QString ServerEditor::itemId() const { return _host ? _host->id : _group ? _group->id : QString(); }
+
+std::optional<QString> ServerEditor::vaultId() const
+{
+    return _host ? _host->vaultId : _group ? _group->vaultId : std::nullopt;
+}
+
+PageHooks &pageHooks()
+{
+    static PageHooks hooks;
+    return hooks;
+}
+
+std::map<QString, std::unique_ptr<ServerEditor>> &parkedEditors()
+{
+    static std::map<QString, std::unique_ptr<ServerEditor>> parked;
+    return parked;
+}
+
+} // namespace hosts

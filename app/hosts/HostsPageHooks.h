@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QWidget;
+
+namespace app {
+class AppController;
+}
+namespace vault {
+class AppData;
+class Host;
+class HostGroup;
+} // namespace vault
+
+namespace hosts {
+
+// What other areas reach the hosts page by, held per controller while a page exists.
+struct HostsPageActions {
+    std::function<void()> newServer;
+    std::function<void(std::shared_ptr<vault::Host>)> editServer;
+    std::function<void()> importSshConfig;
+    std::function<void()> importCsv;
+    std::function<void()> importPutty;
+    std::function<void(const QString &providerId)> connectCloud;
+    std::function<void()> focusSearch;
+};
+
+// The cloud providers in their fixed order; connectCloud takes these ids.
+const QStringList &cloudProviderIds();
+
+using OpenItem = std::variant<std::shared_ptr<vault::Host>, std::shared_ptr<vault::HostGroup>>;
+
+// The controller's side of the vault pages: the hosts-page actions slot, the one pending open
+// request and the callbacks that close forms before the app locks. One lives as a child of each
+// controller; `of` makes it on first use.
+class PageLink final : public QObject {
+    Q_OBJECT
+
+public:
+    static PageLink &of(app::AppController &controller);
+
+    std::optional<HostsPageActions> actions;
+    // Sets the pending request and shows the hosts section; the page takes it.
+    void openItem(OpenItem item);
+    template<class T> std::shared_ptr<T> take()
+    {
+        if (!_request) return nullptr;
+        if (auto *held = std::get_if<std::shared_ptr<T>>(&*_request)) {
+            auto item = *held;
+            _request.reset();
+            return item;
+        }
+        return nullptr;
+    }
+    bool hasRequest() const { return _request.has_value(); }
+    // Shows the hosts section and, after the next turn of the event loop, hands the actions to
+    // the callback when a page holds them.
+    void onServersPage(std::function<void(const HostsPageActions &)> callback);
+
+    int addCloser(std::function<void()> closer);
+    void removeCloser(int id);
+    // Runs every registered closer in registration order, on a copy of the set.
+    void closeFormsForLock();
+
+Q_SIGNALS:
+    void requested();
+
+private:
+    explicit PageLink(app::AppController &controller);
+    app::AppController &_controller;
+    std::optional<OpenItem> _request;
+    std::vector<std::pair<int, std::function<void()>>> _closers;
+    int _nextCloser = 1;
+};
+
+// The edit session of one host or group that the inspector shows. The host and group forms
+// bring the real one; until then the page opens this base, which changes nothing and so is never
+// dirty.
+class ServerEditor {
+public:
+    ServerEditor(std::shared_ptr<vault::Host> host, bool isNew);
+    explicit ServerEditor(std::shared_ptr<vault::HostGroup> group);
+    virtual ~ServerEditor() = default;
+
+    const std::shared_ptr<vault::Host> &host() const { return _host; }
+    const std::shared_ptr<vault::HostGroup> &group() const { return _group; }
+    bool isNew() const { return _isNew; }
+    bool isGroup() const { return bool(_group); }
+    QString itemId() const;
+    std::optional<QString> vaultId() const;
+
+    virtual bool dirty() const { return false; }
+    // Writes the draft; false when it is not valid (the form then shows why).
+    virtual bool save(vault::AppData &) { return true; }
+    // Writes what auto-save would have written by now.
+    virtual void flushAutoSave() { }
+    // Takes back the last change of the draft.
+    virtual void undo() { }
+
+private:
+    std::shared_ptr<vault::Host> _host;
+    std::shared_ptr<vault::HostGroup> _group;
+    bool _isNew = false;
+};
+
+// The inspector form's actions.
+struct FormActions {
+    std::function<void()> close;  // asks about unsaved changes first
+    std::function<void()> cancel; // closes without a question
+    std::function<void()> removed;
+    std::function<void()> audit; // hosts only
+};
+
+// Views and operations other areas give the hosts page. Unset, the page uses its own list view,
+// leaves the entries out or says the feature is not available yet.
+struct PageHooks {
+    // The tiles view of the current arrangement; the page's list view stands in while unset.
+    std::function<QWidget *(QWidget *page)> tilesView;
+    // The list options menu button of the header bar.
+    std::function<QWidget *(app::AppController &, const std::vector<int> &groupings)> listOptionsMenu;
+    // The add split button's menu (new group, imports, cloud accounts) under the arrow.
+    std::function<void(QWidget *page, QWidget *arrow)> addMenu;
+    // Imports for the page actions and the empty state: "ssh", "csv" or "putty".
+    std::function<void(QWidget *page, const QString &kind)> import;
+    std::function<void(QWidget *page, const QString &providerId)> connectCloud;
+    // The list's security cell of a host (text and colour); empty while unset.
+    std::function<std::optional<std::pair<QString, QColor>>(app::AppController &, const vault::Host &)> securityText;
+    // A host's connection mark: 0 none, 1 connected, 2 reconnecting.
+    std::function<int(app::AppController &, const vault::Host &)> connectionMark;
+    // The editor for an item and the form that shows it in the inspector.
+    std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::Host>, bool isNew)> hostEditor;
+    std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::HostGroup>)> groupEditor;
+    std::function<QWidget *(app::AppController &, ServerEditor &, FormActions)> inspectorForm;
+    // Item menu features of other areas: entries show only while their hook is set.
+    std::function<void(app::AppController &, std::shared_ptr<vault::Host>)> showFiles;
+    std::function<QCoro::Task<void>(QWidget *, app::AppController &, std::shared_ptr<vault::Host>)> showContainers;
+    std::function<void(QWidget *, app::AppController &, std::vector<std::shared_ptr<vault::Host>>)> runCommand;
+    std::function<QCoro::Task<void>(QWidget *, app::AppController &, std::shared_ptr<vault::Host>)> activeSessions;
+    std::function<void(QWidget *, app::AppController &, QStringList hostIds, QStringList groupIds,
+                       std::optional<QString> vaultId)>
+        share;
+    std::function<QCoro::Task<void>(QWidget *, app::AppController &, QStringList hostIds, QStringList groupIds)>
+        sendCopy;
+    std::function<QCoro::Task<void>(app::AppController &, std::vector<std::shared_ptr<vault::Host>>)> openAsWorkgroup;
+    std::function<QCoro::Task<void>(app::AppController &, std::vector<std::shared_ptr<vault::Host>>)> openInWindows;
+    // Moves the controller's last tab into a window of its own; multiple windows are on while set.
+    std::function<QCoro::Task<void>(app::AppController &)> detachLastTab;
+    std::function<QCoro::Task<void>(QWidget *, app::AppController &, std::shared_ptr<vault::HostGroup>)>
+        refreshCloudGroup;
+    std::function<QCoro::Task<void>(QWidget *, app::AppController &, std::shared_ptr<vault::HostGroup>)> cloudSettings;
+    std::function<QString(const QString &providerId)> cloudProviderName;
+};
+PageHooks &pageHooks();
+
+// Editors with unsaved changes kept while their page is gone, by page key ("hosts").
+std::map<QString, std::unique_ptr<ServerEditor>> &parkedEditors();
+
+} // namespace hosts

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "terminal/TerminalFont.h"
+#include "terminal/TerminalTheme.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+class QVBoxLayout;
+
+namespace app {
+class AppController;
+}
+
+namespace workspace {
+
+// The built-in themes split for the page: the product's own ("Quorvane …", never filtered), and
+// the others that match the query, dark and light by their background.
+struct ThemeSplit {
+    std::vector<terminal::TerminalTheme> dark, light, product;
+};
+ThemeSplit splitThemes(const std::vector<terminal::TerminalTheme> &themes, const QString &query = {});
+
+// The font families offered, in the order shown.
+const QStringList &offeredFontFamilies();
+
+// A one-line prompt sample painted in a theme's colours and the terminal font's family.
+class ThemePromptSample final : public QWidget {
+public:
+    ThemePromptSample(terminal::TerminalTheme theme, QString family, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {134, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    terminal::TerminalTheme _theme;
+    QString _family;
+};
+
+// The "Appearance" page of the side panel: the terminal font family, the text size and the
+// terminal theme for every pane of the app, through the controller, which the shell keeps on
+// this device. It keeps its open section and theme search while it stays the shown page.
+class AppearancePage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AppearancePage(app::AppController &controller, QWidget *parent = nullptr);
+
+    void rebuild();
+    bool othersOpen() const { return _othersOpen; }
+    void setOthersOpen(bool open);
+
+private:
+    QWidget *themeRow(const terminal::TerminalTheme &theme);
+    void controllerChanged();
+
+    app::AppController &_controller;
+    std::vector<terminal::TerminalTheme> _builtIn;
+    bool _othersOpen = false;
+    QString _query;
+    QVBoxLayout *_list;
+    // What the page shows of the controller, so that other changes leave it (and an open menu) be.
+    terminal::TerminalFont _shownFont;
+    QString _shownTheme, _shownLanguage;
+    qsizetype _shownThemeCount = -1;
+};
+
+} // namespace workspace

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "data/vault/AppData.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class QScrollArea;
+
+namespace app {
+class AppController;
+}
+
+namespace kit {
+class Field;
+}
+
+namespace workspace {
+
+class PanelTexts;
+
+// What the new-tab page hands to areas of the app built elsewhere: joining a shared session
+// (with the typed link or code, or none) and opening a workgroup. Unset, the page says that the
+// part is not available yet.
+struct NewTabHooks {
+    std::function<void(QWidget *context, app::AppController &, const std::optional<QString> &link)> join;
+    std::function<void(QWidget *context, app::AppController &, const QString &workgroupId)> openWorkgroup;
+};
+NewTabHooks &newTabHooks();
+
+// Whether typed text is a share invitation: a web link holding "/join/#v", an app link starting
+// "quorvane://join", or an eight-letter join code (blanks, "-", "_", "." and dashes aside).
+bool looksLikeShareEntry(const QString &text);
+// Whether typed text reads as a target to connect to without saving it.
+bool looksLikeQuickTarget(const QString &text);
+// "Never", "Just now", "{n} min ago", "{n} h ago" or "{n} d ago", whole units rounded down.
+QString agoText(const PanelTexts &texts, const std::optional<QDateTime> &time, const QDateTime &now);
+
+// The launcher shown for a new tab: one search field that finds saved servers or takes a typed
+// user@host, the actions (local terminal, joining a shared session, connecting to what was
+// typed, the first workgroups), then the search results, or the recent servers, the host groups
+// level by level and the servers of the open level. The field has the keyboard focus whenever
+// the page is shown; arrows move the selection, Return opens, Escape steps back.
+class NewTabPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NewTabPage(app::AppController &controller, QWidget *parent = nullptr);
+    ~NewTabPage() override;
+
+    kit::Field *search() const { return _search; }
+    std::optional<QString> openGroup() const { return _group; }
+    int selected() const { return _selected; }
+    // The hosts listed as results (while searching) or at the open level.
+    const vault::ItemList<vault::Host> &matches() const { return _matches; }
+
+    // Back to the empty top level; the field takes the focus once the page shows.
+    void asked();
+    void submit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild();
+    void textChanged();
+    void controllerChanged();
+    void open(const std::shared_ptr<vault::Host> &host);
+    void connectTyped();
+    void join();
+    void openWorkgroup(const QString &id);
+    void leave();
+    void notAvailable();
+    QString text() const;
+    vault::ItemList<vault::Host> computeMatches() const;
+    QWidget *actionsRow(const PanelTexts &texts, bool searching, bool share, bool quick);
+    QWidget *hostRow(const std::shared_ptr<vault::Host> &host, const QString &subtitle, bool addressLine,
+                     bool selected);
+
+    app::AppController &_controller;
+    kit::Field *_search;
+    QScrollArea *_scroll;
+    QWidget *_column;
+    QVBoxLayout *_body;
+    std::optional<QString> _group;
+    int _selected = 0;
+    int _lastActive;
+    int _actionsWidth = 0;
+    bool _stale = false;
+    vault::ItemList<vault::Host> _matches;
+};
+
+} // namespace workspace

@@ -1,0 +1,893 @@
+#include "app/workspace/PaneGrid.h"
+#include "app/workspace/PaneIcons.h"
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/WindowManager.h"
+#include "app/workspace/PaneDrop.h"
+#include "app/workspace/PaneTexts.h"
+#include "data/vault/AppData.h"
+#include "data/vault/VaultEnums.h"
+#include "l10n/Labels.h"
+#include "l10n/gen/Texts.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace workspace {
+
+PaneHooks &paneHooks()
+{
+    static PaneHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+QHash<const app::TerminalPane *, QPointer<terminal::TerminalView>> &terminalViews()
+{
+    static QHash<const app::TerminalPane *, QPointer<terminal::TerminalView>> views;
+    return views;
+}
+
+bool inWorkgroup(const app::TerminalTab &tab)
+{
+    return paneHooks().inWorkgroup ? paneHooks().inWorkgroup(tab) : tab.workgroupScope != nullptr;
+}
+
+bool multipleWindows(const app::AppController &controller) { return shell::WindowManager::of(controller); }
+
+QColor attentionColour(terminal::SessionAttention attention)
+{
+    switch (attention) {
+    case terminal::SessionAttention::failed:
+        return kit::T::danger();
+    case terminal::SessionAttention::waiting:
+        return kit::T::warning();
+    case terminal::SessionAttention::newOutput:
+        return kit::T::info();
+    case terminal::SessionAttention::none:
+        break;
+    }
+    return Qt::transparent;
+}
+
+QString attentionName(terminal::SessionAttention attention)
+{
+    switch (attention) {
+    case terminal::SessionAttention::failed:
+        return QStringLiteral("failed");
+    case terminal::SessionAttention::waiting:
+        return QStringLiteral("waiting");
+    case terminal::SessionAttention::newOutput:
+        return QStringLiteral("newOutput");
+    case terminal::SessionAttention::none:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+// A 22 × 22 icon button without inset: the icon 13 px in the muted colour, the text as tooltip.
+class HeaderAction final : public QAbstractButton {
+public:
+    HeaderAction(char32_t icon, const QString &tip, const QString &key, std::function<void()> action) : _icon(icon)
+    {
+        setObjectName(key);
+        setToolTip(tip);
+        setAccessibleName(tip);
+        setFixedSize(22, 22);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kit::T::hover());
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+        }
+        kit::AnyIcon::paint(p, _icon, QRectF((width() - 13) / 2.0, (height() - 13) / 2.0, 13, 13), kit::T::textMuted());
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    char32_t _icon;
+};
+
+// A small text button (11 px, at least 20 px high) in a colour of its own.
+class TextAction final : public QAbstractButton {
+public:
+    TextAction(const QString &text, const QColor &colour, const QString &key, std::function<void()> action)
+        : _colour(colour)
+    {
+        setObjectName(key);
+        setText(text);
+        setAccessibleName(text);
+        setFont(kit::T::font(11, 500));
+        setFixedSize(QFontMetrics(font()).horizontalAdvance(text) + 12, 20);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(_colour);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor _colour;
+};
+
+// The left part of a header: dot, title and environment; a click focuses the pane, a drag moves it.
+class HeaderHandle final : public QWidget {
+public:
+    HeaderHandle(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane)
+        : _controller(&controller), _tab(&tab), _pane(&pane)
+    {
+        setCursor(Qt::OpenHandCursor);
+        setObjectName(QStringLiteral("pane-handle"));
+    }
+    QString title;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton) _pressAt = event->position().toPoint();
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!_pressAt || !(event->buttons() & Qt::LeftButton)) return;
+        if ((event->position().toPoint() - *_pressAt).manhattanLength() < QApplication::startDragDistance()) return;
+        _pressAt.reset();
+        if (_controller && paneAlive(*_controller, _tab, _pane))
+            startPaneDrag(*_controller, *_tab, *_pane, title, parentWidget() ? parentWidget() : this);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!_pressAt || event->button() != Qt::LeftButton) return;
+        _pressAt.reset();
+        if (_controller && paneAlive(*_controller, _tab, _pane)) focusPane(*_controller, *_tab, *_pane);
+    }
+
+private:
+    QPointer<app::AppController> _controller;
+    app::TerminalTab *_tab;
+    app::TerminalPane *_pane;
+    std::optional<QPoint> _pressAt;
+};
+
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &colour)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// A label that elides its text to the width it gets.
+class ElidedLabel final : public QWidget {
+public:
+    ElidedLabel(const QString &text, const QFont &font, const QColor &colour) : _text(text), _colour(colour)
+    {
+        setFont(font);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setObjectName(QStringLiteral("pane-title"));
+        setAccessibleName(text);
+    }
+    const QString &text() const { return _text; }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics m(font());
+        return {m.horizontalAdvance(_text), m.height()};
+    }
+    QSize minimumSizeHint() const override { return {10, QFontMetrics(font()).height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(_colour);
+        p.setFont(font());
+        const QFontMetrics m(font());
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, m.elidedText(_text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString _text;
+    QColor _colour;
+};
+
+// The 5 px strip between two children of a split, with a 1 px line in its middle.
+class Divider final : public QWidget {
+public:
+    Divider(SplitView *split, int index, bool vertical) : _split(split), _index(index), _vertical(vertical)
+    {
+        setObjectName(QStringLiteral("divider-") + QString::number(index));
+        setCursor(vertical ? Qt::SplitVCursor : Qt::SplitHCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (_vertical) p.fillRect(QRect(0, height() / 2, width(), 1), kit::T::line());
+        else p.fillRect(QRect(width() / 2, 0, 1, height()), kit::T::line());
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton) _last = event->globalPosition();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!_last) return;
+        const QPointF now = event->globalPosition();
+        const double delta = _vertical ? now.y() - _last->y() : now.x() - _last->x();
+        _last = now;
+        if (delta != 0) _split->dragDivider(_index, delta);
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { _last.reset(); }
+
+private:
+    SplitView *_split;
+    int _index;
+    bool _vertical;
+    std::optional<QPointF> _last;
+};
+
+// A 1 px line in the line colour.
+QWidget *hairline(bool vertical)
+{
+    auto *line = new QWidget;
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, kit::T::line());
+    line->setPalette(palette);
+    if (vertical) line->setFixedWidth(1);
+    else line->setFixedHeight(1);
+    return line;
+}
+
+} // namespace
+
+terminal::TerminalView *terminalViewOf(const app::TerminalPane *pane) { return terminalViews().value(pane); }
+
+void registerTerminalView(const app::TerminalPane *pane, terminal::TerminalView *view)
+{
+    auto &views = terminalViews();
+    for (auto it = views.begin(); it != views.end();) it = *it ? std::next(it) : views.erase(it);
+    views.insert(pane, view);
+}
+
+int flexWeight(double size)
+{
+    const double scaled = std::round(size * 100000);
+    if (!(scaled >= 1)) return 1;
+    return scaled > 100000 ? 100000 : int(scaled);
+}
+
+const app::PaneTree *nodeAt(const app::PaneTree &tree, const std::vector<int> &path)
+{
+    const app::PaneTree *node = &tree;
+    for (int index : path) {
+        if (node->isLeaf() || index < 0 || size_t(index) >= node->children().size()) return nullptr;
+        node = &node->children()[size_t(index)];
+    }
+    return node;
+}
+
+app::PaneTree replaceAt(const app::PaneTree &tree, const std::vector<int> &path, const app::PaneTree &branch)
+{
+    if (path.empty()) return branch;
+    if (tree.isLeaf() || path.front() < 0 || size_t(path.front()) >= tree.children().size()) return tree;
+    std::vector<app::PaneTree> children = tree.children();
+    children[size_t(path.front())] = replaceAt(children[size_t(path.front())],
+                                               std::vector<int>(path.begin() + 1, path.end()), branch);
+    return app::PaneTree::branch(tree.vertical(), tree.sizes(), std::move(children));
+}
+
+bool tabAlive(const app::AppController &controller, const app::TerminalTab *tab)
+{
+    for (const auto &t : controller.allTabs())
+        if (t.get() == tab) return true;
+    return false;
+}
+
+bool paneAlive(const app::AppController &controller, const app::TerminalTab *tab, const app::TerminalPane *pane)
+{
+    return tabAlive(controller, tab) && tab->holds(pane) && !pane->disposed();
+}
+
+app::TerminalTab *tabHolding(const app::AppController &controller, const app::TerminalPane *pane)
+{
+    for (const auto &t : controller.allTabs())
+        if (t->holds(pane)) return t.get();
+    return nullptr;
+}
+
+void touchLayout(app::TerminalTab &tab)
+{
+    if (paneHooks().layoutTouched) paneHooks().layoutTouched(tab);
+}
+
+void focusPane(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane)
+{
+    const int index = tab.paneIndex(&pane);
+    if (index < 0) return;
+    tab.focus = index;
+    if (terminal::TerminalView *view = terminalViewOf(&pane)) view->setFocus(Qt::MouseFocusReason);
+    controller.refresh();
+}
+
+// --- StatusDot ---
+
+StatusDot::StatusDot(terminal::SessionAttention attention, const QString &language, QWidget *parent)
+    : QWidget(parent), _attention(attention)
+{
+    setObjectName(QStringLiteral("status-") + attentionName(attention));
+    const PaneTexts t(language);
+    switch (attention) {
+    case terminal::SessionAttention::failed:
+        setToolTip(t.t(QStringLiteral("connectionFailed")));
+        break;
+    case terminal::SessionAttention::waiting:
+        setToolTip(t.t(QStringLiteral("waitingAnswer")));
+        break;
+    case terminal::SessionAttention::newOutput:
+        setToolTip(t.t(QStringLiteral("newOutput")));
+        break;
+    case terminal::SessionAttention::none:
+        break;
+    }
+    setFixedSize(sizeHint());
+}
+
+QSize StatusDot::sizeHint() const
+{
+    return _attention == terminal::SessionAttention::none ? QSize(0, 7) : QSize(7 + 6, 7);
+}
+
+void StatusDot::paintEvent(QPaintEvent *)
+{
+    if (_attention == terminal::SessionAttention::none) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(attentionColour(_attention));
+    p.drawEllipse(QRectF(0, (height() - 7) / 2.0, 7, 7));
+}
+
+// --- PaneHeader ---
+
+PaneHeader::PaneHeader(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, bool small,
+                       QWidget *parent)
+    : QWidget(parent), _controller(&controller), _tab(&tab), _pane(&pane), _small(small)
+{
+    setFixedHeight(24);
+    setObjectName(QStringLiteral("pane-header-") + pane.session().name());
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(8, 0, 2, 0);
+    _row->setSpacing(0);
+    connect(&pane.session(), &terminal::TerminalSession::changed, this, &PaneHeader::refresh);
+    refresh();
+}
+
+void PaneHeader::refresh()
+{
+    if (!_controller || !paneAlive(*_controller, _tab, _pane)) return;
+    app::AppController &c = *_controller;
+    const QString language = c.language();
+    const PaneTexts t(language);
+    terminal::TerminalSession &session = _pane->session();
+    _focused = &_tab->pane() == _pane;
+    vault::Environment environment = vault::Environment::none;
+    if (_pane->host()) environment = vault::parseEnvironment(c.data().effectiveEnvironment(*_pane->host()));
+    const QString title = l10n::sessionNameIn(l10n::AppLocalizations(language), session.name());
+    terminal::SessionAttention attention = session.attention();
+    if (_focused && attention == terminal::SessionAttention::newOutput) attention = terminal::SessionAttention::none;
+    const app::BroadcastScope &scope = _tab->scope();
+    const bool many = _tab->panes.size() >= 2;
+    const bool windows = multipleWindows(c);
+    const QString shape = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                              .arg(_focused)
+                              .arg(int(environment))
+                              .arg(title)
+                              .arg(int(attention))
+                              .arg(scope.on)
+                              .arg(scope.leftOut.contains(_pane))
+                              .arg(many)
+                              .arg(_tab->zoomed)
+                              .arg(QString::number(windows) + language +
+                                   QString::number(int(kit::T::palette().brightness)));
+    if (shape == _shape) return;
+    _shape = shape;
+
+    while (QLayoutItem *item = _row->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const QString label = session.name();
+    auto *handle = new HeaderHandle(c, *_tab, *_pane);
+    handle->title = title;
+    auto *left = new QHBoxLayout(handle);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    left->addWidget(new StatusDot(attention, language));
+    left->addWidget(
+        new ElidedLabel(title, kit::T::font(12, _focused ? 500 : 400), _focused ? kit::T::text() : kit::T::textMuted()),
+        1);
+    if (environment != vault::Environment::none) {
+        left->addSpacing(6);
+        const QColor colour = environment == vault::Environment::production ? kit::T::production()
+            : environment == vault::Environment::staging                    ? kit::T::staging()
+                                                                            : kit::T::development();
+        QLabel *env = plainLabel(l10n::environmentLabelIn(environment, l10n::AppLocalizations(language)),
+                                 kit::T::font(11, 500), colour);
+        env->setObjectName(QStringLiteral("pane-environment"));
+        left->addWidget(env);
+    }
+    _row->addWidget(handle, 1);
+
+    QPointer<app::AppController> controller = _controller;
+    app::TerminalTab *tab = _tab;
+    app::TerminalPane *pane = _pane;
+    if (scope.on) {
+        const bool out = scope.leftOut.contains(_pane);
+        const QString text = t.t(out ? QStringLiteral("leftOut") : QStringLiteral("receiving"));
+        auto *toggle = new TextAction(text, out ? kit::T::textFaint() : kit::T::amber(),
+                                      QStringLiteral("broadcast-exclude-") + label, [controller, tab, pane, out] {
+                                          if (controller && tab->holds(pane))
+                                              controller->excludeFromBroadcast(tab, pane, !out);
+                                      });
+        _row->addWidget(toggle);
+    }
+    if (!_small && many) {
+        const bool zoomed = _tab->zoomed;
+        _row->addWidget(new HeaderAction(zoomed ? icons::grid : icons::focus,
+                                         t.t(zoomed ? QStringLiteral("showAllPanes") : QStringLiteral("focusPane")),
+                                         QStringLiteral("pane-focus-") + label, [controller, tab, pane] {
+                                             if (!controller || !paneAlive(*controller, tab, pane)) return;
+                                             tab->focus = tab->paneIndex(pane);
+                                             tab->zoomed = !tab->zoomed;
+                                             touchLayout(*tab);
+                                             controller->refresh();
+                                         }));
+    }
+    if (windows) {
+        _row->addWidget(new HeaderAction(icons::window, t.t(QStringLiteral("moveToNewWindow")),
+                                         QStringLiteral("pane-detach-") + label, [controller, tab, pane] {
+                                             if (!controller || !paneAlive(*controller, tab, pane)) return;
+                                             if (auto *m = shell::WindowManager::of(*controller))
+                                                 m->detachPane(tab, pane);
+                                         }));
+    }
+    QPointer<QWidget> self(this);
+    _row->addWidget(new HeaderAction(icons::close, t.t(QStringLiteral("closePane")),
+                                     QStringLiteral("pane-close-") + label, [self, controller, tab, pane] {
+                                         if (!controller || !paneAlive(*controller, tab, pane)) return;
+                                         if (paneHooks().closePane)
+                                             paneHooks().closePane(self, *controller, *tab, *pane);
+                                         else controller->closePane(tab, pane);
+                                     }));
+    update();
+}
+
+void PaneHeader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), _focused ? kit::T::raised() : kit::T::paper());
+}
+
+// --- PaneCell ---
+
+PaneCell::PaneCell(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, bool headers,
+                   bool small, QWidget *view, std::function<void()> dropped, QWidget *parent)
+    : QWidget(parent), _controller(&controller), _tab(&tab), _pane(&pane), _view(view), _dropped(std::move(dropped))
+{
+    setObjectName(QStringLiteral("pane-cell-") + pane.session().name());
+    setAcceptDrops(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (headers) {
+        _header = new PaneHeader(controller, tab, pane, small);
+        column->addWidget(_header);
+    }
+    if (view) {
+        column->addWidget(view, 1);
+        view->show();
+    }
+    _preview = new DropPreview(this);
+    _preview->hide();
+}
+
+void PaneCell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _preview->setGeometry(rect());
+}
+
+// --- SplitView ---
+
+SplitView::SplitView(app::AppController &controller, app::TerminalTab &tab, std::vector<int> path,
+                     std::vector<QWidget *> children, std::function<void()> changed, QWidget *parent)
+    : QWidget(parent), _controller(&controller), _tab(&tab), _path(std::move(path)), _children(std::move(children)),
+      _changed(std::move(changed))
+{
+    QStringList where;
+    for (int index : _path) where << QString::number(index);
+    setObjectName(QStringLiteral("split-") + where.join(QLatin1Char('.')));
+    takeSizes();
+    for (size_t i = 0; i < _children.size(); ++i) {
+        if (i > 0) {
+            auto *divider = new Divider(this, int(i), _vertical);
+            divider->setParent(this);
+            _dividers.push_back(divider);
+        }
+        _children[i]->setParent(this);
+        _children[i]->show();
+    }
+    for (QWidget *divider : _dividers) divider->raise();
+}
+
+void SplitView::takeSizes()
+{
+    const app::PaneTree *branch = nodeAt(_tab->layout(), _path);
+    _weights.clear();
+    if (!branch || branch->isLeaf()) {
+        _weights.assign(_children.size(), 1);
+        return;
+    }
+    _vertical = branch->vertical();
+    for (double size : branch->sizes()) _weights.push_back(flexWeight(size));
+    _weights.resize(_children.size(), 1);
+}
+
+int SplitView::available() const
+{
+    const int extent = _vertical ? height() : width();
+    return extent - int(_children.size() - 1) * dividerSize;
+}
+
+void SplitView::dragDivider(int index, double delta)
+{
+    const int space = available();
+    if (space <= 0 || index < 1 || !_controller || !tabAlive(*_controller, _tab)) return;
+    const app::PaneTree *branch = nodeAt(_tab->layout(), _path);
+    if (!branch || branch->isLeaf()) return;
+    const app::PaneTree moved = vault::split_tree::moveDivider(*branch, index - 1, delta / space);
+    _tab->setLayout(replaceAt(_tab->layout(), _path, moved));
+    takeSizes();
+    place();
+    if (_changed) _changed();
+}
+
+void SplitView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void SplitView::place()
+{
+    const int n = int(_children.size());
+    if (n == 0) return;
+    const int space = std::max(0, available());
+    double total = 0;
+    for (int w : _weights) total += w;
+    double at = 0;
+    int pos = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            QWidget *divider = _dividers[size_t(i - 1)];
+            if (_vertical) divider->setGeometry(0, pos, width(), dividerSize);
+            else divider->setGeometry(pos, 0, dividerSize, height());
+            pos += dividerSize;
+        }
+        at += _weights[size_t(i)] / total * space;
+        const int end = i == n - 1 ? space : int(std::round(at));
+        const int start = pos - i * dividerSize;
+        const int extent = std::max(0, end - start);
+        if (_vertical) _children[size_t(i)]->setGeometry(0, pos, width(), extent);
+        else _children[size_t(i)]->setGeometry(pos, 0, extent, height());
+        pos += extent;
+    }
+}
+
+// --- PaneGrid ---
+
+PaneGrid::PaneGrid(app::AppController &controller, app::TerminalTab &tab, PaneViewBuilder builder, QWidget *parent)
+    : QWidget(parent), _controller(&controller), _tab(&tab), _builder(std::move(builder))
+{
+    setObjectName(QStringLiteral("pane-grid"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    connect(&controller, &app::AppController::changed, this, &PaneGrid::rebuildSoon);
+    rebuild();
+}
+
+bool PaneGrid::headers() const { return _tab->panes.size() >= 2 || inWorkgroup(*_tab); }
+
+PaneCell *PaneGrid::cellOf(const app::TerminalPane *pane) const { return _cells.value(pane); }
+
+QWidget *PaneGrid::viewOf(const app::TerminalPane *pane) const { return _views.value(pane); }
+
+void PaneGrid::rebuildSoon()
+{
+    if (_pending) return;
+    _pending = true;
+    QTimer::singleShot(0, this, [this] {
+        _pending = false;
+        rebuild();
+    });
+}
+
+QString PaneGrid::shape() const
+{
+    if (_tab->panes.empty()) return QStringLiteral("empty");
+    std::function<QString(const app::PaneTree &)> of = [&of](const app::PaneTree &tree) -> QString {
+        if (tree.isLeaf()) return QString::number(quintptr(tree.value()), 16);
+        QStringList parts;
+        for (size_t i = 0; i < tree.children().size(); ++i)
+            parts << QString::number(flexWeight(tree.sizes()[i])) + QLatin1Char(':') + of(tree.children()[i]);
+        return (tree.vertical() ? QStringLiteral("v(") : QStringLiteral("h(")) + parts.join(QLatin1Char(',')) +
+            QLatin1Char(')');
+    };
+    QString keys;
+    for (const auto &pane : _tab->panes) keys += QString::number(pane->viewKey) + QLatin1Char(',');
+    const bool zoomed = _tab->zoomed && _tab->panes.size() >= 2;
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(zoomed ? QStringLiteral("zoom:%1").arg(quintptr(&_tab->pane()), 0, 16) : of(_tab->layout()))
+        .arg(headers())
+        .arg(keys)
+        .arg(zoomed ? QString::number(_tab->focus) : QString());
+}
+
+QWidget *PaneGrid::paneView(app::TerminalPane &pane)
+{
+    QPointer<QWidget> &view = _views[&pane];
+    if (view && _viewKeys.value(&pane) == pane.viewKey) return view;
+    if (view) view->deleteLater();
+    view = _builder ? _builder(pane) : nullptr;
+    _viewKeys.insert(&pane, pane.viewKey);
+    return view;
+}
+
+PaneCell *PaneGrid::cell(app::TerminalPane &pane, bool small)
+{
+    QPointer<PaneGrid> self(this);
+    auto *made = new PaneCell(*_controller, *_tab, pane, headers(), small, paneView(pane), [self] {
+        if (self) self->rebuildSoon();
+    });
+    _cells.insert(&pane, made);
+    return made;
+}
+
+QWidget *PaneGrid::node(const app::PaneTree &tree, std::vector<int> path)
+{
+    if (tree.isLeaf()) return _tab->holds(tree.value()) ? cell(*tree.value(), false) : new QWidget;
+    std::vector<QWidget *> children;
+    for (size_t i = 0; i < tree.children().size(); ++i) {
+        std::vector<int> at = path;
+        at.push_back(int(i));
+        children.push_back(node(tree.children()[i], std::move(at)));
+    }
+    app::TerminalTab *tab = _tab;
+    return new SplitView(*_controller, *_tab, std::move(path), std::move(children), [tab] { touchLayout(*tab); });
+}
+
+void PaneGrid::rebuild()
+{
+    if (!_controller || !tabAlive(*_controller, _tab)) return;
+    // Headers follow the controller without a rebuild of the grid.
+    for (const auto &cell : std::as_const(_cells))
+        if (cell && cell->header()) cell->header()->refresh();
+    const QString now = shape();
+    if (now == _shape && _root) return;
+    _shape = now;
+
+    // The pane views live on; the frame around them is made anew.
+    QWidget *focused = QApplication::focusWidget();
+    QPointer<QWidget> hadFocus;
+    for (const auto &view : std::as_const(_views))
+        if (view && focused && (view == focused || view->isAncestorOf(focused))) hadFocus = focused;
+    for (const auto &view : std::as_const(_views))
+        if (view) {
+            view->hide();
+            view->setParent(this);
+        }
+    if (_root) {
+        _root->hide();
+        _root->setParent(nullptr);
+        _root->deleteLater();
+    }
+    _cells.clear();
+    // Views of panes that left the tab go.
+    for (auto it = _views.begin(); it != _views.end();) {
+        if (_tab->holds(it.key())) {
+            ++it;
+            continue;
+        }
+        if (*it) (*it)->deleteLater();
+        _viewKeys.remove(it.key());
+        it = _views.erase(it);
+    }
+    if (_tab->panes.empty()) {
+        _root = new QWidget;
+    } else if (!_tab->zoomed || _tab->panes.size() < 2) {
+        _root = node(_tab->layout(), {});
+    } else {
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("pane-focus-mode"));
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        app::TerminalPane &large = _tab->pane();
+        h->addWidget(cell(large, false), 1);
+        h->addWidget(hairline(true));
+        auto *column = new QWidget;
+        column->setObjectName(QStringLiteral("pane-focus-column"));
+        column->setFixedWidth(focusColumnWidth);
+        auto *v = new QVBoxLayout(column);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        bool first = true;
+        for (const auto &pane : _tab->panes) {
+            if (pane.get() == &large) continue;
+            if (!first) v->addWidget(hairline(false));
+            first = false;
+            v->addWidget(cell(*pane, true), 1);
+        }
+        h->addWidget(column);
+        _root = row;
+    }
+    layout()->addWidget(_root);
+    _root->show();
+    if (hadFocus) hadFocus->setFocus(Qt::OtherFocusReason);
+}
+
+// --- keys and focus moves ---
+
+bool handlePaneKeys(app::AppController &controller, app::TerminalTab &tab, const QKeyEvent &event)
+{
+    if (event.type() != QEvent::KeyPress || tab.panes.empty()) return false;
+    const Qt::KeyboardModifiers mods = event.modifiers() &
+        (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = event.key();
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    if (key == Qt::Key_D && (mods == ctrlShift || mods == (ctrlShift | Qt::AltModifier))) {
+        controller.split(&tab, mods != ctrlShift);
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == ctrlShift) {
+        if (tab.panes.size() < 2) return false;
+        tab.zoomed = !tab.zoomed;
+        touchLayout(tab);
+        controller.refresh();
+        return true;
+    }
+    if (mods != ctrlAlt) return false;
+    switch (key) {
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_3:
+    case Qt::Key_4: {
+        static const vault::LayoutPreset presets[] = {vault::LayoutPreset::sideBySide, vault::LayoutPreset::stacked,
+                                                      vault::LayoutPreset::grid, vault::LayoutPreset::mainAndTwo};
+        controller.applyLayout(&tab, presets[key - Qt::Key_1]);
+        return true;
+    }
+    case Qt::Key_0:
+        controller.evenLayout(&tab);
+        return true;
+    case Qt::Key_Left:
+        focusPaneToward(controller, tab, Direction::left);
+        return true;
+    case Qt::Key_Right:
+        focusPaneToward(controller, tab, Direction::right);
+        return true;
+    case Qt::Key_Up:
+        focusPaneToward(controller, tab, Direction::up);
+        return true;
+    case Qt::Key_Down:
+        focusPaneToward(controller, tab, Direction::down);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<int> paneToward(const QRect &c, const std::vector<std::optional<QRect>> &rects, int self,
+                              Direction direction)
+{
+    // Edges as the exclusive right and bottom, so touching panes have a gap of 0.
+    const double cl = c.left(), ct = c.top(), cr = c.left() + c.width(), cb = c.top() + c.height();
+    const QPointF cc(cl + c.width() / 2.0, ct + c.height() / 2.0);
+    std::optional<int> best;
+    double bestScore = 0;
+    for (int i = 0; i < int(rects.size()); ++i) {
+        if (i == self || !rects[size_t(i)]) continue;
+        const QRect &r = *rects[size_t(i)];
+        const double rl = r.left(), rt = r.top(), rr = r.left() + r.width(), rb = r.top() + r.height();
+        const QPointF rc(rl + r.width() / 2.0, rt + r.height() / 2.0);
+        double gap = 0, offset = 0;
+        switch (direction) {
+        case Direction::up:
+            gap = ct - rb;
+            offset = std::abs(rc.x() - cc.x());
+            break;
+        case Direction::right:
+            gap = rl - cr;
+            offset = std::abs(rc.y() - cc.y());
+            break;
+        case Direction::down:
+            gap = rt - cb;
+            offset = std::abs(rc.x() - cc.x());
+            break;
+        case Direction::left:
+            gap = cl - rr;
+            offset = std::abs(rc.y() - cc.y());
+            break;
+        }
+        if (gap < -4) continue;
+        const double score = gap * 1000 + offset;
+        if (!best || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+bool focusPaneToward(app::AppController &controller, app::TerminalTab &tab, Direction direction)
+{
+    if (tab.panes.empty()) return false;
+    const auto rectOf = [](const app::TerminalPane *pane) -> std::optional<QRect> {
+        terminal::TerminalView *view = terminalViewOf(pane);
+        if (!view || !view->isVisible() || view->width() <= 0) return std::nullopt;
+        return QRect(view->mapToGlobal(QPoint(0, 0)), view->size());
+    };
+    const int self = std::clamp(tab.focus, 0, int(tab.panes.size()) - 1);
+    const std::optional<QRect> from = rectOf(tab.panes[size_t(self)].get());
+    if (!from) return false;
+    std::vector<std::optional<QRect>> rects;
+    for (const auto &pane : tab.panes) rects.push_back(rectOf(pane.get()));
+    const std::optional<int> to = paneToward(*from, rects, self, direction);
+    if (!to) return false;
+    focusPane(controller, tab, *tab.panes[size_t(*to)]);
+    return true;
+}
+
+} // namespace workspace

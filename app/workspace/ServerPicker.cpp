@@ -1,0 +1,623 @@
+#include "app/workspace/ServerPicker.h"
+
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/workspace/NewTabPage.h"
+#include "app/workspace/PanelTexts.h"
+#include "app/workspace/PanelViews.h"
+#include "data/vault/HostGroup.h"
+#include "data/vault/Identity.h"
+#include "data/vault/Tags.h"
+
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+
+namespace workspace {
+
+using kit::T;
+
+namespace {
+
+QStringList words(const QString &query)
+{
+    return query.trimmed().toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+std::optional<QColor> environmentColour(const vault::AppData &data, const vault::Host &host)
+{
+    switch (kit::widgets::environmentOf(data, &host)) {
+    case vault::Environment::production:
+        return T::production();
+    case vault::Environment::staging:
+        return T::staging();
+    case vault::Environment::development:
+        return T::development();
+    case vault::Environment::none:
+        break;
+    }
+    return std::nullopt;
+}
+
+// A 6 px dot in an environment's colour.
+class EnvironmentDot final : public QWidget {
+public:
+    explicit EnvironmentDot(QColor colour) : _colour(std::move(colour)) { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(_colour);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor _colour;
+};
+
+QWidget *checkBox(bool checked)
+{
+    auto *box = new QWidget;
+    box->setFixedSize(22, 22);
+    if (checked) {
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(new kit::AnyIcon(icon::check, 14, T::amber()), 0, Qt::AlignCenter);
+    }
+    return box;
+}
+
+} // namespace
+
+vault::ItemList<vault::Host> pickableHosts(const vault::AppData &data)
+{
+    vault::ItemList<vault::Host> out;
+    for (const auto &host : data.hosts)
+        if (!host->address.isEmpty() && host->protocol != vault::HostProtocol::telnet) out.push_back(host);
+    return out;
+}
+
+QString pickerUser(const vault::AppData &data, const vault::Host &host)
+{
+    const auto identity = data.effectiveIdentity(host);
+    return identity ? identity->username : QString();
+}
+
+bool pickerMatches(const vault::AppData &data, const vault::Host &host, const QString &query)
+{
+    const QStringList wanted = words(query);
+    if (wanted.isEmpty()) return true;
+    QStringList fields{host.title().toLower(), host.address.toLower(), pickerUser(data, host).toLower()};
+    for (const QString &tag : host.tags) fields << tag.toLower();
+    for (const QString &word : wanted)
+        if (std::none_of(fields.begin(), fields.end(), [&](const QString &field) { return field.contains(word); }))
+            return false;
+    return true;
+}
+
+std::optional<QString> pickerTagHit(const vault::Host &host, const QString &query)
+{
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty() || host.title().toLower().contains(q) || host.address.toLower().contains(q)) return std::nullopt;
+    for (const QString &tag : host.tags)
+        if (tag.toLower().contains(q)) return tag;
+    return std::nullopt;
+}
+
+std::optional<QString> pickerGroupPath(const vault::AppData &data, const vault::Host &host)
+{
+    if (!host.groupId) return std::nullopt;
+    QStringList names;
+    for (const auto &group : data.ancestors(host.groupId)) {
+        const QString name = group->label.trimmed();
+        if (!name.isEmpty()) names.prepend(name);
+    }
+    if (names.isEmpty()) return std::nullopt;
+    return names.join(QStringLiteral(" / "));
+}
+
+PickableArrangement arrangePickable(const vault::AppData &data, const QString &query, const vault::ListChoice &choice)
+{
+    vault::ItemList<vault::Host> matched;
+    for (const auto &host : pickableHosts(data))
+        if (pickerMatches(data, *host, query)) matched.push_back(host);
+    PickableArrangement out;
+    if (query.trimmed().isEmpty()) {
+        for (const auto &host : matched)
+            if (host->lastConnected) out.recent.push_back(host);
+        std::stable_sort(out.recent.begin(), out.recent.end(),
+                         [](const auto &a, const auto &b) { return *a->lastConnected > *b->lastConnected; });
+        if (out.recent.size() > 5) out.recent.resize(5);
+    }
+    vault::ItemFacts<std::shared_ptr<vault::Host>> facts = vault::VaultView::serverFacts(data);
+    facts.group = [&data](const std::shared_ptr<vault::Host> &host) { return pickerGroupPath(data, *host); };
+    out.sections = vault::VaultView::arrange(matched, facts, choice.sort, choice.groupBy);
+    return out;
+}
+
+std::vector<vault::ItemGroupBy> pickerGroupBys(const vault::AppData &data)
+{
+    std::vector<vault::ItemGroupBy> out{vault::ItemGroupBy::group, vault::ItemGroupBy::none,
+                                        vault::ItemGroupBy::environment};
+    if (!vault::Tags::allTags(data).isEmpty()) out.push_back(vault::ItemGroupBy::tag);
+    return out;
+}
+
+QString pickerSectionTitle(const PanelTexts &texts, vault::ItemGroupBy groupBy, const std::optional<QString> &key)
+{
+    switch (groupBy) {
+    case vault::ItemGroupBy::group:
+        return key ? *key : texts.t(QStringLiteral("noGroup"));
+    case vault::ItemGroupBy::environment: {
+        if (!key) return texts.t(QStringLiteral("noEnvironment"));
+        const QString name = QStringLiteral("env.") + key->toLower();
+        const QString label = texts.t(name);
+        return label == name ? *key : label;
+    }
+    case vault::ItemGroupBy::tag:
+        return key ? *key : texts.t(QStringLiteral("noTag"));
+    default:
+        return texts.t(QStringLiteral("servers"));
+    }
+}
+
+PopoverPlace placeBelowAnchor(QSize screen, QRect anchor, bool tablet, int panelHeight)
+{
+    PopoverPlace place;
+    const int below = screen.height() - (anchor.y() + anchor.height()) - 4 - 8;
+    const int above = anchor.y() - 4 - 8;
+    place.down = below >= 300 || below >= above;
+    place.width = std::clamp(screen.width() - 16, 0, tablet ? 500 : 460);
+    place.maxHeight = std::clamp(place.down ? below : above, 0, 520);
+    const int height = std::min(panelHeight, place.maxHeight);
+    place.x = std::clamp(anchor.x() - 6, 8, std::max(8, screen.width() - place.width - 8));
+    place.y = place.down ? anchor.y() + anchor.height() + 4 : anchor.y() - 4 - height;
+    return place;
+}
+
+// --- ServerPickerPanel ---
+
+ServerPickerPanel::ServerPickerPanel(app::AppController &controller, std::function<void(const PickedServer &)> onPick,
+                                     std::function<void()> onClose, bool localSelected,
+                                     std::optional<QString> selectedHostId, QWidget *parent)
+    : QWidget(parent), _controller(controller), _onPick(std::move(onPick)), _onClose(std::move(onClose)),
+      _localSelected(localSelected), _selectedHostId(std::move(selectedHostId))
+{
+    setObjectName(QStringLiteral("server-picker"));
+    const PanelTexts texts(_controller.language());
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(10, 10, 10, 10);
+    top->setSpacing(6);
+    QPointer<ServerPickerPanel> self(this);
+    _search = panelSearch(
+        texts.t(QStringLiteral("searchHint")),
+        [self](const QString &) {
+            if (!self) return;
+            self->_pointerMark.reset();
+            self->rebuild();
+            self->_scroll->verticalScrollBar()->setValue(0);
+        },
+        QStringLiteral("picker-search"));
+    _search->editor()->installEventFilter(this);
+    connect(_search, &kit::Field::submitted, this, [self] {
+        if (self) self->open();
+    });
+    top->addWidget(_search, 1);
+    auto *sort = new kit::ButtonFrame(
+        kit::ButtonTone::secondary,
+        [self] {
+            if (self) self->openSortMenu();
+        },
+        30);
+    sort->setObjectName(QStringLiteral("picker-sort"));
+    sort->setLabel(QString(), kit::AnyIcon::Source(kit::QvGlyph::sort), 15);
+    sort->setFixedSize(32, 30);
+    sort->setToolTip(texts.t(QStringLiteral("sortAndGroup")));
+    sort->setSemanticLabel(texts.t(QStringLiteral("sortAndGroup")));
+    top->addWidget(sort);
+    column->addLayout(top);
+    auto *divider = new QWidget;
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, T::line());
+    divider->setPalette(palette);
+    column->addWidget(divider);
+    _scroll = new QScrollArea;
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->viewport()->setAutoFillBackground(false);
+    auto *inner = new QWidget;
+    auto *innerColumn = new QVBoxLayout(inner);
+    innerColumn->setContentsMargins(6, 6, 6, 6);
+    _list = new QVBoxLayout;
+    _list->setSpacing(0);
+    innerColumn->addLayout(_list);
+    innerColumn->addStretch(1);
+    _scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);
+    column->addWidget(_scroll, 1);
+
+    connect(&_controller.data(), &vault::AppData::updated, this, &ServerPickerPanel::rebuild);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &ServerPickerPanel::rebuild);
+    rebuild();
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->_search->editor()->setFocus();
+        self->reveal(true);
+    });
+}
+
+void ServerPickerPanel::rebuild()
+{
+    clearLayout(_list);
+    _lineViews.clear();
+    const PanelTexts texts(_controller.language());
+    const vault::AppData &data = _controller.data();
+    const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
+    const QString query = _search->text().trimmed();
+    const bool searching = !query.isEmpty();
+    const PickableArrangement arranged = arrangePickable(data, query, choice);
+    const QString local = texts.t(QStringLiteral("thisMac"));
+    const bool showLocal = !searching || local.toLower().contains(query.toLower());
+
+    _lines.clear();
+    struct Entry {
+        QString key;
+        std::optional<QString> heading;
+        std::optional<int> count;
+        std::optional<PickedServer> value;
+        QString where;
+    };
+    std::vector<Entry> entries;
+    if (showLocal)
+        entries.push_back(
+            {QStringLiteral("picker-local"), {}, {}, PickedServer(QStringLiteral("local")), QStringLiteral("local")});
+    if (!arranged.recent.empty()) {
+        entries.push_back({QStringLiteral("picker-heading-recent"), texts.t(QStringLiteral("recent")), {}, {}, {}});
+        for (const auto &host : arranged.recent)
+            entries.push_back(
+                {QStringLiteral("picker-recent-") + host->id, {}, {}, PickedServer(host), QStringLiteral("recent")});
+    }
+    const bool headings = showLocal || arranged.sections.size() >= 2 || choice.groupBy != vault::ItemGroupBy::none ||
+        !arranged.recent.empty();
+    QHash<QString, int> seen;
+    for (const auto &section : arranged.sections) {
+        if (headings)
+            entries.push_back({QStringLiteral("picker-heading-") + section.key.value_or(QStringLiteral("-")),
+                               pickerSectionTitle(texts, choice.groupBy, section.key),
+                               int(section.items.size()),
+                               {},
+                               {}});
+        for (const auto &host : section.items) {
+            const int n = ++seen[host->id];
+            entries.push_back(
+                {QStringLiteral("picker-host-") + host->id + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()),
+                 {},
+                 {},
+                 PickedServer(host),
+                 QStringLiteral("list")});
+        }
+    }
+    for (const Entry &entry : entries)
+        if (entry.value) _lines.push_back(*entry.value);
+
+    int start = -1;
+    for (int i = 0; i < int(_lines.size()); ++i) {
+        const PickedServer &line = _lines[size_t(i)];
+        if (_localSelected ? std::holds_alternative<QString>(line)
+                           : (std::holds_alternative<std::shared_ptr<vault::Host>>(line) && _selectedHostId &&
+                              std::get<std::shared_ptr<vault::Host>>(line)->id == *_selectedHostId)) {
+            start = i;
+            break;
+        }
+    }
+    int mark = _pointerMark ? *_pointerMark : (searching || start < 0) ? 0 : start;
+    _mark = std::clamp(mark, 0, std::max(int(_lines.size()) - 1, 0));
+
+    if (_lines.empty() && searching) {
+        auto *none = panelText(texts.t(QStringLiteral("noMatch")), 13, 400, [] { return T::textMuted(); });
+        none->setObjectName(QStringLiteral("picker-empty"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setContentsMargins(0, 18, 0, 18);
+        _list->addWidget(none);
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    int index = 0;
+    for (const Entry &entry : entries) {
+        if (entry.heading) {
+            auto *heading = new QWidget;
+            heading->setObjectName(entry.key);
+            auto *line = new QHBoxLayout(heading);
+            line->setContentsMargins(8, 10, 8, 4);
+            line->setSpacing(6);
+            QFont font = T::font(10.5, 600);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+            auto *text = new kit::ElidedText(entry.heading->toUpper(), font, [] { return T::textMuted(); });
+            text->setObjectName(QStringLiteral("title"));
+            text->setAccessibleName(*entry.heading);
+            line->addWidget(text, 0);
+            if (entry.count) {
+                QFont figures = T::font(10.5, 500);
+                line->addWidget(
+                    new kit::ElidedText(QString::number(*entry.count), figures, [] { return T::textFaint(); }));
+            }
+            line->addStretch(1);
+            _list->addWidget(heading);
+            continue;
+        }
+        const int lineIndex = index++;
+        const PickedServer value = *entry.value;
+        QPointer<ServerPickerPanel> self(this);
+        auto *row = new TintBox({[self, value] {
+                                     if (self && self->_onPick) self->_onPick(value);
+                                 },
+                                 {},
+                                 {},
+                                 false},
+                                6);
+        row->setObjectName(entry.key);
+        row->setFixedHeight(38);
+        row->setSelected(lineIndex == _mark);
+        row->setProperty("marked", lineIndex == _mark);
+        connect(row, &kit::HoverBox::hoveredChanged, this, [self, lineIndex](bool hovered) {
+            if (!self || !hovered || self->_pointerMark == lineIndex) return;
+            self->_pointerMark = lineIndex;
+            self->_mark = lineIndex;
+            for (int i = 0; i < int(self->_lineViews.size()); ++i)
+                if (auto *view = qobject_cast<TintBox *>(self->_lineViews[size_t(i)].data())) {
+                    view->setSelected(i == lineIndex);
+                    view->setProperty("marked", i == lineIndex);
+                }
+        });
+        auto *content = new QWidget;
+        auto *line = new QHBoxLayout(content);
+        line->setContentsMargins(8, 0, 6, 0);
+        line->setSpacing(8);
+        if (std::holds_alternative<QString>(value)) {
+            auto *iconBox = new QWidget;
+            iconBox->setFixedSize(22, 22);
+            auto *iconLine = new QHBoxLayout(iconBox);
+            iconLine->setContentsMargins(0, 0, 0, 0);
+            iconLine->addWidget(new kit::AnyIcon(icon::laptop, 15, T::textMuted()), 0, Qt::AlignCenter);
+            line->addWidget(iconBox);
+            auto *name = panelText(local, 13, 500, [] { return T::text(); });
+            name->setObjectName(QStringLiteral("title"));
+            line->addWidget(name, 1);
+            line->addWidget(checkBox(_localSelected));
+        } else {
+            const auto &host = std::get<std::shared_ptr<vault::Host>>(value);
+            line->addWidget(new kit::EntryIcon(kit::QvGlyph::server));
+            auto *name = panelText(host->title(), 13, 500, [] { return T::text(); });
+            name->setObjectName(QStringLiteral("title"));
+            line->addWidget(name, 0);
+            if (const auto colour = environmentColour(data, *host)) {
+                auto *dot = new EnvironmentDot(*colour);
+                dot->setToolTip(data.effectiveEnvironment(*host).value_or(QString()));
+                line->addWidget(dot);
+            }
+            line->addSpacing(4);
+            line->addStretch(1);
+            kit::ElidedText *detail;
+            if (const auto tag = pickerTagHit(*host, query)) {
+                detail = panelText(QLatin1Char('#') + *tag, 12, 500, [] { return T::amber(); });
+            } else {
+                const QString user = pickerUser(data, *host);
+                detail = panelText(
+                    user.isEmpty() ? host->address : user + QLatin1Char('@') + host->address, 12, 400,
+                    [] { return T::textMuted(); }, true);
+            }
+            detail->setObjectName(QStringLiteral("detail"));
+            detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            detail->setMaximumWidth(190);
+            line->addWidget(detail, 0);
+            if (entry.where == QStringLiteral("recent")) {
+                QFont figures = T::font(11.5);
+                auto *ago = new kit::ElidedText(agoText(texts, host->lastConnected, now), figures,
+                                                [] { return T::textFaint(); });
+                ago->setObjectName(QStringLiteral("ago"));
+                ago->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                ago->setFixedWidth(72);
+                line->addWidget(ago);
+            }
+            line->addWidget(checkBox(!_localSelected && _selectedHostId && host->id == *_selectedHostId));
+        }
+        row->setContent(content);
+        _lineViews.push_back(row);
+        _list->addWidget(row);
+    }
+}
+
+void ServerPickerPanel::move(int delta)
+{
+    if (_lines.empty()) return;
+    const int count = int(_lines.size());
+    _pointerMark = ((_mark + delta) % count + count) % count;
+    rebuild();
+    QPointer<ServerPickerPanel> self(this);
+    const bool atStart = delta < 0;
+    QTimer::singleShot(0, this, [self, atStart] {
+        if (self) self->reveal(atStart);
+    });
+}
+
+void ServerPickerPanel::open()
+{
+    if (_lines.empty() || !_onPick) return;
+    _onPick(_lines[size_t(std::clamp(_mark, 0, int(_lines.size()) - 1))]);
+}
+
+void ServerPickerPanel::reveal(bool atStart)
+{
+    if (_mark < 0 || _mark >= int(_lineViews.size()) || !_lineViews[size_t(_mark)]) return;
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    if (_mark == 0) {
+        bar->setValue(0);
+        return;
+    }
+    QWidget *line = _lineViews[size_t(_mark)];
+    const int top = line->mapTo(_scroll->widget(), QPoint(0, 0)).y();
+    const int bottom = top + line->height();
+    const int viewTop = bar->value();
+    const int viewBottom = viewTop + _scroll->viewport()->height();
+    if (top >= viewTop && bottom <= viewBottom) return;
+    bar->setValue(atStart ? top : bottom - _scroll->viewport()->height());
+}
+
+bool ServerPickerPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _search->editor()) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::InputMethod) {
+        _composing = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    switch (key->key()) {
+    case Qt::Key_Down:
+        move(+1);
+        return true;
+    case Qt::Key_Up:
+        move(-1);
+        return true;
+    case Qt::Key_Escape:
+        if (key->isAutoRepeat()) return true;
+        if (_onClose) _onClose();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (key->isAutoRepeat()) return true;
+        // Text being composed by an input method is the field's.
+        if (_composing) return false;
+        open();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ServerPickerPanel::openSortMenu()
+{
+    const PanelTexts texts(_controller.language());
+    const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
+    QMenu *menu = kit::makeMenu(this);
+    menu->setObjectName(QStringLiteral("picker-sort-menu"));
+    kit::addMenuHeading(menu, texts.t(QStringLiteral("sortBy")));
+    for (const vault::ItemSort sort : vault::ListKind::servers().sorts) {
+        const QString name = vault::ListChoices::nameOf(sort);
+        QAction *action = kit::addMenuItem(menu, name, texts.t(QStringLiteral("sort.") + name), true,
+                                           QStringLiteral("picker-sort-") + name);
+        action->setCheckable(true);
+        action->setChecked(sort == choice.sort);
+        connect(action, &QAction::triggered, this,
+                [sort] { vault::ListChoices::set(vault::ListKind::servers(), std::nullopt, sort, std::nullopt); });
+    }
+    const std::vector<vault::ItemGroupBy> groupings = pickerGroupBys(_controller.data());
+    if (groupings.size() >= 2) {
+        menu->addSeparator();
+        kit::addMenuHeading(menu, texts.t(QStringLiteral("groupBy")));
+        for (const vault::ItemGroupBy groupBy : groupings) {
+            const QString name = vault::ListChoices::nameOf(groupBy);
+            QAction *action = kit::addMenuItem(menu, name, texts.t(QStringLiteral("group.") + name), true,
+                                               QStringLiteral("picker-group-") + name);
+            action->setCheckable(true);
+            action->setChecked(groupBy == choice.groupBy);
+            connect(action, &QAction::triggered, this, [groupBy] {
+                vault::ListChoices::set(vault::ListKind::servers(), std::nullopt, std::nullopt, groupBy);
+            });
+        }
+    }
+    QPointer<ServerPickerPanel> self(this);
+    connect(menu, &QMenu::aboutToHide, this, [self] {
+        if (self) QTimer::singleShot(0, self, [self] { self->_search->editor()->setFocus(); });
+    });
+    auto *button = findChild<QWidget *>(QStringLiteral("picker-sort"));
+    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height() + 4)) : QCursor::pos());
+}
+
+void ServerPickerPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(T::lineStrong(), 1));
+    p.setBrush(T::raised());
+    p.drawPath(T::shape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10));
+}
+
+// --- the popover ---
+
+ServerPickerPopover::ServerPickerPopover(QWidget *window) : QWidget(window, Qt::Popup | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("server-picker-popover"));
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+ServerPickerPopover::~ServerPickerPopover()
+{
+    _ending = true;
+    if (!_told) Q_EMIT finished();
+}
+
+void ServerPickerPopover::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    _told = true;
+    Q_EMIT finished();
+}
+
+QCoro::Task<std::optional<PickedServer>> showServerPicker(QWidget *anchor, app::AppController &controller,
+                                                          std::optional<QString> selectedHostId, bool localSelected)
+{
+    if (!anchor || !anchor->window()) co_return std::nullopt;
+    QWidget *window = anchor->window();
+    auto result = std::make_shared<std::optional<PickedServer>>();
+    QPointer<ServerPickerPopover> popover = new ServerPickerPopover(window);
+    auto *layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new ServerPickerPanel(
+        controller,
+        [popover, result](const PickedServer &value) {
+            *result = value;
+            if (popover) popover->hide();
+        },
+        [popover] {
+            if (popover) popover->hide();
+        },
+        localSelected, std::move(selectedHostId));
+    layout->addWidget(panel);
+    const QRect anchorRect(anchor->mapTo(window, QPoint(0, 0)), anchor->size());
+    const PopoverPlace place = placeBelowAnchor(window->size(), anchorRect, true, panel->sizeHint().height());
+    const int height = std::min(std::max(panel->sizeHint().height(), 160), place.maxHeight);
+    const int y = place.down ? place.y : anchorRect.y() - 4 - height;
+    popover->setGeometry(QRect(window->mapToGlobal(QPoint(place.x, y)), QSize(place.width, height)));
+    popover->show();
+    co_await qCoro(popover.data(), &ServerPickerPopover::finished);
+    if (popover && !popover->ending()) popover->deleteLater();
+    co_return *result;
+}
+
+} // namespace workspace

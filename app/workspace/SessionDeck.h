@@ -1,0 +1,160 @@
+#pragma once
+
+#include "app/sessions/Tabs.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QStackedWidget>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QVariantAnimation;
+
+namespace app {
+class AppController;
+}
+namespace kit {
+class ButtonFrame;
+}
+
+namespace workspace {
+
+class TileWritePanel;
+
+// What the deck needs of areas built beside it.
+struct DeckHooks {
+    // The state colour of a tab (the tab bar's); unset, the focused pane's session state decides.
+    std::function<QColor(app::AppController &, app::TerminalTab &)> stateColour;
+};
+DeckHooks &deckHooks();
+
+// The tiles' rectangles for `count` tabs in an area: rows of ceil(√n) tiles with 6 px gaps, a
+// shorter last row spread over the full width; never negative sizes.
+std::vector<QRect> tileRects(int count, QSize size);
+
+// Writes a line typed to all tiles, followed by a carriage return, to every hearing pane that is
+// connected. When any of them is a production pane the user is asked first, whatever the command
+// check would say. True when it wrote.
+QCoro::Task<bool> sendToTiles(QPointer<app::AppController> controller, std::vector<app::TerminalPane *> panes,
+                              QString text);
+
+// One tab in the deck: its tab view filling the area, or while the tile view is on, a framed tile
+// with a header over the view, a click overlay while typing to all, and a border in the tab's tone.
+class SessionTile final : public QWidget {
+    Q_OBJECT
+
+public:
+    SessionTile(app::AppController &controller, app::TerminalTab &tab, QWidget *view, QWidget *parent = nullptr);
+    app::TerminalTab *tab() const { return _tab; }
+    QWidget *view() const { return _view; }
+    QWidget *header() const { return _header; }
+    QWidget *overlay() const { return _overlay; }
+    // Follows the controller: tiled, writing, left out, selected.
+    void refresh();
+    // Makes the tile's tab the active tab; with focus, its focused pane takes the keyboard.
+    void bringIn(bool focus);
+    QColor borderColour() const;
+    // The border's colour as drawn now (changes pass over 150 ms).
+    QColor shownBorder() const { return _shownBorder; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void place();
+
+    QPointer<app::AppController> _controller;
+    app::TerminalTab *_tab;
+    QWidget *_view;
+    QWidget *_header;
+    QWidget *_overlay;
+    QWidget *_border;
+    bool _tiled = false;
+    QColor _shownBorder;
+    QPointer<QVariantAnimation> _borderMove;
+};
+
+// The content of the main window below the tab bar: the section pages and one tile per tab (the
+// shell adds them as to any stack). Normally only the active one shows; in the tile view every
+// tab is shown at once in a grid, and while typing to all the write panel runs along the bottom.
+class SessionDeck final : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    explicit SessionDeck(app::AppController &controller, QWidget *parent = nullptr);
+    ~SessionDeck() override;
+    bool tiled() const;
+    bool writing() const;
+    TileWritePanel *writePanel() const { return _panel; }
+    std::vector<SessionTile *> tiles() const;
+    // Places the children for the controller's present state.
+    void arrange();
+
+    static constexpr int panelHeight = 58;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void arrangeSoon();
+
+    QPointer<app::AppController> _controller;
+    QPointer<TileWritePanel> _panel;
+    bool _pending = false;
+    bool _filtering = false;
+};
+
+// The panel that types one command line to every tile not left out.
+class TileWritePanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TileWritePanel(app::AppController &controller, QWidget *parent = nullptr);
+    QLineEdit *field() const { return _field; }
+    QLabel *title() const { return _title; }
+    kit::ButtonFrame *sendButton() const { return _send; }
+    bool sending() const { return _sending; }
+    QCoro::Task<void> send();
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<app::AppController> _controller;
+    QLineEdit *_field;
+    QLabel *_title;
+    QLabel *_hint;
+    QWidget *_badge;
+    kit::ButtonFrame *_send;
+    bool _sending = false;
+    bool _production = false;
+};
+
+// The tab bar's two tile buttons: "Type to all" while tiled, and the tile switch.
+class TileBarButtons final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TileBarButtons(app::AppController &controller, QWidget *parent = nullptr);
+    void refresh();
+    // Shown when the main window has at least two tabs or the tile view is on.
+    static bool wanted(const app::AppController &controller);
+
+private:
+    QPointer<app::AppController> _controller;
+    QWidget *_chip;
+    QWidget *_toggle;
+};
+
+} // namespace workspace

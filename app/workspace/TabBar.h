@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QTimer;
+
+namespace app {
+class AppController;
+class TerminalTab;
+} // namespace app
+
+namespace workspace {
+
+class SessionTab;
+class TabIconButton;
+
+// What areas built beside the tab bar lend it. Unset, the entry is absent (or, for the vault
+// menu, its button is disabled).
+struct TabBarHooks {
+    // The agents entry after Files; it hides itself while there is nothing to show.
+    std::function<QWidget *(app::AppController &)> agentsEntry;
+    // The tile buttons at the right end (shown from the second tab on, or while tiled).
+    std::function<QWidget *(app::AppController &)> tileButtons;
+    // The vault menu under the vault switcher's button.
+    std::function<void(QWidget *anchor, app::AppController &)> showVaultMenu;
+    // The shown vault scope: its icon and label (default: every vault).
+    std::function<std::pair<char32_t, QString>(app::AppController &)> vaultScope;
+};
+TabBarHooks &tabBarHooks();
+
+// The controls of the selected tab at the right end of a tab strip: the broadcast indicator
+// while typing goes to several panes, and the side-panel button.
+class TabBarEnd final : public QWidget {
+    Q_OBJECT
+public:
+    TabBarEnd(app::AppController &controller, QWidget *parent = nullptr);
+    void setTab(std::shared_ptr<app::TerminalTab> tab);
+    void refresh();
+    QWidget *broadcast() const { return _broadcast; }
+    TabIconButton *sidePanelButton() const { return _side; }
+    // The indicator's text and whether it is drawn in the danger colour.
+    QString broadcastText() const { return _broadcastText; }
+    bool broadcastDanger() const { return _danger; }
+
+private:
+    app::AppController &_controller;
+    std::weak_ptr<app::TerminalTab> _tab;
+    QWidget *_broadcast;
+    TabIconButton *_side;
+    QString _broadcastText;
+    bool _danger = false;
+};
+
+// The strip across the top of the main window: room for the window's buttons, the vault
+// switcher, Files, the agents entry, one session tab per tab of the main window, the new-tab
+// button, the tile buttons and the selected tab's controls. Its empty part drags and zooms the
+// window and opens a small menu; it answers which slot lies under a point for tabs dropped on it.
+class SessionTabBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SessionTabBar(app::AppController &controller, QWidget *parent = nullptr);
+    ~SessionTabBar() override;
+
+    // The slot a dropped tab takes for a point in the window's coordinates; none outside the bar
+    // grown by 8 or before it is laid out.
+    std::optional<int> slotAt(QPointF windowPoint) const;
+    std::optional<int> slotAtGlobal(QPoint global) const;
+    // The width offered to every tab of n in a list that may take `room`.
+    static int offeredWidth(int room, int n);
+
+    SessionTab *tabView(const app::TerminalTab *tab) const;
+    QScrollArea *sessionList() const { return _scroll; }
+    int offered() const { return _offered; }
+    void rebuild();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void layoutTabs();
+    void keepInView();
+    void registerSlots();
+    void dragOver(SessionTab *dragged, QPoint global);
+    void dragDone();
+    void roomMenu(QPoint global);
+
+    app::AppController &_controller;
+    QHBoxLayout *_row;
+    QWidget *_vault;
+    QLabel *_vaultLabel;
+    QWidget *_vaultIcon;
+    TabIconButton *_vaultMenu;
+    QWidget *_files;
+    QWidget *_agents = nullptr;
+    QWidget *_separator;
+    QScrollArea *_scroll;
+    QWidget *_list;
+    QHBoxLayout *_listRow;
+    QWidget *_newTab;
+    QWidget *_tilesGap;
+    QWidget *_tiles = nullptr;
+    QWidget *_endGap;
+    TabBarEnd *_end;
+    QWidget *_mark;
+    QHash<const app::TerminalTab *, QPointer<SessionTab>> _views;
+    int _seenSelection = -99;
+    int _offered = 220;
+    bool _registered = false;
+    std::optional<QPoint> _roomPress;
+    bool _roomDragged = false;
+    QPointer<SessionTab> _hoverTarget;
+    QTimer *_hoverTimer;
+};
+
+} // namespace workspace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace app {
+class AppController;
+class TerminalTab;
+} // namespace app
+
+namespace workspace {
+
+// A question asked before tabs close (guests watching a shared terminal, a workgroup not saved):
+// it gets the tabs about to close and answers whether to go on. The areas that own such state
+// add theirs at start-up.
+using CloseQuestion =
+    std::function<QCoro::Task<bool>(QWidget *context, app::AppController &, std::vector<app::TerminalTab *>)>;
+std::vector<CloseQuestion> &closeQuestions();
+
+// Closes the tabs (in any window) after every close question agreed; false when one refused.
+// Tabs closed meanwhile by something else are passed over.
+QCoro::Task<bool> closeTabsAsking(QWidget *context, app::AppController &controller,
+                                  std::vector<app::TerminalTab *> tabs);
+QCoro::Task<bool> closeTabAsking(QWidget *context, app::AppController &controller, app::TerminalTab *tab);
+
+} // namespace workspace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/workspace/DesktopMenu.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace app {
+class AppController;
+class TerminalPane;
+class TerminalTab;
+} // namespace app
+
+namespace workspace {
+
+// What areas built beside the workspace lend the tab menu. Unset, their entries are absent.
+struct TabMenuHooks {
+    // The share status line, "Stop sharing" and "Copy link" of a shared focused pane; empty when
+    // the pane is not shared.
+    std::function<DeskEntries(QWidget *context, app::AppController &, app::TerminalTab &)> shareLines;
+    // "Share session" for the focused pane of a tab with a host, with its text.
+    std::function<void(QWidget *context, app::AppController &, app::TerminalPane &)> shareSession;
+    QString shareSessionLabel;
+    // Starts (true) or stops recording the pane's session.
+    std::function<void(app::AppController &, app::TerminalPane &, bool on)> recording;
+};
+TabMenuHooks &tabMenuHooks();
+
+} // namespace workspace

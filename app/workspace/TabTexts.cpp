@@ -1,0 +1,106 @@
+#include "app/workspace/TabTexts.h"
+
+namespace workspace {
+
+namespace {
+
+constexpr l10n::TextRow tabRows[] = {
+    // States and news of a tab.
+    {"connected", "Connected", "Conectado", "Connecté", "Connesso"},
+    {"reconnecting", "Reconnecting...", "Reconectando...", "Reconnexion...", "Riconnessione in corso..."},
+    {"connectingTo", "Connecting to {name}", "Conectando con {name}", "Connexion à {name}", "Connessione a {name}"},
+    {"closed", "Closed", "Cerrada", "Fermée", "Chiusa"},
+    {"failed", "Connection failed", "Conexión fallida", "Échec de la connexion", "Connessione fallita"},
+    {"waiting", "Waiting for your answer", "Esperando tu respuesta", "En attente de votre réponse",
+     "In attesa della tua risposta"},
+    {"newOutput", "New output", "Datos nuevos", "Nouvelles données", "Nuovi dati"},
+    // The session tab.
+    {"closeSession", "Close session", "Cerrar sesión", "Fermer la session", "Chiudi sessione"},
+    {"tryAgain", "Try again", "Reintentar", "Réessayer", "Riprova"},
+    // The bar.
+    {"files", "Files", "Archivos", "Fichiers", "File"},
+    {"newTab", "New tab", "Nueva pestaña", "Nouvel onglet", "Nuova scheda"},
+    {"reopenClosed", "Reopen closed session", "Reabrir la sesión cerrada", "Rouvrir la session fermée",
+     "Riapri la sessione chiusa"},
+    {"chooseVault", "Choose a vault", "Elegir una bóveda", "Choisir un coffre", "Scegli un vault"},
+    {"allVaults", "All vaults", "Todas las bóvedas", "Tous les coffres", "Tutti i vault"},
+    {"stopTypingAll", "Stop typing to all", "Dejar de escribir a todos", "Arrêter la saisie vers tous",
+     "Smetti di scrivere a tutti"},
+    {"typingGoes", "Typing goes to {n} of {m} panes", "Lo que escribes va a {n} de {m} paneles",
+     "La saisie va vers {n} panneaux sur {m}", "Ciò che scrivi va a {n} pannelli su {m}"},
+    {"typingGoesProduction", "Typing goes to {n} of {m} panes, production included",
+     "Lo que escribes va a {n} de {m} paneles, producción incluida",
+     "La saisie va vers {n} panneaux sur {m}, production comprise",
+     "Ciò che scrivi va a {n} pannelli su {m}, produzione compresa"},
+    {"sidePanel", "Side panel", "Panel lateral", "Panneau latéral", "Pannello laterale"},
+    // The tab menu.
+    {"reconnect", "Reconnect", "Reconectar", "Reconnecter", "Riconnetti"},
+    {"newSessionHere", "New session on this server", "Nueva sesión en este servidor", "Nouvelle session sur ce serveur",
+     "Nuova sessione su questo server"},
+    {"newLocal", "New local terminal", "Nuevo terminal local", "Nouveau terminal local", "Nuovo terminale locale"},
+    {"splitSide", "Split side by side", "Dividir en paralelo", "Diviser côte à côte", "Dividi affiancati"},
+    {"splitDown", "Split top and bottom", "Dividir arriba y abajo", "Diviser en haut et en bas",
+     "Dividi sopra e sotto"},
+    {"search", "Search", "Buscar", "Rechercher", "Cerca"},
+    {"commandHistory", "Command history", "Historial de comandos", "Historique des commandes",
+     "Cronologia dei comandi"},
+    {"appearance", "Appearance", "Apariencia", "Apparence", "Aspetto"},
+    {"more", "More", "Más", "Plus", "Altro"},
+    {"moveToNew", "Move to new window", "Mover a una ventana nueva", "Déplacer dans une nouvelle fenêtre",
+     "Sposta in una nuova finestra"},
+    {"closeOthers", "Close other sessions", "Cerrar las demás sesiones", "Fermer les autres sessions",
+     "Chiudi le altre sessioni"},
+    {"closeRight", "Close sessions to the right", "Cerrar las sesiones a la derecha", "Fermer les sessions à droite",
+     "Chiudi le sessioni a destra"},
+    {"session", "Session", "Sesión", "Session", "Sessione"},
+    {"rename", "Rename session", "Renombrar la sesión", "Renommer la session", "Rinomina la sessione"},
+    {"several", "Several sessions", "Varias sesiones", "Plusieurs sessions", "Più sessioni"},
+    {"sendToSeveral", "Send to several sessions", "Enviar a varias sesiones", "Envoyer à plusieurs sessions",
+     "Invia a più sessioni"},
+    {"typeToAll", "Type to all", "Escribir a todos", "Saisir vers tous", "Scrivi a tutti"},
+    {"addServer", "Add a server", "Añadir un servidor", "Ajouter un serveur", "Aggiungi un server"},
+    {"layout", "Layout", "Disposición", "Disposition", "Disposizione"},
+    {"twoSide", "Two side by side", "Dos lado a lado", "Deux côte à côte", "Due affiancati"},
+    {"twoStacked", "Two stacked", "Dos apilados", "Deux superposés", "Due sovrapposti"},
+    {"grid", "Four in a grid", "Cuatro en cuadrícula", "Quatre en grille", "Quattro in griglia"},
+    {"mainAndTwo", "One large and two", "Uno grande y dos", "Un grand et deux", "Uno grande e due"},
+    {"even", "Even sizes", "Tamaños iguales", "Tailles égales", "Misure uguali"},
+    {"fill", "Fill with open sessions", "Rellenar con las sesiones abiertas", "Remplir avec les sessions ouvertes",
+     "Riempi con le sessioni aperte"},
+    {"record", "Record and share", "Grabar y compartir", "Enregistrer et partager", "Registra e condividi"},
+    {"startRecording", "Start recording", "Iniciar grabación", "Démarrer l'enregistrement", "Avvia registrazione"},
+    {"stopRecording", "Stop recording", "Detener grabación", "Arrêter l'enregistrement", "Ferma registrazione"},
+    {"hide", "Hide sensitive data", "Ocultar datos sensibles", "Masquer les données sensibles",
+     "Nascondi i dati sensibili"},
+    {"shell", "Shell", "Shell", "Shell", "Shell"},
+    {"prevCommand", "Previous command", "Comando anterior", "Commande précédente", "Comando precedente"},
+    {"nextCommand", "Next command", "Comando siguiente", "Commande suivante", "Comando successivo"},
+    {"shellIntegration", "Shell integration", "Integración del shell", "Intégration du shell",
+     "Integrazione della shell"},
+    {"renameHint", "The name lasts until the session closes. Leave it empty to bring back the original one.",
+     "El nombre se mantiene mientras la sesión está abierta. Déjalo vacío para volver al original.",
+     "Le nom reste tant que la session est ouverte. Laissez-le vide pour revenir au nom d'origine.",
+     "Il nome resta finché la sessione è aperta. Lascialo vuoto per tornare a quello originale."},
+    {"newWindowInSession", "New window in session", "Nueva ventana en la sesión", "Nouvelle fenêtre dans la session",
+     "Nuova finestra nella sessione"},
+    // Detached windows.
+    {"backToMain", "Back to main window", "Volver a la ventana principal", "Revenir à la fenêtre principale",
+     "Riporta nella finestra principale"},
+};
+
+const l10n::TextTable &table()
+{
+    static const l10n::TextTable texts(tabRows);
+    return texts;
+}
+
+} // namespace
+
+TabTexts::TabTexts(const QString &language) : _language(l10n::TextTable::language(language)) { }
+
+QString TabTexts::t(const char *key, l10n::TextTable::Pairs values) const
+{
+    return table().text(_language, QString::fromLatin1(key), values);
+}
+
+} // namespace workspace

@@ -1,0 +1,419 @@
+#include "app/workspace/TabView.h"
+#include "app/workspace/PaneIcons.h"
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/views/PasswordHintCard.h"
+#include "app/workspace/PaneGrid.h"
+#include "app/workspace/PaneNotices.h"
+#include "app/workspace/PaneTexts.h"
+#include "app/workspace/SearchBar.h"
+#include "data/DevicePrefs.h"
+#include "data/ServerText.h"
+#include "l10n/Labels.h"
+#include "l10n/gen/Texts.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/ConnectCurtain.h"
+#include "terminal/view/TerminalView.h"
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace workspace {
+
+TabViewHooks &tabViewHooks()
+{
+    static TabViewHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// The dimmed wash with a card while local files are dragged over the pane; it takes no pointer input.
+class DropHint final : public QWidget {
+public:
+    DropHint(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("terminal-drop-hint"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QString text;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), kit::T::shadow());
+        const QFont font = kit::T::font(13.5, 500);
+        const QFontMetrics m(font);
+        const int textWidth = std::min(m.horizontalAdvance(text), std::max(40, width() - 96));
+        const QSizeF card(20 + 20 + 10 + textWidth + 20, 20 + std::max(20, m.height()) + 20);
+        const QRectF box(width() / 2.0 - card.width() / 2, height() / 2.0 - card.height() / 2, card.width(),
+                         card.height());
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::T::shadowOf(0.2));
+        p.drawRoundedRect(box.translated(0, 3), 14, 14);
+        p.setBrush(kit::T::raised());
+        p.drawRoundedRect(box, 14, 14);
+        kit::AnyIcon::paint(p, icons::upload, QRectF(box.left() + 20, box.center().y() - 10, 20, 20), kit::T::amber());
+        p.setFont(font);
+        p.setPen(kit::T::text());
+        p.drawText(QRectF(box.left() + 50, box.top(), textWidth, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   m.elidedText(text, Qt::ElideRight, textWidth));
+    }
+};
+
+// The server's login banner in a bar above the pane, up to three lines, until closed.
+class ServerBannerBar final : public QWidget {
+public:
+    ServerBannerBar(terminal::TerminalSession &session, const QString &language) : _session(&session)
+    {
+        setObjectName(QStringLiteral("server-banner-bar"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 6, 6, 6);
+        row->setSpacing(8);
+        _text = new QLabel;
+        _text->setObjectName(QStringLiteral("server-banner-text"));
+        _text->setTextFormat(Qt::PlainText);
+        _text->setWordWrap(true);
+        _text->setFont(kit::T::monoFont(11.5));
+        _text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(_text, 1);
+        auto *close = new QToolButton;
+        close->setObjectName(QStringLiteral("server-banner-close"));
+        close->setAutoRaise(true);
+        close->setText(QStringLiteral("\u2715"));
+        close->setToolTip(PaneTexts(language).t(QStringLiteral("close")));
+        row->addWidget(close, 0, Qt::AlignTop);
+        QPointer<terminal::TerminalSession> s(&session);
+        connect(close, &QToolButton::clicked, this, [s] {
+            if (s && !s->disposed()) s->closeBanner();
+        });
+        refresh();
+    }
+    void refresh()
+    {
+        // Server text: shown cleaned of controls and bidi marks, at most three lines.
+        const QString text = _session && _session->banner() && !_session->bannerClosed()
+            ? appdata::shownFromServer(*_session->banner()).trimmed()
+            : QString();
+        const bool shown = !text.isEmpty();
+        if (shown) {
+            QStringList lines = text.split(QLatin1Char('\n'));
+            const bool cut = lines.size() > 3;
+            while (lines.size() > 3) lines.removeLast();
+            _text->setText(lines.join(QLatin1Char('\n')) + (cut ? QStringLiteral(" …") : QString()));
+            QPalette palette = _text->palette();
+            palette.setColor(QPalette::WindowText, kit::T::textMuted());
+            _text->setPalette(palette);
+        }
+        setVisible(shown);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), kit::T::sheet());
+        p.fillRect(QRect(0, height() - 1, width(), 1), kit::T::line());
+    }
+
+private:
+    QPointer<terminal::TerminalSession> _session;
+    QLabel *_text;
+};
+
+} // namespace
+
+std::vector<std::pair<QString, QString>> terminalMenuEntries(const QString &selection, bool commandAssist)
+{
+    std::vector<std::pair<QString, QString>> entries{{QStringLiteral("copy"), QStringLiteral("term-menu-copy")},
+                                                     {QStringLiteral("paste"), QStringLiteral("term-menu-paste")}};
+    if (!selection.trimmed().isEmpty()) {
+        entries.emplace_back(QStringLiteral("-"), QString());
+        entries.emplace_back(QStringLiteral("hide"), QStringLiteral("term-menu-hide-value"));
+    }
+    if (commandAssist) {
+        entries.emplace_back(QStringLiteral("-"), QString());
+        entries.emplace_back(QStringLiteral("ask"), QStringLiteral("term-menu-ask"));
+    }
+    return entries;
+}
+
+// --- PaneView ---
+
+PaneView::PaneView(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, QWidget *parent)
+    : QWidget(parent), _controller(&controller), _tab(&tab), _pane(&pane)
+{
+    terminal::TerminalSession &session = pane.session();
+    setObjectName(QStringLiteral("pane-view-") + session.name());
+    _terminal = new terminal::TerminalView(&session, this);
+    _terminal->setInsets({10, 8, 10, 8});
+    // The shell finds a pane's terminal by this name when the controller asks to focus it.
+    _terminal->setObjectName(QStringLiteral("pane-") + QString::number(session.id()));
+    _terminal->installEventFilter(this);
+    registerTerminalView(&pane, _terminal);
+
+    QPointer<PaneView> self(this);
+    auto &callbacks = _terminal->callbacks();
+    callbacks.onSecondaryTap = [self](QPoint global) {
+        if (self) self->openMenu(global);
+    };
+    callbacks.onMark = [self](int row, QPoint global) {
+        if (self && self->_controller && tabViewHooks().promptMark &&
+            paneAlive(*self->_controller, self->_tab, self->_pane))
+            tabViewHooks().promptMark(self, *self->_controller, *self->_pane, row, global);
+    };
+    callbacks.onCoveredTap = [self](int column, int row, bool, QPoint global) {
+        if (self && self->_controller && tabViewHooks().coveredValue &&
+            paneAlive(*self->_controller, self->_tab, self->_pane))
+            tabViewHooks().coveredValue(self, *self->_pane, column, row, global);
+    };
+
+    _serverBanner = new ServerBannerBar(session, controller.language());
+    _serverBanner->setParent(this);
+    _hint = new app::PasswordHintCard(
+        controller.data(), [host = pane.host()] { return host; }, controller.language(), this);
+    _hint->bind(&session);
+    connect(&_hint->watch(), &app::PasswordPromptWatch::shownChanged, this, &PaneView::refresh);
+    _dropHint = new DropHint(this);
+    _dropHint->hide();
+    _notices = new PaneNotices(controller, pane, this);
+    _curtain = new terminal::ConnectCurtain(&session, this);
+    _curtain->setObjectName(QStringLiteral("connect-curtain"));
+    _curtain->setLanguage(controller.language());
+    connect(&session, &terminal::TerminalSession::changed, this, &PaneView::refresh);
+    connect(&controller, &app::AppController::changed, this, &PaneView::refresh);
+    refresh();
+}
+
+bool PaneView::curtainShown() const
+{
+    const terminal::TerminalSession &session = _pane->session();
+    const bool connecting = session.state() == terminal::SessionState::connecting;
+    const bool closed = session.state() == terminal::SessionState::closed;
+    return connecting || (closed && session.error() && !session.lost() && !_pane->reconnection);
+}
+
+void PaneView::refresh()
+{
+    if (!_controller || !paneAlive(*_controller, _tab, _pane)) return;
+    app::AppController &c = *_controller;
+    terminal::TerminalSession &session = _pane->session();
+    const bool connecting = session.state() == terminal::SessionState::connecting;
+    const bool closed = session.state() == terminal::SessionState::closed;
+    const bool curtain = curtainShown();
+    _hint->setVisible(!connecting && !closed && _hint->watch().shown());
+
+    const bool dropHere = tabViewHooks().dropHover && tabViewHooks().dropHover() == _pane;
+    if (dropHere) {
+        const QString folder = tabViewHooks().uploadFolder ? tabViewHooks().uploadFolder()
+                                                           : appdata::DevicePrefs::shared().uploadFolder;
+        const QString server = _pane->host() ? l10n::hostTitleIn(*_pane->host(), l10n::AppLocalizations(c.language()))
+                                             : QString();
+        static_cast<DropHint *>(_dropHint)->text = PaneTexts(c.language())
+                                                       .t(QStringLiteral("dropToSend"),
+                                                          {{QStringLiteral("folder"), folder},
+                                                           {QStringLiteral("server"), server}});
+    }
+    _dropHint->setVisible(dropHere);
+
+    // While connecting the curtain follows the session itself; a failed connection shows the
+    // connect screen under it.
+    _curtain->setVisible(connecting);
+    if (curtain && closed && !_connectScreen && tabViewHooks().connectScreen)
+        _connectScreen = tabViewHooks().connectScreen(c, *_tab, *_pane);
+    if (_connectScreen) {
+        _connectScreen->setParent(this);
+        _connectScreen->setVisible(curtain && closed);
+    }
+    const bool banner = closed && !curtain;
+    if (banner && !_banner && tabViewHooks().closedBanner) {
+        _banner = tabViewHooks().closedBanner(c, *_tab, *_pane);
+        if (_banner) _banner->setParent(this);
+    }
+    if (_banner) _banner->setVisible(banner);
+    static_cast<ServerBannerBar *>(_serverBanner)->refresh();
+    _notices->refresh();
+    place();
+}
+
+void PaneView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void PaneView::place()
+{
+    // The server's banner bar sits above the layered area.
+    int top = 0;
+    if (!_serverBanner->isHidden()) {
+        top = std::min(_serverBanner->heightForWidth(width()) > 0 ? _serverBanner->heightForWidth(width())
+                                                                  : _serverBanner->sizeHint().height(),
+                       height() / 2);
+        _serverBanner->setGeometry(0, 0, width(), top);
+    }
+    const QRect area = rect().adjusted(0, top, 0, 0);
+    _terminal->setGeometry(area);
+    _dropHint->setGeometry(area);
+    _curtain->setGeometry(area);
+    if (_connectScreen) _connectScreen->setGeometry(area);
+    const QSize hint = _hint->sizeHint();
+    _hint->setGeometry(area.right() - 14 - hint.width() + 1, area.bottom() - 14 - hint.height() + 1, hint.width(),
+                       hint.height());
+    const QSize notices = _notices->sizeHint();
+    const int noticeWidth = std::min(notices.width(), std::max(0, area.width() - 24));
+    _notices->setGeometry(area.right() - 12 - noticeWidth + 1, area.top() + 10, noticeWidth,
+                          _notices->heightForWidth(noticeWidth) > 0 ? _notices->heightForWidth(noticeWidth)
+                                                                    : notices.height());
+    if (_banner) {
+        const int h = _banner->sizeHint().height();
+        _banner->setGeometry(12, area.bottom() - 12 - h + 1, std::max(0, area.width() - 24), h);
+    }
+    for (QWidget *over : {_dropHint, static_cast<QWidget *>(_notices), static_cast<QWidget *>(_hint)}) over->raise();
+    _curtain->raise();
+    if (_connectScreen) _connectScreen->raise();
+    if (_banner) _banner->raise();
+}
+
+bool PaneView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _terminal && event->type() == QEvent::MouseButtonPress && _controller &&
+        paneAlive(*_controller, _tab, _pane)) {
+        // The press goes on to the terminal (it may start a selection).
+        const int index = _tab->paneIndex(_pane);
+        if (index >= 0) {
+            const bool moved = _tab->focus != index;
+            _tab->focus = index;
+            _pane->session().markSeen();
+            if (moved) _controller->refresh();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> PaneView::openMenu(QPoint global)
+{
+    if (!_controller || !paneAlive(*_controller, _tab, _pane)) co_return;
+    QPointer<PaneView> self(this);
+    const PaneTexts t(_controller->language());
+    const QString selection = _pane->session().selectedText().value_or(QString()).trimmed();
+    QMenu *menu = kit::makeMenu(this);
+    menu->setObjectName(QStringLiteral("terminal-menu"));
+    for (const auto &[value, key] : terminalMenuEntries(selection, appdata::DevicePrefs::shared().commandAssist)) {
+        if (value == QLatin1String("-")) {
+            menu->addSeparator();
+            continue;
+        }
+        if (value == QLatin1String("copy"))
+            kit::addMenuItem(menu, value, t.t(QStringLiteral("copy")), !selection.isEmpty(), key,
+                             QStringLiteral("Ctrl+Shift+C"));
+        else if (value == QLatin1String("paste"))
+            kit::addMenuItem(menu, value, t.t(QStringLiteral("paste")), true, key, QStringLiteral("Ctrl+Shift+V"));
+        else if (value == QLatin1String("hide"))
+            kit::addMenuItem(menu, value, t.t(QStringLiteral("hideValue")), true, key);
+        else kit::addMenuItem(menu, value, t.t(QStringLiteral("ask")), true, key, QStringLiteral("Ctrl+Shift+J"));
+    }
+    QAction *chosen = menu->exec(global);
+    const QString value = chosen ? chosen->data().toString() : QString();
+    if (!self || !self->_controller || value.isEmpty() || !paneAlive(*self->_controller, self->_tab, self->_pane))
+        co_return;
+    terminal::TerminalView *view = terminalViewOf(self->_pane);
+    if (value == QLatin1String("copy")) {
+        if (view) view->copy();
+    } else if (value == QLatin1String("paste")) {
+        if (view) co_await view->pasteFromClipboard();
+    } else if (value == QLatin1String("ask")) {
+        if (tabViewHooks().ask) tabViewHooks().ask(self, *self->_controller);
+    } else if (value == QLatin1String("hide")) {
+        if (tabViewHooks().hideValue) tabViewHooks().hideValue(self, *self->_pane);
+    }
+}
+
+// --- TerminalTabView ---
+
+TerminalTabView::TerminalTabView(app::AppController &controller, app::TerminalTab &tab, QWidget *parent)
+    : QWidget(parent), _controller(&controller), _tab(&tab)
+{
+    setObjectName(QStringLiteral("terminal-tab-view"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _area = new QWidget;
+    _area->setObjectName(QStringLiteral("terminal-area"));
+    auto *column = new QVBoxLayout(_area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPointer<app::AppController> c(&controller);
+    app::TerminalTab *t = &tab;
+    _grid = new PaneGrid(controller, tab, [c, t](app::TerminalPane &pane) -> QWidget * {
+        return c ? new PaneView(*c, *t, pane) : nullptr;
+    });
+    column->addWidget(_grid, 1);
+    row->addWidget(_area, 1);
+    connect(&controller, &app::AppController::changed, this, &TerminalTabView::rebuild);
+    rebuild();
+}
+
+SearchBar *TerminalTabView::searchBar() const { return _search; }
+
+PaneView *TerminalTabView::paneViewOf(const app::TerminalPane *pane) const
+{
+    return qobject_cast<PaneView *>(_grid->viewOf(pane));
+}
+
+void TerminalTabView::rebuild()
+{
+    if (!_controller || !tabAlive(*_controller, _tab)) return;
+    app::AppController &c = *_controller;
+    // The search bar lives while the tab's search flag is on; a new one starts empty.
+    if (_tab->findOpen && !_search) {
+        _search = new SearchBar(c, *_tab);
+        static_cast<QVBoxLayout *>(_area->layout())->insertWidget(0, _search);
+        _search->show();
+        _search->takeFocus();
+    } else if (!_tab->findOpen && _search) {
+        _search->dropped();
+        _search->hide();
+        _search->deleteLater();
+        _search = nullptr;
+    }
+    // The side panel is made the first time it opens, then kept; a new round makes it anew.
+    if ((_tab->sidePanel || _tab->sideMounted) && tabViewHooks().sidePanel &&
+        (!_side || _sideRound != _tab->sideRound)) {
+        if (_side) _side->deleteLater();
+        _side = tabViewHooks().sidePanel(c, *_tab);
+        _sideRound = _tab->sideRound;
+        if (_side) {
+            _side->setObjectName(QStringLiteral("side-round-") + QString::number(_tab->sideRound));
+            layout()->addWidget(_side);
+        }
+    }
+    if (_side) _side->setVisible(_tab->sidePanel);
+    update();
+}
+
+void TerminalTabView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Leaving the tab (another tab in front) closes its search; a window minimized keeps it.
+    if (!event->spontaneous() && _search && _controller && tabAlive(*_controller, _tab)) _search->close();
+}
+
+void TerminalTabView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), _controller ? _controller->theme().background : kit::T::paper());
+}
+
+} // namespace workspace

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/sessions/Tabs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace app {
+class AppController;
+class PasswordHintCard;
+} // namespace app
+namespace terminal {
+class ConnectCurtain;
+class TerminalView;
+} // namespace terminal
+
+namespace workspace {
+
+class PaneGrid;
+class PaneNotices;
+class SearchBar;
+
+// What the tab view shows of areas built beside it; unset, that part is left out.
+struct TabViewHooks {
+    // The tab's side panel (made once, then kept hidden while closed).
+    std::function<QWidget *(app::AppController &, app::TerminalTab &)> sidePanel;
+    // The closed banner at the bottom of a pane whose session ended.
+    std::function<QWidget *(app::AppController &, app::TerminalTab &, app::TerminalPane &)> closedBanner;
+    // The connect screen under the curtain of a pane whose connection failed.
+    std::function<QWidget *(app::AppController &, app::TerminalTab &, app::TerminalPane &)> connectScreen;
+    // A click on a prompt mark (screen row) of the pane's terminal at a screen point.
+    std::function<void(QWidget *context, app::AppController &, app::TerminalPane &, int row, QPoint global)> promptMark;
+    // A click on a covered value, and teaching the sensitive-value rule for a selection.
+    std::function<void(QWidget *context, app::TerminalPane &, int column, int row, QPoint global)> coveredValue;
+    std::function<void(QWidget *context, app::TerminalPane &)> hideValue;
+    // The command assistant's question.
+    std::function<void(QWidget *context, app::AppController &)> ask;
+    // The pane over which local files are dragged now, and the folder they would go to.
+    std::function<const app::TerminalPane *()> dropHover;
+    std::function<QString()> uploadFolder;
+};
+TabViewHooks &tabViewHooks();
+
+// The entries of the terminal's context menu for a selection and the command-assist setting, as
+// (value, key) pairs in menu order; dividers are "-".
+std::vector<std::pair<QString, QString>> terminalMenuEntries(const QString &selection, bool commandAssist);
+
+// One pane: its terminal (with the pane's focus and a click that makes it the tab's focused
+// pane), and over it the password hint, the drop hint, the notices, the connection curtain and
+// the closed banner, each as the session's state asks.
+class PaneView final : public QWidget {
+    Q_OBJECT
+
+public:
+    PaneView(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, QWidget *parent = nullptr);
+    terminal::TerminalView *terminal() const { return _terminal; }
+    app::TerminalPane *pane() const { return _pane; }
+    // Whether the curtain covers the terminal now.
+    bool curtainShown() const;
+    // Opens the terminal's context menu at a screen point; completes once the choice has run.
+    QCoro::Task<void> openMenu(QPoint global);
+    // Follows the session's state.
+    void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    QPointer<app::AppController> _controller;
+    app::TerminalTab *_tab;
+    app::TerminalPane *_pane;
+    terminal::TerminalView *_terminal;
+    terminal::ConnectCurtain *_curtain = nullptr;
+    QPointer<QWidget> _connectScreen;
+    QPointer<QWidget> _banner;
+    QWidget *_dropHint = nullptr;
+    QWidget *_serverBanner = nullptr;
+    PaneNotices *_notices = nullptr;
+    app::PasswordHintCard *_hint = nullptr;
+};
+
+// The content of one terminal tab: its side panel when open, the search bar when the tab's
+// search flag is on, and the pane grid. It reads everything from the controller and the tab.
+class TerminalTabView final : public QWidget {
+    Q_OBJECT
+
+public:
+    TerminalTabView(app::AppController &controller, app::TerminalTab &tab, QWidget *parent = nullptr);
+    app::TerminalTab &tab() const { return *_tab; }
+    PaneGrid *grid() const { return _grid; }
+    SearchBar *searchBar() const;
+    QWidget *sidePanel() const { return _side; }
+    PaneView *paneViewOf(const app::TerminalPane *pane) const;
+    void rebuild();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QPointer<app::AppController> _controller;
+    app::TerminalTab *_tab;
+    PaneGrid *_grid;
+    QWidget *_area;
+    QPointer<SearchBar> _search;
+    QPointer<QWidget> _side;
+    int _sideRound = -1;
+};
+
+} // namespace workspace

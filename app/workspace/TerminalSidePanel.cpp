@@ -1,0 +1,212 @@
+#include "app/workspace/TerminalSidePanel.h"
+
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/workspace/AppearancePage.h"
+#include "app/workspace/PanelTexts.h"
+#include "app/workspace/PanelViews.h"
+#include "app/workspace/SavedCommandsPage.h"
+#include "mobile/shell/NoticePage.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace workspace {
+
+using kit::T;
+
+std::vector<SidePageEntry> sidePages(const QString &language, bool ssh)
+{
+    const PanelTexts t(language);
+    std::vector<SidePageEntry> pages;
+    if (ssh) pages.push_back({serverStatsPage, icon::speed, t.t(QStringLiteral("server"))});
+    pages.push_back({savedCommandsPage, kit::QvGlyph::commands, t.t(QStringLiteral("commands"))});
+    pages.push_back({historyPage, kit::QvGlyph::history, t.t(QStringLiteral("history"))});
+    if (ssh) {
+        pages.push_back({filesPage, kit::QvGlyph::files, t.t(QStringLiteral("files"))});
+        pages.push_back({containersPage, icon::inventory, t.t(QStringLiteral("containers"))});
+    }
+    pages.push_back({appearancePage, icon::palette, t.t(QStringLiteral("appearance"))});
+    return pages;
+}
+
+int effectiveSidePage(int stored, bool ssh)
+{
+    if (!ssh && (stored == filesPage || stored == containersPage || stored == serverStatsPage))
+        return savedCommandsPage;
+    if (stored < savedCommandsPage || stored > serverStatsPage) return savedCommandsPage;
+    return stored;
+}
+
+bool isSshPane(const app::TerminalPane &pane) { return pane.host() && pane.host()->isSsh(); }
+
+SidePageHooks &sidePageHooks()
+{
+    static SidePageHooks hooks;
+    return hooks;
+}
+
+// --- SidePageTab ---
+
+SidePageTab::SidePageTab(const SidePageEntry &entry, bool selected, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), _selected(selected), _onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("side-page-") + QString::number(entry.number));
+    setFixedHeight(30);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(entry.label);
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    if (!selected) setToolTip(entry.label);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(selected ? 10 : 7, 0, selected ? 10 : 7, 0);
+    row->setSpacing(6);
+    row->addWidget(new kit::AnyIcon(entry.icon, 16, selected ? T::text() : T::textMuted()));
+    if (selected) {
+        auto *label = panelText(entry.label, 12.5, 600, [] { return T::text(); });
+        label->setObjectName(QStringLiteral("side-page-name"));
+        row->addWidget(label, 1);
+    }
+}
+
+void SidePageTab::paintEvent(QPaintEvent *)
+{
+    if (!_selected && !_hovered) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(_selected ? T::amberWash() : T::hover());
+    p.drawPath(T::shape(QRectF(rect()), 6));
+}
+
+void SidePageTab::enterEvent(QEnterEvent *)
+{
+    _hovered = true;
+    update();
+}
+
+void SidePageTab::leaveEvent(QEvent *)
+{
+    _hovered = false;
+    update();
+}
+
+void SidePageTab::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
+}
+
+void SidePageTab::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space || event->key() == Qt::Key_Enter) && _onTap)
+        _onTap();
+    else QWidget::keyPressEvent(event);
+}
+
+// --- TerminalSidePanel ---
+
+TerminalSidePanel::TerminalSidePanel(app::AppController &controller, app::TerminalTab &tab, QWidget *parent)
+    : QWidget(parent), _controller(controller), _tab(tab)
+{
+    setObjectName(QStringLiteral("side-panel"));
+    setFixedWidth(panelWidth);
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(11, 10, 10, 0);
+    _column->setSpacing(10);
+    auto *tabRow = new QWidget;
+    _tabs = new QHBoxLayout(tabRow);
+    _tabs->setContentsMargins(0, 0, 0, 0);
+    _tabs->setSpacing(0);
+    _column->addWidget(tabRow);
+    connect(&_controller, &app::AppController::changed, this, &TerminalSidePanel::refresh);
+    refresh();
+}
+
+bool TerminalSidePanel::tabAlive() const
+{
+    for (const auto &tab : _controller.allTabs())
+        if (tab.get() == &_tab) return !_tab.panes.empty();
+    return false;
+}
+
+void TerminalSidePanel::refresh()
+{
+    if (!tabAlive()) return;
+    app::TerminalPane &pane = _tab.pane();
+    const bool ssh = isSshPane(pane);
+    const int page = effectiveSidePage(_tab.sidePage, ssh);
+    const QString tabsMake = QStringLiteral("%1/%2/%3").arg(ssh).arg(page).arg(_controller.language());
+    if (tabsMake != _tabsShown) {
+        _tabsShown = tabsMake;
+        clearLayout(_tabs);
+        for (const SidePageEntry &entry : sidePages(_controller.language(), ssh)) {
+            QPointer<TerminalSidePanel> self(this);
+            const int number = entry.number;
+            auto *tab = new SidePageTab(entry, number == page, [self, number] {
+                if (!self || !self->tabAlive()) return;
+                self->_tab.sidePage = number;
+                self->refresh();
+            });
+            _tabs->addWidget(tab, number == page ? 1 : 0);
+            _tabs->addSpacing(6);
+        }
+    }
+    // Pages of one pane or one host are made again when that changes; the appearance page stays.
+    const void *key = nullptr;
+    if (page == serverStatsPage || page == containersPage) key = pane.host().get();
+    else if (page != appearancePage) key = &pane;
+    if (_body && page == _shownPage && key == _bodyKey) return;
+    if (_body) {
+        _body->hide();
+        _body->setParent(nullptr);
+        _body->deleteLater();
+    }
+    _shownPage = page;
+    _bodyKey = key;
+    _body = makePage(page, pane);
+    _column->addWidget(_body, 1);
+}
+
+QWidget *TerminalSidePanel::makePage(int number, app::TerminalPane &pane)
+{
+    const SidePageHooks &hooks = sidePageHooks();
+    const SidePageHooks::Page *hook = nullptr;
+    switch (number) {
+    case savedCommandsPage:
+        return new SavedCommandsPage(_controller, pane);
+    case appearancePage:
+        return new AppearancePage(_controller);
+    case serverStatsPage:
+        hook = &hooks.serverStats;
+        break;
+    case historyPage:
+        hook = &hooks.history;
+        break;
+    case filesPage:
+        hook = &hooks.files;
+        break;
+    case containersPage:
+        hook = &hooks.containers;
+        break;
+    default:
+        break;
+    }
+    if (hook && *hook)
+        if (QWidget *page = (*hook)(_controller, _tab, pane)) return page;
+    QString title;
+    for (const SidePageEntry &entry : sidePages(_controller.language(), true))
+        if (entry.number == number) title = entry.label;
+    return mobile::NoticePage::unavailable(title, _controller.language());
+}
+
+void TerminalSidePanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), T::sheet());
+    p.fillRect(QRect(0, 0, 1, height()), T::line());
+}
+
+} // namespace workspace

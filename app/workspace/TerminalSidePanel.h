@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/kit/AnyIcon.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace app {
+class AppController;
+class TerminalPane;
+class TerminalTab;
+} // namespace app
+
+namespace workspace {
+
+// The pages of the side panel, by the number a tab stores.
+enum SidePage {
+    savedCommandsPage = 0,
+    historyPage = 1,
+    filesPage = 2,
+    appearancePage = 3,
+    containersPage = 4,
+    serverStatsPage = 5
+};
+
+struct SidePageEntry {
+    int number;
+    kit::AnyIcon::Source icon;
+    QString label;
+};
+
+// The pages present for a focused pane, in the order shown: statistics, files and containers
+// only beside an SSH pane.
+std::vector<SidePageEntry> sidePages(const QString &language, bool ssh);
+// The page shown for a stored choice: pages that need an SSH pane give way to the saved commands
+// while the focused pane is not one (the stored choice is kept).
+int effectiveSidePage(int stored, bool ssh);
+bool isSshPane(const app::TerminalPane &pane);
+
+// Pages other areas of the app give the panel: server statistics, the typed-command history,
+// the server's files and its containers. Unset, the page says it is not available yet.
+struct SidePageHooks {
+    using Page = std::function<QWidget *(app::AppController &, app::TerminalTab &, app::TerminalPane &)>;
+    Page serverStats, history, files, containers;
+};
+SidePageHooks &sidePageHooks();
+
+// One tab of the panel's page row: the icon, and the label when selected; a tooltip otherwise.
+class SidePageTab final : public QWidget {
+    Q_OBJECT
+
+public:
+    SidePageTab(const SidePageEntry &entry, bool selected, std::function<void()> onTap, QWidget *parent = nullptr);
+    bool selected() const { return _selected; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool _selected;
+    bool _hovered = false;
+    std::function<void()> _onTap;
+};
+
+// The panel beside one desktop tab's terminals: a row of page tabs over the page chosen for the
+// tab's focused pane. The chosen page lives on the tab (it survives closing the panel and moving
+// the focus); a page that belongs to one pane or host is made afresh when the focus moves to
+// another, so it never shows another pane's data. The tab view places it and removes it with
+// the tab; it rebuilds when the controller tells of a change.
+class TerminalSidePanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int panelWidth = 320;
+
+    TerminalSidePanel(app::AppController &controller, app::TerminalTab &tab, QWidget *parent = nullptr);
+
+    int page() const { return _shownPage; }
+    QWidget *body() const { return _body; }
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *makePage(int number, app::TerminalPane &pane);
+    bool tabAlive() const;
+
+    app::AppController &_controller;
+    app::TerminalTab &_tab;
+    QHBoxLayout *_tabs;
+    QVBoxLayout *_column;
+    QPointer<QWidget> _body;
+    int _shownPage = -1;
+    const void *_bodyKey = nullptr;
+    QString _tabsShown; // the page row's make: its pages, the selected one and the language
+};
+
+} // namespace workspace

@@ -1,0 +1,357 @@
+// The host and group items of the phone servers page, and moving a host by dragging it onto a
+// group.
+
+#include "app/sessions/AppController.h"
+#include "data/vault/VaultView.h"
+#include "mobile/hosts/ServerCards.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "mobile/hosts/ServersPage.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/PhoneIcons.h"
+#include "mobile/kit/SwipeRow.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace mobile::hosts {
+
+namespace {
+
+constexpr double kDragTravel = 12;
+
+enum class Link { none, connected, reconnecting };
+
+// Whether the host has a connected or reconnecting pane.
+Link linkOf(const app::AppController &c, const QString &hostId)
+{
+    Link link = Link::none;
+    for (const auto &tab : c.allTabs())
+        for (const auto &pane : tab->panes) {
+            if (!pane->host() || pane->host()->id != hostId) continue;
+            if (pane->reconnection && pane->reconnection->running()) link = Link::reconnecting;
+            else if (link == Link::none && !pane->disposed() &&
+                     pane->session().state() == terminal::SessionState::connected)
+                link = Link::connected;
+        }
+    return link;
+}
+
+RoleColor environmentRole(vault::Environment environment)
+{
+    const auto colour = [&](bool dark) {
+        return Ws::environmentOn(static_cast<Environment>(static_cast<int>(environment)), dark);
+    };
+    return RoleColor{colour(false), colour(true)};
+}
+
+} // namespace
+
+VaultCard *ServersPage::serverCard(const std::shared_ptr<vault::Host> &host, bool compact)
+{
+    vault::AppData &data = _c.data();
+    const vault::Environment environment = ServersLayout::hostEnvironment(data, *host);
+    const bool showEnv = environment != vault::Environment::none && environment != pageEnvironment();
+    const RoleColor envColour = environmentRole(environment);
+    const bool picked = _selected.contains(host->id);
+    const Link link = linkOf(_c, host->id);
+    const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
+
+    VaultCard::Parts parts;
+    if (const auto group = ServersLayout::shownGroup(data, *host, filter(), choice)) {
+        auto *tag = new GroupTag(ServersLayout::groupName(*group, _texts), compact ? 120 : 96);
+        tag->setObjectName(QStringLiteral("group-tag-") + host->id);
+        parts.badges.push_back(tag);
+    }
+    if (host->protocol == vault::HostProtocol::telnet) {
+        auto *badge = new CardBadge(_texts.t("unencrypted"), Ws::warning);
+        badge->setObjectName(QStringLiteral("unencrypted-") + host->id);
+        parts.badges.push_back(badge);
+    }
+    if (data.effectiveMosh(*host).on) {
+        auto *badge = new CardBadge(QStringLiteral("Mosh"), Ws::secondary);
+        badge->setObjectName(QStringLiteral("mosh-badge-") + host->id);
+        parts.badges.push_back(badge);
+    }
+    if (compact && showEnv && environment == vault::Environment::production)
+        parts.badges.push_back(new CardBadge(ServersLayout::environmentName(environment, _texts), envColour));
+    const QString last = ServersLayout::ago(host->lastConnected, data.now(), _texts);
+    if (!compact) {
+        auto *bottom = new QWidget;
+        auto *row = new QHBoxLayout(bottom);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        if (showEnv) {
+            auto *env = new CardBadge(ServersLayout::environmentName(environment, _texts), envColour,
+                                      environment == vault::Environment::production);
+            env->setObjectName(QStringLiteral("env-") + host->id);
+            row->addWidget(env);
+        }
+        if (link == Link::none) {
+            auto *text = new TextBlock(last, Ws::caption.sized(12), Ws::tertiary, 1, 0,
+                                       showEnv ? Qt::AlignRight : Qt::AlignLeft);
+            text->setObjectName(QStringLiteral("last-") + host->id);
+            row->addWidget(text, 1);
+        } else {
+            row->addStretch(1);
+        }
+        parts.bottomRow = bottom;
+    }
+    auto *icon = new CardIcon(
+        host->protocol == vault::HostProtocol::serial ? kit::QvGlyph::terminal : kit::QvGlyph::server, compact);
+    if (link == Link::connected) icon->setLink(Ws::success);
+    if (link == Link::reconnecting) icon->setLink(Ws::warning);
+    if (environment != vault::Environment::none)
+        icon->setAccessibleName(ServersLayout::environmentName(environment, _texts));
+    parts.icon = icon;
+    parts.title = ServersLayout::hostTitle(*host, _texts);
+    parts.subtitle = ServersLayout::cardLine(data, *host, _texts);
+    parts.monospaced = true;
+    if (compact && link == Link::none) {
+        parts.trailingText = last;
+        parts.trailingKey = QStringLiteral("last-") + host->id;
+    }
+    if (_selecting) {
+        auto *check = new CardCheck(picked);
+        check->setObjectName(QStringLiteral("pick-") + host->id);
+        parts.trailingMark = check;
+    }
+    parts.selected = _selecting && picked;
+    parts.compact = compact;
+    parts.key = QStringLiteral("host-") + host->id;
+    QPointer<ServersPage> self(this);
+    parts.onTap = [self, host] {
+        if (!self) return;
+        if (self->_selecting) {
+            if (self->_selected.contains(host->id)) self->_selected.remove(host->id);
+            else self->_selected.insert(host->id);
+            self->scheduleRebuild();
+            return;
+        }
+        self->connectHost(host);
+    };
+    return new VaultCard(parts);
+}
+
+QWidget *ServersPage::server(const std::shared_ptr<vault::Host> &host, bool tiles)
+{
+    VaultCard *card = serverCard(host, !tiles);
+    if (_selecting) {
+        card->setLiftable(false);
+        return card;
+    }
+    QPointer<ServersPage> self(this);
+    QWidget *item = card;
+    if (!tiles && _c.data().canWriteIn(host->vaultId)) {
+        std::vector<SwipeAction> actions;
+        actions.push_back(SwipeAction{_texts.t("edit"), kit::QvGlyph::general, Ws::actionNeutral,
+                                      [self, host] {
+                                          if (!self) return;
+                                          if (auto &form = ServersHooks::instance().showServerForm)
+                                              form(self, self->_c, host, std::nullopt);
+                                          else
+                                              showUnavailable(self, ServersLayout::hostTitle(*host, self->_texts),
+                                                              self->_texts.language());
+                                      },
+                                      QStringLiteral("swipe-edit-") + host->id});
+        actions.push_back(SwipeAction{_texts.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
+                                      [self, host] {
+                                          if (self) self->deleteHost(host);
+                                      },
+                                      QStringLiteral("swipe-delete-") + host->id});
+        auto *swipe = new SwipeRow(card, std::move(actions));
+        swipe->setObjectName(QStringLiteral("swipe-") + host->id);
+        card->setAutoFillBackground(false);
+        item = swipe;
+    }
+    auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("drag-") + host->id);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(item);
+    if (_flashedId == host->id) new MovedFlash(card);
+    connect(card, &VaultCard::lifted, this, [self, host, card](QPoint global) {
+        if (self) self->dragStarted(host, card, global);
+    });
+    connect(card, &VaultCard::liftMoved, this, [self](QPoint global) {
+        if (self) self->dragUpdated(global);
+    });
+    connect(card, &VaultCard::liftReleased, this, [self, host](QPoint global) {
+        if (!self) return;
+        const bool dropped = self->_dragged && std::any_of(self->_targets.begin(), self->_targets.end(), [&](auto &t) {
+                                 return t.first && t.first->rect().contains(t.first->mapFromGlobal(global)) &&
+                                     self->accepts(*t.second, *host);
+                             });
+        const double travel = self->_dragTravel;
+        self->dragFinished(global);
+        if (!self) return;
+        if (!dropped && travel < kDragTravel) self->hostMenu(host);
+    });
+    return holder;
+}
+
+bool ServersPage::accepts(const vault::HostGroup &group, const vault::Host &host) const
+{
+    return host.groupId != group.id && host.vaultId == group.vaultId && _c.data().canWriteIn(group.vaultId);
+}
+
+QWidget *ServersPage::groupItem(const std::shared_ptr<vault::HostGroup> &group, bool tiles)
+{
+    vault::AppData &data = _c.data();
+    const auto stats = vault::VaultView::groupStats(data, *group);
+    const vault::Environment environment = ServersLayout::groupEnvironment(data, group->id);
+    QString subtitle = _texts.count("serverCount", stats.hosts);
+    if (stats.groups > 0) subtitle += QStringLiteral(" · ") + _texts.count("groupCount", stats.groups);
+    VaultCard::Parts parts;
+    parts.icon = new CardIcon(kit::QvGlyph::group, !tiles);
+    parts.title = ServersLayout::groupName(*group, _texts);
+    parts.subtitle = subtitle;
+    if (environment != vault::Environment::none && environment != pageEnvironment()) {
+        auto *bottom = new QWidget;
+        auto *row = new QHBoxLayout(bottom);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new CardBadge(ServersLayout::environmentName(environment, _texts), environmentRole(environment),
+                                     environment == vault::Environment::production));
+        row->addStretch(1);
+        parts.bottomRow = bottom;
+    }
+    if (!tiles) parts.trailingMark = new TileChevron;
+    parts.compact = !tiles;
+    parts.key = QStringLiteral("group-") + group->id;
+    QPointer<ServersPage> self(this);
+    const QString id = group->id;
+    parts.onTap = [self, id] {
+        if (self) self->enter(id);
+    };
+    auto *card = new VaultCard(parts);
+    connect(card, &VaultCard::liftReleased, this, [self, group, card] {
+        // Only a long press released where it began opens the menu.
+        if (!self || card->travel() >= 12) return;
+        Haptic::medium();
+        self->groupMenu(group);
+    });
+    _targets.emplace_back(card, group);
+    QWidget *item = card;
+    if (!_selecting && data.canWriteIn(group->vaultId)) {
+        std::vector<SwipeAction> actions;
+        actions.push_back(SwipeAction{_texts.t("edit"), kit::QvGlyph::general, Ws::actionNeutral,
+                                      [self, group] {
+                                          if (!self) return;
+                                          if (auto &form = ServersHooks::instance().showGroupForm)
+                                              form(self, self->_c, group, std::nullopt);
+                                          else
+                                              showUnavailable(self, self->_texts.t("editGroup"),
+                                                              self->_texts.language());
+                                      },
+                                      QStringLiteral("group-swipe-edit-") + group->id});
+        auto *swipe = new SwipeRow(card, std::move(actions));
+        card->setAutoFillBackground(false);
+        item = swipe;
+    }
+    auto *target = new QWidget;
+    target->setObjectName(QStringLiteral("group-target-") + group->id);
+    auto *layout = new QVBoxLayout(target);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(item);
+    return target;
+}
+
+void ServersPage::dragStarted(const std::shared_ptr<vault::Host> &host, VaultCard *card, QPoint global)
+{
+    _dragAnchorX = global.x();
+    Haptic::medium();
+    if (QWidget *focus = QApplication::focusWidget()) focus->clearFocus();
+    _dragged = host;
+    _dragFirst.reset();
+    _dragLast.reset();
+    _dragTravel = 0;
+    _liftedCard = card;
+    const QRect start(card->mapToGlobal(QPoint(0, 0)), card->size());
+    const QPixmap picture = card->grab();
+    _lifted = new LiftedRow(window(), picture, start);
+    auto *dim = new QGraphicsOpacityEffect(card);
+    dim->setOpacity(0.32);
+    card->setGraphicsEffect(dim);
+    if (!_scrollTimer) {
+        _scrollTimer = new QTimer(this);
+        _scrollTimer->setInterval(16);
+        connect(_scrollTimer, &QTimer::timeout, this, &ServersPage::scrollTick);
+    }
+    _scrollTimer->start();
+    markTargets(std::nullopt);
+}
+
+void ServersPage::dragUpdated(QPoint global)
+{
+    if (!_dragFirst) _dragFirst = global;
+    _dragLast = global;
+    const QPoint d = global - *_dragFirst;
+    _dragTravel = std::max(_dragTravel, std::hypot(double(d.x()), double(d.y())));
+    if (_lifted) _lifted->follow(global.y() - _dragFirst->y());
+    markTargets(global);
+}
+
+void ServersPage::markTargets(std::optional<QPoint> hover)
+{
+    for (auto &[card, group] : _targets) {
+        if (!card) continue;
+        if (!_dragged || !accepts(*group, *_dragged)) {
+            card->setOutline(std::nullopt);
+            continue;
+        }
+        const bool over = hover && card->rect().contains(card->mapFromGlobal(*hover));
+        const bool wasOver = card->property("qv-hover").toBool();
+        if (over && !wasOver) Haptic::select();
+        card->setProperty("qv-hover", over);
+        RoleColor faint = Ws::accent;
+        faint.lightValue.setAlphaF(0.4f);
+        faint.darkValue.setAlphaF(0.4f);
+        card->setOutline(over ? Ws::accent : faint);
+    }
+}
+
+void ServersPage::dragFinished(QPoint global)
+{
+    if (_scrollTimer) _scrollTimer->stop();
+    const auto host = _dragged;
+    std::shared_ptr<vault::HostGroup> target;
+    if (host)
+        for (auto &[card, group] : _targets)
+            if (card && card->rect().contains(card->mapFromGlobal(global)) && accepts(*group, *host)) target = group;
+    if (_lifted) delete _lifted.data();
+    if (_liftedCard) _liftedCard->setGraphicsEffect(nullptr);
+    for (auto &[card, group] : _targets)
+        if (card) {
+            card->setOutline(std::nullopt);
+            card->setProperty("qv-hover", false);
+        }
+    _dragged.reset();
+    _dragAnchorX.reset();
+    if (host && target && _dragTravel >= kDragTravel) move(host, target->id);
+    scheduleRebuild();
+}
+
+void ServersPage::scrollTick()
+{
+    QScrollArea *scroll = scrollArea();
+    if (!_dragLast || !scroll || _dragTravel < kDragTravel) return;
+    const double y = _dragLast->y();
+    const QPoint pageTop = mapToGlobal(QPoint(0, 0));
+    const double top = pageTop.y() + 100;
+    const double bottomEdge = pageTop.y() + height() - 64;
+    const double speed = scrollSpeed(y, top, bottomEdge);
+    if (speed == 0) return;
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int target = std::clamp(int(std::lround(bar->value() + speed * 9)), bar->minimum(), bar->maximum());
+    if (target != bar->value()) bar->setValue(target);
+}
+
+} // namespace mobile::hosts

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace app {
+class AppController;
+class TerminalTab;
+} // namespace app
+namespace vault {
+class Host;
+class HostGroup;
+} // namespace vault
+
+namespace mobile::hosts {
+
+// The vault chosen for new items; vaultId none is the personal vault.
+struct VaultChoice {
+    std::optional<QString> vaultId;
+};
+
+// The screens of other subsystems that the servers page opens. Each one that is not set shows
+// the kit's "not available yet" page in the page's navigator (or does nothing where a Part says
+// so), so nothing pretends to work. The composition root sets them as the screens arrive.
+struct ServersHooks {
+    using Context = QWidget *;
+    using Controller = app::AppController &;
+    using HostPtr = std::shared_ptr<vault::Host>;
+    using GroupPtr = std::shared_ptr<vault::HostGroup>;
+
+    // The phone host and group forms.
+    std::function<void(Context, Controller, HostPtr host, std::optional<QString> groupId)> showServerForm;
+    std::function<void(Context, Controller, GroupPtr group, std::optional<QString> vaultId)> showGroupForm;
+    // Shows the tab and pushes the phone terminal page (the default only shows the tab).
+    std::function<void(Context, Controller, app::TerminalTab *tab)> openTerminal;
+    std::function<void(Context, Controller, HostPtr host, QString backLabel)> openFiles;
+    std::function<void(Context, Controller, HostPtr host, QString backLabel)> openContainers;
+    std::function<QCoro::Task<void>(Context, Controller, std::vector<HostPtr> hosts)> runOnHosts;
+    std::function<QCoro::Task<void>(Context, Controller, QStringList hostIds, QStringList groupIds)> sendCopy;
+    std::function<void(Context, Controller, QStringList hostIds, QStringList groupIds, std::optional<QString> vaultId)>
+        transfer;
+    // Opens the hosts as a workgroup; gives its first tab, or none.
+    std::function<QCoro::Task<app::TerminalTab *>(Controller, std::vector<HostPtr> hosts)> openWorkgroup;
+    std::function<QCoro::Task<void>(Context, Controller, QString providerId, std::optional<QString> groupId,
+                                    std::optional<QString> vaultId)>
+        connectCloud;
+    std::function<QCoro::Task<void>(Context, Controller, GroupPtr group)> refreshCloudGroup;
+    std::function<QCoro::Task<void>(Context, Controller, GroupPtr group)> editCloudAccount;
+    // Starts, without waiting, the refresh of stale cloud groups.
+    std::function<void(Controller)> refreshCloudAccounts;
+    std::function<void(Context, Controller)> openTeamPage;
+    std::function<QCoro::Task<void>(Context, Controller, std::optional<QString> vaultId)> repeatedLogins;
+    // The file choice of imports: a path, or none when the user cancels (default: the system's
+    // file dialog).
+    std::function<QCoro::Task<std::optional<QString>>(Context, QString title)> pickFile;
+
+    static ServersHooks &instance();
+};
+
+// The page of a part that is not available yet, pushed over the context's navigator.
+void showUnavailable(QWidget *context, const QString &title, const QString &language);
+
+} // namespace mobile::hosts

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "data/vault/AppData.h"
+#include "data/vault/ListChoices.h"
+#include "mobile/hosts/ServersLayout.h"
+#include "mobile/hosts/ServersTexts.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+class QTimer;
+
+namespace app {
+class AppController;
+}
+
+namespace mobile {
+class LargePage;
+}
+
+namespace mobile::hosts {
+
+class LiftedRow;
+class VaultCard;
+
+// The holder the phone vaults tab keeps for its "Select" button: the top servers page puts its
+// start-selecting action here while it lives.
+struct ServersMenu {
+    std::function<void()> action;
+    const void *owner = nullptr;
+};
+
+// The phone servers page: the hosts and groups of the vault scope by section, one page per group
+// level. It filters by text and tags, opens hosts, quick-connects to a typed address, enters
+// group pages, selects hosts for bulk actions and moves hosts into groups by menu or by dragging.
+// It copies no vault item: every rebuild reads the model afresh.
+class ServersPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    ServersPage(app::AppController &controller, ServersMenu *menu = nullptr,
+                std::optional<QString> groupId = std::nullopt, QWidget *parent = nullptr);
+    ~ServersPage() override;
+
+    app::AppController &controller() const { return _c; }
+    const std::optional<QString> &groupId() const { return _groupId; }
+    const ServersTexts &texts() const { return _texts; }
+
+    // State, as the menus and the selection bar change it.
+    const QString &query() const { return _query; }
+    const QSet<QString> &tagFilter() const { return _tagFilter; }
+    bool selecting() const { return _selecting; }
+    const QSet<QString> &selected() const { return _selected; }
+    const std::optional<QString> &flashedId() const { return _flashedId; }
+    bool closing() const { return _closing; }
+    QLineEdit *searchField() const { return _search; }
+    QScrollArea *scrollArea() const;
+
+    void startSelecting();
+    // Rebuilds now instead of at the next turn of the event loop.
+    void rebuildNow();
+
+    // The scroll step of a drag at a pointer height, in points per tick (negative: up).
+    static double scrollSpeed(double y, double top, double bottomEdge);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // --- the page (ServersPage.cpp) ---
+    void scheduleRebuild();
+    void rebuild();
+    ServersFilter filter() const;
+    bool filtering() const { return filter().filtering(); }
+    void buildHead();
+    QWidget *groupBar();
+    void addEmpty(QVBoxLayout *rows, int which);
+    void addSections(QVBoxLayout *rows, const ServersParts &parts, bool tiles);
+    QWidget *grid(const std::vector<QWidget *> &items, bool tiles, const QString &key);
+    void enter(const QString &groupId);
+    void close();
+    void connectHost(std::shared_ptr<vault::Host> host);
+    bool stillShown() const;
+    vault::Environment pageEnvironment() const;
+    int columns() const;
+
+    // --- the items and dragging (ServerItems.cpp) ---
+    QWidget *server(const std::shared_ptr<vault::Host> &host, bool tiles);
+    VaultCard *serverCard(const std::shared_ptr<vault::Host> &host, bool compact);
+    QWidget *groupItem(const std::shared_ptr<vault::HostGroup> &group, bool tiles);
+    bool accepts(const vault::HostGroup &group, const vault::Host &host) const;
+    void dragStarted(const std::shared_ptr<vault::Host> &host, VaultCard *card, QPoint global);
+    void dragUpdated(QPoint global);
+    void dragFinished(QPoint global);
+    void scrollTick();
+    void markTargets(std::optional<QPoint> hover);
+
+    // --- the menus (ServersMenus.cpp) ---
+    QCoro::Task<void> hostMenu(std::shared_ptr<vault::Host> host);
+    QCoro::Task<void> groupMenu(std::shared_ptr<vault::HostGroup> group);
+    QCoro::Task<void> groupPageMenu(std::shared_ptr<vault::HostGroup> group);
+    QCoro::Task<void> deleteHost(std::shared_ptr<vault::Host> host);
+
+    // --- selection and moving (ServersMoves.cpp) ---
+    QWidget *selectionBar();
+    QWidget *tagRow(const QStringList &tags);
+    QCoro::Task<void> connectMany(vault::ItemList<vault::Host> hosts);
+    QCoro::Task<void> moveMany(vault::ItemList<vault::Host> hosts);
+    QCoro::Task<void> chooseGroup(std::shared_ptr<vault::Host> host);
+    QCoro::Task<void> moveToNewGroup(std::shared_ptr<vault::Host> host);
+    void move(const std::shared_ptr<vault::Host> &host, const std::optional<QString> &groupId,
+              std::shared_ptr<vault::HostGroup> created = nullptr);
+    void flash(const vault::Host &host);
+    void duplicate(const std::shared_ptr<vault::Host> &host);
+    void quickConnect();
+    vault::ItemList<vault::Host> pickedHosts() const;
+
+    // --- adding and importing (ServersAdd.cpp) ---
+    QCoro::Task<void> add();
+    QCoro::Task<void> newGroupIn(std::shared_ptr<vault::HostGroup> group);
+    std::shared_ptr<vault::HostGroup> targetGroup() const;
+    QCoro::Task<void> cloudChoice(std::shared_ptr<vault::HostGroup> group, QString value);
+    QCoro::Task<void> listOptions();
+
+    app::AppController &_c;
+    ServersMenu *_menu;
+    std::optional<QString> _groupId;
+    ServersTexts _texts;
+
+    QString _query;
+    QSet<QString> _tagFilter;
+    bool _closing = false;
+    bool _selecting = false;
+    QSet<QString> _selected;
+    std::shared_ptr<vault::Host> _dragged;
+    std::optional<int> _dragAnchorX;
+    std::optional<QPoint> _dragFirst;
+    std::optional<QPoint> _dragLast;
+    double _dragTravel = 0;
+    QTimer *_scrollTimer = nullptr;
+    std::optional<QString> _flashedId;
+    int _flashTimer = 0;
+
+    LargePage *_page = nullptr;
+    QLineEdit *_search = nullptr;
+    QWidget *_searchRow = nullptr;
+    QWidget *_addButton = nullptr;
+    QWidget *_doneButton = nullptr;
+    QWidget *_body = nullptr;
+    QVBoxLayout *_bodyRows = nullptr;
+    QWidget *_bar = nullptr;
+    QPointer<QWidget> _groupTitle;
+    QPointer<LiftedRow> _lifted;
+    QPointer<VaultCard> _liftedCard;
+    std::vector<std::pair<QPointer<VaultCard>, std::shared_ptr<vault::HostGroup>>> _targets;
+    bool _rebuildScheduled = false;
+    bool _alive = true;
+    int _columns = 2;
+    std::shared_ptr<bool> _life = std::make_shared<bool>(true);
+};
+
+} // namespace mobile::hosts

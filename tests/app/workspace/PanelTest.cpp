@@ -1,0 +1,954 @@
+// The new-tab page, the side panel with its pages and the server picker over a real controller:
+// a personal vault through the real core library on a private keyring, local shells and a
+// throw-away sshd on loopback, offscreen, with screenshots in the build tree, dark and light.
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/KitText.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/ConnectDelegates.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/ShellSeams.h"
+#include "app/workspace/AppearancePage.h"
+#include "app/workspace/NewTabPage.h"
+#include "app/workspace/PanelTexts.h"
+#include "app/workspace/PanelViews.h"
+#include "app/workspace/SavedCommandsPage.h"
+#include "app/workspace/ServerPicker.h"
+#include "app/workspace/TerminalSidePanel.h"
+#include "data/vault/HostGroup.h"
+#include "data/vault/Identity.h"
+#include "data/vault/Snippet.h"
+#include "data/vault/SshKey.h"
+#include "data/vault/Workgroup.h"
+#include "terminal/TermFrame.h"
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/data/RealVaultFixture.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+using testing_support::spinUntil;
+
+namespace {
+
+QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+// Trusts every server key and answers the server's prompts with one password.
+class PasswordAsker final : public app::ConnectAsker {
+public:
+    QString password;
+    int prompts = 0;
+    std::vector<std::pair<QString, QString>> confirmations; // title, text
+    bool confirm = true;
+    bool canAsk() const override { return true; }
+    QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion, bool) override { co_return true; }
+    QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) override
+    {
+        ++prompts;
+        QStringList answers;
+        for (size_t i = 0; i < question.prompts.size(); ++i) answers << password;
+        co_return answers;
+    }
+    QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList, QString) override
+    {
+        confirmations.emplace_back(title, text);
+        co_return confirm;
+    }
+    QCoro::Task<bool> askTelnet(QString) override { co_return false; }
+    QCoro::Task<bool> askRestoreTabs(QStringList) override { co_return false; }
+};
+
+std::shared_ptr<vault::Host> addHost(vault::AppData &data, const QString &label, const QString &address,
+                                     QStringList tags = {}, std::optional<QString> group = {})
+{
+    auto host = std::make_shared<vault::Host>();
+    host->label = label;
+    host->address = address;
+    host->tags = std::move(tags);
+    host->groupId = std::move(group);
+    data.hosts.push_back(host);
+    return host;
+}
+
+// A controller over the real vault, with the view under test in a window of its own.
+class Panel : public real_vault_test::RealVault {
+protected:
+    void SetUp() override
+    {
+        RealVault::SetUp();
+        model = open();
+        controller = std::make_unique<app::AppController>(model->data);
+        controller->setAsker(asker);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (controller)
+            for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
+        settle();
+        controller.reset();
+        if (model) write(model->data);
+        model.reset();
+        RealVault::TearDown();
+    }
+    vault::AppData &data() { return model->data; }
+
+    template<class View> View *show(View *view, QSize size = QSize(980, 640))
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(view);
+        window->show();
+        window->activateWindow();
+        settle();
+        return view;
+    }
+    void openLocalTab()
+    {
+        controller->openLocal();
+        ASSERT_TRUE(spinUntil([&] {
+            return controller->currentTab() &&
+                controller->currentTab()->pane().session().state() == terminal::SessionState::connected;
+        }));
+    }
+
+    std::unique_ptr<real_vault_test::Model> model;
+    std::unique_ptr<app::AppController> controller;
+    std::shared_ptr<PasswordAsker> asker = std::make_shared<PasswordAsker>();
+    std::unique_ptr<QWidget> window;
+};
+
+template<class W = QWidget> W *byKey(QWidget *root, const QString &key) { return root->findChild<W *>(key); }
+
+QString textOf(QWidget *root, const QString &key, const QString &part)
+{
+    QWidget *item = byKey(root, key);
+    if (!item) return QStringLiteral("(no %1)").arg(key);
+    auto *text = item->findChild<kit::ElidedText *>(part);
+    return text ? text->text() : QStringLiteral("(no %1 in %2)").arg(part, key);
+}
+
+// Types into a field as a user does: the old text selected, the new one typed over it.
+void typeInto(kit::Field *field, const QString &text)
+{
+    QLineEdit *editor = field->editor();
+    editor->setFocus();
+    editor->selectAll();
+    if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
+    else QTest::keyClicks(editor, text);
+    settle();
+}
+
+void typeInto(workspace::NewTabPage *page, const QString &text) { typeInto(page->search(), text); }
+
+void key(QWidget *target, int code)
+{
+    QTest::keyClick(target, Qt::Key(code));
+    settle();
+}
+
+} // namespace
+
+// --- new-tab page ---
+
+TEST(NewTabRules, ShareEntriesQuickTargetsAndTimes)
+{
+    struct Case {
+        const char *text;
+        bool share, quick;
+    };
+    const Case cases[] = {
+        {"https://quorvane.example/join/#v1abc", true, false},
+        {"quorvane://join?x=1", true, false},
+        {"abcd-efgh", true, false},
+        {"ABCD EFG2", true, false},
+        {"abcdefgi", false, false}, // I is not in the code alphabet
+        {"admin@box", false, true},
+        {"ssh admin@10.0.0.5 -p 2222", false, true},
+        {"ssh box", false, true},
+        {"box", false, false},
+        {"db.internal", false, true},
+        {"root@[fe80::1]", false, true},
+        {"a@b@c", false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(workspace::looksLikeShareEntry(QString::fromUtf8(c.text)), c.share) << c.text;
+        EXPECT_EQ(workspace::looksLikeQuickTarget(QString::fromUtf8(c.text)), c.quick) << c.text;
+    }
+    const workspace::PanelTexts en(QStringLiteral("en")), fr(QStringLiteral("fr"));
+    const QDateTime now(QDate(2026, 5, 1), QTime(12, 0));
+    EXPECT_EQ(workspace::agoText(en, std::nullopt, now), QStringLiteral("Never"));
+    EXPECT_EQ(workspace::agoText(en, now.addSecs(-59), now), QStringLiteral("Just now"));
+    EXPECT_EQ(workspace::agoText(en, now.addSecs(-60 * 59 - 59), now), QStringLiteral("59 min ago"));
+    EXPECT_EQ(workspace::agoText(en, now.addSecs(-3600 * 23 - 3599), now), QStringLiteral("23 h ago"));
+    EXPECT_EQ(workspace::agoText(fr, now.addDays(-3), now), QStringLiteral("il y a 3 j"));
+}
+
+TEST_F(Panel, NewTabPageFindsServersWalksGroupsAndStepsBack)
+{
+    auto outer = std::make_shared<vault::HostGroup>();
+    outer->label = QStringLiteral("Europe");
+    auto inner = std::make_shared<vault::HostGroup>();
+    inner->label = QStringLiteral("Paris");
+    inner->parentId = outer->id;
+    data().groups = {outer, inner};
+    auto web = addHost(data(), QStringLiteral("web"), QStringLiteral("web.internal"), {QStringLiteral("prod")});
+    auto db = addHost(data(), QStringLiteral("db"), QStringLiteral("db.internal"));
+    auto paris = addHost(data(), QStringLiteral("paris-1"), QStringLiteral("10.1.0.1"), {}, inner->id);
+    auto draft = addHost(data(), QStringLiteral("draft"), QString(), {}, inner->id);
+    auto serial = addHost(data(), QStringLiteral("console"), QString());
+    serial->protocol = vault::HostProtocol::serial;
+    web->lastConnected = QDateTime::currentDateTime().addSecs(-600);
+    db->lastConnected = QDateTime::currentDateTime().addSecs(-60);
+    data().changed();
+    controller->showNewTab();
+    auto *page = show(new workspace::NewTabPage(*controller));
+    ASSERT_TRUE(spinUntil([&] { return page->search()->editor()->hasFocus(); })) << "the field takes the focus";
+
+    // Top level: recent servers newest first, the groups as chips, the servers without a group.
+    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-host-") + web->id, QStringLiteral("subtitle")),
+              QStringLiteral("10 min ago"));
+    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-group-") + outer->id, QStringLiteral("count")), QStringLiteral("0"));
+    EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-group-") + inner->id)) << "subgroups wait for their level";
+    EXPECT_EQ(page->matches().size(), 3u) << "web, db and the serial console; sorted by title";
+    EXPECT_EQ(page->matches()[0], serial);
+
+    // Into Europe, then Paris: the back button names the parent, a host without address is
+    // counted but not listed.
+    QTest::mouseClick(byKey(page, QStringLiteral("new-tab-group-") + outer->id), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-group-back"), QStringLiteral("title")),
+              QStringLiteral("All groups"));
+    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-group-") + inner->id, QStringLiteral("count")), QStringLiteral("2"));
+    QTest::mouseClick(byKey(page, QStringLiteral("new-tab-group-") + inner->id), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-group-back"), QStringLiteral("title")), QStringLiteral("Europe"));
+    ASSERT_EQ(page->matches().size(), 1u);
+    EXPECT_EQ(page->matches()[0], paris);
+    EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-host-") + draft->id));
+    QTest::mouseClick(byKey(page, QStringLiteral("new-tab-group-back")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page->openGroup(), outer->id) << "one level up";
+
+    // Searching: matches newest first, arrows wrap, each keystroke goes back to the first row.
+    QLineEdit *field = page->search()->editor();
+    field->setFocus();
+    typeInto(page, QStringLiteral("internal"));
+    ASSERT_EQ(page->matches().size(), 2u);
+    EXPECT_EQ(page->matches()[0], db);
+    EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-quick-connect"))) << "a match hides the connect action";
+    key(field, Qt::Key_Up);
+    EXPECT_EQ(page->selected(), 1) << "up from the first wraps to the last";
+    key(field, Qt::Key_Down);
+    EXPECT_EQ(page->selected(), 0);
+    key(field, Qt::Key_Down);
+    EXPECT_TRUE(byKey<workspace::TintBox>(page, QStringLiteral("new-tab-host-") + web->id)->selected());
+    QTest::keyClicks(field, QStringLiteral("."));
+    settle();
+    EXPECT_EQ(page->selected(), 0);
+    typeInto(page, QStringLiteral("console"));
+    EXPECT_EQ(page->matches().size(), 1u) << "a serial host without address is found";
+    typeInto(page, QStringLiteral("nothing"));
+    EXPECT_TRUE(byKey(page, QStringLiteral("new-tab-no-results")));
+    EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-quick-connect"))) << "one word without @ or . is no target";
+
+    // Escape clears the text and the open group at once, then leaves for the vault.
+    key(field, Qt::Key_Escape);
+    EXPECT_TRUE(page->search()->text().isEmpty());
+    EXPECT_FALSE(page->openGroup());
+    key(field, Qt::Key_Escape);
+    EXPECT_EQ(controller->active(), app::pageVault);
+}
+
+TEST_F(Panel, NewTabPageOpensALocalTerminalAndTellsABadTarget)
+{
+    controller->showNewTab();
+    auto *page = show(new workspace::NewTabPage(*controller));
+    QTest::mouseClick(byKey(page, QStringLiteral("new-tab-local")), Qt::LeftButton);
+    ASSERT_EQ(controller->tabs().size(), 1u);
+    app::TerminalPane &pane = controller->tabs()[0]->pane();
+    ASSERT_TRUE(spinUntil([&] { return pane.session().state() == terminal::SessionState::connected; }));
+    pane.session().write("echo local-$((6*7))\r");
+    ASSERT_TRUE(spinUntil([&] { return pane.session().screenRows().join('\n').contains(QStringLiteral("local-42")); }));
+
+    // Back on the page the text is gone; a target with a port out of range is said, not opened.
+    controller->showNewTab();
+    settle();
+    EXPECT_TRUE(page->search()->text().isEmpty());
+    const size_t identities = data().identities.size();
+    typeInto(page, QStringLiteral("ssh root@box.example -p 70000"));
+    ASSERT_TRUE(byKey(page, QStringLiteral("new-tab-quick-connect")));
+    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-quick-connect"), QStringLiteral("title")),
+              QStringLiteral("Connect to root@box.example -p 70000"));
+    page->submit();
+    EXPECT_EQ(controller->tabs().size(), 1u);
+    EXPECT_FALSE(page->search()->error().isEmpty());
+    EXPECT_EQ(data().identities.size(), identities);
+    typeInto(page, QStringLiteral("-o@box.example"));
+    page->submit();
+    EXPECT_EQ(controller->tabs().size(), 1u) << "a user that reads as an option is refused";
+}
+
+TEST_F(Panel, QuickConnectReachesTheTestServerAndLeavesOneLoginBehind)
+{
+    qv::test::TestSshd sshd;
+    sshd.start();
+    if (!sshd.passwordUser()) GTEST_SKIP() << sshd.passwordSkipReason();
+    const auto account = *sshd.passwordUser();
+    asker->password = QString::fromStdString(account.password);
+    controller->showNewTab();
+    auto *page = show(new workspace::NewTabPage(*controller));
+    const QString target =
+        QStringLiteral("ssh %1@127.0.0.1 -p %2").arg(QString::fromStdString(account.name)).arg(sshd.port());
+    const size_t identities = data().identities.size();
+    for (int round = 0; round < 2; ++round) {
+        controller->showNewTab();
+        settle();
+        typeInto(page, target);
+        ASSERT_TRUE(byKey(page, QStringLiteral("new-tab-quick-connect"))) << round;
+        QTest::keyClick(page->search()->editor(), Qt::Key_Return);
+        settle();
+        ASSERT_EQ(controller->tabs().size(), size_t(round + 1));
+        app::TerminalPane &pane = controller->tabs().back()->pane();
+        ASSERT_TRUE(spinUntil([&] { return pane.session().state() != terminal::SessionState::connecting; }, 20000));
+        ASSERT_EQ(pane.session().state(), terminal::SessionState::connected)
+            << pane.session().error().value_or(QString()).toStdString() << sshd.log();
+        pane.session().write("echo remote-$((6*7))\r");
+        ASSERT_TRUE(spinUntil(
+            [&] { return pane.session().screenRows().join('\n').contains(QStringLiteral("remote-42")); }, 20000));
+    }
+    EXPECT_TRUE(data().hosts.empty()) << "the typed server is not saved";
+    EXPECT_EQ(data().identities.size(), identities + 1) << "the second connection reuses the first one's login";
+}
+
+// --- side panel ---
+
+namespace {
+
+std::vector<int> pageTabs(QWidget *panel)
+{
+    std::vector<int> out;
+    for (auto *tab : panel->findChildren<workspace::SidePageTab *>())
+        if (tab->isVisibleTo(panel)) out.push_back(tab->objectName().mid(QStringLiteral("side-page-").size()).toInt());
+    return out;
+}
+
+std::shared_ptr<vault::Host> closedPortHost(vault::AppData &data, const QString &label)
+{
+    auto host = addHost(data, label, QStringLiteral("127.0.0.1"));
+    host->ssh.port = 9;
+    return host;
+}
+
+} // namespace
+
+TEST(SidePanelRules, PagesFollowTheFocusedPane)
+{
+    auto entries = workspace::sidePages(QStringLiteral("en"), false);
+    std::vector<int> numbers;
+    for (const auto &entry : entries) numbers.push_back(entry.number);
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 3}));
+    numbers.clear();
+    for (const auto &entry : workspace::sidePages(QStringLiteral("fr"), true)) numbers.push_back(entry.number);
+    EXPECT_EQ(numbers, (std::vector<int>{5, 0, 1, 2, 4, 3}));
+    EXPECT_EQ(workspace::sidePages(QStringLiteral("fr"), true)[4].label, QStringLiteral("Conteneurs"));
+    for (int stored : {2, 4, 5}) {
+        EXPECT_EQ(workspace::effectiveSidePage(stored, false), 0) << stored;
+        EXPECT_EQ(workspace::effectiveSidePage(stored, true), stored) << stored;
+    }
+    EXPECT_EQ(workspace::effectiveSidePage(3, false), 3);
+    EXPECT_EQ(workspace::effectiveSidePage(1, false), 1);
+}
+
+TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
+{
+    auto telnet = addHost(data(), QStringLiteral("old"), QStringLiteral("127.0.0.1"));
+    telnet->protocol = vault::HostProtocol::telnet;
+    auto ssh = closedPortHost(data(), QStringLiteral("edge"));
+    openLocalTab();
+    app::TerminalTab &tab = *controller->currentTab();
+    EXPECT_EQ(tab.sidePage, 5) << "a new tab starts on the statistics";
+    auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
+    EXPECT_EQ(panel->page(), 0) << "a local terminal shows the saved commands instead";
+    EXPECT_EQ(pageTabs(panel), (std::vector<int>{0, 1, 3}));
+    EXPECT_TRUE(byKey<workspace::SidePageTab>(panel, QStringLiteral("side-page-0"))->selected());
+    EXPECT_EQ(panel->width(), 320);
+
+    // An SSH pane beside it: choosing containers, then the focus moving away and back.
+    tab.panes.push_back(controller->openPane(ssh));
+    tab.focus = 1;
+    controller->refresh();
+    settle();
+    EXPECT_EQ(pageTabs(panel), (std::vector<int>{5, 0, 1, 2, 4, 3}));
+    EXPECT_EQ(panel->page(), 5);
+    EXPECT_EQ(panel->body()->objectName(), QStringLiteral("page-unavailable")) << "statistics come from their area";
+    QTest::mouseClick(byKey(panel, QStringLiteral("side-page-4")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(tab.sidePage, 4);
+    EXPECT_EQ(textOf(panel, QStringLiteral("side-page-4"), QStringLiteral("side-page-name")),
+              QStringLiteral("Containers"));
+    tab.focus = 0;
+    controller->refresh();
+    settle();
+    EXPECT_EQ(panel->page(), 0);
+    EXPECT_EQ(tab.sidePage, 4) << "the stored choice is kept";
+    tab.focus = 1;
+    controller->refresh();
+    settle();
+    EXPECT_EQ(panel->page(), 4) << "back on the SSH pane without a tap";
+
+    // A Telnet pane is no SSH pane.
+    tab.panes.push_back(controller->openPane(telnet));
+    tab.focus = 2;
+    controller->refresh();
+    settle();
+    EXPECT_EQ(pageTabs(panel), (std::vector<int>{0, 1, 3}));
+
+    // A hook gives the history page; the saved commands page is made again for another pane.
+    workspace::sidePageHooks().history = [](app::AppController &, app::TerminalTab &, app::TerminalPane &) {
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("history-from-hook"));
+        return page;
+    };
+    QTest::mouseClick(byKey(panel, QStringLiteral("side-page-1")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(panel->body()->objectName(), QStringLiteral("history-from-hook"));
+    workspace::sidePageHooks() = {};
+    QTest::mouseClick(byKey(panel, QStringLiteral("side-page-0")), Qt::LeftButton);
+    settle();
+    QWidget *commands = panel->body();
+    tab.focus = 0;
+    controller->refresh();
+    settle();
+    EXPECT_NE(panel->body(), commands) << "another pane gets a page of its own";
+}
+
+// --- saved commands ---
+
+TEST(SavedCommandRules, WhatASavedCommandSends)
+{
+    struct Case {
+        const char *script, *sent;
+    };
+    const Case cases[] = {
+        {"uptime\n\n", "uptime"},
+        {"\r\n\n", ""},
+        {"echo a\necho b\r\n", "echo a\necho b"},
+        {"printf '\x1b]0;x\x07'\n", "printf ']0;x'"},
+        {"a\tb", "a\tb"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(workspace::commandToSend(QString::fromUtf8(c.script)), QString::fromUtf8(c.sent)) << c.script;
+}
+
+TEST_F(Panel, SavedCommandsSplitDuplicateAndEdit)
+{
+    auto ssh = closedPortHost(data(), QStringLiteral("edge"));
+    auto make = [&](const QString &label, const QString &script, std::optional<QStringList> targets = {}) {
+        auto s = std::make_shared<vault::Snippet>();
+        s->label = label;
+        s->script = script;
+        s->targetIds = std::move(targets);
+        data().snippets.push_back(s);
+        return s;
+    };
+    auto disk = make(QStringLiteral("disk usage"), QStringLiteral("df -h"));
+    auto logs = make(QStringLiteral("logs"), QStringLiteral("journalctl -f"), QStringList{ssh->id});
+    auto bare = make(QString(), QStringLiteral("uptime\n"));
+    data().changed();
+
+    auto split = workspace::savedCommandsFor(*controller, ssh.get(), QString());
+    EXPECT_EQ(split.forThisServer, (vault::ItemList<vault::Snippet>{logs}));
+    EXPECT_EQ(split.others, (vault::ItemList<vault::Snippet>{disk, bare}));
+    split = workspace::savedCommandsFor(*controller, nullptr, QStringLiteral("  JOURNAL "));
+    EXPECT_TRUE(split.forThisServer.empty()) << "a local terminal has nothing for its server";
+    EXPECT_EQ(split.others, (vault::ItemList<vault::Snippet>{logs}));
+
+    const auto copy = workspace::duplicateSavedCommand(*controller, *disk);
+    EXPECT_EQ(copy->label, QStringLiteral("disk usage copy"));
+    EXPECT_NE(copy->id, disk->id);
+    controller->setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(workspace::duplicateSavedCommand(*controller, *disk)->label, QStringLiteral("Copie de disk usage"));
+    EXPECT_TRUE(workspace::duplicateSavedCommand(*controller, *bare)->label.isEmpty());
+    controller->setLanguage(QStringLiteral("en"));
+
+    // The page beside an SSH pane: its own commands first, then the rest under a heading.
+    openLocalTab();
+    app::TerminalTab &tab = *controller->currentTab();
+    tab.panes.push_back(controller->openPane(ssh));
+    tab.focus = 1;
+    tab.sidePage = 0;
+    auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
+    ASSERT_TRUE(byKey(panel, QStringLiteral("saved-heading-here")));
+    ASSERT_TRUE(byKey(panel, QStringLiteral("saved-heading-all")));
+    EXPECT_EQ(textOf(panel, QStringLiteral("saved-") + bare->id, QStringLiteral("script")), QStringLiteral("uptime"));
+    auto *search = byKey<kit::Field>(panel, QStringLiteral("saved-search"));
+    typeInto(search, QStringLiteral("nothing like it"));
+    EXPECT_TRUE(byKey(panel, QStringLiteral("saved-nothing")));
+    typeInto(search, QString());
+
+    // A new command made here is for this server and lands in the personal vault; a blank one
+    // is not saved.
+    auto *page = panel->findChild<workspace::SavedCommandsPage *>();
+    ASSERT_TRUE(page);
+    const size_t before = data().snippets.size();
+    for (const auto &[name, script] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("  blank  "), QStringLiteral("   ")},
+                                                  {QStringLiteral("  tail  "), QStringLiteral("tail -f x  \n")}}) {
+        page->edit();
+        ASSERT_TRUE(spinUntil([&] { return window->findChild<QWidget *>(QStringLiteral("saved-form")); }));
+        auto *form = window->findChild<QWidget *>(QStringLiteral("saved-form"));
+        form->findChild<kit::Field *>(QStringLiteral("saved-form-name"))->setText(name);
+        form->findChild<kit::Field *>(QStringLiteral("saved-form-script"))->setText(script);
+        QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("saved-form-save")), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !window->findChild<QWidget *>(QStringLiteral("saved-form")); }));
+    }
+    ASSERT_EQ(data().snippets.size(), before + 1);
+    const auto made = data().snippets.back();
+    EXPECT_EQ(made->label, QStringLiteral("tail"));
+    EXPECT_EQ(made->script, QStringLiteral("tail -f x"));
+    EXPECT_EQ(made->targetIds, QStringList{ssh->id});
+    if (const auto personal = data().personalVault()) EXPECT_EQ(made->vaultId, personal->id);
+    ASSERT_TRUE(spinUntil([&] { return byKey(panel, QStringLiteral("saved-") + made->id); }));
+
+    // The row menu: run, edit, duplicate, then delete after the question.
+    page->openMenu(made, panel->mapToGlobal(QPoint(40, 120)));
+    auto *menu = page->findChild<QMenu *>(QStringLiteral("saved-menu"));
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        if (!action->objectName().isEmpty()) entries << action->objectName();
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("saved-menu-run"), QStringLiteral("saved-menu-edit"),
+                           QStringLiteral("saved-menu-duplicate"), QStringLiteral("saved-menu-delete")}));
+    menu->findChild<QAction *>(QStringLiteral("saved-menu-delete"))->trigger();
+    menu->close();
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<QWidget *>(QStringLiteral("confirm-remove")); }));
+    QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("confirm-remove")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !data().snippet(made->id); }));
+    EXPECT_EQ(data().trashedSnippets.size(), 1u);
+    EXPECT_TRUE(spinUntil([&] { return !byKey(panel, QStringLiteral("saved-") + made->id); }));
+}
+
+TEST_F(Panel, ASavedCommandRunsItsLinesInARealShell)
+{
+    auto snippet = std::make_shared<vault::Snippet>();
+    snippet->label = QStringLiteral("two lines");
+    snippet->script = QStringLiteral("echo one-$((1+1))\necho two-$((2+1))\n\n");
+    data().snippets.push_back(snippet);
+    data().changed();
+    // bash, whose line editor asks for bracketed pastes, in the test's own home.
+    const QByteArray shellBefore = qgetenv("SHELL");
+    qputenv("SHELL", "/bin/bash");
+    openLocalTab();
+    qputenv("SHELL", shellBefore);
+    app::TerminalTab &tab = *controller->currentTab();
+    app::TerminalPane &pane = tab.pane();
+    auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
+    app::TerminalPane *focused = nullptr;
+    QObject::connect(controller.get(), &app::AppController::focusRequested, [&](app::TerminalPane *p) { focused = p; });
+    auto screen = [&] { return pane.session().screenRows().join('\n'); };
+    // Once the shell prompts, its line editor asks for bracketed pastes (xterm mode 2004).
+    ASSERT_TRUE(spinUntil([&] { return pane.session().renderer().modes() & terminal::mode::bracketedPaste; }))
+        << screen().toStdString();
+
+    // A click pastes without running: nothing is echoed until Return.
+    QTest::mouseClick(byKey(panel, QStringLiteral("saved-") + snippet->id), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(focused, &pane) << "the terminal gets the keyboard focus back";
+    ASSERT_TRUE(spinUntil([&] { return screen().contains(QStringLiteral("echo two-$((2+1))")); }));
+    EXPECT_FALSE(screen().contains(QStringLiteral("one-2"))) << "no line of a paste runs";
+    EXPECT_FALSE(screen().contains(QStringLiteral("two-3")));
+    pane.session().write(QByteArray(1, '\x03'));
+    // The shell drops the pasted line and prompts again before the command is run.
+    ASSERT_TRUE(spinUntil([&] {
+        const QStringList rows = pane.session().screenRows();
+        for (qsizetype i = 0; i + 1 < rows.size(); ++i)
+            if (rows[i].contains(QStringLiteral("^C")) && !rows[i + 1].trimmed().isEmpty()) return true;
+        return false;
+    })) << screen().toStdString();
+    // The run button sends both lines and one Return; the shell runs them in order.
+    QTest::mouseClick(byKey(panel, QStringLiteral("saved-run-") + snippet->id), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] {
+        return screen().contains(QStringLiteral("one-2")) && screen().contains(QStringLiteral("two-3"));
+    })) << screen().toStdString();
+    EXPECT_TRUE(asker->confirmations.empty()) << "a local shell is no production host";
+}
+
+TEST_F(Panel, RunningOnProductionAsksOnceForAllLines)
+{
+    qv::test::TestSshd sshd;
+    sshd.start();
+    auto key = std::make_shared<vault::SshKey>();
+    key->privateKey = QString::fromStdString(sshd.userPrivateKey());
+    data().keys.push_back(key);
+    auto identity = std::make_shared<vault::Identity>();
+    identity->username = QString::fromStdString(sshd.userName());
+    identity->keyId = key->id;
+    data().identities.push_back(identity);
+    auto host = addHost(data(), QStringLiteral("prod"), QStringLiteral("127.0.0.1"));
+    host->ssh.port = sshd.port();
+    host->ssh.identityId = identity->id;
+    host->environment = QStringLiteral("production");
+    data().changed();
+    controller->connect(host);
+    app::TerminalTab &tab = *controller->currentTab();
+    std::weak_ptr<app::TerminalPane> pane = tab.pane().weak_from_this();
+    ASSERT_TRUE(spinUntil([&] { return tab.pane().session().state() != terminal::SessionState::connecting; }, 20000));
+    ASSERT_EQ(tab.pane().session().state(), terminal::SessionState::connected) << sshd.log();
+    auto screen = [&] { return tab.pane().session().screenRows().join('\n'); };
+
+    asker->confirm = false;
+    EXPECT_FALSE(testing_support::awaitTask(
+        workspace::runInPane(*controller, pane, QStringLiteral("echo a-$((3*3))\necho b-$((4*4))"))));
+    ASSERT_EQ(asker->confirmations.size(), 1u);
+    EXPECT_EQ(asker->confirmations[0].first, QStringLiteral("Run this on production?"));
+    asker->confirm = true;
+    EXPECT_TRUE(testing_support::awaitTask(
+        workspace::runInPane(*controller, pane, QStringLiteral("echo a-$((3*3))\necho b-$((4*4))\n"))));
+    EXPECT_EQ(asker->confirmations.size(), 2u) << "one question for both lines";
+    ASSERT_TRUE(spinUntil(
+        [&] { return screen().contains(QStringLiteral("a-9")) && screen().contains(QStringLiteral("b-16")); }, 20000))
+        << screen().toStdString();
+}
+
+// --- appearance ---
+
+TEST(AppearanceRules, ThemesSplitByKindAndQuery)
+{
+    auto theme = [](const QString &name, QColor background) {
+        terminal::TerminalTheme t;
+        t.name = name;
+        t.background = background;
+        return t;
+    };
+    const std::vector<terminal::TerminalTheme> themes{
+        theme(QStringLiteral("Quorvane Slate"), Qt::black),
+        theme(QStringLiteral("Solarized Light"), QColor(0xfd, 0xf6, 0xe3)),
+        theme(QStringLiteral("Solarized Dark"), QColor(0, 0x2b, 0x36)),
+        theme(QStringLiteral("Quorvane Paper"), Qt::white)};
+    auto split = workspace::splitThemes(themes, QStringLiteral("  SOLAR "));
+    ASSERT_EQ(split.product.size(), 2u) << "the product's themes are never filtered";
+    ASSERT_EQ(split.light.size(), 1u);
+    EXPECT_EQ(split.light[0].name, QStringLiteral("Solarized Light"));
+    ASSERT_EQ(split.dark.size(), 1u);
+    split = workspace::splitThemes(themes, QStringLiteral("zzz"));
+    EXPECT_TRUE(split.dark.empty() && split.light.empty());
+    EXPECT_EQ(split.product.size(), 2u);
+    EXPECT_EQ(workspace::offeredFontFamilies().size(), 17);
+    EXPECT_EQ(workspace::offeredFontFamilies().last(), QStringLiteral("Menlo"));
+}
+
+TEST_F(Panel, AppearancePageSetsFontSizeAndTheme)
+{
+    terminal::TerminalFont font;
+    font.family = QStringLiteral("Not A Listed Mono");
+    font.size = 39;
+    controller->setFont(font);
+    openLocalTab();
+    app::TerminalTab &tab = *controller->currentTab();
+    tab.sidePage = workspace::appearancePage;
+    auto *panel = show(new workspace::TerminalSidePanel(*controller, tab), QSize(320, 900));
+    auto *choice = byKey<kit::Choice>(panel, QStringLiteral("side-font"));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->value().toString(), QStringLiteral("JetBrains Mono"));
+    auto size = [&] { return byKey<kit::ElidedText>(panel, QStringLiteral("side-size"))->text(); };
+    QTest::mouseClick(byKey(panel, QStringLiteral("side-size-up")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(size(), QStringLiteral("40"));
+    QTest::mouseClick(byKey(panel, QStringLiteral("side-size-up")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(size(), QStringLiteral("40")) << "40 is the largest size";
+    EXPECT_EQ(controller->font().size, 40);
+
+    // The product's themes are listed; a click makes one the terminals' theme.
+    const auto &builtIn = terminal::terminal_theme::loadTerminalThemes();
+    const auto split = workspace::splitThemes(builtIn);
+    ASSERT_FALSE(split.product.empty());
+    ASSERT_FALSE(split.dark.empty());
+    const QString product = split.product.back().name;
+    QTest::mouseClick(byKey(panel, QStringLiteral("side-theme-") + product), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(controller->theme().name, product);
+    EXPECT_TRUE(byKey<workspace::TintBox>(panel, QStringLiteral("side-theme-") + product)->selected());
+
+    // Another theme chosen elsewhere shows at the end of the closed header, not once open.
+    controller->setTheme(split.dark.front());
+    settle();
+    EXPECT_EQ(byKey<kit::ElidedText>(panel, QStringLiteral("side-themes-current"))->text(), split.dark.front().name);
+    QTest::mouseClick(byKey(panel, QStringLiteral("side-themes-others")), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(byKey(panel, QStringLiteral("side-themes-current")));
+    typeInto(byKey<kit::Field>(panel, QStringLiteral("side-themes-search")), QStringLiteral("no theme is called this"));
+    ASSERT_TRUE(spinUntil([&] { return byKey(panel, QStringLiteral("side-themes-none")); }));
+    EXPECT_TRUE(byKey(panel, QStringLiteral("side-theme-") + product)) << "the product's themes stay";
+    QTest::mouseClick(byKey(panel, QStringLiteral("side-page-0")), Qt::LeftButton);
+    QTest::mouseClick(byKey(panel, QStringLiteral("side-page-3")), Qt::LeftButton);
+    settle();
+    auto *page = panel->findChild<workspace::AppearancePage *>();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->othersOpen()) << "coming back starts closed";
+}
+
+// --- server picker ---
+
+TEST(ServerPickerRules, PlacesThePopoverWhereThereIsRoom)
+{
+    const QSize screen(1000, 900);
+    auto up = workspace::placeBelowAnchor(screen, QRect(100, 600, 80, 50), true, 800);
+    EXPECT_FALSE(up.down) << "238 below against 588 above";
+    EXPECT_EQ(up.maxHeight, 520);
+    EXPECT_EQ(up.y, 600 - 4 - 520);
+    EXPECT_EQ(up.width, 500);
+    auto down = workspace::placeBelowAnchor(screen, QRect(100, 538, 80, 50), false, 200);
+    EXPECT_TRUE(down.down) << "312 below is room enough";
+    EXPECT_EQ(down.y, 538 + 50 + 4);
+    EXPECT_EQ(down.width, 460);
+    EXPECT_EQ(workspace::placeBelowAnchor(screen, QRect(980, 10, 10, 10), true, 100).x, 1000 - 500 - 8);
+    EXPECT_EQ(workspace::placeBelowAnchor(QSize(300, 600), QRect(2, 10, 10, 10), true, 100).width, 284);
+}
+
+TEST_F(Panel, ServerPickerFindsMarksAndPicks)
+{
+    auto group = std::make_shared<vault::HostGroup>();
+    group->label = QStringLiteral(" Lab ");
+    data().groups.push_back(group);
+    auto identity = std::make_shared<vault::Identity>();
+    identity->username = QStringLiteral("deploy");
+    data().identities.push_back(identity);
+    auto alpha = addHost(data(), QStringLiteral("alpha"), QStringLiteral("10.0.0.1"),
+                         {QStringLiteral("blue"), QStringLiteral("green")}, group->id);
+    alpha->ssh.identityId = identity->id;
+    auto beta = addHost(data(), QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
+    beta->lastConnected = QDateTime::currentDateTime().addSecs(-120);
+    auto telnet = addHost(data(), QStringLiteral("gamma"), QStringLiteral("10.0.0.3"));
+    telnet->protocol = vault::HostProtocol::telnet;
+    addHost(data(), QStringLiteral("no address"), QString());
+    data().changed();
+
+    EXPECT_EQ(workspace::pickableHosts(data()), (vault::ItemList<vault::Host>{alpha, beta}));
+    EXPECT_TRUE(workspace::pickerMatches(data(), *alpha, QStringLiteral("DEPLOY green")));
+    EXPECT_FALSE(workspace::pickerMatches(data(), *alpha, QStringLiteral("deploy red")));
+    EXPECT_EQ(workspace::pickerTagHit(*alpha, QStringLiteral("gre")), QStringLiteral("green"));
+    EXPECT_FALSE(workspace::pickerTagHit(*alpha, QStringLiteral("alp")));
+    EXPECT_EQ(workspace::pickerGroupPath(data(), *alpha), QStringLiteral("Lab"));
+    EXPECT_EQ(workspace::pickerGroupBys(data()).size(), 4u);
+
+    std::optional<workspace::PickedServer> picked;
+    bool closed = false;
+    vault::ListChoices::set(vault::ListKind::servers(), std::nullopt, vault::ItemSort::nameAsc,
+                            vault::ItemGroupBy::tag);
+    auto *panel = show(new workspace::ServerPickerPanel(
+                           *controller, [&](const workspace::PickedServer &value) { picked = value; },
+                           [&] { closed = true; }, false, beta->id),
+                       QSize(480, 520));
+    ASSERT_TRUE(spinUntil([&] { return panel->search()->editor()->hasFocus(); }));
+    EXPECT_EQ(panel->mark(), 1) << "the current host's recent line, after This Mac";
+    EXPECT_TRUE(byKey(panel, QStringLiteral("picker-host-") + alpha->id));
+    EXPECT_TRUE(byKey(panel, QStringLiteral("picker-host-") + alpha->id + QStringLiteral("-2"))) << "under both tags";
+    QLineEdit *field = panel->search()->editor();
+    ASSERT_EQ(panel->lines().size(), 5u) << "This Mac, beta as recent, alpha under blue and green, beta without tag";
+    key(field, Qt::Key_Up);
+    key(field, Qt::Key_Up);
+    EXPECT_EQ(panel->mark(), 4) << "up from the first line wraps";
+    key(field, Qt::Key_Down);
+    EXPECT_EQ(panel->mark(), 0);
+    QTest::keyClicks(field, QStringLiteral("mac"));
+    settle();
+    EXPECT_TRUE(byKey(panel, QStringLiteral("picker-local"))) << "This Mac holds the query";
+    EXPECT_EQ(panel->mark(), 0);
+    typeInto(panel->search(), QStringLiteral("gre"));
+    EXPECT_EQ(textOf(panel, QStringLiteral("picker-host-") + alpha->id, QStringLiteral("detail")),
+              QStringLiteral("#green"));
+    typeInto(panel->search(), QStringLiteral("nothing at all"));
+    EXPECT_TRUE(byKey(panel, QStringLiteral("picker-empty")));
+    key(field, Qt::Key_Return);
+    EXPECT_FALSE(picked) << "nothing to take";
+    typeInto(panel->search(), QStringLiteral("deploy"));
+    key(field, Qt::Key_Return);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<vault::Host>>(*picked));
+    EXPECT_EQ(std::get<std::shared_ptr<vault::Host>>(*picked), alpha);
+    key(field, Qt::Key_Escape);
+    EXPECT_TRUE(closed);
+    vault::ListChoices::set(vault::ListKind::servers(), std::nullopt, vault::ItemSort::nameAsc,
+                            vault::ItemGroupBy::group);
+}
+
+// --- screenshots ---
+
+TEST_F(Panel, Screenshots)
+{
+    auto group = std::make_shared<vault::HostGroup>();
+    group->label = QStringLiteral("Europe");
+    data().groups.push_back(group);
+    auto web = addHost(data(), QStringLiteral("web"), QStringLiteral("web.internal"),
+                       {QStringLiteral("prod"), QStringLiteral("eu")});
+    web->environment = QStringLiteral("production");
+    web->lastConnected = QDateTime::currentDateTime().addSecs(-3600 * 3);
+    auto db = addHost(data(), QStringLiteral("db"), QStringLiteral("db.internal"));
+    db->lastConnected = QDateTime::currentDateTime().addSecs(-300);
+    addHost(data(), QStringLiteral("paris-1"), QStringLiteral("10.1.0.1"), {}, group->id);
+    auto workgroup = std::make_shared<vault::Workgroup>();
+    workgroup->label = QStringLiteral("Deploy night");
+    data().workgroups.push_back(workgroup);
+    for (const auto &[label, script] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("disk usage"), QStringLiteral("df -h")},
+             {QString(), QStringLiteral("journalctl -u nginx --since today | tail -n 50")},
+             {QStringLiteral("restart"),
+              QStringLiteral("sudo systemctl restart nginx\nsudo systemctl status nginx")}}) {
+        auto s = std::make_shared<vault::Snippet>();
+        s->label = label;
+        s->script = script;
+        data().snippets.push_back(s);
+    }
+    data().changed();
+    openLocalTab();
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                   : QStringLiteral("-light.png");
+        controller->showNewTab();
+        auto *page = show(new workspace::NewTabPage(*controller), QSize(980, 620));
+        settle();
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("new-tab-page") + suffix)));
+        typeInto(page, QStringLiteral("admin@10.0.0.9"));
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("new-tab-quick-connect") + suffix)));
+
+        app::TerminalTab &tab = *controller->tabs().front();
+        tab.sidePage = workspace::savedCommandsPage;
+        auto *panel = show(new workspace::TerminalSidePanel(*controller, tab), QSize(320, 560));
+        settle();
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("side-panel-commands") + suffix)));
+        QTest::mouseClick(byKey(panel, QStringLiteral("side-page-3")), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("side-panel-appearance") + suffix)));
+
+        show(new workspace::ServerPickerPanel(*controller, {}, {}, true, std::nullopt), QSize(460, 420));
+        settle();
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("server-picker") + suffix)));
+        window.reset();
+        settle();
+    }
+    kit::T::usePalette(kit::Brightness::dark);
+    kit::buildTheme();
+}
+
+TEST_F(Panel, QuickConnectChecksTheTargetAndReusesItsLogin)
+{
+    struct Case {
+        const char *line;
+        const char *address; // empty: refused
+        std::optional<int> port;
+    };
+    const Case cases[] = {
+        {"root@[::1] -p 2222", "::1", 2222},
+        {"[fe80::1%eth0]", "fe80::1%eth0", std::nullopt},
+        {"ssh admin@db.example -p 1", "db.example", 1},
+        {"[zz::1]", "", std::nullopt},
+        {"root@[10.0.0.1]", "", std::nullopt},
+        {"root@::1", "", std::nullopt},
+        {"-oProxyCommand=x@box", "", std::nullopt},
+        {"user@-box", "", std::nullopt},
+        {"us\x01"
+         "er@box",
+         "", std::nullopt},
+        {"box -p 65536", "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto host = controller->quickConnectHost(QString::fromUtf8(c.line));
+        ASSERT_EQ(host != nullptr, *c.address != 0) << c.line;
+        if (!host) continue;
+        EXPECT_EQ(host->address, QString::fromUtf8(c.address)) << c.line;
+        EXPECT_EQ(host->ssh.port, c.port) << c.line;
+    }
+
+    // One login per typed user, taken again by later connections; a saved host's own login is
+    // never borrowed.
+    auto saved = std::make_shared<vault::Identity>();
+    saved->username = QStringLiteral("alice");
+    data().identities.push_back(saved);
+    addHost(data(), QStringLiteral("kept"), QStringLiteral("kept.example"))->ssh.identityId = saved->id;
+    const size_t before = data().identities.size();
+    const auto first = controller->quickConnectHost(QStringLiteral("alice@one.example"));
+    const auto second = controller->quickConnectHost(QStringLiteral("ssh alice@two.example -p 2200"));
+    const auto other = controller->quickConnectHost(QStringLiteral("bob@one.example"));
+    ASSERT_TRUE(first && second && other);
+    EXPECT_NE(first->ssh.identityId, saved->id);
+    EXPECT_EQ(first->ssh.identityId, second->ssh.identityId);
+    EXPECT_NE(first->ssh.identityId, other->ssh.identityId);
+    EXPECT_EQ(data().identities.size(), before + 2);
+    EXPECT_EQ(data().identity(first->ssh.identityId)->username, QStringLiteral("alice"));
+}
+
+TEST_F(Panel, ServerPickerPopoverAnswersTheChoiceOrNothing)
+{
+    addHost(data(), QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    data().changed();
+    auto *anchor = show(new QWidget, QSize(900, 700));
+    anchor->setFixedSize(120, 30);
+    for (const int answer : {Qt::Key_Escape, Qt::Key_Return}) {
+        std::optional<std::optional<workspace::PickedServer>> result;
+        auto task = [](QWidget *a, app::AppController &c,
+                       std::optional<std::optional<workspace::PickedServer>> &out) -> QCoro::Task<void> {
+            out = co_await workspace::showServerPicker(a, c, std::nullopt, true);
+        }(anchor, *controller, result);
+        QWidget *popover = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            popover = QApplication::activePopupWidget();
+            return popover && popover->findChild<workspace::ServerPickerPanel *>();
+        }));
+        auto *panel = popover->findChild<workspace::ServerPickerPanel *>();
+        EXPECT_GE(popover->geometry().top(), anchor->mapToGlobal(QPoint(0, anchor->height())).y()) << "opens below";
+        QTest::keyClick(panel->search()->editor(), Qt::Key(answer));
+        ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+        if (answer == Qt::Key_Escape) EXPECT_FALSE(*result);
+        else {
+            ASSERT_TRUE(*result);
+            EXPECT_EQ(std::get<QString>(**result), QStringLiteral("local")) << "the mark starts on This Mac";
+        }
+    }
+}
+
+TEST_F(Panel, TheShellsDeckShowsTheNewTabPageWithItsFieldFocused)
+{
+    shell::seams() = {};
+    shell::installFrameSeams();
+    shell::frameViews().newTabPage = [](app::AppController &c) -> QWidget * { return new workspace::NewTabPage(c); };
+    auto *shellView = show(new shell::AppShell(*controller), QSize(1100, 680));
+    controller->showNewTab();
+    settle();
+    auto *page = qobject_cast<workspace::NewTabPage *>(shellView->front());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->search()->editor()->hasFocus(); }));
+    QTest::mouseClick(byKey(page, QStringLiteral("new-tab-local")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return controller->active() == 0 && shellView->front() != page; }));
+    typeInto(page, QStringLiteral("left behind"));
+    controller->showNewTab();
+    ASSERT_TRUE(spinUntil([&] { return shellView->front() == page && page->search()->editor()->hasFocus(); }));
+    EXPECT_TRUE(page->search()->text().isEmpty()) << "every new request starts empty";
+    QTest::keyClick(page->search()->editor(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(controller->active(), 0) << "Escape on the empty page goes back to the last tab";
+    window.reset();
+    shell::frameViews().newTabPage = {};
+    shell::seams() = {};
+}

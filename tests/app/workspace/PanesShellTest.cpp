@@ -1,0 +1,141 @@
+// The workspace inside the desktop shell, over a real vault, the real core and local shells: the
+// shell's deck is the workspace's, its tab views are the workspace's tab views, the app-wide keys
+// reach the pane shortcuts, a split keeps the terminals already shown, the search opens from the
+// shell's chord, and the tile view lays every tab out.
+#include "app/sessions/AppController.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/ShellKeys.h"
+#include "app/shell/ShellSeams.h"
+#include "app/workspace/PaneGrid.h"
+#include "app/workspace/SearchBar.h"
+#include "app/workspace/SessionDeck.h"
+#include "app/workspace/TabView.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
+#include "tests/data/RealVaultFixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+using testing_support::spinUntil;
+
+namespace {
+
+void settleShell()
+{
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+class InShell : public real_vault_test::RealVault {
+protected:
+    void SetUp() override
+    {
+        RealVault::SetUp();
+        model = open();
+        ASSERT_TRUE(write(model->data));
+        controller = std::make_unique<app::AppController>(model->data);
+        controller->fillFromOpenTabs = false;
+        shell::seams() = {};
+        shell::installFrameSeams();
+        shell::frameViews().tabView = [](app::AppController &c, app::TerminalTab &tab) -> QWidget * {
+            return new workspace::SessionTile(c, tab, new workspace::TerminalTabView(c, tab));
+        };
+        shell::frameViews().deck = [](app::AppController &c) -> QStackedWidget * {
+            return new workspace::SessionDeck(c);
+        };
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (controller)
+            for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
+        settleShell();
+        controller.reset();
+        if (model) write(model->data);
+        model.reset();
+        shell::frameViews().tabView = nullptr;
+        shell::frameViews().deck = nullptr;
+        shell::seams() = {};
+        RealVault::TearDown();
+    }
+    void press(int key, Qt::KeyboardModifiers mods)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : shellView;
+        QKeyEvent event(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(target, &event);
+        settleShell();
+    }
+
+    std::unique_ptr<real_vault_test::Model> model;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<QWidget> window;
+    shell::AppShell *shellView = nullptr;
+};
+
+} // namespace
+
+TEST_F(InShell, TheShellShowsTheWorkspacesDeckAndTabViews)
+{
+    app::AppController &c = *controller;
+    window = std::make_unique<QWidget>();
+    window->resize(1100, 700);
+    auto *column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    shellView = new shell::AppShell(c);
+    shellView->keys().paneKeys = [&c](const QKeyEvent &event) {
+        app::TerminalTab *tab = c.currentTab();
+        return tab && !tab->panes.empty() && workspace::handlePaneKeys(c, *tab, event);
+    };
+    column->addWidget(shellView);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    settleShell();
+    auto *deck = shellView->findChild<workspace::SessionDeck *>();
+    ASSERT_TRUE(deck) << "the shell's stack is the workspace's deck";
+
+    c.openLocal();
+    app::TerminalTab *tab = c.tabs().back().get();
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
+    settleShell();
+    auto *tile = qobject_cast<workspace::SessionTile *>(shellView->front());
+    ASSERT_TRUE(tile) << "a tab's view in the deck is its tile";
+    auto *view = qobject_cast<workspace::TerminalTabView *>(tile->view());
+    ASSERT_TRUE(view);
+    app::TerminalPane *first = &tab->pane();
+    QPointer<terminal::TerminalView> firstTerminal = workspace::terminalViewOf(first);
+    ASSERT_TRUE(firstTerminal && firstTerminal->isVisible());
+    EXPECT_TRUE(spinUntil([&] { return firstTerminal->hasFocus(); })) << "the shell focuses the new pane";
+
+    // The shell's keys reach the pane shortcuts: a split keeps the terminal already shown.
+    press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(tab->panes.size(), 2u);
+    settleShell();
+    EXPECT_EQ(shellView->front(), tile) << "the same tab view";
+    EXPECT_EQ(workspace::terminalViewOf(first), firstTerminal.data()) << "the first pane's terminal lives on";
+    EXPECT_TRUE(workspace::terminalViewOf(tab->panes[1].get())->isVisible());
+
+    // The shell's find chord opens the search bar of the tab in front.
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(view->searchBar());
+    EXPECT_TRUE(spinUntil([&] { return view->searchBar()->field()->hasFocus(); }));
+
+    // A second tab, then the tile view of both: the search of the tab left behind closes.
+    c.openLocal();
+    ASSERT_TRUE(spinUntil(
+        [&] { return c.tabs().back()->pane().session().state() == terminal::SessionState::connected; }, 15000));
+    settleShell();
+    EXPECT_FALSE(tab->findOpen) << "leaving the tab closed its search";
+    press(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(deck->tiled());
+    const auto tiles = deck->tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    const std::vector<QRect> rects = workspace::tileRects(2, deck->size());
+    EXPECT_EQ(tiles[0]->geometry(), rects[0]);
+    EXPECT_EQ(tiles[1]->geometry(), rects[1]);
+    EXPECT_TRUE(tiles[0]->isVisible() && tiles[1]->isVisible());
+    press(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(deck->tiled());
+}
