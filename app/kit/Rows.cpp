@@ -377,6 +377,21 @@ vault::Environment environmentOf(const vault::AppData &data, const vault::Host *
     return vault::parseEnvironment(data.effectiveEnvironment(*host));
 }
 
+std::optional<QColor> environmentColour(vault::Environment environment)
+{
+    switch (environment) {
+    case vault::Environment::production:
+        return T::production();
+    case vault::Environment::staging:
+        return T::staging();
+    case vault::Environment::development:
+        return T::development();
+    case vault::Environment::none:
+        break;
+    }
+    return std::nullopt;
+}
+
 QString hostLine(const vault::AppData &data, const vault::Host &host, const QString &language)
 {
     if (host.protocol == vault::HostProtocol::serial)
