@@ -48,7 +48,8 @@ run_tests() { # build folder, then ctest's further arguments
   return 1
 }
 
-cmake -S . -B build -G Ninja -DQV_BUILD_BENCH=ON >/dev/null
+# The benchmarks are not built here (no test runs them): -DQV_BUILD_BENCH=ON builds them.
+cmake -S . -B build -G Ninja -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j "$jobs"
 stage_done build
 # Half the cores for tests: several start real sshd, shells and keyrings of their own.

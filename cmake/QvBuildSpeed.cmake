@@ -82,6 +82,24 @@ function(qv_speed_up_build)
     endif()
   endforeach()
 
+  # The core's area libraries in batches as well. Their files parse the same libssh, sodium, SQLite
+  # and descriptor headers; the sanitizer build compiles them unoptimised, where parsing is most of
+  # the time. The files that register operations (*Ops*.cpp) stay out: each names its descriptor
+  # namespace `ops` or `op`, and they are the heaviest files anyway.
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(dir MATCHES "^${CMAKE_SOURCE_DIR}/zelvik/." AND type MATCHES "STATIC_LIBRARY|OBJECT_LIBRARY")
+      qv_unity_build(${target} 8)
+      get_target_property(sources ${target} SOURCES)
+      foreach(source IN LISTS sources)
+        if(source MATCHES "Ops[A-Za-z0-9]*\\.cpp$")
+          cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+          set_property(SOURCE ${source} DIRECTORY ${dir} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endif()
+  endforeach()
   qv_unity_build(zelvik 16)
   qv_unity_build(zelvik_declared 16)
   qv_unity_build(qv_core_api 16)

@@ -84,14 +84,14 @@ std::string fromWindows1252(std::string_view bytes)
 
 std::string eightBit(std::string_view bytes) { return validUtf8(bytes) ? std::string(bytes) : fromWindows1252(bytes); }
 
-std::string lower(std::string_view text)
+std::string puttyLower(std::string_view text)
 {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return out;
 }
 
-std::string trimmed(std::string_view text)
+std::string puttyTrimmed(std::string_view text)
 {
     size_t start = 0, end = text.size();
     while (start < end && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
@@ -171,8 +171,8 @@ std::vector<Session> sessionsOf(const std::string &text)
     }
 
     size_t first = 0;
-    while (first < lines.size() && trimmed(lines[first]).empty()) ++first;
-    const std::string signature = first < lines.size() ? trimmed(lines[first]) : std::string();
+    while (first < lines.size() && puttyTrimmed(lines[first]).empty()) ++first;
+    const std::string signature = first < lines.size() ? puttyTrimmed(lines[first]) : std::string();
     if (signature != "Windows Registry Editor Version 5.00" && signature != "REGEDIT4")
         throw ImportError("not a registry export: it does not begin with \"Windows Registry Editor Version 5.00\" "
                           "or \"REGEDIT4\"");
@@ -181,13 +181,13 @@ std::vector<Session> sessionsOf(const std::string &text)
     std::vector<Session> sessions;
     Session *current = nullptr;
     for (size_t n = first + 1; n < lines.size(); ++n) {
-        const std::string line = trimmed(lines[n]);
+        const std::string line = puttyTrimmed(lines[n]);
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             current = nullptr;
             if (line.size() < 2 || line.back() != ']' || line[1] == '-') continue;
             const std::string key = line.substr(1, line.size() - 2);
-            const size_t at = lower(key).find(sessionsKey);
+            const size_t at = puttyLower(key).find(sessionsKey);
             if (at == std::string::npos) continue;
             const std::string name = key.substr(at + sessionsKey.size());
             if (name.empty() || name.find('\\') != std::string::npos) continue;
@@ -202,11 +202,11 @@ std::vector<Session> sessionsOf(const std::string &text)
         const std::string_view value = std::string_view(line).substr(i + 1);
         if (!value.empty() && value[0] == '"') {
             size_t j = 0;
-            if (const auto s = quoted(value, j)) current->values[lower(*name)] = *s;
+            if (const auto s = quoted(value, j)) current->values[puttyLower(*name)] = *s;
         } else if (value.rfind("dword:", 0) == 0 && value.size() > 6 && value.size() <= 14) {
             const std::string digits(value.substr(6));
             if (std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
-                current->values[lower(*name)] = uint32_t(std::stoul(digits, nullptr, 16));
+                current->values[puttyLower(*name)] = uint32_t(std::stoul(digits, nullptr, 16));
         }
     }
     return sessions;
@@ -286,12 +286,12 @@ wire::PuttyImport importPuttyReg(std::string_view bytes)
         any = true;
         const std::string label = shownText(s.name);
         const std::string where = "session " + label + ": ";
-        const std::string protocol = s.text("protocol") ? lower(*s.text("protocol")) : "ssh";
+        const std::string protocol = s.text("protocol") ? puttyLower(*s.text("protocol")) : "ssh";
         if (protocol != "ssh" && protocol != "telnet") {
             out.result.notes.push_back(shownText(where + "the " + protocol + " protocol is not imported; skipped"));
             continue;
         }
-        std::string address = s.text("hostname") ? trimmed(*s.text("hostname")) : std::string();
+        std::string address = s.text("hostname") ? puttyTrimmed(*s.text("hostname")) : std::string();
         std::optional<std::string> user;
         // PuTTY takes "user@host" in the host name field.
         if (const size_t at = address.rfind('@'); at != std::string::npos) {
@@ -318,11 +318,11 @@ wire::PuttyImport importPuttyReg(std::string_view bytes)
         case 2:
         case 3: {
             const std::string *proxyHost = s.text("proxyhost");
-            if (!proxyHost || trimmed(*proxyHost).empty()) break;
+            if (!proxyHost || puttyTrimmed(*proxyHost).empty()) break;
             const uint32_t method = *s.number("proxymethod");
             wire::ImportedProxy proxy;
             proxy.kind = method == 3 ? "http" : method == 1 ? "socks4" : "socks5";
-            proxy.host = shownText(trimmed(*proxyHost));
+            proxy.host = shownText(puttyTrimmed(*proxyHost));
             if (const auto port = s.number("proxyport"); port && *port >= 1 && *port <= 65535)
                 proxy.port = uint16_t(*port);
             host.proxy = std::move(proxy);
@@ -343,7 +343,7 @@ wire::PuttyImport importPuttyReg(std::string_view bytes)
             size_t start = 0;
             while (start < rules->size()) {
                 const size_t comma = std::min(rules->find(',', start), rules->size());
-                const std::string entry = trimmed(rules->substr(start, comma - start));
+                const std::string entry = puttyTrimmed(rules->substr(start, comma - start));
                 start = comma + 1;
                 if (entry.empty()) continue;
                 wire::ImportedForward forward;
@@ -353,7 +353,7 @@ wire::PuttyImport importPuttyReg(std::string_view bytes)
                         shownText(where + "port forwarding \"" + entry + "\" is not understood; skipped"));
             }
         }
-        if (const std::string *key = s.text("publickeyfile"); key && !trimmed(*key).empty())
+        if (const std::string *key = s.text("publickeyfile"); key && !puttyTrimmed(*key).empty())
             out.keyFileSessions.push_back(label);
         out.result.hosts.push_back(std::move(host));
     }

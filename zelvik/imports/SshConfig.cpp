@@ -24,7 +24,7 @@ constexpr int kMostIncludeDepth = 16;
 // configuration reads anywhere near this many.
 constexpr int kMostIncludedFiles = 4096;
 
-std::string lower(std::string_view text)
+std::string configLower(std::string_view text)
 {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -71,7 +71,7 @@ bool splitLine(std::string_view line, std::string &keyword, std::vector<std::str
     if (i == line.size() || line[i] == '#') return true;
     const size_t start = i;
     while (i < line.size() && !isBlank(line[i]) && line[i] != '=') ++i;
-    keyword = lower(line.substr(start, i - start));
+    keyword = configLower(line.substr(start, i - start));
     while (i < line.size() && isBlank(line[i])) ++i;
     if (i < line.size() && line[i] == '=') ++i;
     while (true) {
@@ -120,14 +120,14 @@ bool globMatch(std::string_view pattern, std::string_view text)
 // A list of patterns: matches when one pattern matches and no negated ("!") pattern does.
 bool listMatches(const std::vector<std::string> &patterns, std::string_view text, bool foldCase)
 {
-    const std::string folded = foldCase ? lower(text) : std::string();
+    const std::string folded = foldCase ? configLower(text) : std::string();
     const std::string_view subject = foldCase ? std::string_view(folded) : text;
     bool matched = false;
     for (const std::string &raw : patterns) {
         const bool negated = !raw.empty() && raw[0] == '!';
         std::string_view pattern = raw;
         if (negated) pattern.remove_prefix(1);
-        const std::string foldedPattern = foldCase ? lower(pattern) : std::string();
+        const std::string foldedPattern = foldCase ? configLower(pattern) : std::string();
         if (foldCase) pattern = foldedPattern;
         if (!globMatch(pattern, subject)) continue;
         if (negated) return false;
@@ -201,7 +201,7 @@ struct Reader {
             node.kind = Node::Kind::include;
             for (const std::string &pattern : node.args) include(node, pattern, depth);
         } else if (k == "proxycommand") {
-            if (!node.args.empty() && lower(node.args[0]) != "none")
+            if (!node.args.empty() && configLower(node.args[0]) != "none")
                 notes.add(node.where, "ProxyCommand is never run; the host is imported without it");
         } else if (k == "localcommand") {
             notes.add(node.where, "LocalCommand is never run; skipped");
@@ -222,7 +222,7 @@ struct Reader {
             return;
         }
         for (size_t i = 0; i < a.size(); ++i) {
-            std::string name = lower(a[i]);
+            std::string name = configLower(a[i]);
             if (!name.empty() && name[0] == '!') name.erase(0, 1);
             if (name == "all") continue;
             if (name == "canonical" || name == "final") {
@@ -315,7 +315,7 @@ struct Gathered {
 bool yes(const std::optional<std::string> &value)
 {
     if (!value) return false;
-    const std::string v = lower(*value);
+    const std::string v = configLower(*value);
     return v == "yes" || v == "true";
 }
 
@@ -376,7 +376,7 @@ struct Walk {
         if (node.skipBlock) return false;
         const auto &a = node.args;
         for (size_t i = 0; i < a.size(); ++i) {
-            std::string name = lower(a[i]);
+            std::string name = configLower(a[i]);
             const bool negated = !name.empty() && name[0] == '!';
             if (negated) name.erase(0, 1);
             bool result = true;
@@ -549,7 +549,7 @@ wire::ImportedHost SshConfig::resolve(const std::string &alias)
         {'i', _context.uid},
     };
     for (const Node *file : g.identityFiles) {
-        if (lower(file->args[0]) == "none") continue;
+        if (configLower(file->args[0]) == "none") continue;
         std::string path = shownText(expandPath(file->args[0], tokens, _context.home));
         // ssh tries a file named twice (by Host * and a host's own block, say) once.
         if (std::find(host.identityFiles.begin(), host.identityFiles.end(), path) == host.identityFiles.end())
@@ -557,7 +557,7 @@ wire::ImportedHost SshConfig::resolve(const std::string &alias)
     }
 
     if (const Node *proxy = g.value("proxy");
-        proxy && proxy->keyword == "proxyjump" && lower(proxy->args[0]) != "none") {
+        proxy && proxy->keyword == "proxyjump" && configLower(proxy->args[0]) != "none") {
         std::vector<wire::ImportedJump> jumps;
         for (std::string hop : commaList(proxy->args[0])) {
             if (hop.rfind("ssh://", 0) == 0) hop.erase(0, 6);
@@ -586,7 +586,7 @@ wire::ImportedHost SshConfig::resolve(const std::string &alias)
 
     // ForwardAgent may also name a socket or a variable; any value but no asks for forwarding.
     if (const auto agent = g.text("forwardagent"))
-        host.forwardAgent = lower(*agent) != "no" && lower(*agent) != "false";
+        host.forwardAgent = configLower(*agent) != "no" && configLower(*agent) != "false";
 
     if (!yes(g.text("clearallforwardings"))) {
         // Without an address a local forward listens where GatewayPorts says: every interface

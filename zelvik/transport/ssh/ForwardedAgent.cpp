@@ -34,7 +34,7 @@ constexpr uint32_t kRsaSha2_512 = 4;
 
 std::atomic<uint64_t> g_nextSource{1};
 
-void putU32(std::string &out, uint32_t v)
+void putAgentU32(std::string &out, uint32_t v)
 {
     out += char(v >> 24);
     out += char(v >> 16);
@@ -42,9 +42,9 @@ void putU32(std::string &out, uint32_t v)
     out += char(v);
 }
 
-void putString(std::string &out, std::string_view s)
+void putAgentString(std::string &out, std::string_view s)
 {
-    putU32(out, static_cast<uint32_t>(s.size()));
+    putAgentU32(out, static_cast<uint32_t>(s.size()));
     out += s;
 }
 
@@ -164,7 +164,7 @@ void putMpint(std::string &out, const BIGNUM *number)
     std::string bytes(static_cast<size_t>(BN_num_bytes(number)), '\0');
     BN_bn2bin(number, reinterpret_cast<unsigned char *>(bytes.data()));
     if (!bytes.empty() && (static_cast<unsigned char>(bytes[0]) & 0x80)) bytes.insert(bytes.begin(), '\0');
-    putString(out, bytes);
+    putAgentString(out, bytes);
 }
 
 std::optional<std::string> openSslSignature(EVP_PKEY *key, const EVP_MD *digest, std::string_view data)
@@ -304,8 +304,8 @@ bool ForwardedAgent::step()
             // Locked meanwhile: refused all the same.
             const AgentGate *gate = AgentGate::installed();
             const bool allow = answer->second && gate && !gate->locked();
-            putString(c.out,
-                      allow ? sign(*c.waitingKey, c.waitingData, c.waitingFlags) : std::string(1, char(kFailure)));
+            putAgentString(c.out,
+                           allow ? sign(*c.waitingKey, c.waitingData, c.waitingFlags) : std::string(1, char(kFailure)));
             crypto::wipe(c.waitingData);
             c.waiting = false;
             c.waitingKey = nullptr;
@@ -331,7 +331,7 @@ bool ForwardedAgent::step()
             bool pending = false;
             const std::string reply = handle(c, request, pending);
             if (pending) c.waiting = true;
-            else putString(c.out, reply);
+            else putAgentString(c.out, reply);
             worked = true;
         }
         if (!c.out.empty()) {
@@ -367,10 +367,10 @@ std::string ForwardedAgent::handle(Channel &channel, const std::string &request,
     const auto type = uint8_t(request[0]);
     if (type == kRequestIdentities) {
         std::string reply(1, char(kIdentitiesAnswer));
-        putU32(reply, static_cast<uint32_t>(_keys.size()));
+        putAgentU32(reply, static_cast<uint32_t>(_keys.size()));
         for (const Key &key : _keys) {
-            putString(reply, key.blob);
-            putString(reply, key.label);
+            putAgentString(reply, key.blob);
+            putAgentString(reply, key.label);
         }
         return reply;
     }
@@ -441,10 +441,10 @@ std::string ForwardedAgent::sign(const Key &key, const std::string &data, uint32
     }
     if (!signature) return std::string(1, char(kFailure));
     std::string blob;
-    putString(blob, algorithm);
-    putString(blob, *signature);
+    putAgentString(blob, algorithm);
+    putAgentString(blob, *signature);
     std::string reply(1, char(kSignResponse));
-    putString(reply, blob);
+    putAgentString(reply, blob);
     return reply;
 }
 

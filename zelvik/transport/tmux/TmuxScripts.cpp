@@ -24,10 +24,13 @@ std::vector<std::string_view> lines(std::string_view text)
     return out;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool scriptStartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 // Takes the next blank-separated field off `rest`.
-std::string_view field(std::string_view &rest)
+std::string_view scriptField(std::string_view &rest)
 {
     const size_t gap = rest.find(' ');
     const std::string_view out = rest.substr(0, gap);
@@ -35,7 +38,7 @@ std::string_view field(std::string_view &rest)
     return out;
 }
 
-template<class T> bool toNumber(std::string_view text, T &value)
+template<class T> bool scriptNumber(std::string_view text, T &value)
 {
     auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && next == text.data() + text.size();
@@ -125,18 +128,18 @@ wire::TmuxSessionList parseSessions(std::string_view output)
     for (std::string_view line : lines(output)) {
         if (line == "QV-TMUX-MISSING") list.missing = true;
         if (line == "QV-TMUX-LIST") listed = true;
-        if (!startsWith(line, "QV-S ")) continue;
+        if (!scriptStartsWith(line, "QV-S ")) continue;
         std::string_view rest = line.substr(5);
         wire::TmuxSessionInfo info;
-        const std::string_view attached = field(rest);
-        const std::string_view windows = field(rest);
-        const std::string_view created = field(rest);
-        const std::string_view activity = field(rest);
-        const std::string_view ours = field(rest);
-        if (!toNumber(attached, info.attached) || !toNumber(windows, info.windows) ||
-            !toNumber(created, info.otherTime))
+        const std::string_view attached = scriptField(rest);
+        const std::string_view windows = scriptField(rest);
+        const std::string_view created = scriptField(rest);
+        const std::string_view activity = scriptField(rest);
+        const std::string_view ours = scriptField(rest);
+        if (!scriptNumber(attached, info.attached) || !scriptNumber(windows, info.windows) ||
+            !scriptNumber(created, info.otherTime))
             continue;
-        if (!toNumber(activity, info.lastUsed)) info.lastUsed = 0;
+        if (!scriptNumber(activity, info.lastUsed)) info.lastUsed = 0;
         info.origin = ours == "1" ? "app" : "";
         info.name = cleanName(rest);
         if (info.name.empty()) continue;
@@ -152,14 +155,14 @@ wire::TmuxProbe parseProbe(std::string_view output)
     std::string manager;
     std::string admin;
     for (std::string_view line : lines(output)) {
-        if (startsWith(line, "QV-TMUX ")) {
+        if (scriptStartsWith(line, "QV-TMUX ")) {
             const std::string version = cleanName(line.substr(8));
             if (!version.empty()) probe.detail = version.substr(0, 64);
-        } else if (startsWith(line, "QV-OS ")) {
+        } else if (scriptStartsWith(line, "QV-OS ")) {
             probe.os = osId(line.substr(6));
-        } else if (startsWith(line, "QV-PKG ") && manager.empty()) {
+        } else if (scriptStartsWith(line, "QV-PKG ") && manager.empty()) {
             manager = std::string(line.substr(7));
-        } else if (startsWith(line, "QV-ADMIN ") && admin.empty()) {
+        } else if (scriptStartsWith(line, "QV-ADMIN ") && admin.empty()) {
             admin = std::string(line.substr(9));
         }
     }
