@@ -1,5 +1,6 @@
 #include "app/AppEntry.h"
 #include "app/hosts/HostsPage.h"
+#include "app/hosts/TilesJoin.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
 #include "app/shell/AppShell.h"
@@ -22,6 +23,9 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+#include "mobile/hosts/ServersPage.h"
+#include "mobile/shell/FormFactor.h"
+#include "mobile/shell/PhoneShell.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QMainWindow>
@@ -113,6 +117,8 @@ void joinShellAreas(HostContext host)
             else if (action.startsWith(QLatin1String("cloud:"))) page.connectCloud(action.mid(6));
         });
     };
+    // The hosts page's tiles, list options, add menu, imports, security cells and marks.
+    hosts::joinTilesToPage();
     hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
         auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
         if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
@@ -134,8 +140,17 @@ void joinShellAreas(HostContext host)
     shell::seams().closeTab = [](QWidget *context, AppController &controller, TerminalTab *tab) {
         workspace::closeTabAsking(context, controller, tab);
     };
-    shell::setShellFactory(
-        [host](AppController &controller, QWidget *parent) { return desktopShell(host, controller, parent); });
+    shell::setShellFactory([host](AppController &controller, QWidget *parent) -> QWidget * {
+        // The desktop shell unless the phone form factor is asked for.
+        if (mobile::FormFactor::forced() == mobile::UiLayout::phone) {
+            mobile::PhoneShell::Pages pages;
+            pages.vaults = [](mobile::PhoneShell &phone) -> QWidget * {
+                return new mobile::hosts::ServersPage(phone.controller());
+            };
+            return new mobile::PhoneShell(controller, std::move(pages), parent);
+        }
+        return desktopShell(host, controller, parent);
+    });
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -40,7 +42,8 @@ bool deskMatches(const QString &query, const std::vector<std::optional<QString>>
 
 double deskTileHeight(double textScale) { return std::clamp(92.0 * (1 + 1.5 * (textScale - 1)), 92.0, 202.4); }
 
-int deskTileColumns(double width) { return std::clamp(int((width + 12) / (272 + 12)), 1, 8); }
+// Every tile keeps at least 260 px: 272 per column counts its share of the 12 px gaps.
+int deskTileColumns(double width) { return std::clamp(int(std::floor((width + 12) / 272)), 1, 8); }
 
 namespace {
 

@@ -20,7 +20,8 @@ bool deskMatches(const QString &query, const std::vector<std::optional<QString>>
 // The tile height for a text scale: 92 grown by one and a half times the scale's growth, kept
 // between 92 and 202.4.
 double deskTileHeight(double textScale);
-// How many 272-wide tile columns fit a width, 1 to 8, with 12 between them.
+// How many tile columns of at least 260 px fit a width with 12 px between them, 1 to 8:
+// floor((width + 12) / 272), so 532 holds two and 804 three.
 int deskTileColumns(double width);
 
 // The edit pencil at the right end of a table row; an empty box without an edit action. It

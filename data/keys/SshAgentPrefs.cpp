@@ -40,13 +40,24 @@ void SshAgentPrefs::change(const std::function<void(SshAgentPrefs &)> &update)
 
 QCoro::Task<void> SshAgentPrefs::save()
 {
-    try {
-        const std::string path = file().toStdString();
-        const std::string text = toJson().dump();
-        co_await core::ssh_agent::sshAgentRulesSave(path, text);
-    } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("SSH agent choices not saved: ") + QString::fromUtf8(error.what());
+    if (_saving) {
+        _saveAgain = true;
+        co_return;
     }
+    _saving = true;
+    QPointer<SshAgentPrefs> self(this);
+    do {
+        _saveAgain = false;
+        try {
+            const std::string path = file().toStdString();
+            const std::string text = toJson().dump();
+            co_await core::ssh_agent::sshAgentRulesSave(path, text);
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("SSH agent choices not saved: ") + QString::fromUtf8(error.what());
+        }
+        if (!self) co_return;
+    } while (_saveAgain);
+    _saving = false;
 }
 
 QCoro::Task<void> SshAgentPrefs::load()

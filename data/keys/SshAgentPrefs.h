@@ -64,6 +64,10 @@ private:
 
     std::unique_ptr<ZelvAgentRulesStore> _store;
     bool _loaded = false;
+    // One write at a time: the core may finish two writes out of order, and the older choices
+    // must never be the ones left in the file.
+    bool _saving = false;
+    bool _saveAgain = false;
 };
 
 } // namespace keys

@@ -416,4 +416,40 @@ json Accounts::accountStatus(Database &db, const Caller &caller)
             {"server_time", now}};
 }
 
+json Accounts::devices(Database &db, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    const int64_t now = _clock.nowMs(db);
+    db.execute("UPDATE devices SET last_seen = $1 WHERE id = $2", {now, who.deviceId});
+    json list = json::array();
+    for (const auto &row : db.query("SELECT d.id, d.name, d.kind, d.last_seen FROM devices d "
+                                    "WHERE d.account_id = $1 AND d.removed_at IS NULL AND EXISTS "
+                                    "(SELECT 1 FROM sessions s WHERE s.device_id = d.id AND s.expires_at > $2) "
+                                    "ORDER BY d.last_seen DESC, d.id",
+                                    {who.accountId, now}))
+        list.push_back({{"id", row.text(0)},
+                        {"name", row.text(1)},
+                        {"kind", row.integer(2)},
+                        {"last_seen", row.integer(3)},
+                        {"current", row.text(0) == who.deviceId}});
+    return {{"devices", list}, {"server_time", now}};
+}
+
+json Accounts::removeDevice(Database &db, const Caller &caller, const std::string &deviceId)
+{
+    const SignedIn who = authenticate(db, caller);
+    if (deviceId == who.deviceId)
+        throw Refusal(409, "current_device", "This is the device making the request; sign out instead");
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        const auto row = db.one("UPDATE devices SET removed_at = $1 WHERE id = $2 AND account_id = $3 "
+                                "AND removed_at IS NULL RETURNING name",
+                                {now, deviceId, who.accountId});
+        if (!row) throw Refusal(404, "not_found", "The account has no such device");
+        db.execute("DELETE FROM sessions WHERE device_id = $1", {deviceId});
+        addActivity(db, who.accountId, now, "device.removed", row->text(0), nullptr);
+    });
+    return {{"server_time", _clock.nowMs(db)}};
+}
+
 } // namespace qvsync

@@ -47,6 +47,11 @@ public:
     nlohmann::json signInFinish(store::Database &db, const nlohmann::json &body, const Caller &caller);
     nlohmann::json signOut(store::Database &db, const Caller &caller);
     nlohmann::json accountStatus(store::Database &db, const Caller &caller);
+    // The account's devices that are signed in, this one marked current.
+    nlohmann::json devices(store::Database &db, const Caller &caller);
+    // Signs another device of the account out: it is marked removed and its sessions end, so
+    // that its next request is refused; signing in again with both secrets brings it back.
+    nlohmann::json removeDevice(store::Database &db, const Caller &caller, const std::string &deviceId);
 
     // Throws "unauthorized" unless the bearer token names a live session of a device that was
     // not removed.

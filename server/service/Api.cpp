@@ -136,6 +136,20 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
         return ok(_accounts.accountStatus(db, caller));
     }
+    if (path == "/api/v1/devices") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        return ok(_accounts.devices(db, caller));
+    }
+    constexpr std::string_view devicesPrefix = "/api/v1/devices/";
+    if (path.rfind(devicesPrefix, 0) == 0 && path.ends_with("/remove")) {
+        const std::string deviceId = path.substr(
+            devicesPrefix.size(), path.size() - devicesPrefix.size() - std::string_view("/remove").size());
+        if (!deviceId.empty() && deviceId.find('/') == std::string::npos) {
+            if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+            parseBody(request.body);
+            return ok(_accounts.removeDevice(db, caller, deviceId));
+        }
+    }
     if (path == "/api/v1/vaults") {
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
         return ok(_sync.vaults(db, _accounts.authenticate(db, caller)));

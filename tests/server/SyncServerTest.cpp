@@ -214,6 +214,54 @@ TEST_P(SyncServerTest, SignUpAndSignInOnASecondDeviceLeaveNoSecretInTheDatabase)
         EXPECT_EQ(all.find(secret), std::string::npos) << "found in the database: " << secret;
 }
 
+// The devices list shows the signed-in devices; removing one ends its sessions at once, is kept
+// in the activity, and only the account's own other devices can be removed.
+TEST_P(SyncServerTest, RemovingADeviceSignsItOut)
+{
+    Client client{*_server};
+    const std::string laptop = client.signUp("cy@example.com");
+    const auto signedIn = client.signIn("cy@example.com");
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string desktop = signedIn.json()["session"]["token"];
+    const std::string other = client.signUp("di@example.com");
+
+    const auto listed = _server->get("/api/v1/devices", desktop);
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    const json devices = listed.json()["devices"];
+    ASSERT_EQ(devices.size(), 2u);
+    std::string laptopId, desktopId;
+    for (const auto &d : devices) (d["current"] ? desktopId : laptopId) = d["id"];
+    ASSERT_FALSE(laptopId.empty());
+    ASSERT_FALSE(desktopId.empty());
+
+    struct Refused {
+        const char *what;
+        std::string path;
+        std::string token;
+        int status;
+        const char *code;
+    } refused[] = {
+        {"itself", "/api/v1/devices/" + desktopId + "/remove", desktop, 409, "current_device"},
+        {"another account's device", "/api/v1/devices/" + laptopId + "/remove", other, 404, "not_found"},
+        {"without a session", "/api/v1/devices/" + laptopId + "/remove", "", 401, "unauthorized"},
+    };
+    for (const auto &r : refused) {
+        const auto answer = _server->post(r.path, json::object(), r.token);
+        EXPECT_EQ(answer.status, r.status) << r.what << ": " << answer.body;
+        EXPECT_EQ(answer.code(), r.code) << r.what;
+    }
+    EXPECT_EQ(_server->get("/api/v1/account", laptop).status, 200);
+
+    const auto removed = _server->post("/api/v1/devices/" + laptopId + "/remove", json::object(), desktop);
+    EXPECT_EQ(removed.status, 200) << removed.body;
+    EXPECT_EQ(_server->get("/api/v1/account", laptop).code(), "unauthorized");
+    EXPECT_EQ(_server->get("/api/v1/devices", desktop).json()["devices"].size(), 1u);
+    EXPECT_EQ(_server->post("/api/v1/devices/" + laptopId + "/remove", json::object(), desktop).code(), "not_found");
+    auto db = open();
+    EXPECT_EQ(db->query("SELECT 1 FROM activity WHERE event = 'device.removed' AND device = 'laptop'").size(), 1u);
+    EXPECT_EQ(db->query("SELECT 1 FROM sessions WHERE device_id = $1", {laptopId}).size(), 0u);
+}
+
 TEST_P(SyncServerTest, AWrongPasswordSecretKeyOrAddressIsOneAndTheSameRefusal)
 {
     Client client{*_server};

@@ -1,15 +1,31 @@
 #include "zelvik/account/AccountOps.h"
 
 #include "zelvik/Implement.h"
+#include "zelvik/account/AccountLink.h"
 #include "zelvik/account/SyncClient.h"
+#include "zelvik/crypto/SecureBytes.h"
+#include "zelvik/crypto/Sodium.h"
+#include "zelvik/vault/Vault.h"
+#include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultFolder.h"
+#include "zelvik/vault/VaultModule.h"
 
 #include "core_api/wire/ops/VaultOps.h"
+#include "server/auth/AuthKdf.h"
+#include "server/auth/Srp.h"
 
 #include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
 
 namespace zelvik::account {
 
 namespace op = ::wire::ops::vault;
+using nlohmann::json;
+using qvsync::Bytes;
 
 namespace {
 
@@ -21,6 +37,15 @@ std::string trimmed(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
+// The address in the form the server keeps it, which both sides derive keys and proofs with.
+std::string normalizedEmail(std::string_view text)
+{
+    std::string out = trimmed(text);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 template<class Work> void answerVoid(TypedReply<void> &reply, Work &&work)
 {
     try {
@@ -29,6 +54,321 @@ template<class Work> void answerVoid(TypedReply<void> &reply, Work &&work)
     } catch (const std::exception &e) {
         reply.fail(e.what());
     }
+}
+
+template<class R, class Work> void answerWith(TypedReply<R> &reply, Work &&work)
+{
+    try {
+        reply.ok(work());
+    } catch (const std::exception &e) {
+        reply.fail(e.what());
+    }
+}
+
+SyncError badAnswer() { return SyncError(0, "bad_answer", "The sync server's answer is not understood"); }
+
+std::string textField(const json &object, const char *name)
+{
+    if (!object.is_object() || !object.contains(name) || !object[name].is_string()) throw badAnswer();
+    return object[name].get<std::string>();
+}
+
+int64_t integerField(const json &object, const char *name)
+{
+    if (!object.is_object() || !object.contains(name) || !object[name].is_number_integer()) throw badAnswer();
+    return object[name].get<int64_t>();
+}
+
+Bytes bytesField(const json &object, const char *name, size_t maxBytes = 1 << 20)
+{
+    auto bytes = qvsync::fromBase64(textField(object, name), maxBytes);
+    if (!bytes) throw badAnswer();
+    return std::move(*bytes);
+}
+
+// The least password-derivation cost this device uses and accepts. A server in test mode is only
+// ever on loopback (the server refuses the mode elsewhere, and plain HTTP reaches nothing else),
+// and there the least libsodium takes keeps tests fast.
+qvsync::KdfParams leastCost(const SyncClient &client)
+{
+    if (client.base().starts_with("http://")) {
+        const json info = client.get("/api/v1/server");
+        if (info.value("test_mode", false)) return qvsync::KdfParams::light();
+    }
+    return qvsync::KdfParams::standard();
+}
+
+json deviceJson(const std::string &token, const std::string &name)
+{
+    return {{"token", token}, {"name", name}, {"kind", 0}};
+}
+
+std::string keysetLabel(const std::string &email) { return "quorvane account keyset|" + email; }
+
+// A proved sign-in: the session, and what writing the account's vault on this device needs. The
+// password and the Secret Key stay in guarded memory and only as long as the sign-in is held.
+struct SignedIn {
+    AccountLink link;
+    crypto::SecureBytes vaultKey;
+    crypto::SecureBytes password;
+    crypto::SecureBytes secretKey; // canonical
+};
+
+// The sign-in that `vault.accountLoginCheck` proved, held until the vault is written or the
+// sign-in dropped.
+struct HeldSignIn {
+    std::mutex mutex;
+    std::optional<SignedIn> signedIn;
+};
+
+HeldSignIn &held()
+{
+    static HeldSignIn instance;
+    return instance;
+}
+
+// Ends a session on the server; a failure leaves it to expire there.
+void signOutQuietly(const AccountLink &link)
+{
+    try {
+        SyncClient(link.server).post("/api/v1/signout", json::object(), link.token);
+    } catch (const std::exception &) { }
+}
+
+// Registers the account with the open vault: the server gets the SRP verifier of the password
+// joined with the vault's Secret Key, the account's public key, its private key sealed under a
+// key that only the password and the Secret Key give, and the vault's key sealed to the
+// account's public key. It can open none of them.
+void registerAccount(const std::string &server, const std::string &email, const std::string &code,
+                     const std::string &password, const std::string &deviceToken, const std::string &deviceName)
+{
+    auto vault = vault::VaultModule::shared().openVaultOrNull();
+    if (!vault) throw SyncError(0, "vault_locked", "Open the vault before making an account for it");
+    if (AccountLink::exists()) throw SyncError(0, "already_linked", "This vault is already linked to an account");
+    if (!vault->passwordOpens(password))
+        throw SyncError(0, "wrong_vault_password", "The password does not open this vault");
+    SyncClient client(server);
+    const qvsync::KdfParams cost = leastCost(client);
+    const std::string address = normalizedEmail(email);
+    const Bytes salt = qvsync::randomBytes(qvsync::AuthKdf::kSaltSize);
+    std::string secretKey = vault->secretKey();
+    const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(password, secretKey, address, salt, cost);
+    qvsync::wipe(secretKey);
+
+    Bytes publicKey(crypto_box_PUBLICKEYBYTES);
+    crypto::SecureBytes privateKey(crypto_box_SECRETKEYBYTES);
+    crypto::Sodium::ensureReady();
+    crypto_box_keypair(publicKey.data(), privateKey.data());
+    const Bytes sealedKeyset = crypto::Sodium::seal(privateKey.bytes(), crypto::Sodium::asBytes(keysetLabel(address)),
+                                                    crypto::SecureBytes(keys.keysetKey));
+    const crypto::SecureBytes vaultKey = vault->masterKeyCopy();
+    Bytes wrappedKey(crypto_box_SEALBYTES + vaultKey.size());
+    crypto_box_seal(wrappedKey.data(), vaultKey.data(), vaultKey.size(), publicKey.data());
+
+    const json body = {
+        {"email", address},
+        {"code", trimmed(code)},
+        {"device", deviceJson(deviceToken, deviceName)},
+        {"auth",
+         {{"salt", qvsync::toBase64(salt)},
+          {"verifier", qvsync::toBase64(qvsync::srp::verifier(keys.srpX))},
+          {"kdf", {{"alg", "argon2id13"}, {"ops", cost.ops}, {"mem", cost.memBytes}}}}},
+        {"keys", {{"public_key", qvsync::toBase64(publicKey)}, {"sealed_keyset", qvsync::toBase64(sealedKeyset)}}},
+        {"vault", {{"id", vault->personalVaultId()}, {"wrapped_key", qvsync::toBase64(wrappedKey)}}},
+    };
+    const json answer = client.post("/api/v1/signup/register", body);
+    const json &session = answer.contains("session") ? answer["session"] : json();
+    AccountLink link{client.base(),
+                     address,
+                     textField(answer, "account_id"),
+                     textField(answer, "device_id"),
+                     vault->personalVaultId(),
+                     textField(session, "token"),
+                     integerField(session, "expires_at")};
+    link.save();
+}
+
+// Signs in with SRP-6a: the password and the Secret Key give `x` on this device only; the
+// server's proof M2 is checked before anything in its answer is trusted, and the account's
+// keyset must open with the derived key, and the personal vault's key with the keyset. Gives
+// the session as a link not yet saved.
+SignedIn signIn(const std::string &server, const std::string &email, const std::string &password,
+                const std::optional<std::string> &typedSecretKey, const std::string &deviceToken,
+                const std::string &deviceName)
+{
+    if (!typedSecretKey || trimmed(*typedSecretKey).empty())
+        throw SyncError(0, "secret_key_required", "The account's Secret Key is needed to sign in on this device");
+    std::string secretKey;
+    try {
+        secretKey = vault::VaultModule::secretKeyNormalize(*typedSecretKey);
+    } catch (const vault::VaultError &) {
+        throw SyncError(0, "secret_key_invalid", "This is not a Secret Key");
+    }
+    SyncClient client(server);
+    const qvsync::KdfParams least = leastCost(client);
+    const std::string address = normalizedEmail(email);
+    const qvsync::srp::Ephemeral ephemeral = qvsync::srp::clientEphemeral();
+    const json start = client.post("/api/v1/signin/start",
+                                   {{"email", address}, {"a", qvsync::toBase64(ephemeral.publicValue)}});
+    const Bytes salt = bytesField(start, "salt", 64);
+    const Bytes serverB = bytesField(start, "b", qvsync::srp::kNumberSize);
+    const json &kdf = start.contains("kdf") ? start["kdf"] : json();
+    if (textField(kdf, "alg") != "argon2id13") throw badAnswer();
+    const qvsync::KdfParams cost{static_cast<uint64_t>(std::max<int64_t>(0, integerField(kdf, "ops"))),
+                                 static_cast<uint64_t>(std::max<int64_t>(0, integerField(kdf, "mem")))};
+    // A cost below ours would make a proof cheap to guess at; one above the bound, a device
+    // that cannot sign in.
+    if (!cost.within(least) || salt.size() != qvsync::AuthKdf::kSaltSize)
+        throw SyncError(0, "weak_password", "The sync server asks for a password derivation this device refuses");
+    const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(password, secretKey, address, salt, cost);
+    struct Wipe {
+        std::string &text;
+        ~Wipe() { qvsync::wipe(text); }
+    } wipeSecretKey{secretKey};
+    const auto session = qvsync::srp::clientSession(address, salt, keys.srpX, ephemeral, serverB);
+    if (!session) throw SyncError(0, "invalid_proof", "The sync server's sign-in values are not valid");
+
+    const json finish = client.post("/api/v1/signin/finish",
+                                    {{"challenge", textField(start, "challenge")},
+                                     {"m1", qvsync::toBase64(session->clientProof)},
+                                     {"device", deviceJson(deviceToken, deviceName)}});
+    const json &sessionJson = finish.contains("session") ? finish["session"] : json();
+    AccountLink link{client.base(),
+                     address,
+                     textField(finish, "account_id"),
+                     textField(finish, "device_id"),
+                     {},
+                     textField(sessionJson, "token"),
+                     integerField(sessionJson, "expires_at")};
+    const Bytes serverProof = bytesField(finish, "m2", 64);
+    if (!qvsync::equalConstantTime(serverProof, session->serverProof)) {
+        signOutQuietly(link);
+        throw SyncError(0, "server_not_verified", "The sync server did not prove that it knows this account");
+    }
+    try {
+        const json &accountKeys = finish.contains("keys") ? finish["keys"] : json();
+        const Bytes publicKey = bytesField(accountKeys, "public_key", crypto_box_PUBLICKEYBYTES);
+        crypto::SecureBytes privateKey;
+        if (publicKey.size() != crypto_box_PUBLICKEYBYTES ||
+            !crypto::Sodium::open(bytesField(accountKeys, "sealed_keyset", 64 << 10),
+                                  crypto::Sodium::asBytes(keysetLabel(address)), crypto::SecureBytes(keys.keysetKey),
+                                  privateKey) ||
+            privateKey.size() != crypto_box_SECRETKEYBYTES)
+            throw SyncError(0, "keyset_unreadable", "The account's keys do not open with this password and Secret Key");
+        if (!finish.contains("vaults") || !finish["vaults"].is_array()) throw badAnswer();
+        Bytes wrappedKey;
+        for (const auto &v : finish["vaults"])
+            if (v.is_object() && v.value("kind", "") == "personal") {
+                link.vaultId = textField(v, "id");
+                wrappedKey = bytesField(v, "wrapped_key", 1024);
+            }
+        if (link.vaultId.empty() || wrappedKey.size() <= crypto_box_SEALBYTES) throw badAnswer();
+        crypto::SecureBytes vaultKey(wrappedKey.size() - crypto_box_SEALBYTES);
+        if (crypto_box_seal_open(vaultKey.data(), wrappedKey.data(), wrappedKey.size(), publicKey.data(),
+                                 privateKey.data()) != 0)
+            throw SyncError(0, "keyset_unreadable", "The account's vault key does not open with the account's keys");
+        return SignedIn{std::move(link), std::move(vaultKey), crypto::SecureBytes::fromText(password),
+                        crypto::SecureBytes::fromText(secretKey)};
+    } catch (...) {
+        signOutQuietly(link);
+        throw;
+    }
+}
+
+// Writes a sign-in into the vault at `path`: the account's vault is made there for this device,
+// or, when a vault is there already, it must be the account's own (the device it was made on),
+// which the password and the Secret Key then open. Any other vault is left as it is.
+void writeVault(const std::string &path, std::span<const uint8_t> localKey, const SignedIn &signedIn)
+{
+    auto &vaults = vault::VaultModule::shared();
+    const std::filesystem::path checked = vault::VaultFolder::shared().vaultPath(path);
+    std::error_code ec;
+    if (!std::filesystem::exists(checked, ec)) {
+        vaults.vaultCreateForAccount(checked.string(), localKey, signedIn.link.email,
+                                     std::string(signedIn.password.text()), std::string(signedIn.secretKey.text()),
+                                     signedIn.vaultKey.clone(), signedIn.link.vaultId);
+    } else {
+        auto open = vaults.openVaultOrNull();
+        if (!open || !std::filesystem::equivalent(open->path(), checked, ec)) {
+            try {
+                vaults.vaultUnlock(checked.string(), localKey, std::string(signedIn.password.text()),
+                                   std::string(signedIn.secretKey.text()));
+            } catch (const vault::VaultError &) {
+                throw SyncError(0, "vault_exists", "Another vault is on this device; set it aside before signing in");
+            }
+            open = vaults.openVaultOrNull();
+        }
+        if (!open || open->personalVaultId() != signedIn.link.vaultId)
+            throw SyncError(0, "vault_exists", "Another vault is on this device; set it aside before signing in");
+    }
+    signedIn.link.save();
+}
+
+AccountLink signedInLink()
+{
+    auto link = AccountLink::load();
+    if (!link) throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+    return std::move(*link);
+}
+
+std::string withoutControls(std::string_view text)
+{
+    std::string out;
+    for (unsigned char c : text)
+        if (c >= 0x20 && c != 0x7f) out.push_back(static_cast<char>(c));
+    return out;
+}
+
+std::vector<::wire::AccountDevice> devices()
+{
+    const AccountLink link = signedInLink();
+    const json answer = SyncClient(link.server).get("/api/v1/devices", link.token);
+    if (!answer.contains("devices") || !answer["devices"].is_array()) throw badAnswer();
+    std::vector<::wire::AccountDevice> out;
+    for (const auto &d : answer["devices"]) {
+        ::wire::AccountDevice device;
+        device.id = textField(d, "id");
+        device.name = withoutControls(textField(d, "name"));
+        device.kind = static_cast<uint8_t>(std::clamp<int64_t>(integerField(d, "kind"), 0, 255));
+        device.lastSeen = integerField(d, "last_seen");
+        device.current = d.value("current", false);
+        out.push_back(std::move(device));
+    }
+    return out;
+}
+
+void removeDevice(const std::string &id)
+{
+    // The id goes into the request's path.
+    if (id.empty() || id.size() > 64 || !std::all_of(id.begin(), id.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+        }))
+        throw SyncError(0, "invalid_device", "This is not a device of the account");
+    const AccountLink link = signedInLink();
+    SyncClient(link.server).post("/api/v1/devices/" + id + "/remove", json::object(), link.token);
+}
+
+void logout()
+{
+    const std::optional<AccountLink> link = signedInLink();
+    // The device leaves the account whatever the server says; a failure is reported after.
+    AccountLink::remove();
+    SyncClient(link->server).post("/api/v1/signout", json::object(), link->token);
+}
+
+::wire::AccountStatus status()
+{
+    const std::optional<AccountLink> link = signedInLink();
+    const json answer = SyncClient(link->server).get("/api/v1/account", link->token);
+    ::wire::AccountStatus out;
+    out.email = textField(answer, "email");
+    out.field1 = textField(answer, "account_id");
+    out.field2 = textField(answer, "state");
+    out.serverTime = integerField(answer, "server_time");
+    out.twoFactor = answer.value("two_factor", false);
+    if (answer.contains("deletion_at") && answer["deletion_at"].is_number_integer())
+        out.field7 = answer["deletion_at"].get<int64_t>();
+    return out;
 }
 
 } // namespace
@@ -47,6 +387,73 @@ void implementAccountOperations(Dispatcher &d)
                 SyncClient(server).post("/api/v1/signup/check", {{"email", trimmed(email)}, {"code", trimmed(code)}});
             });
         });
+    implement<op::AccountRegister>(
+        d,
+        [](TypedReply<void> reply, const std::string &server, const std::string &email, const std::string &code,
+           const std::string &password, const std::string &deviceToken, const std::string &deviceName) {
+            answerVoid(reply, [&] { registerAccount(server, email, code, password, deviceToken, deviceName); });
+        });
+    implement<op::AccountIsLinked>(d, [](TypedReply<bool> reply) { reply.ok(AccountLink::exists()); });
+    implement<op::AccountLogin>(
+        d,
+        [](TypedReply<std::optional<::wire::NewKit>> reply, const std::string &path,
+           const std::vector<uint8_t> &localKey, const std::string &server, const std::string &email,
+           const std::string &password, const std::optional<std::string> &secretKey, const std::optional<std::string> &,
+           const std::string &deviceToken, const std::string &deviceName, const std::optional<bool> &) {
+            answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
+                const SignedIn signedIn = signIn(server, email, password, secretKey, deviceToken, deviceName);
+                try {
+                    writeVault(path, localKey, signedIn);
+                } catch (...) {
+                    signOutQuietly(signedIn.link);
+                    throw;
+                }
+                return std::nullopt;
+            });
+        });
+    implement<op::AccountLoginCheck>(
+        d,
+        [](TypedReply<std::optional<::wire::NewKit>> reply, const std::vector<uint8_t> &, const std::string &server,
+           const std::string &email, const std::string &password, const std::optional<std::string> &secretKey,
+           const std::optional<std::string> &, const std::string &deviceToken, const std::string &deviceName,
+           const std::optional<bool> &) {
+            answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
+                SignedIn signedIn = signIn(server, email, password, secretKey, deviceToken, deviceName);
+                std::optional<SignedIn> previous;
+                {
+                    std::lock_guard lock(held().mutex);
+                    previous = std::exchange(held().signedIn, std::move(signedIn));
+                }
+                if (previous) signOutQuietly(previous->link);
+                return std::nullopt;
+            });
+        });
+    implement<op::AccountLoginFinish>(
+        d, [](TypedReply<void> reply, const std::string &path, const std::vector<uint8_t> &localKey) {
+            answerVoid(reply, [&] {
+                std::lock_guard lock(held().mutex);
+                if (!held().signedIn)
+                    throw SyncError(0, "not_signed_in", "No sign-in to a sync server is waiting to be written");
+                writeVault(path, localKey, *held().signedIn);
+                held().signedIn.reset();
+            });
+        });
+    implement<op::AccountLoginDrop>(d, [](TypedReply<void> reply) {
+        answerVoid(reply, [] {
+            std::optional<SignedIn> dropped;
+            {
+                std::lock_guard lock(held().mutex);
+                dropped = std::exchange(held().signedIn, std::nullopt);
+            }
+            if (dropped) signOutQuietly(dropped->link);
+        });
+    });
+    implement<op::AccountDevices>(
+        d, [](TypedReply<std::vector<::wire::AccountDevice>> reply) { answerWith(reply, devices); });
+    implement<op::AccountRemoveDevice>(
+        d, [](TypedReply<void> reply, const std::string &id) { answerVoid(reply, [&] { removeDevice(id); }); });
+    implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });
+    implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerVoid(reply, logout); });
 }
 
 } // namespace zelvik::account

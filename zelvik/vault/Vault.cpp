@@ -224,6 +224,42 @@ std::unique_ptr<Vault> Vault::create(const std::filesystem::path &path, const cr
     }
 }
 
+std::unique_ptr<Vault> Vault::createForAccount(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
+                                               std::string_view email, std::string_view password,
+                                               std::string_view secretKey, crypto::SecureBytes masterKey,
+                                               const std::string &personalVaultId, SecretStore &secrets,
+                                               Options options)
+{
+    if (password.empty()) throw VaultError("a vault needs a password");
+    if (localKey.size() != crypto::Sodium::kKeySize) throw VaultError("the local key has the wrong size");
+    if (masterKey.size() != crypto::Sodium::kKeySize) throw VaultError("the account's vault key has the wrong size");
+    auto db = std::make_unique<storage::SqliteDatabase>(path, storage::SqliteDatabase::Mode::CreateNew);
+    try {
+        {
+            storage::SqliteDatabase::Transaction transaction(*db);
+            VaultSchema::create(*db);
+            const std::string vaultUuid = newUuid();
+            VaultSchema::setMetaText(*db, "vault_uuid", vaultUuid);
+            VaultSchema::setMetaText(*db, "personal_vault", personalVaultId);
+            VaultSchema::setMetaText(*db, "device_id", crypto::Sodium::hex(crypto::Sodium::randomBytes(8)));
+            VaultSchema::setMetaText(*db, "created_ms", std::to_string(nowMillis()));
+            VaultSchema::setMetaText(*db, "email", email);
+            storage::SqliteStatement st(db->handle(),
+                                        "INSERT INTO vaults(id, kind, name, role, member_count) "
+                                        "VALUES(?1, 'personal', '', 'Owner', 1)");
+            st.bind(1, personalVaultId).run();
+            VaultKeyset::writeForAccount(*db, vaultUuid, masterKey, password, secretKey, options.passwordCost);
+            transaction.commit();
+        }
+        return std::unique_ptr<Vault>(
+            new Vault(path, std::move(db), std::move(masterKey), std::string(secretKey), localKey, secrets));
+    } catch (...) {
+        db.reset();
+        removeFiles(path);
+        throw;
+    }
+}
+
 std::unique_ptr<Vault> Vault::unlock(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                      std::string_view password, const std::optional<std::string> &secretKey,
                                      SecretStore &secrets)

@@ -40,6 +40,14 @@ public:
     static std::unique_ptr<Vault> create(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                          std::string_view email, std::string_view password, SecretStore &secrets,
                                          NewKit &kit, Options options);
+    // A vault of an account on another device: the account's master key and Secret Key, its
+    // personal vault's id, and this device's password wrap. The recovery kit stays the one the
+    // account was made with, on the device it was made on.
+    static std::unique_ptr<Vault> createForAccount(const std::filesystem::path &path,
+                                                   const crypto::SecureBytes &localKey, std::string_view email,
+                                                   std::string_view password, std::string_view secretKey,
+                                                   crypto::SecureBytes masterKey, const std::string &personalVaultId,
+                                                   SecretStore &secrets, Options options);
     static std::unique_ptr<Vault> unlock(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                          std::string_view password, const std::optional<std::string> &secretKey,
                                          SecretStore &secrets);
@@ -99,6 +107,8 @@ public:
     bool passwordOpens(std::string_view password);
     // This vault's Secret Key, canonical.
     std::string secretKey();
+    // The master key, to be wrapped for the account this vault is linked to.
+    crypto::SecureBytes masterKeyCopy();
     // The canonical form of `text` when it is this vault's Secret Key; a VaultError otherwise.
     std::string provideSecretKey(std::string_view text);
     // A new Secret Key and recovery code once the password is confirmed.

@@ -84,6 +84,13 @@ VaultKeyset::Opened VaultKeyset::create(storage::SqliteDatabase &db, std::string
     return opened;
 }
 
+void VaultKeyset::writeForAccount(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                  const crypto::SecureBytes &masterKey, std::string_view password,
+                                  std::string_view secretKey, crypto::Sodium::PasswordCost cost)
+{
+    writePasswordWrap(db, vaultUuid, masterKey, password, secretKey, cost);
+}
+
 VaultKeyset::Opened VaultKeyset::openWithPassword(storage::SqliteDatabase &db, std::string_view vaultUuid,
                                                   std::string_view password,
                                                   const std::optional<std::string> &secretKey)

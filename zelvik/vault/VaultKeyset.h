@@ -30,6 +30,10 @@ public:
     // Writes a new master key and its ways in; gives the key and the kit for the owner.
     static Opened create(storage::SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
                          crypto::Sodium::PasswordCost cost, NewKit &kit);
+    // The password way in to a master key that exists already (the account's, on another device).
+    static void writeForAccount(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                const crypto::SecureBytes &masterKey, std::string_view password,
+                                std::string_view secretKey, crypto::Sodium::PasswordCost cost);
     static Opened openWithPassword(storage::SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
                                    const std::optional<std::string> &secretKey);
     static crypto::SecureBytes openRemembered(storage::SqliteDatabase &db, std::string_view vaultUuid,

@@ -73,6 +73,12 @@ std::string Vault::secretKey()
     return std::string(_secretKey.text());
 }
 
+crypto::SecureBytes Vault::masterKeyCopy()
+{
+    std::lock_guard lock(_mutex);
+    return _masterKey.clone();
+}
+
 std::string Vault::provideSecretKey(std::string_view text)
 {
     const std::string canonical = canonicalSecretKey(text);

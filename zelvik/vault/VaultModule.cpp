@@ -62,6 +62,20 @@ NewKit VaultModule::vaultCreate(const std::string &path, std::span<const uint8_t
     return kit;
 }
 
+void VaultModule::vaultCreateForAccount(const std::string &path, std::span<const uint8_t> localKey,
+                                        const std::string &email, const std::string &password,
+                                        const std::string &secretKey, crypto::SecureBytes masterKey,
+                                        const std::string &personalVaultId)
+{
+    crypto::Sodium::PasswordCost cost;
+    {
+        std::lock_guard lock(_mutex);
+        cost = _cost;
+    }
+    install(Vault::createForAccount(path, _keys.resolve(localKey), email, password, secretKey, std::move(masterKey),
+                                    personalVaultId, _secrets, Vault::Options{cost}));
+}
+
 void VaultModule::vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,
                               const std::optional<std::string> &secretKey)
 {

@@ -42,6 +42,10 @@ public:
     // Opening, locking, password.
     NewKit vaultCreate(const std::string &path, std::span<const uint8_t> localKey, const std::string &email,
                        const std::string &password);
+    // Writes the vault of an account signed in on this device and opens it.
+    void vaultCreateForAccount(const std::string &path, std::span<const uint8_t> localKey, const std::string &email,
+                               const std::string &password, const std::string &secretKey, crypto::SecureBytes masterKey,
+                               const std::string &personalVaultId);
     void vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,
                      const std::optional<std::string> &secretKey);
     void vaultUnlockRemembered(const std::string &path, std::span<const uint8_t> localKey,
@@ -89,8 +93,7 @@ public:
     uint64_t vaultWatch(VaultWatchHub::EventFn onEvent, VaultWatchHub::EndFn onEnd);
     void vaultWatchStop();
 
-    // Account operations: no account can be signed in without the sync server.
-    bool accountIsLinked() const { return false; }
+    // The refusal of account operations that do not run against the sync server yet.
     [[noreturn]] static void refuseWithoutAccount(const std::string &what);
 
     SecretStore &secrets() { return _secrets; }

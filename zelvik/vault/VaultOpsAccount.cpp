@@ -1,7 +1,7 @@
-// The account around the vault. No account can be signed in yet, so what the core knows of the
-// account here is that there is none: questions about its state answer as for a device that was
-// never linked, and everything that needs a signed-in account refuses with the "not_signed_in"
-// line. Proving an address for sign-up already runs against our sync server (zelvik/account).
+// The account around the vault, as far as it does not run against the sync server yet: questions
+// about its state answer as for a device that was never linked, and what needs a signed-in
+// account refuses with the "not_signed_in" line. Sign-up, sign-in, the link, the account's status,
+// its devices and signing out run against our sync server (zelvik/account).
 
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
@@ -45,15 +45,12 @@ struct LanguageHint {
 
 void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
 {
-    implement<op::AccountIsLinked>(d, [&vaults](TypedReply<bool> reply) { reply.ok(vaults.accountIsLinked()); });
     implement<op::AccountLastSync>(d, [](TypedReply<std::optional<int64_t>> reply) { reply.ok(std::nullopt); });
     implement<op::AccountSignedOutByServer>(d, [](TypedReply<bool> reply) { reply.ok(false); });
     implement<op::AccountWipeRefused>(d, [](TypedReply<bool> reply) { reply.ok(false); });
     implement<op::AccountKeysOfDeleted>(d, [](TypedReply<bool> reply) { reply.ok(false); });
     implement<op::AccountDeletedNotice>(d, [](TypedReply<bool> reply, bool) { reply.ok(false); });
     implementAnswering<op::AccountPrevious>(d, [] { return std::optional<wire::PreviousAccount>(); });
-    // A sign-in is only ever held after accountLoginCheck, which refuses; there is none to drop.
-    implementAnswering<op::AccountLoginDrop>(d, [] {});
 
     implement<op::VaultSecureAccountPending>(d, [](TypedReply<uint8_t> reply) { reply.ok(0); });
     // Only an account can order a wipe or owe the signed-out-for-security notice.
@@ -89,16 +86,11 @@ void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
 void implementAccountRefusals(Dispatcher &d)
 {
     const std::string signIn = "signing in to an account";
-    const std::string signUp = "making an account";
     const std::string account = "managing the account";
     const std::string devices = "managing the account's devices";
     const std::string recovery = "recovering an account";
     const std::string startOver = "starting the account over";
 
-    refuseWithoutAccount<op::AccountRegister>(d, signUp);
-    refuseWithoutAccount<op::AccountLogin>(d, signIn);
-    refuseWithoutAccount<op::AccountLoginCheck>(d, signIn);
-    refuseWithoutAccount<op::AccountLoginFinish>(d, signIn);
     refuseWithoutAccount<op::AccountSignInAgain>(d, signIn);
     refuseWithoutAccount<op::AccountLeaveServer>(d, "moving the account to another sync server");
     refuseWithoutAccount<op::AccountRecoverySendCode>(d, recovery);
@@ -109,16 +101,12 @@ void implementAccountRefusals(Dispatcher &d)
     refuseWithoutAccount<op::AccountStartedOverInfo>(d, startOver);
     refuseWithoutAccount<op::AccountRestoreStartedOver>(d, startOver);
 
-    refuseWithoutAccount<op::AccountStatus>(d, "reading the account's status");
-    refuseWithoutAccount<op::AccountLogout>(d, "signing out");
     refuseWithoutAccount<op::AccountDelete>(d, "deleting the account");
     refuseWithoutAccount<op::AccountLeaveDeleted>(d, account);
     refuseWithoutAccount<op::AccountForgetSignIn>(d, account);
     refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
     refuseWithoutAccount<op::AccountTotpSetup>(d, "two-factor authentication");
     refuseWithoutAccount<op::AccountTotpChange>(d, "two-factor authentication");
-    refuseWithoutAccount<op::AccountDevices>(d, devices);
-    refuseWithoutAccount<op::AccountRemoveDevice>(d, devices);
     refuseWithoutAccount<op::AccountSignOutOthers>(d, devices);
     refuseWithoutAccount<op::AccountActivity>(d, "reading the account's activity");
     refuseWithoutAccount<op::VaultSecureAccount>(d, "securing the account");

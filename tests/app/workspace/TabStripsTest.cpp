@@ -21,6 +21,7 @@
 #include "app/workspace/WindowStrip.h"
 #include "host/MainWindow.h"
 #include "host/WindowBridge.h"
+#include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
 
@@ -281,9 +282,23 @@ TEST_F(Tabs, StatesAndNewsFollowThePanes)
     EXPECT_TRUE(viewOf(first)->findChild<QWidget *>(QStringLiteral("session-state-connected")));
 
     // Output in a background tab is news there; in the selected tab it is not.
+    // The first shell prints its line and then nothing more (no prompt after `exec cat`), so no
+    // output can arrive after the tab was looked at.
     first->pane().session().markSeen();
     second->pane().session().markSeen();
-    first->pane().session().write("echo background\r");
+    first->pane().session().write("echo back''ground; exec cat >/dev/null\r");
+    const auto printed = [&] {
+        const terminal::TerminalRenderer &screen = first->pane().session().renderer();
+        for (int row = 0; row < screen.rows(); ++row)
+            if (screen.rowText(row).trimmed() == QStringLiteral("background")) return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil(printed, 30000)) << [&] {
+        QStringList rows;
+        const terminal::TerminalRenderer &screen = first->pane().session().renderer();
+        for (int row = 0; row < screen.rows(); ++row) rows << screen.rowText(row);
+        return rows.join(QLatin1Char('\n')).toStdString();
+    }();
     ASSERT_TRUE(spinUntil([&] { return tabNewsOf(*c, *first, false) == QStringLiteral("New output"); }));
     EXPECT_EQ(tabNewsOf(*c, *first, true), std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return viewOf(first)->findChild<QWidget *>(QStringLiteral("session-news-0")); }));

@@ -5,8 +5,8 @@
 
 namespace vault_ops_test {
 
-// Without the sync server no account can be signed in: every operation that needs one refuses
-// with the code "not_signed_in" in the refusal line the app reads.
+// While no account is signed in, every operation that needs one refuses with the code
+// "not_signed_in" in the refusal line the app reads.
 TEST_F(VaultOps, OperationsThatNeedAnAccountRefuseClearly)
 {
     createVault();
@@ -16,16 +16,6 @@ TEST_F(VaultOps, OperationsThatNeedAnAccountRefuseClearly)
     };
     const std::vector<Case> cases = {
         {"accountStatus", [] { return failureOf(core::vault::accountStatus()); }},
-        {"accountLogin",
-         [this] {
-             return failureOf(core::vault::accountLogin(path, localKey, "https://sync.invalid", "a@b.invalid",
-                                                        kPassword, std::nullopt, std::nullopt, "00", "pc", false));
-         }},
-        {"accountRegister",
-         [] {
-             return failureOf(
-                 core::vault::accountRegister("https://sync.invalid", "a@b.invalid", "123456", "pw", "00", "pc"));
-         }},
         {"accountLogout", [] { return failureOf(core::vault::accountLogout()); }},
         {"accountTotpSetup", [] { return failureOf(core::vault::accountTotpSetup()); }},
         {"accountForgetSignIn", [] { return failureOf([] { core::vault::accountForgetSignIn(false); }); }},

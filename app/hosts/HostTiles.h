@@ -1,0 +1,126 @@
+#pragma once
+
+#include "data/vault/ListChoices.h"
+#include "data/vault/VaultView.h"
+
+#include <QPoint>
+#include <QScrollArea>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace app {
+class AppController;
+}
+
+namespace vault {
+class Host;
+class HostGroup;
+} // namespace vault
+
+namespace kit {
+class DeskTile;
+}
+
+namespace hosts {
+
+// What the hosts page shows at the level the user is in, already filtered and arranged by it.
+struct TilesContent {
+    std::optional<QString> groupId; // the group shown; none at the top level
+    std::vector<std::shared_ptr<vault::HostGroup>> groups;
+    std::vector<vault::ItemSection<std::shared_ptr<vault::Host>>> sections;
+    vault::ListChoice choice;
+    bool filtering = false;  // a search text or a tag filter is in force
+    bool showsLocal = false; // the local terminal's entry is shown
+};
+
+// The page's selection as the tiles show it.
+struct TilesSelection {
+    std::optional<QString> selectedId; // a host's or a group's
+    bool localSelected = false;
+    QSet<QString> pickedHosts;
+    QSet<QString> pickedGroups;
+    std::optional<QString> editingId; // the host or group open in the inspector
+    bool picking() const { return !pickedHosts.isEmpty() || !pickedGroups.isEmpty(); }
+};
+
+// The page's operations the tiles call. Missing ones do nothing, except where noted.
+struct TilesActions {
+    std::function<void(const QString &id, bool group)> select;
+    std::function<void(const QString &id, bool group)> editEntry;
+    std::function<void(const QString &groupId)> enter;
+    std::function<void(const std::shared_ptr<vault::Host> &host, QPoint global)> hostMenu;
+    std::function<void(const std::shared_ptr<vault::HostGroup> &group, QPoint global)> groupMenu;
+    std::function<void()> selectLocal;
+    std::function<void(QPoint global)> localMenu;
+    // A click below the tiles: clear the selection, close an unchanged editor.
+    std::function<void()> clearSelection;
+    // "Add server" of an empty group.
+    std::function<void(const QString &groupId)> newHost;
+    // The path bar above a group's inside; none: no bar.
+    std::function<QWidget *()> pathBar;
+    // The group tag of a host listed outside its own group; none or null: no tag.
+    std::function<QWidget *(const vault::Host &host, int maxWidth)> groupTag;
+    // Dragging hosts onto groups.
+    std::function<bool(const vault::Host &host, const vault::HostGroup &group)> accepts;
+    std::function<void(const std::shared_ptr<vault::Host> &host, const std::shared_ptr<vault::HostGroup> &group)>
+        dropOn;
+    // Default: the controller's openServer / openLocal.
+    std::function<void(const std::shared_ptr<vault::Host> &host)> openServer;
+    std::function<void()> openLocal;
+};
+
+// The title of a section of hosts: the environment's label or "No environment", the tag or "No
+// tag", else "Servers".
+QString sectionTitle(const QString &language, vault::ItemGroupBy grouping, const std::optional<QString> &key);
+
+// The local terminal's icon: the "terminal" glyph in a tile's icon box (tile form) or the row's
+// icon (row form). Linux systems have no logo of their own here.
+QWidget *localIcon(bool tileForm);
+
+// The name of the local computer's tile and its second line ("Local terminal" and the system's
+// name from os-release when known).
+QString localTitle(const QString &language);
+QString localSubtitle(const QString &language);
+
+// The hosts page's tiles view: the local terminal, the groups and each section of hosts as grids
+// of tiles, an empty state, and a click area below.
+class HostTilesView final : public QScrollArea {
+    Q_OBJECT
+
+public:
+    HostTilesView(app::AppController &controller, TilesContent content, TilesSelection selection, TilesActions actions,
+                  QWidget *parent = nullptr);
+
+    // Group tiles are taller when a shown group has an environment, itself or above it.
+    double groupTileHeight() const;
+    static constexpr double serverTileHeight = 92;
+    static constexpr double localTileHeight = 68;
+    // The ids the arrival animation follows: "g" + group id, then "h" + host id.
+    QStringList arrivalIds() const;
+
+    // The tiles, for the page and tests.
+    QWidget *serverTile(const std::shared_ptr<vault::Host> &host);
+    QWidget *groupTile(const std::shared_ptr<vault::HostGroup> &group);
+    QWidget *localTile();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    // Wraps a tile under its arrival key; a tile whose id is new since the last build fades in.
+    QWidget *arrival(const QString &key, const QString &id, QWidget *tile);
+    app::AppController &_controller;
+    TilesContent _content;
+    TilesSelection _selection;
+    TilesActions _actions;
+    std::optional<QPoint> _dragFrom;
+    QSet<QString> _arriving;
+};
+
+} // namespace hosts

@@ -1,0 +1,260 @@
+#include "app/hosts/ServerAuditView.h"
+
+#include "app/hosts/TilesTexts.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/SecuritySettingsPage.h"
+#include "data/ServerText.h"
+#include "data/vault/Host.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace hosts {
+
+using kit::T;
+
+namespace {
+
+// Banners are one line; error texts a few sentences at most.
+constexpr int bannerLimit = 255;
+constexpr int errorLimit = 600;
+
+kit::ColourRole toneColour(AuditCell::Tone tone)
+{
+    switch (tone) {
+    case AuditCell::Tone::danger:
+        return &T::danger;
+    case AuditCell::Tone::warning:
+        return &T::warning;
+    case AuditCell::Tone::good:
+        return &T::good;
+    case AuditCell::Tone::plain:
+        break;
+    }
+    return &T::text;
+}
+
+// The thin bar beside a finding, in the colour of its severity.
+class SeverityBar final : public QWidget {
+public:
+    explicit SeverityBar(int severity) : _severity(severity)
+    {
+        setFixedSize(3, 34);
+        setObjectName(QStringLiteral("audit-bar"));
+    }
+    QColor colour() const { return _severity == 2 ? T::danger() : _severity == 1 ? T::warning() : T::line(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour());
+        p.drawRoundedRect(QRectF(rect()), 1.5, 1.5);
+    }
+
+private:
+    int _severity;
+};
+
+kit::KitLabel *wrapped(const QString &text, QFont font, kit::ColourRole colour, const QString &name = {})
+{
+    auto *label = new kit::KitLabel(text, std::move(font), std::move(colour));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (!name.isEmpty()) label->setObjectName(name);
+    return label;
+}
+
+void closeRoute(QWidget *inside)
+{
+    for (QWidget *w = inside; w; w = w->parentWidget())
+        if (auto *layer = qobject_cast<kit::ModalLayer *>(w)) {
+            for (const auto &route : kit::ModalHost::of(layer)->routes())
+                if (route && route->layer() == layer) {
+                    route->close(true);
+                    return;
+                }
+        }
+}
+
+} // namespace
+
+AuditCell auditCellOf(const app::AppController &controller, const QString &hostId)
+{
+    const TilesTexts t(controller.language());
+    const auto found = controller.audits().find(hostId);
+    if (found == controller.audits().end()) return {t.t(QStringLiteral("notChecked"))};
+    const app::HostAudit &audit = *found;
+    if (audit.running) return {t.t(QStringLiteral("checking"))};
+    if (!audit.error.isEmpty() || !audit.result) return {t.t(QStringLiteral("couldNotCheck"))};
+    const int serious = audit.count(2), review = audit.count(1);
+    if (serious > 0)
+        return {t.t(QStringLiteral("serious"), {{QStringLiteral("n"), QString::number(serious)}}),
+                AuditCell::Tone::danger, true};
+    if (review > 0)
+        return {t.t(QStringLiteral("toReview"), {{QStringLiteral("n"), QString::number(review)}}),
+                AuditCell::Tone::warning, true};
+    return {t.t(QStringLiteral("noIssues")), AuditCell::Tone::good, true};
+}
+
+QWidget *securityCell(app::AppController &controller, const std::shared_ptr<vault::Host> &host)
+{
+    const AuditCell cell = auditCellOf(controller, host->id);
+    if (!cell.opens) {
+        auto *text = new kit::CellText(cell.text);
+        text->setObjectName(QStringLiteral("security-") + host->id);
+        return text;
+    }
+    auto *text = new kit::ElidedText(cell.text, T::font(13, 500), toneColour(cell.tone));
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QPointer<app::AppController> c(&controller);
+    auto *box = new kit::HoverBox(kit::HoverBox::Actions{[text, c, host] {
+                                                             if (c) showAudit(text, *c, host);
+                                                         },
+                                                         {},
+                                                         {},
+                                                         false});
+    box->setObjectName(QStringLiteral("security-") + host->id);
+    box->setContent(text);
+    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return box;
+}
+
+QString auditTitle(const TilesTexts &texts, const wire::AuditItem &item)
+{
+    const QString key = QStringLiteral("audit.title.") + QString::fromStdString(item.titleKey);
+    if (item.titleKey.empty() || !texts.has(key)) return shownServerText(QString::fromStdString(item.title), 300);
+    return texts.t(key, {{QStringLiteral("v"), shownServerText(QString::fromStdString(item.value), 120)}});
+}
+
+QString auditExplanation(const std::function<std::optional<QString>(const QString &code)> &reasonText,
+                         const wire::AuditItem &item)
+{
+    const QString own = shownServerText(QString::fromStdString(item.explanation), 2000);
+    if (item.textKeys.empty() || !reasonText) return own;
+    QStringList parts;
+    for (const std::string &code : item.textKeys) {
+        const auto text = reasonText(QString::fromStdString(code));
+        if (!text) return own;
+        parts << *text;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+std::vector<wire::AuditItem> sortedFindings(std::vector<wire::AuditItem> items)
+{
+    // Severities other than 1 and 2 are information, ranked below both.
+    const auto rank = [](const wire::AuditItem &item) { return item.severity == 2 ? 2 : item.severity == 1 ? 1 : 0; };
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const wire::AuditItem &a, const wire::AuditItem &b) { return rank(a) > rank(b); });
+    return items;
+}
+
+QString shownServerText(const QString &text, int limit)
+{
+    QString shown = appdata::shownFromServer(text).trimmed();
+    if (shown.size() > limit) shown = shown.left(limit - 1) + QChar(0x2026);
+    return shown;
+}
+
+QWidget *auditContent(const app::AppController &controller, const vault::Host &host)
+{
+    const auto found = controller.audits().find(host.id);
+    if (found == controller.audits().end()) return nullptr;
+    const app::HostAudit audit = *found;
+    const TilesTexts t(controller.language());
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("audit-content"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (!audit.running) {
+        if (!audit.error.isEmpty())
+            column->addWidget(wrapped(shownServerText(kit::widgets::cleanError(audit.error), errorLimit), T::font(13),
+                                      &T::danger, QStringLiteral("audit-error")));
+        if (audit.result) {
+            auto *banner = wrapped(shownServerText(QString::fromStdString(audit.result->banner), bannerLimit),
+                                   T::monoFont(11.5), &T::textMuted, QStringLiteral("audit-banner"));
+            banner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            column->addWidget(banner);
+            if (audit.result->items.empty())
+                column->addWidget(wrapped(t.t(QStringLiteral("nothingToReview")), T::font(13), &T::text,
+                                          QStringLiteral("audit-nothing")));
+            int index = 0;
+            for (const wire::AuditItem &item : sortedFindings(audit.result->items)) {
+                auto *row = new QWidget;
+                row->setObjectName(QStringLiteral("audit-finding-") + QString::number(index++));
+                auto *layout = new QHBoxLayout(row);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->setSpacing(10);
+                layout->addWidget(new SeverityBar(item.severity), 0, Qt::AlignTop);
+                auto *texts = new QVBoxLayout;
+                texts->setSpacing(2);
+                texts->addWidget(wrapped(auditTitle(t, item), T::font(13, 600), &T::text));
+                // The core's explanations are the English wording of the reason codes.
+                texts->addWidget(wrapped(auditExplanation({}, item), T::font(12), &T::textMuted));
+                layout->addLayout(texts, 1);
+                column->addWidget(row);
+            }
+        }
+    }
+    column->addWidget(
+        wrapped(t.t(QStringLiteral("auditAbout")), T::font(12), &T::textMuted, QStringLiteral("audit-about")));
+    return content;
+}
+
+QCoro::Task<void> showAudit(QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host)
+{
+    if (!host) co_return;
+    QWidget *content = auditContent(controller, *host);
+    if (!content) co_return;
+    const TilesTexts t(controller.language());
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("audit-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On the card's own surface.
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    content->setAutoFillBackground(false);
+    content->setFixedWidth(460);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFixedWidth(472);
+    scroll->setMaximumHeight(440);
+    scroll->setMinimumHeight(std::min(440, content->sizeHint().height()));
+    auto *close = new kit::PrimaryButton(t.t(QStringLiteral("close")), nullptr);
+    close->setObjectName(QStringLiteral("audit-close"));
+    close->setOnPressed([close] { closeRoute(close); });
+    const QString name = host->label.isEmpty() && host->address.isEmpty() &&
+            host->protocol != vault::HostProtocol::serial
+        ? t.t(QStringLiteral("newServer"))
+        : host->title();
+    auto *card = new kit::DialogCard(t.t(QStringLiteral("securityOf"), {{QStringLiteral("name"), name}}), scroll,
+                                     {close});
+    card->setObjectName(QStringLiteral("audit-dialog"));
+    co_await kit::openDialog(context, card, kit::ModalOptions{});
+}
+
+void checkServers(app::AppController &controller, const std::vector<std::shared_ptr<vault::Host>> &hosts)
+{
+    shell::ServerCheckQueue::of(controller).check(hosts);
+}
+
+} // namespace hosts

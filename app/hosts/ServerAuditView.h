@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core_api/wire/records/ProtectRecords.h"
+
+#include <QColor>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace app {
+class AppController;
+}
+
+namespace vault {
+class Host;
+}
+
+namespace hosts {
+
+class TilesTexts;
+
+// What the security column shows for a host: its text, the colour it takes and whether a click
+// opens the findings (only for a finished report).
+struct AuditCell {
+    enum class Tone { plain, danger, warning, good };
+    QString text;
+    Tone tone = Tone::plain;
+    bool opens = false;
+};
+AuditCell auditCellOf(const app::AppController &controller, const QString &hostId);
+
+// The security column's cell of a host's row; a finished report opens the findings on click.
+QWidget *securityCell(app::AppController &controller, const std::shared_ptr<vault::Host> &host);
+
+// A finding's title from the text table (its code with {v} replaced), else its own.
+QString auditTitle(const TilesTexts &texts, const wire::AuditItem &item);
+// A finding's explanation: the table's texts of its reason codes joined by blanks; its own text
+// when it has no reason code or the table lacks one of them.
+QString auditExplanation(const std::function<std::optional<QString>(const QString &code)> &reasonText,
+                         const wire::AuditItem &item);
+// Findings highest severity first, in their order within a severity.
+std::vector<wire::AuditItem> sortedFindings(std::vector<wire::AuditItem> items);
+// Text a server or a failed connection gave, as shown: escape sequences, controls and bidi
+// controls removed, at most `limit` characters.
+QString shownServerText(const QString &text, int limit);
+
+// The dialog of a host's findings, as the controller holds them when it opens; nothing when the
+// controller holds no audit of the host.
+QCoro::Task<void> showAudit(QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host);
+// The dialog's content (title aside) for a record; null without a record.
+QWidget *auditContent(const app::AppController &controller, const vault::Host &host);
+
+// Audits hosts a few at a time (each audit opens connections and waits on its server's
+// time-outs); hosts already waiting or running are left alone.
+void checkServers(app::AppController &controller, const std::vector<std::shared_ptr<vault::Host>> &hosts);
+
+} // namespace hosts

@@ -1,0 +1,187 @@
+#include "app/hosts/TagChips.h"
+
+#include "app/hosts/TilesTexts.h"
+#include "app/kit/IconFont.h"
+#include "app/kit/QvIcons.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "data/vault/SyncService.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace hosts {
+
+using kit::T;
+
+namespace {
+
+QColor withAlphaOf(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+} // namespace
+
+// --- DeskTagChip ---
+
+DeskTagChip::DeskTagChip(const QString &label, bool selected, std::function<void()> onTap, QWidget *parent)
+    : HoverBox(Actions{std::move(onTap), {}, {}, false}, parent), _label(label), _selected(selected)
+{
+    setFixedHeight(22);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(label);
+    connect(this, &HoverBox::hoveredChanged, this, [this] { update(); });
+}
+
+QSize DeskTagChip::sizeHint() const
+{
+    const QFontMetricsF m(T::font(12, 600));
+    return {int(std::ceil(m.horizontalAdvance(_label))) + 20, 22};
+}
+
+QColor DeskTagChip::fill() const
+{
+    if (_selected) return T::amberWash();
+    return hovered() ? T::hover() : QColor(Qt::transparent);
+}
+
+QColor DeskTagChip::border() const { return _selected ? T::amber() : T::line(); }
+
+void DeskTagChip::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    T::paintSurface(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kit::Surface::plain(6, border(), 1, fill()));
+    p.setFont(T::font(12, _selected ? 600 : 400));
+    p.setPen(_selected ? T::amber() : T::textMuted());
+    p.drawText(rect(), Qt::AlignCenter, _label);
+    p.end();
+    HoverBox::paintEvent(event);
+}
+
+// --- ListHeading ---
+
+ListHeading::ListHeading(Kind kind, const QString &title, std::optional<int> count, QWidget *parent)
+    : QWidget(parent), _kind(kind), _title(title), _count(kind == Kind::picker ? count : std::nullopt)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(kind == Kind::newTab ? 18 : 16);
+    setAccessibleName(shownTitle());
+    if (kind == Kind::picker) setAccessibleDescription(QStringLiteral("heading"));
+}
+
+QString ListHeading::shownTitle() const { return _kind == Kind::newTab ? _title : _title.toUpper(); }
+
+QFont ListHeading::titleFont() const
+{
+    if (_kind == Kind::newTab) return T::font(12, 600);
+    QFont font = T::font(10.5, 600);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, _kind == Kind::picker ? 0.6 : 0.4);
+    return font;
+}
+
+QSize ListHeading::sizeHint() const
+{
+    return {int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(shownTitle()))) + 40, height()};
+}
+
+void ListHeading::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QFont font = titleFont();
+    p.setFont(font);
+    p.setPen(_kind == Kind::newTab ? T::textMuted() : T::textFaint());
+    const QFontMetricsF m(font);
+    double room = width();
+    QString countText;
+    const QFont countFont = T::font(10.5);
+    if (_count) {
+        countText = QString::number(*_count);
+        room -= 6 + QFontMetricsF(countFont).horizontalAdvance(countText);
+    }
+    const QString title = _kind == Kind::picker ? m.elidedText(shownTitle(), Qt::ElideRight, std::max(0.0, room))
+                                                : shownTitle();
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (_count) {
+        p.setFont(countFont);
+        p.drawText(QRectF(m.horizontalAdvance(title) + 6, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   countText);
+    }
+}
+
+// --- UnencryptedBadge ---
+
+UnencryptedBadge::UnencryptedBadge(const QString &language, QWidget *parent)
+    : QWidget(parent), _text(TilesTexts(language).t(QStringLiteral("unencrypted")))
+{
+    setObjectName(QStringLiteral("unencrypted-badge"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(_text);
+}
+
+QSize UnencryptedBadge::sizeHint() const
+{
+    const QFontMetricsF m(T::font(10, 600));
+    return {int(std::ceil(5 + 10 + 3 + m.horizontalAdvance(_text) + 5)), 16};
+}
+
+void UnencryptedBadge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor warning = T::warning();
+    T::paintSurface(p, QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4),
+                    kit::Surface::plain(5, withAlphaOf(warning, 0.6), 0.8, withAlphaOf(warning, 0.14)));
+    p.setPen(warning);
+    p.setFont(kit::iconFont(10));
+    p.drawText(QRectF(5, 0, 10, height()), Qt::AlignCenter, kit::iconText(0xe898)); // lock_open
+    p.setFont(T::font(10, 600));
+    p.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
+}
+
+// --- ConflictsNotice ---
+
+ConflictsNotice::ConflictsNotice(app::AppController &controller, std::function<void()> onOpen, QWidget *parent)
+    : HoverBox(Actions{std::move(onOpen), {}, {}, false}, parent), _controller(&controller)
+{
+    setObjectName(QStringLiteral("hosts-conflicts"));
+    setFixedHeight(34);
+    connect(&controller.sync(), &vault::SyncService::changed, this, [this] { refresh(); });
+    connect(this, &HoverBox::hoveredChanged, this, [this] { update(); });
+    refresh();
+}
+
+void ConflictsNotice::refresh()
+{
+    const int conflicts = _controller ? _controller->sync().conflictCount() : 0;
+    _text = conflicts > 0 ? TilesTexts(_controller->language()).count(QStringLiteral("conflicts"), conflicts)
+                          : QString();
+    setVisible(conflicts > 0);
+    setAccessibleName(_text);
+    update();
+}
+
+void ConflictsNotice::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), hovered() ? T::hover() : withAlphaOf(T::amber(), 0.08));
+    p.fillRect(QRectF(0, height() - 1, width(), 1), T::line());
+    kit::QvIcons::paint(p, kit::QvGlyph::conflict, QRectF(16, (height() - 14) / 2.0, 14, 14), T::amber());
+    p.setFont(kit::iconFont(16));
+    p.setPen(T::textMuted());
+    p.drawText(QRectF(width() - 32, 0, 16, height()), Qt::AlignCenter, kit::iconText(kit::icons::chevronRight));
+    p.setFont(T::font(13, 500));
+    p.setPen(T::amber());
+    const QRectF text(38, 0, std::max(0, width() - 38 - 40), height());
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(p.font()).elidedText(_text, Qt::ElideRight, text.width()));
+    p.end();
+    HoverBox::paintEvent(event);
+}
+
+} // namespace hosts

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/kit/HoverBox.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace app {
+class AppController;
+}
+
+namespace hosts {
+
+// A tag filter chip of the hosts page: 22 px high, accent border and wash while selected.
+class DeskTagChip final : public kit::HoverBox {
+    Q_OBJECT
+
+public:
+    DeskTagChip(const QString &label, bool selected, std::function<void()> onTap, QWidget *parent = nullptr);
+    bool selected() const { return _selected; }
+    QColor fill() const;
+    QColor border() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _label;
+    bool _selected;
+};
+
+// The small section headings of the new-tab page, the server picker and the side panel.
+class ListHeading final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Kind { newTab, picker, sidePanel };
+    ListHeading(Kind kind, const QString &title, std::optional<int> count = std::nullopt, QWidget *parent = nullptr);
+    // The title as shown (upper-cased for the picker and the side panel).
+    QString shownTitle() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QFont titleFont() const;
+    Kind _kind;
+    QString _title;
+    std::optional<int> _count;
+};
+
+// "Unencrypted" with an open lock, in the warning colour: shown beside every telnet host.
+class UnencryptedBadge final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit UnencryptedBadge(const QString &language, QWidget *parent = nullptr);
+    QString text() const { return _text; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _text;
+};
+
+// The bar under the hosts page's top bar that counts sync conflicts; no space at all without
+// any. A click opens the conflicts dialog through `onOpen`.
+class ConflictsNotice final : public kit::HoverBox {
+    Q_OBJECT
+
+public:
+    ConflictsNotice(app::AppController &controller, std::function<void()> onOpen, QWidget *parent = nullptr);
+    QString text() const { return _text; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    QPointer<app::AppController> _controller;
+    QString _text;
+};
+
+} // namespace hosts

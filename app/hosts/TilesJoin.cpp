@@ -1,0 +1,177 @@
+#include "app/hosts/TilesJoin.h"
+
+#include "app/hosts/ConnectionMarks.h"
+#include "app/hosts/HostTiles.h"
+#include "app/hosts/HostsPage.h"
+#include "app/hosts/ImportHosts.h"
+#include "app/hosts/ListOptions.h"
+#include "app/hosts/ServerAuditView.h"
+#include "app/hosts/TilesTexts.h"
+#include "app/kit/DeskTiles.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/HostGroup.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace hosts {
+
+namespace {
+
+std::optional<ImportSource> sourceOf(const QString &kind)
+{
+    if (kind == QLatin1String("ssh")) return ImportSource::sshConfig;
+    if (kind == QLatin1String("csv")) return ImportSource::csv;
+    if (kind == QLatin1String("putty")) return ImportSource::putty;
+    return std::nullopt;
+}
+
+QWidget *tilesOf(HostsPage *page)
+{
+    TilesContent content;
+    content.groupId = page->view().groupId;
+    content.groups = page->arranged().groups;
+    content.sections = page->arranged().sections;
+    content.choice = page->choice();
+    content.filtering = page->view().searching();
+    content.showsLocal = page->showsLocalEntry();
+    TilesSelection selection;
+    selection.selectedId = page->selectedId();
+    selection.localSelected = page->localSelected();
+    selection.pickedHosts = QSet<QString>(page->pickedHosts().begin(), page->pickedHosts().end());
+    selection.pickedGroups = QSet<QString>(page->pickedGroups().begin(), page->pickedGroups().end());
+    if (const ServerEditor *editor = page->editor(); editor && !editor->isNew()) selection.editingId = editor->itemId();
+
+    QPointer<HostsPage> p(page);
+    TilesActions a;
+    a.select = [p](const QString &id, bool group) {
+        if (p) p->select(id, group, QGuiApplication::keyboardModifiers());
+    };
+    a.editEntry = [p](const QString &id, bool group) {
+        if (!p) return;
+        auto &data = p->controller().data();
+        if (group) {
+            if (auto g = data.group(id)) p->editEntry(g);
+        } else if (auto h = data.host(id)) {
+            p->editEntry(h);
+        }
+    };
+    a.enter = [p](const QString &id) {
+        if (p) p->enter(id);
+    };
+    a.hostMenu = [p](const std::shared_ptr<vault::Host> &host, QPoint at) {
+        if (p) p->hostMenu(host, at);
+    };
+    a.groupMenu = [p](const std::shared_ptr<vault::HostGroup> &group, QPoint at) {
+        if (p) p->groupMenu(group, at);
+    };
+    a.selectLocal = [p] {
+        if (p) p->selectLocal();
+    };
+    a.localMenu = [p](QPoint at) {
+        if (p) p->localMenu(at);
+    };
+    a.clearSelection = [p] {
+        if (!p) return;
+        p->clearPicked();
+        p->select(QString(), false);
+        if (p->editor() && !p->editor()->dirty()) p->closeEditor();
+    };
+    a.newHost = [p](const QString &) {
+        if (p) p->newHost();
+    };
+    a.pathBar = [p]() -> QWidget * { return p ? p->makePath() : nullptr; };
+    a.groupTag = [p](const vault::Host &host, int maxWidth) -> QWidget * {
+        if (!p) return nullptr;
+        const auto name = p->groupTag(host);
+        return name ? new kit::DeskGroupTag(*name, maxWidth) : nullptr;
+    };
+    a.accepts = [p](const vault::Host &host, const vault::HostGroup &group) { return p && p->accepts(host, &group); };
+    a.dropOn = [p](const std::shared_ptr<vault::Host> &host, const std::shared_ptr<vault::HostGroup> &group) {
+        if (p) p->dropOn(*host, group->id);
+    };
+    return new HostTilesView(page->controller(), std::move(content), std::move(selection), std::move(a));
+}
+
+// A new group in the shown group when its vault may be written: named in a dialog and added at
+// once while no group form edits new groups.
+QCoro::Task<void> newGroup(QPointer<HostsPage> page)
+{
+    if (!page) co_return;
+    app::AppController &controller = page->controller();
+    const TilesTexts t(controller.language());
+    const std::optional<QString> shown = page->view().groupId;
+    const auto destination = co_await destinationFor(page, controller, shown, t.t(QStringLiteral("newGroup")));
+    if (!destination || !page) co_return;
+    auto &data = controller.data();
+    const auto current = data.group(shown);
+    auto group = std::make_shared<vault::HostGroup>();
+    group->vaultId = *destination;
+    if (current && data.canWriteIn(current->vaultId) && current->vaultId == *destination) group->parentId = current->id;
+    if (pageHooks().groupEditor) {
+        co_await page->open([&data, group] { return pageHooks().groupEditor(data, group); });
+        co_return;
+    }
+    const auto name = co_await kit::dialogs::askName(page, t.t(QStringLiteral("newGroup")), QString());
+    if (!page || !name || name->trimmed().isEmpty()) co_return;
+    group->label = name->trimmed();
+    data.groups.push_back(group);
+    data.changed();
+}
+
+} // namespace
+
+void joinTilesToPage()
+{
+    PageHooks &h = pageHooks();
+    h.tilesView = [](QWidget *page) -> QWidget * { return tilesOf(static_cast<HostsPage *>(page)); };
+    h.listOptionsMenu = [](app::AppController &controller, const std::vector<int> &groupings) -> QWidget * {
+        std::vector<vault::ItemGroupBy> offered;
+        for (int grouping : groupings) offered.push_back(vault::ItemGroupBy(grouping));
+        return new ListOptionsMenu(vault::ListKind::servers(), offered, controller.language(),
+                                   appdata::DevicePrefs::shared());
+    };
+    h.import = [](QWidget *w, const QString &kind) {
+        auto *page = static_cast<HostsPage *>(w);
+        if (const auto source = sourceOf(kind)) importHosts(page, page->controller(), *source, page->view().groupId);
+    };
+    h.addMenu = [](QWidget *w, QWidget *arrow) {
+        QPointer<HostsPage> page(static_cast<HostsPage *>(w));
+        AddMenuHooks hooks;
+        hooks.newGroup = [page] { newGroup(page); };
+        hooks.import = [page](ImportSource source) {
+            if (page) importHosts(page, page->controller(), source, page->view().groupId);
+        };
+        // Cloud accounts are offered once their area gives the page a way to connect them.
+        if (pageHooks().connectCloud)
+            hooks.connectCloud = [page](const CloudProvider &provider) {
+                if (page && pageHooks().connectCloud) pageHooks().connectCloud(page, provider.id);
+            };
+        openAddMenu(arrow, page->controller().language(), std::move(hooks));
+    };
+    h.securityText = [](app::AppController &controller,
+                        const vault::Host &host) -> std::optional<std::pair<QString, QColor>> {
+        const AuditCell cell = auditCellOf(controller, host.id);
+        switch (cell.tone) {
+        case AuditCell::Tone::danger:
+            return std::pair(cell.text, kit::T::danger());
+        case AuditCell::Tone::warning:
+            return std::pair(cell.text, kit::T::warning());
+        case AuditCell::Tone::good:
+            return std::pair(cell.text, kit::T::good());
+        case AuditCell::Tone::plain:
+            break;
+        }
+        return std::pair(cell.text, kit::T::textMuted());
+    };
+    h.connectionMark = [](app::AppController &controller, const vault::Host &host) {
+        return int(hostLinkOf(controller, host.id));
+    };
+}
+
+} // namespace hosts

@@ -1,0 +1,134 @@
+#include "app/hosts/TilesTexts.h"
+
+#include "l10n/Plural.h"
+
+namespace hosts {
+
+namespace {
+
+// clang-format off
+constexpr l10n::TextRow tilesRows[] = {
+    // Connection marks, badges and notices.
+    {"connected", "Connected", "Conectado", "Connecté", "Connesso"},
+    {"reconnecting", "Reconnecting...", "Reconectando...", "Reconnexion...", "Riconnessione..."},
+    {"unencrypted", "Unencrypted", "Sin cifrar", "Non chiffré", "Non cifrato"},
+    {"conflicts.one", "{n} conflict", "{n} conflicto", "{n} conflit", "{n} conflitto"},
+    {"conflicts.other", "{n} conflicts", "{n} conflictos", "{n} conflits", "{n} conflitti"},
+    // The tiles view.
+    {"groups", "Groups", "Grupos", "Groupes", "Gruppi"},
+    {"servers", "Servers", "Servidores", "Serveurs", "Server"},
+    {"noEnvironment", "No environment", "Sin entorno", "Sans environnement", "Nessun ambiente"},
+    {"noTag", "No tag", "Sin etiqueta", "Sans étiquette", "Nessuna etichetta"},
+    {"thisComputer", "This computer", "Este equipo", "Cet ordinateur", "Questo computer"},
+    {"localTerminal", "Local terminal", "Terminal local", "Terminal local", "Terminale locale"},
+    {"neverConnected", "Never connected", "Nunca conectado", "Jamais connecté", "Mai connesso"},
+    {"mosh", "Mosh", "Mosh", "Mosh", "Mosh"},
+    {"serial", "Serial", "Serie", "Série", "Seriale"},
+    {"newGroup", "New group", "Nuevo grupo", "Nouveau groupe", "Nuovo gruppo"},
+    {"serverCount.one", "{n} server", "{n} servidor", "{n} serveur", "{n} server"},
+    {"serverCount.other", "{n} servers", "{n} servidores", "{n} serveurs", "{n} server"},
+    {"groupCount.one", "{n} group", "{n} grupo", "{n} groupe", "{n} gruppo"},
+    {"groupCount.other", "{n} groups", "{n} grupos", "{n} groupes", "{n} gruppi"},
+    {"noMatch", "No server matches. Press Return to connect to what you typed.", "Ningún servidor coincide. Pulsa Intro para conectar con lo que has escrito.", "Aucun serveur ne correspond. Appuyez sur Entrée pour vous connecter à ce que vous avez saisi.", "Nessun server corrisponde. Premi Invio per collegarti a ciò che hai scritto."},
+    {"emptyGroup", "This group is empty", "Este grupo está vacío", "Ce groupe est vide", "Questo gruppo è vuoto"},
+    {"emptyGroupMessage", "Add a server here, or drag one onto the group.", "Añade un servidor aquí o arrastra uno al grupo.", "Ajoutez un serveur ici ou faites-en glisser un sur le groupe.", "Aggiungi un server qui o trascinane uno sul gruppo."},
+    {"addServer", "Add server", "Añadir servidor", "Ajouter un serveur", "Aggiungi server"},
+    // List options.
+    {"viewAndSort", "View and sort", "Vista y orden", "Affichage et tri", "Vista e ordinamento"},
+    {"view", "View", "Vista", "Affichage", "Vista"},
+    {"sortBy", "Sort by", "Ordenar por", "Trier par", "Ordina per"},
+    {"groupBy", "Group by", "Agrupar por", "Grouper par", "Raggruppa per"},
+    {"show", "Show", "Mostrar", "Afficher", "Mostra"},
+    {"tiles", "Tiles", "Mosaico", "Vignettes", "Riquadri"},
+    {"list", "List", "Lista", "Liste", "Elenco"},
+    {"sort.nameAsc", "Name, A to Z", "Nombre, de la A a la Z", "Nom, de A à Z", "Nome, dalla A alla Z"},
+    {"sort.nameDesc", "Name, Z to A", "Nombre, de la Z a la A", "Nom, de Z à A", "Nome, dalla Z alla A"},
+    {"sort.lastConnected", "Last connected", "Última conexión", "Dernière connexion", "Ultima connessione"},
+    {"sort.dateAdded", "Date added", "Fecha de creación", "Date d’ajout", "Data di aggiunta"},
+    {"sort.environment", "Environment", "Entorno", "Environnement", "Ambiente"},
+    {"sort.address", "Address", "Dirección", "Adresse", "Indirizzo"},
+    {"sort.type", "Type", "Tipo", "Type", "Tipo"},
+    {"group.none", "None", "Ninguno", "Aucun", "Nessuno"},
+    {"group.group", "Group", "Grupo", "Groupe", "Gruppo"},
+    {"group.environment", "Environment", "Entorno", "Environnement", "Ambiente"},
+    {"group.tag", "Tag", "Etiqueta", "Étiquette", "Etichetta"},
+    {"group.type", "Type", "Tipo", "Type", "Tipo"},
+    {"group.server", "Server", "Servidor", "Serveur", "Server"},
+    {"showThisComputer", "Show This Computer", "Mostrar este equipo", "Afficher cet ordinateur", "Mostra questo computer"},
+    {"serversInGroups", "Show servers in groups", "Mostrar servidores en grupos", "Afficher les serveurs dans les groupes", "Mostra i server nei gruppi"},
+    // Security audits.
+    {"notChecked", "Not checked", "Sin comprobar", "Non vérifié", "Non controllato"},
+    {"checking", "Checking", "Comprobando", "Vérification", "Controllo in corso"},
+    {"couldNotCheck", "Could not check", "No se pudo comprobar", "Vérification impossible", "Impossibile controllare"},
+    {"serious", "{n} serious", "{n} graves", "{n} graves", "{n} gravi"},
+    {"toReview", "{n} to review", "{n} por revisar", "{n} à examiner", "{n} da verificare"},
+    {"noIssues", "No issues", "Sin problemas", "Aucun problème", "Nessun problema"},
+    {"securityOf", "Security of {name}", "Seguridad de {name}", "Sécurité de {name}", "Sicurezza di {name}"},
+    {"nothingToReview", "Nothing to review.", "Nada que revisar.", "Rien à examiner.", "Niente da verificare."},
+    {"auditAbout", "Checks what the server offers before you sign in.", "Comprueba lo que ofrece el servidor antes de iniciar sesión.", "Vérifie ce que le serveur propose avant la connexion.", "Controlla ciò che il server offre prima dell’accesso."},
+    {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
+    {"audit.title.weak.kex", "Weak key exchange offered: {v}", "Se ofrece un intercambio de claves débil: {v}", "Échange de clés faible proposé : {v}", "Scambio di chiavi debole offerto: {v}"},
+    {"audit.title.weak.hostkey", "Weak host key type offered: {v}", "Se ofrece un tipo de clave de host débil: {v}", "Type de clé d’hôte faible proposé : {v}", "Tipo di chiave host debole offerto: {v}"},
+    {"audit.title.weak.cipher", "Weak cipher offered: {v}", "Se ofrece un cifrado débil: {v}", "Chiffrement faible proposé : {v}", "Cifrario debole offerto: {v}"},
+    {"audit.title.weak.mac", "Weak MAC offered: {v}", "Se ofrece un MAC débil: {v}", "MAC faible proposé : {v}", "MAC debole offerto: {v}"},
+    {"audit.title.protocol.ssh1", "SSH protocol 1 is accepted", "Se acepta el protocolo SSH 1", "Le protocole SSH 1 est accepté", "Il protocollo SSH 1 è accettato"},
+    {"audit.title.kex.no-post-quantum", "No post-quantum key exchange offered", "No se ofrece intercambio de claves poscuántico", "Aucun échange de clés post-quantique proposé", "Nessuno scambio di chiavi post-quantistico offerto"},
+    {"audit.title.hostkey.rsa-under-2048", "Short RSA host key: {v} bits", "Clave de host RSA corta: {v} bits", "Clé d’hôte RSA courte : {v} bits", "Chiave host RSA corta: {v} bit"},
+    {"audit.title.hostkey.rsa-under-3072", "RSA host key of {v} bits", "Clave de host RSA de {v} bits", "Clé d’hôte RSA de {v} bits", "Chiave host RSA di {v} bit"},
+    {"audit.title.protocol.terrapin", "Open to the Terrapin attack", "Expuesto al ataque Terrapin", "Exposé à l’attaque Terrapin", "Esposto all’attacco Terrapin"},
+    {"audit.title.openssh.advisory", "Version in a range with an advisory: {v}", "Versión en un rango con un aviso de seguridad: {v}", "Version dans une plage visée par un avis : {v}", "Versione in un intervallo con un avviso: {v}"},
+    // Adding and importing.
+    {"import", "Import", "Importar", "Importer", "Importa"},
+    {"sshConfig", "~/.ssh/config", "~/.ssh/config", "~/.ssh/config", "~/.ssh/config"},
+    {"csvFile", "CSV file", "Archivo CSV", "Fichier CSV", "File CSV"},
+    {"puttySessions", "PuTTY sessions (.reg)", "Sesiones de PuTTY (.reg)", "Sessions PuTTY (.reg)", "Sessioni PuTTY (.reg)"},
+    {"fromCloud", "From the cloud", "Desde la nube", "Depuis le cloud", "Dal cloud"},
+    {"newServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
+    {"importSshConfig", "Import ~/.ssh/config", "Importar ~/.ssh/config", "Importer ~/.ssh/config", "Importa ~/.ssh/config"},
+    {"importCsv", "Import CSV file", "Importar archivo CSV", "Importer un fichier CSV", "Importa file CSV"},
+    {"importPutty", "Import PuTTY sessions (.reg)", "Importar sesiones de PuTTY (.reg)", "Importer des sessions PuTTY (.reg)", "Importa sessioni PuTTY (.reg)"},
+    {"importFrom", "Import from {name}", "Importar desde {name}", "Importer depuis {name}", "Importa da {name}"},
+    {"nothingImported", "Nothing was imported: {error}", "No se importó nada: {error}", "Rien n’a été importé : {error}", "Non è stato importato nulla: {error}"},
+    {"puttyKeyFiles", "These sessions use a key file on the Windows computer. Add the key in Keys, then choose it in the server.", "Estas sesiones usan un archivo de clave del equipo Windows. Añade la clave en Claves y elígela en el servidor.", "Ces sessions utilisent un fichier de clé de l’ordinateur Windows. Ajoutez la clé dans Clés, puis choisissez-la dans le serveur.", "Queste sessioni usano un file di chiave del computer Windows. Aggiungi la chiave in Chiavi, poi sceglila nel server."},
+    {"fileTooLarge", "The file is larger than 4 MB.", "El archivo supera los 4 MB.", "Le fichier dépasse 4 Mo.", "Il file supera i 4 MB."},
+    {"risksTitle", "Review before importing", "Revisa antes de importar", "À vérifier avant l’import", "Verifica prima di importare"},
+    {"risksMessage", "Some imported servers ask for settings that give the server or the network more reach. Only the ones you tick are kept.", "Algunos servidores importados piden ajustes que dan más alcance al servidor o a la red. Solo se conservan los que marques.", "Certains serveurs importés demandent des réglages qui donnent plus de portée au serveur ou au réseau. Seuls ceux que vous cochez sont gardés.", "Alcuni server importati chiedono impostazioni che danno più portata al server o alla rete. Si mantengono solo quelle che spunti."},
+    {"riskAgent", "{host}: forwards your SSH agent to the server", "{host}: reenvía tu agente SSH al servidor", "{host} : transfère votre agent SSH au serveur", "{host}: inoltra il tuo agente SSH al server"},
+    {"riskForward", "{host}: listens on {address}:{port}, open to other machines", "{host}: escucha en {address}:{port}, abierto a otras máquinas", "{host} : écoute sur {address}:{port}, ouvert aux autres machines", "{host}: in ascolto su {address}:{port}, aperto ad altre macchine"},
+    {"importAction", "Import", "Importar", "Importer", "Importa"},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"noteLeftOut", "{host}: {what} left out", "{host}: se omitió {what}", "{host} : {what} laissé de côté", "{host}: {what} tralasciato"},
+    {"noteAgent", "agent forwarding", "el reenvío del agente", "le transfert d’agent", "l’inoltro dell’agente"},
+    {"noteForward", "port forward {port}", "el reenvío del puerto {port}", "la redirection du port {port}", "l’inoltro della porta {port}"},
+    {"noteDuplicate", "{host}: already saved, skipped", "{host}: ya guardado, omitido", "{host} : déjà enregistré, ignoré", "{host}: già salvato, saltato"},
+    {"noteKeyFile", "{host}: key file {file} not imported; add it in Keys", "{host}: el archivo de clave {file} no se importó; añádelo en Claves", "{host} : fichier de clé {file} non importé ; ajoutez-le dans Clés", "{host}: file di chiave {file} non importato; aggiungilo in Chiavi"},
+    {"noteProxy", "{host}: proxy left out", "{host}: se omitió el proxy", "{host} : proxy laissé de côté", "{host}: proxy tralasciato"},
+    {"noteJump", "{host}: jump host {jump} left out", "{host}: se omitió el salto {jump}", "{host} : rebond {jump} laissé de côté", "{host}: salto {jump} tralasciato"},
+};
+// clang-format on
+
+const l10n::TextTable &table()
+{
+    static const l10n::TextTable texts(tilesRows);
+    return texts;
+}
+
+} // namespace
+
+TilesTexts::TilesTexts(const QString &language) : _language(l10n::TextTable::language(language)) { }
+
+QString TilesTexts::t(const QString &key, l10n::TextTable::Pairs values) const
+{
+    return table().text(_language, key, values);
+}
+
+bool TilesTexts::has(const QString &key) const { return table().has(key); }
+
+QString TilesTexts::count(const QString &key, qint64 n) const
+{
+    const bool one = l10n::pluralCategory(_language, n) == l10n::PluralCategory::One;
+    return table().text(_language, key + (one ? QStringLiteral(".one") : QStringLiteral(".other")),
+                        {{QStringLiteral("n"), QString::number(n)}});
+}
+
+} // namespace hosts

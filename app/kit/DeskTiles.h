@@ -1,0 +1,247 @@
+#pragma once
+
+#include "app/kit/ClickRecogniser.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/QvGlyph.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QScrollArea;
+class QVariantAnimation;
+
+namespace kit {
+
+// "Just now", "5 min ago", "3 h ago", "12 d ago" of a time before `now`, in the language ("en",
+// "es", "fr", "it"); `never` (else "Never") without a time. Whole units, rounded down.
+QString deskAgo(const QString &language, const std::optional<QDateTime> &time,
+                const std::optional<QString> &never = std::nullopt,
+                const QDateTime &now = QDateTime::currentDateTime());
+// The phone tile's height for a one- or two-line tile at a text scale.
+double phoneTileHeight(bool twoLine, double textScale);
+// Phone tile columns for a width at a text scale, 1 to 6.
+int phoneTileColumns(double width, double textScale);
+
+// The small edit button of tiles and rows: a 26 px box with a pencil, "Edit" and its shortcut
+// as tooltip. It takes the whole click (ClickNow), so the surface around it neither selects
+// nor opens; other buttons pass through to the surface (its context menu).
+class DeskPencil final : public QWidget {
+    Q_OBJECT
+
+public:
+    DeskPencil(const QString &label, std::function<void()> onTap, QWidget *parent = nullptr);
+    // Shown or hidden (faded over 90 ms); hidden it takes no clicks.
+    void setShown(bool shown, bool animate = true);
+    bool shown() const { return _shown; }
+    QSize sizeHint() const override { return {26, 26}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool takePress(QMouseEvent *event);
+    ClickNow _click;
+    bool _hovered = false;
+    bool _shown = true;
+    double _opacity = 1.0;
+    QVariantAnimation *_fade = nullptr;
+};
+
+// A tile's 36 px icon box: a hairline rounded square holding a glyph, or the given view.
+class DeskTileIcon final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DeskTileIcon(QvGlyph glyph, QWidget *icon = nullptr, QWidget *parent = nullptr);
+    const QvGlyph &glyph() const { return _glyph; }
+    QSize sizeHint() const override { return {36, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QvGlyph _glyph;
+    bool _custom;
+};
+
+// A small tinted label (environment, "Mosh", "Serial"), only as wide as its text.
+class DeskBadge final : public QWidget {
+    Q_OBJECT
+
+public:
+    DeskBadge(const QString &label, const QColor &color, bool outlined, QWidget *parent = nullptr);
+    const QString &label() const { return _label; }
+    QColor color() const { return _color; }
+    bool outlined() const { return _outlined; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _label;
+    QColor _color;
+    bool _outlined;
+};
+
+// The group a listed item lies in: the group glyph and the name, at most `maxWidth` wide.
+class DeskGroupTag final : public QWidget {
+    Q_OBJECT
+
+public:
+    DeskGroupTag(const QString &name, int maxWidth, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _name;
+    int _maxWidth;
+};
+
+// A section's header: the title in capitals and a pill with the count.
+class DeskSectionHeader final : public QWidget {
+    Q_OBJECT
+
+public:
+    DeskSectionHeader(const QString &title, int count, QWidget *parent = nullptr);
+    const QString &title() const { return _title; }
+    int count() const { return _count; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _title;
+    int _count;
+};
+
+// An item's name in up to `maxLines` lines, cut with an ellipsis; when cut, the whole name is its
+// tooltip.
+class EntryName final : public QWidget {
+    Q_OBJECT
+
+public:
+    EntryName(const QString &text, QFont font, std::function<QColor()> colour, int maxLines = 2,
+              QWidget *parent = nullptr);
+    const QString &text() const { return _text; }
+    // Whether the name does not fit the current width.
+    bool cut() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QStringList lines(int width) const;
+    QString _text;
+    QFont _font;
+    std::function<QColor()> _colour;
+    int _maxLines;
+};
+
+// The tile of a vault item on the desktop: icon, name with small trailing views, second line,
+// footer, and at the end a check box in selection mode or the hover pencil.
+class DeskTile final : public HoverBox {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QWidget *icon = nullptr;
+        QString title;
+        QString subtitle;
+        bool monoSubtitle = false;
+        std::vector<QWidget *> trailing;
+        QWidget *footer = nullptr;
+        bool selected = false;
+        bool editing = false;
+        std::optional<bool> picked; // none outside selection mode
+        std::function<void()> onTap;
+        std::function<void()> onDoubleTap;
+        std::function<void(QPoint global)> onSecondaryTap;
+        std::function<void()> onEdit; // none: no pencil
+        QString editKey;
+        std::optional<QColor> borderColor;
+    };
+
+    explicit DeskTile(Options options, QWidget *parent = nullptr);
+
+    bool highlighted() const;
+    QColor fill() const;
+    QColor border() const;
+    double borderWidth() const;
+    bool hasShadow() const;
+    void setBorderColor(std::optional<QColor> colour);
+    DeskPencil *pencil() const { return _pencil; }
+    EntryName *name() const { return _name; }
+    const Options &options() const { return _options; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static Actions actionsOf(const Options &options);
+    void hoverChanged();
+    Options _options;
+    DeskPencil *_pencil = nullptr;
+    EntryName *_name = nullptr;
+};
+
+// A grid of tiles in as many columns as its width holds (deskTileColumns), 12 px apart, each
+// `tileHeight` high. Tiles are built by `builder` when they come into view of the scroll area
+// around the grid (all at once without one), so long lists stay cheap.
+class DeskTileGrid final : public QWidget {
+    Q_OBJECT
+
+public:
+    DeskTileGrid(int count, std::function<QWidget *(int)> builder, double tileHeight, QWidget *parent = nullptr);
+
+    int count() const { return _count; }
+    int columns() const { return _columns; }
+    double tileHeight() const { return _tileHeight; }
+    // The tile of index i, when built.
+    QWidget *tileAt(int index) const;
+    int builtCount() const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void place();
+    void buildVisible();
+    QRect cellRect(int index) const;
+    int _count;
+    std::function<QWidget *(int)> _builder;
+    double _tileHeight;
+    int _columns = 1;
+    std::vector<QWidget *> _tiles;
+    QScrollArea *_scroller = nullptr;
+};
+
+} // namespace kit

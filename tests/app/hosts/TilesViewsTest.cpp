@@ -1,0 +1,606 @@
+// The small views and dialogs of the hosts page's tiles over an in-memory model and a fake
+// controller core: audit cells and the findings dialog, tag chips, headings, the connection dot,
+// dropping hosts on group tiles, the vault question of imports and the list options button.
+#include "app/kit/T.h"
+#include "app/hosts/ConnectionMarks.h"
+#include "app/hosts/HostTiles.h"
+#include "app/hosts/ImportHosts.h"
+#include "app/hosts/ListOptions.h"
+#include "app/hosts/ServerAuditView.h"
+#include "app/hosts/TagChips.h"
+#include "app/hosts/TilesTexts.h"
+#include "app/kit/DeskTiles.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/Motion.h"
+#include "app/kit/Rows.h"
+#include "app/kit/SystemAppearance.h"
+#include "app/kit/Theme.h"
+#include "app/sessions/AppController.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/HostGroup.h"
+#include "data/vault/Identity.h"
+#include "data/vault/VaultRef.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/app/sessions/SessionFakes.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+namespace {
+
+struct ViewsWorld : ::testing::Test {
+    vault::AppData data;
+    app::AppController controller{data};
+    std::shared_ptr<FakeControllerCore> core = std::make_shared<FakeControllerCore>();
+    QWidget window;
+
+    void SetUp() override
+    {
+        kit::Motion::setReduced(true);
+        kit::buildTheme();
+        controller.setControllerCore(core);
+        window.resize(900, 700);
+        new QVBoxLayout(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    void TearDown() override { kit::Motion::setReduced(false); }
+    template<class W> W *shownChild(const QString &name)
+    {
+        for (W *w : window.findChildren<W *>(name))
+            if (w->isVisibleTo(&window)) return w;
+        return nullptr;
+    }
+
+    std::shared_ptr<vault::Host> addHost(const char *label, const char *address = "10.0.0.1")
+    {
+        auto host = std::make_shared<vault::Host>();
+        host->label = QString::fromLatin1(label);
+        host->address = QString::fromLatin1(address);
+        data.hosts.push_back(host);
+        return host;
+    }
+    void audit(const std::shared_ptr<vault::Host> &host, std::vector<uint8_t> severities)
+    {
+        wire::ServerAudit report;
+        report.banner = "SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3";
+        int i = 0;
+        for (uint8_t severity : severities)
+            report.items.push_back(wire::AuditItem{"f" + std::to_string(i++), severity, "Finding", "Why."});
+        core->audit = report;
+        awaitTask(controller.checkServer(host));
+    }
+};
+
+TEST_F(ViewsWorld, AuditCellsCountAndOnlyFinishedReportsOpen)
+{
+    auto host = addHost("db");
+    EXPECT_EQ(hosts::auditCellOf(controller, host->id).text, QStringLiteral("Not checked"));
+    std::unique_ptr<QWidget> plain(hosts::securityCell(controller, host));
+    EXPECT_NE(qobject_cast<kit::CellText *>(plain.get()), nullptr) << "plain text, no click";
+
+    struct Case {
+        std::vector<uint8_t> severities;
+        const char *text;
+        hosts::AuditCell::Tone tone;
+    };
+    for (const Case &c : {Case{{2, 1, 1, 1}, "1 serious", hosts::AuditCell::Tone::danger},
+                          Case{{1, 0, 1}, "2 to review", hosts::AuditCell::Tone::warning},
+                          Case{{0, 0, 0}, "No issues", hosts::AuditCell::Tone::good},
+                          Case{{}, "No issues", hosts::AuditCell::Tone::good}}) {
+        audit(host, c.severities);
+        const auto cell = hosts::auditCellOf(controller, host->id);
+        EXPECT_EQ(cell.text, QString::fromLatin1(c.text));
+        EXPECT_EQ(cell.tone, c.tone);
+        EXPECT_TRUE(cell.opens);
+    }
+    core->audit.reset();
+    awaitTask(controller.checkServer(host));
+    EXPECT_EQ(hosts::auditCellOf(controller, host->id).text, QStringLiteral("Could not check"));
+    EXPECT_FALSE(hosts::auditCellOf(controller, host->id).opens);
+}
+
+TEST_F(ViewsWorld, FindingsDialogListsEveryFindingAndCloses)
+{
+    auto host = addHost("db");
+    audit(host, {0, 2, 0});
+    std::unique_ptr<QWidget> content(hosts::auditContent(controller, *host));
+    ASSERT_NE(content, nullptr);
+    EXPECT_NE(content->findChild<QWidget *>(QStringLiteral("audit-finding-2")), nullptr);
+    EXPECT_EQ(content->findChild<QLabel *>(QStringLiteral("audit-nothing")), nullptr);
+
+    audit(host, {});
+    auto running = std::make_shared<bool>(true);
+    [](QWidget *w, app::AppController &c, std::shared_ptr<vault::Host> h,
+       std::shared_ptr<bool> flag) -> QCoro::Task<void> {
+        co_await hosts::showAudit(w, c, h);
+        *flag = false;
+    }(&window, controller, host, running);
+    QCoreApplication::processEvents();
+    auto *card = window.findChild<QWidget *>(QStringLiteral("audit-dialog"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->findChild<QLabel *>(QStringLiteral("audit-nothing"))->text() ==
+                QStringLiteral("Nothing to review."));
+    QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("audit-close")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !*running; }));
+
+    // Never audited: no dialog at all.
+    auto other = addHost("web");
+    awaitTask(hosts::showAudit(&window, controller, other));
+    EXPECT_EQ(hosts::auditContent(controller, *other), nullptr);
+}
+
+TEST_F(ViewsWorld, ChipsHeadingsBadgeAndDot)
+{
+    hosts::DeskTagChip chip(QStringLiteral("db"), true, [] {});
+    EXPECT_EQ(chip.border(), kit::T::amber());
+    EXPECT_EQ(chip.fill(), kit::T::amberWash()) << "selected keeps its wash, hovered or not";
+    hosts::DeskTagChip off(QStringLiteral("web"), false, [] {});
+    EXPECT_EQ(off.border(), kit::T::line());
+    EXPECT_EQ(off.fill().alpha(), 0);
+
+    EXPECT_EQ(hosts::ListHeading(hosts::ListHeading::Kind::picker, QStringLiteral("Recent"), 3).shownTitle(),
+              QStringLiteral("RECENT"));
+    EXPECT_EQ(hosts::ListHeading(hosts::ListHeading::Kind::newTab, QStringLiteral("Recent")).shownTitle(),
+              QStringLiteral("Recent"));
+    EXPECT_EQ(hosts::UnencryptedBadge(QStringLiteral("en")).text(), QStringLiteral("Unencrypted"));
+
+    const hosts::TilesTexts en(QStringLiteral("en"));
+    EXPECT_EQ(en.count(QStringLiteral("conflicts"), 1), QStringLiteral("1 conflict"));
+    EXPECT_EQ(en.count(QStringLiteral("conflicts"), 2), QStringLiteral("2 conflicts"));
+    hosts::ConflictsNotice notice(controller, [] {});
+    EXPECT_TRUE(notice.isHidden()) << "no conflicts, no bar and no gap";
+
+    auto *icon = new QWidget;
+    icon->setFixedSize(36, 36);
+    hosts::HostLinkDot dot(
+        hosts::HostLink::connected, [] { return kit::T::raised(); }, kit::T::good(), icon, 8, true,
+        QStringLiteral("en"));
+    dot.show();
+    QCoreApplication::processEvents();
+    const QRectF box = dot.dotRect();
+    EXPECT_NEAR(box.width(), 11.2, 1e-9);
+    EXPECT_NEAR(box.right(), 36 + 1.6, 1e-9) << "overhangs the icon by the ring";
+    EXPECT_NEAR(box.bottom(), 36 + 1.6, 1e-9);
+    EXPECT_EQ(dot.toolTip(), QStringLiteral("Connected"));
+    hosts::HostLinkDot quiet(hosts::HostLink::reconnecting, {}, kit::T::warning(), nullptr, 9, false,
+                             QStringLiteral("en"));
+    EXPECT_TRUE(quiet.toolTip().isEmpty());
+    EXPECT_EQ(quiet.text(), QStringLiteral("Reconnecting..."));
+    EXPECT_EQ(hosts::hostLinkOf(controller, QStringLiteral("nobody")), hosts::HostLink::none);
+}
+
+TEST_F(ViewsWorld, GroupTilesTakeHostsTheyAccept)
+{
+    auto group = std::make_shared<vault::HostGroup>();
+    group->label = QStringLiteral("Web");
+    data.groups.push_back(group);
+    auto host = addHost("web-1");
+    auto readOnly = addHost("ro");
+    std::vector<std::pair<QString, QString>> drops;
+    hosts::TilesActions actions;
+    actions.accepts = [&](const vault::Host &h, const vault::HostGroup &) { return h.id != readOnly->id; };
+    actions.dropOn = [&](const std::shared_ptr<vault::Host> &h, const std::shared_ptr<vault::HostGroup> &g) {
+        drops.emplace_back(h->id, g->id);
+    };
+    hosts::TilesContent content;
+    content.groups = {group};
+    hosts::HostTilesView view(controller, content, {}, actions);
+    window.layout()->addWidget(&view);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.groupTileHeight(), 68) << "no environment anywhere in the chain";
+    auto *target = view.findChild<QWidget *>(QStringLiteral("group-target-") + group->id);
+    auto *tile = view.findChild<kit::DeskTile *>(QStringLiteral("group-row-") + group->id);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->options().subtitle, QStringLiteral("0 servers"));
+
+    for (const auto &dragged : {readOnly, host}) {
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-quorvane-host-id"), dragged->id.toUtf8());
+        QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        EXPECT_EQ(enter.isAccepted(), dragged == host);
+        EXPECT_EQ(tile->border() == kit::T::amber(), dragged == host) << "the accent border while it hovers";
+        if (dragged == host) {
+            QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &drop);
+        }
+    }
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0], std::pair(host->id, group->id));
+    EXPECT_NE(tile->border(), kit::T::amber());
+    view.setParent(nullptr);
+}
+
+vault::VaultRef vaultOf(const char *id, const char *kind, const char *role)
+{
+    return vault::VaultRef{QString::fromLatin1(id),
+                           QString::fromLatin1(kind),
+                           QString::fromLatin1(id),
+                           QString::fromLatin1(role),
+                           0,
+                           std::nullopt};
+}
+
+TEST_F(ViewsWorld, NewItemsAskForAVaultOnlyWhenThereIsAChoice)
+{
+    auto &seams = hosts::importSeams();
+    const auto saved = seams;
+    int asked = 0;
+    seams.pickVault = [&](QWidget *, QString title) -> QCoro::Task<std::optional<std::optional<QString>>> {
+        ++asked;
+        EXPECT_EQ(title, QStringLiteral("Import CSV file"));
+        co_return std::optional<std::optional<QString>>(QStringLiteral("team"));
+    };
+    const QString title = QStringLiteral("Import CSV file");
+    auto readOnlyGroup = std::make_shared<vault::HostGroup>();
+    readOnlyGroup->vaultId = QStringLiteral("shared");
+    data.groups.push_back(readOnlyGroup);
+
+    // Only the personal vault: the group's vault (none at the top level), no question.
+    data.setVaults({vaultOf("personal", "personal", "Owner")});
+    auto none = awaitTask(hosts::destinationFor(&window, controller, std::nullopt, title));
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    // Shared vaults and a group the user may only read: the question.
+    data.setVaults({vaultOf("personal", "personal", "Owner"), vaultOf("team", "team_default", "Owner"),
+                    vaultOf("shared", "shared", "Member")});
+    auto picked = awaitTask(hosts::destinationFor(&window, controller, readOnlyGroup->id, title));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(*picked, QStringLiteral("team"));
+    seams = saved;
+}
+
+TEST_F(ViewsWorld, ListOptionsButtonOffersTheMenuAndApplies)
+{
+    appdata::DevicePrefs prefs;
+    hosts::ListOptionsMenu button(vault::ListKind::servers(), std::nullopt, QStringLiteral("en"), prefs);
+    window.layout()->addWidget(&button);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button.objectName(), QStringLiteral("list-options-servers"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("View and sort"));
+    QMenu *menu = button.open();
+    ASSERT_NE(menu, nullptr);
+    QAction *list = menu->findChild<QAction *>(QStringLiteral("list-view-list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isChecked());
+    list->trigger();
+    EXPECT_EQ(vault::ListChoices::of(vault::ListKind::servers(), prefs).view, vault::ItemView::list);
+    menu->close();
+    button.setParent(nullptr);
+}
+
+TEST_F(ViewsWorld, AddMenuOffersCloudOnlyWithItsHook)
+{
+    auto *anchor = new QWidget;
+    window.layout()->addWidget(anchor);
+    QCoreApplication::processEvents();
+    std::vector<QString> chosen;
+    hosts::openAddMenu(anchor, QStringLiteral("en"),
+                       {[&] { chosen.push_back(QStringLiteral("group")); },
+                        [&](hosts::ImportSource s) { chosen.push_back(QString::number(int(s))); },
+                        {}});
+    auto *menu = anchor->findChild<QMenu *>(QStringLiteral("hosts-add-menu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("add-cloud-aws")), nullptr);
+    QList<QAction *> actions = menu->actions();
+    for (QAction *a : actions)
+        if (a->objectName() == QLatin1String("add-csv")) menu->triggered(a);
+    EXPECT_EQ(chosen, std::vector<QString>{QString::number(int(hosts::ImportSource::csv))});
+    menu->close();
+    QCoreApplication::processEvents();
+
+    std::vector<QString> clouds;
+    hosts::openAddMenu(anchor, QStringLiteral("en"),
+                       {{}, {}, [&](const hosts::CloudProvider &p) { clouds.push_back(p.name); }});
+    QMenu *second = nullptr;
+    for (QMenu *m : anchor->findChildren<QMenu *>(QStringLiteral("hosts-add-menu")))
+        if (m->isVisible()) second = m;
+    ASSERT_NE(second, nullptr);
+    int cloudEntries = 0;
+    for (QAction *a : second->actions())
+        if (a->objectName().startsWith(QLatin1String("add-cloud-"))) {
+            ++cloudEntries;
+            if (a->objectName() == QLatin1String("add-cloud-hetzner")) second->triggered(a);
+        }
+    EXPECT_EQ(cloudEntries, 8);
+    EXPECT_EQ(clouds, std::vector<QString>{QStringLiteral("Hetzner Cloud")});
+    second->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewsWorld, RiskQuestionKeepsOnlyTheTickedRisks)
+{
+    const std::vector<hosts::ImportRisk> risks{
+        {QStringLiteral("agent:0"), QStringLiteral("a: forwards your SSH agent")},
+        {QStringLiteral("forward:0:1"), QStringLiteral("a: listens on 0.0.0.0:80")}};
+    for (const bool accept : {true, false}) {
+        auto answer = std::make_shared<std::optional<std::optional<QSet<QString>>>>();
+        [](QWidget *w, std::vector<hosts::ImportRisk> r, auto out) -> QCoro::Task<void> {
+            *out = co_await hosts::importSeams().confirmRisks(w, r, QStringLiteral("en"));
+        }(&window, risks, answer);
+        QCoreApplication::processEvents();
+        auto *agent = shownChild<QCheckBox>(QStringLiteral("import-risk-agent:0"));
+        ASSERT_NE(agent, nullptr);
+        EXPECT_FALSE(agent->isChecked()) << "nothing risky is taken without a tick";
+        agent->setChecked(true);
+        QTest::mouseClick(
+            shownChild<QWidget>(accept ? QStringLiteral("import-risks-accept") : QStringLiteral("import-risks-cancel")),
+            Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return answer->has_value(); }));
+        if (accept) {
+            ASSERT_TRUE(**answer);
+            EXPECT_EQ(***answer, QSet<QString>{QStringLiteral("agent:0")});
+        } else {
+            EXPECT_FALSE(**answer) << "cancelling imports nothing";
+        }
+        ASSERT_TRUE(spinUntil([&] { return !shownChild<QCheckBox>(QStringLiteral("import-risk-agent:0")); }));
+    }
+}
+
+TEST_F(ViewsWorld, ACsvFileOver4MegabytesIsRefusedBeforeTheCoreSeesIt)
+{
+    QTemporaryFile big;
+    ASSERT_TRUE(big.open());
+    big.write(QByteArray(4'194'305, 'a'));
+    big.flush();
+    auto &seams = hosts::importSeams();
+    const auto saved = seams;
+    QStringList snacks;
+    seams.pickFile = [&](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return big.fileName(); };
+    seams.snack = [&](QWidget *, QString text) { snacks << text; };
+    awaitTask(hosts::importHosts(&window, controller, hosts::ImportSource::csv, std::nullopt));
+    seams.pickFile = [&](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    awaitTask(hosts::importHosts(&window, controller, hosts::ImportSource::putty, std::nullopt));
+    seams = saved;
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Nothing was imported: The file is larger than 4 MB.")})
+        << "and no file picked ends the import silently";
+    EXPECT_TRUE(data.hosts.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewsWorld, OnlyTilesNewSinceTheLastBuildArrive)
+{
+    kit::Motion::setReduced(false);
+    auto first = addHost("first");
+    const auto contentOf = [&] {
+        hosts::TilesContent content;
+        content.sections = {vault::ItemSection<std::shared_ptr<vault::Host>>{std::nullopt, data.hosts}};
+        return content;
+    };
+    const auto fading = [](hosts::HostTilesView &view, const QString &id) {
+        auto *wrapper = view.findChild<QWidget *>(QStringLiteral("arrive-server-") + id);
+        EXPECT_NE(wrapper, nullptr);
+        return wrapper && wrapper->graphicsEffect() != nullptr;
+    };
+    auto view = std::make_unique<hosts::HostTilesView>(controller, contentOf(), hosts::TilesSelection{},
+                                                       hosts::TilesActions{});
+    view->resize(800, 600);
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fading(*view, first->id)) << "nothing arrives at the first build";
+    auto second = addHost("second");
+    view = std::make_unique<hosts::HostTilesView>(controller, contentOf(), hosts::TilesSelection{},
+                                                  hosts::TilesActions{});
+    view->resize(800, 600);
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fading(*view, first->id));
+    EXPECT_TRUE(fading(*view, second->id));
+    for (int i = 0; i < 6; ++i) addHost("bulk");
+    view = std::make_unique<hosts::HostTilesView>(controller, contentOf(), hosts::TilesSelection{},
+                                                  hosts::TilesActions{});
+    view->resize(800, 600);
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fading(*view, data.hosts.back()->id)) << "six new of eight: a new list, not arrivals";
+}
+
+} // namespace
+
+namespace {
+
+// The controller over a fake session core and a manual clock, for the marks of panes in every
+// reconnection state.
+struct MarksWorld : ::testing::Test {
+    vault::AppData data;
+    std::shared_ptr<FakeCore> core = std::make_shared<FakeCore>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    app::AppController c{data};
+
+    void SetUp() override
+    {
+        c.setSessionCore(core);
+        c.setControllerCore(std::make_shared<FakeControllerCore>());
+        c.setClock(clock);
+        c.setAsker(std::make_shared<FakeAsker>());
+        appdata::DevicePrefs::shared().autoReconnect = true;
+    }
+    void TearDown() override
+    {
+        const auto tabs = c.tabs();
+        for (const auto &tab : tabs) c.closeTab(tab.get());
+        QCoreApplication::processEvents();
+    }
+    std::shared_ptr<vault::Host> host(const char *label)
+    {
+        auto identity = std::make_shared<vault::Identity>();
+        identity->username = QStringLiteral("ops");
+        data.identities.push_back(identity);
+        auto h = std::make_shared<vault::Host>();
+        h->label = QString::fromLatin1(label);
+        h->address = h->label + QStringLiteral(".example");
+        h->ssh.identityId = identity->id;
+        data.hosts.push_back(h);
+        return h;
+    }
+    app::TerminalPane &open(const std::shared_ptr<vault::Host> &h)
+    {
+        c.connect(h);
+        return c.tabs().back()->pane();
+    }
+    uint64_t id(const app::TerminalPane &pane) const { return pane.session().id(); }
+    hosts::HostLink mark(const std::shared_ptr<vault::Host> &h) const { return hosts::hostLinkOf(c, h->id); }
+};
+
+TEST_F(MarksWorld, OneConnectedPaneOutweighsReconnectingOnesAndGivenUpPanesCountForNothing)
+{
+    auto web = host("web");
+    EXPECT_EQ(mark(web), hosts::HostLink::none);
+    app::TerminalPane &first = open(web);
+    EXPECT_EQ(mark(web), hosts::HostLink::reconnecting) << "a first connection counts as on its way";
+    app::TerminalPane &second = open(web);
+    core->connect(id(second));
+    EXPECT_EQ(mark(web), hosts::HostLink::connected) << "the later pane connected, the earlier still connecting";
+    c.closeTab(c.tabOf(&second));
+    core->connect(id(first));
+    EXPECT_EQ(mark(web), hosts::HostLink::connected);
+
+    // The countdown between attempts, then twelve failures: no dot.
+    core->closeWith(id(first), "the connection was lost");
+    ASSERT_TRUE(first.reconnection);
+    EXPECT_EQ(mark(web), hosts::HostLink::reconnecting);
+    for (int i = 0; i < 12; ++i) {
+        const auto next = clock->nextIn();
+        ASSERT_TRUE(next);
+        clock->advance(*next);
+        core->closeWith(first.reconnection->attemptSession->id(), "connection refused");
+    }
+    ASSERT_TRUE(first.reconnection->gaveUp);
+    EXPECT_EQ(mark(web), hosts::HostLink::none) << "the pane is open, but gave up";
+
+    // Stopped because a login is needed: no dot either.
+    auto db = host("db");
+    app::TerminalPane &pane = open(db);
+    core->connect(id(pane));
+    core->closeWith(id(pane), "the connection was lost");
+    clock->advance(1000);
+    core->closeWith(pane.reconnection->attemptSession->id(), "Authentication failed: password refused");
+    ASSERT_TRUE(pane.reconnection->stop);
+    EXPECT_EQ(mark(db), hosts::HostLink::none);
+}
+
+TEST_F(MarksWorld, TheIconFollowsNewPanesOfItsHost)
+{
+    auto web = host("web");
+    auto *child = new QWidget;
+    child->setFixedSize(36, 36);
+    hosts::HostLinkIcon icon(c, web->id, child, hosts::HostLinkIcon::Options{});
+    EXPECT_EQ(icon.dot(), nullptr);
+    app::TerminalPane &pane = open(web);
+    ASSERT_NE(icon.dot(), nullptr);
+    EXPECT_EQ(icon.dot()->text(), QStringLiteral("Reconnecting..."));
+    EXPECT_EQ(icon.dot()->color(), kit::T::warning());
+    core->connect(id(pane));
+    ASSERT_TRUE(spinUntil([&] { return icon.link() == hosts::HostLink::connected; }));
+    EXPECT_EQ(icon.dot()->color(), kit::T::good());
+    EXPECT_EQ(icon.dot()->objectName(), QStringLiteral("live-") + web->id);
+    c.closeTab(c.tabOf(&pane));
+    EXPECT_EQ(icon.dot(), nullptr);
+    EXPECT_EQ(child->parentWidget(), &icon) << "the icon alone again";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewsWorld, AuditDialogScreenshots)
+{
+    auto host = addHost("billing-db", "10.4.0.12");
+    wire::ServerAudit report;
+    report.banner = "SSH-2.0-OpenSSH_8.9p1 Ubuntu-3ubuntu0.10";
+    report.items = {
+        wire::AuditItem{"kex:1",
+                        2,
+                        "",
+                        "A 1024-bit group that is open to the Logjam attack, with SHA-1.",
+                        "weak.kex",
+                        {"why.logjam"},
+                        "diffie-hellman-group1-sha1"},
+        wire::AuditItem{"pq",
+                        1,
+                        "",
+                        "Traffic recorded today could be decrypted later by a large quantum computer.",
+                        "kex.no-post-quantum",
+                        {"kex.no-post-quantum"},
+                        ""},
+        wire::AuditItem{"rsa",
+                        0,
+                        "",
+                        "2048 bits gives about 112 bits of strength.",
+                        "hostkey.rsa-under-3072",
+                        {"hostkey.rsa-under-3072"},
+                        "2048"},
+    };
+    core->audit = report;
+    awaitTask(controller.checkServer(host));
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        auto running = std::make_shared<bool>(true);
+        [](QWidget *w, app::AppController &c, std::shared_ptr<vault::Host> h,
+           std::shared_ptr<bool> flag) -> QCoro::Task<void> {
+            co_await hosts::showAudit(w, c, h);
+            *flag = false;
+        }(&window, controller, host, running);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QString name = brightness == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        ASSERT_TRUE(window.grab().save(
+            QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QStringLiteral("audit-dialog-%1.png").arg(name))));
+        QTest::mouseClick(shownChild<QWidget>(QStringLiteral("audit-close")), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !*running; }));
+    }
+    kit::applyAppearance(kit::Brightness::dark);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewsWorld, AThousandHostsBuildOnlyTheTilesInView)
+{
+    for (int i = 0; i < 1000; ++i) addHost("host", "10.0.0.1");
+    hosts::TilesContent content;
+    content.sections = {vault::ItemSection<std::shared_ptr<vault::Host>>{std::nullopt, data.hosts}};
+    hosts::HostTilesView view(controller, content, {}, {});
+    view.resize(1200, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    auto *grid = view.findChild<kit::DeskTileGrid *>(QStringLiteral("servers-grid-"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columns(), 4);
+    EXPECT_EQ(view.widget()->height(), view.widget()->layout()->heightForWidth(view.viewport()->width()))
+        << "the page is as tall as four columns make it";
+    EXPECT_LT(grid->builtCount(), 100);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    EXPECT_NE(grid->tileAt(500), nullptr) << "the middle of the list, once scrolled to";
+    EXPECT_LT(grid->builtCount(), 200);
+}
+
+} // namespace

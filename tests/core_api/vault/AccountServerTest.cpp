@@ -1,0 +1,272 @@
+#include "VaultOpsFixture.h"
+
+#include "support/ServerProcess.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace vault_ops_test {
+
+namespace {
+
+// Every text and blob of every table of the server's SQLite store, one after the other.
+std::string everythingStored(const std::filesystem::path &database)
+{
+    sqlite3 *db = nullptr;
+    std::string all;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << database;
+        return all;
+    }
+    std::vector<std::string> tables;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const auto &table : tables) {
+        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(st, i));
+                if (bytes) all.append(bytes, size_t(sqlite3_column_bytes(st, i))).push_back('\n');
+            }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return all;
+}
+
+std::string fileText(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string statusOf(const std::string &line) { return line.substr(0, line.find('|')); }
+
+} // namespace
+
+// The account end to end through the real core against quorvane-sync on loopback: sign-up links
+// the open vault, the link outlives the open vault, another device signs in by SRP with the
+// password and the Secret Key, and the server holds neither of them.
+class AccountServer : public VaultOps {
+protected:
+    void SetUp() override
+    {
+        VaultOps::SetUp();
+        server = std::make_unique<qvsync::test::ServerProcess>(std::vector<std::string>{
+            "--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--data", (root / "sync.db").string()});
+        ASSERT_NE(server->port(), 0) << server->banner();
+        address = "http://127.0.0.1:" + std::to_string(server->port());
+    }
+
+    void TearDown() override
+    {
+        server.reset();
+        VaultOps::TearDown();
+    }
+
+    std::string mailedCode(const std::string &to)
+    {
+        const auto mails = server->get("/test/v1/outbox?to=" + to).json()["mails"];
+        if (mails.empty()) return {};
+        std::smatch m;
+        const std::string body = mails.back()["body"];
+        return std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")) ? m[1].str() : std::string();
+    }
+
+    std::string loginCheck(const std::string &password, const std::optional<std::string> &secretKey)
+    {
+        return failureOf(core::vault::accountLoginCheck(localKey, address, kEmail, password, secretKey, std::nullopt,
+                                                        kOtherDevice, "second", false));
+    }
+
+    static constexpr const char *kEmail = "ann@example.com";
+    static constexpr const char *kThisDevice = "0123456789abcdef0123456789abcdef";
+    static constexpr const char *kOtherDevice = "fedcba9876543210fedcba9876543210";
+    std::unique_ptr<qvsync::test::ServerProcess> server;
+    std::string address;
+};
+
+TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecrets)
+{
+    const std::string secretKey = createVault().secretKey;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    const std::string code = mailedCode(kEmail);
+    ASSERT_EQ(code.size(), 6u);
+
+    // Refusals before anything is made: a password the vault does not take, a wrong code.
+    const std::string wrongPassword = failureOf(
+        core::vault::accountRegister(address, kEmail, code, "not the password", kThisDevice, "first"));
+    EXPECT_EQ(refusalCode(wrongPassword), "wrong_vault_password") << wrongPassword;
+    const std::string wrongCode = failureOf(core::vault::accountRegister(
+        address, kEmail, code == "000000" ? "000001" : "000000", kPassword, kThisDevice, "first"));
+    EXPECT_EQ(statusOf(wrongCode), "400") << wrongCode;
+    EXPECT_EQ(refusalCode(wrongCode), "email_verification_failed") << wrongCode;
+    EXPECT_FALSE(core::vault::accountIsLinked());
+
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, " Ann@Example.com ", code, kPassword, kThisDevice, "first")),
+        "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    const std::string again = failureOf(
+        core::vault::accountRegister(address, kEmail, code, kPassword, kThisDevice, "first"));
+    EXPECT_EQ(refusalCode(again), "already_linked") << again;
+
+    // The link is on disk, not in the open vault: it holds while the vault is locked, and the
+    // account's status comes from the server with the kept session.
+    awaitTask(core::vault::vaultLock());
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    const auto status = awaitTask(core::vault::accountStatus());
+    EXPECT_EQ(status.email, kEmail);
+    EXPECT_EQ(status.field2, "active");
+    EXPECT_FALSE(status.twoFactor);
+    EXPECT_GT(status.serverTime, 0);
+
+    // Neither the server's tables nor the device's link hold a secret in the clear.
+    const std::string stored = everythingStored(root / "sync.db");
+    ASSERT_NE(stored.find(kEmail), std::string::npos) << "the scan reads the tables";
+    std::string link;
+    for (const auto &entry : std::filesystem::directory_iterator(root / "support"))
+        if (entry.path().filename().string().starts_with("account-link")) link += fileText(entry.path());
+    ASSERT_FALSE(link.empty());
+    for (const std::string &secret : {std::string(kPassword), secretKey}) {
+        EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(link.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_EQ(link.find(kEmail), std::string::npos) << "the link is sealed";
+
+    // Another device, with a vault folder of its own (and so a Secret Key of another vault).
+    path = (root / "second" / "vault.db").string();
+    std::filesystem::create_directories(root / "second");
+    const std::string otherKey = createVault().secretKey;
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    struct Refusal {
+        const char *what;
+        std::string password;
+        std::optional<std::string> secretKey;
+        const char *status;
+        const char *code;
+    } refusals[] = {
+        {"no Secret Key", kPassword, std::nullopt, "0", "secret_key_required"},
+        {"not a Secret Key", kPassword, "A3-XYZ", "0", "secret_key_invalid"},
+        {"wrong password", "not the password", secretKey, "401", "wrong_login"},
+        {"Secret Key of another vault", kPassword, otherKey, "401", "wrong_login"},
+    };
+    for (const auto &r : refusals) {
+        const std::string text = loginCheck(r.password, r.secretKey);
+        EXPECT_EQ(statusOf(text), r.status) << r.what << ": " << text;
+        EXPECT_EQ(refusalCode(text), r.code) << r.what << ": " << text;
+    }
+    // The Secret Key as typed, in lower case and with blanks, is the same key.
+    std::string typed = secretKey;
+    for (char &c : typed) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(loginCheck(kPassword, " " + typed + " "), "");
+    // The checked sign-in is held while this device's own vault is open; it does not overwrite
+    // that vault, and once the vault is set aside it writes the account's vault in its place.
+    const std::string occupied = failureOf(core::vault::accountLoginFinish(path, localKey));
+    EXPECT_EQ(refusalCode(occupied), "vault_exists") << occupied;
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    awaitTask(core::vault::vaultRemoveFromDevice(path, localKey));
+    EXPECT_EQ(failureOf(core::vault::accountLoginFinish(path, localKey)), "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(awaitTask(core::vault::accountStatus()).email, kEmail);
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountLoginFinish(path, localKey))), "not_signed_in");
+
+    // Both devices are signed in; this one signs the first out, which can then do nothing more.
+    auto devices = awaitTask(core::vault::accountDevices());
+    ASSERT_EQ(devices.size(), 2u);
+    std::sort(devices.begin(), devices.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    EXPECT_EQ(devices[0].name, "first");
+    EXPECT_FALSE(devices[0].current);
+    EXPECT_EQ(devices[1].name, "second");
+    EXPECT_TRUE(devices[1].current);
+    EXPECT_GT(devices[0].lastSeen, 0);
+    const std::string first = devices[0].id;
+    struct RemoveRefusal {
+        std::string id;
+        const char *status;
+        const char *code;
+    } removeRefusals[] = {
+        {devices[1].id, "409", "current_device"},
+        {"../account", "0", "invalid_device"},
+        {"0123456789abcdef0123456789abcdef", "404", "not_found"},
+    };
+    for (const auto &r : removeRefusals) {
+        const std::string text = failureOf(core::vault::accountRemoveDevice(r.id));
+        EXPECT_EQ(statusOf(text), r.status) << r.id << ": " << text;
+        EXPECT_EQ(refusalCode(text), r.code) << r.id << ": " << text;
+    }
+    EXPECT_EQ(failureOf(core::vault::accountRemoveDevice(first)), "");
+    devices = awaitTask(core::vault::accountDevices());
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_TRUE(devices[0].current);
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountRemoveDevice(first))), "not_found");
+    // The vault written here opens with the account's password and Secret Key, and with nothing else.
+    awaitTask(core::vault::vaultLock());
+    EXPECT_FALSE(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, otherKey)).empty());
+    EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, secretKey)), "");
+    EXPECT_EQ(failureOf(core::vault::accountLogout()), "");
+    EXPECT_FALSE(core::vault::accountIsLinked());
+
+    // A third device signs in at once, with nothing held in between.
+    path = (root / "third" / "vault.db").string();
+    std::filesystem::create_directories(root / "third");
+    EXPECT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
+                                                  "00112233445566778899aabbccddeeff", "third", false)),
+              "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
+
+    // Back on the first device, which was signed out from the second: the server refuses its
+    // session, signing out still leaves the account here, and signing in again with both
+    // secrets takes the vault the account was made with back.
+    path = (root / "support" / "vault.db").string();
+    awaitTask(core::vault::vaultUnlock(path, localKey, kPassword, secretKey), 30000);
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    const std::string removed = failureOf(core::vault::accountStatus());
+    EXPECT_EQ(statusOf(removed), "401") << removed;
+    EXPECT_EQ(refusalCode(removed), "unauthorized") << removed;
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountLogout())), "unauthorized");
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountStatus())), "not_signed_in");
+    EXPECT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
+                                                  kThisDevice, "first", false)),
+              "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(awaitTask(core::vault::accountStatus()).email, kEmail);
+}
+
+// Failed sign-ins are counted per address on the server: after the limit even the right proof
+// waits, and the wait reaches the app in the error line.
+TEST_F(AccountServer, FailedSignInsRunIntoTheServersLimit)
+{
+    const std::string secretKey = createVault().secretKey;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
+        "");
+    // A vault made where the linked one was removed is not linked.
+    awaitTask(core::vault::vaultLock());
+    awaitTask(core::vault::vaultRemoveFromDevice(path, localKey));
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    createVault();
+    EXPECT_FALSE(core::vault::accountIsLinked());
+
+    std::string text;
+    for (int i = 0; i < 12 && refusalCode(text) != "rate_limited"; ++i)
+        text = loginCheck("not the password", secretKey);
+    EXPECT_EQ(statusOf(text), "429") << text;
+    EXPECT_EQ(refusalCode(text), "rate_limited") << text;
+    const std::string right = loginCheck(kPassword, secretKey);
+    EXPECT_EQ(refusalCode(right), "rate_limited") << right;
+    EXPECT_TRUE(std::regex_search(right, std::regex(R"(\d+ second)"))) << right;
+}
+
+} // namespace vault_ops_test

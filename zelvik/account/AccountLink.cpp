@@ -1,0 +1,109 @@
+#include "zelvik/account/AccountLink.h"
+
+#include "zelvik/storage/SqliteDatabase.h"
+#include "zelvik/vault/LocalKeyStore.h"
+#include "zelvik/vault/SealedBox.h"
+#include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultFolder.h"
+#include "zelvik/vault/VaultSchema.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace zelvik::account {
+
+namespace {
+
+constexpr std::string_view kFilePrefix = "account-link-";
+
+vault::SealedBox box()
+{
+    auto &keys = vault::LocalKeyStore::shared();
+    return vault::SealedBox::fromReference(keys, keys.reference(), "account-link");
+}
+
+// Vault ids name files here; ours are UUIDs, and one from a server must look like one.
+bool isPlainId(std::string_view id)
+{
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    });
+}
+
+// The personal vault id of the vault file in the folder, read without unlocking it.
+std::optional<std::string> personalVaultOf(const std::filesystem::path &folder)
+{
+    const auto path = folder / vault::VaultFolder::kVaultFile;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    try {
+        storage::SqliteDatabase db(path, storage::SqliteDatabase::Mode::OpenExisting);
+        return vault::VaultSchema::metaText(db, "personal_vault");
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// The link is named after the vault it belongs to: a vault removed or set aside and another made
+// in its place is not linked, and the same vault brought back is linked again.
+std::optional<std::filesystem::path> AccountLink::file()
+{
+    const auto folder = vault::VaultFolder::shared().folder();
+    if (!folder) return std::nullopt;
+    const auto id = personalVaultOf(*folder);
+    if (!id || !isPlainId(*id)) return std::nullopt;
+    return *folder / (std::string(kFilePrefix) + *id);
+}
+
+bool AccountLink::exists()
+{
+    const auto path = file();
+    std::error_code ec;
+    return path && std::filesystem::exists(*path, ec);
+}
+
+std::optional<AccountLink> AccountLink::load()
+{
+    if (!exists()) return std::nullopt;
+    const auto text = box().readFile(*file());
+    if (!text) return std::nullopt;
+    const auto j = nlohmann::json::parse(*text, nullptr, false);
+    if (!j.is_object())
+        throw vault::VaultError("account_link_unreadable", "The account link of this device is damaged.");
+    AccountLink link;
+    try {
+        link.server = j.at("server").get<std::string>();
+        link.email = j.at("email").get<std::string>();
+        link.accountId = j.at("account_id").get<std::string>();
+        link.deviceId = j.at("device_id").get<std::string>();
+        link.vaultId = j.at("vault_id").get<std::string>();
+        link.token = j.at("token").get<std::string>();
+        link.expiresAt = j.at("expires_at").get<int64_t>();
+    } catch (const nlohmann::json::exception &) {
+        throw vault::VaultError("account_link_unreadable", "The account link of this device is damaged.");
+    }
+    return link;
+}
+
+void AccountLink::save() const
+{
+    const auto path = file();
+    if (!path || path->filename().string() != std::string(kFilePrefix) + vaultId)
+        throw vault::VaultError("vault_missing", "The account's vault is not on this device.");
+    const nlohmann::json j = {{"server", server},       {"email", email},      {"account_id", accountId},
+                              {"device_id", deviceId},  {"vault_id", vaultId}, {"token", token},
+                              {"expires_at", expiresAt}};
+    box().writeFile(*path, j.dump());
+}
+
+void AccountLink::remove()
+{
+    const auto path = file();
+    std::error_code ec;
+    if (path) std::filesystem::remove(*path, ec);
+}
+
+} // namespace zelvik::account

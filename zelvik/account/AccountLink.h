@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zelvik::account {
+
+// What ties this device's vault to an account on a sync server: the server, the account and
+// this device there, and the session. Kept beside vault.db in one owner-only file named after the
+// vault, sealed under this device's local key and written atomically, so that the link outlives
+// the process and the session token is never on disk in the clear. Neither the password nor the
+// Secret Key is in it.
+struct AccountLink {
+    std::string server;
+    std::string email;
+    std::string accountId;
+    std::string deviceId;
+    std::string vaultId; // the personal vault's id
+    std::string token;
+    int64_t expiresAt = 0;
+
+    // The link file of the vault in the vault folder in use; none without a vault there.
+    static std::optional<std::filesystem::path> file();
+    // True when the vault in the vault folder has a link (no keyring access, no unlock).
+    static bool exists();
+    // The link, or none; throws when the file is there but cannot be opened.
+    static std::optional<AccountLink> load();
+    // Saves the link of the vault in the vault folder, which must be the vault `vaultId` names.
+    void save() const;
+    static void remove();
+};
+
+} // namespace zelvik::account
