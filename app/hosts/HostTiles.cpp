@@ -37,24 +37,9 @@ namespace {
 
 const QString hostMime = QStringLiteral("application/x-quorvane-host-id");
 
-std::optional<QColor> environmentColour(vault::Environment environment)
-{
-    switch (environment) {
-    case vault::Environment::production:
-        return T::production();
-    case vault::Environment::staging:
-        return T::staging();
-    case vault::Environment::development:
-        return T::development();
-    case vault::Environment::none:
-        break;
-    }
-    return std::nullopt;
-}
-
 QWidget *environmentBadge(vault::Environment environment, const QString &language)
 {
-    const auto colour = environmentColour(environment);
+    const auto colour = kit::widgets::environmentColour(environment);
     if (!colour) return nullptr;
     return new kit::DeskBadge(l10n::environmentLabelIn(environment, l10n::AppLocalizations(language)), *colour,
                               environment == vault::Environment::production);

@@ -51,17 +51,7 @@ const vault::ListKind &kind() { return vault::ListKind::servers(); }
 
 std::optional<QColor> environmentColour(const std::optional<QString> &environment)
 {
-    switch (vault::parseEnvironment(environment)) {
-    case vault::Environment::production:
-        return T::production();
-    case vault::Environment::staging:
-        return T::staging();
-    case vault::Environment::development:
-        return T::development();
-    case vault::Environment::none:
-        break;
-    }
-    return std::nullopt;
+    return kit::widgets::environmentColour(vault::parseEnvironment(environment));
 }
 
 QString environmentLabel(const std::optional<QString> &environment, const PageTexts &t)
@@ -547,6 +537,8 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     qApp->installEventFilter(this);
     rebuild();
 }
+
+void HostsPage::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), T::paper()); }
 
 HostsPage::~HostsPage()
 {

@@ -114,6 +114,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The page paints its own colour under the empty state and the list.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void requestRebuild();

@@ -341,7 +341,13 @@ EmptyState::EmptyState(AnyIcon::Source icon, const QString &title, const QString
         l->addSpacing(18);
         l->addWidget(action, 0, Qt::AlignHCenter);
     }
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment, so that the wrapped texts' height is
+    // reckoned at the column's own width and nothing below them is squeezed.
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(column, 100);
+    centre->addStretch(1);
+    outer->addLayout(centre);
     outer->addStretch(1);
 }
 
@@ -369,6 +375,21 @@ vault::Environment environmentOf(const vault::AppData &data, const vault::Host *
 {
     if (!host) return vault::Environment::none;
     return vault::parseEnvironment(data.effectiveEnvironment(*host));
+}
+
+std::optional<QColor> environmentColour(vault::Environment environment)
+{
+    switch (environment) {
+    case vault::Environment::production:
+        return T::production();
+    case vault::Environment::staging:
+        return T::staging();
+    case vault::Environment::development:
+        return T::development();
+    case vault::Environment::none:
+        break;
+    }
+    return std::nullopt;
 }
 
 QString hostLine(const vault::AppData &data, const vault::Host &host, const QString &language)

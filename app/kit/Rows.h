@@ -162,6 +162,8 @@ QString cleanError(const QString &error);
 QString cleanError(const std::exception &error);
 
 vault::Environment environmentOf(const vault::AppData &data, const vault::Host *host);
+// The colour of an environment's marks; none for no environment.
+std::optional<QColor> environmentColour(vault::Environment environment);
 // The one-line summary under a host's name: "Serial · 9600 8N1", or user@address, with
 // "Mosh · " in front when Mosh is on.
 QString hostLine(const vault::AppData &data, const vault::Host &host, const QString &language);

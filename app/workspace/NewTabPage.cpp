@@ -56,17 +56,7 @@ QWidget *sectionHeading(const QString &text)
 
 std::optional<QColor> environmentColour(const vault::AppData &data, const vault::Host &host)
 {
-    switch (kit::widgets::environmentOf(data, &host)) {
-    case vault::Environment::production:
-        return T::production();
-    case vault::Environment::staging:
-        return T::staging();
-    case vault::Environment::development:
-        return T::development();
-    case vault::Environment::none:
-        break;
-    }
-    return std::nullopt;
+    return kit::widgets::environmentColour(kit::widgets::environmentOf(data, &host));
 }
 
 } // namespace

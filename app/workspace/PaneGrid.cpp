@@ -2,6 +2,7 @@
 #include "app/workspace/PaneIcons.h"
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/WindowManager.h"
@@ -448,9 +449,7 @@ void PaneHeader::refresh()
         1);
     if (environment != vault::Environment::none) {
         left->addSpacing(6);
-        const QColor colour = environment == vault::Environment::production ? kit::T::production()
-            : environment == vault::Environment::staging                    ? kit::T::staging()
-                                                                            : kit::T::development();
+        const QColor colour = *kit::widgets::environmentColour(environment);
         QLabel *env = plainLabel(l10n::environmentLabelIn(environment, l10n::AppLocalizations(language)),
                                  kit::T::font(11, 500), colour);
         env->setObjectName(QStringLiteral("pane-environment"));

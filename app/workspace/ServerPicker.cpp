@@ -42,17 +42,7 @@ QStringList words(const QString &query)
 
 std::optional<QColor> environmentColour(const vault::AppData &data, const vault::Host &host)
 {
-    switch (kit::widgets::environmentOf(data, &host)) {
-    case vault::Environment::production:
-        return T::production();
-    case vault::Environment::staging:
-        return T::staging();
-    case vault::Environment::development:
-        return T::development();
-    case vault::Environment::none:
-        break;
-    }
-    return std::nullopt;
+    return kit::widgets::environmentColour(kit::widgets::environmentOf(data, &host));
 }
 
 // A 6 px dot in an environment's colour.

@@ -4,6 +4,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Motion.h"
+#include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/workspace/PaneGrid.h"
@@ -114,9 +115,7 @@ protected:
             const QFont font = kit::T::font(11.5, 600);
             const int w = QFontMetrics(font).horizontalAdvance(label);
             p.setFont(font);
-            p.setPen(environment == vault::Environment::production    ? kit::T::production()
-                         : environment == vault::Environment::staging ? kit::T::staging()
-                                                                      : kit::T::development());
+            p.setPen(*kit::widgets::environmentColour(environment));
             p.drawText(QRectF(right - w, 0, w, height()), Qt::AlignVCenter | Qt::AlignRight, label);
             right -= w + 8;
         }

@@ -918,6 +918,23 @@ TEST_F(RealPage, ListScreenshotsDarkAndLight)
 {
     model = open();
     auto &data = model->data;
+    {
+        // The empty page: its first-address field is shown whole.
+        controller = std::make_unique<app::AppController>(data);
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 560);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new HostsPage(*controller));
+        window->show();
+        settle();
+        auto *field = window->findChild<QWidget *>(QStringLiteral("first-address"));
+        ASSERT_TRUE(field);
+        EXPECT_GE(field->height(), field->minimumSizeHint().height());
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("hosts-empty-dark.png"))));
+        window.reset();
+        controller.reset();
+    }
     const auto prod = addGroup(data, QStringLiteral("Production web"));
     prod->environment = QStringLiteral("production");
     addGroup(data, QStringLiteral("Databases"));
