@@ -1,6 +1,7 @@
 #include "zelvik/lines/LineOps.h"
 
 #include "zelvik/Implement.h"
+#include "zelvik/secretuse/SecretArgs.h"
 #include "zelvik/session/SessionOpening.h"
 #include "zelvik/transport/SecretText.h"
 #include "zelvik/transport/serial/SerialPorts.h"
@@ -39,7 +40,14 @@ void implementTelnetOperations(Dispatcher &d)
                 proxy.host = o.proxy->host;
                 proxy.port = o.proxy->port;
                 proxy.username = o.proxy->username;
-                if (o.proxy->password) proxy.password = transport::SecretText::take(*o.proxy->password);
+                try {
+                    proxy.password = secretuse::takeSecret(o.proxy->password);
+                } catch (const secretuse::SecretUnavailable &e) {
+                    if (o.password) transport::wipeText(*o.password);
+                    sink.fail(e.what());
+                    setup.fail(e.what());
+                    return;
+                }
                 proxy.remoteDns = o.proxy->remoteDns;
                 config->proxy = std::move(proxy);
             }
@@ -48,7 +56,15 @@ void implementTelnetOperations(Dispatcher &d)
             // The password and the start-up text serve only a log-in with a user name.
             config->username = nonEmpty(o.username);
             if (config->username) {
-                if (o.password && !o.password->empty()) config->password = transport::SecretText::take(*o.password);
+                if (o.password && !o.password->empty()) {
+                    try {
+                        config->password = secretuse::takeSecret(*o.password);
+                    } catch (const secretuse::SecretUnavailable &e) {
+                        sink.fail(e.what());
+                        setup.fail(e.what());
+                        return;
+                    }
+                }
                 config->loginScript = nonEmpty(o.loginScript);
             }
             if (o.password) transport::wipeText(*o.password);

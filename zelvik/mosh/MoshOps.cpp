@@ -1,6 +1,7 @@
 #include "zelvik/mosh/MoshOps.h"
 
 #include "zelvik/Implement.h"
+#include "zelvik/secretuse/SecretArgs.h"
 #include "zelvik/session/SessionOpening.h"
 #include "zelvik/transport/mosh/MoshSession.h"
 #include "zelvik/transport/ssh/SshOpenConfig.h"
@@ -16,8 +17,14 @@ void implementMoshOperations(Dispatcher &d)
     implement<wire::ops::mosh::OpenMosh>(
         d, [](TypedReply<void> setup, TypedSink<wire::TerminalEvent> sink, uint64_t id, wire::MoshOpenOptions &&o) {
             auto config = std::make_shared<MoshOpenConfig>();
-            config->ssh.hop = session::hopConfigOf(o.hop);
-            for (auto &jump : o.jumps) config->ssh.jumps.push_back(session::hopConfigOf(jump));
+            try {
+                config->ssh.hop = session::hopConfigOf(o.hop);
+                for (auto &jump : o.jumps) config->ssh.jumps.push_back(session::hopConfigOf(jump));
+            } catch (const secretuse::SecretUnavailable &e) {
+                sink.fail(e.what());
+                setup.fail(e.what());
+                return;
+            }
             config->ssh.cols = o.cols ? o.cols : 80;
             config->ssh.rows = o.rows ? o.rows : 24;
             for (const auto &e : o.env) {

@@ -2,6 +2,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/WorkerPool.h"
+#include "zelvik/secretuse/SecretArgs.h"
 #include "zelvik/session/TerminalOps.h"
 #include "zelvik/transport/SessionListener.h"
 #include "zelvik/transport/ssh/SshSession.h"
@@ -31,7 +32,9 @@ constexpr auto kNoTimeLimit = std::chrono::hours(24 * 365);
 // the connection is closed; the session's end closes the stream.
 class Run final : public transport::SessionListener {
 public:
-    Run(uint64_t id, wire::RunOptions &options, TypedSink<wire::RunEvent> sink) : _id(id), _sink(std::move(sink))
+    // `config` holds the hops, their secrets already resolved.
+    Run(uint64_t id, wire::RunOptions &options, ssh::SshOpenConfig config, TypedSink<wire::RunEvent> sink)
+        : _id(id), _sink(std::move(sink))
     {
         _command.command = std::move(options.command);
         if (options.stdin) _command.input.assign(options.stdin->begin(), options.stdin->end());
@@ -42,9 +45,6 @@ public:
         _command.onOutput = [this](std::string_view bytes, bool isStderr) {
             send(wire::RunEventOutput{std::vector<uint8_t>(bytes.begin(), bytes.end()), isStderr});
         };
-        ssh::SshOpenConfig config;
-        config.hop = session::toHop(options.hop);
-        for (auto &jump : options.jumps) config.jumps.push_back(session::toHop(jump));
         config.command = "exec cat >/dev/null";
         config.pseudoTerminal = false;
         _ssh = std::make_unique<ssh::SshSession>(std::move(config), *this);
@@ -230,7 +230,16 @@ void implementRunOperations(Dispatcher &d)
                 setup.fail("run " + std::to_string(id) + " is already going");
                 return;
             }
-            auto run = std::make_shared<Run>(id, options, std::move(sink));
+            ssh::SshOpenConfig config;
+            try {
+                config.hop = session::toHop(options.hop);
+                for (auto &jump : options.jumps) config.jumps.push_back(session::toHop(jump));
+            } catch (const secretuse::SecretUnavailable &e) {
+                sink.fail(e.what());
+                setup.fail(e.what());
+                return;
+            }
+            auto run = std::make_shared<Run>(id, options, std::move(config), std::move(sink));
             if (!runs.add(id, run)) {
                 setup.fail("run " + std::to_string(id) + " is already going");
                 return;

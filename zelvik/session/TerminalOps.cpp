@@ -1,6 +1,7 @@
 #include "zelvik/session/TerminalOps.h"
 
 #include "zelvik/Implement.h"
+#include "zelvik/secretuse/SecretArgs.h"
 #include "zelvik/session/CoreSession.h"
 #include "zelvik/session/SessionOpening.h"
 #include "zelvik/session/SessionRegistry.h"
@@ -14,28 +15,26 @@
 
 namespace zelvik::session {
 
+using secretuse::SecretUnavailable;
+using secretuse::takeSecret;
+
 ssh::SshHopConfig toHop(wire::SshHop &hop)
 {
     ssh::SshHopConfig out;
     out.address = hop.address;
     out.port = hop.port;
     out.username = hop.username;
-    auto takeOptional = [](std::optional<std::string> &text) -> std::optional<transport::SecretText> {
-        if (!text) return std::nullopt;
-        return transport::SecretText::take(*text);
-    };
     for (auto &auth : hop.auths) {
         std::visit(
             [&](auto &a) {
                 using A = std::decay_t<decltype(a)>;
                 if constexpr (std::is_same_v<A, wire::SshAuthPassword>)
-                    out.auths.emplace_back(ssh::PasswordAuth{transport::SecretText::take(a.field0)});
+                    out.auths.emplace_back(ssh::PasswordAuth{takeSecret(a.field0)});
                 else if constexpr (std::is_same_v<A, wire::SshAuthKey>)
-                    out.auths.emplace_back(
-                        ssh::KeyAuth{transport::SecretText::take(a.pem), takeOptional(a.passphrase)});
+                    out.auths.emplace_back(ssh::KeyAuth{takeSecret(a.pem), takeSecret(a.passphrase)});
                 else if constexpr (std::is_same_v<A, wire::SshAuthCertificate>)
-                    out.auths.emplace_back(ssh::CertificateAuth{transport::SecretText::take(a.pem),
-                                                                takeOptional(a.passphrase), a.certificate});
+                    out.auths.emplace_back(
+                        ssh::CertificateAuth{takeSecret(a.pem), takeSecret(a.passphrase), a.certificate});
                 else if constexpr (std::is_same_v<A, wire::SshAuthKeyboardInteractive>)
                     out.auths.emplace_back(ssh::KeyboardInteractiveAuth{});
                 else out.auths.emplace_back(ssh::DeviceKeyAuth{a.publicKey, a.keyRef});
@@ -48,7 +47,7 @@ ssh::SshHopConfig toHop(wire::SshHop &hop)
         proxy.host = hop.proxy->host;
         proxy.port = hop.proxy->port;
         proxy.username = hop.proxy->username;
-        proxy.password = takeOptional(hop.proxy->password);
+        proxy.password = takeSecret(hop.proxy->password);
         proxy.remoteDns = hop.proxy->remoteDns;
         out.proxy = std::move(proxy);
     }
@@ -80,9 +79,8 @@ ssh::SshOpenConfig toConfig(wire::SshOpenOptions &o)
         agent.confirm = o.agent->confirm;
         agent.title = o.agent->title;
         for (auto &key : o.agent->keys) {
-            std::optional<transport::SecretText> passphrase;
-            if (key.passphrase) passphrase = transport::SecretText::take(*key.passphrase);
-            agent.keys.push_back({key.label, transport::SecretText::take(key.privateKey), std::move(passphrase)});
+            auto privateKey = takeSecret(key.privateKey);
+            agent.keys.push_back({key.label, std::move(privateKey), takeSecret(key.passphrase)});
         }
         c.agent = std::move(agent);
     }
@@ -130,7 +128,14 @@ void implementTerminalOperations(Dispatcher &d)
     implement<ops::OpenSsh>(
         d,
         [](TypedReply<void> setup, TypedSink<wire::TerminalEvent> sink, uint64_t id, wire::SshOpenOptions &&options) {
-            auto config = std::make_shared<ssh::SshOpenConfig>(toConfig(options));
+            std::shared_ptr<ssh::SshOpenConfig> config;
+            try {
+                config = std::make_shared<ssh::SshOpenConfig>(toConfig(options));
+            } catch (const SecretUnavailable &e) {
+                sink.fail(e.what());
+                setup.fail(e.what());
+                return;
+            }
             openSession(setup, std::move(sink), id, options.cols, options.rows, options.commandHistory,
                         [config](transport::SessionListener &listener) {
                             return std::make_unique<ssh::SshSession>(std::move(*config), listener);

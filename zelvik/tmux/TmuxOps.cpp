@@ -2,6 +2,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/WorkerPool.h"
+#include "zelvik/secretuse/SecretArgs.h"
 #include "zelvik/session/CoreSession.h"
 #include "zelvik/session/SessionRegistry.h"
 #include "zelvik/session/TerminalOps.h"
@@ -79,9 +80,17 @@ void openLink(TypedReply<void> &setup, TypedSink<wire::TmuxEvent> sink, uint64_t
         setup.fail("tmux link " + std::to_string(id) + " is already open");
         return;
     }
+    LinkOptions linkOptions;
+    try {
+        linkOptions = toLinkOptions(options);
+    } catch (const secretuse::SecretUnavailable &e) {
+        sink.fail(e.what());
+        setup.fail(e.what());
+        return;
+    }
     auto events = std::make_shared<TypedSink<wire::TmuxEvent>>(std::move(sink));
     auto link = std::make_shared<TmuxLink>(
-        toLinkOptions(options), [events](wire::TmuxEvent event) { return events->send(event); },
+        std::move(linkOptions), [events](wire::TmuxEvent event) { return events->send(event); },
         [events, id] {
             events->close();
             // The link's own thread is inside this call: another thread lets the link go.

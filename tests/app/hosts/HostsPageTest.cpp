@@ -818,9 +818,6 @@ TEST_F(RealPage, AddFindMoveAndOpenAHostAgainstSshd)
     const auto group = addGroup(data, QStringLiteral("Loopback servers"));
     addHost(data, QStringLiteral("decoy"), QStringLiteral("192.0.2.1"));
     ASSERT_TRUE(write(data));
-    // Held in memory until the end: a key the vault has taken in comes back as a reference that
-    // the core's terminal opening does not read.
-    testing_support::awaitTask(data.pauseWrites());
     controller = std::make_unique<app::AppController>(data);
     auto asker = std::make_shared<TrustingAsker>();
     controller->setAsker(asker);
@@ -852,6 +849,9 @@ TEST_F(RealPage, AddFindMoveAndOpenAHostAgainstSshd)
     data.hosts.push_back(host);
     data.changed();
     settle();
+    // Written, the key is held as a reference to the vault's copy; the core signs in with that.
+    ASSERT_TRUE(write(data));
+    ASSERT_TRUE(vault::SecretRefs::isSecretRef(key->privateKey));
 
     // Find it by typing into the search field.
     page->searchField()->editor()->setFocus();
@@ -904,7 +904,6 @@ TEST_F(RealPage, AddFindMoveAndOpenAHostAgainstSshd)
     EXPECT_EQ(asker->keyQuestions, 1);
 
     // The move is in the vault.
-    testing_support::awaitTask(data.resumeWrites());
     ASSERT_TRUE(write(data));
     auto again = open();
     const auto stored = std::find_if(again->data.hosts.begin(), again->data.hosts.end(),
