@@ -289,8 +289,11 @@ TEST_F(Tabs, StatesAndNewsFollowThePanes)
     first->pane().session().write("echo back''ground; exec cat >/dev/null\r");
     const auto printed = [&] {
         const terminal::TerminalRenderer &screen = first->pane().session().renderer();
-        for (int row = 0; row < screen.rows(); ++row)
-            if (screen.rowText(row).trimmed() == QStringLiteral("background")) return true;
+        for (int row = 0; row < screen.rows(); ++row) {
+            // The printed line, maybe after a prompt the shell showed once the typed line was in.
+            const QString text = screen.rowText(row).trimmed();
+            if (text.endsWith(QStringLiteral("background")) && !text.contains(QStringLiteral("echo"))) return true;
+        }
         return false;
     };
     ASSERT_TRUE(spinUntil(printed, 30000)) << [&] {
