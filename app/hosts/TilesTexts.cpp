@@ -97,13 +97,6 @@ constexpr l10n::TextRow tilesRows[] = {
     {"riskForward", "{host}: listens on {address}:{port}, open to other machines", "{host}: escucha en {address}:{port}, abierto a otras máquinas", "{host} : écoute sur {address}:{port}, ouvert aux autres machines", "{host}: in ascolto su {address}:{port}, aperto ad altre macchine"},
     {"importAction", "Import", "Importar", "Importer", "Importa"},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
-    {"noteLeftOut", "{host}: {what} left out", "{host}: se omitió {what}", "{host} : {what} laissé de côté", "{host}: {what} tralasciato"},
-    {"noteAgent", "agent forwarding", "el reenvío del agente", "le transfert d’agent", "l’inoltro dell’agente"},
-    {"noteForward", "port forward {port}", "el reenvío del puerto {port}", "la redirection du port {port}", "l’inoltro della porta {port}"},
-    {"noteDuplicate", "{host}: already saved, skipped", "{host}: ya guardado, omitido", "{host} : déjà enregistré, ignoré", "{host}: già salvato, saltato"},
-    {"noteKeyFile", "{host}: key file {file} not imported; add it in Keys", "{host}: el archivo de clave {file} no se importó; añádelo en Claves", "{host} : fichier de clé {file} non importé ; ajoutez-le dans Clés", "{host}: file di chiave {file} non importato; aggiungilo in Chiavi"},
-    {"noteProxy", "{host}: proxy left out", "{host}: se omitió el proxy", "{host} : proxy laissé de côté", "{host}: proxy tralasciato"},
-    {"noteJump", "{host}: jump host {jump} left out", "{host}: se omitió el salto {jump}", "{host} : rebond {jump} laissé de côté", "{host}: salto {jump} tralasciato"},
 };
 // clang-format on
 
