@@ -142,16 +142,16 @@ std::vector<SavedWindow> TabRestore::saved() const
 
 QStringList TabRestore::names(const std::vector<SavedWindow> &windows) const
 {
-    static const QHash<QString, QString> thisComputer{{QStringLiteral("en"), QStringLiteral("This Mac")},
-                                                      {QStringLiteral("es"), QStringLiteral("Este Mac")},
-                                                      {QStringLiteral("fr"), QStringLiteral("Ce Mac")},
-                                                      {QStringLiteral("it"), QStringLiteral("Questo Mac")}};
+    static const QHash<QString, QString> thisComputer{{QStringLiteral("en"), QStringLiteral("This computer")},
+                                                      {QStringLiteral("es"), QStringLiteral("Este equipo")},
+                                                      {QStringLiteral("fr"), QStringLiteral("Cet ordinateur")},
+                                                      {QStringLiteral("it"), QStringLiteral("Questo computer")}};
     QStringList out;
     for (const SavedWindow &window : windows)
         for (const SavedTab &tab : window.tabs) {
             QStringList titles;
             for (const QString &id : tab.layout.leaves()) {
-                if (id == local) titles << thisComputer.value(_controller->language(), QStringLiteral("This Mac"));
+                if (id == local) titles << thisComputer.value(_controller->language(), QStringLiteral("This computer"));
                 else if (auto host = _controller->data().host(id)) titles << host->title();
             }
             out << titles.join(QStringLiteral(", "));

@@ -66,7 +66,7 @@ constexpr l10n::TextRow shellRows[] = {
     {"askCommand", "Ask for a command", "Pedir un comando", "Demander une commande", "Chiedi un comando"},
     {"inYourWords", "In your words, on this device", "Con tus palabras, en este dispositivo", "Avec vos mots, sur cet appareil", "Con parole tue, su questo dispositivo"},
     {"newLocal", "New local terminal", "Nuevo terminal local", "Nouveau terminal local", "Nuovo terminale locale"},
-    {"thisMac", "This Mac", "Este Mac", "Ce Mac", "Questo Mac"},
+    {"thisMac", "This computer", "Este equipo", "Cet ordinateur", "Questo computer"},
     {"joinShared", "Join a shared session", "Unirse a una sesión compartida", "Rejoindre une session partagée", "Partecipa a una sessione condivisa"},
     {"pasteLink", "Code or link", "Código o enlace", "Code ou lien", "Codice o link"},
     {"broadcastTitle", "Send to several sessions", "Enviar a varias sesiones", "Envoyer à plusieurs sessions", "Invia a più sessioni"},

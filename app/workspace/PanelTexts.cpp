@@ -50,7 +50,7 @@ constexpr l10n::TextRow panelRows[] = {
     {"dark", "Dark", "Oscuros", "Sombres", "Scuri"},
     {"light", "Light", "Claros", "Clairs", "Chiari"},
     // The server picker.
-    {"thisMac", "This Mac", "Este Mac", "Ce Mac", "Questo Mac"},
+    {"thisMac", "This computer", "Este equipo", "Cet ordinateur", "Questo computer"},
     {"searchHint", "Name, address, user or tag", "Nombre, dirección, usuario o etiqueta", "Nom, adresse, utilisateur ou tag", "Nome, indirizzo, utente o tag"},
     {"recent", "Recent", "Recientes", "Récents", "Recenti"},
     {"noMatch", "No server matches.", "Ningún servidor coincide.", "Aucun serveur ne correspond.", "Nessun server corrisponde."},

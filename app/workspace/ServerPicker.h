@@ -57,7 +57,7 @@ struct PopoverPlace {
 };
 PopoverPlace placeBelowAnchor(QSize screen, QRect anchor, bool tablet, int panelHeight);
 
-// The picker's panel: a search field with a sort-and-group button, then "This Mac", the recent
+// The picker's panel: a search field with a sort-and-group button, then "This computer", the recent
 // hosts and the hosts sorted and grouped as the host lists are, with a mark moved by the arrows
 // and the pointer; Return or a click picks, Escape closes.
 class ServerPickerPanel final : public QWidget {

@@ -243,7 +243,7 @@ TEST_F(SessionsRealVault, TabsComeBackThroughTheVaultAfterARestart)
     const auto saved = restore.saved();
     ASSERT_EQ(saved.size(), 1u);
     ASSERT_EQ(saved[0].tabs.size(), 2u) << "the tab of the deleted host is not offered";
-    EXPECT_EQ(restore.names(saved), (QStringList{QStringLiteral("app, app, This Mac"), QStringLiteral("db")}));
+    EXPECT_EQ(restore.names(saved), (QStringList{QStringLiteral("app, app, This computer"), QStringLiteral("db")}));
     EXPECT_EQ(restore.reopen(saved), 2);
     ASSERT_EQ(c.tabs().size(), 2u);
     TerminalTab *again = c.tabs()[0].get();

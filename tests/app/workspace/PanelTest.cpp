@@ -760,11 +760,11 @@ TEST_F(Panel, ServerPickerFindsMarksAndPicks)
                            [&] { closed = true; }, false, beta->id),
                        QSize(480, 520));
     ASSERT_TRUE(spinUntil([&] { return panel->search()->editor()->hasFocus(); }));
-    EXPECT_EQ(panel->mark(), 1) << "the current host's recent line, after This Mac";
+    EXPECT_EQ(panel->mark(), 1) << "the current host's recent line, after This computer";
     EXPECT_TRUE(byKey(panel, QStringLiteral("picker-host-") + alpha->id));
     EXPECT_TRUE(byKey(panel, QStringLiteral("picker-host-") + alpha->id + QStringLiteral("-2"))) << "under both tags";
     QLineEdit *field = panel->search()->editor();
-    ASSERT_EQ(panel->lines().size(), 5u) << "This Mac, beta as recent, alpha under blue and green, beta without tag";
+    ASSERT_EQ(panel->lines().size(), 5u) << "This computer, beta as recent, alpha under blue and green, beta without tag";
     key(field, Qt::Key_Up);
     key(field, Qt::Key_Up);
     EXPECT_EQ(panel->mark(), 4) << "up from the first line wraps";
@@ -772,7 +772,7 @@ TEST_F(Panel, ServerPickerFindsMarksAndPicks)
     EXPECT_EQ(panel->mark(), 0);
     QTest::keyClicks(field, QStringLiteral("mac"));
     settle();
-    EXPECT_TRUE(byKey(panel, QStringLiteral("picker-local"))) << "This Mac holds the query";
+    EXPECT_TRUE(byKey(panel, QStringLiteral("picker-local"))) << "This computer holds the query";
     EXPECT_EQ(panel->mark(), 0);
     typeInto(panel->search(), QStringLiteral("gre"));
     EXPECT_EQ(textOf(panel, QStringLiteral("picker-host-") + alpha->id, QStringLiteral("detail")),
@@ -923,7 +923,7 @@ TEST_F(Panel, ServerPickerPopoverAnswersTheChoiceOrNothing)
         if (answer == Qt::Key_Escape) EXPECT_FALSE(*result);
         else {
             ASSERT_TRUE(*result);
-            EXPECT_EQ(std::get<QString>(**result), QStringLiteral("local")) << "the mark starts on This Mac";
+            EXPECT_EQ(std::get<QString>(**result), QStringLiteral("local")) << "the mark starts on This computer";
         }
     }
 }
