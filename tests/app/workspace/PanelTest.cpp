@@ -770,7 +770,7 @@ TEST_F(Panel, ServerPickerFindsMarksAndPicks)
     EXPECT_EQ(panel->mark(), 4) << "up from the first line wraps";
     key(field, Qt::Key_Down);
     EXPECT_EQ(panel->mark(), 0);
-    QTest::keyClicks(field, QStringLiteral("mac"));
+    QTest::keyClicks(field, QStringLiteral("comp"));
     settle();
     EXPECT_TRUE(byKey(panel, QStringLiteral("picker-local"))) << "This computer holds the query";
     EXPECT_EQ(panel->mark(), 0);
