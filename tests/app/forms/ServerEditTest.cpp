@@ -557,7 +557,9 @@ TEST(ServerEditTest, OriginalIsTheStoredItem)
 {
     World w;
     auto host = w.storedHost();
+    host->createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     auto edit = ServerEdit::host(w.data, host);
+    EXPECT_FALSE(edit->changed()) << "a stored host opens unchanged, creation time and all";
     EXPECT_EQ(std::get<std::shared_ptr<vault::Host>>(edit->original()), host);
     EXPECT_NE(edit->workingHost(), host.get());
     EXPECT_EQ(edit->host(), host);
