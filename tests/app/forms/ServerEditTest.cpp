@@ -572,3 +572,34 @@ TEST(ServerEditTest, OriginalIsTheStoredItem)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServerEditTest, AnOwnChainThatLoopsIsNotValid)
+{
+    World w;
+    auto bastion = w.storedHost(QStringLiteral("bastion.example"));
+    bastion->label = QStringLiteral("bastion");
+    auto host = w.storedHost(QStringLiteral("app.example"));
+    auto edit = ServerEdit::host(w.data, host);
+    edit->ssh().chainHostIds = QStringList{bastion->id};
+    EXPECT_TRUE(edit->valid());
+    EXPECT_EQ(edit->chainError(english), std::nullopt);
+    // The address typed into the form now leads back through the hop.
+    edit->workingHost()->address = QStringLiteral("BASTION.example");
+    EXPECT_FALSE(edit->valid());
+    EXPECT_EQ(edit->chainError(english),
+              QStringLiteral("bastion leads back to this server, so the connection would go round in a loop."));
+    EXPECT_FALSE(edit->save(w.data));
+    edit->workingHost()->protocol = vault::HostProtocol::telnet;
+    EXPECT_EQ(edit->chainError(english), std::nullopt) << "a Telnet host uses no chain";
+
+    auto group = ServerEdit::group(w.data, std::make_shared<vault::HostGroup>(), true);
+    group->workingGroup()->label = QStringLiteral("Web");
+    group->ssh().chainHostIds = QStringList{bastion->id, bastion->id};
+    EXPECT_FALSE(group->valid());
+    EXPECT_EQ(group->chainError(QStringLiteral("it")),
+              QStringLiteral("bastion compare due volte tra i server di salto."));
+}
+
+} // namespace
