@@ -69,7 +69,7 @@ public:
 
     // The title in the unsaved-changes question: the host's title, the group's label as typed,
     // else "New group".
-    QString name(const QString &language) const;
+    QString name(const QString &language) const override;
     // Changed since the start or the last save, and not taken care of by a running auto-saver
     // (which cannot save an invalid edit).
     bool dirty() const override;

@@ -187,6 +187,10 @@ TEST(ServerEditTest, FieldErrorsAndNames)
 
     auto host = ServerEdit::host(w.data, std::make_shared<vault::Host>(), true);
     EXPECT_EQ(host->name(english), QStringLiteral("New server"));
+    // The page asks by the name the form shows, not the stored one.
+    host->workingHost()->address = QStringLiteral("typed.example");
+    EXPECT_EQ(static_cast<hosts::ServerEditor &>(*host).name(english), QStringLiteral("typed.example"));
+    host->workingHost()->address.clear();
     EXPECT_EQ(host->nameError(english), std::nullopt);
     EXPECT_EQ(host->addressError(english), std::nullopt);
     host->workingHost()->address = QStringLiteral("a\tb");
