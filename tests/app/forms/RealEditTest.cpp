@@ -61,6 +61,8 @@ TEST_F(RealEdit, AHostAndItsLoginGoIntoTheVaultAndComeBack)
     ASSERT_TRUE(edit->save(data));
     EXPECT_FALSE(editor->isNew());
     ASSERT_TRUE(write(data));
+    EXPECT_TRUE(host->createdAt) << "stamped by the store";
+    EXPECT_FALSE(edit->changed()) << "a written host is clean";
 
     auto again = open();
     const auto stored = byAddress(again->data, QStringLiteral("db1.example.invalid"));
