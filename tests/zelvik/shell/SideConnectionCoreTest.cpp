@@ -10,6 +10,7 @@
 #include "core_api/wire/Codec.h"
 #include "core_api/wire/Reply.h"
 #include "core_api/wire/records/CommonRecords.h"
+#include "core_api/wire/records/TerminalRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,16 @@ using qv::test::RealCore;
 using qv::test::TestSshd;
 using Log = qv::test::StreamLog<wire::TerminalEvent>;
 
-enum : int32_t { kAnswerHostKey = 44, kConnectionClose = 90, kConnectionOpen = 96, kFsHome = 144, kFsList = 145 };
+enum : int32_t {
+    kAnswerHostKey = 44,
+    kConnectionClose = 90,
+    kConnectionDetails = 91,
+    kConnectionOpen = 96,
+    kFsHome = 144,
+    kFsList = 145,
+    kOpenSsh = 180,
+    kTerminalClose = 322,
+};
 
 RealCore &core() { return RealCore::instance(); }
 
@@ -176,6 +186,32 @@ TEST_F(SideConnectionCore, RefusedSignInEndsTheStreamBeforeConnecting)
     ASSERT_NE(closed, nullptr);
     ASSERT_TRUE(closed->error.has_value());
     EXPECT_FALSE(closed->error->empty());
+}
+
+// A terminal session's own connection carries the file operations too (its details say so), and
+// names what it agreed with the server; libssh 0.10 has no post-quantum key exchange.
+TEST_F(SideConnectionCore, ATerminalSessionsConnectionListsFolders)
+{
+    const uint64_t id = ++_nextId;
+    wire::SshOpenOptions options;
+    options.hop = hop();
+    options.cols = 80;
+    options.rows = 24;
+    const int64_t port = core().stream(kOpenSsh, id, options);
+    const Log log = waitFor(port, [](const Log &l) { return has<wire::TerminalEventConnected>(l) || l.closed; });
+    ASSERT_TRUE(has<wire::TerminalEventConnected>(log)) << log.error;
+
+    const auto details = core().sync<std::optional<wire::ConnectionDetails>>(kConnectionDetails, id);
+    ASSERT_TRUE(details.has_value());
+    EXPECT_FALSE(details->kex.value_or("").empty());
+    EXPECT_FALSE(details->postQuantum);
+    EXPECT_EQ(details->serverSoftware.value_or("").substr(0, 8), "SSH-2.0-");
+
+    const auto listed = call<std::vector<wire::FileItem>>(kFsList, id, _folder.string());
+    ASSERT_TRUE(listed.value) << listed.error;
+    checkListing(*listed.value);
+    core().async(kTerminalClose, id);
+    waitFor(port, [](const Log &l) { return l.closed; });
 }
 
 TEST_F(SideConnectionCore, WithoutAConnectionThisMachineIsListed)
