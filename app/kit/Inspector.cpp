@@ -166,7 +166,7 @@ const InspectorTexts &InspectorTexts::of(const QString &language)
         QStringLiteral("Ctrl+S"),
         QStringLiteral("Save changes to {name}?"),
         QStringLiteral("You have changes that are not saved."),
-        QStringLiteral("Don't save"),
+        QStringLiteral("Don’t save"),
     };
     static const InspectorTexts es{
         QStringLiteral("Ocultar detalles"),
@@ -202,7 +202,7 @@ const InspectorTexts &InspectorTexts::of(const QString &language)
         QStringLiteral("Chiudi"),
         QStringLiteral("Non salvato"),
         QStringLiteral("Annulla"),
-        QStringLiteral("Annulla l'ultima modifica (Ctrl+Z)"),
+        QStringLiteral("Annulla l’ultima modifica (Ctrl+Z)"),
         QStringLiteral("Annulla"),
         QStringLiteral("Salva"),
         QStringLiteral("Ctrl+S"),
@@ -330,6 +330,9 @@ Inspector::Inspector(Params params, QWidget *parent) : QWidget(parent), _params(
     _bodyLayout->setSpacing(12);
     _bodyLayout->addStretch(1);
     _scroll->setWidget(_bodyContent);
+    // The body shows the panel's paper colour through it, whatever the application palette says.
+    _scroll->viewport()->setAutoFillBackground(false);
+    _bodyContent->setAutoFillBackground(false);
     column->addWidget(_scroll, 1);
     setSections(_params.sections);
 
@@ -779,6 +782,8 @@ RowList::RowList(std::vector<QWidget *> rows, std::function<void()> onTapEmpty, 
     _empty->installEventFilter(this);
     column->addWidget(_empty);
     _scroll->setWidget(_content);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _content->setAutoFillBackground(false);
     _scroll->viewport()->installEventFilter(this);
     layout->addWidget(_scroll);
 }
