@@ -385,14 +385,23 @@ void Inspector::buildHeader()
     _title->setObjectName(QStringLiteral("inspector-title"));
     _title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     titleLine->addWidget(_title, 0);
-    _dot = new Dot([this] { return accent(); }, texts);
+    // The marks after the title take their room only while they show.
+    const auto boxed = [texts](QWidget *mark, int gap) {
+        auto *box = new QWidget(texts);
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(gap, 0, 0, 0);
+        line->setSpacing(0);
+        line->addWidget(mark, 0, Qt::AlignVCenter);
+        return box;
+    };
+    _dot = new Dot([this] { return accent(); });
     _dot->setObjectName(QStringLiteral("inspector-dirty"));
     _dot->setToolTip(t.notSaved);
-    titleLine->addSpacing(7);
-    titleLine->addWidget(_dot, 0, Qt::AlignVCenter);
-    _mark = new AutoSaveMark(nullptr, T::textMuted(), 12, icons::check, texts);
-    titleLine->addSpacing(8);
-    titleLine->addWidget(_mark, 0, Qt::AlignVCenter);
+    _dotBox = boxed(_dot, 7);
+    titleLine->addWidget(_dotBox, 0, Qt::AlignVCenter);
+    _mark = new AutoSaveMark(nullptr, T::textMuted(), 12, icons::check);
+    _markBox = boxed(_mark, 8);
+    titleLine->addWidget(_markBox, 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
     lines->addLayout(titleLine);
     const QFont subtitleFont = _params.monoSubtitle ? T::monoFont(12) : T::font(12);
@@ -424,8 +433,10 @@ void Inspector::buildHeader()
         },
         FlatButton::tinted(accent()), _header);
     closeText->setObjectName(QStringLiteral("inspector-close"));
-    _closeText = closeText;
-    row->addSpacing(6);
+    _closeText = new QWidget(_header);
+    auto *closeLine = new QHBoxLayout(_closeText);
+    closeLine->setContentsMargins(6, 0, 0, 0);
+    closeLine->addWidget(closeText);
     row->addWidget(_closeText, 0, Qt::AlignVCenter);
 }
 
@@ -526,8 +537,8 @@ void Inspector::refresh()
 {
     const bool autoSave = bool(_saver);
     _title->updateGeometry();
-    _dot->setVisible(!autoSave && _params.dirty);
-    _mark->setVisible(autoSave);
+    _dotBox->setVisible(!autoSave && _params.dirty);
+    _markBox->setVisible(autoSave);
     refreshFooter();
     _strip->update();
     scheduleCheck();
@@ -602,7 +613,6 @@ double Inspector::shownWidth() const
 void Inspector::resizeBy(double dx)
 {
     const double s = (window() ? window()->width() : 0) - 212;
-    _lastS = s;
     // Only a drag clamps the shared width, so a window made narrower and then wider again shows
     // the earlier width.
     g_width = std::clamp(g_width - dx, minWidth, std::clamp(s - 300, minWidth, maxWidth));

@@ -164,7 +164,6 @@ private:
     std::function<bool()> _locked;
     bool _fills = false;
     bool _checkScheduled = false;
-    double _lastS = 0;
 
     QWidget *_full = nullptr;
     QWidget *_header = nullptr;
@@ -172,6 +171,8 @@ private:
     ElidedText *_title = nullptr;
     ElidedText *_subtitle = nullptr;
     QWidget *_dot = nullptr;
+    QWidget *_dotBox = nullptr;
+    QWidget *_markBox = nullptr;
     AutoSaveMark *_mark = nullptr;
     QWidget *_collapse = nullptr;
     QWidget *_closeIcon = nullptr;
