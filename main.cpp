@@ -2,6 +2,7 @@
 #include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/TilesJoin.h"
+#include "app/kit/Inspector.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
 #include "app/shell/AppShell.h"
@@ -117,6 +118,11 @@ void joinShellAreas(HostContext host)
             else if (action == QLatin1String("putty")) page.importPutty();
             else if (action.startsWith(QLatin1String("cloud:"))) page.connectCloud(action.mid(6));
         });
+    };
+    // The inspectors take no keys while the app is locked.
+    kit::Inspector::lockTest() = [] {
+        AppController *controller = shell::WindowManager::currentController();
+        return controller && controller->locked();
     };
     // The hosts page's tiles, list options, add menu, imports, security cells and marks.
     hosts::joinTilesToPage();
