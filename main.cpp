@@ -1,4 +1,6 @@
 #include "app/AppEntry.h"
+#include "app/connections/history/HistoryPage.h"
+#include "app/connections/history/HistoryPicker.h"
 #include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/TilesJoin.h"
@@ -106,7 +108,18 @@ void joinShellAreas(HostContext host)
     };
     // The hosts section, and the hosts page's actions for the menu bar.
     shell::frameViews().sectionPage = [](AppController &controller, VaultSection section) -> QWidget * {
+        if (section == VaultSection::logs) return new connhistory::HistoryPage(controller);
         return section == VaultSection::hosts ? new hosts::HostsPage(controller) : nullptr;
+    };
+    // The command history: the picker over a tab's focused pane, else the history section.
+    menus.historyPicker = [](QWidget *context, app::TerminalTab *tab) {
+        AppController *controller = shell::WindowManager::currentController();
+        if (controller && tab && !tab->panes.empty())
+            connhistory::showHistoryPicker(context, *controller, tab->pane().shared_from_this());
+    };
+    menus.commandHistory = [] {
+        if (AppController *controller = shell::WindowManager::currentController())
+            controller->showVault(VaultSection::logs);
     };
     menus.serversPage = [](const QString &action) {
         AppController *controller = shell::WindowManager::currentController();
