@@ -996,7 +996,7 @@ QWidget *HostsPage::inspector() const { return _form; }
 void HostsPage::rebuildInspector()
 {
     if (!_edit) {
-        if (_with->inspector()) _with->setInspector(nullptr, {});
+        if (_with->shown()) _with->setInspector(nullptr, {});
         _form = nullptr;
         _formKey.clear();
         return;
@@ -1023,27 +1023,24 @@ void HostsPage::rebuildInspector()
             if (self) self->_controller.checkServer(host);
         };
     }
+    // The host and group forms come in the inspector frame; until they are there the page frames
+    // a notice that says so.
     QWidget *form = pageHooks().inspectorForm ? pageHooks().inspectorForm(_controller, *editor, actions) : nullptr;
+    QWidget *panel = form;
     if (!form) {
-        // The host and group forms are another part of the app; until they are there the
-        // inspector says so.
         const PageTexts t(language());
         form = mobile::NoticePage::unavailable(t.t(editor->isGroup() ? "groupForm" : "serverForm"), language());
         form->setMinimumHeight(320); // the notice centres itself in the room it is given
-    }
-    // The host and group forms come framed; anything else is framed here, titled by its item.
-    auto *inspector = qobject_cast<kit::Inspector *>(form);
-    if (!inspector) {
         kit::Inspector::Params frame;
         frame.title = editor->host() ? hostName(*editor->host(), language()) : groupName(*editor->group(), language());
         frame.icon = editor->isGroup() ? kit::QvGlyph::group : kit::QvGlyph::server;
         frame.sections = {form};
         frame.onClose = actions.close;
-        inspector = new kit::Inspector(frame);
+        panel = new kit::Inspector(frame);
     }
     _form = form;
     _formKey = key;
-    _with->setInspector(inspector, key);
+    _with->setInspector(panel, key);
 }
 
 // --- keys ---

@@ -345,6 +345,7 @@ Inspector::Inspector(Params params, QWidget *parent) : QWidget(parent), _params(
     connect(&SharedState::instance(), &SharedState::changed, this, [this] {
         applyMode();
         Q_EMIT widthChanged();
+        if (WithInspector *holder = this->holder()) holder->relayout();
     });
     connect(Appearance::instance(), &Appearance::changed, this, [this] { update(); });
     qApp->installEventFilter(this);
@@ -580,12 +581,28 @@ void Inspector::scheduleCheck()
     });
 }
 
-void Inspector::setFills(bool fills)
+WithInspector *Inspector::holder() const
 {
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *with = qobject_cast<WithInspector *>(w)) return with;
+    return nullptr;
+}
+
+void Inspector::updateFills()
+{
+    // An inspector fills the area when the page and inspector that hold it are narrow.
+    const WithInspector *with = holder();
+    const bool fills = with && with->narrow();
     if (_fills == fills) return;
     _fills = fills;
     applyMode();
     Q_EMIT widthChanged();
+}
+
+bool Inspector::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) updateFills();
+    return QWidget::event(event);
 }
 
 void Inspector::applyMode()
@@ -684,32 +701,38 @@ QWidget *WithInspector::page() const { return _panel->page(); }
 
 bool WithInspector::narrow() const { return width() < narrowBelow; }
 
-void WithInspector::setInspector(Inspector *inspector, const QString &key)
+void WithInspector::setInspector(QWidget *panel, const QString &key)
 {
-    if (_inspector) disconnect(_inspector, nullptr, this, nullptr);
-    _inspector = inspector;
-    if (inspector) {
-        connect(inspector, &Inspector::widthChanged, this, &WithInspector::place);
-        _panel->setPanel(inspector, key);
-    }
-    place();
-    _panel->setOpen(bool(inspector));
+    _shown = panel;
+    if (panel) _panel->setPanel(panel, key);
+    relayout();
+    _panel->setOpen(bool(panel));
+}
+
+Inspector *WithInspector::inspector() const
+{
+    if (!_shown) return nullptr;
+    if (auto *own = qobject_cast<Inspector *>(_shown.data())) return own;
+    return _shown->findChild<Inspector *>();
 }
 
 void WithInspector::resizeEvent(QResizeEvent *)
 {
     _panel->setGeometry(rect());
-    place();
+    relayout();
 }
 
-void WithInspector::place()
+void WithInspector::relayout()
 {
-    _narrow = narrow();
+    const bool narrowNow = narrow();
     SidePanel::Options options;
     options.fit = PanelFit::over;
-    options.top = _narrow ? 0 : headerBand;
-    options.cover = _narrow && _inspector;
-    if (_inspector) _inspector->setFills(_narrow);
+    options.top = narrowNow ? 0 : headerBand;
+    options.cover = narrowNow && _shown;
+    if (_shown) {
+        if (auto *own = qobject_cast<Inspector *>(_shown.data())) own->updateFills();
+        for (Inspector *inside : _shown->findChildren<Inspector *>()) inside->updateFills();
+    }
     _panel->setOptions(options);
 }
 
