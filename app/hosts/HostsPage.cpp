@@ -957,8 +957,7 @@ QCoro::Task<bool> HostsPage::mayLeave()
     if (!_edit) co_return true;
     ServerEditor *editor = _edit.get();
     editor->flushAutoSave();
-    const QString name = editor->host() ? hostName(*editor->host(), language())
-                                        : groupName(*editor->group(), language());
+    const QString name = editor->name(language());
     const auto alive = _alive;
     std::function<bool()> save = [this, alive, editor] {
         // The page may have gone, or moved to another editor, while the question was open.
@@ -969,7 +968,8 @@ QCoro::Task<bool> HostsPage::mayLeave()
     };
     auto question = kit::mayLeaveEdit(this, editor->dirty(), name, std::move(save));
     const bool ok = co_await std::move(question);
-    co_return *alive &&_edit.get() == editor &&ok;
+    const bool same = *alive && _edit.get() == editor;
+    co_return ok ? same : false;
 }
 
 QCoro::Task<void> HostsPage::closeEditor()
@@ -1032,7 +1032,7 @@ void HostsPage::rebuildInspector()
         form = mobile::NoticePage::unavailable(t.t(editor->isGroup() ? "groupForm" : "serverForm"), language());
         form->setMinimumHeight(320); // the notice centres itself in the room it is given
         kit::Inspector::Params frame;
-        frame.title = editor->host() ? hostName(*editor->host(), language()) : groupName(*editor->group(), language());
+        frame.title = editor->name(language());
         frame.icon = editor->isGroup() ? kit::QvGlyph::group : kit::QvGlyph::server;
         frame.sections = {form};
         frame.onClose = actions.close;
