@@ -231,7 +231,17 @@ HeaderIcon::HeaderIcon(AnyIcon::Source icon, const QString &tooltip, std::functi
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setEnabled(bool(_onPressed));
+}
+
+void HeaderIcon::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HeaderIcon::click()
@@ -244,6 +254,10 @@ void HeaderIcon::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (_hover && isEnabled()) p.fillPath(T::shape(QRectF(rect()).adjusted(1, 1, -1, -1), 6), T::hover());
+    if (hasFocus()) {
+        p.setPen(QPen(T::amberRing(), 1.5));
+        p.drawPath(T::shape(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6));
+    }
     AnyIcon::paint(p, _icon, QRectF(6.5, 6.5, 17, 17), isEnabled() ? T::textMuted() : T::textFaint());
 }
 

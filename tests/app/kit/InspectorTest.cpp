@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -408,6 +409,41 @@ TEST_F(InspectorFrame, KeysReachTheInspectorInFrontOnly)
     EXPECT_FALSE(inspector->inFront());
     QTest::keyClick(&f.window, Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(InspectorFrame, RowsNotesAndHeaderButtons)
+{
+    // A click anywhere below the last row runs the empty area's action; the list always scrolls.
+    int taps = 0;
+    std::vector<QWidget *> rows;
+    for (int i = 0; i < 3; ++i) {
+        auto *row = new QWidget;
+        row->setFixedHeight(30);
+        rows.push_back(row);
+    }
+    RowList list(rows, [&] { ++taps; });
+    list.resize(300, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    Frame::settle();
+    QWidget *empty = list.findChild<QWidget *>(QStringLiteral("list-empty-area"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_GE(empty->mapTo(&list, QPoint(0, 0)).y(), 90);
+    EXPECT_GT(list.scroll()->verticalScrollBar()->maximum(), 0) << "short content still scrolls";
+    QTest::mouseClick(empty, Qt::LeftButton, {}, QPoint(10, empty->height() - 5));
+    QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(taps, 1) << "a click on a row is the row's";
+
+    EXPECT_EQ(InspectorNote(QStringLiteral("plain")).color(), T::textMuted());
+    EXPECT_EQ(InspectorNote(QStringLiteral("warn"), T::warning()).color(), T::warning());
+
+    // The header buttons work from the keyboard as well.
+    HeaderIcon hide(char32_t(0xe5dd), QStringLiteral("Hide details"), [] { Inspector::setDetailsHidden(true); });
+    EXPECT_EQ(hide.toolTip(), QStringLiteral("Hide details"));
+    QTest::keyClick(&hide, Qt::Key_Space);
+    EXPECT_TRUE(Inspector::detailsHidden());
+    EXPECT_EQ(InspectorTexts::of(QStringLiteral("fr")).showDetails, QStringLiteral("Afficher les détails"));
+    EXPECT_EQ(InspectorTexts::of(QStringLiteral("xx")).hideDetails, QStringLiteral("Hide details"));
 }
 
 TEST_F(InspectorFrame, Screenshots)
