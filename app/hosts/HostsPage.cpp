@@ -377,7 +377,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         if (!self) return;
         self->_selectedId.reset();
         self->_localSelected = false;
-        if (self->_edit && !self->_edit->dirty()) self->_edit.reset();
+        self->closeIfClean();
         self->rebuild();
     };
     actions.sortBy = [self](vault::ItemSort sort) {
@@ -526,7 +526,7 @@ void HostsPage::rebuild()
     if (_edit && !_edit->isNew()) {
         const bool exists = _edit->isGroup() ? bool(data.group(_edit->itemId())) : bool(data.host(_edit->itemId()));
         if (!exists) _edit.reset();
-        else if (!_edit->dirty() && !data.inScope(_edit->vaultId())) _edit.reset();
+        else if (!data.inScope(_edit->vaultId())) closeIfClean();
     }
     if (!_sortedValid || _sortedBy != _choice.sort) {
         _sorted = sortedHosts(data, _choice.sort);
@@ -886,7 +886,7 @@ void HostsPage::toggle(const QString &id, bool isGroup)
     if (set.contains(id)) set.removeAll(id);
     else set << id;
     _anchorId = id;
-    if (_edit && !_edit->dirty()) _edit.reset();
+    closeIfClean();
     rebuild();
 }
 
@@ -983,12 +983,17 @@ QCoro::Task<void> HostsPage::closeEditor()
 
 void HostsPage::closeForLock()
 {
-    if (!_edit) return;
+    if (closeIfClean()) rebuild();
+}
+
+bool HostsPage::closeIfClean()
+{
+    if (!_edit) return false;
+    // What the auto-saver still holds is written before the form goes, so nothing typed is lost.
     _edit->flushAutoSave();
-    if (!_edit->dirty()) {
-        _edit.reset();
-        rebuild();
-    }
+    if (_edit->dirty()) return false;
+    _edit.reset();
+    return true;
 }
 
 QWidget *HostsPage::inspector() const { return _form; }
