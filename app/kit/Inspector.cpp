@@ -115,6 +115,27 @@ private:
     bool _top;
 };
 
+// The soft shadow an inspector casts on the page it lies over, drawn just left of its edge.
+class EdgeShadow final : public QWidget {
+public:
+    static constexpr int width = 14;
+    explicit EdgeShadow(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient fade(0, 0, width, 0);
+        fade.setColorAt(0, Qt::transparent);
+        fade.setColorAt(1, T::shadowOf(T::isLight() ? 0.10 : 0.28));
+        p.fillRect(rect(), fade);
+    }
+};
+
 // The drag strip along the inspector's left edge.
 class ResizeStrip final : public QWidget {
 public:
@@ -709,6 +730,29 @@ WithInspector::WithInspector(QWidget *page, QWidget *parent) : QWidget(parent)
     options.fit = PanelFit::over;
     options.top = headerBand;
     _panel = new SidePanel(page, options, this);
+    _shadow = new EdgeShadow(_panel);
+    _shadow->hide();
+}
+
+bool WithInspector::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto type = event->type();
+    if (watched == _shown &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide ||
+         type == QEvent::ZOrderChange))
+        placeShadow();
+    return false;
+}
+
+void WithInspector::placeShadow()
+{
+    // Only an inspector lying over the page casts it; one that fills the area has nothing beside it.
+    const bool casts = _shown && _shown->isVisible() && !narrow() && _shown->x() < _panel->width();
+    _shadow->setVisible(casts);
+    if (!casts) return;
+    const QRect edge = _shown->geometry();
+    _shadow->setGeometry(edge.x() - EdgeShadow::width, edge.y(), EdgeShadow::width, edge.height());
+    _shadow->stackUnder(_shown);
 }
 
 QWidget *WithInspector::page() const { return _panel->page(); }
@@ -717,8 +761,12 @@ bool WithInspector::narrow() const { return width() < narrowBelow; }
 
 void WithInspector::setInspector(QWidget *panel, const QString &key)
 {
+    if (_shown && _shown != panel) _shown->removeEventFilter(this);
     _shown = panel;
-    if (panel) _panel->setPanel(panel, key);
+    if (panel) {
+        _panel->setPanel(panel, key);
+        panel->installEventFilter(this);
+    }
     relayout();
     _panel->setOpen(bool(panel));
 }
@@ -748,6 +796,7 @@ void WithInspector::relayout()
         for (Inspector *inside : _shown->findChildren<Inspector *>()) inside->updateFills();
     }
     _panel->setOptions(options);
+    placeShadow();
 }
 
 // --- InspectorSection ---

@@ -218,11 +218,14 @@ public:
     SidePanel *panel() const { return _panel; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeShadow();
     QPointer<QWidget> _shown;
     SidePanel *_panel;
+    QWidget *_shadow;
 };
 
 // A card of the inspector's body: rounded, sheet-coloured, bordered; an optional title row with
