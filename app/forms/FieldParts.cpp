@@ -98,3 +98,63 @@ kit::ButtonFrame *iconButton(char32_t icon, const QString &tooltip, std::functio
 }
 
 } // namespace forms
+
+namespace forms {
+
+FlowLayout::FlowLayout(QWidget *parent, int gap, int lineGap) : QLayout(parent), _gap(gap), _lineGap(lineGap)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0)) delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item) { _items.append(item); }
+
+QLayoutItem *FlowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < _items.size() ? _items[index] : nullptr;
+}
+
+QLayoutItem *FlowLayout::takeAt(int index)
+{
+    return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem *item : _items) size = size.expandedTo(item->minimumSize());
+    // Wide enough for everything on one line when nothing constrains it.
+    int width = 0;
+    for (const QLayoutItem *item : _items) width += item->sizeHint().width() + (width ? _gap : 0);
+    return QSize(std::max(size.width(), std::min(width, 360)), size.height());
+}
+
+void FlowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect &rect, bool apply) const
+{
+    int x = rect.x(), y = rect.y(), lineHeight = 0;
+    for (QLayoutItem *item : _items) {
+        if (item->isEmpty()) continue;
+        const QSize hint = item->sizeHint();
+        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+            x = rect.x();
+            y += lineHeight + _lineGap;
+            lineHeight = 0;
+        }
+        if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + _gap;
+        lineHeight = std::max(lineHeight, hint.height());
+    }
+    return y + lineHeight - rect.y();
+}
+
+} // namespace forms

@@ -83,3 +83,32 @@ constexpr char32_t arrowDown = 0xe5db;
 } // namespace glyphs
 
 } // namespace forms
+
+#include <QLayout>
+
+namespace forms {
+
+// Lays its items out left to right and wraps them onto new lines, a gap apart across and between
+// lines.
+class FlowLayout final : public QLayout {
+public:
+    FlowLayout(QWidget *parent, int gap, int lineGap);
+    ~FlowLayout() override;
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return int(_items.size()); }
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    int arrange(const QRect &rect, bool apply) const;
+    QList<QLayoutItem *> _items;
+    int _gap, _lineGap;
+};
+
+} // namespace forms

@@ -7,6 +7,8 @@ add_library(qv_app_forms_fields STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FieldParts.h
   ${CMAKE_CURRENT_LIST_DIR}/FieldTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FieldTexts.h
+  ${CMAKE_CURRENT_LIST_DIR}/ThemeChoices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ThemeChoices.h
 )
 target_include_directories(qv_app_forms_fields PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_forms_fields PUBLIC qv_app_sessions qv_app_kit qv_l10n qv_data

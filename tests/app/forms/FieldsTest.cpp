@@ -5,10 +5,14 @@
 #include "app/forms/EnvEditor.h"
 #include "app/forms/FieldParts.h"
 #include "app/forms/FieldTexts.h"
+#include "app/forms/ThemeChoices.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Snippet.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QAction>
@@ -280,4 +284,210 @@ TEST(EnvEditorTest, RowsComeFromTheOwnMapOnce)
     EXPECT_EQ(editor->rows()[0].name, QStringLiteral("B"));
     EXPECT_EQ(find<kit::Field>(editor, QStringLiteral("env-value-1"))->text(), QStringLiteral("1"));
     EXPECT_FALSE(find(editor, QStringLiteral("env-empty-note")));
+}
+
+// --- theme and start-up choices ---
+
+namespace {
+
+terminal::TerminalTheme themeOf(const QString &name, QRgb background, QRgb foreground)
+{
+    terminal::TerminalTheme theme;
+    theme.name = name;
+    theme.background = QColor::fromRgb(background);
+    theme.foreground = QColor::fromRgb(foreground);
+    for (int i = 0; i < 16; ++i) theme.palette[size_t(i)] = QColor::fromHsv((i * 45) % 360, 180, 220);
+    return theme;
+}
+
+// Nine built-in themes, "Quorvane 1" to "Quorvane 9", each of its own background.
+std::vector<terminal::TerminalTheme> nineThemes()
+{
+    std::vector<terminal::TerminalTheme> out;
+    for (int i = 1; i <= 9; ++i)
+        out.push_back(
+            themeOf(QStringLiteral("Quorvane %1").arg(i), qRgb(10 * i, 20, 30 + 10 * i), qRgb(230, 230, 230)));
+    return out;
+}
+
+struct ThemeWorld {
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    ThemeWorld()
+    {
+        controller = std::make_unique<app::AppController>(data);
+        controller->setBuiltInThemes(nineThemes());
+        controller->setTheme(controller->themes()[2]); // the app's current theme: "Quorvane 3"
+    }
+    std::shared_ptr<vault::Snippet> snippet(const QString &label, const QString &script, const QString &vault)
+    {
+        auto s = std::make_shared<vault::Snippet>();
+        s->label = label;
+        s->script = script;
+        s->vaultId = vault;
+        data.snippets.push_back(s);
+        return s;
+    }
+};
+
+QStringList cardKeys(QWidget *cards)
+{
+    QStringList out;
+    for (auto *card : cards->findChildren<ThemeCard *>()) out << card->objectName();
+    return out;
+}
+
+} // namespace
+
+TEST(ThemeChoicesTest, DropDownFollowsTheGroupAndKeepsAGoneThemeByName)
+{
+    struct Case {
+        const char *what;
+        std::optional<QString> inherited;
+        std::optional<QString> value;
+        QString first;
+        QString last;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"nothing set", std::nullopt, std::nullopt, QStringLiteral("App theme"), QStringLiteral("Quorvane 9"),
+         QStringLiteral("App theme")},
+        {"group sets one", QStringLiteral("Quorvane 2"), std::nullopt, QStringLiteral("From group: Quorvane 2"),
+         QStringLiteral("Quorvane 9"), QStringLiteral("From group: Quorvane 2")},
+        {"own theme deleted", std::nullopt, QStringLiteral("Gone"), QStringLiteral("App theme"), QStringLiteral("Gone"),
+         QStringLiteral("Gone")},
+    };
+    ThemeWorld world;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Card card;
+        auto *choice = themeChoice(en, *world.controller, c.inherited, nullptr, c.value);
+        card.add(choice);
+        card.show();
+        const QStringList options = optionTexts(choice);
+        ASSERT_FALSE(options.isEmpty());
+        EXPECT_EQ(options.first(), c.first);
+        EXPECT_EQ(options.last(), c.last);
+        EXPECT_EQ(options.size(), 10 + (c.value == QStringLiteral("Gone") ? 1 : 0));
+        EXPECT_EQ(choice->shownText(), c.shown);
+        EXPECT_EQ(choice->objectName(), QStringLiteral("theme-choice"));
+    }
+
+    // A pick is passed on and the app's theme stays what it was for the panes to take again.
+    std::optional<std::optional<QString>> picked;
+    Card card;
+    auto *choice = themeChoice(
+        en, *world.controller, std::nullopt, [&](std::optional<QString> name) { picked = name; }, std::nullopt);
+    card.add(choice);
+    card.show();
+    ASSERT_TRUE(pick(choice, QStringLiteral("Quorvane 5")));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(*picked, QStringLiteral("Quorvane 5"));
+    EXPECT_EQ(world.controller->theme().name, QStringLiteral("Quorvane 3"));
+}
+
+TEST(ThemeChoicesTest, CardsPreviewTheFirstThemesAndTheFollowTheme)
+{
+    ThemeWorld world;
+    struct Case {
+        const char *what;
+        std::optional<QString> value;
+        std::optional<QString> inherited;
+        QStringList keys;      // after the follow card
+        QString selected;      // key of the selected card
+        QRgb followBackground; // the theme the follow card is drawn in
+        QString followTip;
+    };
+    const QString p = QStringLiteral("host-theme-card-");
+    auto named = [&](std::initializer_list<int> numbers) {
+        QStringList out;
+        for (int n : numbers) out << p + QStringLiteral("Quorvane %1").arg(n);
+        return out;
+    };
+    const Case cases[] = {
+        {"follows the app", std::nullopt, std::nullopt, named({1, 2, 3, 4, 5}), p + QStringLiteral("follow"),
+         world.controller->themes()[2].background.rgb(), QStringLiteral("App theme")},
+        {"group theme exists", std::nullopt, QStringLiteral("Quorvane 7"), named({1, 2, 3, 4, 5}),
+         p + QStringLiteral("follow"), world.controller->themes()[6].background.rgb(),
+         QStringLiteral("From group: Quorvane 7")},
+        {"group theme gone", std::nullopt, QStringLiteral("Gone"), named({1, 2, 3, 4, 5}), p + QStringLiteral("follow"),
+         world.controller->themes()[2].background.rgb(), QStringLiteral("From group: Gone")},
+        {"own ninth theme in front", QStringLiteral("Quorvane 9"), std::nullopt, named({9, 1, 2, 3, 4, 5}),
+         p + QStringLiteral("Quorvane 9"), world.controller->themes()[2].background.rgb(), QStringLiteral("App theme")},
+        {"own theme deleted", QStringLiteral("Gone"), std::nullopt, named({1, 2, 3, 4, 5}), QString(),
+         world.controller->themes()[2].background.rgb(), QStringLiteral("App theme")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ThemeCards cards(en, *world.controller, c.value, c.inherited, nullptr, QStringLiteral("host"), 5);
+        const QStringList keys = cardKeys(&cards);
+        ASSERT_FALSE(keys.isEmpty());
+        EXPECT_EQ(keys.first(), p + QStringLiteral("follow"));
+        EXPECT_EQ(keys.mid(1), c.keys);
+        QString selected;
+        for (auto *card : cards.findChildren<ThemeCard *>())
+            if (card->selected()) selected = card->objectName();
+        EXPECT_EQ(selected, c.selected);
+        auto *follow = find<ThemeCard>(&cards, p + QStringLiteral("follow"));
+        EXPECT_EQ(follow->background().rgb(), c.followBackground);
+        EXPECT_EQ(follow->toolTip(), c.followTip);
+    }
+
+    std::vector<std::optional<QString>> picks;
+    ThemeCards cards(
+        en, *world.controller, QStringLiteral("Quorvane 2"), std::nullopt,
+        [&](std::optional<QString> name) { picks.push_back(name); }, QStringLiteral("group"), 5);
+    QTest::mouseClick(find(&cards, QStringLiteral("group-theme-card-Quorvane 4")), Qt::LeftButton);
+    QTest::mouseClick(find(&cards, QStringLiteral("group-theme-card-follow")), Qt::LeftButton);
+    EXPECT_EQ(picks, (std::vector<std::optional<QString>>{QStringLiteral("Quorvane 4"), std::nullopt}));
+}
+
+TEST(ThemeChoicesTest, StartupOffersTheSnippetsOfTheItemsVault)
+{
+    ThemeWorld world;
+    const auto uptime = world.snippet(QStringLiteral("Uptime"), QStringLiteral("uptime"), QStringLiteral("v1"));
+    const auto bare = world.snippet(QString(), QStringLiteral("df -h"), QStringLiteral("v1"));
+    world.snippet(QStringLiteral("Elsewhere"), QStringLiteral("ls"), QStringLiteral("v2"));
+    struct Case {
+        const char *what;
+        std::shared_ptr<vault::Snippet> inherited;
+        std::optional<QString> value;
+        QStringList options;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"nothing inherited",
+         nullptr,
+         std::nullopt,
+         {QStringLiteral("None"), QStringLiteral("Uptime"), QStringLiteral("df -h")},
+         QStringLiteral("None")},
+        {"group snippet without label",
+         bare,
+         uptime->id,
+         {QStringLiteral("From group: df -h"), QStringLiteral("Uptime"), QStringLiteral("df -h")},
+         QStringLiteral("Uptime")},
+        {"own snippet gone",
+         nullptr,
+         QStringLiteral("deleted"),
+         {QStringLiteral("None"), QStringLiteral("Uptime"), QStringLiteral("df -h")},
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Card card;
+        auto *choice = startupChoice(en, *world.controller, c.inherited, nullptr, c.value, QStringLiteral("v1"));
+        card.add(choice);
+        card.show();
+        EXPECT_EQ(optionTexts(choice), c.options);
+        EXPECT_EQ(choice->shownText(), c.shown);
+    }
+    std::optional<std::optional<QString>> picked;
+    Card card;
+    auto *choice = startupChoice(
+        en, *world.controller, nullptr, [&](std::optional<QString> id) { picked = id; }, std::nullopt,
+        QStringLiteral("v1"));
+    card.add(choice);
+    card.show();
+    ASSERT_TRUE(pick(choice, QStringLiteral("df -h")));
+    EXPECT_EQ(*picked, bare->id);
 }
