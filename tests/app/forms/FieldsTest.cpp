@@ -5,6 +5,7 @@
 #include "app/forms/EnvEditor.h"
 #include "app/forms/FieldParts.h"
 #include "app/forms/FieldTexts.h"
+#include "app/forms/ProxyFields.h"
 #include "app/forms/ThemeChoices.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
@@ -490,4 +491,160 @@ TEST(ThemeChoicesTest, StartupOffersTheSnippetsOfTheItemsVault)
     card.show();
     ASSERT_TRUE(pick(choice, QStringLiteral("df -h")));
     EXPECT_EQ(*picked, bare->id);
+}
+
+// --- proxy fields ---
+
+namespace {
+
+vault::ProxySetting proxyOf(vault::ProxyKind kind, const QString &host = {}, std::optional<int> port = {})
+{
+    vault::ProxySetting proxy;
+    proxy.kind = kind;
+    proxy.host = host;
+    proxy.port = port;
+    return proxy;
+}
+
+} // namespace
+
+TEST(ProxyFieldsTest, SummaryNamesKindAddressAndPort)
+{
+    using vault::ProxyKind;
+    struct Case {
+        std::optional<vault::ProxySetting> proxy;
+        QString expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, QStringLiteral("Direct connection")},
+        {proxyOf(ProxyKind::none, QStringLiteral("x")), QStringLiteral("Direct connection")},
+        {proxyOf(ProxyKind::http, QStringLiteral(" 10.0.0.1 ")), QStringLiteral("HTTP CONNECT 10.0.0.1:8080")},
+        {proxyOf(ProxyKind::socks5, QStringLiteral("p.example"), 9050), QStringLiteral("SOCKS5 p.example:9050")},
+        {proxyOf(ProxyKind::socks5, QStringLiteral("p.example")), QStringLiteral("SOCKS5 p.example:1080")},
+        {proxyOf(ProxyKind::socks5), QStringLiteral("SOCKS5")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(proxySummary(en, c.proxy), c.expected);
+    EXPECT_EQ(proxySummary(QStringLiteral("it"), std::nullopt), QStringLiteral("Connessione diretta"));
+}
+
+TEST(ProxyFieldsTest, OptionsFollowTheGroupsProxy)
+{
+    using vault::ProxyKind;
+    struct Case {
+        const char *what;
+        std::optional<vault::ProxySetting> inherited;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {"no group proxy",
+         std::nullopt,
+         {QStringLiteral("Direct connection"), QStringLiteral("SOCKS5"), QStringLiteral("HTTP CONNECT")}},
+        {"group HTTP proxy",
+         proxyOf(ProxyKind::http, QStringLiteral("10.0.0.1")),
+         {QStringLiteral("From group: HTTP CONNECT 10.0.0.1:8080"), QStringLiteral("Direct connection"),
+          QStringLiteral("SOCKS5"), QStringLiteral("HTTP CONNECT")}},
+        {"group goes direct",
+         proxyOf(ProxyKind::none),
+         {QStringLiteral("From group: Direct connection"), QStringLiteral("SOCKS5"), QStringLiteral("HTTP CONNECT")}},
+        {"group SOCKS5 without host",
+         proxyOf(ProxyKind::socks5),
+         {QStringLiteral("From group: SOCKS5"), QStringLiteral("Direct connection"), QStringLiteral("SOCKS5"),
+          QStringLiteral("HTTP CONNECT")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vault::SshSettings settings;
+        Card card;
+        auto *fields = proxyFields(en, settings, c.inherited, QStringLiteral("host"), QStringLiteral("h1"), nullptr);
+        card.add(fields);
+        card.show();
+        EXPECT_EQ(fields->objectName(), QStringLiteral("proxy-h1"));
+        EXPECT_EQ(optionTexts(find<kit::Choice>(fields, QStringLiteral("host-proxy"))), c.options);
+        EXPECT_FALSE(find(fields, QStringLiteral("host-proxy-host")));
+    }
+}
+
+TEST(ProxyFieldsTest, PicksAndEditsWriteTheOwnProxy)
+{
+    using vault::ProxyKind;
+    vault::SshSettings settings;
+    int changes = 0;
+    Card card;
+    auto *fields = proxyFields(en, settings, proxyOf(ProxyKind::http, QStringLiteral("10.0.0.1")),
+                               QStringLiteral("group"), QStringLiteral("g1"), [&] { ++changes; });
+    card.add(fields);
+    card.show();
+    auto proxyChoice = [&] { return find<kit::Choice>(fields, QStringLiteral("group-proxy")); };
+    auto field = [&](const char *suffix) { return find<kit::Field>(fields, QStringLiteral("group-proxy-") + suffix); };
+
+    // SOCKS5 starts from an empty proxy with name look-up on, and shows every detail at once.
+    ASSERT_TRUE(pick(proxyChoice(), QStringLiteral("SOCKS5")));
+    ASSERT_TRUE(settings.proxy);
+    EXPECT_EQ(settings.proxy->kind, ProxyKind::socks5);
+    EXPECT_TRUE(settings.proxy->remoteDns);
+    EXPECT_EQ(changes, 1);
+    for (const char *suffix : {"host", "port", "user", "password"}) EXPECT_TRUE(field(suffix)) << suffix;
+    EXPECT_TRUE(find(fields, QStringLiteral("group-proxy-dns")));
+    EXPECT_TRUE(find(fields, QStringLiteral("group-proxy-note")));
+    EXPECT_EQ(field("host")->error(), QStringLiteral("Required"));
+    EXPECT_EQ(field("port")->editor()->placeholderText(), QStringLiteral("1080"));
+    EXPECT_TRUE(field("password")->hidden());
+
+    struct Edit {
+        const char *field;
+        QString text;
+        std::function<bool(const vault::ProxySetting &)> stored;
+        QString error;
+    };
+    const Edit edits[] = {
+        {"host", QStringLiteral("  proxy.lan "), [](const auto &p) { return p.host == QStringLiteral("proxy.lan"); },
+         QString()},
+        {"port", QStringLiteral("3128"), [](const auto &p) { return p.port == 3128; }, QString()},
+        {"port", QStringLiteral("31a8"), [](const auto &p) { return p.port == 0; }, QStringLiteral("From 1 to 65535")},
+        {"port", QStringLiteral("70000"), [](const auto &p) { return p.port == 0; }, QStringLiteral("From 1 to 65535")},
+        {"port", QString(), [](const auto &p) { return !p.port; }, QString()},
+        {"user", QStringLiteral(" ann "), [](const auto &p) { return p.username == QStringLiteral(" ann "); },
+         QString()},
+        {"password", QStringLiteral("s3 "), [](const auto &p) { return p.password == QStringLiteral("s3 "); },
+         QString()},
+        {"password", QString(), [](const auto &p) { return !p.password; }, QString()},
+        {"host", QStringLiteral("   "), [](const auto &p) { return p.host.isEmpty(); }, QStringLiteral("Required")},
+        {"host", QStringLiteral("proxy.lan"), [](const auto &p) { return p.host == QStringLiteral("proxy.lan"); },
+         QString()},
+    };
+    for (const Edit &e : edits) {
+        SCOPED_TRACE(std::string(e.field) + " " + e.text.toStdString());
+        const int before = changes;
+        typeInto(field(e.field), e.text);
+        EXPECT_GT(changes, before);
+        ASSERT_TRUE(settings.proxy);
+        EXPECT_TRUE(e.stored(*settings.proxy));
+        EXPECT_EQ(field(e.field)->error(), e.error);
+    }
+    typeInto(field("port"), QStringLiteral("3128"));
+    typeInto(field("password"), QStringLiteral("pw"));
+
+    // Switching to HTTP CONNECT keeps the details and drops the name look-up choice.
+    ASSERT_TRUE(pick(proxyChoice(), QStringLiteral("HTTP CONNECT")));
+    EXPECT_EQ(settings.proxy->kind, ProxyKind::http);
+    EXPECT_EQ(settings.proxy->host, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(settings.proxy->port, 3128);
+    EXPECT_EQ(settings.proxy->username, QStringLiteral(" ann "));
+    EXPECT_EQ(settings.proxy->password, QStringLiteral("pw"));
+    EXPECT_FALSE(find(fields, QStringLiteral("group-proxy-dns")));
+    typeInto(field("port"), QString());
+    EXPECT_EQ(field("port")->editor()->placeholderText(), QStringLiteral("8080"));
+
+    // An explicit direct connection refuses the group's proxy and hides the details.
+    ASSERT_TRUE(pick(proxyChoice(), QStringLiteral("Direct connection")));
+    EXPECT_EQ(settings.proxy->kind, ProxyKind::none);
+    EXPECT_FALSE(field("host"));
+
+    // Following the group forgets the own proxy: SOCKS5 then starts empty again.
+    ASSERT_TRUE(pick(proxyChoice(), QStringLiteral("From group: HTTP CONNECT 10.0.0.1:8080")));
+    EXPECT_FALSE(settings.proxy);
+    ASSERT_TRUE(pick(proxyChoice(), QStringLiteral("SOCKS5")));
+    EXPECT_TRUE(settings.proxy->host.isEmpty());
+    EXPECT_TRUE(settings.proxy->username.isEmpty());
+    EXPECT_FALSE(settings.proxy->password);
 }
