@@ -2,6 +2,7 @@
 // inherited, what each pick and edit writes into the settings, the errors shown, the serial port
 // list and speeds of the real core library, and screenshots of every builder's card in the build
 // tree, dark and light.
+#include "app/forms/ChainEditor.h"
 #include "app/forms/ConnectionBuilders.h"
 #include "app/forms/ConnectionFields.h"
 #include "app/forms/EnvEditor.h"
@@ -1028,4 +1029,211 @@ TEST(ConnectionFieldsTest, CodeAgentOptionsAndFolder)
     EXPECT_EQ(settings.codeAgentDir, QStringLiteral("~/work"));
     typeInto(folder, QStringLiteral("   "));
     EXPECT_FALSE(settings.codeAgentDir);
+}
+
+// --- jump-host chain editor ---
+
+namespace {
+
+struct ChainWorld : ThemeWorld {
+    std::shared_ptr<vault::Host> host(const QString &label, const QString &address,
+                                      const QString &vault = QStringLiteral("v1"))
+    {
+        auto h = std::make_shared<vault::Host>();
+        h->label = label;
+        h->address = address;
+        h->vaultId = vault;
+        data.hosts.push_back(h);
+        return h;
+    }
+};
+
+struct ChainReport {
+    int count = 0;
+    std::optional<QStringList> last;
+    ChainEditor::Changed sink()
+    {
+        return [this](std::optional<QStringList> chain) {
+            ++count;
+            last = std::move(chain);
+        };
+    }
+};
+
+QStringList titlesOfMenu(QMenu *menu)
+{
+    QStringList out;
+    if (menu)
+        for (QAction *a : menu->actions()) out << a->text();
+    return out;
+}
+
+} // namespace
+
+TEST(ChainEditorTest, NotesAndButtonsFollowOwnAndInheritedChains)
+{
+    ChainWorld w;
+    const auto a = w.host(QStringLiteral("A"), QStringLiteral("a.lan"));
+    const auto b = w.host(QStringLiteral("B"), QStringLiteral("b.lan"));
+    const auto self = w.host(QStringLiteral("self"), QStringLiteral("self.lan"));
+    struct Case {
+        const char *what;
+        std::optional<QStringList> chain;
+        std::optional<QStringList> inherited;
+        QString note;
+        bool direct, useGroup;
+    };
+    const Case cases[] = {
+        {"nothing anywhere", std::nullopt, std::nullopt, QStringLiteral("Direct connection"), false, false},
+        {"group chain A > B", std::nullopt, QStringList{a->id, b->id}, QStringLiteral("From group: A > B"), true,
+         false},
+        {"own direct over group", QStringList{}, QStringList{a->id, b->id},
+         QStringLiteral("Connects directly, without the group's jump servers."), false, true},
+        {"group hops all gone", std::nullopt, QStringList{QStringLiteral("gone")}, QStringLiteral("Direct connection"),
+         true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChainEditor editor(en, *w.controller, c.chain, c.inherited, nullptr, self.get(), QStringLiteral("v1"));
+        EXPECT_EQ(noteText(&editor, QStringLiteral("chain-note")), c.note);
+        EXPECT_EQ(bool(find(&editor, QStringLiteral("chain-direct"))), c.direct);
+        EXPECT_EQ(bool(find(&editor, QStringLiteral("chain-use-group"))), c.useGroup);
+        EXPECT_TRUE(find<kit::ButtonFrame>(&editor, QStringLiteral("chain-add"))->isEnabled());
+    }
+
+    ChainReport report;
+    ChainEditor inheriting(en, *w.controller, std::nullopt, QStringList{a->id}, report.sink(), self.get(),
+                           QStringLiteral("v1"));
+    find<kit::ButtonFrame>(&inheriting, QStringLiteral("chain-direct"))->click();
+    ASSERT_TRUE(report.last);
+    EXPECT_TRUE(report.last->isEmpty());
+    ChainEditor direct(en, *w.controller, QStringList{}, QStringList{a->id}, report.sink(), self.get(),
+                       QStringLiteral("v1"));
+    find<kit::ButtonFrame>(&direct, QStringLiteral("chain-use-group"))->click();
+    EXPECT_EQ(report.count, 2);
+    EXPECT_FALSE(report.last);
+}
+
+TEST(ChainEditorTest, HopsMoveAndRemove)
+{
+    ChainWorld w;
+    const auto a = w.host(QStringLiteral("A"), QStringLiteral("a.lan"));
+    const auto b = w.host(QStringLiteral("B"), QStringLiteral("b.lan"));
+    const auto c = w.host(QStringLiteral("C"), QStringLiteral("c.lan"));
+    const QStringList chain{a->id, b->id, c->id};
+    struct Case {
+        const char *what;
+        QStringList chain;
+        QString button;
+        std::optional<QStringList> reported;
+    };
+    const Case cases[] = {
+        {"down on the first", chain, QStringLiteral("chain-down-") + a->id, QStringList{b->id, a->id, c->id}},
+        {"up on the last", chain, QStringLiteral("chain-up-") + c->id, QStringList{a->id, c->id, b->id}},
+        {"remove the middle", chain, QStringLiteral("chain-remove-") + b->id, QStringList{a->id, c->id}},
+        {"remove the only hop", QStringList{a->id}, QStringLiteral("chain-remove-") + a->id, std::nullopt},
+        {"gone hops keep their place", QStringList{a->id, QStringLiteral("gone"), b->id},
+         QStringLiteral("chain-down-") + a->id, QStringList{b->id, QStringLiteral("gone"), a->id}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ChainReport report;
+        ChainEditor editor(en, *w.controller, k.chain, std::nullopt, report.sink(), nullptr, QStringLiteral("v1"));
+        auto *button = find<kit::ButtonFrame>(&editor, k.button);
+        ASSERT_TRUE(button);
+        button->click();
+        EXPECT_EQ(report.count, 1);
+        EXPECT_EQ(report.last, k.reported);
+    }
+
+    // Arrows: none on a single hop, both on the middle of three; tooltips name the hop.
+    ChainEditor one(en, *w.controller, QStringList{a->id}, std::nullopt, nullptr, nullptr, QStringLiteral("v1"));
+    EXPECT_FALSE(find<kit::ButtonFrame>(&one, QStringLiteral("chain-up-") + a->id)->isEnabled());
+    EXPECT_FALSE(find<kit::ButtonFrame>(&one, QStringLiteral("chain-down-") + a->id)->isEnabled());
+    ChainEditor three(QStringLiteral("fr"), *w.controller, chain, std::nullopt, nullptr, nullptr, QStringLiteral("v1"));
+    EXPECT_TRUE(find<kit::ButtonFrame>(&three, QStringLiteral("chain-up-") + b->id)->isEnabled());
+    EXPECT_TRUE(find<kit::ButtonFrame>(&three, QStringLiteral("chain-down-") + b->id)->isEnabled());
+    EXPECT_EQ(find(&three, QStringLiteral("chain-up-") + b->id)->toolTip(), QStringLiteral("Monter B"));
+    EXPECT_TRUE(find(&three, QStringLiteral("chain-hop-") + c->id));
+}
+
+TEST(ChainEditorTest, AddMenuOffersOnlyHopsThatCannotLoop)
+{
+    ChainWorld w;
+    const auto self = w.host(QStringLiteral("web"), QStringLiteral("web.lan"));
+    const auto bastion = w.host(QStringLiteral("bastion"), QStringLiteral("bastion.lan"));
+    const auto alpha = w.host(QStringLiteral("alpha"), QStringLiteral("alpha.lan"));
+    w.host(QStringLiteral("no address"), QString());
+    w.host(QStringLiteral("elsewhere"), QStringLiteral("x.lan"), QStringLiteral("v2"));
+    // Another record of the edited host's own address would bring the chain back to it.
+    const auto twin = w.host(QStringLiteral("web again"), QStringLiteral("web.lan"));
+    // A hop's own chain is never followed, so a bastion that jumps through the edited host is
+    // still a hop that cannot loop.
+    bastion->ssh.chainHostIds = QStringList{self->id};
+    // A second record of bastion's address would pass the same server twice.
+    const auto bastionTwin = w.host(QStringLiteral("bastion copy"), QStringLiteral("bastion.lan"));
+
+    struct Case {
+        const char *what;
+        std::optional<QStringList> chain;
+        const vault::Host *self;
+        QStringList offered; // titles, by title
+    };
+    const Case cases[] = {
+        {"host form, empty chain",
+         std::nullopt,
+         self.get(),
+         {QStringLiteral("alpha"), QStringLiteral("bastion"), QStringLiteral("bastion copy")}},
+        {"host form, bastion in chain", QStringList{bastion->id}, self.get(), {QStringLiteral("alpha")}},
+        {"group form",
+         std::nullopt,
+         nullptr,
+         {QStringLiteral("alpha"), QStringLiteral("bastion"), QStringLiteral("bastion copy"), QStringLiteral("web"),
+          QStringLiteral("web again")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChainReport report;
+        Card card;
+        auto *editor = new ChainEditor(en, *w.controller, c.chain, std::nullopt, report.sink(), c.self,
+                                       QStringLiteral("v1"));
+        card.add(editor);
+        card.show();
+        QMenu *menu = editor->openAddMenu();
+        EXPECT_EQ(titlesOfMenu(menu), c.offered);
+        if (menu) menu->close();
+    }
+    Q_UNUSED(twin);
+    Q_UNUSED(bastionTwin);
+
+    // A pick adds the host at the end.
+    ChainReport report;
+    Card card;
+    auto *editor = new ChainEditor(en, *w.controller, QStringList{bastion->id}, std::nullopt, report.sink(), self.get(),
+                                   QStringLiteral("v1"));
+    card.add(editor);
+    card.show();
+    QMenu *menu = editor->openAddMenu();
+    ASSERT_TRUE(menu);
+    auto *action = menu->findChild<QAction *>(QStringLiteral("chain-pick-") + alpha->id);
+    ASSERT_TRUE(action);
+    action->trigger();
+    EXPECT_EQ(report.last, (QStringList{bastion->id, alpha->id}));
+
+    // A stored chain that leads back to the host is named, so it can be mended.
+    ChainEditor looping(en, *w.controller, QStringList{twin->id}, std::nullopt, nullptr, self.get(),
+                        QStringLiteral("v1"));
+    EXPECT_TRUE(isWarning(find(&looping, QStringLiteral("chain-problem"))));
+}
+
+TEST(ChainEditorTest, NothingToAddDisablesTheMenu)
+{
+    ChainWorld w;
+    const auto self = w.host(QStringLiteral("only"), QStringLiteral("only.lan"));
+    w.host(QStringLiteral("other vault"), QStringLiteral("o.lan"), QStringLiteral("v2"));
+    ChainEditor editor(en, *w.controller, std::nullopt, std::nullopt, nullptr, self.get(), QStringLiteral("v1"));
+    auto *add = find<kit::ButtonFrame>(&editor, QStringLiteral("chain-add"));
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(editor.choices().isEmpty());
+    EXPECT_EQ(editor.openAddMenu(), nullptr);
 }
