@@ -16,19 +16,34 @@
 #include "app/kit/HoverBox.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Serial.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Snippet.h"
+#include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
 #include <QVBoxLayout>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +171,22 @@ vault::EnvVars envOf(std::initializer_list<std::pair<const char *, const char *>
 }
 
 const QString en = QStringLiteral("en");
+
+// The app's support folder of this run: device settings written by the fields land there, never
+// in the user's own.
+class SupportFolder final : public testing::Environment {
+public:
+    void SetUp() override { qputenv("QUORVANE_APP_SUPPORT", _dir.path().toUtf8()); }
+
+private:
+    QTemporaryDir _dir;
+};
+[[maybe_unused]] testing::Environment *const supportFolder = testing::AddGlobalTestEnvironment(new SupportFolder);
+
+void initCore()
+{
+    if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+}
 
 } // namespace
 
@@ -1236,4 +1267,232 @@ TEST(ChainEditorTest, NothingToAddDisablesTheMenu)
     EXPECT_FALSE(add->isEnabled());
     EXPECT_TRUE(editor.choices().isEmpty());
     EXPECT_EQ(editor.openAddMenu(), nullptr);
+}
+
+// --- serial fields ---
+
+namespace {
+
+// Serial listings the test ends when it chooses, and speeds of its own; the core's operations
+// come back afterwards.
+struct FakeSerial {
+    QTimer gate;
+    std::vector<SerialFields::Port> ports;
+    int listings = 0;
+    FakeSerial(std::vector<SerialFields::Port> listed, std::vector<int> speeds) : ports(std::move(listed))
+    {
+        gate.setSingleShot(true);
+        ConnectionFields::listSerialPorts() = [this]() -> QCoro::Task<std::vector<SerialFields::Port>> {
+            ++listings;
+            co_await qCoro(&gate, &QTimer::timeout);
+            co_return ports;
+        };
+        SerialFields::serialBaudRates() = [speeds] { return speeds; };
+    }
+    ~FakeSerial()
+    {
+        ConnectionFields::resetSerialOperations();
+        SerialFields::resetBaudRates();
+    }
+    // Ends the listings under way.
+    void finish()
+    {
+        gate.start(0);
+        testing_support::spinUntil([&] { return !gate.isActive(); });
+        settle();
+    }
+};
+
+kit::Choice *portChoice(QWidget *fields)
+{
+    for (auto *choice : fields->findChildren<kit::Choice *>())
+        if (choice->objectName().startsWith(QStringLiteral("serial-port-")) && choice->isVisible()) return choice;
+    return nullptr;
+}
+
+std::shared_ptr<vault::Host> serialHost(const QString &id)
+{
+    auto host = std::make_shared<vault::Host>();
+    host->id = id;
+    host->protocol = vault::HostProtocol::serial;
+    return host;
+}
+
+} // namespace
+
+TEST(SerialFieldsTest, PortsListedRememberedAndForgotten)
+{
+    FakeSerial serial(
+        {{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FTDI FT232R")}, {QStringLiteral("/dev/ttyS0"), {}}},
+        {9600, 115200});
+    auto &prefs = appdata::DevicePrefs::shared();
+    prefs.setSerialPath(QStringLiteral("s1"), QStringLiteral("/dev/ttyACM7"));
+    prefs.setSerialPath(QStringLiteral("other"), QStringLiteral("/dev/ttyS0"));
+    auto host = serialHost(QStringLiteral("s1"));
+    int changes = 0;
+    Card card;
+    auto *fields = serialFields(en, *host, [&] { ++changes; });
+    card.add(fields);
+    card.show();
+
+    // While the first listing runs, no port is offered and no warning is shown.
+    EXPECT_EQ(serial.listings, 1);
+    EXPECT_FALSE(fields->ports());
+    EXPECT_FALSE(find(fields, QStringLiteral("serial-no-ports")));
+    EXPECT_EQ(optionTexts(portChoice(fields)),
+              (QStringList{QStringLiteral("Choose a port"), QStringLiteral("/dev/ttyACM7")}));
+    serial.finish();
+    ASSERT_TRUE(fields->ports());
+    ASSERT_TRUE(portChoice(fields));
+    EXPECT_EQ(portChoice(fields)->objectName(), QStringLiteral("serial-port-2-/dev/ttyACM7"));
+    EXPECT_EQ(optionTexts(portChoice(fields)),
+              (QStringList{QStringLiteral("Choose a port"), QStringLiteral("/dev/ttyUSB0  (FTDI FT232R)"),
+                           QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyACM7")}));
+    EXPECT_EQ(portChoice(fields)->shownText(), QStringLiteral("/dev/ttyACM7"));
+
+    ASSERT_TRUE(pick(portChoice(fields), QStringLiteral("/dev/ttyUSB0  (FTDI FT232R)")));
+    EXPECT_EQ(prefs.serialPath(QStringLiteral("s1")), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(optionTexts(portChoice(fields)).size(), 3) << "the listed port is not offered twice";
+    ASSERT_TRUE(pick(portChoice(fields), QStringLiteral("Choose a port")));
+    EXPECT_FALSE(prefs.serialPath(QStringLiteral("s1")));
+    EXPECT_EQ(prefs.serialPath(QStringLiteral("other")), QStringLiteral("/dev/ttyS0")) << "another host keeps its port";
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(host->serial, vault::SerialConfig{}) << "the port is not the host's";
+
+    // Refresh lists again; an empty listing warns once it has ended.
+    serial.ports.clear();
+    find<kit::ButtonFrame>(fields, QStringLiteral("serial-refresh"))->click();
+    EXPECT_EQ(serial.listings, 2);
+    EXPECT_FALSE(find(fields, QStringLiteral("serial-no-ports")));
+    serial.finish();
+    EXPECT_TRUE(isWarning(find(fields, QStringLiteral("serial-no-ports"))));
+    prefs.setSerialPath(QStringLiteral("other"), std::nullopt);
+}
+
+TEST(SerialFieldsTest, LineSettingsEditTheHost)
+{
+    FakeSerial serial({}, {115200, 9600, 19200});
+    auto host = serialHost(QStringLiteral("s2"));
+    host->serial.baudRate = 250000; // an imported speed the core does not list
+    int changes = 0;
+    Card card;
+    auto *fields = serialFields(QStringLiteral("es"), *host, [&] { ++changes; });
+    card.add(fields);
+    card.show();
+    serial.finish();
+    auto choice = [&](const char *key) { return find<kit::Choice>(fields, QString::fromLatin1(key)); };
+    EXPECT_EQ(optionTexts(choice("serial-baud")),
+              (QStringList{QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("115200"),
+                           QStringLiteral("250000")}));
+    EXPECT_EQ(optionTexts(choice("serial-data-bits")),
+              (QStringList{QStringLiteral("8"), QStringLiteral("7"), QStringLiteral("6"), QStringLiteral("5")}));
+    EXPECT_EQ(optionTexts(choice("serial-flow")),
+              (QStringList{QStringLiteral("Ninguno"), QStringLiteral("XON/XOFF"), QStringLiteral("RTS/CTS")}));
+
+    struct Pick {
+        const char *key;
+        QString option;
+        std::function<bool(const vault::SerialConfig &)> stored;
+    };
+    const Pick picks[] = {
+        {"serial-baud", QStringLiteral("19200"), [](const auto &c) { return c.baudRate == 19200; }},
+        {"serial-data-bits", QStringLiteral("7"), [](const auto &c) { return c.dataBits == 7; }},
+        {"serial-parity", QStringLiteral("Par"), [](const auto &c) { return c.parity == vault::SerialParity::even; }},
+        {"serial-stop-bits", QStringLiteral("2"), [](const auto &c) { return c.stopBits == 2; }},
+        {"serial-flow", QStringLiteral("RTS/CTS"),
+         [](const auto &c) { return c.flowControl == vault::SerialFlow::hardware; }},
+        {"serial-line-ending", QStringLiteral("CR+LF"),
+         [](const auto &c) { return c.lineEnding == vault::SerialLineEnding::crlf; }},
+        {"serial-local-echo", QStringLiteral("Activado"), [](const auto &c) { return c.localEcho; }},
+    };
+    for (const Pick &p : picks) {
+        SCOPED_TRACE(p.key);
+        const int before = changes;
+        ASSERT_TRUE(pick(choice(p.key), p.option));
+        EXPECT_EQ(changes, before + 1);
+        EXPECT_TRUE(p.stored(host->serial));
+        EXPECT_EQ(choice(p.key)->shownText(), p.option) << "rebuilt with the new value";
+    }
+    EXPECT_EQ(optionTexts(choice("serial-baud")).size(), 3) << "the imported speed is gone once changed";
+}
+
+// The real core lists this machine's ports and speeds; a pseudo-terminal pair made by socat
+// stands in for a cable. The line settings picked in the fields open the port through the
+// controller's serial opener, and what is typed arrives at the other end with the chosen Enter.
+TEST(SerialFieldsTest, RealCoreListsPortsAndTheChosenLineCarriesTyping)
+{
+    initCore();
+    ConnectionFields::resetSerialOperations();
+    QTemporaryDir dir;
+    const QString near = dir.filePath(QStringLiteral("ttyNear")), far = dir.filePath(QStringLiteral("ttyFar"));
+    QProcess socat;
+    socat.start(QStringLiteral("socat"),
+                {QStringLiteral("pty,raw,echo=0,link=") + near, QStringLiteral("pty,raw,echo=0,link=") + far});
+    ASSERT_TRUE(socat.waitForStarted());
+    ASSERT_TRUE(testing_support::spinUntil([&] { return QFileInfo::exists(near) && QFileInfo::exists(far); }));
+
+    vault::AppData data;
+    auto host = serialHost(QStringLiteral("real-serial"));
+    host->label = QStringLiteral("bench");
+    data.hosts.push_back(host);
+    app::AppController controller(data);
+    appdata::DevicePrefs::shared().setSerialPath(host->id, near);
+
+    Card card;
+    auto *fields = serialFields(en, *host, nullptr);
+    QSignalSpy listed(fields, &SerialFields::portsListed);
+    card.add(fields);
+    card.show();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return listed.count() == 1; }));
+
+    // Exactly what the core lists, then the remembered pseudo-terminal, which no listing names.
+    const auto corePorts = testing_support::awaitTask(core::serial::serialPorts());
+    QStringList expected{QStringLiteral("Choose a port")};
+    for (const auto &port : corePorts) {
+        const QString path = QString::fromStdString(port.path), description = QString::fromStdString(port.description);
+        expected << (description.isEmpty() ? path : path + QStringLiteral("  (") + description + QLatin1Char(')'));
+    }
+    expected << near;
+    EXPECT_EQ(optionTexts(portChoice(fields)), expected);
+    EXPECT_EQ(portChoice(fields)->shownText(), near);
+    EXPECT_EQ(find(fields, QStringLiteral("serial-no-ports")) != nullptr, corePorts.empty());
+
+    auto rates = core::serial::serialBaudRates();
+    ASSERT_FALSE(rates.empty());
+    std::vector<int> speeds(rates.begin(), rates.end());
+    speeds.push_back(9600);
+    std::sort(speeds.begin(), speeds.end());
+    speeds.erase(std::unique(speeds.begin(), speeds.end()), speeds.end());
+    const QStringList offered = optionTexts(find<kit::Choice>(fields, QStringLiteral("serial-baud")));
+    ASSERT_EQ(offered.size(), qsizetype(speeds.size()));
+    for (size_t i = 0; i < speeds.size(); ++i) EXPECT_EQ(offered[qsizetype(i)], QString::number(speeds[i]));
+
+    ASSERT_TRUE(pick(find<kit::Choice>(fields, QStringLiteral("serial-baud")), offered.last()));
+    ASSERT_TRUE(pick(find<kit::Choice>(fields, QStringLiteral("serial-line-ending")), QStringLiteral("CR+LF")));
+    EXPECT_EQ(host->serial.baudRate, speeds.back());
+
+    const int reader = ::open(QFile::encodeName(far).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    app::TerminalTab *tab = controller.openServer(host);
+    ASSERT_TRUE(tab);
+    terminal::TerminalSession &session = tab->panes.front()->session();
+    ASSERT_TRUE(testing_support::spinUntil([&] {
+        return session.state() == terminal::SessionState::connected ||
+            session.state() == terminal::SessionState::closed;
+    }));
+    ASSERT_EQ(session.state(), terminal::SessionState::connected) << session.error().value_or(QString()).toStdString();
+    session.writeText(QStringLiteral("hi\r"));
+    QByteArray received;
+    EXPECT_TRUE(testing_support::spinUntil([&] {
+        char buffer[64];
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n > 0) received.append(buffer, n);
+        return received.contains("hi\r\n");
+    })) << received.toStdString();
+    ::close(reader);
+    controller.closeTab(tab);
+    appdata::DevicePrefs::shared().setSerialPath(host->id, std::nullopt);
+    socat.terminate();
+    socat.waitForFinished();
 }
