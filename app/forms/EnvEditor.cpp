@@ -104,7 +104,12 @@ void EnvEditor::rebuild()
         layout->addWidget(name, 1);
         layout->addSpacing(6);
         layout->addWidget(value, 1);
-        layout->addWidget(remove, 0, Qt::AlignBottom);
+        // Centred on the fields' boxes, below their labels.
+        auto *removeBox = new QVBoxLayout;
+        removeBox->addStretch(1);
+        removeBox->addWidget(remove);
+        removeBox->addSpacing(8);
+        layout->addLayout(removeBox);
         _rowsBox->addWidget(line);
         if (i + 1 == _rows.size() && row.name.isEmpty()) focusNext = name->editor();
     }

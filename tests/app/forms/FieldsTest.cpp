@@ -128,7 +128,7 @@ struct Card {
     QVBoxLayout *column;
     Card()
     {
-        window.resize(440, 200);
+        window.setFixedWidth(440);
         column = new QVBoxLayout(&window);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(12);
@@ -152,8 +152,9 @@ struct Card {
             palette.setColor(QPalette::Window, kit::T::sheet());
             window.setPalette(palette);
             window.setAutoFillBackground(true);
-            if (height) window.resize(440, height);
-            else window.adjustSize();
+            window.setFixedHeight(height                               ? height
+                                      : window.heightForWidth(440) > 0 ? window.heightForWidth(440)
+                                                                       : window.sizeHint().height());
             settle();
             const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                        : QStringLiteral("-light.png");
@@ -1495,4 +1496,89 @@ TEST(SerialFieldsTest, RealCoreListsPortsAndTheChosenLineCarriesTyping)
     appdata::DevicePrefs::shared().setSerialPath(host->id, std::nullopt);
     socat.terminate();
     socat.waitForFinished();
+}
+
+// --- screenshots ---
+
+// Every builder's card as a form shows it, dark and light, in the build tree.
+TEST(FieldScreenshots, EveryBuilderDarkAndLight)
+{
+    SerialSupport support([] { return true; });
+    {
+        vault::Host host;
+        host.protocol = vault::HostProtocol::telnet;
+        host.ssh.useMosh = true;
+        host.ssh.agentForwarding = true;
+        host.ssh.agentAllKeys = true;
+        host.ssh.codeAgent = QStringLiteral("claude");
+        Card card;
+        card.addAll(protocolFields(en, host, nullptr));
+        card.addAll(
+            moshFields(en, host.ssh, std::nullopt, std::nullopt, std::nullopt, nullptr, QStringLiteral("host")));
+        card.addAll(
+            agentFields(en, host.ssh, std::nullopt, std::nullopt, std::nullopt, nullptr, QStringLiteral("host")));
+        card.addAll(charsetFields(en, host.ssh, std::nullopt, true, nullptr, QStringLiteral("host")));
+        card.addAll(terminalTypeFields(en, host.ssh, QStringLiteral("classic"), std::nullopt, nullptr,
+                                       QStringLiteral("host"), true));
+        card.addAll(
+            codeAgentFields(en, host.ssh, std::nullopt, QStringLiteral("~/src"), nullptr, QStringLiteral("host")));
+        card.add(new ReadOnlyLine(QStringLiteral("User"), QStringLiteral("deploy")));
+        card.show();
+        card.shoot(QStringLiteral("connection"));
+    }
+    {
+        vault::SshSettings settings;
+        settings.proxy = proxyOf(vault::ProxyKind::socks5, QString(), 0);
+        Card card;
+        card.add(proxyFields(en, settings, proxyOf(vault::ProxyKind::http, QStringLiteral("10.0.0.1")),
+                             QStringLiteral("host"), QStringLiteral("h1"), nullptr));
+        card.show();
+        card.shoot(QStringLiteral("proxy"));
+    }
+    {
+        FakeSerial serial({{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FTDI FT232R USB UART")}}, {9600, 115200});
+        auto host = serialHost(QStringLiteral("shot"));
+        Card card;
+        card.add(serialFields(en, *host, nullptr));
+        card.show();
+        serial.finish();
+        card.shoot(QStringLiteral("serial"));
+        serial.ports.clear();
+        find<kit::ButtonFrame>(&card.window, QStringLiteral("serial-refresh"))->click();
+        serial.finish();
+        card.shoot(QStringLiteral("serial-none"));
+    }
+    {
+        Card card;
+        auto *editor = envEditor(en, QStringLiteral("h1"), envOf({{"LANG", "C.UTF-8"}, {"1X", "bad"}}), {}, nullptr);
+        card.add(editor);
+        card.add(envEditor(en, QStringLiteral("h2"), std::nullopt, envOf({{"LANG", "C"}, {"TZ", "UTC"}}), nullptr));
+        card.show();
+        card.shoot(QStringLiteral("environment"));
+    }
+    {
+        ChainWorld w;
+        const auto self = w.host(QStringLiteral("web"), QStringLiteral("web.lan"));
+        const auto a = w.host(QStringLiteral("bastion"), QStringLiteral("bastion.example.com"));
+        const auto b = w.host(QString(), QStringLiteral("10.20.0.4"));
+        w.host(QStringLiteral("edge"), QStringLiteral("edge.lan"));
+        Card card;
+        card.add(new ChainEditor(en, *w.controller, QStringList{a->id, b->id}, std::nullopt, nullptr, self.get(),
+                                 QStringLiteral("v1")));
+        card.add(new ChainEditor(en, *w.controller, std::nullopt, QStringList{a->id}, nullptr, self.get(),
+                                 QStringLiteral("v1")));
+        card.show();
+        card.shoot(QStringLiteral("chain"));
+    }
+    {
+        ThemeWorld w;
+        w.snippet(QStringLiteral("Uptime"), QStringLiteral("uptime"), QStringLiteral("v1"));
+        Card card;
+        card.add(themeChoice(en, *w.controller, QStringLiteral("Quorvane 2"), nullptr, QStringLiteral("Quorvane 4")));
+        card.add(new ThemeCards(en, *w.controller, QStringLiteral("Quorvane 4"), QStringLiteral("Quorvane 2"), nullptr,
+                                QStringLiteral("host"), 5));
+        card.add(startupChoice(en, *w.controller, nullptr, nullptr, std::nullopt, QStringLiteral("v1")));
+        card.show();
+        card.shoot(QStringLiteral("theme"));
+    }
 }
