@@ -191,6 +191,21 @@ void initCore()
 
 } // namespace
 
+// --- texts ---
+
+TEST(FieldTextsTest, EveryTextInEveryLanguage)
+{
+    for (const QString &key : FieldTexts::keys())
+        for (const char *language : {"en", "es", "fr", "it"})
+            EXPECT_TRUE(FieldTexts::table().hasIn(QString::fromLatin1(language), key))
+                << language << " " << key.toStdString();
+    // French puts a no-break space before a colon.
+    for (const QString &key : FieldTexts::keys()) {
+        const QString text = FieldTexts::table().text(QStringLiteral("fr"), key);
+        EXPECT_FALSE(text.contains(QStringLiteral(" :"))) << key.toStdString();
+    }
+}
+
 // --- environment editor ---
 
 struct EnvReport {
