@@ -10,6 +10,7 @@
 #include "app/forms/FieldTexts.h"
 #include "app/forms/ProxyFields.h"
 #include "app/forms/SerialFields.h"
+#include "app/forms/ServerEdit.h"
 #include "app/forms/ThemeChoices.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
@@ -24,6 +25,7 @@
 #include "data/vault/Host.h"
 #include "data/vault/Snippet.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/data/RealVaultFixture.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QAction>
@@ -177,10 +179,15 @@ const QString en = QStringLiteral("en");
 // in the user's own.
 class SupportFolder final : public testing::Environment {
 public:
-    void SetUp() override { qputenv("QUORVANE_APP_SUPPORT", _dir.path().toUtf8()); }
+    void SetUp() override { use(); }
+    static void use() { qputenv("QUORVANE_APP_SUPPORT", dir().path().toUtf8()); }
 
 private:
-    QTemporaryDir _dir;
+    static QTemporaryDir &dir()
+    {
+        static QTemporaryDir folder;
+        return folder;
+    }
 };
 [[maybe_unused]] testing::Environment *const supportFolder = testing::AddGlobalTestEnvironment(new SupportFolder);
 
@@ -1596,4 +1603,68 @@ TEST(FieldScreenshots, EveryBuilderDarkAndLight)
         card.show();
         card.shoot(QStringLiteral("theme"));
     }
+}
+
+// --- through a real vault ---
+
+class FieldsRealVault : public real_vault_test::RealVault {
+protected:
+    void TearDown() override
+    {
+        RealVault::TearDown();
+        SupportFolder::use();
+    }
+};
+
+// The builders edit the server edit's working copy; what they write is saved by the edit into a
+// real vault and read back as it was typed, the proxy password as a secret of the core's.
+TEST_F(FieldsRealVault, ProxyAndEnvironmentEditsSaveIntoTheVault)
+{
+    auto model = open();
+    auto &data = model->data;
+    auto stored = std::make_shared<vault::Host>();
+    stored->label = QStringLiteral("web");
+    stored->address = QStringLiteral("web.lan");
+    data.hosts.push_back(stored);
+    data.changed();
+    ASSERT_TRUE(write(data));
+
+    auto edit = ServerEdit::host(data, stored);
+    vault::Host &working = *edit->workingHost();
+    Card card;
+    card.add(proxyFields(en, working.ssh, std::nullopt, QStringLiteral("host"), working.id, nullptr));
+    card.add(envEditor(en, working.id, working.ssh.env, {},
+                       [&](std::optional<vault::EnvVars> env) { working.ssh.env = std::move(env); }));
+    card.show();
+    ASSERT_TRUE(pick(find<kit::Choice>(&card.window, QStringLiteral("host-proxy")), QStringLiteral("SOCKS5")));
+    auto field = [&](const QString &key) { return find<kit::Field>(&card.window, key); };
+    typeInto(field(QStringLiteral("host-proxy-host")), QStringLiteral(" proxy.lan "));
+    typeInto(field(QStringLiteral("host-proxy-port")), QStringLiteral("10a1"));
+    typeInto(field(QStringLiteral("host-proxy-password")), QStringLiteral("pr0xy pass"));
+    EXPECT_FALSE(edit->valid()) << "a port with a letter is refused";
+    EXPECT_FALSE(edit->save(data));
+    typeInto(field(QStringLiteral("host-proxy-port")), QStringLiteral("1081"));
+    find<kit::ButtonFrame>(&card.window, QStringLiteral("env-add"))->click();
+    settle();
+    typeInto(field(QStringLiteral("env-name-0")), QStringLiteral("LANG"));
+    typeInto(field(QStringLiteral("env-value-0")), QStringLiteral("C.UTF-8"));
+    ASSERT_TRUE(edit->valid());
+    ASSERT_TRUE(edit->save(data));
+    ASSERT_TRUE(write(data));
+
+    auto reopened = open();
+    std::shared_ptr<vault::Host> read;
+    for (const auto &h : reopened->data.hosts)
+        if (h->label == QStringLiteral("web")) read = h;
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->ssh.proxy);
+    EXPECT_EQ(read->ssh.proxy->kind, vault::ProxyKind::socks5);
+    EXPECT_EQ(read->ssh.proxy->host, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(read->ssh.proxy->port, 1081);
+    EXPECT_TRUE(read->ssh.proxy->remoteDns);
+    EXPECT_EQ(real_vault_test::reveal(read->ssh.proxy->password), std::optional<std::string>("pr0xy pass"));
+    ASSERT_TRUE(read->ssh.env);
+    EXPECT_EQ(read->ssh.env->entries(),
+              (std::vector<vault::EnvVars::Entry>{{QStringLiteral("LANG"), QStringLiteral("C.UTF-8")}}));
+    EXPECT_EQ(logs().find("pr0xy pass"), std::string::npos) << "the password is never logged";
 }
