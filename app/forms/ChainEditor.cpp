@@ -154,6 +154,7 @@ ChainEditor::ChainEditor(const QString &language, app::AppController &controller
     const QString addText = active ? t.t("addJump") : t.t("noHopChoices");
     _add = keyed(new kit::ButtonFrame(kit::ButtonTone::secondary, nullptr, 28, controls), QStringLiteral("chain-add"));
     _add->setPadding(QMarginsF(10, 0, 10, 0));
+    _add->setCorners(6, 6, 6, 6);
     const QFont font = T::font(13);
     const double textWidth = std::min(QFontMetricsF(font).horizontalAdvance(addText) + 2, 320.0);
     _add->setContentPainter(

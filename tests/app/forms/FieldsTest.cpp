@@ -157,6 +157,8 @@ struct Card {
             window.setFixedHeight(height                               ? height
                                       : window.heightForWidth(440) > 0 ? window.heightForWidth(440)
                                                                        : window.sizeHint().height());
+            // The cards as they rest: no control holds the keyboard.
+            if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
             settle();
             const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                        : QStringLiteral("-light.png");
