@@ -103,6 +103,8 @@ public:
     QString itemId() const;
     std::optional<QString> vaultId() const;
 
+    // The title in the unsaved-changes question: the item's as the form has it.
+    virtual QString name(const QString &language) const;
     virtual bool dirty() const { return false; }
     // Writes the draft; false when it is not valid (the form then shows why).
     virtual bool save(vault::AppData &) { return true; }
