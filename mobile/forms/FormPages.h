@@ -4,6 +4,8 @@
 #include "data/vault/ProxySetting.h"
 #include "data/vault/ServerOs.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,7 @@ namespace app {
 class AppController;
 }
 namespace vault {
+class Host;
 class Identity;
 class SshSettings;
 } // namespace vault
@@ -99,6 +102,11 @@ struct FormPages {
                        std::optional<bool> inheritedAllKeys, std::optional<bool> inheritedConfirm,
                        std::function<void()> changed)>
         agentPage;
+
+    // The password generator of the password row: the chosen password, none when dismissed.
+    std::function<void(Context, std::function<void(std::optional<QString>)>)> generatePassword;
+    // After Done: offers to keep a sign-in that repeats on other hosts as a saved login.
+    std::function<QCoro::Task<void>(Context, Controller, std::shared_ptr<vault::Host> host)> offerSavedLogin;
 
     static FormPages &instance();
 };
