@@ -33,6 +33,7 @@
 #include "mobile/kit/PhonePress.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 
@@ -60,6 +61,7 @@ public:
         setAccessibleName(spoken);
         setFixedSize(28, 28);
     }
+    QSize sizeHint() const override { return {28, 28}; }
 
 protected:
     void paintContent(QPainter &painter) override
@@ -264,11 +266,12 @@ std::vector<QWidget *> ServerForm::sections()
     };
     const auto valueRow = [](const QString &key, const QString &label, std::optional<QString> value,
                              std::function<void()> tap, QWidget *valueView = nullptr) {
+        const bool tappable = bool(tap);
         return keyed(new ValueRow(label,
                                   {.value = std::move(value),
                                    .valueView = valueView,
                                    .onTap = std::move(tap),
-                                   .chevron = bool(tap),
+                                   .chevron = tappable,
                                    .key = key}),
                      key);
     };
@@ -449,10 +452,7 @@ std::vector<QWidget *> ServerForm::sections()
                 auto *line = new QHBoxLayout(protocolView);
                 line->setContentsMargins(0, 0, 0, 0);
                 line->setSpacing(6);
-                auto *name = new QLabel(_texts.t("telnet"));
-                QPalette palette = name->palette();
-                palette.setColor(QPalette::WindowText, Ws::secondary.on(Ws::isDark(this)));
-                name->setPalette(palette);
+                auto *name = new TextBlock(_texts.t("telnet"), Ws::body, Ws::secondary);
                 line->addWidget(name);
                 line->addWidget(new ::hosts::UnencryptedBadge(language));
             }
