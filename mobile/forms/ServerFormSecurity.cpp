@@ -6,6 +6,7 @@
 #include "app/hosts/ServerAuditView.h"
 #include "app/hosts/TilesTexts.h"
 #include "app/kit/AnyIcon.h"
+#include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/Host.h"
 #include "data/vault/SyncService.h"
@@ -17,6 +18,7 @@
 #include "mobile/sessions/PhoneOpeners.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace mobile::forms {
@@ -58,13 +60,14 @@ QWidget *ServerForm::securitySection()
     std::vector<QWidget *> rows;
 
     if (audit && !running && audit->result) {
-        auto *banner = new TextBlock(QString::fromStdString(audit->result->banner).isEmpty()
-                                         ? QString()
-                                         : ::hosts::shownServerText(QString::fromStdString(audit->result->banner), 200),
-                                     Ws::footnote, Ws::secondary, 3);
-        QFont mono(QStringLiteral("Source Code Pro"));
-        mono.setPixelSize(13);
-        banner->setFont(mono);
+        // The banner in the monospace face, as the server sent it (controls removed).
+        auto *banner = new QLabel(::hosts::shownServerText(QString::fromStdString(audit->result->banner), 200));
+        banner->setFont(kit::T::monoFont(13));
+        banner->setWordWrap(true);
+        banner->setTextFormat(Qt::PlainText);
+        QPalette palette = banner->palette();
+        palette.setColor(QPalette::WindowText, Ws::secondary.on(dark));
+        banner->setPalette(palette);
         rows.push_back(line(nullptr, banner, nullptr, QStringLiteral("host-audit-banner")));
     }
     if (audit && !running && !audit->error.isEmpty()) {
@@ -86,9 +89,11 @@ QWidget *ServerForm::securitySection()
                 : item.severity == 1                 ? Ws::warning.on(dark)
                                                      : Ws::tertiary.on(dark);
             auto *icon = new kit::AnyIcon(kit::AnyIcon::Source(item.severity == 0 ? kInfo : kWarning), 20, colour);
-            rows.push_back(line(icon, new TextBlock(::hosts::auditTitle(tiles, item), Ws::body, Ws::label, 4),
-                                new TextBlock(::hosts::auditExplanation({}, item), Ws::footnote, Ws::secondary, 8),
-                                QStringLiteral("host-audit-finding-%1").arg(index++)));
+            const QString explanation = ::hosts::auditExplanation({}, item);
+            rows.push_back(
+                line(icon, new TextBlock(::hosts::auditTitle(tiles, item), Ws::body, Ws::label, 4),
+                     explanation.isEmpty() ? nullptr : new TextBlock(explanation, Ws::footnote, Ws::secondary, 8),
+                     QStringLiteral("host-audit-finding-%1").arg(index++)));
         }
     }
 

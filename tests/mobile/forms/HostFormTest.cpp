@@ -601,12 +601,27 @@ TEST_F(PhoneHostForm, ShareSavesANewHostAndOpensTheTeamPage)
 
 TEST_F(PhoneHostForm, PagesNotJoinedYetSayNotAvailable)
 {
-    openForm({host(QStringLiteral("web-1")), false, std::nullopt});
-    const int depth = PhoneNavigator::of(form())->depth();
+    ServerForm *f = openForm({host(QStringLiteral("web-1")), false, std::nullopt});
+    PhoneNavigator *navigator = PhoneNavigator::of(f);
+    ASSERT_TRUE(navigator);
+    // Without a proxy page the row pushes the notice page; nothing is thrown, nothing changes.
     clickKey(QStringLiteral("host-proxy"));
-    EXPECT_EQ(PhoneNavigator::of(form() ? form() : find(QStringLiteral("server-form"))) ? depth + 1 : depth + 1,
-              depth + 1);
-    EXPECT_FALSE(form()); // the notice page is on top
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_NE(navigator->top(), f);
+    EXPECT_FALSE(f->edited());
+    navigator->pop();
+    settle();
+    // A page that is joined gets the draft's settings and marks the form edited on a change.
+    FormPages::instance().proxyPage = [](QWidget *, app::AppController &, vault::SshSettings &settings,
+                                         std::optional<vault::ProxySetting>, std::function<void()> changed) {
+        settings.proxy = vault::ProxySetting{};
+        settings.proxy->kind = vault::ProxyKind::socks5;
+        settings.proxy->host = QStringLiteral("socks.example");
+        changed();
+    };
+    clickKey(QStringLiteral("host-proxy"));
+    EXPECT_TRUE(f->edited());
+    EXPECT_EQ(valueOf(QStringLiteral("host-proxy")), QStringLiteral("SOCKS5"));
 }
 
 TEST_F(PhoneHostForm, OptionRowsShowInheritedValuesAndStoreChoices)
@@ -840,6 +855,28 @@ TEST_F(PhoneHostForm, Screenshots)
             delete f->sheet();
             settle();
         }
+        // The security section after an audit with findings.
+        wire::ServerAudit report;
+        report.banner = "SSH-2.0-OpenSSH_9.2p1 Debian-2";
+        wire::AuditItem weak;
+        weak.severity = 2;
+        weak.titleKey = "weak.kex";
+        weak.value = "diffie-hellman-group1-sha1";
+        wire::AuditItem quantum;
+        quantum.severity = 1;
+        quantum.titleKey = "kex.no-post-quantum";
+        quantum.explanation = "Traffic recorded today could be read later.";
+        report.items = {weak, quantum};
+        audits->audit = report;
+        ServerForm *audited = openForm({host(QStringLiteral("web-1")), false, std::nullopt});
+        clickKey(QStringLiteral("check-security"));
+        QTest::qWaitFor([&] { return !controller->audits()[audited->draft().id].running; });
+        settle();
+        auto *scroll = audited->findChild<QScrollArea *>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(QStringLiteral("phone-host-form-ssh-security-%1").arg(tone));
+        delete audited->sheet();
+        settle();
         ServerForm *f = openForm({});
         shoot(QStringLiteral("phone-host-form-new-%1").arg(tone));
         delete f->sheet();
