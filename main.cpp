@@ -133,6 +133,9 @@ void joinShellAreas(HostContext host)
     shell::WindowManager::tabStripMaker() = [](AppController &controller, shell::DetachedWindow &window) -> QWidget * {
         return new workspace::WindowStrip(controller, window);
     };
+    shell::WindowManager::tabViewMaker() = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new workspace::TerminalTabView(controller, tab);
+    };
     shell::WindowManager::tabCloser() = [](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
         AppController *controller = shell::WindowManager::currentController();
         if (!controller) co_return false;
