@@ -495,6 +495,57 @@ TEST_F(PhoneHostForm, ClosingAnAutoSavingFormWritesWhatWasTyped)
     EXPECT_TRUE(byLabel(back->data, QStringLiteral("web-primary")));
 }
 
+TEST_F(PhoneHostForm, AutoSaveWritesAfterTheDelayAndExplicitSavingWaitsForDone)
+{
+    const auto web = host(QStringLiteral("web-1"));
+    ServerForm *f = openForm({web, false, std::nullopt});
+    f->autoSaver()->setDelay(std::chrono::milliseconds(0));
+    typeInto(QStringLiteral("host-label"), QStringLiteral("web-auto"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return web->label == QStringLiteral("web-auto"); }, 5000));
+    // The sheet closes by gesture without a question while the form saves by itself.
+    f->sheet()->close();
+    settle();
+    EXPECT_FALSE(actionSheet());
+    EXPECT_FALSE(sheetOpen());
+
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = false; });
+    f = openForm({web, false, std::nullopt});
+    ASSERT_FALSE(f->autoSaving());
+    typeInto(QStringLiteral("host-label"), QStringLiteral("web-explicit"));
+    settle();
+    EXPECT_EQ(web->label, QStringLiteral("web-auto"));
+    // Closing it by gesture now asks first; Cancel keeps it open.
+    f->sheet()->close();
+    settle();
+    ASSERT_TRUE(actionSheet());
+    actionSheet()->close();
+    settle();
+    EXPECT_TRUE(sheetOpen());
+    clickKey(QStringLiteral("form-done"));
+    EXPECT_EQ(web->label, QStringLiteral("web-explicit"));
+    EXPECT_FALSE(sheetOpen());
+}
+
+TEST_F(PhoneHostForm, ShareOfAStoredHostWhoseMoveIsCancelledKeepsTheForm)
+{
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = false; });
+    int moves = 0, teamPages = 0;
+    hosts::ServersHooks::instance().transfer = [&](QWidget *, app::AppController &, QStringList hostIds, QStringList,
+                                                   std::optional<QString>) {
+        ++moves;
+        EXPECT_EQ(hostIds.size(), 1);
+    };
+    hosts::ServersHooks::instance().openTeamPage = [&](QWidget *, app::AppController &) { ++teamPages; };
+    const auto web = host(QStringLiteral("web-1"));
+    openForm({web, false, std::nullopt});
+    typeInto(QStringLiteral("host-label"), QStringLiteral("web-shared"));
+    clickKey(QStringLiteral("host-share"));
+    // Saved first; without a shared vault the team page opens and the form stays.
+    EXPECT_EQ(web->label, QStringLiteral("web-shared"));
+    EXPECT_EQ(moves + teamPages, 1);
+    EXPECT_TRUE(sheetOpen());
+}
+
 TEST_F(PhoneHostForm, AutoSaveSkipsABlankAddressAndDoneRefusesIt)
 {
     const auto web = host(QStringLiteral("web-1"));
