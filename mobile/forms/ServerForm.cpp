@@ -110,8 +110,13 @@ ServerForm::ServerForm(app::AppController &controller, Args args, QWidget *paren
     build();
     // The security section follows the controller's audits.
     _auditWatch = connect(&_c, &app::AppController::changed, this, [this] {
-        if (_draft && _draft->isSsh() && !_closing) rebuildForm();
+        if (!_draft || !_draft->isSsh() || _closing) return;
+        const QString seen = auditMark();
+        if (seen == _auditSeen) return;
+        _auditSeen = seen;
+        rebuildForm();
     });
+    _auditSeen = auditMark();
 }
 
 ServerForm::~ServerForm()
@@ -165,6 +170,17 @@ void ServerForm::startState()
     } else {
         _vaultId = data.newItemVaultId();
     }
+}
+
+QString ServerForm::auditMark() const
+{
+    const auto found = _c.audits().find(_draft->id);
+    if (found == _c.audits().end()) return {};
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(int(found->running))
+        .arg(found->result ? int(found->result->items.size()) : -1)
+        .arg(found->result ? QString::fromStdString(found->result->banner) : QString())
+        .arg(found->error);
 }
 
 bool ServerForm::isNew() const { return !_args.host || _args.asNew; }
@@ -393,7 +409,7 @@ void ServerForm::holdSheet()
             return;
         }
         [](QPointer<ServerForm> form, SheetHolds::Answer answer) -> QCoro::Task<void> {
-            const bool drop = co_await ServerForm::confirmDiscard(form);
+            const bool drop = co_await ServerForm::confirmDiscard(form, form ? form->_texts.language() : QString());
             answer(drop);
         }(self, std::move(answer));
     });
@@ -407,9 +423,9 @@ void ServerForm::closeSheet()
     if (s && !s->isClosed()) s->close();
 }
 
-QCoro::Task<bool> ServerForm::confirmDiscard(QWidget *context)
+QCoro::Task<bool> ServerForm::confirmDiscard(QWidget *context, QString language)
 {
-    const HostFormTexts texts(QLocale().name());
+    const HostFormTexts texts(language.isEmpty() ? QLocale().name() : language);
     SheetAction discard;
     discard.label = texts.t("discard");
     discard.value = true;
@@ -447,7 +463,7 @@ QCoro::Task<void> ServerForm::cancelTask()
 {
     QPointer<ServerForm> self(this);
     if (_edited) {
-        const bool drop = co_await confirmDiscard(this);
+        const bool drop = co_await confirmDiscard(this, _texts.language());
         if (!self || !drop) co_return;
     }
     closeSheet();

@@ -72,7 +72,9 @@ public:
     // Opens the form in a sheet over the context's window.
     static FittedSheet *open(QWidget *context, app::AppController &controller, Args args);
     // "You have changes that are not saved." with "Discard changes": true to drop them.
-    static QCoro::Task<bool> confirmDiscard(QWidget *context);
+    // Shared by the phone host, group, snippet and tunnel forms; the language defaults to the
+    // system's.
+    static QCoro::Task<bool> confirmDiscard(QWidget *context, QString language = {});
 
     // The state of the edit.
     vault::Host &draft() { return *_draft; }
@@ -134,6 +136,7 @@ private:
     QWidget *actionBar();
     std::vector<QWidget *> sections();
     void holdSheet();
+    QString auditMark() const;
 
     app::AppController &_c;
     Args _args;
@@ -154,6 +157,7 @@ private:
     QWidget *_actions = nullptr;
     SheetHold *_hold = nullptr;
     QMetaObject::Connection _auditWatch;
+    QString _auditSeen;
 };
 
 // Opens the form, as the servers page's hook does; completes when the sheet is opened.
