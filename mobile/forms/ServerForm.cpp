@@ -2,6 +2,7 @@
 
 #include "app/forms/FormMore.h"
 #include "app/forms/HostFormParts.h"
+#include "app/forms/WipedText.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Drafts.h"
@@ -27,48 +28,25 @@
 
 namespace mobile::forms {
 
-// --- secrets held by undo records ---
+namespace {
 
-void wipeText(QString &text)
-{
-    if (text.isEmpty()) return;
-    // Only a buffer nobody else shares is overwritten: data() on a shared one would copy it.
-    if (!text.isDetached()) {
-        text = QString();
-        return;
-    }
-    std::fill(text.data(), text.data() + text.size(), QChar(u'\0'));
-    text = QString();
-}
-
+void wipeText(QString &text) { ::forms::WipedText::wipe(text); }
 void wipeText(std::optional<QString> &text)
 {
-    if (text) wipeText(*text);
+    if (text) ::forms::WipedText::wipe(*text);
     text.reset();
 }
 
-WipedText::WipedText(const QString &text) : _text(text.constData(), text.size()) { }
-WipedText::WipedText(const WipedText &other) : _text(other._text.constData(), other._text.size()) { }
-WipedText &WipedText::operator=(const WipedText &other)
-{
-    if (this != &other) {
-        wipe();
-        _text = QString(other._text.constData(), other._text.size());
-    }
-    return *this;
-}
-WipedText::~WipedText() { wipe(); }
-QString WipedText::text() const { return QString(_text.constData(), _text.size()); }
-void WipedText::wipe() { wipeText(_text); }
+} // namespace
 
 // One undo step: the draft as captured (its secrets as snapshots) and the login fields. Its
 // secrets are overwritten when the auto-saver drops the step.
 struct ServerForm::Record {
     std::shared_ptr<vault::Host> host;
     QString user;
-    WipedText password;
+    ::forms::WipedText password;
     std::optional<QString> keyId;
-    WipedText rootPassword;
+    ::forms::WipedText rootPassword;
     std::optional<QString> loginId;
 
     ~Record()
@@ -224,9 +202,9 @@ std::any ServerForm::capture() const
     auto record = std::make_shared<Record>();
     record->host = vault::Drafts::captureHost(*_draft);
     record->user = _user;
-    record->password = WipedText(vault::Drafts::snapshotSecret(nonEmpty(_password)).value_or(QString()));
+    record->password = ::forms::WipedText(vault::Drafts::snapshotSecret(nonEmpty(_password)));
     record->keyId = _keyId;
-    record->rootPassword = WipedText(vault::Drafts::snapshotSecret(nonEmpty(_rootPassword)).value_or(QString()));
+    record->rootPassword = ::forms::WipedText(vault::Drafts::snapshotSecret(nonEmpty(_rootPassword)));
     record->loginId = _loginId;
     return std::shared_ptr<const Record>(std::move(record));
 }
@@ -239,10 +217,10 @@ void ServerForm::restore(const std::any &value)
     vault::Drafts::applyHost(*r.host, *_draft);
     _user = r.user;
     wipeText(_password);
-    _password = r.password.text();
+    _password = r.password.text().value_or(QString());
     _keyId = r.keyId;
     wipeText(_rootPassword);
-    _rootPassword = r.rootPassword.text();
+    _rootPassword = r.rootPassword.text().value_or(QString());
     _loginId = r.loginId;
 }
 

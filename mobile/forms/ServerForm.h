@@ -31,28 +31,6 @@ class SheetHold;
 
 namespace mobile::forms {
 
-// Text that holds a secret in a buffer of its own and overwrites it when dropped, so that undo
-// records and snapshots leave no copy behind. It has no way to be printed.
-class WipedText final {
-public:
-    WipedText() = default;
-    explicit WipedText(const QString &text);
-    WipedText(const WipedText &other);
-    WipedText &operator=(const WipedText &other);
-    ~WipedText();
-    // A copy in a buffer of its own.
-    QString text() const;
-    bool isEmpty() const { return _text.isEmpty(); }
-
-private:
-    void wipe();
-    QString _text;
-};
-
-// Overwrites the text's characters in place (when no one else shares its buffer) and empties it.
-void wipeText(QString &text);
-void wipeText(std::optional<QString> &text);
-
 // The phone host form: a sheet that creates a server or edits one on a draft copy and writes the
 // draft into the vault in one step. A stored host saves by itself while auto-save is on; a new
 // one is written by Done or Connect.

@@ -828,20 +828,6 @@ TEST_F(PhoneHostForm, SecuritySectionShowsTheAuditOfTheFormsValues)
 
 TEST_F(PhoneHostForm, SecretsOfUndoRecordsAreWipedAndNeverLogged)
 {
-    // A wiped text leaves nothing of itself in the buffer it held.
-    QString secret = QStringLiteral("wipe-me-please");
-    secret.detach();
-    const QChar *buffer = secret.constData();
-    const qsizetype size = secret.size();
-    {
-        WipedText held(secret);
-        EXPECT_EQ(held.text(), secret);
-    }
-    wipeText(secret);
-    EXPECT_TRUE(secret.isEmpty());
-    Q_UNUSED(buffer);
-    Q_UNUSED(size);
-
     const auto web = host(QStringLiteral("web-1"));
     ServerForm *f = openForm({web, false, std::nullopt});
     typeInto(QStringLiteral("host-root-password"), QStringLiteral("root-secret-42"));
