@@ -21,6 +21,7 @@
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/FormParts.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneButton.h"
@@ -365,6 +366,29 @@ TEST_F(PhoneHostForm, RowsFollowTheProtocolAndMosh)
         delete f->sheet();
         settle();
     }
+}
+
+TEST_F(PhoneHostForm, TheMoreRowFoldsTheHiddenSectionsOnThisDevice)
+{
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.serverFormMore = false; });
+    const auto web = host(QStringLiteral("web-1"));
+    web->ssh.agentForwarding = true;
+    ServerForm *f = openForm({web, false, std::nullopt});
+    auto *more = find<MoreRow>(QStringLiteral("host-advanced"));
+    ASSERT_TRUE(more);
+    EXPECT_FALSE(shows(QStringLiteral("host-protocol")));
+    // While folded, the row names what the host sets itself behind it.
+    EXPECT_TRUE(more->summary().contains(QStringLiteral("Agent forwarding")));
+    click(more);
+    EXPECT_TRUE(appdata::DevicePrefs::shared().serverFormMore);
+    EXPECT_TRUE(shows(QStringLiteral("host-protocol")));
+    EXPECT_FALSE(f->edited());
+    delete f->sheet();
+    settle();
+    // A group id that names no group reads "New group".
+    openForm({nullptr, false, QStringLiteral("no-such-group")});
+    EXPECT_EQ(valueOf(QStringLiteral("host-group")), QStringLiteral("New group"));
+    EXPECT_EQ(valueOf(QStringLiteral("host-system")), QStringLiteral("Automatic"));
 }
 
 TEST_F(PhoneHostForm, NewHostInAGroupIsWrittenWithItsOwnLogin)
