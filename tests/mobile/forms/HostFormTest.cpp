@@ -408,6 +408,10 @@ TEST_F(PhoneHostForm, NewHostInAGroupIsWrittenWithItsOwnLogin)
                     .startsWith(QStringLiteral("From group: ops")));
     EXPECT_EQ(valueOf(QStringLiteral("host-group")), QStringLiteral("Production"));
     EXPECT_EQ(valueOf(QStringLiteral("host-kex")), QStringLiteral("From group: Classic only"));
+    // The address has the focus at once; Return moves on to the name.
+    EXPECT_TRUE(find<FieldRow>(QStringLiteral("host-address"))->field()->hasFocus());
+    QTest::keyClick(find<FieldRow>(QStringLiteral("host-address"))->field(), Qt::Key_Return);
+    EXPECT_TRUE(find<FieldRow>(QStringLiteral("host-label"))->field()->hasFocus());
     typeInto(QStringLiteral("host-address"), QStringLiteral(" db.example.net "));
     typeInto(QStringLiteral("host-label"), QStringLiteral("db"));
     typeInto(QStringLiteral("host-tags"), QStringLiteral("db, , prod,"));
