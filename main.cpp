@@ -23,6 +23,9 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+#include "mobile/forms/FormPickers.h"
+#include "mobile/forms/GroupForm.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/shell/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
@@ -62,8 +65,18 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
 }
 
 // The openers the shell's areas reach each other through, set once for the process.
+// The phone group form and the pickers and pages the phone forms push.
+void joinPhoneForms()
+{
+    mobile::hosts::ServersHooks::instance().showGroupForm = [](QWidget *context, AppController &controller, auto group,
+                                                               std::optional<QString> vaultId) {
+        mobile::forms::GroupForm::show(context, controller, std::move(group), std::move(vaultId));
+    };
+}
+
 void joinShellAreas(HostContext host)
 {
+    joinPhoneForms();
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
