@@ -1,4 +1,5 @@
 #include "app/AppEntry.h"
+#include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/TilesJoin.h"
 #include "app/sessions/AppController.h"
@@ -23,8 +24,8 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
-#include "mobile/forms/FormPickers.h"
-#include "mobile/forms/GroupForm.h"
+#include "mobile/forms/PagesJoin.h"
+#include "mobile/forms/ServerForm.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/shell/FormFactor.h"
@@ -65,18 +66,9 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
 }
 
 // The openers the shell's areas reach each other through, set once for the process.
-// The phone group form and the pickers and pages the phone forms push.
-void joinPhoneForms()
-{
-    mobile::hosts::ServersHooks::instance().showGroupForm = [](QWidget *context, AppController &controller, auto group,
-                                                               std::optional<QString> vaultId) {
-        mobile::forms::GroupForm::show(context, controller, std::move(group), std::move(vaultId));
-    };
-}
-
 void joinShellAreas(HostContext host)
 {
-    joinPhoneForms();
+    mobile::forms::joinFormPages();
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
@@ -132,6 +124,8 @@ void joinShellAreas(HostContext host)
     };
     // The hosts page's tiles, list options, add menu, imports, security cells and marks.
     hosts::joinTilesToPage();
+    // The inspector edits hosts and groups in a ServerEdit.
+    forms::joinServerEditToPage();
     hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
         auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
         if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
@@ -143,6 +137,9 @@ void joinShellAreas(HostContext host)
     };
     shell::WindowManager::tabStripMaker() = [](AppController &controller, shell::DetachedWindow &window) -> QWidget * {
         return new workspace::WindowStrip(controller, window);
+    };
+    shell::WindowManager::tabViewMaker() = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new workspace::TerminalTabView(controller, tab);
     };
     shell::WindowManager::tabCloser() = [](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
         AppController *controller = shell::WindowManager::currentController();
@@ -157,6 +154,11 @@ void joinShellAreas(HostContext host)
         // The desktop shell unless the phone form factor is asked for.
         if (mobile::FormFactor::forced() == mobile::UiLayout::phone) {
             mobile::PhoneShell::Pages pages;
+            // The phone host form, opened by the servers page.
+            mobile::hosts::ServersHooks::instance().showServerForm = [](QWidget *context, AppController &c, auto host,
+                                                                        auto groupId) {
+                mobile::forms::showServerForm(context, c, std::move(host), std::move(groupId));
+            };
             pages.vaults = [](mobile::PhoneShell &phone) -> QWidget * {
                 return new mobile::hosts::ServersPage(phone.controller());
             };

@@ -192,7 +192,7 @@ std::vector<QWidget *> ChainPage::build()
             row->setObjectName(QStringLiteral("chain-hop-") + id);
             row->setMinimumHeight(52);
             auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(4, 0, 4, 0);
+            line->setContentsMargins(4, 6, 4, 6);
             line->setSpacing(6);
             line->addWidget(new RowIconButton(icons::removeCircle, Ws::danger, QStringLiteral("chain-remove-") + id,
                                               _t.t("remove", {{QStringLiteral("name"), title}}), [self, id] {

@@ -4,6 +4,7 @@
 #include "data/vault/Models.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneIcons.h"
+#include "mobile/kit/RolePalette.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
@@ -51,6 +52,9 @@ QLineEdit *varField(const QString &text, const QString &placeholder, const QStri
     mono.setPixelSize(15);
     edit->setFont(mono);
     edit->setMinimumHeight(44);
+    followRoles(edit, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
+    edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     return edit;
 }
 

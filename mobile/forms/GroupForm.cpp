@@ -15,6 +15,8 @@
 #include "mobile/forms/EnvPage.h"
 #include "mobile/forms/FormPickers.h"
 #include "mobile/forms/GroupPicker.h"
+#include "mobile/forms/HostSettingsPages.h"
+#include "mobile/forms/OptionRows.h"
 #include "mobile/forms/ProxyPage.h"
 #include "mobile/forms/ThemeStrip.h"
 #include "mobile/kit/AutoSaveSheetBar.h"
@@ -86,8 +88,6 @@ void unavailable(QWidget *context, const PagesTexts &t, const QString &what)
 {
     PhoneDialogs::showMessage(context, what, t.t("notAvailable", {{QStringLiteral("what"), what}}));
 }
-
-QString jsonText(const vault::SshSettings &ssh) { return QString::fromStdString(ssh.toJson().dump()); }
 
 } // namespace
 
@@ -566,35 +566,7 @@ std::vector<QWidget *> GroupForm::build()
 
 namespace mobile::forms {
 
-namespace {
-
-QString snippetName(const vault::Snippet &s) { return s.label.isEmpty() ? s.script : s.label; }
-
-QString titleOf(const vault::Host &host, const PagesTexts &t)
-{
-    if (!host.label.isEmpty()) return host.label;
-    if (!host.address.isEmpty()) return host.address;
-    return host.protocol == vault::HostProtocol::serial ? t.t("serialConsole") : t.t("newServer");
-}
-
-QString names(const vault::AppData &data, const QStringList &ids, const PagesTexts &t)
-{
-    QStringList out;
-    for (const QString &id : ids)
-        if (const auto host = data.host(id)) out << titleOf(*host, t);
-    return out.join(QStringLiteral(" > "));
-}
-
-QString envNames(const vault::EnvVars &env)
-{
-    QStringList out;
-    for (const auto &[name, value] : env.entries()) out << name;
-    return out.join(QStringLiteral(", "));
-}
-
-QString onOff(bool on, const PagesTexts &t) { return on ? t.t("on") : t.t("off"); }
-
-} // namespace
+namespace { } // namespace
 
 std::vector<QWidget *> GroupForm::moreSections()
 {
@@ -602,6 +574,19 @@ std::vector<QWidget *> GroupForm::moreSections()
     QPointer<GroupForm> self(this);
     vault::AppData &data = _app.data();
     const vault::Inherited inherited(data, _parentId);
+    const QString language = _app.language();
+    const OptionPick pick = [self](const QString &title, const QVariant &current, std::vector<Option> list,
+                                   std::function<void(const QVariant &)> write, const QString &footer) {
+        if (!self) return;
+        auto *page = new OptionsPage(
+            title, current, std::move(list),
+            [self, write](const QVariant &v) {
+                if (self) self->edit([&] { write(v); });
+            },
+            self->_t.t("back"), footer);
+        if (PhoneNavigator *n = PhoneNavigator::of(self)) n->push(page);
+        else delete page;
+    };
     const auto push = [self](QWidget *page) {
         if (!self) return;
         if (PhoneNavigator *n = PhoneNavigator::of(self)) n->push(page);
@@ -634,8 +619,8 @@ std::vector<QWidget *> GroupForm::moreSections()
     const QString moshFollow = ::forms::ConnectionFields::followLabel(_app.language(), inheritedMosh);
     std::vector<QWidget *> connection;
     connection.push_back(valueRow(
-        _t.t("mosh"), _ssh.useMosh ? onOff(*_ssh.useMosh, _t) : moshFollow, QStringLiteral("group-mosh"),
-        [self, options, moshFollow, followMark] {
+        _t.t("mosh"), _ssh.useMosh ? ::forms::ConnectionFields::onOff(language, _ssh.useMosh) : moshFollow,
+        QStringLiteral("group-mosh"), [self, options, moshFollow, followMark] {
             if (!self) return;
             const auto &m = self->_ssh.useMosh;
             options(
@@ -662,6 +647,9 @@ std::vector<QWidget *> GroupForm::moreSections()
                          {.placeholder = inherited.moshCommand().value_or(QStringLiteral("mosh-server")),
                           .monospace = true,
                           .key = QStringLiteral("group-mosh-command")}));
+    if (moshOn)
+        connection.push_back(
+            OptionRows::predictRow(language, QStringLiteral("group"), _ssh, inherited.moshPredict(), pick));
     const int deviceKeepalive = appdata::DevicePrefs::shared().keepaliveSecs;
     const auto inheritedKeepalive = inherited.keepaliveSecs();
     connection.push_back(
@@ -690,13 +678,7 @@ std::vector<QWidget *> GroupForm::moreSections()
     const AgentPage::Inherited agentGroups{inherited.agentForwarding(), inherited.agentAllKeys(),
                                            inherited.agentConfirm()};
     const bool forwarding = _ssh.agentForwarding.value_or(agentGroups.forwarding.value_or(false));
-    QString agentValue;
-    if (_ssh.agentForwarding) agentValue = onOff(*_ssh.agentForwarding, _t);
-    else if (agentGroups.forwarding)
-        agentValue = ::forms::ConnectionFields::followLabel(_app.language(), agentGroups.forwarding);
-    else agentValue = _t.t("off");
-    if (forwarding && _ssh.agentAllKeys.value_or(agentGroups.allKeys.value_or(false)))
-        agentValue += QStringLiteral(" · ") + _t.t("keysAll");
+    const QString agentValue = HostSettingsPages::agentSummary(language, _ssh, inherited);
     sections.push_back(
         new Section({valueRow(_t.t("agentTitle"), agentValue, QStringLiteral("group-agent"),
                               [self, push, agentGroups] {
@@ -709,20 +691,9 @@ std::vector<QWidget *> GroupForm::moreSections()
 
     // Network and jumps.
     const auto inheritedChain = inherited.chain();
-    QString chainValue;
-    if (_ssh.chainHostIds && !_ssh.chainHostIds->isEmpty()) chainValue = names(data, *_ssh.chainHostIds, _t);
-    else if (!_ssh.chainHostIds && inheritedChain && !names(data, *inheritedChain, _t).isEmpty())
-        chainValue = _t.fromGroup(names(data, *inheritedChain, _t));
-    else chainValue = _t.t("directConnection");
+    const QString chainValue = HostSettingsPages::chainSummary(language, data, _ssh.chainHostIds, inheritedChain);
     const auto inheritedProxy = inherited.proxy();
-    QString proxyValue;
-    const auto kindName = [this](vault::ProxyKind k) {
-        return ::forms::ConnectionFields::proxyKindName(_app.language(), k);
-    };
-    if (_ssh.proxy) proxyValue = kindName(_ssh.proxy->kind);
-    else if (inheritedProxy && inheritedProxy->kind != vault::ProxyKind::none)
-        proxyValue = _t.fromGroup(kindName(inheritedProxy->kind));
-    else proxyValue = _t.t("directConnection");
+    const QString proxyValue = HostSettingsPages::proxyRowSummary(language, _ssh, inherited);
     sections.push_back(
         new Section({valueRow(_t.t("jumpServers"), chainValue, QStringLiteral("group-jump"),
                               [self, push, inheritedChain] {
@@ -744,7 +715,8 @@ std::vector<QWidget *> GroupForm::moreSections()
                                       self->rebuild();
                                       self->touched();
                                   }));
-                              })},
+                              }),
+                     OptionRows::kexRow(language, QStringLiteral("group"), _ssh, inherited.kex(), pick)},
                     {.header = _t.t("network")}));
 
     // Terminal.
@@ -760,26 +732,24 @@ std::vector<QWidget *> GroupForm::moreSections()
     const QString themeValue = _ssh.themeName ? ThemeStrip::cardName(*_ssh.themeName)
         : inheritedTheme                      ? _t.fromGroup(ThemeStrip::cardName(*inheritedTheme))
                                               : _t.t("appTheme");
-    sections.push_back(new Section({valueRow(_t.t("theme"), themeValue, QStringLiteral("group-theme"), pickTheme),
-                                    new ThemeStrip(
-                                        _app, _ssh.themeName, inheritedTheme,
-                                        [self](std::optional<QString> name) {
-                                            if (self) self->edit([&] { self->_ssh.themeName = name; });
-                                        },
-                                        pickTheme, QStringLiteral("group"))},
-                                   {.header = _t.t("terminal")}));
+    sections.push_back(
+        new Section({valueRow(_t.t("theme"), themeValue, QStringLiteral("group-theme"), pickTheme),
+                     new ThemeStrip(
+                         _app, _ssh.themeName, inheritedTheme,
+                         [self](std::optional<QString> name) {
+                             if (self) self->edit([&] { self->_ssh.themeName = name; });
+                         },
+                         pickTheme, QStringLiteral("group")),
+                     OptionRows::charsetRow(language, QStringLiteral("group"), _ssh, inherited.charset(), pick, false),
+                     OptionRows::termTypeRow(language, QStringLiteral("group"), _ssh, inherited.termType(), pick)},
+                    {.header = _t.t("terminal")}));
 
     // At startup.
     const auto inheritedSnippet = inherited.startup();
-    QString startupValue;
-    if (const auto own = data.snippet(_ssh.startupSnippetId)) startupValue = snippetName(*own);
-    else if (inheritedSnippet) startupValue = _t.fromGroup(snippetName(*inheritedSnippet));
-    else startupValue = _t.t("none");
+    const QString startupValue = HostSettingsPages::startupSummary(language, data, _ssh.startupSnippetId,
+                                                                   inheritedSnippet);
     const vault::EnvVars inheritedEnv = inherited.env();
-    QString envValue;
-    if (_ssh.env && !_ssh.env->isEmpty()) envValue = envNames(*_ssh.env);
-    else if (inheritedEnv.isEmpty()) envValue = _t.t("none");
-    else envValue = _t.fromGroup(envNames(inheritedEnv));
+    const QString envValue = HostSettingsPages::envSummary(language, _ssh.env, inheritedEnv);
     std::vector<QWidget *> startup;
     startup.push_back(
         valueRow(_t.t("startupCommand"), startupValue, QStringLiteral("group-startup"), [self, inheritedSnippet] {
@@ -798,6 +768,7 @@ std::vector<QWidget *> GroupForm::moreSections()
                 if (self) self->edit([&] { self->_ssh.env = env; });
             }));
     }));
+    startup.push_back(OptionRows::codeAgentRow(language, QStringLiteral("group"), _ssh, inherited.codeAgent(), pick));
     const auto agent = _ssh.codeAgent ? _ssh.codeAgent : inherited.codeAgent();
     const bool agentChosen = agent && *agent != QLatin1String("none");
     if (agentChosen) {

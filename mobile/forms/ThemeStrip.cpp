@@ -40,7 +40,7 @@ protected:
     void paintContent(QPainter &p) override
     {
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(1, 1, 82, 50);
+        const QRectF box(1.5, 1.5, 81, 49);
         QPainterPath clip;
         clip.addRoundedRect(box, 10, 10);
         p.fillPath(clip, _theme.background);
@@ -93,7 +93,7 @@ protected:
     void paintContent(QPainter &p) override
     {
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(1, 1, 82, 50);
+        const QRectF box(1.5, 1.5, 81, 49);
         p.setBrush(Ws::page.resolve(this));
         p.setPen(QPen(Ws::separator.resolve(this), 0.5));
         p.drawRoundedRect(box, 10, 10);
