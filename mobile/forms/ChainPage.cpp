@@ -1,5 +1,6 @@
 #include "mobile/forms/ChainPage.h"
 
+#include "app/forms/JumpChain.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
 #include "mobile/kit/Haptic.h"
@@ -117,9 +118,19 @@ ChainPage::ChainPage(vault::AppData &data, const QString &language, std::optiona
     setObjectName(QStringLiteral("chain-page"));
 }
 
+ChainPage::LoopCheck ChainPage::sharedCheck()
+{
+    return [](const vault::AppData &data, const QString &hostId, const QStringList &chain,
+              const QString &language) -> std::optional<QString> {
+        const auto target = data.host(hostId);
+        if (const auto problem = ::forms::JumpChain::check(data, chain, target.get(), language)) return problem->text;
+        return std::nullopt;
+    };
+}
+
 ChainPage::LoopCheck &ChainPage::loopCheck()
 {
-    static LoopCheck check;
+    static LoopCheck check = sharedCheck();
     return check;
 }
 

@@ -93,7 +93,7 @@ protected:
     void TearDown() override
     {
         closeWindow();
-        ChainPage::loopCheck() = {};
+        ChainPage::loopCheck() = ChainPage::sharedCheck();
         controller.reset();
     }
 
@@ -465,14 +465,9 @@ TEST_F(PhonePages, ChainPageKeepsHiddenHopsAndRefusesALoop)
     navigator->pop();
     settle();
 
-    // The loop check refuses a chain and says why; the chain stays as it was.
-    ChainPage::loopCheck() = [](const vault::AppData &, const QString &hostId, const QStringList &chain,
-                                const QString &) -> std::optional<QString> {
-        if (chain.contains(QStringLiteral("loop-") + hostId)) return QStringLiteral("loops");
-        return std::nullopt;
-    };
-    auto loopy = host("loop-web", "10.0.0.9");
-    loopy->id = QStringLiteral("loop-") + web1->id;
+    // A hop that is another record of the host's own address would lead back to it: the shared
+    // check refuses it and says why; the chain stays as it was.
+    auto loopy = host("web-1 again", "10.0.1.1");
     int reported = 0;
     push(new ChainPage(
         data, QStringLiteral("en"), std::nullopt, std::nullopt, web1->id, std::nullopt, [&](auto) { ++reported; },
@@ -480,7 +475,8 @@ TEST_F(PhonePages, ChainPageKeepsHiddenHopsAndRefusesALoop)
     page = qobject_cast<ChainPage *>(navigator->top());
     tap(QStringLiteral("chain-add-") + loopy->id);
     EXPECT_EQ(reported, 0);
-    EXPECT_EQ(page->refusal(), QStringLiteral("loops"));
+    EXPECT_FALSE(page->refusal().isEmpty());
+    EXPECT_TRUE(page->refusal().contains(QStringLiteral("web-1 again"))) << page->refusal().toStdString();
     EXPECT_FALSE(page->chain());
     tap(QStringLiteral("chain-add-") + bastion->id);
     EXPECT_EQ(reported, 1);
