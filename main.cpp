@@ -24,6 +24,7 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+#include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
@@ -67,6 +68,7 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
 // The openers the shell's areas reach each other through, set once for the process.
 void joinShellAreas(HostContext host)
 {
+    mobile::forms::joinFormPages();
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
