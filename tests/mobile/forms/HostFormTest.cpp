@@ -15,6 +15,7 @@
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/HostSettingsPages.h"
 #include "mobile/forms/OptionRows.h"
+#include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/ActionSheet.h"
@@ -701,6 +702,30 @@ TEST_F(PhoneHostForm, PagesNotJoinedYetSayNotAvailable)
     clickKey(QStringLiteral("host-proxy"));
     EXPECT_TRUE(f->edited());
     EXPECT_EQ(valueOf(QStringLiteral("host-proxy")), QStringLiteral("SOCKS5"));
+}
+
+TEST_F(PhoneHostForm, JoinedPickersWriteThroughTheForm)
+{
+    joinFormPages();
+    QString savedId;
+    for (const auto &i : model->data.identities)
+        if (i->isVisible) savedId = i->id;
+    const auto web = host(QStringLiteral("web-1"));
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = false; });
+    ServerForm *f = openForm({web, false, std::nullopt});
+    // The login key picker: a saved login, then the environment picker.
+    clickKey(QStringLiteral("host-key"));
+    clickKey(QStringLiteral("login-") + savedId);
+    EXPECT_EQ(f->loginId(), savedId);
+    EXPECT_EQ(valueOf(QStringLiteral("host-key")), QStringLiteral("Shared admin"));
+    clickKey(QStringLiteral("host-environment"));
+    chooseOption(QStringLiteral("env-staging"));
+    EXPECT_EQ(f->draft().environment, QStringLiteral("staging"));
+    clickKey(QStringLiteral("form-done"));
+    auto back = stored();
+    const auto written = byLabel(back->data, QStringLiteral("web-1"));
+    EXPECT_EQ(written->ssh.identityId, savedId);
+    EXPECT_EQ(written->environment, QStringLiteral("staging"));
 }
 
 TEST_F(PhoneHostForm, OptionRowsShowInheritedValuesAndStoreChoices)
