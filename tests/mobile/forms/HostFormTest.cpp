@@ -927,6 +927,7 @@ TEST_F(PhoneHostForm, TextsInFourLanguages)
 
 TEST_F(PhoneHostForm, Screenshots)
 {
+    joinFormPages();
     struct Shot {
         const char *name;
         const char *host;
