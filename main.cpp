@@ -1,5 +1,6 @@
 #include "app/AppEntry.h"
 #include "app/connections/connect/ConnectJoin.h"
+#include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/TilesJoin.h"
 #include "app/sessions/AppController.h"
@@ -123,6 +124,8 @@ void joinShellAreas(HostContext host)
     };
     // The hosts page's tiles, list options, add menu, imports, security cells and marks.
     hosts::joinTilesToPage();
+    // The inspector edits hosts and groups in a ServerEdit.
+    forms::joinServerEditToPage();
     hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
         auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
         if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
@@ -134,6 +137,9 @@ void joinShellAreas(HostContext host)
     };
     shell::WindowManager::tabStripMaker() = [](AppController &controller, shell::DetachedWindow &window) -> QWidget * {
         return new workspace::WindowStrip(controller, window);
+    };
+    shell::WindowManager::tabViewMaker() = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new workspace::TerminalTabView(controller, tab);
     };
     shell::WindowManager::tabCloser() = [](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
         AppController *controller = shell::WindowManager::currentController();
