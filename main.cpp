@@ -1,5 +1,6 @@
 #include "app/AppEntry.h"
 #include "app/connections/connect/ConnectJoin.h"
+#include "app/connections/connect/SshLinkDialog.h"
 #include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/TilesJoin.h"
@@ -71,6 +72,9 @@ void joinShellAreas(HostContext host)
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
+    services.sshLinksRow = [messenger = host.messenger](const QString &language) -> QWidget * {
+        return new connections::SshDefaultSetting(messenger, language);
+    };
     shell::installSettingsSeams(std::move(services));
     shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
 
