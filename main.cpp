@@ -1,4 +1,6 @@
 #include "app/AppEntry.h"
+#include "app/connections/connect/ConnectJoin.h"
+#include "app/connections/connect/SshLinkDialog.h"
 #include "app/connections/history/HistoryPage.h"
 #include "app/connections/history/HistoryPicker.h"
 #include "app/forms/EditJoin.h"
@@ -59,6 +61,8 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
         // Without the built-in list only the default and the user's own themes are offered.
     }
     controller.followThemes(new themes::MyThemes(controller.data(), std::move(included), &controller));
+    connections::joinConnectPrompts(controller, host.window);
+    connections::listenForSshLinks(host.messenger, controller, host.window);
     auto *appShell = new shell::AppShell(controller, parent);
     appShell->answerWindowCalls(host.messenger);
     appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
@@ -75,6 +79,9 @@ void joinShellAreas(HostContext host)
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
+    services.sshLinksRow = [messenger = host.messenger](const QString &language) -> QWidget * {
+        return new connections::SshDefaultSetting(messenger, language);
+    };
     shell::installSettingsSeams(std::move(services));
     shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
 
@@ -90,6 +97,7 @@ void joinShellAreas(HostContext host)
     workspace::tabBarHooks().tileButtons = [](AppController &controller) -> QWidget * {
         return new workspace::TileBarButtons(controller);
     };
+    connections::joinConnectScreens();
     workspace::tabViewHooks().sidePanel = [](AppController &controller, TerminalTab &tab) -> QWidget * {
         return new workspace::TerminalSidePanel(controller, tab);
     };
