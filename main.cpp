@@ -3,6 +3,8 @@
 #include "app/connections/connect/SshLinkDialog.h"
 #include "app/connections/history/HistoryPage.h"
 #include "app/connections/history/HistoryPicker.h"
+#include "app/connections/history/RecentConnectionsPage.h"
+#include "app/connections/history/SideHistoryPage.h"
 #include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/TilesJoin.h"
@@ -121,6 +123,7 @@ void joinShellAreas(HostContext host)
     // The hosts section, and the hosts page's actions for the menu bar.
     shell::frameViews().sectionPage = [](AppController &controller, VaultSection section) -> QWidget * {
         if (section == VaultSection::logs) return new connhistory::HistoryPage(controller);
+        if (section == VaultSection::recent) return new connhistory::RecentConnectionsPage(controller);
         return section == VaultSection::hosts ? new hosts::HostsPage(controller) : nullptr;
     };
     // The command history: the picker over a tab's focused pane, else the history section.
@@ -128,6 +131,9 @@ void joinShellAreas(HostContext host)
         AppController *controller = shell::WindowManager::currentController();
         if (controller && tab && !tab->panes.empty())
             connhistory::showHistoryPicker(context, *controller, tab->pane().shared_from_this());
+    };
+    workspace::sidePageHooks().history = [](AppController &controller, TerminalTab &, app::TerminalPane &pane) -> QWidget * {
+        return new connhistory::SideHistoryPage(controller, pane.shared_from_this());
     };
     menus.commandHistory = [] {
         if (AppController *controller = shell::WindowManager::currentController())

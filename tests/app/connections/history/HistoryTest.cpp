@@ -1,9 +1,12 @@
 // The command history page and the actions on one history entry.
 
+#include "app/connections/history/ConnectionDetails.h"
 #include "app/connections/history/HistoryActions.h"
 #include "app/connections/history/HistoryPage.h"
 #include "app/connections/history/HistoryPicker.h"
 #include "app/connections/history/HistoryTexts.h"
+#include "app/connections/history/RecentConnectionsPage.h"
+#include "app/connections/history/SideHistoryPage.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
@@ -14,9 +17,11 @@
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
+#include "core_api/modules/Terminal.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "data/vault/Identity.h"
 #include "data/vault/Snippet.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
@@ -30,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace connhistory;
 using testing_support::awaitTask;
@@ -482,6 +489,238 @@ TEST_F(Page, PickerOfAServerWithoutCommandsSaysSo)
     EXPECT_EQ(picker.rowCount(), 0);
     EXPECT_EQ(picker.emptyText(), QStringLiteral("No commands for this server yet."));
     EXPECT_EQ(paneServerId(*pane), host->id);
+}
+
+TEST_F(Page, ConnectionDetailLinesFollowTheHostAndTheCoresRecord)
+{
+    auto ssh = std::make_shared<vault::Host>();
+    ssh->label = QStringLiteral("db-2");
+    ssh->address = QStringLiteral("10.0.0.9");
+    auto serial = std::make_shared<vault::Host>();
+    serial->label = QStringLiteral("console");
+    serial->protocol = vault::HostProtocol::serial;
+    data.hosts.push_back(ssh);
+    data.hosts.push_back(serial);
+    const auto shape = [](const std::vector<DetailLine> &lines) {
+        QStringList out;
+        for (const auto &line : lines) out << line.label + QStringLiteral("=") + line.value;
+        return out.join(QStringLiteral(" | "));
+    };
+    const wire::ConnectionDetails pq{std::string("mlkem768x25519-sha256"), true, std::string("OpenSSH_9.6")};
+    const wire::ConnectionDetails classic{std::nullopt, false, std::string()};
+    // A server's version with an escape sequence, a bell and a right-to-left override shows none of them.
+    const wire::ConnectionDetails hostile{std::string("curve25519-sha256"), false,
+                                          std::string("OpenSSH\x1b[2J_9\x07") + "\xe2\x80\xae" + "x"};
+    const QString no = QStringLiteral("No: a recording of this traffic could be opened by a future quantum computer");
+    const struct {
+        const char *name;
+        std::shared_ptr<vault::Host> host;
+        std::optional<wire::ConnectionDetails> details;
+        QString expected;
+    } cases[] = {
+        {"local, no record", nullptr, std::nullopt,
+         QStringLiteral("Key exchange=Not known for this session (Mosh or a kept session)")},
+        {"ssh host, post-quantum", ssh, pq,
+         QStringLiteral("Server=db-2  10.0.0.9:22 | Key exchange=mlkem768x25519-sha256 | Post-quantum=Yes | "
+                        "Server software=OpenSSH_9.6 | Terminal type=xterm-256color")},
+        {"no method, empty software", ssh, classic,
+         QStringLiteral("Server=db-2  10.0.0.9:22 | Key exchange=- | Post-quantum=") + no +
+             QStringLiteral(" | Terminal type=xterm-256color")},
+        {"server text cleaned", nullptr, hostile,
+         QStringLiteral("Key exchange=curve25519-sha256 | Post-quantum=") + no +
+             QStringLiteral(" | Server software=OpenSSH_9x")},
+        {"serial host: no terminal type", serial, std::nullopt,
+         QStringLiteral("Server=console  :22 | Key exchange=Not known for this session (Mosh or a kept session)")},
+    };
+    for (const auto &c : cases) {
+        connectionDetailsSeam() = [&](uint64_t) { return c.details; };
+        const app::TerminalPane pane(new terminal::TerminalSession(QStringLiteral("x")), c.host);
+        EXPECT_EQ(shape(connectionDetailLines(*controller, pane)), c.expected) << c.name;
+    }
+    connectionDetailsSeam() = [](uint64_t id) { return core::terminal::connectionDetails(id); };
+    // Through the real core: a session it never opened has no record.
+    const app::TerminalPane pane(new terminal::TerminalSession(QStringLiteral("y")), ssh);
+    EXPECT_EQ(connectionDetailLines(*controller, pane)[1].value,
+              QStringLiteral("Not known for this session (Mosh or a kept session)"));
+}
+
+TEST_F(Page, SidePanelListsThePanesServerAndSaysWhyItIsEmpty)
+{
+    fill();
+    auto pane = std::make_shared<app::TerminalPane>(new terminal::TerminalSession(QStringLiteral("web")), web);
+    SideHistoryPage side(*controller, pane);
+    ASSERT_EQ(side.rows().size(), 2u);
+    EXPECT_EQ(side.rows().front().command, QStringLiteral("ls -la /var/log"));
+    side.setSearch(QStringLiteral(" nginx "));
+    ASSERT_EQ(side.rows().size(), 1u);
+    // The pane is not connected: putting the command on its line does nothing.
+    side.insert(side.rows().front());
+    EXPECT_TRUE(pane->session().typedLine().isEmpty());
+    const struct {
+        const char *name;
+        QString search;
+        bool keep;
+        QString text;
+    } cases[] = {
+        {"a search that matches nothing", QStringLiteral("zzz"), true, QStringLiteral("Nothing matches.")},
+        {"nothing for this server", {}, true, QStringLiteral("No commands for this server yet.")},
+        {"history off", {}, false, QStringLiteral("Command history is off")},
+    };
+    auto other = std::make_shared<app::TerminalPane>(new terminal::TerminalSession(QStringLiteral("db")),
+                                                     std::make_shared<vault::Host>());
+    SideHistoryPage empty(*controller, other);
+    for (const auto &c : cases) {
+        appdata::DevicePrefs::shared().commandHistory = c.keep;
+        empty.setSearch(c.search);
+        EXPECT_TRUE(empty.rows().empty()) << c.name;
+        EXPECT_EQ(empty.emptyText(), c.text) << c.name;
+    }
+}
+
+// --- the connection log ---
+
+TEST(ConnectionLog, TypedTargetsAndDays)
+{
+    const struct {
+        QString key, user, address;
+        std::optional<int> port;
+    } targets[] = {
+        {QStringLiteral("root@10.0.0.7:2222"), QStringLiteral("root"), QStringLiteral("10.0.0.7"), 2222},
+        {QStringLiteral("a@b@host:22"), QStringLiteral("a@b"), QStringLiteral("host"), 22},
+        {QStringLiteral("host:"), QString(), QStringLiteral("host:"), std::nullopt},
+        {QStringLiteral("[::1]:x"), QString(), QStringLiteral("[::1]:x"), std::nullopt},
+    };
+    for (const auto &c : targets) {
+        const QuickTarget t = quickTarget(c.key);
+        EXPECT_EQ(t.user, c.user) << c.key.toStdString();
+        EXPECT_EQ(t.address, c.address) << c.key.toStdString();
+        EXPECT_EQ(t.port, c.port) << c.key.toStdString();
+    }
+    const QDateTime now(QDate(2026, 12, 17), QTime(9, 0));
+    EXPECT_EQ(connectionDayLabel(QStringLiteral("en"), QDate(2026, 12, 17), now), QStringLiteral("Today"));
+    EXPECT_EQ(connectionDayLabel(QStringLiteral("en"), QDate(2026, 12, 16), now), QStringLiteral("Yesterday"));
+    EXPECT_EQ(connectionDayLabel(QStringLiteral("es"), QDate(2026, 12, 16), now), QStringLiteral("Ayer"));
+    EXPECT_FALSE(connectionDayLabel(QStringLiteral("en"), QDate(2026, 3, 2), now).contains(QStringLiteral("2026")));
+    EXPECT_TRUE(connectionDayLabel(QStringLiteral("en"), QDate(2025, 3, 2), now).contains(QStringLiteral("2025")));
+
+    appdata::ConnectionEntry late, early, older;
+    late.id = QStringLiteral("a");
+    late.startedAt = QDateTime(QDate(2026, 12, 16), QTime(23, 59));
+    early.id = QStringLiteral("b");
+    early.startedAt = QDateTime(QDate(2026, 12, 16), QTime(0, 1));
+    older.id = QStringLiteral("c");
+    older.startedAt = QDateTime(QDate(2025, 1, 5), QTime(12, 0));
+    const auto days = groupConnectionsByDay({early, older, late});
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].first, QDate(2026, 12, 16));
+    ASSERT_EQ(days[0].second.size(), 2u);
+    EXPECT_EQ(days[0].second[0].id, QStringLiteral("a"));
+    EXPECT_EQ(days[1].first, QDate(2025, 1, 5));
+}
+
+TEST_F(Page, ConnectionLogRowsDetailsAndReconnectionsThroughTheSealedStore)
+{
+    appdata::ConnectionHistory &log = controller->connectionHistory();
+    awaitTask(log.prepare());
+    awaitTask(log.clear());
+    auto login = std::make_shared<vault::Identity>();
+    login->username = QStringLiteral("deploy");
+    data.identities.push_back(login);
+    auto saved = std::make_shared<vault::Host>();
+    saved->address = QStringLiteral("10.0.0.8");
+    saved->ssh.identityId = login->id;
+    data.hosts.push_back(saved);
+
+    const auto add = [&](appdata::ConnectionKind kind, const QString &key, const QString &label,
+                         std::optional<QString> error, bool keepOpen = false) {
+        auto track = log.begin(kind, key, label);
+        track->connected();
+        if (!keepOpen) track->end(error);
+        return track;
+    };
+    add(appdata::ConnectionKind::ssh, web->id, QStringLiteral("web-1"), std::nullopt);
+    add(appdata::ConnectionKind::ssh, QStringLiteral("gone-host"), QStringLiteral("old-box"), std::nullopt);
+    add(appdata::ConnectionKind::ssh, QStringLiteral("deploy@10.0.0.8:22"), QStringLiteral("deploy@10.0.0.8:22"),
+        std::nullopt);
+    add(appdata::ConnectionKind::tunnel, web->id, QStringLiteral("web-1 tunnel"), std::nullopt);
+    const auto live = add(appdata::ConnectionKind::ssh, QStringLiteral("root@10.9.9.9:2222"),
+                          QStringLiteral("root@10.9.9.9:2222"), std::nullopt, true);
+    awaitTask(log.flushed());
+
+    window = std::make_unique<QWidget>();
+    window->resize(1100, 520);
+    auto *column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *recent = new RecentConnectionsPage(*controller);
+    column->addWidget(recent);
+    window->show();
+    settle();
+
+    std::map<QString, QString> idOf;
+    for (const auto &e : log.entries()) idOf[e.label] = e.id;
+    const auto button = [&](const QString &key) { return recent->findChild<kit::ButtonFrame *>(key); };
+    const struct {
+        QString label, buttonText;
+        bool enabled;
+    } rows[] = {
+        {QStringLiteral("web-1"), QStringLiteral("Connect"), true},
+        {QStringLiteral("old-box"), QStringLiteral("Connect"), false},
+        {QStringLiteral("deploy@10.0.0.8:22"), QStringLiteral("Connect"), true},
+        {QStringLiteral("web-1 tunnel"), QStringLiteral("Open"), true},
+    };
+    for (const auto &r : rows) {
+        auto *b = button(QStringLiteral("recent-connect-") + idOf[r.label]);
+        ASSERT_TRUE(b) << r.label.toStdString();
+        EXPECT_EQ(b->hasAction(), r.enabled) << r.label.toStdString();
+    }
+    auto *activeResult = recent->findChild<kit::CellText *>(QStringLiteral("recent-result-") +
+                                                            idOf[QStringLiteral("root@10.9.9.9:2222")]);
+    ASSERT_TRUE(activeResult);
+    EXPECT_EQ(activeResult->text(), QStringLiteral("Active"));
+    // A typed target later saved with the same address and user opens through that host: no "Save as server".
+    EXPECT_EQ(savedLaterOf(*controller, log.entries()[2]), saved);
+
+    // Selecting opens the details and hides the action column; the tunnel opens port forwarding.
+    kit::Motion::setReduced(true);
+    recent->select(idOf[QStringLiteral("deploy@10.0.0.8:22")]);
+    settle();
+    ASSERT_TRUE(recent->frame()->inspector());
+    EXPECT_FALSE(button(QStringLiteral("recent-connect-") + idOf[QStringLiteral("web-1")]));
+    EXPECT_TRUE(button(QStringLiteral("recent-details-connect")));
+    EXPECT_FALSE(button(QStringLiteral("recent-save-server")));
+    recent->select(idOf[QStringLiteral("root@10.9.9.9:2222")]);
+    settle();
+    EXPECT_TRUE(button(QStringLiteral("recent-save-server")));
+    EXPECT_TRUE(recent->findChild<kit::ElidedText *>(QStringLiteral("recent-details-result")));
+    reconnectEntry(*controller, log.entries()[1]);
+    EXPECT_EQ(controller->section(), app::VaultSection::portForwarding);
+    // Save as server: a new host with the target's address, port and login.
+    saveEntryAsServer(*controller, log.entries().front());
+    ASSERT_EQ(data.hosts.back()->address, QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(data.hosts.back()->ssh.port, 2222);
+    EXPECT_EQ(data.identities.back()->username, QStringLiteral("root"));
+    live->end();
+
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        recent->select(std::nullopt);
+        settle();
+        const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                   : QStringLiteral("-light.png");
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("connection-log") + suffix)));
+        recent->select(idOf[QStringLiteral("web-1")]);
+        settle();
+        if (auto *inspector = recent->frame()->inspector()) inspector->setGraphicsEffect(nullptr);
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("connection-log-details") + suffix)));
+    }
+    kit::T::usePalette(kit::Brightness::dark);
+
+    // Clearing empties the log; the page shows its empty state.
+    awaitTask(log.clear());
+    settle();
+    EXPECT_FALSE(recent->selected());
+    EXPECT_TRUE(recent->findChild<kit::EmptyState *>(QStringLiteral("recent-empty")));
+    kit::Motion::setReduced(false);
 }
 
 // --- lines run again in a real local terminal, through the real core ---
