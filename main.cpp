@@ -132,7 +132,8 @@ void joinShellAreas(HostContext host)
         if (controller && tab && !tab->panes.empty())
             connhistory::showHistoryPicker(context, *controller, tab->pane().shared_from_this());
     };
-    workspace::sidePageHooks().history = [](AppController &controller, TerminalTab &, app::TerminalPane &pane) -> QWidget * {
+    workspace::sidePageHooks().history = [](AppController &controller, TerminalTab &,
+                                            app::TerminalPane &pane) -> QWidget * {
         return new connhistory::SideHistoryPage(controller, pane.shared_from_this());
     };
     menus.commandHistory = [] {
