@@ -86,6 +86,7 @@ kit::ButtonFrame *button(const QString &label, kit::ButtonTone tone, std::functi
 {
     auto *b = new kit::ButtonFrame(tone, std::move(action), 28);
     b->setLabel(label, std::nullopt, 12.5);
+    b->setPadding(QMarginsF(12, 0, 12, 0));
     b->setObjectName(key);
     return b;
 }
@@ -345,9 +346,12 @@ void RecentConnectionsPage::rebuild()
         for (const auto &[day, dayEntries] : groupConnectionsByDay(entries)) {
             auto *label = new kit::ElidedText(connectionDayLabel(language, day, now()).toUpper(), T::font(11, 600),
                                               [] { return T::textMuted(); });
-            label->setObjectName(QStringLiteral("recent-day-") + day.toString(QStringLiteral("yyyy-MM-dd")));
-            label->setContentsMargins(16, 10, 16, 4);
-            rows.push_back(label);
+            auto *header = new QWidget;
+            header->setObjectName(QStringLiteral("recent-day-") + day.toString(QStringLiteral("yyyy-MM-dd")));
+            auto *headerLine = new QHBoxLayout(header);
+            headerLine->setContentsMargins(16, 12, 16, 4);
+            headerLine->addWidget(label);
+            rows.push_back(header);
             for (const auto &entry : dayEntries) rows.push_back(row(entry));
         }
         auto *list = new kit::RowList(std::move(rows), [this] { select(std::nullopt); });

@@ -703,15 +703,21 @@ TEST_F(Page, ConnectionLogRowsDetailsAndReconnectionsThroughTheSealedStore)
 
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::T::usePalette(brightness);
-        recent->select(std::nullopt);
+        auto shot = std::make_unique<QWidget>();
+        shot->resize(1100, 520);
+        auto *shotColumn = new QVBoxLayout(shot.get());
+        shotColumn->setContentsMargins(0, 0, 0, 0);
+        auto *shown = new RecentConnectionsPage(*controller);
+        shotColumn->addWidget(shown);
+        shot->show();
         settle();
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                    : QStringLiteral("-light.png");
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("connection-log") + suffix)));
-        recent->select(idOf[QStringLiteral("web-1")]);
+        EXPECT_TRUE(shot->grab().save(outputPath(QStringLiteral("connection-log") + suffix)));
+        shown->select(idOf[QStringLiteral("web-1")]);
         settle();
-        if (auto *inspector = recent->frame()->inspector()) inspector->setGraphicsEffect(nullptr);
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("connection-log-details") + suffix)));
+        if (auto *inspector = shown->frame()->inspector()) inspector->setGraphicsEffect(nullptr);
+        EXPECT_TRUE(shot->grab().save(outputPath(QStringLiteral("connection-log-details") + suffix)));
     }
     kit::T::usePalette(kit::Brightness::dark);
 
