@@ -19,6 +19,7 @@
 #include "mobile/forms/OptionRows.h"
 #include "mobile/forms/ProxyPage.h"
 #include "mobile/forms/ThemeStrip.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/AutoSaveSheetBar.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/FittedSheet.h"
@@ -402,15 +403,13 @@ QWidget *GroupForm::makeFooter()
         _t.t("connectAll"),
         canConnect ? std::function<void()>([self] {
             if (!self) return;
-            if (auto &f = hooks().connectAll) f(self, self->_app, self->_group);
-            else unavailable(self, self->_t, self->_t.t("connectAll"));
+            self->connectAll();
         })
                    : std::function<void()>(),
         PhoneButton::Options{.icon = kit::AnyIcon::Source(icons::play), .key = QStringLiteral("group-connect-all")});
     auto *link = new FormActionLink(_t.t("shareTeam"), [self] {
         if (!self) return;
-        if (auto &f = hooks().share) f(self, self->_app, self->_group);
-        else unavailable(self, self->_t, self->_t.t("shareTeam"));
+        self->share();
     });
     link->setObjectName(QStringLiteral("group-share"));
     return new FormActionBar(button, link);
@@ -836,21 +835,62 @@ std::vector<QWidget *> GroupForm::moreSections()
     return sections;
 }
 
+bool GroupForm::saveFirst()
+{
+    if (vault::AutoSaver *saver = autoSaver(); saver && saver->flush()) return true;
+    return apply(false);
+}
+
 void GroupForm::deleteGroup()
 {
     QPointer<GroupForm> self(this);
-    const auto gone = [self](bool went) {
-        if (!self || !went) return;
-        self->_hold->set(false);
-        // Nothing more is written for a group that went.
+    const GroupPtr group = _group;
+    if (!group) return;
+    const QString message = _t.t("deleteGroupText", {{QStringLiteral("name"), group->label}});
+    [](QPointer<GroupForm> self, GroupPtr group, QCoro::Task<bool> ask) -> QCoro::Task<void> {
+        const bool yes = co_await ask;
+        if (!self || !yes) co_return;
+        // Nothing of the form is written: the group goes as it is stored; its servers stay.
         self->dispose();
+        self->_hold->set(false);
+        if (self->_app.data().group(group->id)) self->_app.data().trash<vault::HostGroup>(group);
         if (FittedSheet *fitted = self->sheet()) fitted->close();
+    }(self, group, PhoneDialogs::confirmRemove(this, _t.t("deleteGroup"), message));
+}
+
+void GroupForm::connectAll()
+{
+    if (!saveFirst()) return;
+    const auto list = hosts();
+    if (list.empty()) return;
+    Haptic::light();
+    app::AppController &app = _app;
+    QPointer<QWidget> context = sheet() ? sheet()->parentWidget() : parentWidget();
+    closeSheet();
+    const size_t before = app.tabs().size();
+    for (const auto &host : list) app.connect(host);
+    if (app.tabs().size() <= before) return;
+    app::TerminalTab *first = app.tabs()[before].get();
+    if (auto &open = hosts::ServersHooks::instance().openTerminal; open && context) open(context, app, first);
+}
+
+void GroupForm::share()
+{
+    if (!saveFirst() || !_group) return;
+    QPointer<GroupForm> self(this);
+    const GroupPtr group = _group;
+    auto &hooks = hosts::ServersHooks::instance();
+    const auto openTeam = [self, &hooks] {
+        if (!self) return;
+        if (hooks.openTeamPage) hooks.openTeamPage(self, self->_app);
+        else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_app.language());
     };
-    if (auto &f = hooks().deleteGroup) {
-        f(this, _app, _group, gone);
-        return;
-    }
-    unavailable(this, _t, _t.t("deleteGroup"));
+    const auto move = [self, &hooks, group] {
+        if (!self) return;
+        if (hooks.transfer) hooks.transfer(self, self->_app, {}, {group->id}, group->vaultId);
+        else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_app.language());
+    };
+    ::forms::FormMore::shareWithTeam(_app.data(), openTeam, move);
 }
 
 } // namespace mobile::forms

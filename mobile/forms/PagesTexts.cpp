@@ -106,7 +106,7 @@ constexpr l10n::TextRow kRows[] = {
     {"theme", "Theme", "Tema", "Thème", "Tema"},
     {"startupCommand", "Startup command", "Orden al iniciar", "Commande de démarrage", "Comando di avvio"},
     {"deleteGroup", "Delete group", "Eliminar grupo", "Supprimer le groupe", "Elimina gruppo"},
-    {"deleteGroupText", "Its servers and subgroups move up a level.", "Sus servidores y subgrupos suben un nivel.", "Ses serveurs et sous-groupes remontent d’un niveau.", "I suoi server e sottogruppi salgono di un livello."},
+    {"deleteGroupText", "Move {name} to the trash? Its servers stay and leave the group. Restoring it within 30 days puts them back.", "¿Mover {name} a la papelera? Sus servidores se quedan y salen del grupo. Si lo restauras en 30 días, vuelven a él.", "Mettre {name} à la corbeille ? Ses serveurs restent et quittent le groupe. Le restaurer dans les 30 jours les y remet.", "Spostare {name} nel cestino? I suoi server restano ed escono dal gruppo. Ripristinandolo entro 30 giorni tornano al suo interno."},
     {"connectAll", "Connect to all", "Conectar a todos", "Se connecter à tous", "Connetti a tutti"},
     {"shareTeam", "Share with team", "Compartir con el equipo", "Partager avec l’équipe", "Condividi con il team"},
     {"discardTitle", "Discard changes?", "¿Descartar los cambios?", "Abandonner les modifications\u00a0?", "Annullare le modifiche?"},

@@ -9,6 +9,7 @@
 #include "data/DevicePrefs.h"
 #include "mobile/forms/ChainPage.h"
 #include "mobile/forms/GroupForm.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/FieldRow.h"
@@ -282,6 +283,59 @@ TEST_F(PhoneGroupForm, TypedTextIsWrittenWhenTheSheetClosesBeforeTheAutoSave)
     ASSERT_TRUE(readOps);
     EXPECT_EQ(readOps->ssh.useMosh, true);
     EXPECT_EQ(readOps->ssh.chainHostIds, QStringList{model->data.hosts.front()->id});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhoneGroupForm, ConnectToAllOpensATabPerServerAndDeleteKeepsTheServers)
+{
+    auto ops = stored(QStringLiteral("Operations"));
+    if (!ops) ops = stored(QStringLiteral("Ops"));
+    ASSERT_TRUE(ops);
+    auto serial = std::make_shared<vault::Host>();
+    serial->label = QStringLiteral("console");
+    serial->protocol = vault::HostProtocol::serial;
+    serial->groupId = ops->id;
+    auto blank = std::make_shared<vault::Host>();
+    blank->label = QStringLiteral("no address");
+    blank->groupId = ops->id;
+    model->data.hosts.push_back(serial);
+    model->data.hosts.push_back(blank);
+    std::vector<app::TerminalTab *> shown;
+    hosts::ServersHooks::instance().openTerminal = [&](QWidget *, app::AppController &, app::TerminalTab *tab) {
+        shown.push_back(tab);
+    };
+    GroupForm *form = show(ops);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->hosts().size(), 2u) << "servers with an address, and serial ones";
+    const size_t before = controller->tabs().size();
+    tap(QStringLiteral("group-connect-all"));
+    EXPECT_EQ(controller->tabs().size(), before + 2);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front(), controller->tabs()[before].get());
+    QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000);
+    hosts::ServersHooks::instance() = hosts::ServersHooks{};
+
+    // Delete asks, then the group goes to the trash and its servers stay without it.
+    show(ops);
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.groupFormMore = true; });
+    form = sheet->findChild<GroupForm *>();
+    form->rebuildNow();
+    settle();
+    tap(QStringLiteral("group-delete"));
+    QTest::qWaitFor([&] { return alert() != nullptr; }, 5000);
+    EXPECT_TRUE(alertText().contains(QStringLiteral("to the trash? Its servers stay")));
+    auto *remove = find<QAbstractButton>(QStringLiteral("confirm-remove"));
+    ASSERT_TRUE(remove);
+    remove->click();
+    QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000);
+    EXPECT_FALSE(model->data.group(ops->id));
+    EXPECT_FALSE(serial->groupId);
+    const auto back = reread();
+    EXPECT_FALSE(back->data.group(ops->id));
+    EXPECT_EQ(back->data.trashedGroups.size(), 1u);
 }
 
 } // namespace
