@@ -18,6 +18,7 @@
 #include "mobile/forms/HostSettingsPages.h"
 #include "mobile/forms/OptionRows.h"
 #include "mobile/forms/ProxyPage.h"
+#include "mobile/forms/ServerForm.h"
 #include "mobile/forms/ThemeStrip.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/AutoSaveSheetBar.h"
@@ -200,19 +201,10 @@ void GroupForm::touched()
     QPointer<GroupForm> self(this);
     _hold->set(_edited && !autoSaver(), [self](SheetHolds::Answer answer) {
         if (!self) return answer(true);
-        auto ask = PhoneDialogs::chooseAction(self,
-                                              {SheetAction{.label = self->_t.t("discard"),
-                                                           .value = QStringLiteral("discard"),
-                                                           .danger = true,
-                                                           .key = QStringLiteral("discard-confirm")},
-                                               SheetAction{.label = self->_t.t("keepEditing"),
-                                                           .value = QStringLiteral("keep"),
-                                                           .key = QStringLiteral("discard-keep")}},
-                                              self->_t.t("discardTitle"));
-        [](QCoro::Task<QVariant> task, SheetHolds::Answer answer) -> QCoro::Task<void> {
-            const QVariant value = co_await task;
-            answer(value.toString() == QLatin1String("discard"));
-        }(std::move(ask), std::move(answer));
+        // The question the phone forms share.
+        [](QCoro::Task<bool> ask, SheetHolds::Answer answer) -> QCoro::Task<void> {
+            answer(co_await ask);
+        }(ServerForm::confirmDiscard(self, self->_app.language()), std::move(answer));
     });
     watchForm();
 }
@@ -772,7 +764,7 @@ std::vector<QWidget *> GroupForm::moreSections()
     const bool agentChosen = agent && *agent != QLatin1String("none");
     if (agentChosen) {
         const auto inheritedDir = inherited.codeAgentDir();
-        startup.push_back(new FieldRow(QStringLiteral("Folder"), _ssh.codeAgentDir.value_or(QString()),
+        startup.push_back(new FieldRow(_t.t("folder"), _ssh.codeAgentDir.value_or(QString()),
                                        [self](const QString &t) {
                                            if (!self) return;
                                            const QString trimmed = t.trimmed();
@@ -782,7 +774,7 @@ std::vector<QWidget *> GroupForm::moreSections()
                                            self->_edited = true;
                                            self->touched();
                                        },
-                                       {.placeholder = inheritedDir ? _t.fromGroup(*inheritedDir) : QStringLiteral("~"),
+                                       {.placeholder = inheritedDir ? _t.fromGroup(*inheritedDir) : _t.t("homeFolder"),
                                         .monospace = true,
                                         .key = QStringLiteral("group-code-agent-dir")}));
     }

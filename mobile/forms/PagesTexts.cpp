@@ -104,14 +104,13 @@ constexpr l10n::TextRow kRows[] = {
     {"keepaliveFooter", "With keepalive off, a dead connection can look alive until you type.", "Sin keepalive, una conexión caída puede parecer viva hasta que escribas.", "Sans keepalive, une connexion morte peut sembler vivante jusqu’à ce que vous tapiez.", "Senza keepalive, una connessione morta può sembrare attiva finché non digiti."},
     {"seconds", "{n} s", "{n} s", "{n} s", "{n} s"},
     {"theme", "Theme", "Tema", "Thème", "Tema"},
+    {"folder", "Folder", "Carpeta", "Dossier", "Cartella"},
+    {"homeFolder", "Home folder", "Carpeta personal", "Dossier personnel", "Cartella home"},
     {"startupCommand", "Startup command", "Orden al iniciar", "Commande de démarrage", "Comando di avvio"},
     {"deleteGroup", "Delete group", "Eliminar grupo", "Supprimer le groupe", "Elimina gruppo"},
     {"deleteGroupText", "Move {name} to the trash? Its servers stay and leave the group. Restoring it within 30 days puts them back.", "¿Mover {name} a la papelera? Sus servidores se quedan y salen del grupo. Si lo restauras en 30 días, vuelven a él.", "Mettre {name} à la corbeille ? Ses serveurs restent et quittent le groupe. Le restaurer dans les 30 jours les y remet.", "Spostare {name} nel cestino? I suoi server restano ed escono dal gruppo. Ripristinandolo entro 30 giorni tornano al suo interno."},
     {"connectAll", "Connect to all", "Conectar a todos", "Se connecter à tous", "Connetti a tutti"},
     {"shareTeam", "Share with team", "Compartir con el equipo", "Partager avec l’équipe", "Condividi con il team"},
-    {"discardTitle", "Discard changes?", "¿Descartar los cambios?", "Abandonner les modifications\u00a0?", "Annullare le modifiche?"},
-    {"discard", "Discard", "Descartar", "Abandonner", "Scarta"},
-    {"keepEditing", "Keep editing", "Seguir editando", "Continuer", "Continua a modificare"},
     {"notAvailable", "{what} is not available in this build.", "{what} no está disponible en esta versión.", "{what} n’est pas disponible dans cette version.", "{what} non è disponibile in questa versione."},
 };
 // clang-format on

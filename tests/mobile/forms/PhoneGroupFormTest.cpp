@@ -20,6 +20,8 @@
 
 #include "mobile/kit/SheetHolds.h"
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cstdio>
 
 using namespace mobile;
@@ -212,7 +214,7 @@ TEST_F(PhoneGroupForm, PortAndNameAreRefusedAndCancelAsksBeforeDropping)
             if (s->isVisibleTo(&window)) {
                 asked = true;
                 for (ActionSheetRow *r : s->rows())
-                    if (r->action().key == QLatin1String("discard-confirm")) s->close(r->action().value);
+                    if (r->action().key == QLatin1String("discard-changes")) s->close(r->action().value);
             }
         EXPECT_TRUE(asked);
         QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000);
@@ -277,6 +279,12 @@ TEST_F(PhoneGroupForm, TypedTextIsWrittenWhenTheSheetClosesBeforeTheAutoSave)
     settle();
     EXPECT_EQ(form->ssh().chainHostIds, QStringList{model->data.hosts.front()->id});
     pages_test::Harness::shootBoth(QStringLiteral("group-form-more"));
+    QScrollBar *bar = form->scroll()->verticalScrollBar();
+    bar->setValue(700);
+    pages_test::Harness::shootBoth(QStringLiteral("group-form-more-middle"));
+    bar->setValue(bar->maximum());
+    pages_test::Harness::shootBoth(QStringLiteral("group-form-more-end"));
+    bar->setValue(0);
     tap(QStringLiteral("group-done"));
     const auto again = reread();
     const auto readOps = groupIn(*again, QStringLiteral("Operations"));
