@@ -35,6 +35,7 @@
 #include "mobile/kit/SheetFrame.h"
 #include "mobile/kit/SheetHolds.h"
 #include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
 
 #include <QJsonArray>
@@ -814,14 +815,14 @@ std::vector<QWidget *> GroupForm::moreSections()
         {.header = _t.t("organization")}));
 
     if (_group) {
-        auto *remove = new ValueRow(_t.t("deleteGroup"),
-                                    {.onTap =
-                                         [self] {
-                                             if (!self) return;
-                                             self->deleteGroup();
-                                         },
-                                     .chevron = false,
-                                     .key = QStringLiteral("group-delete")});
+        // The destructive action: its text in the danger colour.
+        Tile::Parts parts;
+        parts.title = new TextBlock(_t.t("deleteGroup"), Ws::body, Ws::danger, 1);
+        parts.onTap = [self] {
+            if (self) self->deleteGroup();
+        };
+        parts.key = QStringLiteral("group-delete");
+        auto *remove = new Tile(std::move(parts));
         sections.push_back(new Section({remove}, {}));
     }
     return sections;
