@@ -1,5 +1,8 @@
 #include "app/AppEntry.h"
+#include "app/connections/NearbyDevice.h"
+#include "app/connections/RepeatedLogins.h"
 #include "app/hosts/HostsPage.h"
+#include "app/hosts/ImportHosts.h"
 #include "app/hosts/TilesJoin.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
@@ -67,6 +70,9 @@ void joinShellAreas(HostContext host)
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
+    services.showRepeatedSignIns = [](QWidget *context, AppController &controller) {
+        connections::showRepeatedSignIns(context, controller);
+    };
     shell::installSettingsSeams(std::move(services));
     shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
 
@@ -119,6 +125,12 @@ void joinShellAreas(HostContext host)
     };
     // The hosts page's tiles, list options, add menu, imports, security cells and marks.
     hosts::joinTilesToPage();
+    // Nearby hosts over the host's channel; repeated sign-ins offered after an import.
+    connections::Nearby::setMessenger(host.messenger);
+    hosts::importSeams().afterImport = [](QWidget *context, std::optional<QString> vaultId) {
+        if (AppController *controller = shell::WindowManager::currentController())
+            connections::showRepeatedSignIns(context, *controller, true, connections::VaultFilter(vaultId));
+    };
     hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
         auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
         if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
