@@ -111,6 +111,10 @@ public:
     // Takes back the last change of the draft.
     virtual void undo() { }
 
+protected:
+    // A first save makes a new item a stored one.
+    void setNew(bool isNew) { _isNew = isNew; }
+
 private:
     std::shared_ptr<vault::Host> _host;
     std::shared_ptr<vault::HostGroup> _group;

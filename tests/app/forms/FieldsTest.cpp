@@ -1,0 +1,650 @@
+// The desktop form field builders: the controls each builder returns for a protocol and what is
+// inherited, what each pick and edit writes into the settings, the errors shown, the serial port
+// list and speeds of the real core library, and screenshots of every builder's card in the build
+// tree, dark and light.
+#include "app/forms/EnvEditor.h"
+#include "app/forms/FieldParts.h"
+#include "app/forms/FieldTexts.h"
+#include "app/forms/ProxyFields.h"
+#include "app/forms/ThemeChoices.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Snippet.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+template<class W = QWidget> W *find(QWidget *root, const QString &key)
+{
+    if (root->objectName() == key) return qobject_cast<W *>(root);
+    return root->findChild<W *>(key);
+}
+
+void typeInto(kit::Field *field, const QString &text)
+{
+    ASSERT_TRUE(field);
+    QLineEdit *edit = field->editor();
+    edit->selectAll();
+    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
+    for (const QChar c : text) {
+        // Key events with text, as a keyboard sends them, so the field sees an edit.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+// The texts of a choice's options, in order, read from its menu.
+QStringList optionTexts(kit::Choice *choice)
+{
+    QStringList out;
+    if (!choice) return out;
+    QMenu *menu = choice->open();
+    if (!menu) return {QStringLiteral("<menu did not open>")};
+    for (QAction *a : menu->actions())
+        if (!a->text().isEmpty()) out << a->text();
+    menu->close();
+    return out;
+}
+
+// Picks the option with this text; false when there is none.
+bool pick(kit::Choice *choice, const QString &text)
+{
+    if (!choice) return false;
+    QMenu *menu = choice->open();
+    if (!menu) return false;
+    for (QAction *a : menu->actions())
+        if (a->text() == text) {
+            a->trigger();
+            menu->close();
+            settle();
+            return true;
+        }
+    menu->close();
+    return false;
+}
+
+QString noteText(QWidget *root, const QString &key)
+{
+    auto *label = find<QLabel>(root, key);
+    if (!label) return QStringLiteral("<no note>");
+    const QVariant plain = label->property("plainText");
+    return plain.isValid() ? plain.toString() : label->text();
+}
+
+// A window that holds a card for the screenshots and keeps builders' controls shown.
+struct Card {
+    QWidget window;
+    QVBoxLayout *column;
+    Card()
+    {
+        window.resize(440, 200);
+        column = new QVBoxLayout(&window);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(12);
+    }
+    void add(QWidget *w) { column->addWidget(w); }
+    void addAll(const FieldList &list)
+    {
+        for (QWidget *w : list) column->addWidget(w);
+    }
+    void show()
+    {
+        column->addStretch(1);
+        window.show();
+        settle();
+    }
+    void shoot(const QString &name, int height = 0)
+    {
+        for (auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::T::usePalette(brightness);
+            QPalette palette = window.palette();
+            palette.setColor(QPalette::Window, kit::T::sheet());
+            window.setPalette(palette);
+            window.setAutoFillBackground(true);
+            if (height) window.resize(440, height);
+            else window.adjustSize();
+            settle();
+            const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                       : QStringLiteral("-light.png");
+            EXPECT_TRUE(window.grab().save(outputPath(QStringLiteral("fields-") + name + suffix)));
+        }
+        kit::T::usePalette(kit::Brightness::dark);
+    }
+};
+
+vault::EnvVars envOf(std::initializer_list<std::pair<const char *, const char *>> pairs)
+{
+    vault::EnvVars vars;
+    for (const auto &[name, value] : pairs) vars.set(QString::fromUtf8(name), QString::fromUtf8(value));
+    return vars;
+}
+
+const QString en = QStringLiteral("en");
+
+} // namespace
+
+// --- environment editor ---
+
+struct EnvReport {
+    int count = 0;
+    std::optional<vault::EnvVars> last;
+};
+
+TEST(EnvEditorTest, EmptyNoteNamesWhatIsInherited)
+{
+    struct Case {
+        const char *language;
+        vault::EnvVars inherited;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"en", {}, QStringLiteral("None")},
+        {"en", envOf({{"LANG", "C"}, {"TZ", "UTC"}}), QStringLiteral("From group: LANG, TZ")},
+        {"fr", envOf({{"LANG", "C"}}), QStringLiteral("Du groupe\u00a0: LANG")},
+        {"es", envOf({{"LANG", "C"}}), QStringLiteral("Del grupo: LANG")},
+        {"it", {}, QStringLiteral("Nessuno")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        Card card;
+        auto *editor = envEditor(QString::fromLatin1(c.language), QStringLiteral("h1"), std::nullopt, c.inherited,
+                                 nullptr);
+        card.add(editor);
+        card.show();
+        EXPECT_EQ(editor->objectName(), QStringLiteral("env-h1"));
+        EXPECT_TRUE(find(editor, QStringLiteral("env-editor")));
+        EXPECT_EQ(noteText(editor, QStringLiteral("env-empty-note")), c.expected);
+        EXPECT_TRUE(find(editor, QStringLiteral("env-add")));
+        EXPECT_FALSE(find(editor, QStringLiteral("env-name-0")));
+    }
+}
+
+TEST(EnvEditorTest, EditsReportTheStoredMap)
+{
+    EnvReport report;
+    Card card;
+    auto *editor = envEditor(en, QStringLiteral("h1"), std::nullopt, envOf({{"LANG", "C"}}),
+                             [&](std::optional<vault::EnvVars> env) {
+                                 ++report.count;
+                                 report.last = std::move(env);
+                             });
+    card.add(editor);
+    card.show();
+    auto add = [&] {
+        find<kit::ButtonFrame>(editor, QStringLiteral("env-add"))->click();
+        settle();
+    };
+    auto field = [&](const char *prefix, int row) {
+        return find<kit::Field>(editor, QString::fromLatin1(prefix) + QString::number(row));
+    };
+
+    // An empty row reports nothing; it takes the focus so it is ready for typing.
+    add();
+    EXPECT_EQ(report.count, 0);
+    ASSERT_TRUE(field("env-name-", 0));
+    EXPECT_TRUE(field("env-name-", 0)->editor()->hasFocus());
+    EXPECT_FALSE(find(editor, QStringLiteral("env-empty-note")));
+    typeInto(field("env-name-", 0), QStringLiteral("A"));
+    ASSERT_TRUE(report.last);
+    EXPECT_EQ(report.last->entries(), (std::vector<vault::EnvVars::Entry>{{QStringLiteral("A"), QString()}}));
+
+    struct Step {
+        const char *what;
+        int row;
+        bool name;
+        QString text;
+        std::vector<vault::EnvVars::Entry> stored; // empty: nothing stored
+        bool warning;
+    };
+    const Step steps[] = {
+        {"name trimmed", 0, true, QStringLiteral("  PATH_X "), {{QStringLiteral("PATH_X"), QString()}}, false},
+        {"value kept as typed",
+         0,
+         false,
+         QStringLiteral(" a b "),
+         {{QStringLiteral("PATH_X"), QStringLiteral(" a b ")}},
+         false},
+        {"bad name left out", 0, true, QStringLiteral("1X"), {}, true},
+        {"accents are not names", 0, true, QStringLiteral("caf\u00e9"), {}, true},
+        {"hyphen", 0, true, QStringLiteral("A-B"), {}, true},
+        {"dot", 0, true, QStringLiteral("A.B"), {}, true},
+        {"mended", 0, true, QStringLiteral("X"), {{QStringLiteral("X"), QStringLiteral(" a b ")}}, false},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        typeInto(field(s.name ? "env-name-" : "env-value-", s.row), s.text);
+        settle();
+        if (s.stored.empty()) EXPECT_FALSE(report.last);
+        else {
+            ASSERT_TRUE(report.last);
+            EXPECT_EQ(report.last->entries(), s.stored);
+        }
+        EXPECT_EQ(bool(find(editor, QStringLiteral("env-invalid-note"))), s.warning);
+        if (s.warning) EXPECT_TRUE(isWarning(find(editor, QStringLiteral("env-invalid-note"))));
+    }
+
+    // A second row of the same name wins with its value and keeps the first one's place; a row
+    // with a value and no name is not stored and not warned about.
+    add();
+    typeInto(field("env-name-", 1), QStringLiteral("X"));
+    typeInto(field("env-value-", 1), QStringLiteral("2"));
+    add();
+    typeInto(field("env-value-", 2), QStringLiteral("orphan"));
+    settle();
+    ASSERT_TRUE(report.last);
+    EXPECT_EQ(report.last->entries(), (std::vector<vault::EnvVars::Entry>{{QStringLiteral("X"), QStringLiteral("2")}}));
+    EXPECT_FALSE(find(editor, QStringLiteral("env-invalid-note")));
+    EXPECT_EQ(find<kit::ButtonFrame>(editor, QStringLiteral("env-remove-1"))->toolTip(), QStringLiteral("Remove X"));
+
+    // Removing rows down to none reports nothing, and the inherited names show again.
+    for (int i = 0; i < 3; ++i) {
+        find<kit::ButtonFrame>(editor, QStringLiteral("env-remove-0"))->click();
+        settle();
+    }
+    EXPECT_FALSE(report.last);
+    EXPECT_EQ(noteText(editor, QStringLiteral("env-empty-note")), QStringLiteral("From group: LANG"));
+}
+
+TEST(EnvEditorTest, RowsComeFromTheOwnMapOnce)
+{
+    vault::EnvVars own = envOf({{"B", "2"}, {"A", "1"}});
+    auto *editor = new EnvEditor(en, own, {}, nullptr);
+    std::unique_ptr<QWidget> owner(editor);
+    ASSERT_EQ(editor->rows().size(), 2u);
+    EXPECT_EQ(editor->rows()[0].name, QStringLiteral("B"));
+    EXPECT_EQ(find<kit::Field>(editor, QStringLiteral("env-value-1"))->text(), QStringLiteral("1"));
+    EXPECT_FALSE(find(editor, QStringLiteral("env-empty-note")));
+}
+
+// --- theme and start-up choices ---
+
+namespace {
+
+terminal::TerminalTheme themeOf(const QString &name, QRgb background, QRgb foreground)
+{
+    terminal::TerminalTheme theme;
+    theme.name = name;
+    theme.background = QColor::fromRgb(background);
+    theme.foreground = QColor::fromRgb(foreground);
+    for (int i = 0; i < 16; ++i) theme.palette[size_t(i)] = QColor::fromHsv((i * 45) % 360, 180, 220);
+    return theme;
+}
+
+// Nine built-in themes, "Quorvane 1" to "Quorvane 9", each of its own background.
+std::vector<terminal::TerminalTheme> nineThemes()
+{
+    std::vector<terminal::TerminalTheme> out;
+    for (int i = 1; i <= 9; ++i)
+        out.push_back(
+            themeOf(QStringLiteral("Quorvane %1").arg(i), qRgb(10 * i, 20, 30 + 10 * i), qRgb(230, 230, 230)));
+    return out;
+}
+
+struct ThemeWorld {
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    ThemeWorld()
+    {
+        controller = std::make_unique<app::AppController>(data);
+        controller->setBuiltInThemes(nineThemes());
+        controller->setTheme(controller->themes()[2]); // the app's current theme: "Quorvane 3"
+    }
+    std::shared_ptr<vault::Snippet> snippet(const QString &label, const QString &script, const QString &vault)
+    {
+        auto s = std::make_shared<vault::Snippet>();
+        s->label = label;
+        s->script = script;
+        s->vaultId = vault;
+        data.snippets.push_back(s);
+        return s;
+    }
+};
+
+QStringList cardKeys(QWidget *cards)
+{
+    QStringList out;
+    for (auto *card : cards->findChildren<ThemeCard *>()) out << card->objectName();
+    return out;
+}
+
+} // namespace
+
+TEST(ThemeChoicesTest, DropDownFollowsTheGroupAndKeepsAGoneThemeByName)
+{
+    struct Case {
+        const char *what;
+        std::optional<QString> inherited;
+        std::optional<QString> value;
+        QString first;
+        QString last;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"nothing set", std::nullopt, std::nullopt, QStringLiteral("App theme"), QStringLiteral("Quorvane 9"),
+         QStringLiteral("App theme")},
+        {"group sets one", QStringLiteral("Quorvane 2"), std::nullopt, QStringLiteral("From group: Quorvane 2"),
+         QStringLiteral("Quorvane 9"), QStringLiteral("From group: Quorvane 2")},
+        {"own theme deleted", std::nullopt, QStringLiteral("Gone"), QStringLiteral("App theme"), QStringLiteral("Gone"),
+         QStringLiteral("Gone")},
+    };
+    ThemeWorld world;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Card card;
+        auto *choice = themeChoice(en, *world.controller, c.inherited, nullptr, c.value);
+        card.add(choice);
+        card.show();
+        const QStringList options = optionTexts(choice);
+        ASSERT_FALSE(options.isEmpty());
+        EXPECT_EQ(options.first(), c.first);
+        EXPECT_EQ(options.last(), c.last);
+        EXPECT_EQ(options.size(), 10 + (c.value == QStringLiteral("Gone") ? 1 : 0));
+        EXPECT_EQ(choice->shownText(), c.shown);
+        EXPECT_EQ(choice->objectName(), QStringLiteral("theme-choice"));
+    }
+
+    // A pick is passed on and the app's theme stays what it was for the panes to take again.
+    std::optional<std::optional<QString>> picked;
+    Card card;
+    auto *choice = themeChoice(
+        en, *world.controller, std::nullopt, [&](std::optional<QString> name) { picked = name; }, std::nullopt);
+    card.add(choice);
+    card.show();
+    ASSERT_TRUE(pick(choice, QStringLiteral("Quorvane 5")));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(*picked, QStringLiteral("Quorvane 5"));
+    EXPECT_EQ(world.controller->theme().name, QStringLiteral("Quorvane 3"));
+}
+
+TEST(ThemeChoicesTest, CardsPreviewTheFirstThemesAndTheFollowTheme)
+{
+    ThemeWorld world;
+    struct Case {
+        const char *what;
+        std::optional<QString> value;
+        std::optional<QString> inherited;
+        QStringList keys;      // after the follow card
+        QString selected;      // key of the selected card
+        QRgb followBackground; // the theme the follow card is drawn in
+        QString followTip;
+    };
+    const QString p = QStringLiteral("host-theme-card-");
+    auto named = [&](std::initializer_list<int> numbers) {
+        QStringList out;
+        for (int n : numbers) out << p + QStringLiteral("Quorvane %1").arg(n);
+        return out;
+    };
+    const Case cases[] = {
+        {"follows the app", std::nullopt, std::nullopt, named({1, 2, 3, 4, 5}), p + QStringLiteral("follow"),
+         world.controller->themes()[2].background.rgb(), QStringLiteral("App theme")},
+        {"group theme exists", std::nullopt, QStringLiteral("Quorvane 7"), named({1, 2, 3, 4, 5}),
+         p + QStringLiteral("follow"), world.controller->themes()[6].background.rgb(),
+         QStringLiteral("From group: Quorvane 7")},
+        {"group theme gone", std::nullopt, QStringLiteral("Gone"), named({1, 2, 3, 4, 5}), p + QStringLiteral("follow"),
+         world.controller->themes()[2].background.rgb(), QStringLiteral("From group: Gone")},
+        {"own ninth theme in front", QStringLiteral("Quorvane 9"), std::nullopt, named({9, 1, 2, 3, 4, 5}),
+         p + QStringLiteral("Quorvane 9"), world.controller->themes()[2].background.rgb(), QStringLiteral("App theme")},
+        {"own theme deleted", QStringLiteral("Gone"), std::nullopt, named({1, 2, 3, 4, 5}), QString(),
+         world.controller->themes()[2].background.rgb(), QStringLiteral("App theme")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ThemeCards cards(en, *world.controller, c.value, c.inherited, nullptr, QStringLiteral("host"), 5);
+        const QStringList keys = cardKeys(&cards);
+        ASSERT_FALSE(keys.isEmpty());
+        EXPECT_EQ(keys.first(), p + QStringLiteral("follow"));
+        EXPECT_EQ(keys.mid(1), c.keys);
+        QString selected;
+        for (auto *card : cards.findChildren<ThemeCard *>())
+            if (card->selected()) selected = card->objectName();
+        EXPECT_EQ(selected, c.selected);
+        auto *follow = find<ThemeCard>(&cards, p + QStringLiteral("follow"));
+        EXPECT_EQ(follow->background().rgb(), c.followBackground);
+        EXPECT_EQ(follow->toolTip(), c.followTip);
+    }
+
+    std::vector<std::optional<QString>> picks;
+    ThemeCards cards(
+        en, *world.controller, QStringLiteral("Quorvane 2"), std::nullopt,
+        [&](std::optional<QString> name) { picks.push_back(name); }, QStringLiteral("group"), 5);
+    QTest::mouseClick(find(&cards, QStringLiteral("group-theme-card-Quorvane 4")), Qt::LeftButton);
+    QTest::mouseClick(find(&cards, QStringLiteral("group-theme-card-follow")), Qt::LeftButton);
+    EXPECT_EQ(picks, (std::vector<std::optional<QString>>{QStringLiteral("Quorvane 4"), std::nullopt}));
+}
+
+TEST(ThemeChoicesTest, StartupOffersTheSnippetsOfTheItemsVault)
+{
+    ThemeWorld world;
+    const auto uptime = world.snippet(QStringLiteral("Uptime"), QStringLiteral("uptime"), QStringLiteral("v1"));
+    const auto bare = world.snippet(QString(), QStringLiteral("df -h"), QStringLiteral("v1"));
+    world.snippet(QStringLiteral("Elsewhere"), QStringLiteral("ls"), QStringLiteral("v2"));
+    struct Case {
+        const char *what;
+        std::shared_ptr<vault::Snippet> inherited;
+        std::optional<QString> value;
+        QStringList options;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"nothing inherited",
+         nullptr,
+         std::nullopt,
+         {QStringLiteral("None"), QStringLiteral("Uptime"), QStringLiteral("df -h")},
+         QStringLiteral("None")},
+        {"group snippet without label",
+         bare,
+         uptime->id,
+         {QStringLiteral("From group: df -h"), QStringLiteral("Uptime"), QStringLiteral("df -h")},
+         QStringLiteral("Uptime")},
+        {"own snippet gone",
+         nullptr,
+         QStringLiteral("deleted"),
+         {QStringLiteral("None"), QStringLiteral("Uptime"), QStringLiteral("df -h")},
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Card card;
+        auto *choice = startupChoice(en, *world.controller, c.inherited, nullptr, c.value, QStringLiteral("v1"));
+        card.add(choice);
+        card.show();
+        EXPECT_EQ(optionTexts(choice), c.options);
+        EXPECT_EQ(choice->shownText(), c.shown);
+    }
+    std::optional<std::optional<QString>> picked;
+    Card card;
+    auto *choice = startupChoice(
+        en, *world.controller, nullptr, [&](std::optional<QString> id) { picked = id; }, std::nullopt,
+        QStringLiteral("v1"));
+    card.add(choice);
+    card.show();
+    ASSERT_TRUE(pick(choice, QStringLiteral("df -h")));
+    EXPECT_EQ(*picked, bare->id);
+}
+
+// --- proxy fields ---
+
+namespace {
+
+vault::ProxySetting proxyOf(vault::ProxyKind kind, const QString &host = {}, std::optional<int> port = {})
+{
+    vault::ProxySetting proxy;
+    proxy.kind = kind;
+    proxy.host = host;
+    proxy.port = port;
+    return proxy;
+}
+
+} // namespace
+
+TEST(ProxyFieldsTest, SummaryNamesKindAddressAndPort)
+{
+    using vault::ProxyKind;
+    struct Case {
+        std::optional<vault::ProxySetting> proxy;
+        QString expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, QStringLiteral("Direct connection")},
+        {proxyOf(ProxyKind::none, QStringLiteral("x")), QStringLiteral("Direct connection")},
+        {proxyOf(ProxyKind::http, QStringLiteral(" 10.0.0.1 ")), QStringLiteral("HTTP CONNECT 10.0.0.1:8080")},
+        {proxyOf(ProxyKind::socks5, QStringLiteral("p.example"), 9050), QStringLiteral("SOCKS5 p.example:9050")},
+        {proxyOf(ProxyKind::socks5, QStringLiteral("p.example")), QStringLiteral("SOCKS5 p.example:1080")},
+        {proxyOf(ProxyKind::socks5), QStringLiteral("SOCKS5")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(proxySummary(en, c.proxy), c.expected);
+    EXPECT_EQ(proxySummary(QStringLiteral("it"), std::nullopt), QStringLiteral("Connessione diretta"));
+}
+
+TEST(ProxyFieldsTest, OptionsFollowTheGroupsProxy)
+{
+    using vault::ProxyKind;
+    struct Case {
+        const char *what;
+        std::optional<vault::ProxySetting> inherited;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {"no group proxy",
+         std::nullopt,
+         {QStringLiteral("Direct connection"), QStringLiteral("SOCKS5"), QStringLiteral("HTTP CONNECT")}},
+        {"group HTTP proxy",
+         proxyOf(ProxyKind::http, QStringLiteral("10.0.0.1")),
+         {QStringLiteral("From group: HTTP CONNECT 10.0.0.1:8080"), QStringLiteral("Direct connection"),
+          QStringLiteral("SOCKS5"), QStringLiteral("HTTP CONNECT")}},
+        {"group goes direct",
+         proxyOf(ProxyKind::none),
+         {QStringLiteral("From group: Direct connection"), QStringLiteral("SOCKS5"), QStringLiteral("HTTP CONNECT")}},
+        {"group SOCKS5 without host",
+         proxyOf(ProxyKind::socks5),
+         {QStringLiteral("From group: SOCKS5"), QStringLiteral("Direct connection"), QStringLiteral("SOCKS5"),
+          QStringLiteral("HTTP CONNECT")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vault::SshSettings settings;
+        Card card;
+        auto *fields = proxyFields(en, settings, c.inherited, QStringLiteral("host"), QStringLiteral("h1"), nullptr);
+        card.add(fields);
+        card.show();
+        EXPECT_EQ(fields->objectName(), QStringLiteral("proxy-h1"));
+        EXPECT_EQ(optionTexts(find<kit::Choice>(fields, QStringLiteral("host-proxy"))), c.options);
+        EXPECT_FALSE(find(fields, QStringLiteral("host-proxy-host")));
+    }
+}
+
+TEST(ProxyFieldsTest, PicksAndEditsWriteTheOwnProxy)
+{
+    using vault::ProxyKind;
+    vault::SshSettings settings;
+    int changes = 0;
+    Card card;
+    auto *fields = proxyFields(en, settings, proxyOf(ProxyKind::http, QStringLiteral("10.0.0.1")),
+                               QStringLiteral("group"), QStringLiteral("g1"), [&] { ++changes; });
+    card.add(fields);
+    card.show();
+    auto proxyChoice = [&] { return find<kit::Choice>(fields, QStringLiteral("group-proxy")); };
+    auto field = [&](const char *suffix) { return find<kit::Field>(fields, QStringLiteral("group-proxy-") + suffix); };
+
+    // SOCKS5 starts from an empty proxy with name look-up on, and shows every detail at once.
+    ASSERT_TRUE(pick(proxyChoice(), QStringLiteral("SOCKS5")));
+    ASSERT_TRUE(settings.proxy);
+    EXPECT_EQ(settings.proxy->kind, ProxyKind::socks5);
+    EXPECT_TRUE(settings.proxy->remoteDns);
+    EXPECT_EQ(changes, 1);
+    for (const char *suffix : {"host", "port", "user", "password"}) EXPECT_TRUE(field(suffix)) << suffix;
+    EXPECT_TRUE(find(fields, QStringLiteral("group-proxy-dns")));
+    EXPECT_TRUE(find(fields, QStringLiteral("group-proxy-note")));
+    EXPECT_EQ(field("host")->error(), QStringLiteral("Required"));
+    EXPECT_EQ(field("port")->editor()->placeholderText(), QStringLiteral("1080"));
+    EXPECT_TRUE(field("password")->hidden());
+
+    struct Edit {
+        const char *field;
+        QString text;
+        std::function<bool(const vault::ProxySetting &)> stored;
+        QString error;
+    };
+    const Edit edits[] = {
+        {"host", QStringLiteral("  proxy.lan "), [](const auto &p) { return p.host == QStringLiteral("proxy.lan"); },
+         QString()},
+        {"port", QStringLiteral("3128"), [](const auto &p) { return p.port == 3128; }, QString()},
+        {"port", QStringLiteral("31a8"), [](const auto &p) { return p.port == 0; }, QStringLiteral("From 1 to 65535")},
+        {"port", QStringLiteral("70000"), [](const auto &p) { return p.port == 0; }, QStringLiteral("From 1 to 65535")},
+        {"port", QString(), [](const auto &p) { return !p.port; }, QString()},
+        {"user", QStringLiteral(" ann "), [](const auto &p) { return p.username == QStringLiteral(" ann "); },
+         QString()},
+        {"password", QStringLiteral("s3 "), [](const auto &p) { return p.password == QStringLiteral("s3 "); },
+         QString()},
+        {"password", QString(), [](const auto &p) { return !p.password; }, QString()},
+        {"host", QStringLiteral("   "), [](const auto &p) { return p.host.isEmpty(); }, QStringLiteral("Required")},
+        {"host", QStringLiteral("proxy.lan"), [](const auto &p) { return p.host == QStringLiteral("proxy.lan"); },
+         QString()},
+    };
+    for (const Edit &e : edits) {
+        SCOPED_TRACE(std::string(e.field) + " " + e.text.toStdString());
+        const int before = changes;
+        typeInto(field(e.field), e.text);
+        EXPECT_GT(changes, before);
+        ASSERT_TRUE(settings.proxy);
+        EXPECT_TRUE(e.stored(*settings.proxy));
+        EXPECT_EQ(field(e.field)->error(), e.error);
+    }
+    typeInto(field("port"), QStringLiteral("3128"));
+    typeInto(field("password"), QStringLiteral("pw"));
+
+    // Switching to HTTP CONNECT keeps the details and drops the name look-up choice.
+    ASSERT_TRUE(pick(proxyChoice(), QStringLiteral("HTTP CONNECT")));
+    EXPECT_EQ(settings.proxy->kind, ProxyKind::http);
+    EXPECT_EQ(settings.proxy->host, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(settings.proxy->port, 3128);
+    EXPECT_EQ(settings.proxy->username, QStringLiteral(" ann "));
+    EXPECT_EQ(settings.proxy->password, QStringLiteral("pw"));
+    EXPECT_FALSE(find(fields, QStringLiteral("group-proxy-dns")));
+    typeInto(field("port"), QString());
+    EXPECT_EQ(field("port")->editor()->placeholderText(), QStringLiteral("8080"));
+
+    // An explicit direct connection refuses the group's proxy and hides the details.
+    ASSERT_TRUE(pick(proxyChoice(), QStringLiteral("Direct connection")));
+    EXPECT_EQ(settings.proxy->kind, ProxyKind::none);
+    EXPECT_FALSE(field("host"));
+
+    // Following the group forgets the own proxy: SOCKS5 then starts empty again.
+    ASSERT_TRUE(pick(proxyChoice(), QStringLiteral("From group: HTTP CONNECT 10.0.0.1:8080")));
+    EXPECT_FALSE(settings.proxy);
+    ASSERT_TRUE(pick(proxyChoice(), QStringLiteral("SOCKS5")));
+    EXPECT_TRUE(settings.proxy->host.isEmpty());
+    EXPECT_TRUE(settings.proxy->username.isEmpty());
+    EXPECT_FALSE(settings.proxy->password);
+}
