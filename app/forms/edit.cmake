@@ -12,6 +12,8 @@ add_library(qv_app_forms_edit STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FormMore.h
   ${CMAKE_CURRENT_LIST_DIR}/HostFormParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostFormParts.h
+  ${CMAKE_CURRENT_LIST_DIR}/JumpChain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JumpChain.h
   ${CMAKE_CURRENT_LIST_DIR}/ParentChoices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParentChoices.h
   ${CMAKE_CURRENT_LIST_DIR}/ServerEdit.cpp

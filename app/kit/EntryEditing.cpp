@@ -203,7 +203,9 @@ QCoro::Task<UnsavedChoice> askUnsaved(QWidget *context, QString name)
     title.replace(QStringLiteral("{name}"), name);
     auto *card = new DialogCard(title, dialogMessage(t.unsavedText, 380), buttons);
     card->setObjectName(QStringLiteral("unsaved-dialog"));
-    const auto answer = co_await openDialog(context, card, ModalOptions{});
+    ModalOptions options;
+    auto dialog = openDialog(context, card, options);
+    const auto answer = co_await std::move(dialog);
     if (!answer) co_return UnsavedChoice::cancel;
     const int value = answer->toInt();
     co_return value == int(UnsavedChoice::save) ? UnsavedChoice::save
@@ -357,10 +359,13 @@ QCoro::Task<bool> EntryEditing::mayLeaveEntry()
     const EntryEditPtr edit = _entryEdit;
     const QString name = _members.entryName ? _members.entryName(*edit) : QString();
     const auto alive = _alive;
-    const bool ok = co_await mayLeaveEdit(_page, edit->changed(), name, [this, alive, edit] {
+    // Operands of co_await are kept in named locals: GCC 12 destroys some temporaries there twice.
+    std::function<bool()> save = [this, alive, edit] {
         // The page may have gone, or moved to another editor, while the question was open.
         return *alive && _entryEdit == edit && saveEntry();
-    });
+    };
+    auto question = mayLeaveEdit(_page, edit->changed(), name, std::move(save));
+    const bool ok = co_await std::move(question);
     co_return ok;
 }
 
@@ -425,11 +430,13 @@ QCoro::Task<bool> EntryEditing::followEntry(const void *selected, std::function<
     std::optional<FollowedEdit> current;
     if (_entryEdit) current = FollowedEdit{_entryEdit->isNew(), _entryEdit->stored()};
     const auto alive = _alive;
-    co_return co_await followSelection(
-        selected, current, [this] { return mayLeaveEntry(); },
-        [this, alive, make] {
-            if (*alive && mounted()) rebuildWith(make());
-        });
+    std::function<QCoro::Task<bool>()> mayLeave = [this] { return mayLeaveEntry(); };
+    std::function<void()> open = [this, alive, make] {
+        if (*alive && mounted()) rebuildWith(make());
+    };
+    auto follow = followSelection(selected, current, std::move(mayLeave), std::move(open));
+    const bool ok = co_await std::move(follow);
+    co_return ok;
 }
 
 } // namespace kit

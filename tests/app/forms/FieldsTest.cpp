@@ -2,10 +2,13 @@
 // inherited, what each pick and edit writes into the settings, the errors shown, the serial port
 // list and speeds of the real core library, and screenshots of every builder's card in the build
 // tree, dark and light.
+#include "app/forms/ConnectionBuilders.h"
+#include "app/forms/ConnectionFields.h"
 #include "app/forms/EnvEditor.h"
 #include "app/forms/FieldParts.h"
 #include "app/forms/FieldTexts.h"
 #include "app/forms/ProxyFields.h"
+#include "app/forms/SerialFields.h"
 #include "app/forms/ThemeChoices.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
@@ -13,6 +16,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/AppData.h"
+#include "data/vault/Host.h"
 #include "data/vault/Snippet.h"
 #include "tests/support/AwaitTask.h"
 
@@ -647,4 +651,381 @@ TEST(ProxyFieldsTest, PicksAndEditsWriteTheOwnProxy)
     EXPECT_TRUE(settings.proxy->host.isEmpty());
     EXPECT_TRUE(settings.proxy->username.isEmpty());
     EXPECT_FALSE(settings.proxy->password);
+}
+
+// --- connection fields ---
+
+namespace {
+
+QStringList keysOf(const FieldList &list)
+{
+    QStringList out;
+    for (QWidget *w : list) out << w->objectName();
+    return out;
+}
+
+// Shows a builder's controls in a card and keeps them for reading.
+struct Built {
+    Card card;
+    FieldList list;
+    explicit Built(FieldList controls) : list(std::move(controls))
+    {
+        card.addAll(list);
+        card.show();
+    }
+    kit::Choice *choice(int i) const { return qobject_cast<kit::Choice *>(list.at(size_t(i))); }
+    kit::Choice *choice(const QString &key) const
+    {
+        for (QWidget *w : list)
+            if (auto *c = find<kit::Choice>(w, key)) return c;
+        return nullptr;
+    }
+};
+
+// Replaces the serial support query for a test, and puts the core's back afterwards.
+struct SerialSupport {
+    explicit SerialSupport(std::function<bool()> answer) { ConnectionFields::serialAvailable() = std::move(answer); }
+    ~SerialSupport() { ConnectionFields::resetSerialOperations(); }
+};
+
+} // namespace
+
+TEST(ConnectionFieldsTest, ProtocolChoiceOffersSerialWhereItWorks)
+{
+    using vault::HostProtocol;
+    struct Case {
+        const char *what;
+        HostProtocol protocol;
+        std::function<bool()> supported;
+        QStringList options;
+        bool telnetNote;
+    };
+    const QStringList all{QStringLiteral("SSH"), QStringLiteral("Telnet"), QStringLiteral("Serial")};
+    const QStringList network{QStringLiteral("SSH"), QStringLiteral("Telnet")};
+    const Case cases[] = {
+        {"ssh, serial supported", HostProtocol::ssh, [] { return true; }, all, false},
+        {"ssh, no serial", HostProtocol::ssh, [] { return false; }, network, false},
+        {"query fails", HostProtocol::ssh, []() -> bool { throw std::runtime_error("no core"); }, network, false},
+        {"serial host keeps its protocol", HostProtocol::serial, [] { return false; }, all, false},
+        {"telnet warns", HostProtocol::telnet, [] { return true; }, all, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SerialSupport support(c.supported);
+        vault::Host host;
+        host.protocol = c.protocol;
+        Built built(protocolFields(en, host, nullptr));
+        EXPECT_EQ(built.list.front()->objectName(), QStringLiteral("host-protocol"));
+        EXPECT_EQ(optionTexts(built.choice(0)), c.options);
+        EXPECT_EQ(built.list.size(), c.telnetNote ? 2u : 1u);
+        if (c.telnetNote) {
+            EXPECT_EQ(built.list[1]->objectName(), QStringLiteral("host-telnet-note"));
+            EXPECT_TRUE(isWarning(built.list[1]));
+        }
+    }
+}
+
+// The protocol switch: what each protocol's host gets from the builders the host form uses for
+// it. A local terminal is no protocol a host can have, so the choice never offers it.
+TEST(ConnectionFieldsTest, ProtocolSwitchShowsEachProtocolsFields)
+{
+    using vault::HostProtocol;
+    SerialSupport support([] { return true; });
+    struct Case {
+        const char *pick;
+        bool mosh;
+        HostProtocol protocol;
+        QStringList protocolKeys;
+        QStringList moshKeys;
+        bool charsetFixed;
+    };
+    const QStringList moshOn{QStringLiteral("host-mosh"), QStringLiteral("host-mosh-command"),
+                             QStringLiteral("host-mosh-predict"), QStringLiteral("host-mosh-predict-note"),
+                             QStringLiteral("host-mosh-note")};
+    const Case cases[] = {
+        {"SSH", false, HostProtocol::ssh, {QStringLiteral("host-protocol")}, {QStringLiteral("host-mosh")}, false},
+        {"SSH", true, HostProtocol::ssh, {QStringLiteral("host-protocol")}, moshOn, true},
+        {"Telnet",
+         false,
+         HostProtocol::telnet,
+         {QStringLiteral("host-protocol"), QStringLiteral("host-telnet-note")},
+         {QStringLiteral("host-mosh")},
+         false},
+        {"Serial",
+         false,
+         HostProtocol::serial,
+         {QStringLiteral("host-protocol")},
+         {QStringLiteral("host-mosh")},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pick) + (c.mosh ? " with Mosh" : ""));
+        vault::Host host;
+        host.id = QStringLiteral("h1");
+        host.protocol = HostProtocol::telnet == c.protocol ? HostProtocol::ssh : HostProtocol::telnet;
+        int changes = 0;
+        {
+            Built before(protocolFields(en, host, [&] { ++changes; }));
+            EXPECT_FALSE(optionTexts(before.choice(0)).contains(QStringLiteral("Local terminal")));
+            ASSERT_TRUE(pick(before.choice(0), QString::fromLatin1(c.pick)));
+        }
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(host.protocol, c.protocol);
+        host.ssh.useMosh = c.mosh ? std::optional<bool>(true) : std::nullopt;
+        Built protocol(protocolFields(en, host, nullptr));
+        EXPECT_EQ(keysOf(protocol.list), c.protocolKeys);
+        Built mosh(moshFields(en, host.ssh, std::nullopt, std::nullopt, std::nullopt, nullptr, QStringLiteral("host")));
+        EXPECT_EQ(keysOf(mosh.list), c.moshKeys);
+        Built charset(charsetFields(en, host.ssh, std::nullopt, moshInEffect(host.ssh, std::nullopt), nullptr,
+                                    QStringLiteral("host")));
+        EXPECT_EQ(!charset.choice(0)->button()->hasAction(), c.charsetFixed);
+        if (c.protocol == HostProtocol::serial) {
+            auto *serial = serialFields(en, host, nullptr);
+            std::unique_ptr<QWidget> owner(serial);
+            EXPECT_EQ(serial->objectName(), QStringLiteral("serial-h1"));
+            EXPECT_TRUE(find(serial, QStringLiteral("serial-baud")));
+        }
+    }
+}
+
+TEST(ConnectionFieldsTest, MoshOptionsAndFields)
+{
+    struct Case {
+        const char *what;
+        std::optional<bool> own;
+        std::optional<bool> inherited;
+        QStringList options;
+        QString shown;
+        size_t controls;
+    };
+    const Case cases[] = {
+        {"nothing set",
+         std::nullopt,
+         std::nullopt,
+         {QStringLiteral("Off"), QStringLiteral("On")},
+         QStringLiteral("Off"),
+         1},
+        {"group sets on",
+         std::nullopt,
+         true,
+         {QStringLiteral("From group: On"), QStringLiteral("On"), QStringLiteral("Off")},
+         QStringLiteral("From group: On"),
+         5},
+        {"own off, group silent",
+         false,
+         std::nullopt,
+         {QStringLiteral("Off"), QStringLiteral("On"), QStringLiteral("Off")},
+         QStringLiteral("Off"),
+         1},
+        {"own off over group on",
+         false,
+         true,
+         {QStringLiteral("From group: On"), QStringLiteral("On"), QStringLiteral("Off")},
+         QStringLiteral("Off"),
+         1},
+        {"own on", true, std::nullopt, {QStringLiteral("Off"), QStringLiteral("On")}, QStringLiteral("On"), 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vault::SshSettings settings;
+        settings.useMosh = c.own;
+        Built built(
+            moshFields(en, settings, std::nullopt, c.inherited, std::nullopt, nullptr, QStringLiteral("group")));
+        EXPECT_EQ(optionTexts(built.choice(0)), c.options);
+        EXPECT_EQ(built.choice(0)->shownText(), c.shown);
+        EXPECT_EQ(built.list.size(), c.controls);
+    }
+
+    // The command is stored as typed, blank is none; local echo shows what the group sets.
+    vault::SshSettings settings;
+    settings.useMosh = true;
+    int changes = 0;
+    Built built(moshFields(
+        QStringLiteral("fr"), settings, QStringLiteral("/opt/mosh-server"), std::nullopt, QStringLiteral("never"),
+        [&] { ++changes; }, QStringLiteral("host")));
+    auto *command = qobject_cast<kit::Field *>(built.list[1]);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->editor()->placeholderText(), QStringLiteral("Du groupe\u00a0: /opt/mosh-server"));
+    typeInto(command, QStringLiteral(" mosh-server new "));
+    EXPECT_EQ(settings.moshCommand, QStringLiteral(" mosh-server new "));
+    typeInto(command, QStringLiteral("  "));
+    EXPECT_FALSE(settings.moshCommand);
+    EXPECT_EQ(built.choice(2)->shownText(), QStringLiteral("Du groupe\u00a0: Jamais"));
+    const int typed = changes;
+    EXPECT_GT(typed, 0);
+    ASSERT_TRUE(pick(built.choice(2), QStringLiteral("Toujours")));
+    EXPECT_EQ(settings.moshPredict, QStringLiteral("always"));
+    ASSERT_TRUE(pick(built.choice(0), QStringLiteral("Désactivé")));
+    EXPECT_EQ(settings.useMosh, std::nullopt);
+    EXPECT_EQ(changes, typed + 2);
+}
+
+TEST(ConnectionFieldsTest, AgentForwardingOptionsAndNotes)
+{
+    struct Case {
+        const char *what;
+        std::optional<bool> forwarding, inheritedForwarding, allKeys, inheritedAllKeys, confirm, inheritedConfirm;
+        QStringList keys;
+        QStringList confirmOptions;
+        bool noteWarns;
+    };
+    const QString p = QStringLiteral("host-agent");
+    const Case cases[] = {
+        {"off everywhere",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {p, p + QStringLiteral("-note")},
+         {},
+         false},
+        {"forwarding on, ask not set",
+         true,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {p, p + QStringLiteral("-row"), p + QStringLiteral("-note")},
+         {QStringLiteral("On"), QStringLiteral("Off")},
+         true},
+        {"group forwards every key",
+         std::nullopt,
+         true,
+         std::nullopt,
+         true,
+         std::nullopt,
+         false,
+         {p, p + QStringLiteral("-row"), p + QStringLiteral("-all-note"), p + QStringLiteral("-note")},
+         {QStringLiteral("From group: Off"), QStringLiteral("On"), QStringLiteral("Off")},
+         true},
+        {"own ask on",
+         true,
+         std::nullopt,
+         false,
+         true,
+         true,
+         std::nullopt,
+         {p, p + QStringLiteral("-row"), p + QStringLiteral("-note")},
+         {QStringLiteral("On"), QStringLiteral("On"), QStringLiteral("Off")},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vault::SshSettings settings;
+        settings.agentForwarding = c.forwarding;
+        settings.agentAllKeys = c.allKeys;
+        settings.agentConfirm = c.confirm;
+        Built built(agentFields(en, settings, c.inheritedAllKeys, c.inheritedConfirm, c.inheritedForwarding, nullptr,
+                                QStringLiteral("host")));
+        EXPECT_EQ(keysOf(built.list), c.keys);
+        EXPECT_EQ(isWarning(built.list.back()), c.noteWarns);
+        if (!c.confirmOptions.isEmpty())
+            EXPECT_EQ(optionTexts(built.choice(p + QStringLiteral("-confirm"))), c.confirmOptions);
+    }
+
+    vault::SshSettings settings;
+    settings.agentForwarding = true;
+    Built built(agentFields(en, settings, true, std::nullopt, std::nullopt, nullptr, QStringLiteral("host")));
+    auto *keys = built.choice(p + QStringLiteral("-keys"));
+    EXPECT_EQ(optionTexts(keys),
+              (QStringList{QStringLiteral("From group: Every key on this device"), QStringLiteral("Key of this login"),
+                           QStringLiteral("Every key on this device")}));
+    ASSERT_TRUE(pick(keys, QStringLiteral("Key of this login")));
+    EXPECT_EQ(settings.agentAllKeys, false);
+}
+
+TEST(ConnectionFieldsTest, CharsetTerminalTypeAndKeyExchange)
+{
+    vault::SshSettings settings;
+    settings.charset = QStringLiteral("x-mac-roman");
+    settings.termType = QStringLiteral("wyse60");
+    {
+        Built charset(charsetFields(en, settings, QStringLiteral("KOI8-R"), false, nullptr, QStringLiteral("host")));
+        const QStringList options = optionTexts(charset.choice(0));
+        EXPECT_EQ(options.size(), 1 + 18 + 1);
+        EXPECT_EQ(options.first(), QStringLiteral("From group: KOI8-R"));
+        EXPECT_EQ(options.last(), QStringLiteral("x-mac-roman"));
+        EXPECT_EQ(noteText(charset.list[1], QStringLiteral("host-charset-note")),
+                  QStringLiteral("For older servers and devices that do not use UTF-8."));
+        ASSERT_TRUE(pick(charset.choice(0), QStringLiteral("CP437")));
+        EXPECT_EQ(settings.charset, QStringLiteral("CP437"));
+    }
+    {
+        // Under Mosh the stored set stays shown and cannot change.
+        Built charset(charsetFields(en, settings, std::nullopt, true, nullptr, QStringLiteral("host")));
+        EXPECT_EQ(charset.choice(0)->shownText(), QStringLiteral("CP437"));
+        EXPECT_FALSE(charset.choice(0)->button()->hasAction());
+        EXPECT_EQ(noteText(charset.list[1], QStringLiteral("host-charset-note")),
+                  QStringLiteral("Mosh always uses UTF-8. The character set applies when Mosh is off."));
+    }
+    struct KexCase {
+        std::optional<QString> inherited;
+        QString first;
+    };
+    const KexCase kexCases[] = {
+        {std::nullopt, QStringLiteral("Post-quantum first")},
+        {QStringLiteral("classic"), QStringLiteral("From group: Classic only")},
+        {QStringLiteral("require"), QStringLiteral("From group: Post-quantum only")},
+        {QStringLiteral("odd"), QStringLiteral("From group: Post-quantum first")},
+    };
+    for (const KexCase &c : kexCases) {
+        Built type(terminalTypeFields(en, settings, c.inherited, std::nullopt, nullptr, QStringLiteral("group"), true));
+        EXPECT_EQ(keysOf(type.list),
+                  (QStringList{QStringLiteral("group-term-type"), QStringLiteral("group-term-type-note"),
+                               QStringLiteral("group-kex"), QStringLiteral("group-kex-note")}));
+        const QStringList types = optionTexts(type.choice(0));
+        EXPECT_EQ(types.first(), QStringLiteral("xterm-256color"));
+        EXPECT_EQ(types.last(), QStringLiteral("wyse60"));
+        EXPECT_EQ(types.size(), 12);
+        EXPECT_EQ(optionTexts(type.choice(2)).first(), c.first);
+    }
+    Built withoutKex(terminalTypeFields(QStringLiteral("es"), settings, std::nullopt, QStringLiteral("vt100"), nullptr,
+                                        QStringLiteral("host"), false));
+    EXPECT_EQ(withoutKex.list.size(), 2u);
+    EXPECT_EQ(optionTexts(withoutKex.choice(0)).first(), QStringLiteral("Del grupo: vt100"));
+    Built kex(terminalTypeFields(en, settings, std::nullopt, std::nullopt, nullptr, QStringLiteral("host"), true));
+    ASSERT_TRUE(pick(kex.choice(2), QStringLiteral("Post-quantum only")));
+    EXPECT_EQ(settings.kex, QStringLiteral("require"));
+}
+
+TEST(ConnectionFieldsTest, CodeAgentOptionsAndFolder)
+{
+    struct Case {
+        const char *what;
+        std::optional<QString> own, inherited;
+        QStringList options;
+        size_t controls;
+    };
+    const QStringList agents{QStringLiteral("Claude Code"), QStringLiteral("Codex"), QStringLiteral("Gemini CLI"),
+                             QStringLiteral("OpenCode")};
+    const Case cases[] = {
+        {"nothing set", std::nullopt, std::nullopt, QStringList{QStringLiteral("None")} + agents, 1},
+        {"own none under claude", QStringLiteral("none"), QStringLiteral("claude"),
+         QStringList{QStringLiteral("From group: Claude Code"), QStringLiteral("None")} + agents, 1},
+        {"group codex", std::nullopt, QStringLiteral("codex"),
+         QStringList{QStringLiteral("From group: Codex"), QStringLiteral("None")} + agents, 3},
+        {"group none", std::nullopt, QStringLiteral("none"), QStringList{QStringLiteral("None")} + agents, 1},
+        {"own gemini", QStringLiteral("gemini"), std::nullopt, QStringList{QStringLiteral("None")} + agents, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vault::SshSettings settings;
+        settings.codeAgent = c.own;
+        Built built(codeAgentFields(en, settings, c.inherited, std::nullopt, nullptr, QStringLiteral("host")));
+        EXPECT_EQ(optionTexts(built.choice(0)), c.options);
+        EXPECT_EQ(built.list.size(), c.controls);
+    }
+    vault::SshSettings settings;
+    settings.codeAgent = QStringLiteral("claude");
+    Built built(codeAgentFields(en, settings, std::nullopt, QStringLiteral("~/src"), nullptr, QStringLiteral("host")));
+    auto *folder = qobject_cast<kit::Field *>(built.list[1]);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->editor()->placeholderText(), QStringLiteral("From group: ~/src"));
+    typeInto(folder, QStringLiteral("  ~/work  "));
+    EXPECT_EQ(settings.codeAgentDir, QStringLiteral("~/work"));
+    typeInto(folder, QStringLiteral("   "));
+    EXPECT_FALSE(settings.codeAgentDir);
 }

@@ -15,6 +15,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 
+#include "data/DevicePrefs.h"
 #include "data/vault/AutoSaver.h"
 
 #include <QApplication>
@@ -427,4 +428,338 @@ TEST_F(InspectorFrame, Screenshots)
         ASSERT_TRUE(image.save(outputDir() + QStringLiteral("/inspector-narrow-") + tag + QStringLiteral(".png")));
     }
     applyAppearance(Brightness::dark);
+}
+
+// --- the shared entry-editing rules ---
+
+namespace {
+
+struct Item {
+    QString label;
+    QString script;
+};
+using ItemPtr = std::shared_ptr<Item>;
+
+QString printItem(const Item &item) { return item.label + QLatin1Char('\n') + item.script; }
+
+// A list page that edits one item at a time, as the snippets page does.
+class ListPage final : public QWidget, public EntryEditing {
+public:
+    explicit ListPage(std::vector<ItemPtr> &store, QWidget *parent = nullptr)
+        : QWidget(parent), EntryEditing(this, members()), _store(store)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        with = new WithInspector(new QWidget);
+        layout->addWidget(with);
+        restoreEntry([this](const void *stored) {
+            return std::any_of(_store.begin(), _store.end(), [&](const ItemPtr &i) { return i.get() == stored; });
+        });
+        build();
+    }
+    ~ListPage() override
+    {
+        stopOpenRequests();
+        parkEntry();
+        disposeEntry();
+    }
+
+    EntryEditPtr editOf(const ItemPtr &item, bool isNew = false)
+    {
+        vault::EntryEdit<Item> edit(
+            item, [](const Item &from, Item &to) { to = from; },
+            [](const Item &i) { return std::make_shared<Item>(i); },
+            [this](const ItemPtr &i) {
+                if (std::find(_store.begin(), _store.end(), i) == _store.end()) _store.push_back(i);
+            },
+            isNew, printItem);
+        return std::make_shared<EntryEditOf<Item>>(std::move(edit));
+    }
+    Item *working() const
+    {
+        auto *edit = dynamic_cast<EntryEditOf<Item> *>(entryEdit().get());
+        return edit ? edit->working().get() : nullptr;
+    }
+    // The form typed into: the inspector sees the change after it is drawn.
+    void type(const QString &script)
+    {
+        working()->script = script;
+        if (auto *inspector = with->inspector()) inspector->refresh();
+    }
+    void build()
+    {
+        ++builds;
+        if (!entryEdit()) return with->setInspector(nullptr, {});
+        Inspector::Params p;
+        p.title = entryEdit()->isNew() ? QStringLiteral("New command") : working()->label;
+        p.dirty = entryEdit()->changed();
+        p.saver = entryAutoSave(entryEdit().get());
+        p.onClose = [this] { closeEntry(); };
+        p.onSave = [this] { saveEntry(); };
+        p.onCancel = [this] { cancelEntry(); };
+        auto *inspector = new Inspector(p);
+        with->setInspector(inspector, QString::number(quintptr(entryEdit().get())));
+    }
+
+    WithInspector *with = nullptr;
+    int builds = 0;
+    bool valid = true;
+
+private:
+    Page members()
+    {
+        Page page;
+        page.key = QStringLiteral("snippets");
+        page.entryName = [](EntryEditBase &edit) {
+            const auto &item = *static_cast<EntryEditOf<Item> &>(edit).working();
+            return item.label.isEmpty() ? QStringLiteral("New command") : item.label;
+        };
+        page.entryValid = [this](EntryEditBase &edit) {
+            return valid && !static_cast<EntryEditOf<Item> &>(edit).working()->script.trimmed().isEmpty();
+        };
+        page.rebuild = [this] { build(); };
+        return page;
+    }
+    std::vector<ItemPtr> &_store;
+};
+
+class EntryEditingRules : public InspectorFrame {
+protected:
+    void SetUp() override
+    {
+        InspectorFrame::SetUp();
+        parkedEditors().clear();
+        store = {std::make_shared<Item>(Item{QStringLiteral("deploy"), QStringLiteral("make deploy")}),
+                 std::make_shared<Item>(Item{QStringLiteral("logs"), QStringLiteral("tail -f log")})};
+        // Typing waits an hour before it is written: every write below is made by closing, parking
+        // or leaving, never by the timer.
+        EntryEditing::setAutoSaveDelay(std::chrono::hours(1));
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 700);
+        layout = new QVBoxLayout(window.get());
+        openPage();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        parkedEditors().clear();
+        EntryEditing::setAutoSaveDelay(vault::AutoSaver::kDefaultDelay);
+        InspectorFrame::TearDown();
+    }
+    void openPage()
+    {
+        page = new ListPage(store);
+        layout->addWidget(page);
+        Frame::settle();
+    }
+    void closePage()
+    {
+        delete page;
+        page = nullptr;
+        Frame::settle();
+    }
+    void answer(const char *key)
+    {
+        ButtonFrame *button = nullptr;
+        for (int i = 0; i < 200 && !button; ++i) {
+            Frame::settle();
+            const auto all = window->findChildren<ButtonFrame *>(QString::fromLatin1(key));
+            if (!all.isEmpty() && all.last()->isVisible()) button = all.last();
+        }
+        ASSERT_NE(button, nullptr) << key;
+        button->click();
+        Frame::settle();
+    }
+    bool asking() const
+    {
+        for (auto *card : window->findChildren<QWidget *>(QStringLiteral("unsaved-dialog")))
+            if (card->isVisible()) return true;
+        return false;
+    }
+
+    std::vector<ItemPtr> store;
+    std::unique_ptr<QWidget> window;
+    QVBoxLayout *layout = nullptr;
+    ListPage *page = nullptr;
+};
+
+} // namespace
+
+TEST_F(EntryEditingRules, ClosingWritesThePendingAutoSaveFirst)
+{
+    page->openEntry([&] { return page->editOf(store[0]); });
+    Frame::settle();
+    vault::AutoSaver *saver = page->entryEdit()->autoSaver;
+    ASSERT_NE(saver, nullptr) << "an existing item saves by itself";
+    // Typing in a field: the saver waits for the debounce.
+    auto *field = new QLineEdit(page->with->inspector());
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A);
+    page->type(QStringLiteral("make deploy-all"));
+    Frame::settle();
+    ASSERT_EQ(saver->state(), vault::AutoSaveState::waiting);
+    ASSERT_EQ(store[0]->script, QStringLiteral("make deploy"));
+
+    // Escape closes the inspector; what was typed is written before it goes, and nothing is asked.
+    QTest::keyClick(field, Qt::Key_Escape);
+    Frame::settle();
+    EXPECT_FALSE(asking());
+    EXPECT_EQ(page->entryEdit(), nullptr);
+    EXPECT_EQ(store[0]->script, QStringLiteral("make deploy-all"));
+}
+
+TEST_F(EntryEditingRules, LeavingThePageParksTheEditAndItComesBack)
+{
+    // An auto-saved item mid-debounce: the page going away writes it.
+    page->openEntry([&] { return page->editOf(store[0]); });
+    Frame::settle();
+    page->type(QStringLiteral("make deploy-all"));
+    closePage();
+    EXPECT_EQ(store[0]->script, QStringLiteral("make deploy-all"));
+    EXPECT_EQ(parkedEditors().count(QStringLiteral("snippets")), 0u) << "a saved editor is not parked";
+
+    // A new item with changes is parked and comes back with them; taken back only once.
+    openPage();
+    auto fresh = std::make_shared<Item>();
+    page->openEntry([&] { return page->editOf(fresh, true); });
+    Frame::settle();
+    EXPECT_EQ(page->entryEdit()->autoSaver, nullptr) << "a new item saves only by Save";
+    page->type(QStringLiteral("uptime"));
+    closePage();
+    ASSERT_EQ(parkedEditors().count(QStringLiteral("snippets")), 1u);
+    openPage();
+    ASSERT_NE(page->entryEdit(), nullptr) << "the changed editor comes back";
+    EXPECT_EQ(page->working()->script, QStringLiteral("uptime"));
+    EXPECT_TRUE(page->entryEdit()->changed());
+    EXPECT_EQ(parkedEditors().count(QStringLiteral("snippets")), 0u);
+
+    // Auto-save off: an existing item's changes are parked; once its item is deleted it is dropped.
+    page->cancelEntry();
+    appdata::DevicePrefs::shared().autoSave = false;
+    page->openEntry([&] { return page->editOf(store[1]); });
+    Frame::settle();
+    page->type(QStringLiteral("journalctl -f"));
+    closePage();
+    EXPECT_EQ(store[1]->script, QStringLiteral("tail -f log")) << "nothing written without auto-save";
+    openPage();
+    ASSERT_NE(page->entryEdit(), nullptr);
+    EXPECT_EQ(page->working()->script, QStringLiteral("journalctl -f"));
+    closePage();
+    store.erase(store.begin() + 1);
+    openPage();
+    EXPECT_EQ(page->entryEdit(), nullptr) << "an editor whose item was deleted is dropped";
+    appdata::DevicePrefs::shared().autoSave = true;
+
+    // An unchanged editor parks nothing and leaves an earlier park alone.
+    auto kept = page->editOf(std::make_shared<Item>(), true);
+    parkedEditors()[QStringLiteral("snippets")] = kept;
+    page->openEntry([&] { return page->editOf(store[0]); });
+    Frame::settle();
+    closePage();
+    ASSERT_EQ(parkedEditors().count(QStringLiteral("snippets")), 1u);
+    EXPECT_EQ(std::any_cast<EntryEditPtr>(parkedEditors()[QStringLiteral("snippets")]), kept);
+    openPage();
+}
+
+TEST_F(EntryEditingRules, ChangedEditorsAskBeforeTheyAreLeft)
+{
+    appdata::DevicePrefs::shared().autoSave = false;
+    page->openEntry([&] { return page->editOf(store[0]); });
+    Frame::settle();
+    // Unchanged: leaving asks nothing.
+    bool followed = false;
+    auto follow = page->followEntry(store[1].get(), [&] { return page->editOf(store[1]); });
+    Frame::settle();
+    EXPECT_FALSE(asking());
+    EXPECT_TRUE(page->isEditing(store[1].get()));
+
+    // Changed: Cancel (and Escape) keep the editor.
+    page->type(QStringLiteral("tail -n 100 log"));
+    page->followEntry(store[0].get(), [&] { return page->editOf(store[0]); });
+    answer("unsaved-cancel");
+    EXPECT_TRUE(page->isEditing(store[1].get()));
+    page->followEntry(store[0].get(), [&] { return page->editOf(store[0]); });
+    Frame::settle();
+    ASSERT_TRUE(asking());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
+    Frame::settle();
+    EXPECT_FALSE(asking());
+    EXPECT_TRUE(page->isEditing(store[1].get())) << "a dismissed question is Cancel";
+
+    // Save on an invalid item keeps the editor and shows its errors.
+    page->valid = false;
+    page->followEntry(store[0].get(), [&] { return page->editOf(store[0]); });
+    answer("unsaved-save");
+    EXPECT_TRUE(page->isEditing(store[1].get()));
+    EXPECT_TRUE(page->entryEdit()->errorsShown);
+    EXPECT_EQ(store[1]->script, QStringLiteral("tail -f log"));
+    // Save on a valid one writes it and follows.
+    page->valid = true;
+    page->followEntry(store[0].get(), [&] { return page->editOf(store[0]); });
+    answer("unsaved-save");
+    EXPECT_EQ(store[1]->script, QStringLiteral("tail -n 100 log"));
+    EXPECT_TRUE(page->isEditing(store[0].get()));
+
+    // Don't save drops the typing; the stored item was never touched.
+    page->type(QStringLiteral("oops"));
+    page->closeEntry();
+    answer("unsaved-discard");
+    EXPECT_EQ(page->entryEdit(), nullptr);
+    EXPECT_EQ(store[0]->script, QStringLiteral("make deploy"));
+    (void)followed;
+    (void)follow;
+    appdata::DevicePrefs::shared().autoSave = true;
+}
+
+TEST_F(EntryEditingRules, SelectionTapsAndOpenRequests)
+{
+    // A selection never opens an editor when none is open.
+    page->followEntry(store[0].get(), [&] { return page->editOf(store[0]); });
+    Frame::settle();
+    EXPECT_EQ(page->entryEdit(), nullptr);
+
+    // A new, unsaved item is not replaced by a selection.
+    appdata::DevicePrefs::shared().autoSave = false;
+    auto fresh = std::make_shared<Item>();
+    page->openEntry([&] { return page->editOf(fresh, true); });
+    Frame::settle();
+    page->type(QStringLiteral("df -h"));
+    page->followEntry(store[0].get(), [&] { return page->editOf(store[0]); });
+    Frame::settle();
+    EXPECT_FALSE(asking());
+    EXPECT_TRUE(page->isEditing(fresh.get()));
+
+    // A tap below the rows leaves a changed editor open and closes an unchanged one.
+    page->tapUnderRows();
+    EXPECT_NE(page->entryEdit(), nullptr);
+    page->cancelEntry();
+    EXPECT_EQ(page->entryEdit(), nullptr);
+    EXPECT_TRUE(std::find(store.begin(), store.end(), fresh) == store.end()) << "cancel adds nothing";
+    page->openEntry([&] { return page->editOf(store[0]); });
+    Frame::settle();
+    page->tapUnderRows();
+    EXPECT_EQ(page->entryEdit(), nullptr);
+    appdata::DevicePrefs::shared().autoSave = true;
+
+    // Open requests: another page's kind stays for that page; ours is taken once.
+    OpenRequests requests;
+    requests.request(42);
+    page->listenForOpenRequests(&requests, [&](const std::any &value) -> EntryEditPtr {
+        const auto *item = std::any_cast<ItemPtr>(&value);
+        return item ? page->editOf(*item) : nullptr;
+    });
+    Frame::settle();
+    EXPECT_TRUE(requests.has()) << "not this page's kind";
+    requests.request(store[1]);
+    Frame::settle();
+    EXPECT_FALSE(requests.has());
+    EXPECT_TRUE(page->isEditing(store[1].get()));
+    page->stopOpenRequests();
+    requests.request(store[0]);
+    Frame::settle();
+    EXPECT_TRUE(page->isEditing(store[1].get())) << "a stopped page takes no requests";
 }
