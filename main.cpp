@@ -1,6 +1,8 @@
 #include "app/AppEntry.h"
 #include "app/connections/NearbyDevice.h"
 #include "app/connections/RepeatedLogins.h"
+#include "app/forms/DeskForm.h"
+#include "app/forms/DeskForms.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/ImportHosts.h"
 #include "app/hosts/TilesJoin.h"
@@ -125,6 +127,8 @@ void joinShellAreas(HostContext host)
     };
     // The hosts page's tiles, list options, add menu, imports, security cells and marks.
     hosts::joinTilesToPage();
+    // The host and group forms in the hosts page's inspector.
+    hosts::pageHooks().inspectorForm = &forms::inspectorForm;
     // Nearby hosts over the host's channel; repeated sign-ins offered after an import.
     connections::Nearby::setMessenger(host.messenger);
     hosts::importSeams().afterImport = [](QWidget *context, std::optional<QString> vaultId) {

@@ -1,0 +1,407 @@
+// The desktop host and group forms: the "more" bar's texts, and the main road through the real
+// hosts page, a real vault and the real core library: a host edited in the inspector (a port
+// with letters refused, the proxy changed, the inspector closed while the auto-saver still
+// waits) keeps every change in the vault, then connects through a SOCKS5 proxy (OpenSSH's
+// dynamic forward) and a jump host to a throw-away sshd on loopback. Screenshots of the forms.
+#include "app/forms/DeskForms.h"
+#include "app/forms/DeskForm.h"
+#include "app/forms/DeskParts.h"
+#include "app/forms/GroupForm.h"
+#include "app/forms/HostForm.h"
+#include "app/forms/ServerEdit.h"
+#include "app/hosts/HostsPage.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/ConnectDelegates.h"
+#include "data/DevicePrefs.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/data/RealVaultFixture.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QVBoxLayout>
+
+using testing_support::spinUntil;
+
+namespace {
+
+QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+template<class W> W *findKey(QWidget *root, const QString &key)
+{
+    for (W *w : root->findChildren<W *>(key))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+void typeInto(kit::Field *field, const QString &text)
+{
+    ASSERT_NE(field, nullptr);
+    // Keys reach a focused field of the active window, as they do for the user.
+    QApplication::setActiveWindow(field->window());
+    field->editor()->setFocus();
+    settle(); // the auto-saver notes the focused field after the frame, as it does for a click
+    field->editor()->selectAll();
+    QTest::keyClicks(field->editor(), text);
+    settle();
+}
+
+bool pickFromChoice(kit::Choice *choice, const QString &text)
+{
+    if (!choice) return false;
+    QMenu *menu = choice->open();
+    if (!menu) return false;
+    for (QAction *a : menu->actions())
+        if (a->text() == text) {
+            a->trigger();
+            menu->close();
+            settle();
+            return true;
+        }
+    return false;
+}
+
+// The user trusts the test server's key when asked, for the jump host and the target alike.
+class TrustingAsker final : public app::ConnectAsker {
+public:
+    bool canAsk() const override { return true; }
+    QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion, bool) override { co_return true; }
+    QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion) override { co_return std::nullopt; }
+    QCoro::Task<bool> askBeforeInput(QString, QString, QStringList, QString) override { co_return false; }
+    QCoro::Task<bool> askTelnet(QString) override { co_return true; }
+    QCoro::Task<bool> askRestoreTabs(QStringList) override { co_return false; }
+};
+
+// A SOCKS5 proxy on loopback: OpenSSH's client with a dynamic forward into the test sshd.
+class SocksForward {
+public:
+    bool start(const qv::test::TestSshd &sshd, const QString &folder)
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
+        port = probe.serverPort();
+        probe.close();
+        const QString keyFile = folder + QStringLiteral("/socks-key");
+        QFile key(keyFile);
+        if (!key.open(QIODevice::WriteOnly)) return false;
+        key.write(QByteArray::fromStdString(sshd.userPrivateKey()));
+        key.close();
+        key.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(
+            QStringLiteral("ssh"),
+            {QStringLiteral("-N"),
+             QStringLiteral("-F"),
+             QStringLiteral("/dev/null"),
+             QStringLiteral("-D"),
+             QStringLiteral("127.0.0.1:%1").arg(port),
+             QStringLiteral("-p"),
+             QString::number(sshd.port()),
+             QStringLiteral("-i"),
+             keyFile,
+             QStringLiteral("-o"),
+             QStringLiteral("BatchMode=yes"),
+             QStringLiteral("-o"),
+             QStringLiteral("IdentitiesOnly=yes"),
+             QStringLiteral("-o"),
+             QStringLiteral("StrictHostKeyChecking=no"),
+             QStringLiteral("-o"),
+             QStringLiteral("UserKnownHostsFile=/dev/null"),
+             QStringLiteral("-o"),
+             QStringLiteral("ExitOnForwardFailure=yes"),
+             QString::fromStdString(sshd.userName()) + QStringLiteral("@") + QString::fromStdString(sshd.address())});
+        // Ready once the forward accepts a connection.
+        return spinUntil(
+                   [&] {
+                       if (_process.state() == QProcess::NotRunning) return true;
+                       QTcpSocket socket;
+                       socket.connectToHost(QHostAddress::LocalHost, port);
+                       return socket.waitForConnected(100);
+                   },
+                   15000) &&
+            _process.state() == QProcess::Running;
+    }
+    ~SocksForward()
+    {
+        _process.terminate();
+        _process.waitForFinished(3000);
+    }
+    quint16 port = 0;
+
+private:
+    QProcess _process;
+};
+
+void useLook(kit::Brightness brightness)
+{
+    kit::Motion::setReduced(true);
+    kit::T::usePalette(brightness);
+    kit::buildTheme();
+}
+
+// --- the more bar ---
+
+TEST(FormMoreBar, TextsOfClosedAndOpenBars)
+{
+    const struct {
+        const char *language;
+        bool open;
+        QStringList changed;
+        std::optional<QString> summary;
+        QString title, badge, line;
+    } cases[] = {
+        {"en", false, {}, std::nullopt, "Show more", "", "Connection, login, network, terminal, startup"},
+        {"en", false, {}, QString("Ports and keys"), "Show more", "", "Ports and keys"},
+        {"en", false, {"Theme"}, std::nullopt, "Show more", "1 setting changed", "Theme"},
+        {"en",
+         false,
+         {"Jump servers", "Theme"},
+         std::nullopt,
+         "Show more",
+         "2 settings changed",
+         "Jump servers, Theme"},
+        {"en", true, {"Theme"}, std::nullopt, "Show less", "", ""},
+        {"es", false, {}, std::nullopt, "Mostrar más", "", "Conexión, acceso, red, terminal, inicio"},
+        {"fr", false, {"A", "B"}, std::nullopt, "Afficher plus", "2 réglages modifiés", "A, B"},
+        {"it", true, {}, std::nullopt, "Mostra meno", "", ""},
+    };
+    for (const auto &c : cases) {
+        forms::FormMoreBar bar(c.language, c.open, c.changed, {}, c.summary);
+        EXPECT_EQ(bar.title(), c.title) << c.language;
+        EXPECT_EQ(bar.badgeText(), c.badge) << c.language;
+        EXPECT_EQ(bar.summaryText(), c.line) << c.language;
+    }
+}
+
+// --- the main road ---
+
+class RealDesk : public real_vault_test::RealVault {
+protected:
+    void SetUp() override
+    {
+        RealVault::SetUp();
+        auto &prefs = appdata::DevicePrefs::shared();
+        prefs.autoSave = true;
+        prefs.serverFormMore = true;
+        prefs.groupFormMore = true;
+        hosts::pageHooks().hostEditor = [](vault::AppData &data, std::shared_ptr<vault::Host> host, bool isNew) {
+            return std::unique_ptr<hosts::ServerEditor>(forms::ServerEdit::host(data, std::move(host), isNew));
+        };
+        hosts::pageHooks().groupEditor = [](vault::AppData &data, std::shared_ptr<vault::HostGroup> group) {
+            return std::unique_ptr<hosts::ServerEditor>(forms::ServerEdit::group(data, std::move(group)));
+        };
+        hosts::pageHooks().inspectorForm = &forms::inspectorForm;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (controller)
+            for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
+        settle();
+        controller.reset();
+        if (model) write(model->data);
+        model.reset();
+        hosts::pageHooks() = {};
+        appdata::DevicePrefs::shared().serverFormMore = false;
+        appdata::DevicePrefs::shared().groupFormMore = false;
+        RealVault::TearDown();
+    }
+    hosts::HostsPage *showPage()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 800);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *page = new hosts::HostsPage(*controller);
+        column->addWidget(page);
+        window->show();
+        window->activateWindow();
+        settle();
+        return page;
+    }
+    std::unique_ptr<real_vault_test::Model> model;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
+{
+    useLook(kit::Brightness::dark);
+    qv::test::TestSshd sshd;
+    sshd.start();
+    model = open();
+    auto &data = model->data;
+    auto key = std::make_shared<vault::SshKey>();
+    key->label = QStringLiteral("test key");
+    key->privateKey = QString::fromStdString(sshd.userPrivateKey());
+    data.keys.push_back(key);
+    auto makeLogin = [&] {
+        auto login = std::make_shared<vault::Identity>();
+        login->username = QString::fromStdString(sshd.userName());
+        login->keyId = key->id;
+        data.identities.push_back(login);
+        return login;
+    };
+    auto jump = std::make_shared<vault::Host>();
+    jump->label = QStringLiteral("jump");
+    jump->address = QString::fromStdString(sshd.address());
+    jump->ssh.port = sshd.port();
+    jump->ssh.identityId = makeLogin()->id;
+    data.hosts.push_back(jump);
+    auto target = std::make_shared<vault::Host>();
+    target->label = QStringLiteral("target");
+    target->address = QString::fromStdString(sshd.address());
+    target->ssh.identityId = makeLogin()->id;
+    target->ssh.chainHostIds = QStringList{jump->id};
+    data.hosts.push_back(target);
+    data.changed();
+    ASSERT_TRUE(write(data));
+    controller = std::make_unique<app::AppController>(data);
+    controller->setAsker(std::make_shared<TrustingAsker>());
+
+    auto *page = showPage();
+    page->editEntry(target);
+    ASSERT_TRUE(spinUntil([&] { return findKey<forms::HostForm>(window.get(), "host-form-" + target->id); }));
+
+    // A port with letters is refused: the error shows, the port stays, Connect is off.
+    auto *port = findKey<kit::Field>(window.get(), "host-port");
+    typeInto(port, QStringLiteral("22ab"));
+    EXPECT_EQ(port->error(), "From 1 to 65535");
+    auto *connect = findKey<kit::ButtonFrame>(window.get(), "inspector-connect-button");
+    ASSERT_NE(connect, nullptr);
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_FALSE(target->ssh.port.has_value()) << "nothing invalid reaches the stored host";
+    typeInto(findKey<kit::Field>(window.get(), "host-port"), QString::number(sshd.port()));
+    EXPECT_EQ(findKey<kit::Field>(window.get(), "host-port")->error(), "");
+
+    // The proxy: SOCKS5 on loopback, typed into its fields.
+    SocksForward socks;
+    ASSERT_TRUE(socks.start(sshd, QString::fromStdString(root.string())));
+    ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(window.get(), "host-proxy"), QStringLiteral("SOCKS5")));
+    ASSERT_TRUE(spinUntil([&] { return findKey<kit::Field>(window.get(), "host-proxy-host") != nullptr; }));
+    typeInto(findKey<kit::Field>(window.get(), "host-proxy-host"), QStringLiteral("127.0.0.1"));
+    typeInto(findKey<kit::Field>(window.get(), "host-proxy-port"), QString::number(socks.port));
+
+    // A new name, then the inspector closes while the auto-saver still waits for the typing to
+    // stop: the close writes it.
+    typeInto(findKey<kit::Field>(window.get(), "host-label"), QStringLiteral("target via socks"));
+    auto *form = findKey<forms::HostForm>(window.get(), "host-form-" + target->id);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->saver(), nullptr);
+    EXPECT_TRUE(form->saver()->pending()) << "still inside the 1.2 s after the last keystroke";
+    form->inspector()->params().onClose();
+    ASSERT_TRUE(spinUntil([&] { return page->editor() == nullptr; }));
+    EXPECT_EQ(target->label, "target via socks");
+
+    // Reopened, the form shows what was stored.
+    page->editEntry(target);
+    ASSERT_TRUE(spinUntil([&] { return findKey<forms::HostForm>(window.get(), "host-form-" + target->id); }));
+    EXPECT_EQ(findKey<kit::Field>(window.get(), "host-label")->text(), "target via socks");
+    EXPECT_EQ(findKey<kit::Field>(window.get(), "host-port")->text(), QString::number(sshd.port()));
+    EXPECT_EQ(findKey<kit::Field>(window.get(), "host-proxy-port")->text(), QString::number(socks.port));
+
+    // And the vault holds it, read back through the core.
+    ASSERT_TRUE(write(data));
+    auto again = open();
+    std::shared_ptr<vault::Host> stored;
+    for (const auto &h : again->data.hosts)
+        if (h->label == QLatin1String("target via socks")) stored = h;
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->ssh.port, sshd.port());
+    ASSERT_TRUE(stored->ssh.proxy);
+    EXPECT_EQ(stored->ssh.proxy->kind, vault::ProxyKind::socks5);
+    EXPECT_EQ(stored->ssh.proxy->host, "127.0.0.1");
+    EXPECT_EQ(stored->ssh.proxy->port, socks.port);
+    ASSERT_TRUE(stored->ssh.chainHostIds);
+    EXPECT_EQ(stored->ssh.chainHostIds->size(), 1);
+
+    // Connect from the form: through the proxy to the jump host, then on to the target.
+    connect = findKey<kit::ButtonFrame>(window.get(), "inspector-connect-button");
+    ASSERT_NE(connect, nullptr);
+    ASSERT_TRUE(connect->isEnabled());
+    QTest::mouseClick(connect, Qt::LeftButton, Qt::NoModifier, connect->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return !controller->tabs().empty(); }));
+    auto &pane = controller->tabs()[0]->pane();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto state = pane.session().state();
+            return state == terminal::SessionState::connected || state == terminal::SessionState::closed;
+        },
+        30000));
+    EXPECT_EQ(pane.session().state(), terminal::SessionState::connected)
+        << pane.session().error().value_or(QString()).toStdString();
+}
+
+TEST_F(RealDesk, FormScreenshotsDarkAndLight)
+{
+    model = open();
+    auto &data = model->data;
+    auto group = std::make_shared<vault::HostGroup>();
+    group->label = QStringLiteral("Web servers");
+    group->ssh.port = 2222;
+    data.groups.push_back(group);
+    auto makeHost = [&](const QString &label, vault::HostProtocol protocol) {
+        auto h = std::make_shared<vault::Host>();
+        h->label = label;
+        h->address = protocol == vault::HostProtocol::serial ? QString() : QStringLiteral("web-01.example.com");
+        h->protocol = protocol;
+        h->groupId = group->id;
+        h->tags = {QStringLiteral("web"), QStringLiteral("eu")};
+        data.hosts.push_back(h);
+        return h;
+    };
+    const auto ssh = makeHost(QStringLiteral("web-01"), vault::HostProtocol::ssh);
+    ssh->environment = QStringLiteral("production");
+    const auto telnet = makeHost(QStringLiteral("switch-core"), vault::HostProtocol::telnet);
+    const auto serial = makeHost(QStringLiteral("console"), vault::HostProtocol::serial);
+    data.changed();
+    ASSERT_TRUE(write(data));
+    controller = std::make_unique<app::AppController>(data);
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        useLook(brightness);
+        const QString suffix = brightness == kit::Brightness::dark ? "-dark.png" : "-light.png";
+        const std::vector<std::pair<QString, std::function<std::unique_ptr<forms::ServerEdit>()>>> shots = {
+            {"host-form-ssh", [&] { return forms::ServerEdit::host(data, ssh); }},
+            {"host-form-telnet", [&] { return forms::ServerEdit::host(data, telnet); }},
+            {"host-form-serial", [&] { return forms::ServerEdit::host(data, serial); }},
+            {"group-form", [&] { return forms::ServerEdit::group(data, group); }},
+        };
+        for (const auto &[name, make] : shots) {
+            auto edit = make();
+            window = std::make_unique<QWidget>();
+            window->resize(520, 1400);
+            auto *column = new QVBoxLayout(window.get());
+            column->setContentsMargins(0, 0, 0, 0);
+            QWidget *form = forms::inspectorForm(*controller, *edit, {});
+            ASSERT_NE(form, nullptr);
+            column->addWidget(form);
+            window->show();
+            settle();
+            EXPECT_TRUE(window->grab().save(outputPath(name + suffix)));
+            window.reset();
+        }
+    }
+    useLook(kit::Brightness::dark);
+}
+
+} // namespace
