@@ -82,7 +82,7 @@ void DeskForm::show(InspectorSetup setup)
         if (self) self->close();
     };
     for (FooterSpec &spec : setup.footer) {
-        auto *button = new FooterButton(spec.label, spec.icon, nullptr, spec.color);
+        auto *button = new FooterButton(spec.label, spec.icon, nullptr, spec.color, spec.secondary);
         button->setObjectName(spec.key);
         button->button()->setObjectName(spec.key + QStringLiteral("-button"));
         params.footer.push_back(button);

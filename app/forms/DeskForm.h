@@ -56,6 +56,7 @@ struct FooterSpec {
     std::function<void()> action;
     std::function<bool()> enabled;
     std::optional<QColor> color;
+    bool secondary = false;
 };
 
 struct InspectorSetup {

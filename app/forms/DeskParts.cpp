@@ -155,20 +155,31 @@ void FormMoreBar::leaveEvent(QEvent *)
 // --- the footer button ---
 
 FooterButton::FooterButton(const QString &label, kit::AnyIcon::Source icon, std::function<void()> onPressed,
-                           std::optional<QColor> color, QWidget *parent)
+                           std::optional<QColor> color, bool secondary, QWidget *parent)
     : QWidget(parent), _label(label), _icon(icon)
 {
     kit::FlatButton::Options options;
     options.icon = icon;
     options.height = 30;
     options.colour = color;
-    if (!color) options.tone = kit::ButtonTone::secondary;
+    options.tone = secondary ? kit::ButtonTone::secondary : kit::ButtonTone::ghost;
     _button = new kit::FlatButton(label, std::move(onPressed), options, this);
     _button->setToolTip(label);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 8, 0);
     row->addWidget(_button);
     setToolTip(label);
+    // The footer shares its width among its buttons; each decides from what it gets.
+    setMinimumWidth(30 + 8);
+}
+
+QSize FooterButton::sizeHint() const
+{
+    const QSize button = _button->sizeHint();
+    const int labelled = _showsLabel
+        ? button.width()
+        : button.width() + QFontMetrics(kit::T::font(13, 600)).horizontalAdvance(_label) + 8;
+    return {std::max(120, labelled) + 8, button.height()};
 }
 
 void FooterButton::resizeEvent(QResizeEvent *event)

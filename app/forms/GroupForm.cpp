@@ -335,7 +335,7 @@ void GroupForm::build()
                                if (!h->address.isEmpty() || h->protocol == vault::HostProtocol::serial) return true;
                            return false;
                        },
-                       std::nullopt});
+                       std::nullopt, true});
         setup.footer.push_back(FooterSpec{t.t("share"), kGroupIcon, QStringLiteral("group-share"),
                                           [self] {
                                               if (!self || !self->_edit.group()) return;
@@ -352,7 +352,7 @@ void GroupForm::build()
                                                                                {stored->id}, stored->vaultId);
                                                   });
                                           },
-                                          nullptr, kit::T::textMuted()});
+                                          nullptr, std::nullopt});
     }
     show(std::move(setup));
 }

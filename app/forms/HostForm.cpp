@@ -591,12 +591,12 @@ void HostForm::build()
                                           if (self && self->_edit.host())
                                               self->_controller.openServer(self->_edit.host());
                                       },
-                                      nullptr, std::nullopt});
+                                      nullptr, std::nullopt, true});
     setup.footer.push_back(FooterSpec{t.t("share"), kGroupIcon, QStringLiteral("host-share"),
                                       [self] {
                                           if (self) self->share();
                                       },
-                                      nullptr, kit::T::textMuted()});
+                                      nullptr, std::nullopt});
     show(std::move(setup));
 }
 
