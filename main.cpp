@@ -3,9 +3,11 @@
 #include "app/connections/RepeatedLogins.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
+#include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/ImportHosts.h"
 #include "app/hosts/TilesJoin.h"
+#include "app/kit/Inspector.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
 #include "app/shell/AppShell.h"
@@ -125,8 +127,15 @@ void joinShellAreas(HostContext host)
             else if (action.startsWith(QLatin1String("cloud:"))) page.connectCloud(action.mid(6));
         });
     };
+    // The inspectors take no keys while the app is locked.
+    kit::Inspector::lockTest() = [] {
+        AppController *controller = shell::WindowManager::currentController();
+        return controller && controller->locked();
+    };
     // The hosts page's tiles, list options, add menu, imports, security cells and marks.
     hosts::joinTilesToPage();
+    // The inspector edits hosts and groups in a ServerEdit.
+    forms::joinServerEditToPage();
     // The host and group forms in the hosts page's inspector.
     hosts::pageHooks().inspectorForm = &forms::inspectorForm;
     // Nearby hosts over the host's channel; repeated sign-ins offered after an import.
@@ -146,6 +155,9 @@ void joinShellAreas(HostContext host)
     };
     shell::WindowManager::tabStripMaker() = [](AppController &controller, shell::DetachedWindow &window) -> QWidget * {
         return new workspace::WindowStrip(controller, window);
+    };
+    shell::WindowManager::tabViewMaker() = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new workspace::TerminalTabView(controller, tab);
     };
     shell::WindowManager::tabCloser() = [](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
         AppController *controller = shell::WindowManager::currentController();

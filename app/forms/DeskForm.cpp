@@ -23,14 +23,13 @@ DeskHooks &deskHooks()
     return hooks;
 }
 
-DeskForm::DeskForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions, QWidget *parent)
-    : QWidget(parent), _controller(controller), _edit(edit), _actions(std::move(actions))
-{
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-}
+DeskForm::DeskForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions)
+    : _controller(controller), _edit(edit), _actions(std::move(actions))
+{ }
 
 DeskForm::~DeskForm() { dispose(); }
+
+QWidget *DeskForm::context() const { return _inspector; }
 
 QString DeskForm::language() const { return _controller.language(); }
 
@@ -38,31 +37,46 @@ vault::AutoSaver *DeskForm::saver()
 {
     if (_disposed) return nullptr;
     QPointer<DeskForm> self(this);
-    return serverAutoSaver(
+    vault::AutoSaver *saver = serverAutoSaver(
         _edit, _controller, this, [self] { return !self || self->_disposed; },
         [self] {
             if (self) self->rebuild();
         });
+    if (saver && saver->parent() == this) _ownSaver = saver;
+    return saver;
 }
 
 void DeskForm::dispose()
 {
     if (_disposed) return;
     _disposed = true;
-    // The form owns the auto-saver: what it holds is written before the form goes.
-    if (_edit.saver() && _edit.saver()->parent() == this) dropServerAutoSaver(_edit);
+    // The form owns the auto-saver: what it holds is written before the form goes. The edit may
+    // be gone already (the page drops it first); it then stopped the auto-saver itself, and
+    // this write does nothing.
+    if (_ownSaver) {
+        _ownSaver->flush();
+        _ownSaver->dispose();
+    }
 }
 
 void DeskForm::show(InspectorSetup setup)
 {
-    int scrolled = 0;
     if (_inspector) {
-        scrolled = _inspector->scroll()->verticalScrollBar()->value();
-        layout()->removeWidget(_inspector);
-        _inspector->hide();
-        _inspector->deleteLater();
+        // The same inspector stays on the page: its cards, texts and marks are replaced.
+        _inspector->setTitle(title());
+        _inspector->setSubtitle(subtitle());
+        _inspector->setAccent(setup.accent);
+        _inspector->setNote(setup.note);
+        _inspector->setSaver(saver());
+        _inspector->setDirty(_edit.canSave());
+        _inspector->setSections(std::move(setup.sections));
+        for (auto &[button, spec] : _footer)
+            for (FooterSpec &fresh : setup.footer)
+                if (fresh.key == spec.key) spec = fresh;
+        refreshFooter();
+        _inspector->refresh();
+        return;
     }
-    _footer.clear();
     kit::Inspector::Params params;
     params.title = title();
     params.subtitle = subtitle();
@@ -88,17 +102,12 @@ void DeskForm::show(InspectorSetup setup)
         params.footer.push_back(button);
         _footer.emplace_back(button, std::move(spec));
     }
-    _inspector = new kit::Inspector(std::move(params), this);
+    _inspector = new kit::Inspector(std::move(params));
     _inspector->setObjectName(_edit.isGroup() ? QStringLiteral("group-inspector-") + _edit.itemId()
                                               : QStringLiteral("host-inspector-") + _edit.itemId());
-    layout()->addWidget(_inspector);
+    // The form goes with its inspector, writing what is pending first.
+    setParent(_inspector);
     refreshFooter();
-    if (scrolled) {
-        QPointer<kit::Inspector> inspector(_inspector);
-        QTimer::singleShot(0, this, [inspector, scrolled] {
-            if (inspector) inspector->scroll()->verticalScrollBar()->setValue(scrolled);
-        });
-    }
 }
 
 void DeskForm::refreshFooter()
@@ -106,6 +115,7 @@ void DeskForm::refreshFooter()
     const bool valid = _edit.valid();
     for (auto &[button, spec] : _footer) {
         if (!button) continue;
+        button->setVisible(!spec.shown || spec.shown());
         const bool on = valid && (!spec.enabled || spec.enabled());
         QPointer<DeskForm> self(this);
         auto action = spec.action;
@@ -138,7 +148,7 @@ void DeskForm::changed()
 {
     fieldsChanged();
     QWidget *focus = QApplication::focusWidget();
-    const bool typing = focus && isAncestorOf(focus) &&
+    const bool typing = focus && _inspector && _inspector->isAncestorOf(focus) &&
         (qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus));
     if (typing || _rebuildQueued) return;
     _rebuildQueued = true;

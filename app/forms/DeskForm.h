@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/hosts/HostsPageHooks.h"
+#include "data/vault/AutoSaver.h"
 
+#include <QColor>
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,12 +32,6 @@ class ServerEdit;
 // What other areas give the desktop forms; unset, the form leaves the control out or shows it
 // disabled.
 struct DeskHooks {
-    // The jump-server chain editor of an item (its SSH settings, the inherited chain, the host's
-    // id when a host is edited, the vault): writes settings.chainHostIds and calls changed.
-    std::function<QWidget *(const QString &language, app::AppController &, vault::SshSettings &settings,
-                            std::optional<QStringList> inherited, std::optional<QString> hostId,
-                            std::optional<QString> vaultId, std::function<void()> changed)>
-        chainEditor;
     // The password generator: answers the chosen password later, none when dismissed.
     std::function<void(QWidget *context, std::function<void(std::optional<QString>)> picked)> passwordGenerator;
     // The dialog that moves the given items into another vault (the team transfer).
@@ -57,6 +54,7 @@ struct FooterSpec {
     std::function<bool()> enabled;
     std::optional<QColor> color;
     bool secondary = false;
+    std::function<bool()> shown; // always when unset
 };
 
 struct InspectorSetup {
@@ -68,11 +66,12 @@ struct InspectorSetup {
     bool monoSubtitle = false;
 };
 
-// What the host and group forms share: the edit and the page's actions, the inspector they build,
+// What the host and group forms share: the edit and the page's actions, the inspector they fill,
 // the auto-saver's wiring, the save steps and the footer. A change of a text field refreshes the
 // marks, errors and footer in place (the field keeps the focus); any other change rebuilds the
-// inspector. Dropping the form writes what the auto-saver holds, so nothing typed is lost.
-class DeskForm : public QWidget {
+// inspector's cards. The form lives inside its inspector (the hosts page shows the inspector);
+// when it goes, it writes what the auto-saver holds, so nothing typed is lost.
+class DeskForm : public QObject {
     Q_OBJECT
 
 public:
@@ -99,7 +98,9 @@ public:
     void dispose();
 
 protected:
-    DeskForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions, QWidget *parent);
+    DeskForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions);
+    // The widget dialogs open over.
+    QWidget *context() const;
     virtual void build() = 0;
     // The fields a light refresh updates (errors, hints).
     virtual void refreshFields() { }
@@ -120,6 +121,7 @@ protected:
     hosts::FormActions _actions;
     kit::Inspector *_inspector = nullptr;
     std::vector<std::pair<QPointer<FooterButton>, FooterSpec>> _footer;
+    QPointer<vault::AutoSaver> _ownSaver;
     bool _disposed = false;
     bool _rebuildQueued = false;
     int _savesSeen = 0;

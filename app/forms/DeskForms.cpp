@@ -3,6 +3,7 @@
 #include "app/forms/GroupForm.h"
 #include "app/forms/HostForm.h"
 #include "app/forms/ServerEdit.h"
+#include "app/kit/Inspector.h"
 
 namespace forms {
 
@@ -10,8 +11,9 @@ QWidget *inspectorForm(app::AppController &controller, hosts::ServerEditor &edit
 {
     auto *edit = dynamic_cast<ServerEdit *>(&editor);
     if (!edit) return nullptr;
-    if (edit->isGroup()) return new GroupForm(controller, *edit, std::move(actions));
-    return new HostForm(controller, *edit, std::move(actions));
+    DeskForm *form = edit->isGroup() ? static_cast<DeskForm *>(new GroupForm(controller, *edit, std::move(actions)))
+                                     : new HostForm(controller, *edit, std::move(actions));
+    return form->inspector();
 }
 
 } // namespace forms

@@ -237,13 +237,13 @@ void SystemMark::mouseReleaseEvent(QMouseEvent *event)
 
 // --- the auto-saver wiring ---
 
-vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::AppController &controller, QWidget *owner,
+vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::AppController &controller, QObject *owner,
                                   std::function<bool()> isDisposed, std::function<void()> refresh)
 {
     if (!appdata::DevicePrefs::shared().autoSave || edit.isNew()) return nullptr;
     if (edit.saver()) return edit.saver();
     QPointer<app::AppController> alive(&controller);
-    QPointer<QWidget> mounted(owner);
+    QPointer<QObject> mounted(owner);
     auto whenShown = [mounted, isDisposed, refresh] {
         if (mounted && !isDisposed() && refresh) refresh();
     };

@@ -120,7 +120,7 @@ private:
 // is new; else the edit's, made and started on first use and owned by `owner`. Its save writes
 // the edit into the controller's data and pushes the theme to open panes; `refresh` rebuilds
 // the form unless it is gone (`isDisposed`).
-vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::AppController &controller, QWidget *owner,
+vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::AppController &controller, QObject *owner,
                                   std::function<bool()> isDisposed, std::function<void()> refresh);
 // Writes what is pending, then ends the edit's auto-saver.
 void dropServerAutoSaver(ServerEdit &edit);

@@ -37,16 +37,16 @@ EnvEditor::EnvEditor(const QString &language, const std::optional<vault::EnvVars
     _rowsBox->setContentsMargins(0, 0, 0, 0);
     _rowsBox->setSpacing(0);
     column->addLayout(_rowsBox);
-    auto *add = keyed(new kit::FlatButton(
-                          t.t("addVariable"),
-                          [this] {
-                              _rows.push_back({vault::Models::newId(), {}, {}});
-                              rebuild();
-                          },
-                          kit::FlatButton::Options{glyphs::add}, this),
-                      QStringLiteral("env-add"));
+    _add = keyed(new kit::FlatButton(
+                     t.t("addVariable"),
+                     [this] {
+                         _rows.push_back({vault::Models::newId(), {}, {}});
+                         rebuild();
+                     },
+                     kit::FlatButton::Options{glyphs::add}, this),
+                 QStringLiteral("env-add"));
     auto *addRow = new QHBoxLayout;
-    addRow->addWidget(add);
+    addRow->addWidget(_add);
     addRow->addStretch(1);
     column->addLayout(addRow);
     rebuild();
@@ -58,6 +58,12 @@ void EnvEditor::rebuild()
     _emptyNote = _invalidNote = nullptr;
     const FieldTexts t(_language);
     QPointer<QLineEdit> focusNext;
+    QWidget *previous = nullptr;
+    // Rows are made after the add button: put them before it in the tab order.
+    auto chain = [&previous](QWidget *next) {
+        if (previous) QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
     for (size_t i = 0; i < _rows.size(); ++i) {
         const Row &row = _rows[i];
         const QString id = row.id;
@@ -104,10 +110,19 @@ void EnvEditor::rebuild()
         layout->addWidget(name, 1);
         layout->addSpacing(6);
         layout->addWidget(value, 1);
-        layout->addWidget(remove, 0, Qt::AlignBottom);
+        // Centred on the fields' boxes, below their labels.
+        auto *removeBox = new QVBoxLayout;
+        removeBox->addStretch(1);
+        removeBox->addWidget(remove);
+        removeBox->addSpacing(8);
+        layout->addLayout(removeBox);
         _rowsBox->addWidget(line);
+        chain(name->editor());
+        chain(value->editor());
+        chain(remove);
         if (i + 1 == _rows.size() && row.name.isEmpty()) focusNext = name->editor();
     }
+    if (previous && _add) QWidget::setTabOrder(previous, _add);
     refreshNotes();
     if (focusNext) {
         // Focus once shown, so that a row just added is ready for typing.

@@ -44,6 +44,7 @@ private:
     Changed _onChanged;
     std::vector<Row> _rows;
     QVBoxLayout *_rowsBox;
+    QWidget *_add = nullptr;
     QWidget *_emptyNote = nullptr;
     QWidget *_invalidNote = nullptr;
 };

@@ -24,7 +24,9 @@ kit::KitLabel *note(const QString &text, std::optional<kit::ColourRole> colour, 
     label->setWordWrap(true);
     label->setLineHeight(1.4);
     label->setProperty("plainText", text);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true); // a wrapped note grows downwards as it narrows
+    label->setSizePolicy(policy);
     return label;
 }
 

@@ -170,6 +170,13 @@ const l10n::TextTable &FieldTexts::table()
     return t;
 }
 
+QStringList FieldTexts::keys()
+{
+    QStringList out;
+    for (const l10n::TextRow &row : rows) out << QString::fromLatin1(row.key);
+    return out;
+}
+
 QString FieldTexts::t(const char *key, l10n::TextTable::Pairs values) const
 {
     return table().text(_language, QString::fromLatin1(key), values);

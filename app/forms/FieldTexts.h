@@ -3,6 +3,7 @@
 #include "l10n/TextTable.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace forms {
 
@@ -17,6 +18,7 @@ public:
     QString onOff(bool on) const { return t(on ? "on" : "off"); }
     const QString &language() const { return _language; }
     static const l10n::TextTable &table();
+    static QStringList keys();
 
 private:
     QString _language;

@@ -1,5 +1,6 @@
 #include "app/forms/GroupForm.h"
 
+#include "app/forms/ChainEditor.h"
 #include "app/forms/ConnectionBuilders.h"
 #include "app/forms/DeskParts.h"
 #include "app/forms/DeskTexts.h"
@@ -40,8 +41,8 @@ std::optional<QString> fromVariant(const QVariant &value)
 
 } // namespace
 
-GroupForm::GroupForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions, QWidget *parent)
-    : DeskForm(controller, edit, std::move(actions), parent)
+GroupForm::GroupForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions)
+    : DeskForm(controller, edit, std::move(actions))
 {
     setObjectName(QStringLiteral("group-form-") + edit.itemId());
     build();
@@ -131,14 +132,14 @@ std::vector<QWidget *> GroupForm::moreSections()
                                               inherited.agentForwarding(), changedFn, prefix)));
 
     std::vector<QWidget *> network;
-    if (const auto &editor = deskHooks().chainEditor) {
-        if (QWidget *chain = editor(lang, _controller, ssh, inherited.chain(), std::nullopt, g.vaultId, changedFn))
-            network.push_back(chain);
-    } else {
-        const QStringList chain = ssh.chainHostIds.value_or(inherited.chain().value_or(QStringList()));
-        network.push_back(
-            keyed(new ReadOnlyLine(t.t("jumpServers"), inherited.chainNames(chain)), QStringLiteral("group-chain")));
-    }
+    network.push_back(new ChainEditor(
+        lang, _controller, ssh.chainHostIds, inherited.chain(),
+        [self](std::optional<QStringList> chain) {
+            if (!self) return;
+            self->_edit.ssh().chainHostIds = std::move(chain);
+            self->changed();
+        },
+        nullptr, g.vaultId));
     network.push_back(proxyFields(lang, ssh, inherited.proxy(), prefix, g.id, [self] {
         if (self) self->fieldsChanged();
     }));
@@ -206,7 +207,7 @@ std::vector<QWidget *> GroupForm::moreSections()
             const DeskTexts texts(self->language());
             [](QPointer<GroupForm> form, std::shared_ptr<vault::HostGroup> group, QString title,
                QString message) -> QCoro::Task<void> {
-                const bool sure = co_await kit::dialogs::confirmRemove(form, title, message);
+                const bool sure = co_await kit::dialogs::confirmRemove(form->context(), title, message);
                 if (!sure || !form) co_return;
                 auto &data = form->_controller.data();
                 // Members and direct subgroups stay, at the top level; the group remembers them.
@@ -290,7 +291,7 @@ void GroupForm::build()
         if (deskHooks().passwordGenerator)
             generate->setOnPressed([self, holder] {
                 if (!self) return;
-                deskHooks().passwordGenerator(self, [holder](std::optional<QString> picked) {
+                deskHooks().passwordGenerator(self->context(), [holder](std::optional<QString> picked) {
                     if (holder && picked) holder->setText(*picked);
                 });
             });
@@ -320,7 +321,9 @@ void GroupForm::build()
     setup.sections.push_back(more);
     if (open)
         for (QWidget *section : moreSections()) setup.sections.push_back(section);
-    if (!_edit.isNew()) {
+    {
+        // Both are absent while the group is new; a first save brings them.
+        const std::function<bool()> stored = [self] { return self && !self->_edit.isNew(); };
         setup.footer.push_back(
             FooterSpec{t.t("connectAll"), kPlay, QStringLiteral("group-connect-all"),
                        [self] {
@@ -335,7 +338,7 @@ void GroupForm::build()
                                if (!h->address.isEmpty() || h->protocol == vault::HostProtocol::serial) return true;
                            return false;
                        },
-                       std::nullopt, true});
+                       std::nullopt, true, stored});
         setup.footer.push_back(FooterSpec{t.t("share"), kGroupIcon, QStringLiteral("group-share"),
                                           [self] {
                                               if (!self || !self->_edit.group()) return;
@@ -348,11 +351,11 @@ void GroupForm::build()
                                                   },
                                                   [self, stored] {
                                                       if (self && deskHooks().transfer)
-                                                          deskHooks().transfer(self, self->_controller, {},
+                                                          deskHooks().transfer(self->context(), self->_controller, {},
                                                                                {stored->id}, stored->vaultId);
                                                   });
                                           },
-                                          nullptr, std::nullopt});
+                                          nullptr, std::nullopt, false, stored});
     }
     show(std::move(setup));
 }

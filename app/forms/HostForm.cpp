@@ -3,6 +3,7 @@
 #include "app/connections/LoginsTexts.h"
 #include "app/connections/NearbyDialog.h"
 #include "app/connections/RepeatedLogins.h"
+#include "app/forms/ChainEditor.h"
 #include "app/forms/ConnectionBuilders.h"
 #include "app/forms/ConnectionFields.h"
 #include "app/forms/DeskParts.h"
@@ -103,8 +104,8 @@ QWidget *loginChoice(const QString &language, ServerEdit &edit, const vault::App
     return choice;
 }
 
-HostForm::HostForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions, QWidget *parent)
-    : DeskForm(controller, edit, std::move(actions), parent)
+HostForm::HostForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions)
+    : DeskForm(controller, edit, std::move(actions))
 {
     setObjectName(QStringLiteral("host-form-") + edit.itemId());
     if (vault::AutoSaver *s = saver()) _savesAtOpen = s->saveCount();
@@ -273,7 +274,7 @@ QWidget *HostForm::firstSection()
             if (deskHooks().passwordGenerator)
                 generate->setOnPressed([self, holder] {
                     if (!self) return;
-                    deskHooks().passwordGenerator(self, [holder](std::optional<QString> picked) {
+                    deskHooks().passwordGenerator(self->context(), [holder](std::optional<QString> picked) {
                         if (holder && picked) holder->setText(*picked);
                     });
                 });
@@ -382,16 +383,14 @@ std::vector<QWidget *> HostForm::moreSections()
     if (!serial) {
         std::vector<QWidget *> network;
         if (isSsh) {
-            if (const auto &editor = deskHooks().chainEditor) {
-                if (QWidget *chain = editor(lang, _controller, ssh, inherited.chain(), h.id, h.vaultId, changedFn))
-                    network.push_back(chain);
-            } else {
-                // The jump chain editor comes from the field builders; until it is joined the
-                // chain is shown as it stands.
-                const QStringList chain = ssh.chainHostIds.value_or(inherited.chain().value_or(QStringList()));
-                network.push_back(keyed(new ReadOnlyLine(t.t("jumpServers"), inherited.chainNames(chain)),
-                                        QStringLiteral("host-chain")));
-            }
+            network.push_back(new ChainEditor(
+                lang, _controller, ssh.chainHostIds, inherited.chain(),
+                [self](std::optional<QStringList> chain) {
+                    if (!self) return;
+                    self->_edit.ssh().chainHostIds = std::move(chain);
+                    self->changed();
+                },
+                &h, h.vaultId));
         }
         network.push_back(proxyFields(lang, ssh, inherited.proxy(), QStringLiteral("host"), h.id, [self] {
             if (self) self->fieldsChanged();
@@ -537,7 +536,7 @@ std::vector<QWidget *> HostForm::moreSections()
                     kit::FlatButton::Options{kLayers, {}, {}, 32, kit::ButtonTone::secondary, false});
                 sessions->setObjectName(QStringLiteral("host-active-sessions"));
                 sessions->setOnPressed([self, stored] {
-                    if (self) deskHooks().activeSessions(self, self->_controller, stored);
+                    if (self) deskHooks().activeSessions(self->context(), self->_controller, stored);
                 });
                 last.push_back(sessions);
             }
@@ -550,7 +549,7 @@ std::vector<QWidget *> HostForm::moreSections()
                 const DeskTexts texts(self->language());
                 [](QPointer<HostForm> form, std::shared_ptr<vault::Host> host, QString title,
                    QString message) -> QCoro::Task<void> {
-                    const bool sure = co_await kit::dialogs::confirmRemove(form, title, message);
+                    const bool sure = co_await kit::dialogs::confirmRemove(form->context(), title, message);
                     if (!sure || !form) co_return;
                     form->_controller.data().trash(host);
                     form->_controller.data().changed();
@@ -618,14 +617,14 @@ void HostForm::share()
         },
         [self, stored] {
             if (self && deskHooks().transfer)
-                deskHooks().transfer(self, self->_controller, {stored->id}, {}, stored->vaultId);
+                deskHooks().transfer(self->context(), self->_controller, {stored->id}, {}, stored->vaultId);
         });
 }
 
 void HostForm::pickNearby()
 {
     [](QPointer<HostForm> self) -> QCoro::Task<void> {
-        const auto device = co_await connections::pickNearbyMac(self);
+        const auto device = co_await connections::pickNearbyMac(self->context());
         // A device picked after the form was closed is ignored.
         if (!device || !self || self->disposed()) co_return;
         vault::Host &h = *self->_edit.workingHost();
@@ -638,7 +637,7 @@ void HostForm::pickNearby()
 
 void HostForm::saved()
 {
-    if (const auto stored = _edit.host()) connections::offerSavedLogin(this, _controller, stored);
+    if (const auto stored = _edit.host()) connections::offerSavedLogin(context(), _controller, stored);
 }
 
 void HostForm::close()
@@ -648,7 +647,7 @@ void HostForm::close()
         s->flush();
         // An auto-saved change while the form was open may have repeated a sign-in.
         if (s->saveCount() > std::max(0, _savesAtOpen) && !_edit.dirty())
-            if (const auto stored = _edit.host()) connections::offerSavedLogin(this, _controller, stored);
+            if (const auto stored = _edit.host()) connections::offerSavedLogin(context(), _controller, stored);
     }
     if (_actions.close) _actions.close();
 }

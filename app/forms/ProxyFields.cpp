@@ -5,7 +5,11 @@
 #include "app/forms/FieldTexts.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
+#include "app/kit/T.h"
 
+#include <cmath>
+
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -79,7 +83,9 @@ void ProxyFields::rebuild()
     portOptions.value = own->port ? QString::number(*own->port) : QString();
     portOptions.monospace = true;
     auto *port = keyed(new kit::Field(portOptions, this), _prefix + QStringLiteral("-proxy-port"));
-    port->setFixedWidth(84 + 2 * kit::FocusGlow::room);
+    // 84 wide, or as wide as its error needs, so "From 1 to 65535" is never cut off.
+    const int errorWidth = int(std::ceil(QFontMetricsF(kit::T::font(11.5)).horizontalAdvance(t.t("portRange")))) + 12;
+    port->setFixedWidth(std::max(84, errorWidth) + 2 * kit::FocusGlow::room);
     port->editor()->setInputMethodHints(port->editor()->inputMethodHints() | Qt::ImhDigitsOnly);
     connect(port, &kit::Field::changed, this, [this](const QString &text) {
         if (!_settings.proxy) return;

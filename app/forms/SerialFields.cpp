@@ -53,6 +53,8 @@ std::function<std::vector<int>()> &SerialFields::serialBaudRates()
     return operation;
 }
 
+void SerialFields::resetBaudRates() { serialBaudRates() = &coreBaudRates; }
+
 SerialFields::SerialFields(const QString &language, vault::Host &host, std::function<void()> changed, QWidget *parent)
     : QWidget(parent), _language(language), _host(host), _changed(std::move(changed)), _column(new QVBoxLayout(this))
 {

@@ -30,6 +30,8 @@ public:
 
     // The speeds the core library offers; replaceable for tests. A failure gives no speeds.
     static std::function<std::vector<int>()> &serialBaudRates();
+    // Puts the core's list of speeds back in place.
+    static void resetBaudRates();
 
     // The ports of the last listing, none while the first one runs.
     const std::optional<std::vector<Port>> &ports() const { return _ports; }

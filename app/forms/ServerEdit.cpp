@@ -3,6 +3,7 @@
 #include "app/forms/ConnectionFields.h"
 #include "app/forms/EditTexts.h"
 #include "app/forms/HostFormParts.h"
+#include "app/forms/JumpChain.h"
 #include "app/hosts/HostArrange.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Drafts.h"
@@ -34,6 +35,15 @@ QString digestOf(QString printed)
 QString printedHost(const vault::Host &host) { return digestOf(vault::Drafts::printHost(host)); }
 QString printedGroup(const vault::HostGroup &group) { return digestOf(vault::Drafts::printGroup(group)); }
 QString printedLogin(const vault::Identity *identity) { return digestOf(vault::Drafts::printIdentity(identity)); }
+
+// The model's clone leaves out the creation time, which the printed form holds: a copy without it
+// would count as a change the moment a stored host is opened.
+std::shared_ptr<vault::Host> cloneHost(const vault::Host &host)
+{
+    auto copy = vault::Drafts::cloneHost(host);
+    copy->createdAt = host.createdAt;
+    return copy;
+}
 
 bool inPortRange(const std::optional<int> &port) { return !port || (*port >= 1 && *port <= 65535); }
 
@@ -69,8 +79,7 @@ WipedText takeSecret(std::optional<QString> &secret)
 
 ServerEdit::ServerEdit(std::shared_ptr<vault::Host> host, bool isNew) : ServerEditor(host, isNew)
 {
-    _hostDraft = std::make_unique<vault::Draft<vault::Host>>(std::move(host), &vault::Drafts::cloneHost, isNew,
-                                                             &printedHost);
+    _hostDraft = std::make_unique<vault::Draft<vault::Host>>(std::move(host), &cloneHost, isNew, &printedHost);
 }
 
 ServerEdit::ServerEdit(std::shared_ptr<vault::HostGroup> group, bool isNew) : ServerEditor(group)
@@ -103,6 +112,7 @@ std::unique_ptr<ServerEdit> ServerEdit::group(vault::AppData &data, std::shared_
 
 void ServerEdit::start(vault::AppData &data)
 {
+    _data = &data;
     const vault::SshSettings &settings = ssh();
     // An id that names no identity counts as no login.
     const auto stored = data.identity(settings.identityId);
@@ -166,6 +176,7 @@ bool ServerEdit::valid() const
 {
     if (!ConnectionFields::validPortText(_portText)) return false;
     if (!proxyValid(ssh())) return false;
+    if (chainError(QStringLiteral("en"))) return false;
     if (const vault::Host *host = workingHost()) return !HostFormParts::hostSaveProblem(*host);
     return !workingGroup()->label.trimmed().isEmpty();
 }
@@ -287,6 +298,17 @@ std::optional<QString> ServerEdit::portError(const QString &language) const
 {
     if (ConnectionFields::validPortText(_portText)) return std::nullopt;
     return EditTexts(language).t("portRange");
+}
+
+std::optional<QString> ServerEdit::chainError(const QString &language) const
+{
+    const vault::SshSettings &settings = ssh();
+    const vault::Host *host = workingHost();
+    if (!settings.chainHostIds || (host && host->protocol != vault::HostProtocol::ssh)) return std::nullopt;
+    if (!_data) return std::nullopt;
+    const auto problem = JumpChain::check(*_data, *settings.chainHostIds, host, language);
+    if (!problem) return std::nullopt;
+    return problem->text;
 }
 
 std::shared_ptr<const EditSnapshot> ServerEdit::capture() const

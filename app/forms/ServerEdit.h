@@ -2,6 +2,7 @@
 
 #include "app/forms/EditSnapshot.h"
 #include "app/hosts/HostsPageHooks.h"
+#include "data/vault/AppData.h"
 #include "data/vault/AutoSaver.h"
 #include "data/vault/Draft.h"
 
@@ -13,7 +14,6 @@
 #include <optional>
 
 namespace vault {
-class AppData;
 class SshSettings;
 } // namespace vault
 
@@ -69,7 +69,7 @@ public:
 
     // The title in the unsaved-changes question: the host's title, the group's label as typed,
     // else "New group".
-    QString name(const QString &language) const;
+    QString name(const QString &language) const override;
     // Changed since the start or the last save, and not taken care of by a running auto-saver
     // (which cannot save an invalid edit).
     bool dirty() const override;
@@ -93,6 +93,9 @@ public:
     std::optional<QString> nameError(const QString &language) const;
     std::optional<QString> addressError(const QString &language) const;
     std::optional<QString> portError(const QString &language) const;
+    // The item's own jump chain when it leads back to the host or passes a server twice; such an
+    // edit is not valid.
+    std::optional<QString> chainError(const QString &language) const;
 
     // The auto-saver's three callbacks: an undo point, a fingerprint (a digest) and putting an
     // undo point back.
@@ -128,6 +131,9 @@ private:
     std::shared_ptr<vault::Identity> _savedLogin;
     std::shared_ptr<vault::Identity> _ownLogin;
     QPointer<vault::AutoSaver> _saver;
+    // The model the edit was opened on, for the checks that look at other items; a parked edit
+    // may outlive it.
+    QPointer<vault::AppData> _data;
 };
 
 } // namespace forms

@@ -144,7 +144,9 @@ void ThemeCard::paintEvent(QPaintEvent *)
 
 void ThemeCard::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onClick) _onClick();
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !_onClick) return;
+    const auto onClick = _onClick; // the form may drop this card while it answers
+    onClick();
 }
 
 } // namespace forms

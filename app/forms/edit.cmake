@@ -4,6 +4,8 @@
 add_library(qv_app_forms_edit STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ConnectionFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConnectionFields.h
+  ${CMAKE_CURRENT_LIST_DIR}/EditJoin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EditJoin.h
   ${CMAKE_CURRENT_LIST_DIR}/EditSnapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditSnapshot.h
   ${CMAKE_CURRENT_LIST_DIR}/EditTexts.cpp

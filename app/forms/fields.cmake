@@ -1,6 +1,8 @@
 # The desktop form field builders: connection fields by protocol, proxy, serial line,
 # environment variables, the jump-server chain, and the theme and start-up choices.
 add_library(qv_app_forms_fields STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ChainEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChainEditor.h
   ${CMAKE_CURRENT_LIST_DIR}/ConnectionBuilders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConnectionBuilders.h
   ${CMAKE_CURRENT_LIST_DIR}/EnvEditor.cpp

@@ -1,5 +1,6 @@
 #include "app/hosts/HostsPageHooks.h"
 
+#include "app/hosts/HostArrange.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/AppData.h"
 
@@ -72,16 +73,15 @@ std::optional<QString> ServerEditor::vaultId() const
     return _host ? _host->vaultId : _group ? _group->vaultId : std::nullopt;
 }
 
+QString ServerEditor::name(const QString &language) const
+{
+    return _host ? hostName(*_host, language) : _group ? groupName(*_group, language) : QString();
+}
+
 PageHooks &pageHooks()
 {
     static PageHooks hooks;
     return hooks;
-}
-
-std::map<QString, std::unique_ptr<ServerEditor>> &parkedEditors()
-{
-    static std::map<QString, std::unique_ptr<ServerEditor>> parked;
-    return parked;
 }
 
 } // namespace hosts

@@ -166,7 +166,7 @@ const InspectorTexts &InspectorTexts::of(const QString &language)
         QStringLiteral("Ctrl+S"),
         QStringLiteral("Save changes to {name}?"),
         QStringLiteral("You have changes that are not saved."),
-        QStringLiteral("Don't save"),
+        QStringLiteral("Don’t save"),
     };
     static const InspectorTexts es{
         QStringLiteral("Ocultar detalles"),
@@ -202,7 +202,7 @@ const InspectorTexts &InspectorTexts::of(const QString &language)
         QStringLiteral("Chiudi"),
         QStringLiteral("Non salvato"),
         QStringLiteral("Annulla"),
-        QStringLiteral("Annulla l'ultima modifica (Ctrl+Z)"),
+        QStringLiteral("Annulla l’ultima modifica (Ctrl+Z)"),
         QStringLiteral("Annulla"),
         QStringLiteral("Salva"),
         QStringLiteral("Ctrl+S"),
@@ -330,6 +330,9 @@ Inspector::Inspector(Params params, QWidget *parent) : QWidget(parent), _params(
     _bodyLayout->setSpacing(12);
     _bodyLayout->addStretch(1);
     _scroll->setWidget(_bodyContent);
+    // The body shows the panel's paper colour through it, whatever the application palette says.
+    _scroll->viewport()->setAutoFillBackground(false);
+    _bodyContent->setAutoFillBackground(false);
     column->addWidget(_scroll, 1);
     setSections(_params.sections);
 
@@ -382,14 +385,23 @@ void Inspector::buildHeader()
     _title->setObjectName(QStringLiteral("inspector-title"));
     _title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     titleLine->addWidget(_title, 0);
-    _dot = new Dot([this] { return accent(); }, texts);
+    // The marks after the title take their room only while they show.
+    const auto boxed = [texts](QWidget *mark, int gap) {
+        auto *box = new QWidget(texts);
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(gap, 0, 0, 0);
+        line->setSpacing(0);
+        line->addWidget(mark, 0, Qt::AlignVCenter);
+        return box;
+    };
+    _dot = new Dot([this] { return accent(); });
     _dot->setObjectName(QStringLiteral("inspector-dirty"));
     _dot->setToolTip(t.notSaved);
-    titleLine->addSpacing(7);
-    titleLine->addWidget(_dot, 0, Qt::AlignVCenter);
-    _mark = new AutoSaveMark(nullptr, T::textMuted(), 12, icons::check, texts);
-    titleLine->addSpacing(8);
-    titleLine->addWidget(_mark, 0, Qt::AlignVCenter);
+    _dotBox = boxed(_dot, 7);
+    titleLine->addWidget(_dotBox, 0, Qt::AlignVCenter);
+    _mark = new AutoSaveMark(nullptr, T::textMuted(), 12, icons::check);
+    _markBox = boxed(_mark, 8);
+    titleLine->addWidget(_markBox, 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
     lines->addLayout(titleLine);
     const QFont subtitleFont = _params.monoSubtitle ? T::monoFont(12) : T::font(12);
@@ -421,8 +433,10 @@ void Inspector::buildHeader()
         },
         FlatButton::tinted(accent()), _header);
     closeText->setObjectName(QStringLiteral("inspector-close"));
-    _closeText = closeText;
-    row->addSpacing(6);
+    _closeText = new QWidget(_header);
+    auto *closeLine = new QHBoxLayout(_closeText);
+    closeLine->setContentsMargins(6, 0, 0, 0);
+    closeLine->addWidget(closeText);
     row->addWidget(_closeText, 0, Qt::AlignVCenter);
 }
 
@@ -505,6 +519,21 @@ void Inspector::setSaver(vault::AutoSaver *saver)
     refresh();
 }
 
+void Inspector::setNote(const QString &note)
+{
+    _params.note = note;
+    _note->setText(note);
+    _note->setVisible(!note.isEmpty());
+}
+
+void Inspector::setAccent(std::optional<QColor> accent)
+{
+    _params.accent = std::move(accent);
+    update();
+    _header->update();
+    _tile->update();
+}
+
 void Inspector::setSections(std::vector<QWidget *> sections)
 {
     for (QWidget *old : _params.sections)
@@ -523,8 +552,8 @@ void Inspector::refresh()
 {
     const bool autoSave = bool(_saver);
     _title->updateGeometry();
-    _dot->setVisible(!autoSave && _params.dirty);
-    _mark->setVisible(autoSave);
+    _dotBox->setVisible(!autoSave && _params.dirty);
+    _markBox->setVisible(autoSave);
     refreshFooter();
     _strip->update();
     scheduleCheck();
@@ -599,7 +628,6 @@ double Inspector::shownWidth() const
 void Inspector::resizeBy(double dx)
 {
     const double s = (window() ? window()->width() : 0) - 212;
-    _lastS = s;
     // Only a drag clamps the shared width, so a window made narrower and then wider again shows
     // the earlier width.
     g_width = std::clamp(g_width - dx, minWidth, std::clamp(s - 300, minWidth, maxWidth));
@@ -779,6 +807,8 @@ RowList::RowList(std::vector<QWidget *> rows, std::function<void()> onTapEmpty, 
     _empty->installEventFilter(this);
     column->addWidget(_empty);
     _scroll->setWidget(_content);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _content->setAutoFillBackground(false);
     _scroll->viewport()->installEventFilter(this);
     layout->addWidget(_scroll);
 }

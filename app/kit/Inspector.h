@@ -126,6 +126,8 @@ public:
     void setSubtitle(const QString &subtitle);
     void setDirty(bool dirty);
     void setSaver(vault::AutoSaver *saver);
+    void setNote(const QString &note);
+    void setAccent(std::optional<QColor> accent);
     void setSections(std::vector<QWidget *> sections);
     // Called by the form after every change of its values: refreshes the marks and Save, and
     // lets the auto-saver compare once the change is drawn.
@@ -164,7 +166,6 @@ private:
     std::function<bool()> _locked;
     bool _fills = false;
     bool _checkScheduled = false;
-    double _lastS = 0;
 
     QWidget *_full = nullptr;
     QWidget *_header = nullptr;
@@ -172,6 +173,8 @@ private:
     ElidedText *_title = nullptr;
     ElidedText *_subtitle = nullptr;
     QWidget *_dot = nullptr;
+    QWidget *_dotBox = nullptr;
+    QWidget *_markBox = nullptr;
     AutoSaveMark *_mark = nullptr;
     QWidget *_collapse = nullptr;
     QWidget *_closeIcon = nullptr;

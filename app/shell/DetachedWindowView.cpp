@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -136,7 +137,17 @@ DetachedWindowView::~DetachedWindowView()
 
 bool DetachedWindowView::showsCover() const { return _body->currentWidget() == _cover; }
 
-terminal::TerminalView *DetachedWindowView::viewOf(const app::TerminalPane *pane) const { return _views.value(pane); }
+terminal::TerminalView *DetachedWindowView::viewOf(const app::TerminalPane *pane) const
+{
+    if (!_tabDeck) return _views.value(pane);
+    // The workspace's view holds the pane's terminal somewhere inside its grid.
+    for (const auto &view : _tabViews) {
+        if (!view) continue;
+        for (auto *terminal : view->findChildren<terminal::TerminalView *>())
+            if (terminal->session() == &pane->session()) return terminal;
+    }
+    return nullptr;
+}
 
 void DetachedWindowView::focusPane(const app::TerminalPane *pane)
 {
@@ -196,6 +207,37 @@ QWidget *DetachedWindowView::paneTree(const void *node)
     return splitter;
 }
 
+void DetachedWindowView::showTabViews()
+{
+    app::AppController &controller = _window->manager().controller();
+    if (!_tabDeck) {
+        _tabDeck = new QStackedWidget;
+        _content->layout()->setContentsMargins(0, 0, 0, 0);
+        _content->layout()->addWidget(_tabDeck);
+    }
+    QSet<const app::TerminalTab *> live;
+    for (const auto &tab : _window->tabs()) {
+        if (tab->panes.empty()) continue;
+        live.insert(tab.get());
+        QPointer<QWidget> &view = _tabViews[tab.get()];
+        if (view) continue;
+        view = WindowManager::tabViewMaker()(controller, *tab);
+        _tabDeck->addWidget(view);
+    }
+    for (auto it = _tabViews.begin(); it != _tabViews.end();) {
+        if (live.contains(it.key()) && *it) {
+            ++it;
+            continue;
+        }
+        if (*it) {
+            _tabDeck->removeWidget(*it);
+            (*it)->deleteLater();
+        }
+        it = _tabViews.erase(it);
+    }
+    if (QWidget *view = _tabViews.value(_window->currentTab())) _tabDeck->setCurrentWidget(view);
+}
+
 void DetachedWindowView::rebuild()
 {
     if (!_window || _window->destroyed()) return;
@@ -224,6 +266,10 @@ void DetachedWindowView::rebuild()
         _building = false;
     }
 
+    if (WindowManager::tabViewMaker()) {
+        showTabViews();
+        return;
+    }
     app::TerminalTab *tab = _window->currentTab();
     const QString contentShape = tab && !tab->panes.empty()
         ? QStringLiteral("%1/%2").arg(quintptr(tab)).arg(paneShape(tab->layout()))

@@ -10,7 +10,8 @@ class QTabBar;
 
 namespace app {
 class TerminalPane;
-}
+class TerminalTab;
+} // namespace app
 
 namespace terminal {
 class TerminalView;
@@ -52,6 +53,7 @@ protected:
 
 private:
     QWidget *paneTree(const void *tree);
+    void showTabViews();
     void restyle();
 
     QPointer<DetachedWindow> _window;
@@ -66,6 +68,9 @@ private:
     QLabel *_coverTitle;
     QLabel *_coverNote;
     QHash<const app::TerminalPane *, QPointer<terminal::TerminalView>> _views;
+    // The workspace's tab views when it gives them, one per tab, kept while the tab is here.
+    QStackedWidget *_tabDeck = nullptr;
+    QHash<const app::TerminalTab *, QPointer<QWidget>> _tabViews;
     QString _tabsShape, _contentShape;
     bool _building = false;
 };

@@ -119,6 +119,12 @@ std::function<QWidget *(app::AppController &, DetachedWindow &)> &WindowManager:
     return maker;
 }
 
+std::function<QWidget *(app::AppController &, app::TerminalTab &)> &WindowManager::tabViewMaker()
+{
+    static std::function<QWidget *(app::AppController &, app::TerminalTab &)> maker;
+    return maker;
+}
+
 std::function<QCoro::Task<bool>(QWidget *, std::vector<app::TerminalTab *>)> &WindowManager::tabCloser()
 {
     static std::function<QCoro::Task<bool>(QWidget *, std::vector<app::TerminalTab *>)> closer;

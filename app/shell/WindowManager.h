@@ -120,6 +120,9 @@ public:
     std::function<QCoro::Task<CloseWindowChoice>(QWidget *context, int sessions)> askCloseWindow;
     // The workspace's tab strip of a detached window; unset, the window shows a plain tab bar.
     static std::function<QWidget *(app::AppController &, DetachedWindow &)> &tabStripMaker();
+    // The workspace's view of one tab (pane headers, search bar, notices, pane keys); unset, the
+    // window shows the tab's terminals in plain splitters.
+    static std::function<QWidget *(app::AppController &, app::TerminalTab &)> &tabViewMaker();
     // Closes tabs asking what closing a tab asks (guests watching, a workgroup not saved); unset,
     // the tabs close at once. Answers whether they were closed.
     static std::function<QCoro::Task<bool>(QWidget *context, std::vector<app::TerminalTab *> tabs)> &tabCloser();

@@ -6,6 +6,7 @@
 #include "app/forms/DeskForms.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskParts.h"
+#include "app/forms/EditJoin.h"
 #include "app/forms/GroupForm.h"
 #include "app/forms/HostForm.h"
 #include "app/forms/ServerEdit.h"
@@ -52,6 +53,13 @@ template<class W> W *findKey(QWidget *root, const QString &key)
     for (W *w : root->findChildren<W *>(key))
         if (w->isVisible()) return w;
     return nullptr;
+}
+
+// The host form inside the page's inspector of that host.
+forms::HostForm *formOf(QWidget *root, const QString &hostId)
+{
+    auto *inspector = findKey<kit::Inspector>(root, "host-inspector-" + hostId);
+    return inspector ? inspector->findChild<forms::HostForm *>() : nullptr;
 }
 
 void typeInto(kit::Field *field, const QString &text)
@@ -204,12 +212,7 @@ protected:
         prefs.autoSave = true;
         prefs.serverFormMore = true;
         prefs.groupFormMore = true;
-        hosts::pageHooks().hostEditor = [](vault::AppData &data, std::shared_ptr<vault::Host> host, bool isNew) {
-            return std::unique_ptr<hosts::ServerEditor>(forms::ServerEdit::host(data, std::move(host), isNew));
-        };
-        hosts::pageHooks().groupEditor = [](vault::AppData &data, std::shared_ptr<vault::HostGroup> group) {
-            return std::unique_ptr<hosts::ServerEditor>(forms::ServerEdit::group(data, std::move(group)));
-        };
+        forms::joinServerEditToPage();
         hosts::pageHooks().inspectorForm = &forms::inspectorForm;
     }
     void TearDown() override
@@ -270,7 +273,9 @@ TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
     data.hosts.push_back(jump);
     auto target = std::make_shared<vault::Host>();
     target->label = QStringLiteral("target");
-    target->address = QString::fromStdString(sshd.address());
+    // The same sshd under another name, as the jump host sees it: a chain that led back to the
+    // jump host's own address and port would be refused.
+    target->address = QStringLiteral("localhost");
     target->ssh.identityId = makeLogin()->id;
     target->ssh.chainHostIds = QStringList{jump->id};
     data.hosts.push_back(target);
@@ -281,7 +286,7 @@ TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
 
     auto *page = showPage();
     page->editEntry(target);
-    ASSERT_TRUE(spinUntil([&] { return findKey<forms::HostForm>(window.get(), "host-form-" + target->id); }));
+    ASSERT_TRUE(spinUntil([&] { return formOf(window.get(), target->id) != nullptr; }));
 
     // A port with letters is refused: the error shows, the port stays, Connect is off.
     auto *port = findKey<kit::Field>(window.get(), "host-port");
@@ -305,7 +310,7 @@ TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
     // A new name, then the inspector closes while the auto-saver still waits for the typing to
     // stop: the close writes it.
     typeInto(findKey<kit::Field>(window.get(), "host-label"), QStringLiteral("target via socks"));
-    auto *form = findKey<forms::HostForm>(window.get(), "host-form-" + target->id);
+    auto *form = formOf(window.get(), target->id);
     ASSERT_NE(form, nullptr);
     ASSERT_NE(form->saver(), nullptr);
     EXPECT_TRUE(form->saver()->pending()) << "still inside the 1.2 s after the last keystroke";
@@ -315,7 +320,7 @@ TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
 
     // Reopened, the form shows what was stored.
     page->editEntry(target);
-    ASSERT_TRUE(spinUntil([&] { return findKey<forms::HostForm>(window.get(), "host-form-" + target->id); }));
+    ASSERT_TRUE(spinUntil([&] { return formOf(window.get(), target->id) != nullptr; }));
     EXPECT_EQ(findKey<kit::Field>(window.get(), "host-label")->text(), "target via socks");
     EXPECT_EQ(findKey<kit::Field>(window.get(), "host-port")->text(), QString::number(sshd.port()));
     EXPECT_EQ(findKey<kit::Field>(window.get(), "host-proxy-port")->text(), QString::number(socks.port));

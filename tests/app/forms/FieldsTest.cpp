@@ -2,6 +2,7 @@
 // inherited, what each pick and edit writes into the settings, the errors shown, the serial port
 // list and speeds of the real core library, and screenshots of every builder's card in the build
 // tree, dark and light.
+#include "app/forms/ChainEditor.h"
 #include "app/forms/ConnectionBuilders.h"
 #include "app/forms/ConnectionFields.h"
 #include "app/forms/EnvEditor.h"
@@ -9,25 +10,42 @@
 #include "app/forms/FieldTexts.h"
 #include "app/forms/ProxyFields.h"
 #include "app/forms/SerialFields.h"
+#include "app/forms/ServerEdit.h"
 #include "app/forms/ThemeChoices.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Serial.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Snippet.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/data/RealVaultFixture.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
 #include <QVBoxLayout>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -112,7 +130,7 @@ struct Card {
     QVBoxLayout *column;
     Card()
     {
-        window.resize(440, 200);
+        window.setFixedWidth(440);
         column = new QVBoxLayout(&window);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(12);
@@ -136,8 +154,11 @@ struct Card {
             palette.setColor(QPalette::Window, kit::T::sheet());
             window.setPalette(palette);
             window.setAutoFillBackground(true);
-            if (height) window.resize(440, height);
-            else window.adjustSize();
+            window.setFixedHeight(height                               ? height
+                                      : window.heightForWidth(440) > 0 ? window.heightForWidth(440)
+                                                                       : window.sizeHint().height());
+            // The cards as they rest: no control holds the keyboard.
+            if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
             settle();
             const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                        : QStringLiteral("-light.png");
@@ -156,7 +177,43 @@ vault::EnvVars envOf(std::initializer_list<std::pair<const char *, const char *>
 
 const QString en = QStringLiteral("en");
 
+// The app's support folder of this run: device settings written by the fields land there, never
+// in the user's own.
+class SupportFolder final : public testing::Environment {
+public:
+    void SetUp() override { use(); }
+    static void use() { qputenv("QUORVANE_APP_SUPPORT", dir().path().toUtf8()); }
+
+private:
+    static QTemporaryDir &dir()
+    {
+        static QTemporaryDir folder;
+        return folder;
+    }
+};
+[[maybe_unused]] testing::Environment *const supportFolder = testing::AddGlobalTestEnvironment(new SupportFolder);
+
+void initCore()
+{
+    if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+}
+
 } // namespace
+
+// --- texts ---
+
+TEST(FieldTextsTest, EveryTextInEveryLanguage)
+{
+    for (const QString &key : FieldTexts::keys())
+        for (const char *language : {"en", "es", "fr", "it"})
+            EXPECT_TRUE(FieldTexts::table().hasIn(QString::fromLatin1(language), key))
+                << language << " " << key.toStdString();
+    // French puts a no-break space before a colon.
+    for (const QString &key : FieldTexts::keys()) {
+        const QString text = FieldTexts::table().text(QStringLiteral("fr"), key);
+        EXPECT_FALSE(text.contains(QStringLiteral(" :"))) << key.toStdString();
+    }
+}
 
 // --- environment editor ---
 
@@ -1028,4 +1085,588 @@ TEST(ConnectionFieldsTest, CodeAgentOptionsAndFolder)
     EXPECT_EQ(settings.codeAgentDir, QStringLiteral("~/work"));
     typeInto(folder, QStringLiteral("   "));
     EXPECT_FALSE(settings.codeAgentDir);
+}
+
+// --- jump-host chain editor ---
+
+namespace {
+
+struct ChainWorld : ThemeWorld {
+    std::shared_ptr<vault::Host> host(const QString &label, const QString &address,
+                                      const QString &vault = QStringLiteral("v1"))
+    {
+        auto h = std::make_shared<vault::Host>();
+        h->label = label;
+        h->address = address;
+        h->vaultId = vault;
+        data.hosts.push_back(h);
+        return h;
+    }
+};
+
+struct ChainReport {
+    int count = 0;
+    std::optional<QStringList> last;
+    ChainEditor::Changed sink()
+    {
+        return [this](std::optional<QStringList> chain) {
+            ++count;
+            last = std::move(chain);
+        };
+    }
+};
+
+QStringList titlesOfMenu(QMenu *menu)
+{
+    QStringList out;
+    if (menu)
+        for (QAction *a : menu->actions()) out << a->text();
+    return out;
+}
+
+} // namespace
+
+TEST(ChainEditorTest, NotesAndButtonsFollowOwnAndInheritedChains)
+{
+    ChainWorld w;
+    const auto a = w.host(QStringLiteral("A"), QStringLiteral("a.lan"));
+    const auto b = w.host(QStringLiteral("B"), QStringLiteral("b.lan"));
+    const auto self = w.host(QStringLiteral("self"), QStringLiteral("self.lan"));
+    struct Case {
+        const char *what;
+        std::optional<QStringList> chain;
+        std::optional<QStringList> inherited;
+        QString note;
+        bool direct, useGroup;
+    };
+    const Case cases[] = {
+        {"nothing anywhere", std::nullopt, std::nullopt, QStringLiteral("Direct connection"), false, false},
+        {"group chain A > B", std::nullopt, QStringList{a->id, b->id}, QStringLiteral("From group: A > B"), true,
+         false},
+        {"own direct over group", QStringList{}, QStringList{a->id, b->id},
+         QStringLiteral("Connects directly, without the group's jump servers."), false, true},
+        {"group hops all gone", std::nullopt, QStringList{QStringLiteral("gone")}, QStringLiteral("Direct connection"),
+         true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChainEditor editor(en, *w.controller, c.chain, c.inherited, nullptr, self.get(), QStringLiteral("v1"));
+        EXPECT_EQ(noteText(&editor, QStringLiteral("chain-note")), c.note);
+        EXPECT_EQ(bool(find(&editor, QStringLiteral("chain-direct"))), c.direct);
+        EXPECT_EQ(bool(find(&editor, QStringLiteral("chain-use-group"))), c.useGroup);
+        EXPECT_TRUE(find<kit::ButtonFrame>(&editor, QStringLiteral("chain-add"))->isEnabled());
+    }
+
+    ChainReport report;
+    ChainEditor inheriting(en, *w.controller, std::nullopt, QStringList{a->id}, report.sink(), self.get(),
+                           QStringLiteral("v1"));
+    find<kit::ButtonFrame>(&inheriting, QStringLiteral("chain-direct"))->click();
+    ASSERT_TRUE(report.last);
+    EXPECT_TRUE(report.last->isEmpty());
+    ChainEditor direct(en, *w.controller, QStringList{}, QStringList{a->id}, report.sink(), self.get(),
+                       QStringLiteral("v1"));
+    find<kit::ButtonFrame>(&direct, QStringLiteral("chain-use-group"))->click();
+    EXPECT_EQ(report.count, 2);
+    EXPECT_FALSE(report.last);
+}
+
+TEST(ChainEditorTest, HopsMoveAndRemove)
+{
+    ChainWorld w;
+    const auto a = w.host(QStringLiteral("A"), QStringLiteral("a.lan"));
+    const auto b = w.host(QStringLiteral("B"), QStringLiteral("b.lan"));
+    const auto c = w.host(QStringLiteral("C"), QStringLiteral("c.lan"));
+    const QStringList chain{a->id, b->id, c->id};
+    struct Case {
+        const char *what;
+        QStringList chain;
+        QString button;
+        std::optional<QStringList> reported;
+    };
+    const Case cases[] = {
+        {"down on the first", chain, QStringLiteral("chain-down-") + a->id, QStringList{b->id, a->id, c->id}},
+        {"up on the last", chain, QStringLiteral("chain-up-") + c->id, QStringList{a->id, c->id, b->id}},
+        {"remove the middle", chain, QStringLiteral("chain-remove-") + b->id, QStringList{a->id, c->id}},
+        {"remove the only hop", QStringList{a->id}, QStringLiteral("chain-remove-") + a->id, std::nullopt},
+        {"gone hops keep their place", QStringList{a->id, QStringLiteral("gone"), b->id},
+         QStringLiteral("chain-down-") + a->id, QStringList{b->id, QStringLiteral("gone"), a->id}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ChainReport report;
+        ChainEditor editor(en, *w.controller, k.chain, std::nullopt, report.sink(), nullptr, QStringLiteral("v1"));
+        auto *button = find<kit::ButtonFrame>(&editor, k.button);
+        ASSERT_TRUE(button);
+        button->click();
+        EXPECT_EQ(report.count, 1);
+        EXPECT_EQ(report.last, k.reported);
+    }
+
+    // Arrows: none on a single hop, both on the middle of three; tooltips name the hop.
+    ChainEditor one(en, *w.controller, QStringList{a->id}, std::nullopt, nullptr, nullptr, QStringLiteral("v1"));
+    EXPECT_FALSE(find<kit::ButtonFrame>(&one, QStringLiteral("chain-up-") + a->id)->isEnabled());
+    EXPECT_FALSE(find<kit::ButtonFrame>(&one, QStringLiteral("chain-down-") + a->id)->isEnabled());
+    ChainEditor three(QStringLiteral("fr"), *w.controller, chain, std::nullopt, nullptr, nullptr, QStringLiteral("v1"));
+    EXPECT_TRUE(find<kit::ButtonFrame>(&three, QStringLiteral("chain-up-") + b->id)->isEnabled());
+    EXPECT_TRUE(find<kit::ButtonFrame>(&three, QStringLiteral("chain-down-") + b->id)->isEnabled());
+    EXPECT_EQ(find(&three, QStringLiteral("chain-up-") + b->id)->toolTip(), QStringLiteral("Monter B"));
+    EXPECT_TRUE(find(&three, QStringLiteral("chain-hop-") + c->id));
+}
+
+TEST(ChainEditorTest, AddMenuOffersOnlyHopsThatCannotLoop)
+{
+    ChainWorld w;
+    const auto self = w.host(QStringLiteral("web"), QStringLiteral("web.lan"));
+    const auto bastion = w.host(QStringLiteral("bastion"), QStringLiteral("bastion.lan"));
+    const auto alpha = w.host(QStringLiteral("alpha"), QStringLiteral("alpha.lan"));
+    w.host(QStringLiteral("no address"), QString());
+    w.host(QStringLiteral("elsewhere"), QStringLiteral("x.lan"), QStringLiteral("v2"));
+    // Another record of the edited host's own address would bring the chain back to it.
+    const auto twin = w.host(QStringLiteral("web again"), QStringLiteral("web.lan"));
+    // A hop's own chain is never followed, so a bastion that jumps through the edited host is
+    // still a hop that cannot loop.
+    bastion->ssh.chainHostIds = QStringList{self->id};
+    // A second record of bastion's address would pass the same server twice.
+    const auto bastionTwin = w.host(QStringLiteral("bastion copy"), QStringLiteral("bastion.lan"));
+
+    struct Case {
+        const char *what;
+        std::optional<QStringList> chain;
+        const vault::Host *self;
+        QStringList offered; // titles, by title
+    };
+    const Case cases[] = {
+        {"host form, empty chain",
+         std::nullopt,
+         self.get(),
+         {QStringLiteral("alpha"), QStringLiteral("bastion"), QStringLiteral("bastion copy")}},
+        {"host form, bastion in chain", QStringList{bastion->id}, self.get(), {QStringLiteral("alpha")}},
+        {"group form",
+         std::nullopt,
+         nullptr,
+         {QStringLiteral("alpha"), QStringLiteral("bastion"), QStringLiteral("bastion copy"), QStringLiteral("web"),
+          QStringLiteral("web again")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChainReport report;
+        Card card;
+        auto *editor = new ChainEditor(en, *w.controller, c.chain, std::nullopt, report.sink(), c.self,
+                                       QStringLiteral("v1"));
+        card.add(editor);
+        card.show();
+        QMenu *menu = editor->openAddMenu();
+        EXPECT_EQ(titlesOfMenu(menu), c.offered);
+        if (menu) menu->close();
+    }
+    Q_UNUSED(twin);
+    Q_UNUSED(bastionTwin);
+
+    // A pick adds the host at the end.
+    ChainReport report;
+    Card card;
+    auto *editor = new ChainEditor(en, *w.controller, QStringList{bastion->id}, std::nullopt, report.sink(), self.get(),
+                                   QStringLiteral("v1"));
+    card.add(editor);
+    card.show();
+    QMenu *menu = editor->openAddMenu();
+    ASSERT_TRUE(menu);
+    auto *action = menu->findChild<QAction *>(QStringLiteral("chain-pick-") + alpha->id);
+    ASSERT_TRUE(action);
+    action->trigger();
+    EXPECT_EQ(report.last, (QStringList{bastion->id, alpha->id}));
+
+    // A stored chain that leads back to the host is named, so it can be mended.
+    ChainEditor looping(en, *w.controller, QStringList{twin->id}, std::nullopt, nullptr, self.get(),
+                        QStringLiteral("v1"));
+    EXPECT_TRUE(isWarning(find(&looping, QStringLiteral("chain-problem"))));
+}
+
+TEST(ChainEditorTest, NothingToAddDisablesTheMenu)
+{
+    ChainWorld w;
+    const auto self = w.host(QStringLiteral("only"), QStringLiteral("only.lan"));
+    w.host(QStringLiteral("other vault"), QStringLiteral("o.lan"), QStringLiteral("v2"));
+    ChainEditor editor(en, *w.controller, std::nullopt, std::nullopt, nullptr, self.get(), QStringLiteral("v1"));
+    auto *add = find<kit::ButtonFrame>(&editor, QStringLiteral("chain-add"));
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(editor.choices().isEmpty());
+    EXPECT_EQ(editor.openAddMenu(), nullptr);
+}
+
+// --- serial fields ---
+
+namespace {
+
+// Serial listings the test ends when it chooses, and speeds of its own; the core's operations
+// come back afterwards.
+struct FakeSerial {
+    QTimer gate;
+    std::vector<SerialFields::Port> ports;
+    int listings = 0;
+    FakeSerial(std::vector<SerialFields::Port> listed, std::vector<int> speeds) : ports(std::move(listed))
+    {
+        gate.setSingleShot(true);
+        ConnectionFields::listSerialPorts() = [this]() -> QCoro::Task<std::vector<SerialFields::Port>> {
+            ++listings;
+            co_await qCoro(&gate, &QTimer::timeout);
+            co_return ports;
+        };
+        SerialFields::serialBaudRates() = [speeds] { return speeds; };
+    }
+    ~FakeSerial()
+    {
+        ConnectionFields::resetSerialOperations();
+        SerialFields::resetBaudRates();
+    }
+    // Ends the listings under way.
+    void finish()
+    {
+        gate.start(0);
+        testing_support::spinUntil([&] { return !gate.isActive(); });
+        settle();
+    }
+};
+
+kit::Choice *portChoice(QWidget *fields)
+{
+    for (auto *choice : fields->findChildren<kit::Choice *>())
+        if (choice->objectName().startsWith(QStringLiteral("serial-port-")) && choice->isVisible()) return choice;
+    return nullptr;
+}
+
+std::shared_ptr<vault::Host> serialHost(const QString &id)
+{
+    auto host = std::make_shared<vault::Host>();
+    host->id = id;
+    host->protocol = vault::HostProtocol::serial;
+    return host;
+}
+
+} // namespace
+
+TEST(SerialFieldsTest, PortsListedRememberedAndForgotten)
+{
+    FakeSerial serial(
+        {{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FTDI FT232R")}, {QStringLiteral("/dev/ttyS0"), {}}},
+        {9600, 115200});
+    auto &prefs = appdata::DevicePrefs::shared();
+    prefs.setSerialPath(QStringLiteral("s1"), QStringLiteral("/dev/ttyACM7"));
+    prefs.setSerialPath(QStringLiteral("other"), QStringLiteral("/dev/ttyS0"));
+    auto host = serialHost(QStringLiteral("s1"));
+    int changes = 0;
+    Card card;
+    auto *fields = serialFields(en, *host, [&] { ++changes; });
+    card.add(fields);
+    card.show();
+
+    // While the first listing runs, no port is offered and no warning is shown.
+    EXPECT_EQ(serial.listings, 1);
+    EXPECT_FALSE(fields->ports());
+    EXPECT_FALSE(find(fields, QStringLiteral("serial-no-ports")));
+    EXPECT_EQ(optionTexts(portChoice(fields)),
+              (QStringList{QStringLiteral("Choose a port"), QStringLiteral("/dev/ttyACM7")}));
+    serial.finish();
+    ASSERT_TRUE(fields->ports());
+    ASSERT_TRUE(portChoice(fields));
+    EXPECT_EQ(portChoice(fields)->objectName(), QStringLiteral("serial-port-2-/dev/ttyACM7"));
+    EXPECT_EQ(optionTexts(portChoice(fields)),
+              (QStringList{QStringLiteral("Choose a port"), QStringLiteral("/dev/ttyUSB0  (FTDI FT232R)"),
+                           QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyACM7")}));
+    EXPECT_EQ(portChoice(fields)->shownText(), QStringLiteral("/dev/ttyACM7"));
+
+    ASSERT_TRUE(pick(portChoice(fields), QStringLiteral("/dev/ttyUSB0  (FTDI FT232R)")));
+    EXPECT_EQ(prefs.serialPath(QStringLiteral("s1")), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(optionTexts(portChoice(fields)).size(), 3) << "the listed port is not offered twice";
+    ASSERT_TRUE(pick(portChoice(fields), QStringLiteral("Choose a port")));
+    EXPECT_FALSE(prefs.serialPath(QStringLiteral("s1")));
+    EXPECT_EQ(prefs.serialPath(QStringLiteral("other")), QStringLiteral("/dev/ttyS0")) << "another host keeps its port";
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(host->serial, vault::SerialConfig{}) << "the port is not the host's";
+
+    // Refresh lists again; an empty listing warns once it has ended.
+    serial.ports.clear();
+    find<kit::ButtonFrame>(fields, QStringLiteral("serial-refresh"))->click();
+    EXPECT_EQ(serial.listings, 2);
+    EXPECT_FALSE(find(fields, QStringLiteral("serial-no-ports")));
+    serial.finish();
+    EXPECT_TRUE(isWarning(find(fields, QStringLiteral("serial-no-ports"))));
+    prefs.setSerialPath(QStringLiteral("other"), std::nullopt);
+}
+
+TEST(SerialFieldsTest, LineSettingsEditTheHost)
+{
+    FakeSerial serial({}, {115200, 9600, 19200});
+    auto host = serialHost(QStringLiteral("s2"));
+    host->serial.baudRate = 250000; // an imported speed the core does not list
+    int changes = 0;
+    Card card;
+    auto *fields = serialFields(QStringLiteral("es"), *host, [&] { ++changes; });
+    card.add(fields);
+    card.show();
+    serial.finish();
+    auto choice = [&](const char *key) { return find<kit::Choice>(fields, QString::fromLatin1(key)); };
+    EXPECT_EQ(optionTexts(choice("serial-baud")),
+              (QStringList{QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("115200"),
+                           QStringLiteral("250000")}));
+    EXPECT_EQ(optionTexts(choice("serial-data-bits")),
+              (QStringList{QStringLiteral("8"), QStringLiteral("7"), QStringLiteral("6"), QStringLiteral("5")}));
+    EXPECT_EQ(optionTexts(choice("serial-flow")),
+              (QStringList{QStringLiteral("Ninguno"), QStringLiteral("XON/XOFF"), QStringLiteral("RTS/CTS")}));
+
+    struct Pick {
+        const char *key;
+        QString option;
+        std::function<bool(const vault::SerialConfig &)> stored;
+    };
+    const Pick picks[] = {
+        {"serial-baud", QStringLiteral("19200"), [](const auto &c) { return c.baudRate == 19200; }},
+        {"serial-data-bits", QStringLiteral("7"), [](const auto &c) { return c.dataBits == 7; }},
+        {"serial-parity", QStringLiteral("Par"), [](const auto &c) { return c.parity == vault::SerialParity::even; }},
+        {"serial-stop-bits", QStringLiteral("2"), [](const auto &c) { return c.stopBits == 2; }},
+        {"serial-flow", QStringLiteral("RTS/CTS"),
+         [](const auto &c) { return c.flowControl == vault::SerialFlow::hardware; }},
+        {"serial-line-ending", QStringLiteral("CR+LF"),
+         [](const auto &c) { return c.lineEnding == vault::SerialLineEnding::crlf; }},
+        {"serial-local-echo", QStringLiteral("Activado"), [](const auto &c) { return c.localEcho; }},
+    };
+    for (const Pick &p : picks) {
+        SCOPED_TRACE(p.key);
+        const int before = changes;
+        ASSERT_TRUE(pick(choice(p.key), p.option));
+        EXPECT_EQ(changes, before + 1);
+        EXPECT_TRUE(p.stored(host->serial));
+        EXPECT_EQ(choice(p.key)->shownText(), p.option) << "rebuilt with the new value";
+    }
+    EXPECT_EQ(optionTexts(choice("serial-baud")).size(), 3) << "the imported speed is gone once changed";
+}
+
+// The real core lists this machine's ports and speeds; a pseudo-terminal pair made by socat
+// stands in for a cable. The line settings picked in the fields open the port through the
+// controller's serial opener, and what is typed arrives at the other end with the chosen Enter.
+TEST(SerialFieldsTest, RealCoreListsPortsAndTheChosenLineCarriesTyping)
+{
+    initCore();
+    ConnectionFields::resetSerialOperations();
+    QTemporaryDir dir;
+    const QString near = dir.filePath(QStringLiteral("ttyNear")), far = dir.filePath(QStringLiteral("ttyFar"));
+    QProcess socat;
+    socat.start(QStringLiteral("socat"),
+                {QStringLiteral("pty,raw,echo=0,link=") + near, QStringLiteral("pty,raw,echo=0,link=") + far});
+    ASSERT_TRUE(socat.waitForStarted());
+    ASSERT_TRUE(testing_support::spinUntil([&] { return QFileInfo::exists(near) && QFileInfo::exists(far); }));
+
+    vault::AppData data;
+    auto host = serialHost(QStringLiteral("real-serial"));
+    host->label = QStringLiteral("bench");
+    data.hosts.push_back(host);
+    app::AppController controller(data);
+    appdata::DevicePrefs::shared().setSerialPath(host->id, near);
+
+    Card card;
+    auto *fields = serialFields(en, *host, nullptr);
+    QSignalSpy listed(fields, &SerialFields::portsListed);
+    card.add(fields);
+    card.show();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return listed.count() == 1; }));
+
+    // Exactly what the core lists, then the remembered pseudo-terminal, which no listing names.
+    const auto corePorts = testing_support::awaitTask(core::serial::serialPorts());
+    QStringList expected{QStringLiteral("Choose a port")};
+    for (const auto &port : corePorts) {
+        const QString path = QString::fromStdString(port.path), description = QString::fromStdString(port.description);
+        expected << (description.isEmpty() ? path : path + QStringLiteral("  (") + description + QLatin1Char(')'));
+    }
+    expected << near;
+    EXPECT_EQ(optionTexts(portChoice(fields)), expected);
+    EXPECT_EQ(portChoice(fields)->shownText(), near);
+    EXPECT_EQ(find(fields, QStringLiteral("serial-no-ports")) != nullptr, corePorts.empty());
+
+    auto rates = core::serial::serialBaudRates();
+    ASSERT_FALSE(rates.empty());
+    std::vector<int> speeds(rates.begin(), rates.end());
+    speeds.push_back(9600);
+    std::sort(speeds.begin(), speeds.end());
+    speeds.erase(std::unique(speeds.begin(), speeds.end()), speeds.end());
+    const QStringList offered = optionTexts(find<kit::Choice>(fields, QStringLiteral("serial-baud")));
+    ASSERT_EQ(offered.size(), qsizetype(speeds.size()));
+    for (size_t i = 0; i < speeds.size(); ++i) EXPECT_EQ(offered[qsizetype(i)], QString::number(speeds[i]));
+
+    ASSERT_TRUE(pick(find<kit::Choice>(fields, QStringLiteral("serial-baud")), offered.last()));
+    ASSERT_TRUE(pick(find<kit::Choice>(fields, QStringLiteral("serial-line-ending")), QStringLiteral("CR+LF")));
+    EXPECT_EQ(host->serial.baudRate, speeds.back());
+
+    const int reader = ::open(QFile::encodeName(far).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    app::TerminalTab *tab = controller.openServer(host);
+    ASSERT_TRUE(tab);
+    terminal::TerminalSession &session = tab->panes.front()->session();
+    ASSERT_TRUE(testing_support::spinUntil([&] {
+        return session.state() == terminal::SessionState::connected ||
+            session.state() == terminal::SessionState::closed;
+    }));
+    ASSERT_EQ(session.state(), terminal::SessionState::connected) << session.error().value_or(QString()).toStdString();
+    session.writeText(QStringLiteral("hi\r"));
+    QByteArray received;
+    EXPECT_TRUE(testing_support::spinUntil([&] {
+        char buffer[64];
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n > 0) received.append(buffer, n);
+        return received.contains("hi\r\n");
+    })) << received.toStdString();
+    ::close(reader);
+    controller.closeTab(tab);
+    appdata::DevicePrefs::shared().setSerialPath(host->id, std::nullopt);
+    socat.terminate();
+    socat.waitForFinished();
+}
+
+// --- screenshots ---
+
+// Every builder's card as a form shows it, dark and light, in the build tree.
+TEST(FieldScreenshots, EveryBuilderDarkAndLight)
+{
+    SerialSupport support([] { return true; });
+    {
+        vault::Host host;
+        host.protocol = vault::HostProtocol::telnet;
+        host.ssh.useMosh = true;
+        host.ssh.agentForwarding = true;
+        host.ssh.agentAllKeys = true;
+        host.ssh.codeAgent = QStringLiteral("claude");
+        Card card;
+        card.addAll(protocolFields(en, host, nullptr));
+        card.addAll(
+            moshFields(en, host.ssh, std::nullopt, std::nullopt, std::nullopt, nullptr, QStringLiteral("host")));
+        card.addAll(
+            agentFields(en, host.ssh, std::nullopt, std::nullopt, std::nullopt, nullptr, QStringLiteral("host")));
+        card.addAll(charsetFields(en, host.ssh, std::nullopt, true, nullptr, QStringLiteral("host")));
+        card.addAll(terminalTypeFields(en, host.ssh, QStringLiteral("classic"), std::nullopt, nullptr,
+                                       QStringLiteral("host"), true));
+        card.addAll(
+            codeAgentFields(en, host.ssh, std::nullopt, QStringLiteral("~/src"), nullptr, QStringLiteral("host")));
+        card.add(new ReadOnlyLine(QStringLiteral("User"), QStringLiteral("deploy")));
+        card.show();
+        card.shoot(QStringLiteral("connection"));
+    }
+    {
+        vault::SshSettings settings;
+        settings.proxy = proxyOf(vault::ProxyKind::socks5, QString(), 0);
+        Card card;
+        card.add(proxyFields(en, settings, proxyOf(vault::ProxyKind::http, QStringLiteral("10.0.0.1")),
+                             QStringLiteral("host"), QStringLiteral("h1"), nullptr));
+        card.show();
+        card.shoot(QStringLiteral("proxy"));
+    }
+    {
+        FakeSerial serial({{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FTDI FT232R USB UART")}}, {9600, 115200});
+        auto host = serialHost(QStringLiteral("shot"));
+        Card card;
+        card.add(serialFields(en, *host, nullptr));
+        card.show();
+        serial.finish();
+        card.shoot(QStringLiteral("serial"));
+        serial.ports.clear();
+        find<kit::ButtonFrame>(&card.window, QStringLiteral("serial-refresh"))->click();
+        serial.finish();
+        card.shoot(QStringLiteral("serial-none"));
+    }
+    {
+        Card card;
+        auto *editor = envEditor(en, QStringLiteral("h1"), envOf({{"LANG", "C.UTF-8"}, {"1X", "bad"}}), {}, nullptr);
+        card.add(editor);
+        card.add(envEditor(en, QStringLiteral("h2"), std::nullopt, envOf({{"LANG", "C"}, {"TZ", "UTC"}}), nullptr));
+        card.show();
+        card.shoot(QStringLiteral("environment"));
+    }
+    {
+        ChainWorld w;
+        const auto self = w.host(QStringLiteral("web"), QStringLiteral("web.lan"));
+        const auto a = w.host(QStringLiteral("bastion"), QStringLiteral("bastion.example.com"));
+        const auto b = w.host(QString(), QStringLiteral("10.20.0.4"));
+        w.host(QStringLiteral("edge"), QStringLiteral("edge.lan"));
+        Card card;
+        card.add(new ChainEditor(en, *w.controller, QStringList{a->id, b->id}, std::nullopt, nullptr, self.get(),
+                                 QStringLiteral("v1")));
+        card.add(new ChainEditor(en, *w.controller, std::nullopt, QStringList{a->id}, nullptr, self.get(),
+                                 QStringLiteral("v1")));
+        card.show();
+        card.shoot(QStringLiteral("chain"));
+    }
+    {
+        ThemeWorld w;
+        w.snippet(QStringLiteral("Uptime"), QStringLiteral("uptime"), QStringLiteral("v1"));
+        Card card;
+        card.add(themeChoice(en, *w.controller, QStringLiteral("Quorvane 2"), nullptr, QStringLiteral("Quorvane 4")));
+        card.add(new ThemeCards(en, *w.controller, QStringLiteral("Quorvane 4"), QStringLiteral("Quorvane 2"), nullptr,
+                                QStringLiteral("host"), 5));
+        card.add(startupChoice(en, *w.controller, nullptr, nullptr, std::nullopt, QStringLiteral("v1")));
+        card.show();
+        card.shoot(QStringLiteral("theme"));
+    }
+}
+
+// --- through a real vault ---
+
+class FieldsRealVault : public real_vault_test::RealVault {
+protected:
+    void TearDown() override
+    {
+        RealVault::TearDown();
+        SupportFolder::use();
+    }
+};
+
+// The builders edit the server edit's working copy; what they write is saved by the edit into a
+// real vault and read back as it was typed, the proxy password as a secret of the core's.
+TEST_F(FieldsRealVault, ProxyAndEnvironmentEditsSaveIntoTheVault)
+{
+    auto model = open();
+    auto &data = model->data;
+    auto stored = std::make_shared<vault::Host>();
+    stored->label = QStringLiteral("web");
+    stored->address = QStringLiteral("web.lan");
+    data.hosts.push_back(stored);
+    data.changed();
+    ASSERT_TRUE(write(data));
+
+    auto edit = ServerEdit::host(data, stored);
+    vault::Host &working = *edit->workingHost();
+    Card card;
+    card.add(proxyFields(en, working.ssh, std::nullopt, QStringLiteral("host"), working.id, nullptr));
+    card.add(envEditor(en, working.id, working.ssh.env, {},
+                       [&](std::optional<vault::EnvVars> env) { working.ssh.env = std::move(env); }));
+    card.show();
+    ASSERT_TRUE(pick(find<kit::Choice>(&card.window, QStringLiteral("host-proxy")), QStringLiteral("SOCKS5")));
+    auto field = [&](const QString &key) { return find<kit::Field>(&card.window, key); };
+    typeInto(field(QStringLiteral("host-proxy-host")), QStringLiteral(" proxy.lan "));
+    typeInto(field(QStringLiteral("host-proxy-port")), QStringLiteral("10a1"));
+    typeInto(field(QStringLiteral("host-proxy-password")), QStringLiteral("pr0xy pass"));
+    EXPECT_FALSE(edit->valid()) << "a port with a letter is refused";
+    EXPECT_FALSE(edit->save(data));
+    typeInto(field(QStringLiteral("host-proxy-port")), QStringLiteral("1081"));
+    find<kit::ButtonFrame>(&card.window, QStringLiteral("env-add"))->click();
+    settle();
+    typeInto(field(QStringLiteral("env-name-0")), QStringLiteral("LANG"));
+    typeInto(field(QStringLiteral("env-value-0")), QStringLiteral("C.UTF-8"));
+    ASSERT_TRUE(edit->valid());
+    ASSERT_TRUE(edit->save(data));
+    ASSERT_TRUE(write(data));
+
+    auto reopened = open();
+    std::shared_ptr<vault::Host> read;
+    for (const auto &h : reopened->data.hosts)
+        if (h->label == QStringLiteral("web")) read = h;
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->ssh.proxy);
+    EXPECT_EQ(read->ssh.proxy->kind, vault::ProxyKind::socks5);
+    EXPECT_EQ(read->ssh.proxy->host, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(read->ssh.proxy->port, 1081);
+    EXPECT_TRUE(read->ssh.proxy->remoteDns);
+    EXPECT_EQ(real_vault_test::reveal(read->ssh.proxy->password), std::optional<std::string>("pr0xy pass"));
+    ASSERT_TRUE(read->ssh.env);
+    EXPECT_EQ(read->ssh.env->entries(),
+              (std::vector<vault::EnvVars::Entry>{{QStringLiteral("LANG"), QStringLiteral("C.UTF-8")}}));
+    EXPECT_EQ(logs().find("pr0xy pass"), std::string::npos) << "the password is never logged";
 }

@@ -187,6 +187,10 @@ TEST(ServerEditTest, FieldErrorsAndNames)
 
     auto host = ServerEdit::host(w.data, std::make_shared<vault::Host>(), true);
     EXPECT_EQ(host->name(english), QStringLiteral("New server"));
+    // The page asks by the name the form shows, not the stored one.
+    host->workingHost()->address = QStringLiteral("typed.example");
+    EXPECT_EQ(static_cast<hosts::ServerEditor &>(*host).name(english), QStringLiteral("typed.example"));
+    host->workingHost()->address.clear();
     EXPECT_EQ(host->nameError(english), std::nullopt);
     EXPECT_EQ(host->addressError(english), std::nullopt);
     host->workingHost()->address = QStringLiteral("a\tb");
@@ -557,7 +561,9 @@ TEST(ServerEditTest, OriginalIsTheStoredItem)
 {
     World w;
     auto host = w.storedHost();
+    host->createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     auto edit = ServerEdit::host(w.data, host);
+    EXPECT_FALSE(edit->changed()) << "a stored host opens unchanged, creation time and all";
     EXPECT_EQ(std::get<std::shared_ptr<vault::Host>>(edit->original()), host);
     EXPECT_NE(edit->workingHost(), host.get());
     EXPECT_EQ(edit->host(), host);
@@ -567,6 +573,37 @@ TEST(ServerEditTest, OriginalIsTheStoredItem)
     EXPECT_EQ(std::get<std::shared_ptr<vault::HostGroup>>(groupEdit->original()), group);
     EXPECT_TRUE(groupEdit->isGroup());
     EXPECT_FALSE(groupEdit->isNew());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServerEditTest, AnOwnChainThatLoopsIsNotValid)
+{
+    World w;
+    auto bastion = w.storedHost(QStringLiteral("bastion.example"));
+    bastion->label = QStringLiteral("bastion");
+    auto host = w.storedHost(QStringLiteral("app.example"));
+    auto edit = ServerEdit::host(w.data, host);
+    edit->ssh().chainHostIds = QStringList{bastion->id};
+    EXPECT_TRUE(edit->valid());
+    EXPECT_EQ(edit->chainError(english), std::nullopt);
+    // The address typed into the form now leads back through the hop.
+    edit->workingHost()->address = QStringLiteral("BASTION.example");
+    EXPECT_FALSE(edit->valid());
+    EXPECT_EQ(edit->chainError(english),
+              QStringLiteral("bastion leads back to this server, so the connection would go round in a loop."));
+    EXPECT_FALSE(edit->save(w.data));
+    edit->workingHost()->protocol = vault::HostProtocol::telnet;
+    EXPECT_EQ(edit->chainError(english), std::nullopt) << "a Telnet host uses no chain";
+
+    auto group = ServerEdit::group(w.data, std::make_shared<vault::HostGroup>(), true);
+    group->workingGroup()->label = QStringLiteral("Web");
+    group->ssh().chainHostIds = QStringList{bastion->id, bastion->id};
+    EXPECT_FALSE(group->valid());
+    EXPECT_EQ(group->chainError(QStringLiteral("it")),
+              QStringLiteral("bastion compare due volte tra i server di salto."));
 }
 
 } // namespace

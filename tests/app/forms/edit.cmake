@@ -3,6 +3,7 @@
 qv_add_test(app_forms_edit_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormHelpersTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/JumpChainTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RealEditTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ServerEditTest.cpp
   LIBS qv_app_forms_edit qv_test_qtmain
   LAUNCHER ${CMAKE_SOURCE_DIR}/tests/support/keyring/with-keyring.sh)

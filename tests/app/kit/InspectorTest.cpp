@@ -2,6 +2,7 @@
 // by how the form saves, the shared collapsed strip, its keys; screenshots in dark and light.
 #include "Contrast.h"
 
+#include "app/kit/AutoSaveMark.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/EntryEditing.h"
 #include "app/kit/Field.h"
@@ -239,7 +240,10 @@ TEST_F(InspectorFrame, FooterFollowsHowTheFormSaves)
     EXPECT_EQ(f.find("inspector-save"), nullptr);
     EXPECT_EQ(f.find("inspector-cancel"), nullptr);
     EXPECT_EQ(f.find("inspector-dirty"), nullptr) << "no dot while the saver keeps it";
-    EXPECT_NE(f.find("autosave-mark"), nullptr);
+    auto *mark = autoSaving->findChild<AutoSaveMark *>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->parentWidget()->isVisibleTo(&f.window)) << "the saver's mark has its place";
+    EXPECT_EQ(mark->autoSaver(), &saver);
     auto *undo = f.find<ButtonFrame>("inspector-undo");
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->isEnabled());

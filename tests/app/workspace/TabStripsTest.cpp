@@ -18,6 +18,7 @@
 #include "app/workspace/TabBar.h"
 #include "app/workspace/TabClosing.h"
 #include "app/workspace/TabStates.h"
+#include "app/workspace/TabView.h"
 #include "app/workspace/WindowStrip.h"
 #include "host/MainWindow.h"
 #include "host/WindowBridge.h"
@@ -122,6 +123,9 @@ protected:
         WindowManager::tabStripMaker() = [](AppController &controller, DetachedWindow &window) -> QWidget * {
             return new WindowStrip(controller, window);
         };
+        WindowManager::tabViewMaker() = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+            return new TerminalTabView(controller, tab);
+        };
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(0, 0, 0, 0);
@@ -147,6 +151,7 @@ protected:
         }
         main.reset();
         WindowManager::tabStripMaker() = nullptr;
+        WindowManager::tabViewMaker() = nullptr;
         SessionTab::clock() = [] { return QDateTime::currentMSecsSinceEpoch(); };
         settleEvents();
         RealVault::TearDown();
@@ -643,6 +648,16 @@ TEST_F(Tabs, ATabDetachesIntoAWindowWithItsStripAndComesBack)
     EXPECT_EQ(entry->objectName(), QStringLiteral("window-tab-Local Terminal"));
     EXPECT_EQ(entry->title(), QStringLiteral("Local terminal"));
     EXPECT_EQ(entry->toolTip(), QStringLiteral("Local terminal\nConnected"));
+    // The tab shows in the workspace's tab view, its terminal the one that takes the keys.
+    const auto tabViewOf = [&](TerminalTab *shown) -> TerminalTabView * {
+        for (auto *view : window->view()->findChildren<TerminalTabView *>())
+            if (&view->tab() == shown && view->isVisibleTo(window->view())) return view;
+        return nullptr;
+    };
+    TerminalTabView *tabView = tabViewOf(tab);
+    ASSERT_TRUE(tabView);
+    ASSERT_TRUE(tabView->paneViewOf(&tab->pane()));
+    EXPECT_EQ(window->view()->viewOf(&tab->pane()), tabView->paneViewOf(&tab->pane())->terminal());
 
     // Its menu: back to the main window and close, no new window for the only tab.
     QPointer<DeskMenuAt> menu = entry->openMenu(entry->mapToGlobal(entry->rect().center()));
@@ -658,6 +673,13 @@ TEST_F(Tabs, ATabDetachesIntoAWindowWithItsStripAndComesBack)
     m->moveToWindow(second, window, std::nullopt);
     settleEvents();
     ASSERT_EQ(window->tabs().size(), 2u);
+    window->show(window->indexOf(tab));
+    settleEvents();
+    EXPECT_TRUE(tabViewOf(tab)) << "the selected tab's view is in front";
+    EXPECT_FALSE(tabViewOf(second));
+    window->show(window->indexOf(second));
+    settleEvents();
+    EXPECT_TRUE(tabViewOf(second));
     const auto function = WindowManager::tabBarSlots().value(window->viewId());
     ASSERT_TRUE(function);
     WindowTab *firstEntry = strip->entry(tab);
