@@ -69,6 +69,9 @@ void DeskForm::show(InspectorSetup setup)
         _inspector->setNote(setup.note);
         _inspector->setSaver(saver());
         _inspector->setDirty(_edit.canSave());
+        // The old cards go at once from sight; they are deleted once their callbacks are done.
+        for (QWidget *old : _inspector->params().sections)
+            if (old) old->hide();
         _inspector->setSections(std::move(setup.sections));
         for (auto &[button, spec] : _footer)
             for (FooterSpec &fresh : setup.footer)

@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -199,6 +200,205 @@ TEST(FormMoreBar, TextsOfClosedAndOpenBars)
         EXPECT_EQ(bar.badgeText(), c.badge) << c.language;
         EXPECT_EQ(bar.summaryText(), c.line) << c.language;
     }
+}
+
+// --- the forms over a model without a vault ---
+
+class Forms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(support.isValid());
+        qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+        if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+        auto &prefs = appdata::DevicePrefs::shared();
+        prefs.autoSave = true;
+        prefs.serverFormMore = false;
+        prefs.groupFormMore = false;
+        controller = std::make_unique<app::AppController>(data);
+        useLook(kit::Brightness::dark);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        edits.clear();
+        controller.reset();
+        appdata::DevicePrefs::shared().autoSave = true;
+    }
+    std::shared_ptr<vault::Host> addHost(const QString &label, const QString &address,
+                                         std::optional<QString> group = {})
+    {
+        auto h = std::make_shared<vault::Host>();
+        h->label = label;
+        h->address = address;
+        h->groupId = std::move(group);
+        data.hosts.push_back(h);
+        return h;
+    }
+    std::shared_ptr<vault::HostGroup> addGroup(const QString &label, std::optional<QString> parent = {})
+    {
+        auto g = std::make_shared<vault::HostGroup>();
+        g->label = label;
+        g->parentId = std::move(parent);
+        data.groups.push_back(g);
+        return g;
+    }
+    // The inspector of a form for the item, shown in a window of its own.
+    kit::Inspector *show(std::unique_ptr<forms::ServerEdit> edit)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(560, 900);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *inspector = qobject_cast<kit::Inspector *>(forms::inspectorForm(*controller, *edit, {}));
+        column->addWidget(inspector);
+        window->show();
+        settle();
+        edits.push_back(std::move(edit));
+        return inspector;
+    }
+    QTemporaryDir support;
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<QWidget> window;
+    std::vector<std::unique_ptr<forms::ServerEdit>> edits;
+};
+
+TEST_F(Forms, HostSubtitlesAndInheritedHints)
+{
+    const auto web = addGroup("Web");
+    web->ssh.port = 2222;
+    auto login = std::make_shared<vault::Identity>();
+    login->username = "root";
+    login->password = "secret";
+    data.identities.push_back(login);
+    web->ssh.identityId = login->id;
+    const auto telnet = addHost("switch", "10.0.0.9");
+    telnet->protocol = vault::HostProtocol::telnet;
+    const auto telnetOdd = addHost("switch2", "10.0.0.8");
+    telnetOdd->protocol = vault::HostProtocol::telnet;
+    telnetOdd->telnetPort = 2323;
+    const auto inherited = addHost("api", "api.example", web->id);
+    const auto plain = addHost("plain", "plain.example");
+    plain->ssh.port = 22;
+    const struct {
+        std::shared_ptr<vault::Host> host;
+        QString subtitle;
+    } cases[] = {
+        {telnet, "telnet://10.0.0.9"},
+        {telnetOdd, "telnet://10.0.0.8:2323"},
+        {inherited, "root@api.example:2222"},
+        {plain, "plain.example"},
+    };
+    for (const auto &c : cases) {
+        auto *inspector = show(forms::ServerEdit::host(data, c.host));
+        EXPECT_EQ(inspector->params().subtitle, c.subtitle) << c.host->label.toStdString();
+    }
+    // The group's login shows as hints until the host types a user of its own.
+    auto *inspector = show(forms::ServerEdit::host(data, inherited));
+    auto *user = findKey<kit::Field>(inspector, "host-username");
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->editor()->placeholderText(), "From group: root");
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-password")->editor()->placeholderText(), "From group Web");
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-port")->editor()->placeholderText(), "2222");
+    typeInto(user, "deploy");
+    inspector->findChild<forms::HostForm *>()->rebuild();
+    settle();
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-username")->editor()->placeholderText(), "");
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-password")->editor()->placeholderText(), "");
+}
+
+TEST_F(Forms, TagsPortsAndTheSystemMark)
+{
+    const auto host = addHost("web", "web.example");
+    host->osChoice = "debian";
+    auto *inspector = show(forms::ServerEdit::host(data, host));
+    auto *form = inspector->findChild<forms::HostForm *>();
+    ASSERT_NE(form->saver(), nullptr) << "a stored host saves by itself";
+    EXPECT_FALSE(inspector->editing());
+    typeInto(findKey<kit::Field>(inspector, "host-tags"), " web , , db ,");
+    typeInto(findKey<kit::Field>(inspector, "host-port"), "80x");
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-port")->error(), "From 1 to 65535");
+    auto *connect = findKey<kit::ButtonFrame>(inspector, "inspector-connect-button");
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_FALSE(form->saver()->flush()) << "an invalid port is never written";
+    EXPECT_TRUE(host->tags.isEmpty());
+    EXPECT_TRUE(controller->tabs().empty());
+    typeInto(findKey<kit::Field>(inspector, "host-port"), "2200");
+    ASSERT_TRUE(form->saver()->flush());
+    EXPECT_EQ(host->tags, (QStringList{"web", "db"}));
+    EXPECT_EQ(host->ssh.port, 2200);
+    // The automatic entry of the system menu clears the choice.
+    auto *mark = findKey<forms::SystemMark>(inspector, "host-system-mark");
+    ASSERT_NE(mark, nullptr);
+    QMenu *menu = mark->open();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().first()->trigger();
+    settle();
+    ASSERT_TRUE(form->saver()->flush());
+    EXPECT_FALSE(host->osChoice.has_value());
+}
+
+TEST_F(Forms, NewHostsAndAutoSaveOffUseSaveAndCancel)
+{
+    auto fresh = std::make_shared<vault::Host>();
+    auto *inspector = show(forms::ServerEdit::host(data, fresh, true));
+    EXPECT_TRUE(inspector->editing());
+    EXPECT_EQ(inspector->params().title, "New server");
+    EXPECT_NE(findKey<QWidget>(inspector, "host-find-nearby"), nullptr);
+    EXPECT_EQ(findKey<QWidget>(inspector, "host-remove"), nullptr);
+    inspector->params().onSave();
+    settle();
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-address")->error(), "Required");
+
+    appdata::DevicePrefs::shared().autoSave = false;
+    const auto host = addHost("db", "db.example");
+    inspector = show(forms::ServerEdit::host(data, host));
+    EXPECT_TRUE(inspector->editing());
+    EXPECT_EQ(inspector->findChild<forms::HostForm *>()->saver(), nullptr);
+    EXPECT_EQ(findKey<QWidget>(inspector, "host-find-nearby"), nullptr);
+}
+
+TEST_F(Forms, GroupNoteParentsAndMembers)
+{
+    const auto top = addGroup("Top");
+    const auto child = addGroup("Child", top->id);
+    const auto grandchild = addGroup("Grandchild", child->id);
+    const auto other = addGroup("Other");
+    addHost("deep", "deep.example", child->id);
+    auto *inspector = show(forms::ServerEdit::group(data, top));
+    EXPECT_EQ(inspector->params().note, "Servers in this group use its settings unless they set their own.");
+    EXPECT_EQ(inspector->params().subtitle, "0 servers") << "hosts of subgroups do not count";
+    auto *parent = findKey<kit::Choice>(inspector, "group-parent");
+    ASSERT_NE(parent, nullptr);
+    QMenu *menu = parent->open();
+    ASSERT_NE(menu, nullptr);
+    QStringList offered;
+    for (QAction *a : menu->actions()) offered << a->text();
+    menu->close();
+    EXPECT_EQ(offered, (QStringList{"None", "Other"})) << "never itself or a group below it";
+    Q_UNUSED(grandchild);
+    ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(inspector, "group-parent"), "Other"));
+    settle();
+    EXPECT_EQ(inspector->params().note,
+              "Servers in this group use its settings unless they set their own. What is "
+              "left empty comes from the group above.");
+    auto *connectAll = findKey<kit::ButtonFrame>(inspector, "group-connect-all-button");
+    ASSERT_NE(connectAll, nullptr);
+    EXPECT_FALSE(connectAll->isEnabled()) << "no member host has an address";
+}
+
+TEST(FooterButton, ShowsItsLabelFrom120)
+{
+    forms::FooterButton button("Connect", char32_t(0xe037), [] {});
+    button.resize(200, 30);
+    button.show();
+    settle();
+    EXPECT_TRUE(button.showsLabel());
+    button.resize(100, 30);
+    settle();
+    EXPECT_FALSE(button.showsLabel());
+    EXPECT_EQ(button.toolTip(), "Connect");
 }
 
 // --- the main road ---
