@@ -7,6 +7,8 @@ add_library(qv_app_connections_logins STATIC
   ${CMAKE_CURRENT_LIST_DIR}/NearbyDevice.h
   ${CMAKE_CURRENT_LIST_DIR}/NearbyDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NearbyDialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/NearbySheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NearbySheet.h
   ${CMAKE_CURRENT_LIST_DIR}/RepeatedLogins.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RepeatedLogins.h
   ${CMAKE_CURRENT_LIST_DIR}/RepeatedSignIns.cpp

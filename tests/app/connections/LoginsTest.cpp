@@ -6,6 +6,7 @@
 #include "app/connections/LoginsTexts.h"
 #include "app/connections/NearbyDevice.h"
 #include "app/connections/NearbyDialog.h"
+#include "app/connections/NearbySheet.h"
 #include "app/connections/RepeatedLogins.h"
 #include "app/connections/RepeatedSignIns.h"
 #include "app/kit/ButtonFrame.h"
@@ -29,6 +30,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
 
 using namespace connections;
 using namespace std::chrono_literals;
@@ -198,6 +202,44 @@ TEST_F(NearbyScan, AHostWithoutTheChannelFindsNothing)
     press(findKey<QWidget>(&window, "nearby-cancel"));
     ASSERT_TRUE(spinUntil([&] { return picked.has_value(); }));
     EXPECT_FALSE(*picked);
+}
+
+TEST_F(NearbyScan, ThePhoneSheetRebuildsItsBarAndShowsNoSftpMark)
+{
+    useLook(kit::Brightness::light);
+    std::vector<NearbyDevice> answer{{"files box", "files.local", 22, {"sftp"}}};
+    // The scan answers when the test lets it.
+    QTimer gate;
+    gate.setSingleShot(true);
+    auto scanner = [&]() -> QCoro::Task<std::vector<NearbyDevice>> {
+        co_await qCoro(&gate, &QTimer::timeout);
+        co_return answer;
+    };
+    QList<bool> bars; // whether each bar was given the scan-again action
+    NearbySheet sheet(
+        "en",
+        [&](QWidget *, std::function<void()> again, bool scanning) -> QWidget * {
+            bars << bool(again);
+            EXPECT_EQ(scanning, !again);
+            return new QWidget;
+        },
+        scanner);
+    sheet.resize(390, 700);
+    sheet.show();
+    settle();
+    EXPECT_FALSE(sheet.devices());
+    gate.start(0);
+    ASSERT_TRUE(spinUntil([&] { return sheet.devices().has_value(); }));
+    settle();
+    EXPECT_EQ(bars, (QList<bool>{false, true}));
+    auto *detail = findKey<kit::ElidedText>(&sheet, "nearby-detail-0");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->text(), "files.local:22");
+    std::optional<NearbyDevice> picked;
+    QObject::connect(&sheet, &NearbySheet::picked, [&](const NearbyDevice &d) { picked = d; });
+    press(findKey<QWidget>(&sheet, "nearby-row-0"));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->name, "files box");
 }
 
 // --- repeated sign-ins ---
