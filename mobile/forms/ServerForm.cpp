@@ -192,8 +192,19 @@ std::shared_ptr<vault::Identity> ServerForm::inherited() const
 
 QString ServerForm::print() const
 {
-    const QJsonArray values{
-        vault::Drafts::printHost(*_draft), _user, _password, json(_keyId), _rootPassword, json(_loginId)};
+    // The auto-saver only compares these texts, so secrets go in as digests: the text it keeps
+    // holds no password.
+    vault::Host shown = *_draft;
+    QString proxyPassword;
+    if (shown.ssh.proxy && shown.ssh.proxy->password) {
+        proxyPassword = ::forms::WipedText(shown.ssh.proxy->password).digest();
+        wipeText(shown.ssh.proxy->password);
+    }
+    const auto digest = [](const QString &text) {
+        return text.isEmpty() ? QString() : ::forms::WipedText(std::optional<QString>(text)).digest();
+    };
+    const QJsonArray values{vault::Drafts::printHost(shown), proxyPassword, _user, digest(_password), json(_keyId),
+                            digest(_rootPassword),           json(_loginId)};
     return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
 }
 

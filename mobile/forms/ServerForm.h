@@ -96,6 +96,7 @@ Q_SIGNALS:
 
 protected:
     void rebuildForm() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Record;
@@ -128,6 +129,7 @@ private:
     std::optional<QString> _vaultId;
     bool _edited = false;
     bool _closing = false;
+    bool _shownOnce = false;
     QVBoxLayout *_column = nullptr;
     QWidget *_bar = nullptr;
     QScrollArea *_scroll = nullptr;

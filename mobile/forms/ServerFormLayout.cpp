@@ -43,6 +43,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace mobile::forms {
@@ -168,6 +169,20 @@ void ServerForm::rebuildForm()
     watchForm();
 }
 
+void ServerForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_shownOnce) return;
+    _shownOnce = true;
+    // A new host starts in its address, once the sheet that opens the form has taken the focus.
+    if (!isNew()) return;
+    QTimer::singleShot(0, this, [this] {
+        if (!_content) return;
+        if (auto *address = _content->findChild<FieldRow *>(QStringLiteral("host-address")))
+            address->field()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 QWidget *ServerForm::bar()
 {
     QPointer<ServerForm> self(this);
@@ -236,6 +251,18 @@ std::vector<QWidget *> ServerForm::sections()
             const bool ownNow = !self->_user.isEmpty() || !self->_password.isEmpty();
             if (connectable != self->canConnect() || ownValues != ownNow) self->rebuildForm();
             else self->watchForm();
+        };
+    };
+    // Return in a field moves the focus to the next text field of the form.
+    const auto next = [self](const QString &key) {
+        return [self, key](const QString &) {
+            if (!self || !self->_content) return;
+            const auto rows = self->_content->findChildren<FieldRow *>();
+            for (auto it = rows.begin(); it != rows.end(); ++it)
+                if ((*it)->objectName() == key && std::next(it) != rows.end()) {
+                    (*std::next(it))->field()->setFocus(Qt::TabFocusReason);
+                    return;
+                }
         };
     };
     const auto unavailable = [self, language](const QString &title) {
@@ -320,13 +347,14 @@ std::vector<QWidget *> ServerForm::sections()
                                  typed([self](const QString &t) { self->_draft->address = t; }),
                                  {.leading = mark,
                                   .trailing = nearby,
+                                  .onSubmitted = next(QStringLiteral("host-address")),
                                   .placeholder = _texts.t("addressHint"),
                                   .keyboard = FieldRow::Keyboard::url,
                                   .autofocus = isNew()}));
         }
         rows.push_back(field(QStringLiteral("host-label"), _texts.t("name"), d.label,
                              typed([self](const QString &t) { self->_draft->label = t; }),
-                             {.placeholder = _texts.t("optional")}));
+                             {.onSubmitted = next(QStringLiteral("host-label")), .placeholder = _texts.t("optional")}));
         QString groupValue = _texts.t("none");
         if (d.groupId) {
             const auto g = data.group(d.groupId);
@@ -369,7 +397,8 @@ std::vector<QWidget *> ServerForm::sections()
             rows.push_back(
                 field(QStringLiteral("host-username"), _texts.t("user"), _user,
                       typed([self](const QString &t) { self->_user = t; }),
-                      {.placeholder = groupUser ? _texts.fromGroup(inheritedLogin->username) : _texts.t("required")}));
+                      {.onSubmitted = next(QStringLiteral("host-username")),
+                       .placeholder = groupUser ? _texts.fromGroup(inheritedLogin->username) : _texts.t("required")}));
             QString passwordHint = _texts.t("optional");
             if (!ownValues && inheritedLogin && inheritedLogin->password && !inheritedLogin->password->isEmpty()) {
                 const auto setter = data.groupThatSets(

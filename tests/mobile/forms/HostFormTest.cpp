@@ -15,12 +15,14 @@
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/HostSettingsPages.h"
 #include "mobile/forms/OptionRows.h"
+#include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/FormParts.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneButton.h"
@@ -367,6 +369,29 @@ TEST_F(PhoneHostForm, RowsFollowTheProtocolAndMosh)
     }
 }
 
+TEST_F(PhoneHostForm, TheMoreRowFoldsTheHiddenSectionsOnThisDevice)
+{
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.serverFormMore = false; });
+    const auto web = host(QStringLiteral("web-1"));
+    web->ssh.agentForwarding = true;
+    ServerForm *f = openForm({web, false, std::nullopt});
+    auto *more = find<MoreRow>(QStringLiteral("host-advanced"));
+    ASSERT_TRUE(more);
+    EXPECT_FALSE(shows(QStringLiteral("host-protocol")));
+    // While folded, the row names what the host sets itself behind it.
+    EXPECT_TRUE(more->summary().contains(QStringLiteral("Agent forwarding")));
+    click(more);
+    EXPECT_TRUE(appdata::DevicePrefs::shared().serverFormMore);
+    EXPECT_TRUE(shows(QStringLiteral("host-protocol")));
+    EXPECT_FALSE(f->edited());
+    delete f->sheet();
+    settle();
+    // A group id that names no group reads "New group".
+    openForm({nullptr, false, QStringLiteral("no-such-group")});
+    EXPECT_EQ(valueOf(QStringLiteral("host-group")), QStringLiteral("New group"));
+    EXPECT_EQ(valueOf(QStringLiteral("host-system")), QStringLiteral("Automatic"));
+}
+
 TEST_F(PhoneHostForm, NewHostInAGroupIsWrittenWithItsOwnLogin)
 {
     const auto prod = group(QStringLiteral("Production"));
@@ -384,6 +409,10 @@ TEST_F(PhoneHostForm, NewHostInAGroupIsWrittenWithItsOwnLogin)
                     .startsWith(QStringLiteral("From group: ops")));
     EXPECT_EQ(valueOf(QStringLiteral("host-group")), QStringLiteral("Production"));
     EXPECT_EQ(valueOf(QStringLiteral("host-kex")), QStringLiteral("From group: Classic only"));
+    // The address has the focus at once; Return moves on to the name.
+    EXPECT_TRUE(find<FieldRow>(QStringLiteral("host-address"))->field()->hasFocus());
+    QTest::keyClick(find<FieldRow>(QStringLiteral("host-address"))->field(), Qt::Key_Return);
+    EXPECT_TRUE(find<FieldRow>(QStringLiteral("host-label"))->field()->hasFocus());
     typeInto(QStringLiteral("host-address"), QStringLiteral(" db.example.net "));
     typeInto(QStringLiteral("host-label"), QStringLiteral("db"));
     typeInto(QStringLiteral("host-tags"), QStringLiteral("db, , prod,"));
@@ -675,6 +704,30 @@ TEST_F(PhoneHostForm, PagesNotJoinedYetSayNotAvailable)
     EXPECT_EQ(valueOf(QStringLiteral("host-proxy")), QStringLiteral("SOCKS5"));
 }
 
+TEST_F(PhoneHostForm, JoinedPickersWriteThroughTheForm)
+{
+    joinFormPages();
+    QString savedId;
+    for (const auto &i : model->data.identities)
+        if (i->isVisible) savedId = i->id;
+    const auto web = host(QStringLiteral("web-1"));
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = false; });
+    ServerForm *f = openForm({web, false, std::nullopt});
+    // The login key picker: a saved login, then the environment picker.
+    clickKey(QStringLiteral("host-key"));
+    clickKey(QStringLiteral("login-") + savedId);
+    EXPECT_EQ(f->loginId(), savedId);
+    EXPECT_EQ(valueOf(QStringLiteral("host-key")), QStringLiteral("Shared admin"));
+    clickKey(QStringLiteral("host-environment"));
+    chooseOption(QStringLiteral("env-staging"));
+    EXPECT_EQ(f->draft().environment, QStringLiteral("staging"));
+    clickKey(QStringLiteral("form-done"));
+    auto back = stored();
+    const auto written = byLabel(back->data, QStringLiteral("web-1"));
+    EXPECT_EQ(written->ssh.identityId, savedId);
+    EXPECT_EQ(written->environment, QStringLiteral("staging"));
+}
+
 TEST_F(PhoneHostForm, OptionRowsShowInheritedValuesAndStoreChoices)
 {
     ServerForm *f = openForm({host(QStringLiteral("web-1")), false, std::nullopt});
@@ -874,6 +927,7 @@ TEST_F(PhoneHostForm, TextsInFourLanguages)
 
 TEST_F(PhoneHostForm, Screenshots)
 {
+    joinFormPages();
     struct Shot {
         const char *name;
         const char *host;
