@@ -4,6 +4,7 @@
 #include "app/forms/FormMore.h"
 #include "app/forms/HostFormParts.h"
 #include "app/forms/ParentChoices.h"
+#include "app/forms/WipedText.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ReconnectStatus.h"
 #include "data/DevicePrefs.h"
@@ -55,7 +56,9 @@ struct GroupForm::Values {
     vault::SshSettings ssh;
     std::optional<QString> loginId;
     QString user;
-    QString password;
+    // Secrets of an undo point are kept in memory that is wiped when the point goes.
+    std::shared_ptr<::forms::WipedText> password;
+    std::shared_ptr<::forms::WipedText> proxyPassword;
     std::optional<QString> keyId;
 };
 
@@ -163,7 +166,20 @@ std::optional<QString> GroupForm::vaultId() const
 
 GroupForm::Values GroupForm::capture() const
 {
-    Values v{_label, _environment, _parentId, _ssh.copy(), _loginId, _user, _password, _keyId};
+    Values v{_label,
+             _environment,
+             _parentId,
+             _ssh.copy(),
+             _loginId,
+             _user,
+             std::make_shared<::forms::WipedText>(std::optional<QString>(_password)),
+             nullptr,
+             _keyId};
+    if (v.ssh.proxy) {
+        v.proxyPassword = std::make_shared<::forms::WipedText>(v.ssh.proxy->password);
+        if (v.ssh.proxy->password) ::forms::WipedText::wipe(*v.ssh.proxy->password);
+        v.ssh.proxy->password.reset();
+    }
     return v;
 }
 
@@ -173,9 +189,10 @@ void GroupForm::restore(const Values &v)
     _environment = v.environment;
     _parentId = v.parentId;
     _ssh = v.ssh.copy();
+    if (_ssh.proxy && v.proxyPassword) _ssh.proxy->password = v.proxyPassword->text();
     _loginId = v.loginId;
     _user = v.user;
-    _password = v.password;
+    _password = v.password ? v.password->text().value_or(QString()) : QString();
     _keyId = v.keyId;
 }
 
