@@ -347,3 +347,35 @@ TEST_F(PhoneGroupForm, ConnectToAllOpensATabPerServerAndDeleteKeepsTheServers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhoneGroupForm, AutoSaveWritesAndUndoTakesBackInTheUsersLanguage)
+{
+    controller->setLanguage(QStringLiteral("it"));
+    const auto ops = stored(QStringLiteral("Ops"));
+    GroupForm *form = show(ops);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(find<TextBlock>(QStringLiteral("page-title")), nullptr) << "an auto-saving form has its own bar";
+    bool italian = false;
+    for (auto *b : form->findChildren<TextBlock *>())
+        if (b->text() == QStringLiteral("Gruppo superiore")) italian = true;
+    EXPECT_TRUE(italian) << "the rows read in the user's language";
+    typeInto(QStringLiteral("group-name"), QStringLiteral("Ops EU"));
+    typeInto(QStringLiteral("group-password"), QStringLiteral("changed-pw"));
+    ASSERT_TRUE(form->autoSaver()->flush());
+    EXPECT_EQ(ops->label, QStringLiteral("Ops EU"));
+    ASSERT_TRUE(form->autoSaver()->canUndo());
+    ASSERT_TRUE(form->autoSaver()->undo());
+    settle();
+    EXPECT_EQ(form->label(), QStringLiteral("Ops"));
+    EXPECT_EQ(ops->label, QStringLiteral("Ops")) << "undo writes the earlier values back";
+    const auto back = reread();
+    const auto readOps = groupIn(*back, QStringLiteral("Ops"));
+    ASSERT_TRUE(readOps);
+    EXPECT_EQ(real_vault_test::reveal(back->data.identity(readOps->ssh.identityId)->password),
+              std::optional<std::string>("s3cret-ops"));
+    EXPECT_EQ(logs().find("changed-pw"), std::string::npos) << "a typed password is never logged";
+}
+
+} // namespace
