@@ -439,6 +439,13 @@ TEST_F(PhonePages, ChainPageStatesAndEdits)
     up->trigger();
     settle();
     EXPECT_EQ(reports.back(), (QStringList{bastion->id, jump2->id}));
+    // Dragging the first hop's handle one row down puts it second.
+    auto *handle = find(QStringLiteral("chain-handle-") + bastion->id);
+    ASSERT_TRUE(handle);
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center() + QPoint(0, 60));
+    settle();
+    EXPECT_EQ(reports.back(), (QStringList{jump2->id, bastion->id}));
     // Removing the last own hop follows the groups again.
     tap(QStringLiteral("chain-remove-") + bastion->id);
     tap(QStringLiteral("chain-remove-") + jump2->id);
