@@ -72,6 +72,33 @@ kit::ButtonFrame *iconButton(kit::AnyIcon::Source icon, const QString &tip, std:
     return button;
 }
 
+kit::ToastOptions lasting(std::chrono::milliseconds life)
+{
+    kit::ToastOptions options;
+    options.life = life;
+    return options;
+}
+
+kit::DenseRow::Options headerRow()
+{
+    kit::DenseRow::Options options;
+    options.header = true;
+    return options;
+}
+
+workspace::DeskMenuItem menuItem(const QString &label, std::function<void()> onPressed, const QString &key,
+                                 bool enabled = true, bool checked = false, bool danger = false)
+{
+    workspace::DeskMenuItem item;
+    item.label = label;
+    item.onPressed = std::move(onPressed);
+    item.key = key;
+    item.enabled = enabled;
+    item.checked = checked;
+    item.danger = danger;
+    return item;
+}
+
 std::vector<app::HistoryEntry> shownEntries(app::CommandHistory &history, const QString &search,
                                             const std::optional<QString> &server)
 {
@@ -140,7 +167,7 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController 
                                                  : texts.t("imported",
                                                            {{QStringLiteral("n"), QString::number(added)},
                                                             {QStringLiteral("m"), QString::number(found.leftOut)}});
-        kit::showToast(page, text, {.life = 3000ms});
+        kit::showToast(page, text, lasting(3000ms));
     } catch (const std::exception &error) {
         if (page) kit::showToast(page, kit::widgets::cleanError(error));
     }
@@ -383,7 +410,7 @@ QWidget *HistoryPage::table(const std::vector<app::HistoryEntry> &entries)
                                       {4, new kit::HeaderText(texts.t("colServer"))},
                                       {4, new kit::HeaderText(texts.t("colLastRun"))},
                                       {4, new QWidget}},
-                                     {.header = true}));
+                                     headerRow()));
     for (const auto &entry : entries) rows.push_back(row(entry));
     auto *list = new kit::RowList(std::move(rows));
     list->setObjectName(QStringLiteral("history-list"));
@@ -434,11 +461,13 @@ QWidget *HistoryPage::row(const app::HistoryEntry &entry)
         trashIcon, texts.t("delete"), [this, entry] { commandHistoryOf(_controller).remove(entry); },
         QStringLiteral("history-delete")));
 
+    kit::DenseRow::Options rowOptions;
+    rowOptions.onContextMenu = [this, entry](QPoint global) { openRowMenu(entry, global); };
     auto *row = new kit::DenseRow({{12, commandCell},
                                    {4, new kit::CellText(server, kit::CellText::muted)},
                                    {4, new kit::CellText(when, kit::CellText::muted)},
                                    {4, actions}},
-                                  {.onContextMenu = [this, entry](QPoint global) { openRowMenu(entry, global); }});
+                                  rowOptions);
     row->setObjectName(QStringLiteral("history-row"));
     return row;
 }
@@ -447,15 +476,13 @@ void HistoryPage::openServerMenu()
 {
     const HistoryTexts texts(_controller.language());
     workspace::DeskEntries entries;
-    entries.push_back(workspace::DeskMenuItem{.label = texts.t("allServers"),
-                                              .onPressed = [this] { chooseServer(std::nullopt); },
-                                              .checked = !_server,
-                                              .key = QStringLiteral("history-server-all")});
+    entries.push_back(menuItem(
+        texts.t("allServers"), [this] { chooseServer(std::nullopt); }, QStringLiteral("history-server-all"), true,
+        !_server));
     for (const auto &[id, label] : commandHistoryOf(_controller).servers())
-        entries.push_back(workspace::DeskMenuItem{.label = historyServerName(_controller, texts, id, label),
-                                                  .onPressed = [this, id = id] { chooseServer(id); },
-                                                  .checked = _server == id,
-                                                  .key = QStringLiteral("history-server-") + id});
+        entries.push_back(menuItem(
+            historyServerName(_controller, texts, id, label), [this, id = id] { chooseServer(id); },
+            QStringLiteral("history-server-") + id, true, _server == id));
     workspace::showDeskMenu(this, _chip->mapToGlobal(QPoint(0, _chip->height() + 4)), std::move(entries));
 }
 
@@ -464,43 +491,38 @@ void HistoryPage::openRowMenu(const app::HistoryEntry &entry, QPoint global)
     const HistoryTexts texts(_controller.language());
     const bool here = LastTerminal::lastTerminal(_controller) != nullptr;
     const QString server = historyServerName(_controller, texts, entry.serverId, entry.serverLabel);
+    const QString noTerminal = texts.t("openTerminalFirst");
     workspace::DeskEntries entries;
-    entries.push_back(workspace::DeskMenuItem{.label = texts.t("copy"),
-                                              .onPressed = [this, c = entry.command] { copy(c); },
-                                              .key = QStringLiteral("history-menu-copy")});
-    entries.push_back(workspace::DeskMenuItem{.label = here ? texts.t("pasteInTerminal") : texts.t("openTerminalFirst"),
-                                              .onPressed = [this, c = entry.command] { pasteHere(c); },
-                                              .enabled = here,
-                                              .key = QStringLiteral("history-menu-paste")});
-    entries.push_back(workspace::DeskMenuItem{.label = here ? texts.t("runHere") : texts.t("openTerminalFirst"),
-                                              .onPressed = [this, entry] { runHere(entry); },
-                                              .enabled = here,
-                                              .key = QStringLiteral("history-menu-run-here")});
-    entries.push_back(workspace::DeskMenuItem{.label = texts.t("runOn", {{QStringLiteral("name"), server}}),
-                                              .onPressed = [this, entry] { runOn(entry); },
-                                              .enabled = HistoryActions::canRerun(_controller, entry),
-                                              .key = QStringLiteral("history-menu-run-on")});
-    entries.push_back(workspace::DeskMenuItem{.label = texts.t("saveAsCommand"),
-                                              .onPressed = [this, c = entry.command] { saveAsCommandAsking(c); },
-                                              .key = QStringLiteral("history-menu-save")});
-    entries.push_back(
-        workspace::DeskMenuItem{.label = texts.t("delete"),
-                                .onPressed = [this, entry] { commandHistoryOf(_controller).remove(entry); },
-                                .danger = true,
-                                .key = QStringLiteral("history-menu-delete")});
+    entries.push_back(menuItem(
+        texts.t("copy"), [this, c = entry.command] { copy(c); }, QStringLiteral("history-menu-copy")));
+    entries.push_back(menuItem(
+        here ? texts.t("pasteInTerminal") : noTerminal, [this, c = entry.command] { pasteHere(c); },
+        QStringLiteral("history-menu-paste"), here));
+    entries.push_back(menuItem(
+        here ? texts.t("runHere") : noTerminal, [this, entry] { runHere(entry); },
+        QStringLiteral("history-menu-run-here"), here));
+    entries.push_back(menuItem(
+        texts.t("runOn", {{QStringLiteral("name"), server}}), [this, entry] { runOn(entry); },
+        QStringLiteral("history-menu-run-on"), HistoryActions::canRerun(_controller, entry)));
+    entries.push_back(menuItem(
+        texts.t("saveAsCommand"), [this, c = entry.command] { saveAsCommandAsking(c); },
+        QStringLiteral("history-menu-save")));
+    entries.push_back(menuItem(
+        texts.t("delete"), [this, entry] { commandHistoryOf(_controller).remove(entry); },
+        QStringLiteral("history-menu-delete"), true, false, true));
     workspace::showDeskMenu(this, global, std::move(entries));
 }
 
 void HistoryPage::copy(const QString &command)
 {
     QApplication::clipboard()->setText(command);
-    kit::showToast(this, HistoryTexts(_controller.language()).t("copied"), {.life = 2000ms});
+    kit::showToast(this, HistoryTexts(_controller.language()).t("copied"), lasting(2000ms));
 }
 
 void HistoryPage::tellOutcome(int outcome)
 {
     if (RunOutcome(outcome) == RunOutcome::refused)
-        kit::showToast(this, HistoryTexts(_controller.language()).t("controlRefused"), {.life = 3000ms});
+        kit::showToast(this, HistoryTexts(_controller.language()).t("controlRefused"), lasting(3000ms));
 }
 
 void HistoryPage::pasteHere(const QString &command)
@@ -548,7 +570,7 @@ QCoro::Task<void> HistoryPage::saveAsCommandAsking(QString command)
     const auto snippet = HistoryActions::saveAsCommand(_controller, command, name);
     const bool saved = co_await _controller.data().saveNow(snippet->id);
     if (!*alive) co_return;
-    kit::showToast(this, texts.t(saved ? "savedInCommands" : "notSaved"), {.life = 2000ms});
+    kit::showToast(this, texts.t(saved ? "savedInCommands" : "notSaved"), lasting(2000ms));
 }
 
 } // namespace connhistory
