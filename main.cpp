@@ -1,4 +1,5 @@
 #include "app/AppEntry.h"
+#include "app/connections/tools/CommandRecording.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/TilesJoin.h"
 #include "app/sessions/AppController.h"
@@ -69,6 +70,7 @@ void joinShellAreas(HostContext host)
     services.messenger = host.messenger;
     shell::installSettingsSeams(std::move(services));
     shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
+    app::recordSessionCommands();
 
     shell::frameViews().menuBar = [](AppController &controller, QWidget *appShell) -> QWidget * {
         return new shell::MenuBar(controller, appShell);

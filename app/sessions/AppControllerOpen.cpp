@@ -99,7 +99,14 @@ terminal::TerminalSession *AppController::newSession(const QString &label, const
         co_return co_await self->confirmInput(q.title, q.body, q.lines, q.confirmLabel);
     };
     if (_asker && _asker->canAsk()) session->hooks().delegate = delegateFor();
+    if (sessionMade()) sessionMade()(*this, *session, host);
     return session;
+}
+
+AppController::SessionMade &AppController::sessionMade()
+{
+    static SessionMade made;
+    return made;
 }
 
 std::shared_ptr<TerminalPane> AppController::paneOf(terminal::TerminalSession *session,

@@ -4,6 +4,8 @@
 // connection that lists a folder and closes, the hosts it refuses before calling the core, and a
 // refused sign-in that fails the opening and ends its history entry.
 
+#include "app/connections/tools/CommandHistory.h"
+#include "app/connections/tools/CommandRecording.h"
 #include "app/connections/tools/RunOnServer.h"
 #include "app/connections/tools/ToolConnection.h"
 #include "app/sessions/AppController.h"
@@ -15,6 +17,8 @@
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
+#include "terminal/session/SessionHooks.h"
+#include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -210,6 +214,34 @@ TEST_F(ToolsLive, OpeningsThatCannotWorkFailWithTheirReason)
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0], refused);
     EXPECT_FALSE(ToolConnection::anyOpen());
+}
+
+// The controller's sessions record what they report into its command history, under their host,
+// with the session's previous command; a line holding a login's password stays out.
+TEST_F(ToolsLive, SessionsRecordTheirCommandsInTheControllersHistory)
+{
+    if (!std::getenv("QV_TEST_KEYRING")) GTEST_SKIP() << "needs the private keyring of with-keyring.sh";
+    QTemporaryDir support;
+    qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+    data.identities.front()->password = QStringLiteral("pa55word");
+    recordSessionCommands();
+    std::unique_ptr<terminal::TerminalSession> session(c.newSessionFor(QStringLiteral("loopback"), host));
+    ASSERT_TRUE(session->hooks().onCommand);
+    session->hooks().onCommand(QStringLiteral("uptime"), true);
+    session->hooks().onCommand(QStringLiteral("echo pa55word"), true);
+    session->hooks().onCommand(QStringLiteral("df -h"), false);
+    CommandHistory &history = commandHistoryOf(c);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return history.entries().size() == 2; }));
+    const auto entries = history.entries();
+    EXPECT_EQ(entries[0].command, QStringLiteral("df -h"));
+    EXPECT_EQ(entries[0].serverId, host->id);
+    EXPECT_EQ(entries[0].serverLabel, QStringLiteral("loopback"));
+    EXPECT_FALSE(entries[0].typed);
+    EXPECT_EQ(HistoryEntry::countOf(entries[0].after, QStringLiteral("uptime")), 0) << "the secret line came between";
+    EXPECT_EQ(&commandHistoryOf(c), &history) << "one history per controller";
+    awaitTask(history.close());
+    AppController::sessionMade() = {};
+    qunsetenv("QUORVANE_APP_SUPPORT");
 }
 
 } // namespace
