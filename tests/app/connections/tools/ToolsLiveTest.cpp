@@ -9,6 +9,7 @@
 #include "app/connections/tools/RunOnServer.h"
 #include "app/connections/tools/ToolConnection.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Run.h"
 #include "core_api/modules/Terminal.h"
@@ -23,6 +24,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -242,6 +244,38 @@ TEST_F(ToolsLive, SessionsRecordTheirCommandsInTheControllersHistory)
     awaitTask(history.close());
     AppController::sessionMade() = {};
     qunsetenv("QUORVANE_APP_SUPPORT");
+}
+
+// A terminal session's own connection lists folders for path completion; "~" starts at its home.
+TEST_F(ToolsLive, ATerminalSessionListsFoldersOverItsOwnConnection)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir(QStringLiteral("src"));
+    std::ofstream(folder.filePath(QStringLiteral("README")).toStdString()) << "x";
+    c.connect(host);
+    ASSERT_FALSE(c.tabs().empty());
+    terminal::TerminalSession &session = c.tabs().front()->pane().session();
+    ASSERT_TRUE(testing_support::spinUntil(
+        [&] {
+            return session.state() == terminal::SessionState::connected ||
+                session.state() == terminal::SessionState::closed;
+        },
+        20000));
+    ASSERT_EQ(session.state(), terminal::SessionState::connected);
+
+    const auto listed = awaitTask(listSessionFolder(session, folder.path()), 20000);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].name, QStringLiteral("README"));
+    EXPECT_FALSE(listed[0].isDir);
+    EXPECT_EQ(listed[1].name, QStringLiteral("src"));
+    EXPECT_TRUE(listed[1].isDir);
+
+    const QString home = QString::fromStdString(awaitTask(core::tools::fsHome(session.id()), 20000));
+    const auto fromHome = awaitTask(listSessionFolder(session, QStringLiteral("~")), 20000);
+    const auto direct = awaitTask(core::tools::fsList(session.id(), home.toStdString()), 20000);
+    EXPECT_EQ(fromHome.size(), direct.size());
+    EXPECT_EQ(awaitTask(listSessionFolder(session, QStringLiteral("~/")), 20000).size(), direct.size());
+    c.closeTab(c.tabs().front().get());
 }
 
 } // namespace
