@@ -1,5 +1,6 @@
 #include "app/AppEntry.h"
 #include "app/connections/tools/CommandRecording.h"
+#include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/TilesJoin.h"
 #include "app/sessions/AppController.h"
@@ -121,6 +122,8 @@ void joinShellAreas(HostContext host)
     };
     // The hosts page's tiles, list options, add menu, imports, security cells and marks.
     hosts::joinTilesToPage();
+    // The inspector edits hosts and groups in a ServerEdit.
+    forms::joinServerEditToPage();
     hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
         auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
         if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());

@@ -994,8 +994,7 @@ QCoro::Task<bool> HostsPage::mayLeave()
     ServerEditor *editor = _edit.get();
     editor->flushAutoSave();
     if (!editor->dirty()) co_return true;
-    const QString name = editor->host() ? hostName(*editor->host(), language())
-                                        : groupName(*editor->group(), language());
+    const QString name = editor->name(language());
     const auto alive = _alive;
     const int answer = co_await askUnsaved(this, name, language());
     if (!*alive || _edit.get() != editor) co_return false;

@@ -1,5 +1,6 @@
 #include "app/hosts/HostsPageHooks.h"
 
+#include "app/hosts/HostArrange.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/AppData.h"
 
@@ -70,6 +71,11 @@ QString ServerEditor::itemId() const { return _host ? _host->id : _group ? _grou
 std::optional<QString> ServerEditor::vaultId() const
 {
     return _host ? _host->vaultId : _group ? _group->vaultId : std::nullopt;
+}
+
+QString ServerEditor::name(const QString &language) const
+{
+    return _host ? hostName(*_host, language) : _group ? groupName(*_group, language) : QString();
 }
 
 PageHooks &pageHooks()

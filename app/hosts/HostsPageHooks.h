@@ -103,6 +103,8 @@ public:
     QString itemId() const;
     std::optional<QString> vaultId() const;
 
+    // The title in the unsaved-changes question: the item's as the form has it.
+    virtual QString name(const QString &language) const;
     virtual bool dirty() const { return false; }
     // Writes the draft; false when it is not valid (the form then shows why).
     virtual bool save(vault::AppData &) { return true; }
@@ -110,6 +112,10 @@ public:
     virtual void flushAutoSave() { }
     // Takes back the last change of the draft.
     virtual void undo() { }
+
+protected:
+    // A first save makes a new item a stored one.
+    void setNew(bool isNew) { _isNew = isNew; }
 
 private:
     std::shared_ptr<vault::Host> _host;
