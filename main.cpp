@@ -1,4 +1,5 @@
 #include "app/AppEntry.h"
+#include "app/connections/connect/ConnectJoin.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
@@ -54,6 +55,8 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
         // Without the built-in list only the default and the user's own themes are offered.
     }
     controller.followThemes(new themes::MyThemes(controller.data(), std::move(included), &controller));
+    connections::joinConnectPrompts(controller, host.window);
+    connections::listenForSshLinks(host.messenger, controller, host.window);
     auto *appShell = new shell::AppShell(controller, parent);
     appShell->answerWindowCalls(host.messenger);
     appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
@@ -85,6 +88,7 @@ void joinShellAreas(HostContext host)
     workspace::tabBarHooks().tileButtons = [](AppController &controller) -> QWidget * {
         return new workspace::TileBarButtons(controller);
     };
+    connections::joinConnectScreens();
     workspace::tabViewHooks().sidePanel = [](AppController &controller, TerminalTab &tab) -> QWidget * {
         return new workspace::TerminalSidePanel(controller, tab);
     };

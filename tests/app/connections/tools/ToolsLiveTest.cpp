@@ -14,6 +14,7 @@
 #include "core_api/modules/Run.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
+#include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
@@ -180,6 +181,16 @@ TEST_F(ToolsLive, ASideConnectionListsAFolderUntilClosed)
 
     awaitTask(connection->close());
     EXPECT_FALSE(ToolConnection::anyOpen());
+
+    // Without a hook the controller's connection history records it as files; none records nothing.
+    toolConnectionHooks() = {};
+    const size_t before = c.connectionHistory().entries().size();
+    awaitTask(awaitTask(openToolConnection(c, host), 30000)->close());
+    awaitTask(awaitTask(openToolConnection(c, host, std::nullopt), 30000)->close());
+    const auto logged = c.connectionHistory().entries();
+    ASSERT_EQ(logged.size(), before + 1);
+    EXPECT_EQ(logged.front().kind, appdata::ConnectionKind::files);
+    EXPECT_EQ(logged.front().outcome, appdata::ConnectionOutcome::success);
     EXPECT_EQ(history,
               (std::vector<QString>{QStringLiteral("begin loopback %1").arg(int(wire::ConnectionKind::Files)),
                                     QStringLiteral("connected"), QStringLiteral("end -")}));
