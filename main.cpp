@@ -7,6 +7,7 @@
 #include "app/connections/history/HistoryPicker.h"
 #include "app/connections/history/RecentConnectionsPage.h"
 #include "app/connections/history/SideHistoryPage.h"
+#include "app/connections/tools/CommandRecording.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
 #include "app/forms/EditJoin.h"
@@ -94,6 +95,7 @@ void joinShellAreas(HostContext host)
     };
     shell::installSettingsSeams(std::move(services));
     shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
+    app::recordSessionCommands();
 
     shell::frameViews().menuBar = [](AppController &controller, QWidget *appShell) -> QWidget * {
         return new shell::MenuBar(controller, appShell);

@@ -3,6 +3,8 @@
 add_library(qv_app_connections_tools STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tools/CommandHistory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools/CommandHistory.h
+  ${CMAKE_CURRENT_LIST_DIR}/tools/CommandRecording.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tools/CommandRecording.h
   ${CMAKE_CURRENT_LIST_DIR}/tools/RunOnServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools/RunOnServer.h
   ${CMAKE_CURRENT_LIST_DIR}/tools/ToolConnection.cpp

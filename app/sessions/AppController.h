@@ -221,6 +221,10 @@ public:
     // A session made with the device's terminal settings for a host (none: a local shell).
     terminal::TerminalSession *newSessionFor(const QString &label, const std::shared_ptr<vault::Host> &host);
     std::shared_ptr<terminal::SessionDelegate> delegateFor();
+    // Called with every session a controller makes; the composition root adds its listeners.
+    using SessionMade =
+        std::function<void(AppController &, terminal::TerminalSession &, const std::shared_ptr<vault::Host> &)>;
+    static SessionMade &sessionMade();
 
     // --- SSH hops (see SshHops) ---
     std::optional<wire::SshHop> hopFor(const vault::Host &host, const std::optional<QString> &username = {},

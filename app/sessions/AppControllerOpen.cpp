@@ -101,7 +101,14 @@ terminal::TerminalSession *AppController::newSession(const QString &label, const
     };
     if (_asker && _asker->canAsk()) session->hooks().delegate = delegateFor();
     trackTerminal(session, host);
+    if (sessionMade()) sessionMade()(*this, *session, host);
     return session;
+}
+
+AppController::SessionMade &AppController::sessionMade()
+{
+    static SessionMade made;
+    return made;
 }
 
 std::pair<QString, QString> AppController::connectionServerOf(const vault::Host &host) const

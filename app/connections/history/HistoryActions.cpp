@@ -1,6 +1,7 @@
 #include "app/connections/history/HistoryActions.h"
 
 #include "app/connections/history/HistoryTexts.h"
+#include "app/connections/tools/CommandRecording.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/modules/Protect.h"
@@ -64,12 +65,7 @@ private:
 
 } // namespace
 
-app::CommandHistory &commandHistoryOf(app::AppController &controller)
-{
-    if (auto *history = controller.findChild<app::CommandHistory *>(QString(), Qt::FindDirectChildrenOnly))
-        return *history;
-    return *new app::CommandHistory(app::CommandHistoryStore::core(), std::nullopt, &controller);
-}
+app::CommandHistory &commandHistoryOf(app::AppController &controller) { return app::commandHistoryOf(controller); }
 
 std::weak_ptr<app::TerminalPane> &lastFocusedPane()
 {

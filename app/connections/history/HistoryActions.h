@@ -29,7 +29,7 @@ class Snippet;
 
 namespace connhistory {
 
-// The device's one command history, kept on the controller so that every screen shares it.
+// The controller's command history (the one its sessions record into).
 app::CommandHistory &commandHistoryOf(app::AppController &controller);
 
 // The pane that last took keyboard focus; written by the suggestion views, never cleared.

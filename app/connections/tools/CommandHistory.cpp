@@ -143,7 +143,25 @@ CommandHistory::CommandHistory(CommandHistoryStore store, std::optional<QString>
     connect(&_saveTimer, &QTimer::timeout, this, [this] { save(); });
 }
 
-CommandHistory::~CommandHistory() { *_alive = false; }
+namespace {
+
+// Writes without anyone waiting; a failure is not reported.
+QCoro::Task<void> saveQuietly(std::function<QCoro::Task<void>(std::string)> save, std::string json)
+{
+    try {
+        co_await save(std::move(json));
+    } catch (const std::exception &) { }
+}
+
+} // namespace
+
+CommandHistory::~CommandHistory()
+{
+    *_alive = false;
+    // Changes still waiting for the timer reach the store when the owner goes first.
+    if (_dirty && !_closed && !_unreadable && _state == State::ready && _store.save)
+        saveQuietly(_store.save, toJson(_entries));
+}
 
 void CommandHistory::say(const QString &line) const
 {

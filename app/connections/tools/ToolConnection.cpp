@@ -5,6 +5,7 @@
 #include "app/sessions/ConnectDelegates.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
+#include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
@@ -60,6 +61,15 @@ QString text(const QString &language, const char *key, const QString &title = {}
         return title.isNull() ? out : out.arg(title);
     }
     return QString::fromUtf8(key);
+}
+
+// The controller's connection history entry of a side connection (its kinds have the same order).
+std::optional<ToolTrack> historyTrack(AppController &controller, const vault::Host &host, wire::ConnectionKind kind)
+{
+    const auto [key, label] = controller.connectionServerOf(host);
+    auto track = controller.connectionHistory().begin(appdata::ConnectionKind(int(kind)), key, label);
+    if (!track) return std::nullopt;
+    return ToolTrack{[track] { track->connected(); }, [track](std::optional<QString> error) { track->end(error); }};
 }
 
 // One opening: ends once, with the connection or the failure's text.
@@ -127,8 +137,10 @@ QCoro::Task<std::shared_ptr<ToolConnection>> openToolConnection(AppController &c
     std::shared_ptr<terminal::SessionDelegate> delegate;
     if (controller.asker() && controller.asker()->canAsk()) delegate = controller.delegateFor();
     std::optional<ToolTrack> track;
-    if (recordAs && toolConnectionHooks().beginConnection)
-        track = toolConnectionHooks().beginConnection(*host, *recordAs);
+    if (recordAs) {
+        track = toolConnectionHooks().beginConnection ? toolConnectionHooks().beginConnection(*host, *recordAs)
+                                                      : historyTrack(controller, *host, *recordAs);
+    }
 
     // Deleted later, never inside its own signal: the task resumes from within done().
     auto opening = std::unique_ptr<Opening, void (*)(Opening *)>(new Opening, [](Opening *o) { o->deleteLater(); });

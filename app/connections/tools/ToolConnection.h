@@ -46,7 +46,8 @@ struct ToolTrack {
 
 // What side connections need of other services, set by the composition root.
 struct ToolConnectionHooks {
-    // Begins a connection-history entry of that kind for the host; none records nothing.
+    // Begins a connection-history entry of that kind for the host; none records nothing. By
+    // default the controller's connection history.
     std::function<std::optional<ToolTrack>(const vault::Host &, wire::ConnectionKind)> beginConnection;
     // Signs with a device key for the reason shown; answers the core itself. Without it the
     // request is refused at once, so the core tries the next way to sign in.

@@ -320,6 +320,21 @@ TEST_F(CommandHistoryTest, AStoredHistoryThatDoesNotReadIsNeverWrittenOver)
     EXPECT_EQ(memory.wipes, 1) << "clearing everything erases it";
 }
 
+TEST(CommandHistoryWrites, ABurstIsWrittenOnceAndWhatIsPendingWhenTheOwnerGoes)
+{
+    MemoryStore memory;
+    {
+        CommandHistory history(memory.store(), QStringLiteral("/unused"));
+        for (const char *line : {"a", "b", "c"})
+            awaitTask(history.add(QString::fromUtf8(line), QStringLiteral("h1"), QStringLiteral("Web")));
+        ASSERT_TRUE(testing_support::spinUntil([&] { return !memory.saves.empty(); }, 5000));
+        EXPECT_EQ(memory.saves.size(), 1u) << "one write for the burst";
+        awaitTask(history.add(QStringLiteral("d"), QStringLiteral("h1"), QStringLiteral("Web")));
+    }
+    ASSERT_TRUE(testing_support::spinUntil([&] { return memory.saves.size() == 2; }, 5000));
+    EXPECT_NE(memory.saves.back().find(R"("c":"d")"), std::string::npos);
+}
+
 TEST_F(CommandHistoryTest, AFailedOpeningDropsTheCommandAndIsTriedAgain)
 {
     memory.failOpen = true;

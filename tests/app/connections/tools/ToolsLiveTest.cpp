@@ -4,21 +4,28 @@
 // connection that lists a folder and closes, the hosts it refuses before calling the core, and a
 // refused sign-in that fails the opening and ends its history entry.
 
+#include "app/connections/tools/CommandHistory.h"
+#include "app/connections/tools/CommandRecording.h"
 #include "app/connections/tools/RunOnServer.h"
 #include "app/connections/tools/ToolConnection.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Run.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
+#include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
+#include "terminal/session/SessionHooks.h"
+#include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -174,6 +181,16 @@ TEST_F(ToolsLive, ASideConnectionListsAFolderUntilClosed)
 
     awaitTask(connection->close());
     EXPECT_FALSE(ToolConnection::anyOpen());
+
+    // Without a hook the controller's connection history records it as files; none records nothing.
+    toolConnectionHooks() = {};
+    const size_t before = c.connectionHistory().entries().size();
+    awaitTask(awaitTask(openToolConnection(c, host), 30000)->close());
+    awaitTask(awaitTask(openToolConnection(c, host, std::nullopt), 30000)->close());
+    const auto logged = c.connectionHistory().entries();
+    ASSERT_EQ(logged.size(), before + 1);
+    EXPECT_EQ(logged.front().kind, appdata::ConnectionKind::files);
+    EXPECT_EQ(logged.front().outcome, appdata::ConnectionOutcome::success);
     EXPECT_EQ(history,
               (std::vector<QString>{QStringLiteral("begin loopback %1").arg(int(wire::ConnectionKind::Files)),
                                     QStringLiteral("connected"), QStringLiteral("end -")}));
@@ -210,6 +227,66 @@ TEST_F(ToolsLive, OpeningsThatCannotWorkFailWithTheirReason)
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0], refused);
     EXPECT_FALSE(ToolConnection::anyOpen());
+}
+
+// The controller's sessions record what they report into its command history, under their host,
+// with the session's previous command; a line holding a login's password stays out.
+TEST_F(ToolsLive, SessionsRecordTheirCommandsInTheControllersHistory)
+{
+    if (!std::getenv("QV_TEST_KEYRING")) GTEST_SKIP() << "needs the private keyring of with-keyring.sh";
+    QTemporaryDir support;
+    qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+    data.identities.front()->password = QStringLiteral("pa55word");
+    recordSessionCommands();
+    std::unique_ptr<terminal::TerminalSession> session(c.newSessionFor(QStringLiteral("loopback"), host));
+    ASSERT_TRUE(session->hooks().onCommand);
+    session->hooks().onCommand(QStringLiteral("uptime"), true);
+    session->hooks().onCommand(QStringLiteral("echo pa55word"), true);
+    session->hooks().onCommand(QStringLiteral("df -h"), false);
+    CommandHistory &history = commandHistoryOf(c);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return history.entries().size() == 2; }));
+    const auto entries = history.entries();
+    EXPECT_EQ(entries[0].command, QStringLiteral("df -h"));
+    EXPECT_EQ(entries[0].serverId, host->id);
+    EXPECT_EQ(entries[0].serverLabel, QStringLiteral("loopback"));
+    EXPECT_FALSE(entries[0].typed);
+    EXPECT_EQ(HistoryEntry::countOf(entries[0].after, QStringLiteral("uptime")), 0) << "the secret line came between";
+    EXPECT_EQ(&commandHistoryOf(c), &history) << "one history per controller";
+    awaitTask(history.close());
+    AppController::sessionMade() = {};
+    qunsetenv("QUORVANE_APP_SUPPORT");
+}
+
+// A terminal session's own connection lists folders for path completion; "~" starts at its home.
+TEST_F(ToolsLive, ATerminalSessionListsFoldersOverItsOwnConnection)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir(QStringLiteral("src"));
+    std::ofstream(folder.filePath(QStringLiteral("README")).toStdString()) << "x";
+    c.connect(host);
+    ASSERT_FALSE(c.tabs().empty());
+    terminal::TerminalSession &session = c.tabs().front()->pane().session();
+    ASSERT_TRUE(testing_support::spinUntil(
+        [&] {
+            return session.state() == terminal::SessionState::connected ||
+                session.state() == terminal::SessionState::closed;
+        },
+        20000));
+    ASSERT_EQ(session.state(), terminal::SessionState::connected);
+
+    const auto listed = awaitTask(listSessionFolder(session, folder.path()), 20000);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].name, QStringLiteral("README"));
+    EXPECT_FALSE(listed[0].isDir);
+    EXPECT_EQ(listed[1].name, QStringLiteral("src"));
+    EXPECT_TRUE(listed[1].isDir);
+
+    const QString home = QString::fromStdString(awaitTask(core::tools::fsHome(session.id()), 20000));
+    const auto fromHome = awaitTask(listSessionFolder(session, QStringLiteral("~")), 20000);
+    const auto direct = awaitTask(core::tools::fsList(session.id(), home.toStdString()), 20000);
+    EXPECT_EQ(fromHome.size(), direct.size());
+    EXPECT_EQ(awaitTask(listSessionFolder(session, QStringLiteral("~/")), 20000).size(), direct.size());
+    c.closeTab(c.tabs().front().get());
 }
 
 } // namespace
