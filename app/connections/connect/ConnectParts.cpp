@@ -261,6 +261,8 @@ ConnectStepList::ConnectStepList(const QString &language, ConnectColors colors, 
     const ConnectTexts texts(language);
     for (const char *name : stepNames) _labels << texts.t(QStringLiteral("step.") + QLatin1String(name));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Never squeezed: the page scrolls instead.
+    setMinimumSize(sizeHint());
 }
 
 void ConnectStepList::setStep(ConnectStep step, bool failed)

@@ -366,4 +366,11 @@ void ConnectScreen::resizeEvent(QResizeEvent *event)
     refresh();
 }
 
+void ConnectScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A switch of the app's palette: the route and the steps take the new colours.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) refresh();
+}
+
 } // namespace connections

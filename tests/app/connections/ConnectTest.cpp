@@ -277,6 +277,11 @@ TEST(ConnectCurtainPace, StepsTickOneAtATimeAndTheCurtainWaitsForAllOfThem)
     curtain->tickNow();
     EXPECT_EQ(curtain->shown(), 3);
     EXPECT_FALSE(curtain->ticking()) << "caught up with the session";
+    child<QAbstractButton>(screen, "connect-log-toggle")->click();
+    settle();
+    EXPECT_TRUE(screen->logShown());
+    curtain->endFadeNow();
+    EXPECT_TRUE(view.grab().save(outputPath(QStringLiteral("connect-connecting-dark.png"))));
 
     w.fake->connect(id);
     ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }));
@@ -376,6 +381,14 @@ TEST(ConnectScreenActions, SignInFormOpensTheHostWithTheTypedLoginAndTelnetHides
     EXPECT_TRUE(screen->signInShown());
     EXPECT_TRUE(shown(screen, "connect-sign-in"));
     EXPECT_FALSE(shown(screen, "connect-steps")) << "no steps beside the form";
+    view->findChild<ConnectCurtain *>(QStringLiteral("connect-curtain"))->endFadeNow();
+    for (auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        settle();
+        EXPECT_TRUE(view->grab().save(outputPath(
+            QStringLiteral("connect-sign-in-%1.png").arg(brightness == kit::Brightness::dark ? "dark" : "light"))));
+    }
+    kit::applyAppearance(kit::Brightness::dark);
     QTest::keyClicks(child<kit::Field>(screen, "stage-user")->editor(), QStringLiteral("admin"));
     QTest::keyClicks(child<kit::Field>(screen, "stage-password")->editor(), QStringLiteral("s3cret"));
     const size_t before = w.fake->opened.size();
