@@ -438,6 +438,16 @@ ConnectLog::ConnectLog(terminal::TerminalSession &session, ConnectColors colors,
 
 QString ConnectLog::text() const { return _text->toPlainText(); }
 
+void ConnectLog::setColors(ConnectColors colors, QColor background)
+{
+    _colors = colors;
+    _background = std::move(background);
+    QPalette palette = _text->palette();
+    palette.setColor(QPalette::Text, colors.muted);
+    _text->setPalette(palette);
+    update();
+}
+
 void ConnectLog::refresh()
 {
     if (!_session) return;

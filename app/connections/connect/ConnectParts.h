@@ -160,6 +160,7 @@ public:
                std::function<void()> onCopy, QWidget *parent = nullptr);
     void refresh();
     QString text() const;
+    void setColors(ConnectColors colors, QColor background);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -310,6 +310,7 @@ void ConnectScreen::refresh()
                                    : t.t(_showLog ? QStringLiteral("hideLog") : QStringLiteral("showLog"));
     _logToggle->setLabel(toggle, kit::AnyIcon::Source(_showLog ? expandLess : kit::icons::expandMore));
     _helpButton->setVisible(failure.has_value());
+    _log->setColors(ConnectColors::desktop(), kit::T::field());
     _log->setVisible(_showLog);
     if (_showLog) _log->refresh();
 
