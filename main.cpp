@@ -1,8 +1,13 @@
 #include "app/AppEntry.h"
+#include "app/connections/NearbyDevice.h"
+#include "app/connections/RepeatedLogins.h"
 #include "app/connections/connect/ConnectJoin.h"
 #include "app/connections/connect/SshLinkDialog.h"
+#include "app/forms/DeskForm.h"
+#include "app/forms/DeskForms.h"
 #include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
+#include "app/hosts/ImportHosts.h"
 #include "app/hosts/TilesJoin.h"
 #include "app/kit/Inspector.h"
 #include "app/sessions/AppController.h"
@@ -80,6 +85,9 @@ void joinShellAreas(HostContext host)
     services.sshLinksRow = [messenger = host.messenger](const QString &language) -> QWidget * {
         return new connections::SshDefaultSetting(messenger, language);
     };
+    services.showRepeatedSignIns = [](QWidget *context, AppController &controller) {
+        connections::showRepeatedSignIns(context, controller);
+    };
     shell::installSettingsSeams(std::move(services));
     shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
 
@@ -140,6 +148,14 @@ void joinShellAreas(HostContext host)
     hosts::joinTilesToPage();
     // The inspector edits hosts and groups in a ServerEdit.
     forms::joinServerEditToPage();
+    // The host and group forms in the hosts page's inspector.
+    hosts::pageHooks().inspectorForm = &forms::inspectorForm;
+    // Nearby hosts over the host's channel; repeated sign-ins offered after an import.
+    connections::Nearby::setMessenger(host.messenger);
+    hosts::importSeams().afterImport = [](QWidget *context, std::optional<QString> vaultId) {
+        if (AppController *controller = shell::WindowManager::currentController())
+            connections::showRepeatedSignIns(context, *controller, true, connections::VaultFilter(vaultId));
+    };
     hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
         auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
         if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
