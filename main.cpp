@@ -2,6 +2,7 @@
 #include "app/connections/NearbyDevice.h"
 #include "app/connections/RepeatedLogins.h"
 #include "app/connections/connect/ConnectJoin.h"
+#include "app/connections/connect/SshLinkDialog.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
@@ -82,6 +83,9 @@ void joinShellAreas(HostContext host)
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
+    services.sshLinksRow = [messenger = host.messenger](const QString &language) -> QWidget * {
+        return new connections::SshDefaultSetting(messenger, language);
+    };
     services.showRepeatedSignIns = [](QWidget *context, AppController &controller) {
         connections::showRepeatedSignIns(context, controller);
     };
