@@ -3,6 +3,7 @@
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/SyncClient.h"
+#include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/Vault.h"
@@ -454,6 +455,7 @@ void implementAccountOperations(Dispatcher &d)
         d, [](TypedReply<void> reply, const std::string &id) { answerVoid(reply, [&] { removeDevice(id); }); });
     implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });
     implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerVoid(reply, logout); });
+    implementSyncOperations(d);
 }
 
 } // namespace zelvik::account
