@@ -2,6 +2,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/ServerWatch.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
@@ -354,6 +355,7 @@ void logout()
     const std::optional<AccountLink> link = signedInLink();
     // The device leaves the account whatever the server says; a failure is reported after.
     AccountLink::remove();
+    ServerWatch::shared().stop();
     SyncClient(link->server).post("/api/v1/signout", json::object(), link->token);
 }
 

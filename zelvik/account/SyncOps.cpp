@@ -1,4 +1,4 @@
-// vault.vaultSync against quorvane-sync: pull what other devices pushed since the last pull, then
+// vault.vaultSync and vault.vaultWatch against quorvane-sync: pull what other devices pushed since the last pull, then
 // push what this device changed, each item on top of the server version it was made on. The
 // vault keeps the state (zelvik/vault/VaultSync.cpp); this file only carries items.
 
@@ -6,6 +6,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/ServerWatch.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultModule.h"
@@ -162,6 +163,20 @@ void implementSyncOperations(Dispatcher &d)
         } catch (const std::exception &e) {
             reply.fail(e.what());
         }
+    });
+    // The watch hears this device's own changes (the vault's) and, while an account is linked,
+    // the server's wake-ups for changes made elsewhere.
+    implement<op::VaultWatch>(d, [](TypedReply<void> setup, TypedSink<std::string> sink) {
+        auto shared = std::make_shared<TypedSink<std::string>>(std::move(sink));
+        auto &vaults = vault::VaultModule::shared();
+        vaults.vaultWatch([shared](const std::string &word) { shared->send(word); }, [shared] { shared->close(); });
+        ServerWatch::shared().start([](const std::string &word) { vault::VaultModule::shared().vaultWatchEmit(word); });
+        setup.ok();
+    });
+    implement<op::VaultWatchStop>(d, [](TypedReply<void> reply) {
+        ServerWatch::shared().stop();
+        vault::VaultModule::shared().vaultWatchStop();
+        reply.ok();
     });
 }
 

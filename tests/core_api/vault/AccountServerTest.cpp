@@ -279,6 +279,12 @@ TEST_F(AccountServer, FailedSignInsRunIntoTheServersLimit)
 // taken.
 class VaultSyncServer : public AccountServer {
 protected:
+    void TearDown() override
+    {
+        core::vault::vaultWatchStop();
+        AccountServer::TearDown();
+    }
+
     std::string firstPath() const { return (root / "support" / "vault.db").string(); }
     std::string secondPath() const { return (root / "second" / "vault.db").string(); }
 
@@ -430,6 +436,52 @@ TEST_F(VaultSyncServer, AnItemAlteredOnTheServerIsReportedAndNotTaken)
                otherId + "';");
     EXPECT_EQ(awaitTask(core::vault::vaultSync()).altered, 1u);
     EXPECT_EQ(hostContent(otherId).value("label", ""), "db");
+}
+
+// The watch of the second device hears the server: "reconnected" once the server listens, then
+// "vault" when the first device pushes, with no polling in between. Signing out ends it.
+TEST_F(VaultSyncServer, TheWatchIsWokenByTheServerWhenAnotherDevicePushes)
+{
+    twoDevices();
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
+    QObject context;
+    std::vector<std::string> words;
+    bool ended = false;
+    auto stream = core::vault::vaultWatch();
+    stream.listen(
+        &context, [&](const std::string &word) { words.push_back(word); }, [&](std::exception_ptr) { ended = true; },
+        [&] { ended = true; });
+    const auto heard = [&](const std::string &word) {
+        return std::find(words.begin(), words.end(), word) != words.end();
+    };
+    ASSERT_TRUE(spinUntil([&] { return heard("reconnected"); })) << "the server did not answer the watch";
+    EXPECT_FALSE(heard("vault"));
+
+    // The first device's edit, synced; the watch keeps the second device's session meanwhile.
+    switchTo(firstPath());
+    editHost("web (edited)");
+    words.clear();
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).field0, 1u);
+    ASSERT_TRUE(spinUntil([&] { return heard("vault"); })) << "no wake-up from the server";
+
+    switchTo(secondPath());
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
+    EXPECT_EQ(hostContent(hostId).value("label", ""), "web (edited)");
+    core::vault::vaultWatchStop();
+    EXPECT_TRUE(spinUntil([&] { return ended; }));
+}
+
+// The watch is a WebSocket for a signed-in device only: a plain request and an upgrade without
+// a live session are refused with the error body.
+TEST_F(VaultSyncServer, TheWatchRefusesPlainRequestsAndUnknownSessions)
+{
+    EXPECT_EQ(server->get("/api/v1/watch").code(), "malformed_request");
+    const auto refused = server->raw("GET /api/v1/watch HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                     "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                     "Sec-WebSocket-Version: 13\r\nAuthorization: Bearer " +
+                                     std::string(64, '0') + "\r\n\r\n");
+    EXPECT_EQ(refused.status, 401) << refused.body;
+    EXPECT_EQ(refused.code(), "unauthorized") << refused.body;
 }
 
 } // namespace vault_ops_test
