@@ -3,12 +3,17 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 
 namespace qvsync {
+
+namespace store {
+class PostgresListener;
+}
 
 // The vault watch's wake-ups in this server process: a push anywhere (this process or, on
 // PostgreSQL, any process on the database) wakes the watchers of that vault here. Fed by
@@ -30,7 +35,8 @@ public:
 
 private:
     void deliver(const std::string &vaultId);
-    void listenLoop(const std::string &conninfo);
+    void listenLoop(const std::string &conninfo, std::unique_ptr<store::PostgresListener> listener);
+    void wakeEveryone();
 
     struct Watcher {
         std::set<std::string> vaultIds;
