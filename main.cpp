@@ -1,7 +1,13 @@
 #include "app/AppEntry.h"
+#include "app/connections/NearbyDevice.h"
+#include "app/connections/RepeatedLogins.h"
+#include "app/forms/DeskForm.h"
+#include "app/forms/DeskForms.h"
 #include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
+#include "app/hosts/ImportHosts.h"
 #include "app/hosts/TilesJoin.h"
+#include "app/kit/Inspector.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
 #include "app/shell/AppShell.h"
@@ -24,6 +30,9 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+#include "mobile/forms/PagesJoin.h"
+#include "mobile/forms/ServerForm.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/shell/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
@@ -65,9 +74,13 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
 // The openers the shell's areas reach each other through, set once for the process.
 void joinShellAreas(HostContext host)
 {
+    mobile::forms::joinFormPages();
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
+    services.showRepeatedSignIns = [](QWidget *context, AppController &controller) {
+        connections::showRepeatedSignIns(context, controller);
+    };
     shell::installSettingsSeams(std::move(services));
     shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
 
@@ -118,10 +131,23 @@ void joinShellAreas(HostContext host)
             else if (action.startsWith(QLatin1String("cloud:"))) page.connectCloud(action.mid(6));
         });
     };
+    // The inspectors take no keys while the app is locked.
+    kit::Inspector::lockTest() = [] {
+        AppController *controller = shell::WindowManager::currentController();
+        return controller && controller->locked();
+    };
     // The hosts page's tiles, list options, add menu, imports, security cells and marks.
     hosts::joinTilesToPage();
     // The inspector edits hosts and groups in a ServerEdit.
     forms::joinServerEditToPage();
+    // The host and group forms in the hosts page's inspector.
+    hosts::pageHooks().inspectorForm = &forms::inspectorForm;
+    // Nearby hosts over the host's channel; repeated sign-ins offered after an import.
+    connections::Nearby::setMessenger(host.messenger);
+    hosts::importSeams().afterImport = [](QWidget *context, std::optional<QString> vaultId) {
+        if (AppController *controller = shell::WindowManager::currentController())
+            connections::showRepeatedSignIns(context, *controller, true, connections::VaultFilter(vaultId));
+    };
     hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
         auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
         if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
@@ -150,6 +176,11 @@ void joinShellAreas(HostContext host)
         // The desktop shell unless the phone form factor is asked for.
         if (mobile::FormFactor::forced() == mobile::UiLayout::phone) {
             mobile::PhoneShell::Pages pages;
+            // The phone host form, opened by the servers page.
+            mobile::hosts::ServersHooks::instance().showServerForm = [](QWidget *context, AppController &c, auto host,
+                                                                        auto groupId) {
+                mobile::forms::showServerForm(context, c, std::move(host), std::move(groupId));
+            };
             pages.vaults = [](mobile::PhoneShell &phone) -> QWidget * {
                 return new mobile::hosts::ServersPage(phone.controller());
             };

@@ -6,9 +6,11 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/Dialogs.h"
+#include "app/kit/EntryEditing.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/IconFont.h"
+#include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/MotionViews.h"
@@ -32,7 +34,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -157,41 +158,6 @@ protected:
 QString textWithName(const QString &language, const char *key, const QString &value, const char *name = "name")
 {
     return PageTexts(language).t(key, {{QString::fromLatin1(name), value}});
-}
-
-// Closes the dialog a button sits in with a value.
-void closeDialog(QWidget *inside, const QVariant &value)
-{
-    for (QWidget *w = inside; w; w = w->parentWidget())
-        if (auto *layer = qobject_cast<kit::ModalLayer *>(w))
-            for (const auto &route : kit::ModalHost::of(layer)->routes())
-                if (route && route->layer() == layer) {
-                    route->close(value);
-                    return;
-                }
-}
-
-// The unsaved-changes question: 2 save, 1 don't save, 0 cancel or dismissed.
-QCoro::Task<int> askUnsaved(QWidget *context, QString name, QString language)
-{
-    const PageTexts t(language);
-    auto *discard = new kit::FlatButton(t.t("dontSave"), nullptr);
-    discard->setObjectName(QStringLiteral("unsaved-discard"));
-    auto *cancel = new kit::FlatButton(t.t("cancel"), nullptr);
-    cancel->setObjectName(QStringLiteral("unsaved-cancel"));
-    auto *save = new kit::PrimaryButton(t.t("save"), nullptr);
-    save->setObjectName(QStringLiteral("unsaved-save"));
-    discard->setOnPressed([discard] { closeDialog(discard, 1); });
-    cancel->setOnPressed([cancel] { closeDialog(cancel, 0); });
-    save->setOnPressed([save] { closeDialog(save, 2); });
-    std::vector<QWidget *> buttons;
-    buttons.push_back(discard);
-    buttons.push_back(cancel);
-    buttons.push_back(save);
-    auto *card = new kit::DialogCard(t.t("unsavedTitle"),
-                                     kit::dialogMessage(textWithName(language, "unsavedText", name), 420), buttons);
-    const auto answer = co_await kit::openDialog(context, card, kit::ModalOptions{});
-    co_return answer ? answer->toInt() : 0;
 }
 
 } // namespace
@@ -411,7 +377,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         if (!self) return;
         self->_selectedId.reset();
         self->_localSelected = false;
-        if (self->_edit && !self->_edit->dirty()) self->_edit.reset();
+        self->closeIfClean();
         self->rebuild();
     };
     actions.sortBy = [self](vault::ItemSort sort) {
@@ -444,10 +410,10 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     _body->addWidget(_listColumn);
     column->addWidget(_body, 1);
 
-    _panel = new kit::SidePanel(_listSide, kit::SidePanel::Options{kit::PanelFit::beside});
+    _with = new kit::WithInspector(_listSide);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_panel);
+    outer->addWidget(_with);
 
     _keys = new kit::DeskEditShortcut(
         _list,
@@ -458,23 +424,6 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
             if (self && self->_selectedId) self->editSelected();
         },
         [self] { return self && self->_controller.locked(); });
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (_edit) closeEditor();
-    });
-    auto *saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(saveKey, &QShortcut::activated, this, [this] {
-        if (_edit && _edit->dirty() && !_edit->save(_controller.data())) rebuild();
-    });
-    auto *undoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
-    undoKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(undoKey, &QShortcut::activated, this, [this] {
-        if (_edit && !(QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget())))
-            _edit->undo();
-    });
-
     // Start: the page's actions, a parked editor, open requests and the lock's form closing.
     PageLink &link = PageLink::of(controller);
     HostsPageActions pageActions;
@@ -504,13 +453,15 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         self->_search->editor()->setFocus();
     };
     link.actions = pageActions;
-    if (auto parked = parkedEditors().find(QStringLiteral("hosts")); parked != parkedEditors().end()) {
-        std::unique_ptr<ServerEditor> editor = std::move(parked->second);
-        parkedEditors().erase(parked);
-        if (editor &&
-            (editor->isNew() || (editor->host() && data.host(editor->host()->id)) ||
-             (editor->group() && data.group(editor->group()->id))))
-            _edit = std::move(editor);
+    if (auto parked = kit::parkedEditors().find(QStringLiteral("hosts")); parked != kit::parkedEditors().end()) {
+        // Taken back once; dropped when its item was deleted meanwhile.
+        const std::any held = std::move(parked->second);
+        kit::parkedEditors().erase(parked);
+        const auto *editor = std::any_cast<std::shared_ptr<ServerEditor>>(&held);
+        if (editor && *editor &&
+            ((*editor)->isNew() || ((*editor)->host() && data.host((*editor)->host()->id)) ||
+             ((*editor)->group() && data.group((*editor)->group()->id))))
+            _edit = *editor;
     }
     const auto takeRequest = [self] {
         if (!self) return;
@@ -547,7 +498,10 @@ HostsPage::~HostsPage()
     PageLink &link = PageLink::of(_controller);
     link.removeCloser(_closerId);
     link.actions.reset();
-    if (_edit && _edit->dirty()) parkedEditors()[QStringLiteral("hosts")] = std::move(_edit);
+    if (!_edit) return;
+    // What auto-save still owes is written before the page goes; only a changed editor is parked.
+    _edit->flushAutoSave();
+    if (_edit->dirty()) kit::parkedEditors()[QStringLiteral("hosts")] = std::move(_edit);
 }
 
 QString HostsPage::language() const { return _controller.language(); }
@@ -572,7 +526,7 @@ void HostsPage::rebuild()
     if (_edit && !_edit->isNew()) {
         const bool exists = _edit->isGroup() ? bool(data.group(_edit->itemId())) : bool(data.host(_edit->itemId()));
         if (!exists) _edit.reset();
-        else if (!_edit->dirty() && !data.inScope(_edit->vaultId())) _edit.reset();
+        else if (!data.inScope(_edit->vaultId())) closeIfClean();
     }
     if (!_sortedValid || _sortedBy != _choice.sort) {
         _sorted = sortedHosts(data, _choice.sort);
@@ -896,12 +850,22 @@ QCoro::Task<void> HostsPage::select(QString id, bool isGroup, Qt::KeyboardModifi
     _list->setFocus();
     auto &data = _controller.data();
     const OpenItem item = isGroup ? OpenItem(data.group(id)) : OpenItem(data.host(id));
-    const bool found = isGroup ? bool(std::get<GroupPtr>(item)) : bool(std::get<HostPtr>(item));
-    if (found && _edit && !_edit->isNew() && _edit->itemId() != id) {
+    const void *selected = std::visit([](const auto &p) -> const void * { return p.get(); }, item);
+    if (selected) {
+        std::optional<kit::FollowedEdit> current;
+        if (_edit) {
+            const void *stored = _edit->host() ? static_cast<const void *>(_edit->host().get())
+                                               : static_cast<const void *>(_edit->group().get());
+            current = kit::FollowedEdit{_edit->isNew(), stored};
+        }
         const auto alive = _alive;
-        const bool ok = co_await mayLeave();
+        std::function<QCoro::Task<bool>()> leave = [this] { return mayLeave(); };
+        std::function<void()> open = [this, alive, item] {
+            if (*alive) _edit = editorFor(item);
+        };
+        auto follow = kit::followSelection(selected, current, std::move(leave), std::move(open));
+        const bool ok = co_await std::move(follow);
         if (!*alive || !ok) co_return;
-        _edit = editorFor(item);
     }
     _selectedId = id;
     _localSelected = false;
@@ -922,7 +886,7 @@ void HostsPage::toggle(const QString &id, bool isGroup)
     if (set.contains(id)) set.removeAll(id);
     else set << id;
     _anchorId = id;
-    if (_edit && !_edit->dirty()) _edit.reset();
+    closeIfClean();
     rebuild();
 }
 
@@ -993,17 +957,19 @@ QCoro::Task<bool> HostsPage::mayLeave()
     if (!_edit) co_return true;
     ServerEditor *editor = _edit.get();
     editor->flushAutoSave();
-    if (!editor->dirty()) co_return true;
     const QString name = editor->name(language());
     const auto alive = _alive;
-    const int answer = co_await askUnsaved(this, name, language());
-    if (!*alive || _edit.get() != editor) co_return false;
-    if (answer == 2) {
-        if (editor->save(_controller.data())) co_return true;
+    std::function<bool()> save = [this, alive, editor] {
+        // The page may have gone, or moved to another editor, while the question was open.
+        if (!*alive || _edit.get() != editor) return false;
+        if (editor->save(_controller.data())) return true;
         rebuild();
-        co_return false;
-    }
-    co_return answer == 1;
+        return false;
+    };
+    auto question = kit::mayLeaveEdit(this, editor->dirty(), name, std::move(save));
+    const bool ok = co_await std::move(question);
+    const bool same = *alive && _edit.get() == editor;
+    co_return ok ? same : false;
 }
 
 QCoro::Task<void> HostsPage::closeEditor()
@@ -1017,12 +983,17 @@ QCoro::Task<void> HostsPage::closeEditor()
 
 void HostsPage::closeForLock()
 {
-    if (!_edit) return;
+    if (closeIfClean()) rebuild();
+}
+
+bool HostsPage::closeIfClean()
+{
+    if (!_edit) return false;
+    // What the auto-saver still holds is written before the form goes, so nothing typed is lost.
     _edit->flushAutoSave();
-    if (!_edit->dirty()) {
-        _edit.reset();
-        rebuild();
-    }
+    if (_edit->dirty()) return false;
+    _edit.reset();
+    return true;
 }
 
 QWidget *HostsPage::inspector() const { return _form; }
@@ -1030,7 +1001,7 @@ QWidget *HostsPage::inspector() const { return _form; }
 void HostsPage::rebuildInspector()
 {
     if (!_edit) {
-        if (_panel->open()) _panel->setOpen(false);
+        if (_with->shown()) _with->setInspector(nullptr, {});
         _form = nullptr;
         _formKey.clear();
         return;
@@ -1057,18 +1028,24 @@ void HostsPage::rebuildInspector()
             if (self) self->_controller.checkServer(host);
         };
     }
+    // The host and group forms come in the inspector frame; until they are there the page frames
+    // a notice that says so.
     QWidget *form = pageHooks().inspectorForm ? pageHooks().inspectorForm(_controller, *editor, actions) : nullptr;
+    QWidget *panel = form;
     if (!form) {
-        // The host and group forms are another part of the app; until they are there the
-        // inspector says so.
         const PageTexts t(language());
         form = mobile::NoticePage::unavailable(t.t(editor->isGroup() ? "groupForm" : "serverForm"), language());
+        form->setMinimumHeight(320); // the notice centres itself in the room it is given
+        kit::Inspector::Params frame;
+        frame.title = editor->name(language());
+        frame.icon = editor->isGroup() ? kit::QvGlyph::group : kit::QvGlyph::server;
+        frame.sections = {form};
+        frame.onClose = actions.close;
+        panel = new kit::Inspector(frame);
     }
-    form->setMinimumWidth(340);
     _form = form;
     _formKey = key;
-    _panel->setPanel(form, key);
-    _panel->setOpen(true);
+    _with->setInspector(panel, key);
 }
 
 // --- keys ---

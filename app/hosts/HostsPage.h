@@ -23,7 +23,7 @@ class AppController;
 }
 namespace kit {
 class Field;
-class SidePanel;
+class WithInspector;
 class DeskEditShortcut;
 class ElidedText;
 } // namespace kit
@@ -123,6 +123,9 @@ private:
     void rebuildRows();
     void rebuildTagRow();
     void rebuildInspector();
+    // Closes an editor that holds no unsaved change, after writing what auto-save still holds;
+    // true when it closed.
+    bool closeIfClean();
     RowCells cellsOf(const ListRow &row) const;
     void message(const QString &text);
     void openHost(const HostPtr &host);
@@ -139,7 +142,7 @@ private:
     PageView _view;
     bool _searchOpen = false;
     QString _firstAddress;
-    std::unique_ptr<ServerEditor> _edit;
+    std::shared_ptr<ServerEditor> _edit;
     QStringList _pickedHosts, _pickedGroups;
     std::optional<QString> _anchorId;
     QStringList _shownIds;
@@ -180,7 +183,7 @@ private:
     QWidget *_path = nullptr;
     HostList *_list = nullptr;
     QPointer<QWidget> _tiles;
-    kit::SidePanel *_panel = nullptr;
+    kit::WithInspector *_with = nullptr;
     QPointer<QWidget> _form;
     QString _formKey;
     kit::DeskEditShortcut *_keys = nullptr;

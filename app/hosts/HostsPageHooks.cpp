@@ -84,10 +84,4 @@ PageHooks &pageHooks()
     return hooks;
 }
 
-std::map<QString, std::unique_ptr<ServerEditor>> &parkedEditors()
-{
-    static std::map<QString, std::unique_ptr<ServerEditor>> parked;
-    return parked;
-}
-
 } // namespace hosts

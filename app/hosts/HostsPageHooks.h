@@ -150,6 +150,7 @@ struct PageHooks {
     // The editor for an item and the form that shows it in the inspector.
     std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::Host>, bool isNew)> hostEditor;
     std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::HostGroup>)> groupEditor;
+    // The form is a kit::Inspector, or a widget that holds one; the page places it beside the list.
     std::function<QWidget *(app::AppController &, ServerEditor &, FormActions)> inspectorForm;
     // Item menu features of other areas: entries show only while their hook is set.
     std::function<void(app::AppController &, std::shared_ptr<vault::Host>)> showFiles;
@@ -171,8 +172,5 @@ struct PageHooks {
     std::function<QString(const QString &providerId)> cloudProviderName;
 };
 PageHooks &pageHooks();
-
-// Editors with unsaved changes kept while their page is gone, by page key ("hosts").
-std::map<QString, std::unique_ptr<ServerEditor>> &parkedEditors();
 
 } // namespace hosts

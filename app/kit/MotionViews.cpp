@@ -95,6 +95,12 @@ void SidePanel::setShow(bool show)
     relayout();
 }
 
+void SidePanel::setOptions(Options options)
+{
+    _options = options;
+    relayout();
+}
+
 bool SidePanel::narrow() const
 {
     const bool visible = _show && _panel && (_value > 0 || _open);

@@ -43,6 +43,8 @@ public:
     void setPanel(QWidget *panel, const QString &key);
     void setOpen(bool open);
     void setShow(bool show);
+    // Changes how the panel sits (a page that turns narrow lets its panel fill the area).
+    void setOptions(Options options);
     bool open() const { return _open; }
     double value() const { return _value; }
     double panelOpacity() const;

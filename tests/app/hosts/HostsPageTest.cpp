@@ -8,7 +8,10 @@
 #include "app/hosts/HostMenus.h"
 #include "app/hosts/SelectionBar.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/EntryEditing.h"
 #include "app/kit/Field.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
@@ -397,6 +400,7 @@ protected:
         settle();
         controller.reset();
         pageHooks() = {};
+        kit::parkedEditors().clear();
     }
 
     HostsPage &show(QSize size = QSize(1100, 640))
@@ -708,6 +712,80 @@ TEST_F(Page, ChangedEditorsAskBeforeTheyAreLeft)
     EXPECT_EQ(page->editor(), nullptr);
 }
 
+// An auto-saving editor holding a change its saver has not written yet.
+class AutoSavingEditor final : public ServerEditor {
+public:
+    using ServerEditor::ServerEditor;
+    static inline int flushes = 0;
+    static inline int writes = 0;
+    // As the server edit counts it: a change its saver will write is not an unsaved one.
+    static inline bool pendingIsDirty = true;
+    bool dirty() const override { return pendingIsDirty && _pending; }
+    void flushAutoSave() override
+    {
+        ++flushes;
+        if (_pending) ++writes;
+        _pending = false;
+    }
+
+private:
+    bool _pending = true;
+};
+
+TEST_F(Page, LeavingWritesThePendingAutoSaveAndParksOnlyWhatIsUnsaved)
+{
+    pageHooks().hostEditor = [](vault::AppData &, HostPtr host, bool isNew) -> std::unique_ptr<ServerEditor> {
+        return std::make_unique<AutoSavingEditor>(std::move(host), isNew);
+    };
+    AutoSavingEditor::flushes = AutoSavingEditor::writes = 0;
+    const auto a = addHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    show();
+    click(QStringLiteral("server-") + a->id);
+    page->editSelected();
+    settle();
+    ASSERT_NE(page->editor(), nullptr);
+    auto *inspector = window->findChild<kit::Inspector *>(QStringLiteral("inspector"));
+    ASSERT_NE(inspector, nullptr) << "the form sits in the inspector frame";
+    // The page goes away with the change still waiting for its saver: it is written, not parked.
+    window.reset();
+    settle();
+    EXPECT_EQ(AutoSavingEditor::writes, 1);
+    EXPECT_EQ(kit::parkedEditors().count(QStringLiteral("hosts")), 0u);
+    show();
+    EXPECT_EQ(page->editor(), nullptr) << "nothing to bring back";
+
+    // Escape closes through the inspector: the pending change is written first and nothing is asked.
+    click(QStringLiteral("server-") + a->id);
+    page->editSelected();
+    settle();
+    ASSERT_NE(page->editor(), nullptr);
+    page->list()->setFocus();
+    QTest::keyClick(page->list(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(page->editor(), nullptr);
+    EXPECT_EQ(AutoSavingEditor::writes, 2);
+    EXPECT_TRUE(window->findChildren<QWidget *>(QStringLiteral("unsaved-dialog")).isEmpty());
+
+    // A click below the rows and a pick close a clean editor: what its saver holds is written first.
+    AutoSavingEditor::pendingIsDirty = false;
+    page->editSelected();
+    settle();
+    ASSERT_NE(page->editor(), nullptr);
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      page->list()->rectOf(QStringLiteral("list-empty-area")).center());
+    settle();
+    EXPECT_EQ(page->editor(), nullptr);
+    EXPECT_EQ(AutoSavingEditor::writes, 3);
+    click(QStringLiteral("server-") + a->id);
+    page->editSelected();
+    settle();
+    ASSERT_NE(page->editor(), nullptr);
+    page->toggle(a->id, false);
+    EXPECT_EQ(page->editor(), nullptr);
+    EXPECT_EQ(AutoSavingEditor::writes, 4);
+    AutoSavingEditor::pendingIsDirty = true;
+}
+
 TEST_F(Page, ConnectToAllAsksBeforeManySessions)
 {
     const auto g = addGroup(data, QStringLiteral("fleet"));
@@ -967,6 +1045,18 @@ TEST_F(RealPage, ListScreenshotsDarkAndLight)
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                    : QStringLiteral("-light.png");
         EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("hosts-list") + suffix)));
+        // The inspector beside the list, below the header band, drawn without its slide.
+        kit::Motion::setReduced(true);
+        page->clearPicked();
+        page->select(web->id, false);
+        settle();
+        page->editSelected();
+        settle();
+        auto *inspector = window->findChild<kit::Inspector *>(QStringLiteral("inspector"));
+        ASSERT_TRUE(inspector && inspector->isVisible());
+        inspector->setGraphicsEffect(nullptr); // the panel's fade draws nothing into an image offscreen
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("hosts-inspector") + suffix)));
+        kit::Motion::setReduced(false);
         window.reset();
     }
     kit::T::usePalette(kit::Brightness::dark);
