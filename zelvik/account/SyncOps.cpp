@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <mutex>
 
 namespace zelvik::account {
 
@@ -140,6 +141,9 @@ struct Pass {
 
 ::wire::SyncSummary syncVault()
 {
+    // One pass at a time: two at once would send the same change twice and meet it as a conflict.
+    static std::mutex oneAtATime;
+    std::lock_guard lock(oneAtATime);
     auto link = AccountLink::load();
     if (!link) throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
     auto open = vault::VaultModule::shared().openVaultOrNull();
