@@ -403,6 +403,19 @@ TEST_F(VaultSyncServer, TwoDevicesPushPullAndKeepBothSidesOfAConflict)
     EXPECT_TRUE(hostContent(hostId).is_null());
     EXPECT_EQ(awaitTask(core::vault::entityList("host")).size(), 1u);
 
+    // Servers made apart on the two devices for one address, user and port meet as duplicates.
+    create({{"host", R"({"label":"cache","address":"10.0.0.9","port":22})"}});
+    switchTo(secondPath());
+    create({{"host", R"({"label":"cache too","address":"10.0.0.9","port":22})"}});
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).field0, 1u);
+    switchTo(firstPath());
+    summary = awaitTask(core::vault::vaultSync());
+    EXPECT_EQ(summary.received, 1u);
+    EXPECT_EQ(summary.field0, 1u);
+    const auto duplicates = awaitTask(core::conflicts::duplicatesList());
+    ASSERT_EQ(duplicates.size(), 1u);
+    EXPECT_EQ(duplicates[0].address, "10.0.0.9");
+
     // The server holds sealed items only.
     const std::string stored = everythingStored(root / "sync.db");
     for (const std::string &clear : {std::string("web (first)"), std::string("10.0.0.5"), secretKey})
@@ -423,7 +436,7 @@ TEST_F(VaultSyncServer, AnItemAlteredOnTheServerIsReportedAndNotTaken)
                "sealed = (SELECT sealed FROM items WHERE id = '" +
                otherId + "') WHERE id = '" + hostId + "';");
     switchTo(secondPath());
-    const auto summary = awaitTask(core::vault::vaultSync());
+    auto summary = awaitTask(core::vault::vaultSync());
     EXPECT_EQ(summary.altered, 1u);
     EXPECT_EQ(summary.received, 1u) << "the untouched item is taken";
     EXPECT_EQ(hostContent(hostId).value("label", ""), "web");
@@ -436,6 +449,16 @@ TEST_F(VaultSyncServer, AnItemAlteredOnTheServerIsReportedAndNotTaken)
                otherId + "';");
     EXPECT_EQ(awaitTask(core::vault::vaultSync()).altered, 1u);
     EXPECT_EQ(hostContent(otherId).value("label", ""), "db");
+
+    // A server that lost an item refuses a change on the version it once gave out: that item is
+    // reported and stays to be sent; the rest of the push is taken.
+    execServer("DELETE FROM items WHERE id = '" + hostId + "';");
+    editHost("web (lost)");
+    create({{"host", R"({"label":"new","address":"10.0.0.7","port":22})"}});
+    summary = awaitTask(core::vault::vaultSync());
+    EXPECT_EQ(summary.alteredOther, 1u);
+    EXPECT_EQ(summary.field0, 1u);
+    EXPECT_GE(awaitTask(core::vault::vaultPendingChanges()), 1u);
 }
 
 // The watch of the second device hears the server: "reconnected" once the server listens, then
