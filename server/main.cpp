@@ -139,6 +139,8 @@ int main(int argc, char **argv)
                     postgres.empty() ? ("SQLite " + data).c_str() : "PostgreSQL", testMode ? ", test mode" : "");
         std::fflush(stdout);
         http.run();
+        // No wake-up may reach a watch once the front end has stopped.
+        wakes.reset();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quorvane-sync: %s\n", e.what());
         return 1;
