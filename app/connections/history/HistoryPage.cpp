@@ -147,7 +147,7 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController 
     const HistoryTexts texts(controller.language());
     QPointer<QWidget> page(context);
     QPointer<app::AppController> guard(&controller);
-    if (!co_await kit::dialogs::askYesNo(context, texts.t("importFromMac"), texts.t("importText"), texts.t("import")))
+    if (!co_await kit::dialogs::askYesNo(context, texts.t("importFromComputer"), texts.t("importText"), texts.t("import")))
         co_return;
     if (!guard) co_return;
     try {
@@ -254,7 +254,7 @@ HistoryPage::HistoryPage(app::AppController &controller, QWidget *parent) : QWid
         },
         QStringLiteral("history-clear"));
     _import = textButton(
-        texts.t("importFromMac"), kit::QvGlyph::download, kit::ButtonTone::secondary,
+        texts.t("importFromComputer"), kit::QvGlyph::download, kit::ButtonTone::secondary,
         [this] { importLocalHistoryAsking(this, _controller); }, QStringLiteral("history-import"));
     auto *settings = textButton(
         texts.t("settings"), tuneIcon, kit::ButtonTone::secondary, [this] { toggleSettings(); },

@@ -14,8 +14,8 @@ const l10n::TextRow rows[] = {
     {"allServers", "All servers", "Todos los servidores", "Tous les serveurs", "Tutti i server"},
     {"server", "Server", "Servidor", "Serveur", "Server"},
     {"clearHistory", "Clear history", "Borrar historial", "Effacer l’historique", "Cancella cronologia"},
-    {"importFromMac", "Import from this Mac", "Importar de este Mac", "Importer depuis ce Mac",
-     "Importa da questo Mac"},
+    {"importFromComputer", "Import from this computer", "Importar de este equipo", "Importer depuis cet ordinateur",
+     "Importa da questo computer"},
     {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
     {"historyOff", "Command history is off", "El historial de comandos está desactivado",
      "L’historique des commandes est désactivé", "La cronologia dei comandi è disattivata"},
@@ -91,20 +91,20 @@ const l10n::TextRow rows[] = {
      "Les commandes de {name} conservées sur cet appareil sont supprimées. Cette action est irréversible.",
      "I comandi di {name} conservati su questo dispositivo vengono eliminati. L’operazione non si può annullare."},
     {"importText",
-     "Quorvane reads the zsh, bash and fish history on this Mac and adds it to the history of the local terminal. "
+     "Quorvane reads the zsh, bash and fish history on this computer and adds it to the history of the local terminal. "
      "Commands that look like they hold a password or a token are left out.",
-     "Quorvane lee el historial de zsh, bash y fish de este Mac y lo añade al historial del terminal local. Se "
+     "Quorvane lee el historial de zsh, bash y fish de este equipo y lo añade al historial del terminal local. Se "
      "omiten los comandos que parecen contener una contraseña o un token.",
-     "Quorvane lit l’historique zsh, bash et fish de ce Mac et l’ajoute à l’historique du terminal local. Les "
+     "Quorvane lit l’historique zsh, bash et fish de cet ordinateur et l’ajoute à l’historique du terminal local. Les "
      "commandes qui semblent contenir un mot de passe ou un jeton sont écartées.",
-     "Quorvane legge la cronologia di zsh, bash e fish di questo Mac e la aggiunge a quella del terminale locale. "
+     "Quorvane legge la cronologia di zsh, bash e fish di questo computer e la aggiunge a quella del terminale locale. "
      "I comandi che sembrano contenere una password o un token vengono esclusi."},
     {"import", "Import", "Importar", "Importer", "Importa"},
     {"imported", "{n} commands imported, {m} left out as private.",
      "{n} comandos importados, {m} omitidos por privados.", "{n} commandes importées, {m} écartées car privées.",
      "{n} comandi importati, {m} esclusi perché privati."},
-    {"noShellHistory", "No shell history found on this Mac.", "No se encontró historial del shell en este Mac.",
-     "Aucun historique de shell trouvé sur ce Mac.", "Nessuna cronologia della shell trovata su questo Mac."},
+    {"noShellHistory", "No shell history found on this computer.", "No se encontró historial del shell en este equipo.",
+     "Aucun historique de shell trouvé sur cet ordinateur.", "Nessuna cronologia della shell trovata su questo computer."},
     {"localTerminal", "Local terminal", "Terminal local", "Terminal local", "Terminale locale"},
     {"historyOf", "History of {name}", "Historial de {name}", "Historique de {name}", "Cronologia di {name}"},
     {"insertHint", "Insert puts the command on the line without running it. Press Return when you are ready.",
