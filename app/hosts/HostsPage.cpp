@@ -377,7 +377,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         if (!self) return;
         self->_selectedId.reset();
         self->_localSelected = false;
-        if (self->_edit && !self->_edit->dirty()) self->_edit.reset();
+        self->closeIfClean();
         self->rebuild();
     };
     actions.sortBy = [self](vault::ItemSort sort) {
@@ -526,7 +526,7 @@ void HostsPage::rebuild()
     if (_edit && !_edit->isNew()) {
         const bool exists = _edit->isGroup() ? bool(data.group(_edit->itemId())) : bool(data.host(_edit->itemId()));
         if (!exists) _edit.reset();
-        else if (!_edit->dirty() && !data.inScope(_edit->vaultId())) _edit.reset();
+        else if (!data.inScope(_edit->vaultId())) closeIfClean();
     }
     if (!_sortedValid || _sortedBy != _choice.sort) {
         _sorted = sortedHosts(data, _choice.sort);
@@ -886,7 +886,7 @@ void HostsPage::toggle(const QString &id, bool isGroup)
     if (set.contains(id)) set.removeAll(id);
     else set << id;
     _anchorId = id;
-    if (_edit && !_edit->dirty()) _edit.reset();
+    closeIfClean();
     rebuild();
 }
 
@@ -957,7 +957,6 @@ QCoro::Task<bool> HostsPage::mayLeave()
     if (!_edit) co_return true;
     ServerEditor *editor = _edit.get();
     editor->flushAutoSave();
-    if (!editor->dirty()) co_return true;
     const QString name = editor->name(language());
     const auto alive = _alive;
     std::function<bool()> save = [this, alive, editor] {
@@ -969,7 +968,8 @@ QCoro::Task<bool> HostsPage::mayLeave()
     };
     auto question = kit::mayLeaveEdit(this, editor->dirty(), name, std::move(save));
     const bool ok = co_await std::move(question);
-    co_return *alive &&_edit.get() == editor &&ok;
+    const bool same = *alive && _edit.get() == editor;
+    co_return ok ? same : false;
 }
 
 QCoro::Task<void> HostsPage::closeEditor()
@@ -983,12 +983,17 @@ QCoro::Task<void> HostsPage::closeEditor()
 
 void HostsPage::closeForLock()
 {
-    if (!_edit) return;
+    if (closeIfClean()) rebuild();
+}
+
+bool HostsPage::closeIfClean()
+{
+    if (!_edit) return false;
+    // What the auto-saver still holds is written before the form goes, so nothing typed is lost.
     _edit->flushAutoSave();
-    if (!_edit->dirty()) {
-        _edit.reset();
-        rebuild();
-    }
+    if (_edit->dirty()) return false;
+    _edit.reset();
+    return true;
 }
 
 QWidget *HostsPage::inspector() const { return _form; }
@@ -996,7 +1001,7 @@ QWidget *HostsPage::inspector() const { return _form; }
 void HostsPage::rebuildInspector()
 {
     if (!_edit) {
-        if (_with->inspector()) _with->setInspector(nullptr, {});
+        if (_with->shown()) _with->setInspector(nullptr, {});
         _form = nullptr;
         _formKey.clear();
         return;
@@ -1023,27 +1028,24 @@ void HostsPage::rebuildInspector()
             if (self) self->_controller.checkServer(host);
         };
     }
+    // The host and group forms come in the inspector frame; until they are there the page frames
+    // a notice that says so.
     QWidget *form = pageHooks().inspectorForm ? pageHooks().inspectorForm(_controller, *editor, actions) : nullptr;
+    QWidget *panel = form;
     if (!form) {
-        // The host and group forms are another part of the app; until they are there the
-        // inspector says so.
         const PageTexts t(language());
         form = mobile::NoticePage::unavailable(t.t(editor->isGroup() ? "groupForm" : "serverForm"), language());
         form->setMinimumHeight(320); // the notice centres itself in the room it is given
-    }
-    // The host and group forms come framed; anything else is framed here, titled by its item.
-    auto *inspector = qobject_cast<kit::Inspector *>(form);
-    if (!inspector) {
         kit::Inspector::Params frame;
-        frame.title = editor->host() ? hostName(*editor->host(), language()) : groupName(*editor->group(), language());
+        frame.title = editor->name(language());
         frame.icon = editor->isGroup() ? kit::QvGlyph::group : kit::QvGlyph::server;
         frame.sections = {form};
         frame.onClose = actions.close;
-        inspector = new kit::Inspector(frame);
+        panel = new kit::Inspector(frame);
     }
     _form = form;
     _formKey = key;
-    _with->setInspector(inspector, key);
+    _with->setInspector(panel, key);
 }
 
 // --- keys ---

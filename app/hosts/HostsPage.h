@@ -123,6 +123,9 @@ private:
     void rebuildRows();
     void rebuildTagRow();
     void rebuildInspector();
+    // Closes an editor that holds no unsaved change, after writing what auto-save still holds;
+    // true when it closed.
+    bool closeIfClean();
     RowCells cellsOf(const ListRow &row) const;
     void message(const QString &text);
     void openHost(const HostPtr &host);

@@ -150,8 +150,7 @@ struct PageHooks {
     // The editor for an item and the form that shows it in the inspector.
     std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::Host>, bool isNew)> hostEditor;
     std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::HostGroup>)> groupEditor;
-    // The form is a kit::Inspector (the page places it beside the list); any other widget is
-    // framed in one by the page.
+    // The form is a kit::Inspector, or a widget that holds one; the page places it beside the list.
     std::function<QWidget *(app::AppController &, ServerEditor &, FormActions)> inspectorForm;
     // Item menu features of other areas: entries show only while their hook is set.
     std::function<void(app::AppController &, std::shared_ptr<vault::Host>)> showFiles;

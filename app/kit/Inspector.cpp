@@ -115,6 +115,27 @@ private:
     bool _top;
 };
 
+// The soft shadow an inspector casts on the page it lies over, drawn just left of its edge.
+class EdgeShadow final : public QWidget {
+public:
+    static constexpr int width = 14;
+    explicit EdgeShadow(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient fade(0, 0, width, 0);
+        fade.setColorAt(0, Qt::transparent);
+        fade.setColorAt(1, T::shadowOf(T::isLight() ? 0.10 : 0.28));
+        p.fillRect(rect(), fade);
+    }
+};
+
 // The drag strip along the inspector's left edge.
 class ResizeStrip final : public QWidget {
 public:
@@ -231,7 +252,17 @@ HeaderIcon::HeaderIcon(AnyIcon::Source icon, const QString &tooltip, std::functi
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setEnabled(bool(_onPressed));
+}
+
+void HeaderIcon::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HeaderIcon::click()
@@ -244,6 +275,10 @@ void HeaderIcon::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (_hover && isEnabled()) p.fillPath(T::shape(QRectF(rect()).adjusted(1, 1, -1, -1), 6), T::hover());
+    if (hasFocus()) {
+        p.setPen(QPen(T::amberRing(), 1.5));
+        p.drawPath(T::shape(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6));
+    }
     AnyIcon::paint(p, _icon, QRectF(6.5, 6.5, 17, 17), isEnabled() ? T::textMuted() : T::textFaint());
 }
 
@@ -345,6 +380,7 @@ Inspector::Inspector(Params params, QWidget *parent) : QWidget(parent), _params(
     connect(&SharedState::instance(), &SharedState::changed, this, [this] {
         applyMode();
         Q_EMIT widthChanged();
+        if (WithInspector *holder = this->holder()) holder->relayout();
     });
     connect(Appearance::instance(), &Appearance::changed, this, [this] { update(); });
     qApp->installEventFilter(this);
@@ -595,12 +631,28 @@ void Inspector::scheduleCheck()
     });
 }
 
-void Inspector::setFills(bool fills)
+WithInspector *Inspector::holder() const
 {
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *with = qobject_cast<WithInspector *>(w)) return with;
+    return nullptr;
+}
+
+void Inspector::updateFills()
+{
+    // An inspector fills the area when the page and inspector that hold it are narrow.
+    const WithInspector *with = holder();
+    const bool fills = with && with->narrow();
     if (_fills == fills) return;
     _fills = fills;
     applyMode();
     Q_EMIT widthChanged();
+}
+
+bool Inspector::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) updateFills();
+    return QWidget::event(event);
 }
 
 void Inspector::applyMode()
@@ -693,39 +745,73 @@ WithInspector::WithInspector(QWidget *page, QWidget *parent) : QWidget(parent)
     options.fit = PanelFit::over;
     options.top = headerBand;
     _panel = new SidePanel(page, options, this);
+    _shadow = new EdgeShadow(_panel);
+    _shadow->hide();
+}
+
+bool WithInspector::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto type = event->type();
+    if (watched == _shown &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide ||
+         type == QEvent::ZOrderChange))
+        placeShadow();
+    return false;
+}
+
+void WithInspector::placeShadow()
+{
+    // Only an inspector lying over the page casts it; one that fills the area has nothing beside it.
+    const bool casts = _shown && _shown->isVisible() && !narrow() && _shown->x() < _panel->width();
+    _shadow->setVisible(casts);
+    if (!casts) return;
+    const QRect edge = _shown->geometry();
+    _shadow->setGeometry(edge.x() - EdgeShadow::width, edge.y(), EdgeShadow::width, edge.height());
+    _shadow->stackUnder(_shown);
 }
 
 QWidget *WithInspector::page() const { return _panel->page(); }
 
 bool WithInspector::narrow() const { return width() < narrowBelow; }
 
-void WithInspector::setInspector(Inspector *inspector, const QString &key)
+void WithInspector::setInspector(QWidget *panel, const QString &key)
 {
-    if (_inspector) disconnect(_inspector, nullptr, this, nullptr);
-    _inspector = inspector;
-    if (inspector) {
-        connect(inspector, &Inspector::widthChanged, this, &WithInspector::place);
-        _panel->setPanel(inspector, key);
+    if (_shown && _shown != panel) _shown->removeEventFilter(this);
+    _shown = panel;
+    if (panel) {
+        _panel->setPanel(panel, key);
+        panel->installEventFilter(this);
     }
-    place();
-    _panel->setOpen(bool(inspector));
+    relayout();
+    _panel->setOpen(bool(panel));
+}
+
+Inspector *WithInspector::inspector() const
+{
+    if (!_shown) return nullptr;
+    if (auto *own = qobject_cast<Inspector *>(_shown.data())) return own;
+    return _shown->findChild<Inspector *>();
 }
 
 void WithInspector::resizeEvent(QResizeEvent *)
 {
     _panel->setGeometry(rect());
-    place();
+    relayout();
 }
 
-void WithInspector::place()
+void WithInspector::relayout()
 {
-    _narrow = narrow();
+    const bool narrowNow = narrow();
     SidePanel::Options options;
     options.fit = PanelFit::over;
-    options.top = _narrow ? 0 : headerBand;
-    options.cover = _narrow && _inspector;
-    if (_inspector) _inspector->setFills(_narrow);
+    options.top = narrowNow ? 0 : headerBand;
+    options.cover = narrowNow && _shown;
+    if (_shown) {
+        if (auto *own = qobject_cast<Inspector *>(_shown.data())) own->updateFills();
+        for (Inspector *inside : _shown->findChildren<Inspector *>()) inside->updateFills();
+    }
     _panel->setOptions(options);
+    placeShadow();
 }
 
 // --- InspectorSection ---

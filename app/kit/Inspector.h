@@ -23,6 +23,7 @@ class ButtonFrame;
 class CollapsedStrip;
 class ElidedText;
 class SidePanel;
+class WithInspector;
 
 // The texts of the inspector frame and its unsaved-changes question in the app's four languages.
 struct InspectorTexts {
@@ -49,6 +50,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -108,8 +110,9 @@ public:
     double shownWidth() const;
     // One drag step of the resize strip, dx positive to the right: dragging left widens.
     void resizeBy(double dx);
+    // Whether the inspector takes the whole area (the WithInspector that holds it is narrow).
     bool fills() const { return _fills; }
-    void setFills(bool fills);
+    void updateFills();
     bool collapsed() const { return detailsHidden() && !_fills; }
 
     // --- state ---
@@ -147,12 +150,14 @@ Q_SIGNALS:
     void widthChanged();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    WithInspector *holder() const;
     void buildHeader();
     void buildFooter();
     void applyMode();
@@ -203,22 +208,26 @@ public:
 
     explicit WithInspector(QWidget *page, QWidget *parent = nullptr);
 
-    // Shows the inspector (none closes it). The key tells a new item from a change of the same
-    // one; a change of key fades the new inspector in.
-    void setInspector(Inspector *inspector, const QString &key);
-    Inspector *inspector() const { return _inspector; }
+    // Shows the inspector, or a form that holds one (none closes it). The key tells a new item
+    // from a change of the same one; a change of key fades the new inspector in.
+    void setInspector(QWidget *panel, const QString &key);
+    QWidget *shown() const { return _shown; }
+    Inspector *inspector() const;
+    // Lays the page and the inspector out again (the window, the width or the inspector changed).
+    void relayout();
     QWidget *page() const;
     bool narrow() const;
     SidePanel *panel() const { return _panel; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void place();
-    QPointer<Inspector> _inspector;
+    void placeShadow();
+    QPointer<QWidget> _shown;
     SidePanel *_panel;
-    bool _narrow = false;
+    QWidget *_shadow;
 };
 
 // A card of the inspector's body: rounded, sheet-coloured, bordered; an optional title row with

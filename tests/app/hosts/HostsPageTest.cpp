@@ -718,7 +718,9 @@ public:
     using ServerEditor::ServerEditor;
     static inline int flushes = 0;
     static inline int writes = 0;
-    bool dirty() const override { return _pending; }
+    // As the server edit counts it: a change its saver will write is not an unsaved one.
+    static inline bool pendingIsDirty = true;
+    bool dirty() const override { return pendingIsDirty && _pending; }
     void flushAutoSave() override
     {
         ++flushes;
@@ -763,6 +765,25 @@ TEST_F(Page, LeavingWritesThePendingAutoSaveAndParksOnlyWhatIsUnsaved)
     EXPECT_EQ(page->editor(), nullptr);
     EXPECT_EQ(AutoSavingEditor::writes, 2);
     EXPECT_TRUE(window->findChildren<QWidget *>(QStringLiteral("unsaved-dialog")).isEmpty());
+
+    // A click below the rows and a pick close a clean editor: what its saver holds is written first.
+    AutoSavingEditor::pendingIsDirty = false;
+    page->editSelected();
+    settle();
+    ASSERT_NE(page->editor(), nullptr);
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      page->list()->rectOf(QStringLiteral("list-empty-area")).center());
+    settle();
+    EXPECT_EQ(page->editor(), nullptr);
+    EXPECT_EQ(AutoSavingEditor::writes, 3);
+    click(QStringLiteral("server-") + a->id);
+    page->editSelected();
+    settle();
+    ASSERT_NE(page->editor(), nullptr);
+    page->toggle(a->id, false);
+    EXPECT_EQ(page->editor(), nullptr);
+    EXPECT_EQ(AutoSavingEditor::writes, 4);
+    AutoSavingEditor::pendingIsDirty = true;
 }
 
 TEST_F(Page, ConnectToAllAsksBeforeManySessions)

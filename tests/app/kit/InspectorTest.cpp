@@ -9,6 +9,7 @@
 #include "app/kit/FocusedTextField.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
 #include "app/kit/MotionViews.h"
 #include "app/kit/QvGlyph.h"
@@ -20,9 +21,11 @@
 #include "data/vault/AutoSaver.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -187,6 +190,29 @@ TEST_F(InspectorFrame, BelowSixHundredEightyTheInspectorFillsTheArea)
     EXPECT_TRUE(f.page->isEnabled());
     EXPECT_TRUE(inspector->collapsed()) << "680 is wide: the shared flag applies again";
     EXPECT_EQ(inspector->width(), int(Inspector::collapsedWidth));
+
+    // A form that holds its inspector, and builds it anew, is placed the same way.
+    Inspector::setDetailsHidden(false);
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new Inspector(basic()));
+    f.resize(600);
+    f.with->setInspector(form, QStringLiteral("form"));
+    Frame::settle();
+    EXPECT_EQ(f.with->inspector(), form->findChild<Inspector *>());
+    EXPECT_TRUE(f.with->inspector()->fills());
+    delete f.with->inspector();
+    auto *again = new Inspector(basic());
+    column->addWidget(again);
+    Frame::settle();
+    EXPECT_TRUE(again->fills()) << "a rebuilt inspector finds out at once";
+    f.resize(1000);
+    EXPECT_FALSE(again->fills());
+    EXPECT_EQ(form->width(), 400);
+    again->resizeBy(-40);
+    Frame::settle();
+    EXPECT_EQ(form->width(), 440) << "a drag lays the form out again";
 }
 
 TEST_F(InspectorFrame, FooterFollowsHowTheFormSaves)
@@ -360,11 +386,64 @@ TEST_F(InspectorFrame, KeysReachTheInspectorInFrontOnly)
     QTest::keyClick(f.page, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(value, QStringLiteral("xy")) << "the pending change is put back first";
 
+    // A dialog over the page has the keys: Escape closes the dialog, not the inspector.
+    auto *card = new QLabel(QStringLiteral("question"));
+    card->setFocusPolicy(Qt::StrongFocus);
+    bool answered = false;
+    auto ask = [&]() -> QCoro::Task<void> {
+        co_await openDialog(&f.window, card, ModalOptions{});
+        answered = true;
+    };
+    auto asking = ask();
+    Frame::settle();
+    card->setFocus();
+    Frame::settle();
+    EXPECT_FALSE(inspector->inFront());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : card, Qt::Key_Escape);
+    for (int i = 0; i < 100 && !answered; ++i) Frame::settle();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(closes, 1);
+
     // A hidden page's inspector takes nothing.
     f.with->hide();
     EXPECT_FALSE(inspector->inFront());
     QTest::keyClick(&f.window, Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(InspectorFrame, RowsNotesAndHeaderButtons)
+{
+    // A click anywhere below the last row runs the empty area's action; the list always scrolls.
+    int taps = 0;
+    std::vector<QWidget *> rows;
+    for (int i = 0; i < 3; ++i) {
+        auto *row = new QWidget;
+        row->setFixedHeight(30);
+        rows.push_back(row);
+    }
+    RowList list(rows, [&] { ++taps; });
+    list.resize(300, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    Frame::settle();
+    QWidget *empty = list.findChild<QWidget *>(QStringLiteral("list-empty-area"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_GE(empty->mapTo(&list, QPoint(0, 0)).y(), 90);
+    EXPECT_GT(list.scroll()->verticalScrollBar()->maximum(), 0) << "short content still scrolls";
+    QTest::mouseClick(empty, Qt::LeftButton, {}, QPoint(10, empty->height() - 5));
+    QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(taps, 1) << "a click on a row is the row's";
+
+    EXPECT_EQ(InspectorNote(QStringLiteral("plain")).color(), T::textMuted());
+    EXPECT_EQ(InspectorNote(QStringLiteral("warn"), T::warning()).color(), T::warning());
+
+    // The header buttons work from the keyboard as well.
+    HeaderIcon hide(char32_t(0xe5dd), QStringLiteral("Hide details"), [] { Inspector::setDetailsHidden(true); });
+    EXPECT_EQ(hide.toolTip(), QStringLiteral("Hide details"));
+    QTest::keyClick(&hide, Qt::Key_Space);
+    EXPECT_TRUE(Inspector::detailsHidden());
+    EXPECT_EQ(InspectorTexts::of(QStringLiteral("fr")).showDetails, QStringLiteral("Afficher les détails"));
+    EXPECT_EQ(InspectorTexts::of(QStringLiteral("xx")).hideDetails, QStringLiteral("Hide details"));
 }
 
 TEST_F(InspectorFrame, Screenshots)
