@@ -4,6 +4,7 @@
 // waits) keeps every change in the vault, then connects through a SOCKS5 proxy (OpenSSH's
 // dynamic forward) and a jump host to a throw-away sshd on loopback. Screenshots of the forms.
 #include "app/forms/DeskForms.h"
+#include "app/connections/NearbyDialog.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskParts.h"
 #include "app/forms/EditJoin.h"
@@ -357,6 +358,35 @@ TEST_F(Forms, NewHostsAndAutoSaveOffUseSaveAndCancel)
     EXPECT_TRUE(inspector->editing());
     EXPECT_EQ(inspector->findChild<forms::HostForm *>()->saver(), nullptr);
     EXPECT_EQ(findKey<QWidget>(inspector, "host-find-nearby"), nullptr);
+}
+
+TEST_F(Forms, ANearbyDeviceFillsANewHost)
+{
+    const struct {
+        int port;
+        QString portText;
+    } cases[] = {{22, "2222"}, {2200, "2200"}};
+    for (const auto &c : cases) {
+        connections::NearbyDialog::scanner() =
+            [port = c.port]() -> QCoro::Task<std::vector<connections::NearbyDevice>> {
+            co_return std::vector<connections::NearbyDevice>{{"build box", "build.local", port, {"ssh"}}};
+        };
+        auto fresh = std::make_shared<vault::Host>();
+        auto edit = forms::ServerEdit::host(data, fresh, true);
+        edit->setPort("2222");
+        auto *inspector = show(std::move(edit));
+        auto *nearby = findKey<kit::ButtonFrame>(inspector, "host-find-nearby");
+        ASSERT_NE(nearby, nullptr);
+        QTest::mouseClick(nearby, Qt::LeftButton, Qt::NoModifier, nearby->rect().center());
+        ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(window.get(), "nearby-row-0") != nullptr; }));
+        auto *row = findKey<QWidget>(window.get(), "nearby-row-0");
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+        ASSERT_TRUE(spinUntil([&] { return findKey<kit::Field>(inspector, "host-address")->text() == "build.local"; }));
+        EXPECT_EQ(findKey<kit::Field>(inspector, "host-port")->text(), c.portText);
+        EXPECT_EQ(findKey<kit::Field>(inspector, "host-label")->text(), "build box")
+            << "a blank name takes the device's";
+    }
+    connections::NearbyDialog::scanner() = [] { return connections::Nearby::scan(); };
 }
 
 TEST_F(Forms, GroupNoteParentsAndMembers)
