@@ -16,6 +16,7 @@
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/Inspector.h"
+#include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
@@ -387,6 +388,37 @@ TEST_F(Forms, ANearbyDeviceFillsANewHost)
             << "a blank name takes the device's";
     }
     connections::NearbyDialog::scanner() = [] { return connections::Nearby::scan(); };
+}
+
+TEST_F(Forms, ClosingAfterAnAutoSavedRepeatedPasswordOffersASavedLogin)
+{
+    appdata::DevicePrefs::shared().repeatedSignInsDismissed.clear();
+    auto loginOf = [&](const QString &password) {
+        auto login = std::make_shared<vault::Identity>();
+        login->username = "admin";
+        login->password = password;
+        data.identities.push_back(login);
+        return login;
+    };
+    const auto a = addHost("a", "a.example");
+    a->ssh.identityId = loginOf("old")->id;
+    const auto b = addHost("b", "b.example");
+    b->ssh.identityId = loginOf("shared")->id;
+
+    // Closing without an auto-saved change offers nothing.
+    auto *inspector = show(forms::ServerEdit::host(data, a));
+    inspector->params().onClose();
+    settle();
+    EXPECT_EQ(findKey<QWidget>(window.get(), "offer-card"), nullptr);
+
+    // The same password as b's, written on close: the offer comes.
+    inspector = show(forms::ServerEdit::host(data, a));
+    auto *password = findKey<kit::Field>(inspector, "host-password");
+    typeInto(password, "shared");
+    EXPECT_TRUE(inspector->findChild<forms::HostForm *>()->saver()->pending()) << "a secret waits for the focus to go";
+    inspector->params().onClose();
+    ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(window.get(), "offer-card") != nullptr; }));
+    EXPECT_EQ(findKey<kit::KitLabel>(window.get(), "offer-title")->text(), "Same sign-in on 2 servers");
 }
 
 TEST_F(Forms, GroupNoteParentsAndMembers)
