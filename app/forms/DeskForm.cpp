@@ -29,6 +29,14 @@ DeskForm::DeskForm(app::AppController &controller, ServerEdit &edit, hosts::Form
 
 DeskForm::~DeskForm() { dispose(); }
 
+void DeskForm::focusSoon(kit::Field *field)
+{
+    QPointer<kit::Field> held(field);
+    QTimer::singleShot(0, field, [held] {
+        if (held && held->editor()) held->editor()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 QWidget *DeskForm::context() const { return _inspector; }
 
 QString DeskForm::language() const { return _controller.language(); }

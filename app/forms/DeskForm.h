@@ -108,6 +108,8 @@ protected:
     virtual QString subtitle() const = 0;
     // Ran after a good save.
     virtual void saved() { }
+    // Gives the field the focus once its inspector is shown.
+    static void focusSoon(kit::Field *field);
     // Builds the inspector anew from the setup.
     void show(InspectorSetup setup);
     void refreshFooter();

@@ -46,6 +46,7 @@ GroupForm::GroupForm(app::AppController &controller, ServerEdit &edit, hosts::Fo
 {
     setObjectName(QStringLiteral("group-form-") + edit.itemId());
     build();
+    if (_edit.workingGroup()->label.isEmpty() && _name) focusSoon(_name);
 }
 
 GroupForm::~GroupForm() { dispose(); }

@@ -110,6 +110,13 @@ HostForm::HostForm(app::AppController &controller, ServerEdit &edit, hosts::Form
     setObjectName(QStringLiteral("host-form-") + edit.itemId());
     if (vault::AutoSaver *s = saver()) _savesAtOpen = s->saveCount();
     build();
+    // The first field to fill takes the focus: the address, or a serial host's name.
+    const vault::Host &h = *_edit.workingHost();
+    const bool serial = h.protocol == vault::HostProtocol::serial;
+    kit::Field *first = !serial && h.address.isEmpty() ? _address.data()
+        : serial && h.label.isEmpty() ? _inspector->findChild<kit::Field *>(QStringLiteral("host-label"))
+                                      : nullptr;
+    if (first) focusSoon(first);
 }
 
 HostForm::~HostForm() { dispose(); }

@@ -255,6 +255,7 @@ protected:
         auto *inspector = qobject_cast<kit::Inspector *>(forms::inspectorForm(*controller, *edit, {}));
         column->addWidget(inspector);
         window->show();
+        QApplication::setActiveWindow(window.get());
         settle();
         edits.push_back(std::move(edit));
         return inspector;
@@ -347,6 +348,7 @@ TEST_F(Forms, NewHostsAndAutoSaveOffUseSaveAndCancel)
     auto *inspector = show(forms::ServerEdit::host(data, fresh, true));
     EXPECT_TRUE(inspector->editing());
     EXPECT_EQ(inspector->params().title, "New server");
+    EXPECT_TRUE(findKey<kit::Field>(inspector, "host-address")->editor()->hasFocus()) << "the address is asked first";
     EXPECT_NE(findKey<QWidget>(inspector, "host-find-nearby"), nullptr);
     EXPECT_EQ(findKey<QWidget>(inspector, "host-remove"), nullptr);
     inspector->params().onSave();
