@@ -30,6 +30,9 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+#include "mobile/forms/PagesJoin.h"
+#include "mobile/forms/ServerForm.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/shell/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
@@ -71,6 +74,7 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
 // The openers the shell's areas reach each other through, set once for the process.
 void joinShellAreas(HostContext host)
 {
+    mobile::forms::joinFormPages();
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
@@ -172,6 +176,11 @@ void joinShellAreas(HostContext host)
         // The desktop shell unless the phone form factor is asked for.
         if (mobile::FormFactor::forced() == mobile::UiLayout::phone) {
             mobile::PhoneShell::Pages pages;
+            // The phone host form, opened by the servers page.
+            mobile::hosts::ServersHooks::instance().showServerForm = [](QWidget *context, AppController &c, auto host,
+                                                                        auto groupId) {
+                mobile::forms::showServerForm(context, c, std::move(host), std::move(groupId));
+            };
             pages.vaults = [](mobile::PhoneShell &phone) -> QWidget * {
                 return new mobile::hosts::ServersPage(phone.controller());
             };

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "data/vault/SshSettings.h"
+#include "mobile/forms/PagesKit.h"
+#include "mobile/forms/PagesTexts.h"
+#include "mobile/kit/FormAutoSaving.h"
+#include "mobile/kit/FormParts.h"
+
+#include <memory>
+#include <optional>
+
+namespace app {
+class AppController;
+}
+namespace vault {
+class Host;
+class HostGroup;
+class Identity;
+class Snippet;
+} // namespace vault
+
+namespace mobile {
+class FittedSheet;
+class SheetHold;
+} // namespace mobile
+
+namespace mobile::forms {
+
+// The phone group form: a sheet in which a group is created or edited. It keeps its own copies of
+// every value and writes them into the vault in one step (apply); a stored group saves by itself
+// while the device's auto-save is on, a new one when Done is tapped.
+class GroupForm final : public SettingsPage, public FormAutoSaving {
+    Q_OBJECT
+
+public:
+    using GroupPtr = std::shared_ptr<vault::HostGroup>;
+
+    // The pieces of other areas that the form opens; one that is not set shows the "not available"
+    // note where it would open.
+    struct Hooks {
+        // The theme picker: the chosen name, none to follow.
+        std::function<void(QWidget *, app::AppController &, std::optional<QString> inherited,
+                           std::optional<QString> current, std::function<void(std::optional<QString>)> chosen)>
+            pickTheme;
+        // The startup command picker: the chosen snippet id, none to follow.
+        std::function<void(QWidget *, app::AppController &, std::shared_ptr<vault::Snippet> inherited,
+                           std::optional<QString> current, std::optional<QString> vaultId,
+                           std::function<void(std::optional<QString>)> chosen)>
+            pickStartup;
+        // Asks and deletes the stored group; answers whether it went (the form then closes).
+        std::function<void(QWidget *, app::AppController &, GroupPtr group, std::function<void(bool)> gone)>
+            deleteGroup;
+        std::function<void(QWidget *, app::AppController &, GroupPtr group)> connectAll;
+        std::function<void(QWidget *, app::AppController &, GroupPtr group)> share;
+        PasswordGenerator generatePassword;
+    };
+    static Hooks &hooks();
+
+    GroupForm(app::AppController &app, GroupPtr group, std::optional<QString> vaultId, QWidget *parent = nullptr);
+    ~GroupForm() override;
+
+    // Opens the form in a phone sheet over the context's window.
+    static FittedSheet *show(QWidget *context, app::AppController &app, GroupPtr group, std::optional<QString> vaultId);
+
+    // Writes the form into the vault; false when nothing was written. Unless quiet, a refused port
+    // or name is told in an alert.
+    bool apply(bool quiet = false);
+    // Done: flushes the auto-saver (or applies), then closes the sheet on success.
+    void done();
+    // Cancel: asks before dropping edits, then closes without writing.
+    void cancel();
+    bool edited() const { return _edited; }
+    const QString &vaultIdText() const;
+    std::optional<QString> vaultId() const;
+    // The servers directly in the group that can connect.
+    std::vector<std::shared_ptr<vault::Host>> hosts() const;
+    // Runs one change as the form's edit: marks it edited and builds it again.
+    void edit(const std::function<void()> &change);
+
+    // The values being edited.
+    const QString &label() const { return _label; }
+    const vault::SshSettings &ssh() const { return _ssh; }
+    vault::SshSettings &ssh() { return _ssh; }
+
+protected:
+    std::vector<QWidget *> build() override;
+    QWidget *makeBar() override;
+    QWidget *makeFooter() override;
+    void rebuildForm() override { rebuild(); }
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Values;
+    Values capture() const;
+    void restore(const Values &values);
+    QString print() const;
+    void touched();
+    void closeSheet();
+    FittedSheet *sheet() const;
+    std::vector<std::shared_ptr<vault::HostGroup>> parentChoices() const;
+    std::vector<QWidget *> moreSections();
+    void deleteGroup();
+    std::shared_ptr<vault::Identity> inheritedLogin() const;
+    QStringList hiddenChanges() const;
+
+    app::AppController &_app;
+    GroupPtr _group;
+    std::optional<QString> _screenVaultId;
+    PagesTexts _t;
+    SheetHold *_hold = nullptr;
+
+    QString _label;
+    std::optional<QString> _environment;
+    std::optional<QString> _parentId;
+    vault::SshSettings _ssh;
+    std::optional<QString> _loginId;
+    QString _user;
+    QString _password;
+    std::optional<QString> _keyId;
+    bool _edited = false;
+    bool _focused = false;
+};
+
+} // namespace mobile::forms

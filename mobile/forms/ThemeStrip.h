@@ -1,0 +1,42 @@
+#pragma once
+
+#include "terminal/TerminalTheme.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace app {
+class AppController;
+}
+
+namespace mobile::forms {
+
+// The strip of terminal theme cards under the theme row of the phone host and group forms: the
+// card that follows the groups (or the app), up to seven themes (eight when the chosen one is
+// further down the list and is brought to the front) and "All themes", which opens the picker.
+class ThemeStrip final : public QWidget {
+    Q_OBJECT
+
+public:
+    ThemeStrip(app::AppController &app, std::optional<QString> themeName, std::optional<QString> inheritedName,
+               std::function<void(std::optional<QString>)> onPick, std::function<void()> onAll,
+               const QString &keyPrefix, QWidget *parent = nullptr);
+
+    // The first seven themes, with the chosen one put in front when it is further down.
+    static std::vector<terminal::TerminalTheme> shown(const std::vector<terminal::TerminalTheme> &themes,
+                                                      const std::optional<QString> &chosen);
+    // The settings strip's themes: the current one first, then the custom themes and the
+    // built-in ones, each name once, at most eight.
+    static std::vector<terminal::TerminalTheme> shownForSettings(const terminal::TerminalTheme &current,
+                                                                 const std::vector<terminal::TerminalTheme> &custom,
+                                                                 const std::vector<terminal::TerminalTheme> &all);
+    // A name as a card shows it: without the built-in themes' "Quorvane " prefix.
+    static QString cardName(const QString &name);
+
+    QSize sizeHint() const override { return {390, 96}; }
+};
+
+} // namespace mobile::forms
