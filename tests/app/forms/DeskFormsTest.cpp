@@ -152,8 +152,10 @@ public:
                    15000) &&
             _process.state() == QProcess::Running;
     }
-    ~SocksForward()
+    ~SocksForward() { stop(); }
+    void stop()
     {
+        if (_process.state() == QProcess::NotRunning) return;
         _process.terminate();
         _process.waitForFinished(3000);
     }
@@ -619,6 +621,20 @@ TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
         30000));
     EXPECT_EQ(pane.session().state(), terminal::SessionState::connected)
         << pane.session().error().value_or(QString()).toStdString();
+    // Three sign-ins reached the server: the proxy's own, the jump host's and the target's
+    // through it.
+    const std::string log = sshd.log();
+    std::size_t signIns = 0;
+    for (std::size_t at = log.find("Accepted publickey"); at != std::string::npos;
+         at = log.find("Accepted publickey", at + 1))
+        ++signIns;
+    EXPECT_EQ(signIns, 3u) << log;
+    // Without the proxy the host cannot be reached: the connection really went through it.
+    socks.stop();
+    controller->openServer(data.host(target->id));
+    ASSERT_TRUE(spinUntil([&] { return controller->tabs().size() == 2; }));
+    auto &second = controller->tabs()[1]->pane();
+    ASSERT_TRUE(spinUntil([&] { return second.session().state() == terminal::SessionState::closed; }, 30000));
 }
 
 TEST_F(RealDesk, FormScreenshotsDarkAndLight)
