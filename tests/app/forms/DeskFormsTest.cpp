@@ -8,6 +8,7 @@
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskParts.h"
 #include "app/forms/EditJoin.h"
+#include "app/forms/FieldParts.h"
 #include "app/forms/GroupForm.h"
 #include "app/forms/HostForm.h"
 #include "app/forms/ServerEdit.h"
@@ -423,6 +424,32 @@ TEST_F(Forms, ClosingAfterAnAutoSavedRepeatedPasswordOffersASavedLogin)
     inspector->params().onClose();
     ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(window.get(), "offer-card") != nullptr; }));
     EXPECT_EQ(findKey<kit::KitLabel>(window.get(), "offer-title")->text(), "Same sign-in on 2 servers");
+}
+
+TEST_F(Forms, ASavedLoginReplacesTheLoginFieldsUntilUnlinked)
+{
+    auto saved = std::make_shared<vault::Identity>();
+    saved->label = "Deploy";
+    saved->username = "deploy";
+    saved->password = "pw";
+    saved->isVisible = true;
+    data.identities.push_back(saved);
+    const auto host = addHost("web", "web.example");
+    auto *inspector = show(forms::ServerEdit::host(data, host));
+    ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(inspector, "host-key-choice"), "Deploy"));
+    settle();
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-username"), nullptr);
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-password"), nullptr);
+    auto *user = findKey<forms::ReadOnlyLine>(inspector, "host-saved-user");
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->value(), "deploy");
+    EXPECT_NE(findKey<QWidget>(inspector, "host-saved-login-note"), nullptr);
+    EXPECT_EQ(inspector->params().subtitle, "deploy@web.example");
+    // The first entry unlinks it.
+    ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(inspector, "host-key-choice"), "None"));
+    settle();
+    EXPECT_NE(findKey<kit::Field>(inspector, "host-username"), nullptr);
+    EXPECT_EQ(findKey<QWidget>(inspector, "host-saved-login-note"), nullptr);
 }
 
 TEST_F(Forms, GroupNoteParentsAndMembers)
