@@ -616,16 +616,7 @@ void HostForm::share()
 {
     const auto stored = _edit.host();
     if (!stored) return;
-    QPointer<HostForm> self(this);
-    FormMore::shareWithTeam(
-        _controller.data(),
-        [self] {
-            if (self && deskHooks().showTeam) deskHooks().showTeam(self->_controller);
-        },
-        [self, stored] {
-            if (self && deskHooks().transfer)
-                deskHooks().transfer(self->context(), self->_controller, {stored->id}, {}, stored->vaultId);
-        });
+    shareItems({stored->id}, {}, stored->vaultId);
 }
 
 void HostForm::pickNearby()

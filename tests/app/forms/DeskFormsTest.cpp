@@ -452,6 +452,18 @@ TEST_F(Forms, ASavedLoginReplacesTheLoginFieldsUntilUnlinked)
     EXPECT_EQ(findKey<QWidget>(inspector, "host-saved-login-note"), nullptr);
 }
 
+TEST_F(Forms, ShareWithoutATeamOpensTheTeamPage)
+{
+    const auto host = addHost("web", "web.example");
+    auto *inspector = show(forms::ServerEdit::host(data, host));
+    auto *share = findKey<kit::ButtonFrame>(inspector, "host-share-button");
+    ASSERT_NE(share, nullptr);
+    ASSERT_TRUE(share->isEnabled());
+    QTest::mouseClick(share, Qt::LeftButton, Qt::NoModifier, share->rect().center());
+    settle();
+    EXPECT_EQ(controller->section(), app::VaultSection::team);
+}
+
 TEST_F(Forms, GroupNoteParentsAndMembers)
 {
     const auto top = addGroup("Top");
