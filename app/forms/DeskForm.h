@@ -41,8 +41,6 @@ struct DeskHooks {
         transfer;
     // Where a team is made or joined; the vault pages' team section when unset.
     std::function<void(app::AppController &)> showTeam;
-    // The dialog of a server's kept sessions.
-    std::function<void(QWidget *context, app::AppController &, std::shared_ptr<vault::Host>)> activeSessions;
 };
 DeskHooks &deskHooks();
 

@@ -537,13 +537,13 @@ std::vector<QWidget *> HostForm::moreSections()
                     self->changed();
                 });
             last.push_back(sideBySide({line, check}));
-            if (!_edit.isNew() && stored && !stored->address.trimmed().isEmpty() && deskHooks().activeSessions) {
+            if (!_edit.isNew() && stored && !stored->address.trimmed().isEmpty() && hosts::pageHooks().activeSessions) {
                 auto *sessions = new kit::FlatButton(
                     t.t("activeSessions"), nullptr,
                     kit::FlatButton::Options{kLayers, {}, {}, 32, kit::ButtonTone::secondary, false});
                 sessions->setObjectName(QStringLiteral("host-active-sessions"));
                 sessions->setOnPressed([self, stored] {
-                    if (self) deskHooks().activeSessions(self->context(), self->_controller, stored);
+                    if (self) hosts::pageHooks().activeSessions(self->context(), self->_controller, stored);
                 });
                 last.push_back(sessions);
             }
