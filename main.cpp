@@ -3,6 +3,8 @@
 #include "app/connections/NearbyDevice.h"
 #include "app/connections/NearbySheet.h"
 #include "app/connections/RepeatedLogins.h"
+#include "app/connections/connect/ConnectJoin.h"
+#include "app/connections/tools/CommandRecording.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
 #include "app/forms/EditJoin.h"
@@ -67,6 +69,8 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
         // Without the built-in list only the default and the user's own themes are offered.
     }
     controller.followThemes(new themes::MyThemes(controller.data(), std::move(included), &controller));
+    connections::joinConnectPrompts(controller, host.window);
+    connections::listenForSshLinks(host.messenger, controller, host.window);
     auto *appShell = new shell::AppShell(controller, parent);
     appShell->answerWindowCalls(host.messenger);
     appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
@@ -118,6 +122,7 @@ void joinShellAreas(HostContext host)
     };
     shell::installSettingsSeams(std::move(services));
     shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
+    app::recordSessionCommands();
 
     shell::frameViews().menuBar = [](AppController &controller, QWidget *appShell) -> QWidget * {
         return new shell::MenuBar(controller, appShell);
@@ -131,6 +136,7 @@ void joinShellAreas(HostContext host)
     workspace::tabBarHooks().tileButtons = [](AppController &controller) -> QWidget * {
         return new workspace::TileBarButtons(controller);
     };
+    connections::joinConnectScreens();
     workspace::tabViewHooks().sidePanel = [](AppController &controller, TerminalTab &tab) -> QWidget * {
         return new workspace::TerminalSidePanel(controller, tab);
     };
