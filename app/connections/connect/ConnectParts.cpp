@@ -13,6 +13,7 @@
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -261,6 +262,20 @@ ConnectStepList::ConnectStepList(const QString &language, ConnectColors colors, 
     const ConnectTexts texts(language);
     for (const char *name : stepNames) _labels << texts.t(QStringLiteral("step.") + QLatin1String(name));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Never squeezed: the page scrolls instead.
+    setMinimumSize(sizeHint());
+    _swap = new QVariantAnimation(this);
+    _swap->setStartValue(0.0);
+    _swap->setEndValue(1.0);
+    _swap->setDuration(150);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.2, 0.8), QPointF(0.2, 1.0), QPointF(1, 1));
+    _swap->setEasingCurve(curve);
+    connect(_swap, &QVariantAnimation::valueChanged, this, [this] { QWidget::update(); });
+    connect(_swap, &QVariantAnimation::finished, this, [this] {
+        _from.fill(std::nullopt);
+        QWidget::update();
+    });
 }
 
 void ConnectStepList::setStep(ConnectStep step, bool failed)
@@ -302,34 +317,75 @@ QSize ConnectStepList::sizeHint() const
     return {18 + 10 + widest + 4, _rowHeight * stepCount};
 }
 
+ConnectStepList::Mark ConnectStepList::markOf(int index, int current) const
+{
+    if (index < current) return Mark::done;
+    if (index == current) return _failed ? Mark::failed : Mark::now;
+    return Mark::later;
+}
+
+void ConnectStepList::paintMark(QPainter &p, Mark mark, QPointF centre, double opacity, double scale) const
+{
+    p.save();
+    p.setOpacity(opacity);
+    p.translate(centre);
+    p.scale(scale, scale);
+    switch (mark) {
+    case Mark::done:
+        kit::AnyIcon::paint(p, kit::icons::check, QRectF(-7.5, -7.5, 15, 15), _colors.good);
+        break;
+    case Mark::failed: {
+        QPen pen(_colors.bad, 1.8, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(pen);
+        p.drawLine(QPointF(-4, -4), QPointF(4, 4));
+        p.drawLine(QPointF(4, -4), QPointF(-4, 4));
+        break;
+    }
+    case Mark::now:
+        p.setPen(Qt::NoPen);
+        p.setBrush(alpha(_colors.accent, 0.35 * 0.5));
+        p.drawEllipse(QPointF(0, 0), 7, 7);
+        p.setBrush(_colors.accent);
+        p.drawEllipse(QPointF(0, 0), 4, 4);
+        break;
+    case Mark::later:
+        p.setPen(QPen(_colors.faint, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(0, 0), 3.5, 3.5);
+        break;
+    }
+    p.restore();
+}
+
 void ConnectStepList::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int a = current();
+    // Marks that changed since the last paint cross-fade over 150 ms (at once under reduced motion).
+    bool changed = false;
+    for (int i = 0; i < stepCount; ++i) {
+        const Mark now = markOf(i, a);
+        if (_paintedOnce && now != _painted[i] && !kit::Motion::reduced()) {
+            _from[i] = _painted[i];
+            changed = true;
+        }
+        _painted[i] = now;
+    }
+    _paintedOnce = true;
+    if (changed) _swap->start();
+    const double t = _swap->state() == QAbstractAnimation::Running ? _swap->currentValue().toDouble() : 1.0;
     // The column is centred as a block: marks aligned, labels left.
     const int blockWidth = std::min(width(), sizeHint().width());
     const double left = (width() - blockWidth) / 2.0;
     for (int i = 0; i < stepCount; ++i) {
         const double top = i * _rowHeight;
         const QPointF centre(left + 9, top + _rowHeight / 2.0);
-        if (i < a) {
-            kit::AnyIcon::paint(p, kit::icons::check, QRectF(centre.x() - 7.5, centre.y() - 7.5, 15, 15), _colors.good);
-        } else if (i == a && _failed) {
-            QPen pen(_colors.bad, 1.8, Qt::SolidLine, Qt::RoundCap);
-            p.setPen(pen);
-            p.drawLine(centre + QPointF(-4, -4), centre + QPointF(4, 4));
-            p.drawLine(centre + QPointF(4, -4), centre + QPointF(-4, 4));
-        } else if (i == a) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(alpha(_colors.accent, 0.35 * 0.5));
-            p.drawEllipse(centre, 7, 7);
-            p.setBrush(_colors.accent);
-            p.drawEllipse(centre, 4, 4);
+        if (_from[i] && t < 1) {
+            paintMark(p, *_from[i], centre, 1 - t, 1);
+            paintMark(p, _painted[i], centre, t, 0.6 + 0.4 * t);
         } else {
-            p.setPen(QPen(_colors.faint, 1.2));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(centre, 3.5, 3.5);
+            paintMark(p, _painted[i], centre, 1, 1);
         }
         QColor colour = i < a ? _colors.muted : i == a ? (_failed ? _colors.bad : _colors.text) : _colors.faint;
         p.setPen(colour);
@@ -381,6 +437,16 @@ ConnectLog::ConnectLog(terminal::TerminalSession &session, ConnectColors colors,
 }
 
 QString ConnectLog::text() const { return _text->toPlainText(); }
+
+void ConnectLog::setColors(ConnectColors colors, QColor background)
+{
+    _colors = colors;
+    _background = std::move(background);
+    QPalette palette = _text->palette();
+    palette.setColor(QPalette::Text, colors.muted);
+    _text->setPalette(palette);
+    update();
+}
 
 void ConnectLog::refresh()
 {

@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QPlainTextEdit;
 class QVariantAnimation;
 
@@ -132,12 +134,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    enum class Mark { done, failed, now, later };
+    Mark markOf(int index, int current) const;
+    void paintMark(QPainter &p, Mark mark, QPointF centre, double opacity, double scale) const;
+
     QStringList _labels;
     ConnectColors _colors;
     double _fontSize;
     int _rowHeight;
     ConnectStep _step = ConnectStep::find;
     bool _failed = false;
+    // A changed mark cross-fades from the one it replaces.
+    std::array<Mark, stepCount> _painted{Mark::later, Mark::later, Mark::later, Mark::later, Mark::later};
+    std::array<std::optional<Mark>, stepCount> _from{};
+    bool _paintedOnce = false;
+    QVariantAnimation *_swap;
 };
 
 // The connection log in a small panel with a copy button.
@@ -149,6 +160,7 @@ public:
                std::function<void()> onCopy, QWidget *parent = nullptr);
     void refresh();
     QString text() const;
+    void setColors(ConnectColors colors, QColor background);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

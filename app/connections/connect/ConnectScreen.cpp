@@ -310,6 +310,7 @@ void ConnectScreen::refresh()
                                    : t.t(_showLog ? QStringLiteral("hideLog") : QStringLiteral("showLog"));
     _logToggle->setLabel(toggle, kit::AnyIcon::Source(_showLog ? expandLess : kit::icons::expandMore));
     _helpButton->setVisible(failure.has_value());
+    _log->setColors(ConnectColors::desktop(), kit::T::field());
     _log->setVisible(_showLog);
     if (_showLog) _log->refresh();
 
@@ -364,6 +365,13 @@ void ConnectScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     refresh();
+}
+
+void ConnectScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A switch of the app's palette: the route and the steps take the new colours.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) refresh();
 }
 
 } // namespace connections

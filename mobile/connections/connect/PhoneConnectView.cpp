@@ -331,4 +331,19 @@ void PhoneConnectView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), _background);
 }
 
+::connections::ConnectCurtain *phoneConnectCurtain(app::AppController &controller, app::TerminalTab &tab,
+                                                   app::TerminalPane &pane, const kit::Palette &palette,
+                                                   QColor background, std::function<void()> onClose,
+                                                   std::function<void()> onEdit)
+{
+    QPointer<app::AppController> c(&controller);
+    app::TerminalTab *t = &tab;
+    app::TerminalPane *p = &pane;
+    const kit::Palette *look = &palette;
+    return new ::connections::ConnectCurtain(
+        pane.session(), pane.host() != nullptr, [c, t, p, look, background, onClose, onEdit]() -> QWidget * {
+            return c ? new PhoneConnectView(*c, *t, *p, *look, background, onClose, onEdit) : nullptr;
+        });
+}
+
 } // namespace mobile::connections

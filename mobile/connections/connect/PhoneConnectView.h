@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/connections/connect/ConnectCurtain.h"
 #include "app/connections/connect/ConnectParts.h"
 #include "app/kit/T.h"
 
@@ -70,5 +71,12 @@ private:
     QWidget *_retry;
     QWidget *_failedRow;
 };
+
+// The connect curtain of the phone terminal page over a pane: the phone connect view keyed by the
+// pane's session, with the page's palette, background and actions.
+::connections::ConnectCurtain *phoneConnectCurtain(app::AppController &controller, app::TerminalTab &tab,
+                                                   app::TerminalPane &pane, const kit::Palette &palette,
+                                                   QColor background, std::function<void()> onClose,
+                                                   std::function<void()> onEdit);
 
 } // namespace mobile::connections

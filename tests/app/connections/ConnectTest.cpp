@@ -277,6 +277,11 @@ TEST(ConnectCurtainPace, StepsTickOneAtATimeAndTheCurtainWaitsForAllOfThem)
     curtain->tickNow();
     EXPECT_EQ(curtain->shown(), 3);
     EXPECT_FALSE(curtain->ticking()) << "caught up with the session";
+    child<QAbstractButton>(screen, "connect-log-toggle")->click();
+    settle();
+    EXPECT_TRUE(screen->logShown());
+    curtain->endFadeNow();
+    EXPECT_TRUE(view.grab().save(outputPath(QStringLiteral("connect-connecting-dark.png"))));
 
     w.fake->connect(id);
     ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }));
@@ -376,6 +381,14 @@ TEST(ConnectScreenActions, SignInFormOpensTheHostWithTheTypedLoginAndTelnetHides
     EXPECT_TRUE(screen->signInShown());
     EXPECT_TRUE(shown(screen, "connect-sign-in"));
     EXPECT_FALSE(shown(screen, "connect-steps")) << "no steps beside the form";
+    view->findChild<ConnectCurtain *>(QStringLiteral("connect-curtain"))->endFadeNow();
+    for (auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        settle();
+        EXPECT_TRUE(view->grab().save(outputPath(
+            QStringLiteral("connect-sign-in-%1.png").arg(brightness == kit::Brightness::dark ? "dark" : "light"))));
+    }
+    kit::applyAppearance(kit::Brightness::dark);
     QTest::keyClicks(child<kit::Field>(screen, "stage-user")->editor(), QStringLiteral("admin"));
     QTest::keyClicks(child<kit::Field>(screen, "stage-password")->editor(), QStringLiteral("s3cret"));
     const size_t before = w.fake->opened.size();
@@ -567,6 +580,10 @@ TEST(ConnectScreenLive, EachStageShowsAndEachFailureIsExplained)
                                                                               : QLatin1String("light"));
             EXPECT_TRUE(view.grab().save(outputPath(name)));
         }
+        QUrl opened;
+        helpOpener() = [&opened](const QUrl &url) { opened = url; };
+        child<QAbstractButton>(screen, "connect-help")->click();
+        EXPECT_EQ(opened.toString(), screen->helpAddress());
         child<QAbstractButton>(screen, "connect-details")->click();
         settle();
         auto *log = child<QPlainTextEdit>(screen, "connect-log-text");
@@ -580,6 +597,7 @@ TEST(ConnectScreenLive, EachStageShowsAndEachFailureIsExplained)
         w.c.closeTab(tab);
         settle();
     }
+    helpOpener() = nullptr;
 }
 
 // --- ssh:// links ---
@@ -696,6 +714,38 @@ TEST(SshLinks, TheDialogAsksBeforeAnythingConnectsAndBadLinksOnlySaySo)
     ASSERT_TRUE(kit::Toast::current());
     EXPECT_EQ(kit::Toast::current()->text(), QStringLiteral("This link is not a server address."));
     EXPECT_EQ(w.fake->opened.size(), 1u);
+}
+
+TEST(SshLinks, LinksFromTheHostOpenTheDialogAndOthersAreLeftAlone)
+{
+    FakeWorld w;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    channels::BinaryMessenger hostEnd, appEnd;
+    channels::BinaryMessenger::pair(hostEnd, appEnd);
+    listenForSshLinks(&appEnd, w.c, &window);
+    std::vector<QVariant> answers;
+    const auto send = [&](const QString &link) {
+        [](channels::BinaryMessenger *m, QString link, std::vector<QVariant> &out) -> QCoro::Task<void> {
+            out.push_back(co_await channels::MethodChannel(m, QStringLiteral("quorvane/links"))
+                              .invokeMethod(QStringLiteral("link"), link));
+        }(&hostEnd, link, answers);
+    };
+    send(QStringLiteral("https://quorvane.com/share/abc"));
+    ASSERT_TRUE(spinUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0], QVariant(false)) << "left for the other link handlers";
+    send(QStringLiteral("quorvane://connect/ops@db.example"));
+    ASSERT_TRUE(spinUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers[1], QVariant(true));
+    settle();
+    const auto *modal = kit::ModalHost::of(&window);
+    ASSERT_TRUE(modal && modal->top());
+    EXPECT_EQ(modal->top()->layer()->card()->findChild<kit::KitLabel *>(QStringLiteral("dialog-title"))->text(),
+              QStringLiteral("Open ops@db.example?"));
+    EXPECT_TRUE(w.fake->opened.empty());
+    modal->top()->dismiss();
+    settle();
 }
 
 TEST(SshLinks, TheDefaultHandlerRowReadsAndMakesTheDefault)

@@ -169,3 +169,24 @@ TEST(PhoneConnectView, TelnetWaitKeepsTheLogButtonAndUnsavedServersCannotBeEdite
     settle();
     EXPECT_TRUE(shown(&waitView, "connect-cancel"));
 }
+
+TEST(PhoneConnectView, TheCurtainBuildsTheViewWhenItCovers)
+{
+    World w;
+    auto host = w.host(QStringLiteral("build.example"), 22, true);
+    w.c.connect(host);
+    app::TerminalTab *tab = w.c.tabs().back().get();
+    QWidget page;
+    page.resize(390, 780);
+    auto *curtain = mobile::connections::phoneConnectCurtain(
+        w.c, *tab, tab->pane(), kit::Palette::light(), Qt::white, [] {}, nullptr);
+    curtain->setParent(&page);
+    curtain->setGeometry(page.rect());
+    page.show();
+    EXPECT_FALSE(curtain->view()) << "nothing is built before the curtain covers";
+    curtain->follow(true);
+    settle();
+    ASSERT_TRUE(curtain->view());
+    EXPECT_TRUE(qobject_cast<PhoneConnectView *>(curtain->view()));
+    EXPECT_TRUE(curtain->isVisible());
+}
