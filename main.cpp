@@ -1,5 +1,7 @@
 #include "app/AppEntry.h"
+#include "app/connections/LoginsTexts.h"
 #include "app/connections/NearbyDevice.h"
+#include "app/connections/NearbySheet.h"
 #include "app/connections/RepeatedLogins.h"
 #include "app/connections/connect/ConnectJoin.h"
 #include "app/connections/connect/SshLinkDialog.h"
@@ -37,10 +39,13 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+#include "mobile/forms/FormPages.h"
 #include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/SheetBar.h"
 #include "mobile/shell/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
 #include "terminal/TerminalTheme.h"
@@ -80,10 +85,40 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
     return appShell;
 }
 
+// The phone host form's nearby search: the sheet on the form's navigator, its bar offering to look
+// again once a scan is over; a picked device goes back to the form.
+void pushNearbySheet(QWidget *context, AppController &controller,
+                     std::function<void(mobile::forms::NearbyDevice)> chosen)
+{
+    QPointer<mobile::PhoneNavigator> navigator(mobile::PhoneNavigator::of(context));
+    if (!navigator) return;
+    const connections::LoginsTexts t(controller.language());
+    auto bar = [t, navigator](QWidget *, std::function<void()> again, bool) -> QWidget * {
+        mobile::SheetBar::Options options;
+        options.onCancel = [navigator] {
+            if (navigator) navigator->pop();
+        };
+        options.cancelLabel = t.t("cancel");
+        if (again) {
+            options.onDone = std::move(again);
+            options.doneLabel = t.t("nearbyAgain");
+        }
+        return new mobile::SheetBar(t.t("nearbyTitle"), options);
+    };
+    auto *sheet = new connections::NearbySheet(controller.language(), bar);
+    QObject::connect(sheet, &connections::NearbySheet::picked, sheet,
+                     [navigator, chosen](const connections::NearbyDevice &device) {
+                         if (navigator) navigator->pop();
+                         if (chosen) chosen({device.name, device.host, device.port});
+                     });
+    navigator->push(sheet);
+}
+
 // The openers the shell's areas reach each other through, set once for the process.
 void joinShellAreas(HostContext host)
 {
     mobile::forms::joinFormPages();
+    mobile::forms::FormPages::instance().findNearby = &pushNearbySheet;
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;

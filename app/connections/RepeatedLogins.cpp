@@ -107,7 +107,7 @@ QCoro::Task<std::optional<std::vector<SignInRow>>> askRepeatedSignIns(QWidget *c
         auto *list = new QVBoxLayout(frame);
         list->setContentsMargins(1, 1, 1, 1);
         list->setSpacing(0);
-        auto *save = new kit::PrimaryButton(QString(), nullptr);
+        auto *save = new kit::PrimaryButton(t.count("saveLogins", qint64(rows.size())), nullptr);
         save->setObjectName(QStringLiteral("repeated-save"));
         auto refreshSave = [save, chosen, t] {
             const auto count = std::count(chosen->begin(), chosen->end(), true);

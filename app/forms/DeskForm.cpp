@@ -1,6 +1,7 @@
 #include "app/forms/DeskForm.h"
 
 #include "app/forms/DeskParts.h"
+#include "app/forms/FormMore.h"
 #include "app/forms/ServerEdit.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
@@ -28,6 +29,33 @@ DeskForm::DeskForm(app::AppController &controller, ServerEdit &edit, hosts::Form
 { }
 
 DeskForm::~DeskForm() { dispose(); }
+
+void DeskForm::focusSoon(kit::Field *field)
+{
+    QPointer<kit::Field> held(field);
+    QTimer::singleShot(0, field, [held] {
+        if (held && held->editor()) held->editor()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void DeskForm::shareItems(QStringList hostIds, QStringList groupIds, std::optional<QString> vaultId)
+{
+    QPointer<DeskForm> self(this);
+    FormMore::shareWithTeam(
+        _controller.data(),
+        [self] {
+            if (!self) return;
+            if (deskHooks().showTeam) deskHooks().showTeam(self->_controller);
+            else self->_controller.showVault(app::VaultSection::team);
+        },
+        [self, hostIds, groupIds, vaultId] {
+            if (!self) return;
+            if (const auto &transfer = deskHooks().transfer)
+                transfer(self->context(), self->_controller, hostIds, groupIds, vaultId);
+            else if (const auto &share = hosts::pageHooks().share)
+                share(self->context(), self->_controller, hostIds, groupIds, vaultId);
+        });
+}
 
 QWidget *DeskForm::context() const { return _inspector; }
 

@@ -34,14 +34,13 @@ class ServerEdit;
 struct DeskHooks {
     // The password generator: answers the chosen password later, none when dismissed.
     std::function<void(QWidget *context, std::function<void(std::optional<QString>)> picked)> passwordGenerator;
-    // The dialog that moves the given items into another vault (the team transfer).
+    // The dialog that moves the given items into another vault (the team transfer); the hosts
+    // page's share when unset.
     std::function<void(QWidget *context, app::AppController &, QStringList hostIds, QStringList groupIds,
                        std::optional<QString> vaultId)>
         transfer;
-    // The team section of the vault pages.
+    // Where a team is made or joined; the vault pages' team section when unset.
     std::function<void(app::AppController &)> showTeam;
-    // The dialog of a server's kept sessions.
-    std::function<void(QWidget *context, app::AppController &, std::shared_ptr<vault::Host>)> activeSessions;
 };
 DeskHooks &deskHooks();
 
@@ -108,6 +107,11 @@ protected:
     virtual QString subtitle() const = 0;
     // Ran after a good save.
     virtual void saved() { }
+    // Gives the field the focus once its inspector is shown.
+    static void focusSoon(kit::Field *field);
+    // Share with team: the transfer of these items when a shared vault is open, else the place
+    // where a team is made.
+    void shareItems(QStringList hostIds, QStringList groupIds, std::optional<QString> vaultId);
     // Builds the inspector anew from the setup.
     void show(InspectorSetup setup);
     void refreshFooter();

@@ -46,6 +46,7 @@ GroupForm::GroupForm(app::AppController &controller, ServerEdit &edit, hosts::Fo
 {
     setObjectName(QStringLiteral("group-form-") + edit.itemId());
     build();
+    if (_edit.workingGroup()->label.isEmpty() && _name) focusSoon(_name);
 }
 
 GroupForm::~GroupForm() { dispose(); }
@@ -343,17 +344,7 @@ void GroupForm::build()
                                           [self] {
                                               if (!self || !self->_edit.group()) return;
                                               const auto stored = self->_edit.group();
-                                              FormMore::shareWithTeam(
-                                                  self->_controller.data(),
-                                                  [self] {
-                                                      if (self && deskHooks().showTeam)
-                                                          deskHooks().showTeam(self->_controller);
-                                                  },
-                                                  [self, stored] {
-                                                      if (self && deskHooks().transfer)
-                                                          deskHooks().transfer(self->context(), self->_controller, {},
-                                                                               {stored->id}, stored->vaultId);
-                                                  });
+                                              self->shareItems({}, {stored->id}, stored->vaultId);
                                           },
                                           nullptr, std::nullopt, false, stored});
     }

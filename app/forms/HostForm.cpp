@@ -110,6 +110,13 @@ HostForm::HostForm(app::AppController &controller, ServerEdit &edit, hosts::Form
     setObjectName(QStringLiteral("host-form-") + edit.itemId());
     if (vault::AutoSaver *s = saver()) _savesAtOpen = s->saveCount();
     build();
+    // The first field to fill takes the focus: the address, or a serial host's name.
+    const vault::Host &h = *_edit.workingHost();
+    const bool serial = h.protocol == vault::HostProtocol::serial;
+    kit::Field *first = !serial && h.address.isEmpty() ? _address.data()
+        : serial && h.label.isEmpty() ? _inspector->findChild<kit::Field *>(QStringLiteral("host-label"))
+                                      : nullptr;
+    if (first) focusSoon(first);
 }
 
 HostForm::~HostForm() { dispose(); }
@@ -530,13 +537,13 @@ std::vector<QWidget *> HostForm::moreSections()
                     self->changed();
                 });
             last.push_back(sideBySide({line, check}));
-            if (!_edit.isNew() && stored && !stored->address.trimmed().isEmpty() && deskHooks().activeSessions) {
+            if (!_edit.isNew() && stored && !stored->address.trimmed().isEmpty() && hosts::pageHooks().activeSessions) {
                 auto *sessions = new kit::FlatButton(
                     t.t("activeSessions"), nullptr,
                     kit::FlatButton::Options{kLayers, {}, {}, 32, kit::ButtonTone::secondary, false});
                 sessions->setObjectName(QStringLiteral("host-active-sessions"));
                 sessions->setOnPressed([self, stored] {
-                    if (self) deskHooks().activeSessions(self->context(), self->_controller, stored);
+                    if (self) hosts::pageHooks().activeSessions(self->context(), self->_controller, stored);
                 });
                 last.push_back(sessions);
             }
@@ -609,16 +616,7 @@ void HostForm::share()
 {
     const auto stored = _edit.host();
     if (!stored) return;
-    QPointer<HostForm> self(this);
-    FormMore::shareWithTeam(
-        _controller.data(),
-        [self] {
-            if (self && deskHooks().showTeam) deskHooks().showTeam(self->_controller);
-        },
-        [self, stored] {
-            if (self && deskHooks().transfer)
-                deskHooks().transfer(self->context(), self->_controller, {stored->id}, {}, stored->vaultId);
-        });
+    shareItems({stored->id}, {}, stored->vaultId);
 }
 
 void HostForm::pickNearby()

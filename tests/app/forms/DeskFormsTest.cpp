@@ -4,9 +4,11 @@
 // waits) keeps every change in the vault, then connects through a SOCKS5 proxy (OpenSSH's
 // dynamic forward) and a jump host to a throw-away sshd on loopback. Screenshots of the forms.
 #include "app/forms/DeskForms.h"
+#include "app/connections/NearbyDialog.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskParts.h"
 #include "app/forms/EditJoin.h"
+#include "app/forms/FieldParts.h"
 #include "app/forms/GroupForm.h"
 #include "app/forms/HostForm.h"
 #include "app/forms/ServerEdit.h"
@@ -15,6 +17,7 @@
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/Inspector.h"
+#include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
@@ -150,8 +153,10 @@ public:
                    15000) &&
             _process.state() == QProcess::Running;
     }
-    ~SocksForward()
+    ~SocksForward() { stop(); }
+    void stop()
     {
+        if (_process.state() == QProcess::NotRunning) return;
         _process.terminate();
         _process.waitForFinished(3000);
     }
@@ -253,6 +258,7 @@ protected:
         auto *inspector = qobject_cast<kit::Inspector *>(forms::inspectorForm(*controller, *edit, {}));
         column->addWidget(inspector);
         window->show();
+        QApplication::setActiveWindow(window.get());
         settle();
         edits.push_back(std::move(edit));
         return inspector;
@@ -345,6 +351,7 @@ TEST_F(Forms, NewHostsAndAutoSaveOffUseSaveAndCancel)
     auto *inspector = show(forms::ServerEdit::host(data, fresh, true));
     EXPECT_TRUE(inspector->editing());
     EXPECT_EQ(inspector->params().title, "New server");
+    EXPECT_TRUE(findKey<kit::Field>(inspector, "host-address")->editor()->hasFocus()) << "the address is asked first";
     EXPECT_NE(findKey<QWidget>(inspector, "host-find-nearby"), nullptr);
     EXPECT_EQ(findKey<QWidget>(inspector, "host-remove"), nullptr);
     inspector->params().onSave();
@@ -357,6 +364,104 @@ TEST_F(Forms, NewHostsAndAutoSaveOffUseSaveAndCancel)
     EXPECT_TRUE(inspector->editing());
     EXPECT_EQ(inspector->findChild<forms::HostForm *>()->saver(), nullptr);
     EXPECT_EQ(findKey<QWidget>(inspector, "host-find-nearby"), nullptr);
+}
+
+TEST_F(Forms, ANearbyDeviceFillsANewHost)
+{
+    const struct {
+        int port;
+        QString portText;
+    } cases[] = {{22, "2222"}, {2200, "2200"}};
+    for (const auto &c : cases) {
+        connections::NearbyDialog::scanner() =
+            [port = c.port]() -> QCoro::Task<std::vector<connections::NearbyDevice>> {
+            co_return std::vector<connections::NearbyDevice>{{"build box", "build.local", port, {"ssh"}}};
+        };
+        auto fresh = std::make_shared<vault::Host>();
+        auto edit = forms::ServerEdit::host(data, fresh, true);
+        edit->setPort("2222");
+        auto *inspector = show(std::move(edit));
+        auto *nearby = findKey<kit::ButtonFrame>(inspector, "host-find-nearby");
+        ASSERT_NE(nearby, nullptr);
+        QTest::mouseClick(nearby, Qt::LeftButton, Qt::NoModifier, nearby->rect().center());
+        ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(window.get(), "nearby-row-0") != nullptr; }));
+        auto *row = findKey<QWidget>(window.get(), "nearby-row-0");
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+        ASSERT_TRUE(spinUntil([&] { return findKey<kit::Field>(inspector, "host-address")->text() == "build.local"; }));
+        EXPECT_EQ(findKey<kit::Field>(inspector, "host-port")->text(), c.portText);
+        EXPECT_EQ(findKey<kit::Field>(inspector, "host-label")->text(), "build box")
+            << "a blank name takes the device's";
+    }
+    connections::NearbyDialog::scanner() = [] { return connections::Nearby::scan(); };
+}
+
+TEST_F(Forms, ClosingAfterAnAutoSavedRepeatedPasswordOffersASavedLogin)
+{
+    appdata::DevicePrefs::shared().repeatedSignInsDismissed.clear();
+    auto loginOf = [&](const QString &password) {
+        auto login = std::make_shared<vault::Identity>();
+        login->username = "admin";
+        login->password = password;
+        data.identities.push_back(login);
+        return login;
+    };
+    const auto a = addHost("a", "a.example");
+    a->ssh.identityId = loginOf("old")->id;
+    const auto b = addHost("b", "b.example");
+    b->ssh.identityId = loginOf("shared")->id;
+
+    // Closing without an auto-saved change offers nothing.
+    auto *inspector = show(forms::ServerEdit::host(data, a));
+    inspector->params().onClose();
+    settle();
+    EXPECT_EQ(findKey<QWidget>(window.get(), "offer-card"), nullptr);
+
+    // The same password as b's, written on close: the offer comes.
+    inspector = show(forms::ServerEdit::host(data, a));
+    auto *password = findKey<kit::Field>(inspector, "host-password");
+    typeInto(password, "shared");
+    EXPECT_TRUE(inspector->findChild<forms::HostForm *>()->saver()->pending()) << "a secret waits for the focus to go";
+    inspector->params().onClose();
+    ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(window.get(), "offer-card") != nullptr; }));
+    EXPECT_EQ(findKey<kit::KitLabel>(window.get(), "offer-title")->text(), "Same sign-in on 2 servers");
+}
+
+TEST_F(Forms, ASavedLoginReplacesTheLoginFieldsUntilUnlinked)
+{
+    auto saved = std::make_shared<vault::Identity>();
+    saved->label = "Deploy";
+    saved->username = "deploy";
+    saved->password = "pw";
+    saved->isVisible = true;
+    data.identities.push_back(saved);
+    const auto host = addHost("web", "web.example");
+    auto *inspector = show(forms::ServerEdit::host(data, host));
+    ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(inspector, "host-key-choice"), "Deploy"));
+    settle();
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-username"), nullptr);
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-password"), nullptr);
+    auto *user = findKey<forms::ReadOnlyLine>(inspector, "host-saved-user");
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->value(), "deploy");
+    EXPECT_NE(findKey<QWidget>(inspector, "host-saved-login-note"), nullptr);
+    EXPECT_EQ(inspector->params().subtitle, "deploy@web.example");
+    // The first entry unlinks it.
+    ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(inspector, "host-key-choice"), "None"));
+    settle();
+    EXPECT_NE(findKey<kit::Field>(inspector, "host-username"), nullptr);
+    EXPECT_EQ(findKey<QWidget>(inspector, "host-saved-login-note"), nullptr);
+}
+
+TEST_F(Forms, ShareWithoutATeamOpensTheTeamPage)
+{
+    const auto host = addHost("web", "web.example");
+    auto *inspector = show(forms::ServerEdit::host(data, host));
+    auto *share = findKey<kit::ButtonFrame>(inspector, "host-share-button");
+    ASSERT_NE(share, nullptr);
+    ASSERT_TRUE(share->isEnabled());
+    QTest::mouseClick(share, Qt::LeftButton, Qt::NoModifier, share->rect().center());
+    settle();
+    EXPECT_EQ(controller->section(), app::VaultSection::team);
 }
 
 TEST_F(Forms, GroupNoteParentsAndMembers)
@@ -555,6 +660,20 @@ TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
         30000));
     EXPECT_EQ(pane.session().state(), terminal::SessionState::connected)
         << pane.session().error().value_or(QString()).toStdString();
+    // Three sign-ins reached the server: the proxy's own, the jump host's and the target's
+    // through it.
+    const std::string log = sshd.log();
+    std::size_t signIns = 0;
+    for (std::size_t at = log.find("Accepted publickey"); at != std::string::npos;
+         at = log.find("Accepted publickey", at + 1))
+        ++signIns;
+    EXPECT_EQ(signIns, 3u) << log;
+    // Without the proxy the host cannot be reached: the connection really went through it.
+    socks.stop();
+    controller->openServer(data.host(target->id));
+    ASSERT_TRUE(spinUntil([&] { return controller->tabs().size() == 2; }));
+    auto &second = controller->tabs()[1]->pane();
+    ASSERT_TRUE(spinUntil([&] { return second.session().state() == terminal::SessionState::closed; }, 30000));
 }
 
 TEST_F(RealDesk, FormScreenshotsDarkAndLight)
