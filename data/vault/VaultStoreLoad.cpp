@@ -4,6 +4,7 @@
 
 #include "data/vault/AppData.h"
 #include "data/vault/EntityLoader.h"
+#include "data/vault/InChunks.h"
 #include "data/vault/ItemKinds.h"
 #include "data/vault/VaultCore.h"
 
@@ -266,22 +267,6 @@ void VaultStore::keepLinksInTheirVault(AppData &data)
         }
     for (const auto &identity : data.identities) keep(identity->keyId, identity->vaultId);
     for (const auto &rule : data.portRules) keep(rule->hostId, rule->vaultId);
-}
-
-// Runs body(from, to) over [0, count) in chunks on up to eight threads, this one included.
-template<class Body> static void inChunks(size_t count, size_t perThread, const Body &body)
-{
-    const size_t threads = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), count / perThread});
-    if (threads < 2) {
-        body(size_t(0), count);
-        return;
-    }
-    const size_t chunk = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back([&, t] { body(t * chunk, std::min(count, (t + 1) * chunk)); });
-    body(size_t(0), chunk);
-    for (std::thread &worker : workers) worker.join();
 }
 
 void VaultStore::setBaseline(AppData &data)
