@@ -1,6 +1,14 @@
 #include "app/AppEntry.h"
+#include "app/connections/NearbyDevice.h"
+#include "app/connections/RepeatedLogins.h"
+#include "app/connections/connect/ConnectJoin.h"
+#include "app/connections/connect/SshLinkDialog.h"
+#include "app/connections/tools/CommandRecording.h"
+#include "app/forms/DeskForm.h"
+#include "app/forms/DeskForms.h"
 #include "app/forms/EditJoin.h"
 #include "app/hosts/HostsPage.h"
+#include "app/hosts/ImportHosts.h"
 #include "app/hosts/TilesJoin.h"
 #include "app/kit/Inspector.h"
 #include "app/sessions/AppController.h"
@@ -57,6 +65,8 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
         // Without the built-in list only the default and the user's own themes are offered.
     }
     controller.followThemes(new themes::MyThemes(controller.data(), std::move(included), &controller));
+    connections::joinConnectPrompts(controller, host.window);
+    connections::listenForSshLinks(host.messenger, controller, host.window);
     auto *appShell = new shell::AppShell(controller, parent);
     appShell->answerWindowCalls(host.messenger);
     appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
@@ -73,8 +83,15 @@ void joinShellAreas(HostContext host)
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
+    services.sshLinksRow = [messenger = host.messenger](const QString &language) -> QWidget * {
+        return new connections::SshDefaultSetting(messenger, language);
+    };
+    services.showRepeatedSignIns = [](QWidget *context, AppController &controller) {
+        connections::showRepeatedSignIns(context, controller);
+    };
     shell::installSettingsSeams(std::move(services));
     shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
+    app::recordSessionCommands();
 
     shell::frameViews().menuBar = [](AppController &controller, QWidget *appShell) -> QWidget * {
         return new shell::MenuBar(controller, appShell);
@@ -88,6 +105,7 @@ void joinShellAreas(HostContext host)
     workspace::tabBarHooks().tileButtons = [](AppController &controller) -> QWidget * {
         return new workspace::TileBarButtons(controller);
     };
+    connections::joinConnectScreens();
     workspace::tabViewHooks().sidePanel = [](AppController &controller, TerminalTab &tab) -> QWidget * {
         return new workspace::TerminalSidePanel(controller, tab);
     };
@@ -132,6 +150,14 @@ void joinShellAreas(HostContext host)
     hosts::joinTilesToPage();
     // The inspector edits hosts and groups in a ServerEdit.
     forms::joinServerEditToPage();
+    // The host and group forms in the hosts page's inspector.
+    hosts::pageHooks().inspectorForm = &forms::inspectorForm;
+    // Nearby hosts over the host's channel; repeated sign-ins offered after an import.
+    connections::Nearby::setMessenger(host.messenger);
+    hosts::importSeams().afterImport = [](QWidget *context, std::optional<QString> vaultId) {
+        if (AppController *controller = shell::WindowManager::currentController())
+            connections::showRepeatedSignIns(context, *controller, true, connections::VaultFilter(vaultId));
+    };
     hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
         auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
         if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());

@@ -15,7 +15,7 @@ retried=()
 stage_times=()
 started=$SECONDS
 report() {
-  local status=$?
+  local status=${1:-$?}
   echo
   [ ${#stage_times[@]} -eq 0 ] || printf 'Time: %s\n' "${stage_times[*]}"
   if [ ${#retried[@]} -gt 0 ]; then
@@ -50,6 +50,27 @@ run_tests() { # build folder, then ctest's further arguments
 
 # The benchmarks are not built here (no test runs them): -DQV_BUILD_BENCH=ON builds them.
 cmake -S . -B build -G Ninja -DQV_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DQV_CORE_ONLY=ON -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz)
+
+# While the main build and its tests run, the sanitizer and fuzzing builds go ahead one step at a
+# time at the lowest priority, on the processor time those leave idle (links and autogen steps,
+# the build's last long files, tests waiting on sshd and shells). After the tests they are
+# stopped, and what is left is built at full speed; ninja keeps every step that finished.
+setsid bash -c "nice -n 19 cmake --build build-asan -j 1 && nice -n 19 cmake --build build-fuzz -j 1 --target ${fuzzers[*]}" \
+  >build-asan/background.log 2>&1 &
+background=$!
+stop_background() {
+  [ -n "${background:-}" ] || return 0
+  kill -TERM -- "-$background" 2>/dev/null || true
+  wait "$background" 2>/dev/null || true
+  background=
+}
+trap 'kept=$?; stop_background; report "$kept"' EXIT
+
 cmake --build build -j "$jobs"
 stage_done build
 # Half the cores for tests: several start real sshd, shells and keyrings of their own.
@@ -57,8 +78,7 @@ test_jobs=$(( jobs > 2 ? jobs / 2 : 2 ))
 QT_QPA_PLATFORM=offscreen run_tests build -j "$test_jobs"
 stage_done tests
 
-cmake -S . -B build-asan -G Ninja -DQV_CORE_ONLY=ON -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+stop_background
 cmake --build build-asan -j "$jobs"
 stage_done sanitizer-build
 # Whole allocation stacks, so that the suppressions can name the library function that leaked.
@@ -69,9 +89,6 @@ stage_done sanitizer-tests
 # Fuzzing: the emulator, the frame decoder and the byte codec, each from the corpus it grew on
 # earlier runs. A crash, sanitizer report, leak or slow input fails the run and leaves its input
 # in build-fuzz/findings/.
-cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz)
 cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]}"
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}
 mkdir -p build-fuzz/findings

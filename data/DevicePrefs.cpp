@@ -354,10 +354,16 @@ void DevicePrefs::setKeepalive(int seconds)
     });
 }
 
-void DevicePrefs::acceptTelnet(const QString &hostId)
+QString DevicePrefs::telnetKey(const QString &hostId, const QString &address)
 {
+    return hostId + QLatin1Char(' ') + address.trimmed().toLower();
+}
+
+void DevicePrefs::acceptTelnet(const QString &hostId, const QString &address)
+{
+    const QString key = telnetKey(hostId, address);
     change([&](DevicePrefs &p) {
-        if (!p.telnetAccepted.contains(hostId)) p.telnetAccepted << hostId;
+        if (!p.telnetAccepted.contains(key)) p.telnetAccepted << key;
     });
 }
 

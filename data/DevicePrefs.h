@@ -93,8 +93,13 @@ public:
 
     void setKeepalive(int seconds);
     static int nearestKeepalive(int seconds);
-    bool telnetWarned(const QString &hostId) const { return telnetAccepted.contains(hostId); }
-    void acceptTelnet(const QString &hostId);
+    // Telnet is accepted for a host at an address: a host whose address changed is asked again.
+    static QString telnetKey(const QString &hostId, const QString &address);
+    bool telnetWarned(const QString &hostId, const QString &address) const
+    {
+        return telnetAccepted.contains(telnetKey(hostId, address));
+    }
+    void acceptTelnet(const QString &hostId, const QString &address);
     std::optional<QString> serialPath(const QString &hostId) const;
     void setSerialPath(const QString &hostId, const std::optional<QString> &path);
     void dismissRepeatedSignIns(const QStringList &marks);

@@ -2,6 +2,7 @@
 // option also readable from the environment (the command line wins).
 #include "server/net/HttpServer.h"
 #include "server/service/Api.h"
+#include "server/service/Wakes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,13 +127,20 @@ int main(int argc, char **argv)
                                                          qvsync::store::Dialect::Sqlite);
         }
         qvsync::Api api({testMode}, pool);
-        qvsync::HttpServer http(server, [&api](const qvsync::HttpRequest &r) { return api.handle(r); });
+        // Vault watch wake-ups: PostgreSQL NOTIFY from every server process on the database, or
+        // this process's own pushes on SQLite.
+        std::unique_ptr<qvsync::Wakes> wakes = postgres.empty() ? std::make_unique<qvsync::Wakes>()
+                                                                : std::make_unique<qvsync::Wakes>(postgres);
+        qvsync::HttpServer http(server, [&api](const qvsync::HttpRequest &r) { return api.handle(r); },
+                                {[&api](const qvsync::HttpRequest &r) { return api.authorizeWatch(r); }, wakes.get()});
         const bool v6 = server.address.find(':') != std::string::npos;
         std::printf("quorvane-sync listening on %s://%s%s%s:%u (%s%s)\n", http.tls() ? "https" : "http", v6 ? "[" : "",
                     server.address.c_str(), v6 ? "]" : "", http.port(),
                     postgres.empty() ? ("SQLite " + data).c_str() : "PostgreSQL", testMode ? ", test mode" : "");
         std::fflush(stdout);
         http.run();
+        // No wake-up may reach a watch once the front end has stopped.
+        wakes.reset();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quorvane-sync: %s\n", e.what());
         return 1;

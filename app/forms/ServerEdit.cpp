@@ -91,6 +91,8 @@ ServerEdit::ServerEdit(std::shared_ptr<vault::HostGroup> group, bool isNew) : Se
 
 ServerEdit::~ServerEdit()
 {
+    // The auto-saver calls back into this edit: what it holds is written and it stops first.
+    dropSaver();
     if (_identity) wipePassword(*_identity);
 }
 

@@ -555,6 +555,21 @@ void Inspector::setSaver(vault::AutoSaver *saver)
     refresh();
 }
 
+void Inspector::setNote(const QString &note)
+{
+    _params.note = note;
+    _note->setText(note);
+    _note->setVisible(!note.isEmpty());
+}
+
+void Inspector::setAccent(std::optional<QColor> accent)
+{
+    _params.accent = std::move(accent);
+    update();
+    _header->update();
+    _tile->update();
+}
+
 void Inspector::setSections(std::vector<QWidget *> sections)
 {
     for (QWidget *old : _params.sections)

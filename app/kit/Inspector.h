@@ -129,6 +129,8 @@ public:
     void setSubtitle(const QString &subtitle);
     void setDirty(bool dirty);
     void setSaver(vault::AutoSaver *saver);
+    void setNote(const QString &note);
+    void setAccent(std::optional<QColor> accent);
     void setSections(std::vector<QWidget *> sections);
     // Called by the form after every change of its values: refreshes the marks and Save, and
     // lets the auto-saver compare once the change is drawn.

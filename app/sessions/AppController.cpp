@@ -12,6 +12,8 @@
 #include "terminal/session/SessionCore.h"
 #include "terminal/session/TerminalSession.h"
 
+#include "data/connections/ConnectionHistory.h"
+
 #include <QDebug>
 
 namespace app {
@@ -24,6 +26,7 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
       _theme(terminal::TerminalTheme::defaultTheme())
 {
     _alerts = new SessionAlerts({}, _language, this);
+    _connectionHistory = new appdata::ConnectionHistory(appdata::ConnectionStore::core(), this);
     joinTmux();
     _font.family = QStringLiteral("JetBrains Mono");
     _font.size = 13;
@@ -58,6 +61,7 @@ QCoro::Task<void> AppController::endEverything()
     if (_windows) _windows->closeAllNow();
     // Tunnels, recordings and histories are ended here, in that order, once the controller holds
     // them; session alerts last.
+    co_await _connectionHistory->close();
     co_await _alerts->vaultLeft();
 }
 

@@ -23,6 +23,9 @@
 #include <optional>
 #include <vector>
 
+namespace appdata {
+class ConnectionHistory;
+}
 namespace vault {
 class AppData;
 class Host;
@@ -106,6 +109,11 @@ public:
     // Kept sessions as tabs: keep, split and new window of a tab, the tmux side of each tab.
     TmuxTabs &tmuxTabs() const { return *_tmuxTabs; }
     SessionAlerts &alerts() const { return *_alerts; }
+    // The device's log of connections, for the life of the open vault.
+    appdata::ConnectionHistory &connectionHistory() const { return *_connectionHistory; }
+    // The history's server key and label of a host: a saved host's id and title, else its typed
+    // target (user@address:port) and its label.
+    std::pair<QString, QString> connectionServerOf(const vault::Host &host) const;
     SessionClock &clock() const { return *_clock; }
     const SshHops &hops() const { return _hops; }
     // Seams: the loaded core library, the system clock and no dialogs by default. The shell sets
@@ -213,6 +221,10 @@ public:
     // A session made with the device's terminal settings for a host (none: a local shell).
     terminal::TerminalSession *newSessionFor(const QString &label, const std::shared_ptr<vault::Host> &host);
     std::shared_ptr<terminal::SessionDelegate> delegateFor();
+    // Called with every session a controller makes; the composition root adds its listeners.
+    using SessionMade =
+        std::function<void(AppController &, terminal::TerminalSession &, const std::shared_ptr<vault::Host> &)>;
+    static SessionMade &sessionMade();
 
     // --- SSH hops (see SshHops) ---
     std::optional<wire::SshHop> hopFor(const vault::Host &host, const std::optional<QString> &username = {},
@@ -292,6 +304,8 @@ private:
     std::shared_ptr<TerminalPane> paneOf(terminal::TerminalSession *session, std::shared_ptr<vault::Host> host);
     std::shared_ptr<TerminalPane> paneLike(TerminalPane &pane);
     terminal::TerminalSession *newSession(const QString &label, const std::shared_ptr<vault::Host> &host);
+    // Follows a session of a host (not serial) into the connection history.
+    void trackTerminal(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host);
     void startPane(TerminalPane &pane, bool startup);
     void openSsh(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host, wire::SshHop hop,
                  const std::optional<QString> &password = {}, bool startup = true);
@@ -330,6 +344,10 @@ private:
     bool _disposed = false;
     QHash<QString, HeldLogin> _heldHops;
     SessionAlerts *_alerts = nullptr;
+    appdata::ConnectionHistory *_connectionHistory = nullptr;
+    // How the session being made enters the connection history: at once, once it connects (an
+    // automatic reconnection), or not (a tmux pane of a link).
+    enum class Track { now, whenConnected, never } _track = Track::now;
     TmuxService *_tmux = nullptr;
     TmuxTabs *_tmuxTabs = nullptr;
     SshHops _hops{_data, _heldHops};

@@ -10,6 +10,7 @@
 #include "core_api/CoreErrors.h"
 #include "data/DevicePrefs.h"
 #include "data/ShellQuote.h"
+#include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SecretRefs.h"
@@ -99,7 +100,37 @@ terminal::TerminalSession *AppController::newSession(const QString &label, const
         co_return co_await self->confirmInput(q.title, q.body, q.lines, q.confirmLabel);
     };
     if (_asker && _asker->canAsk()) session->hooks().delegate = delegateFor();
+    trackTerminal(session, host);
+    if (sessionMade()) sessionMade()(*this, *session, host);
     return session;
+}
+
+AppController::SessionMade &AppController::sessionMade()
+{
+    static SessionMade made;
+    return made;
+}
+
+std::pair<QString, QString> AppController::connectionServerOf(const vault::Host &host) const
+{
+    if (_data.host(host.id)) return {host.id, host.title()};
+    const auto identity = _data.effectiveIdentity(host);
+    const QString user = identity ? identity->username.trimmed() : QString();
+    const int port = host.protocol == vault::HostProtocol::telnet ? host.telnetPort.value_or(23)
+                                                                  : _data.effectivePort(host);
+    const QString target = (user.isEmpty() ? QString() : user + QLatin1Char('@')) + host.address.trimmed() +
+        QLatin1Char(':') + QString::number(port);
+    return {target, host.label.trimmed().isEmpty() ? target : host.label};
+}
+
+void AppController::trackTerminal(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host)
+{
+    if (!host || host->protocol == vault::HostProtocol::serial || _track == Track::never) return;
+    const appdata::ConnectionKind kind = host->protocol == vault::HostProtocol::telnet ? appdata::ConnectionKind::telnet
+        : _data.effectiveMosh(*host).on                                                ? appdata::ConnectionKind::mosh
+                                                                                       : appdata::ConnectionKind::ssh;
+    const auto [key, label] = connectionServerOf(*host);
+    appdata::trackSession(*_connectionHistory, *session, kind, _track == Track::whenConnected, key, label);
 }
 
 std::shared_ptr<TerminalPane> AppController::paneOf(terminal::TerminalSession *session,
@@ -312,7 +343,7 @@ QCoro::Task<void> AppController::openTelnet(QPointer<terminal::TerminalSession> 
                                             std::shared_ptr<vault::Host> host, bool startup)
 {
     QPointer<AppController> self(this);
-    if (!appdata::DevicePrefs::shared().telnetWarned(host->id)) {
+    if (!appdata::DevicePrefs::shared().telnetWarned(host->id, host->address)) {
         session->setStage(QString::fromUtf8("Waiting for your confirmation"));
         session->setAwaitingConfirmation(true);
         bool yes = false;
@@ -324,7 +355,7 @@ QCoro::Task<void> AppController::openTelnet(QPointer<terminal::TerminalSession> 
             session->endBeforeStart(QString::fromUtf8("Not connected: Telnet was not confirmed."));
             co_return;
         }
-        appdata::DevicePrefs::shared().acceptTelnet(host->id);
+        appdata::DevicePrefs::shared().acceptTelnet(host->id, host->address);
     }
     const auto identity = _data.effectiveIdentity(*host);
     const QString user = identity ? identity->username.trimmed() : QString();

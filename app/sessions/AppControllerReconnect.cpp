@@ -122,7 +122,9 @@ void AppController::attemptReconnect(TerminalPane *pane)
             return;
         }
     }
+    _track = Track::whenConnected;
     terminal::TerminalSession *session = newSession(pane->session().name(), host);
+    _track = Track::now;
     session->resize(pane->session().cols(), pane->session().rows(), 0, 0);
     session->settings().startCommand = pane->session().settings().startCommand;
     session->setHideSensitive(pane->session().hideSensitive());

@@ -31,7 +31,10 @@ void AppController::joinTmux()
         for (const auto &h : _data.hosts)
             if (h->id == host.id) shared = h;
         if (!shared) shared = std::make_shared<vault::Host>(host);
-        return std::shared_ptr<terminal::TerminalSession>(newSession(host.title(), shared),
+        _track = Track::never;
+        terminal::TerminalSession *session = newSession(host.title(), shared);
+        _track = Track::now;
+        return std::shared_ptr<terminal::TerminalSession>(session,
                                                           [](terminal::TerminalSession *s) { s->deleteLater(); });
     };
     hooks.delegate = [this] { return delegateFor(); };

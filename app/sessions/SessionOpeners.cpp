@@ -71,7 +71,8 @@ QCoro::Task<ServerRun> runOnServer(AppController &controller, std::shared_ptr<va
     options.hop = *hop;
     options.jumps = controller.jumpsFor(*host);
     options.command = script.toStdString();
-    options.timeout = uint64_t(timeout.count());
+    // Under a second would end the command before it starts.
+    options.timeout = uint64_t(std::max<int64_t>(timeout.count(), 1));
     const auto delegate = controller.delegateFor();
     // Deleted later, never inside its own signal: the task resumes from within done().
     auto waiter = std::unique_ptr<detail::RunWaiter, void (*)(detail::RunWaiter *)>(
@@ -96,8 +97,11 @@ QCoro::Task<ServerRun> runOnServer(AppController &controller, std::shared_ptr<va
                             }
                         },
                         [&](const wire::RunEventFinished &e) {
+                            // A run cut short is never a good result.
                             w->end(e.timedOut        ? std::optional(QStringLiteral("timed out"))
                                        : e.cancelled ? std::optional(QStringLiteral("cancelled"))
+                                       : e.signal    ? std::optional(QStringLiteral("killed by signal ") +
+                                                                     QString::fromStdString(*e.signal))
                                                      : std::nullopt);
                         },
                         [&](const wire::RunEventFailed &e) { w->end(QString::fromStdString(e.error)); },

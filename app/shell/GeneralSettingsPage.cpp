@@ -114,7 +114,10 @@ QWidget *GeneralSettingsPage::build()
                                              });
                                          },
                                          {QString(), pt.restoreTabsFooter(), QStringLiteral("settings-restore-tabs")});
-    auto *desktop = new mobile::Section({restore}, {});
+    std::vector<QWidget *> desktopRows{restore};
+    if (services.sshLinksRow)
+        if (QWidget *links = services.sshLinksRow(_language)) desktopRows.push_back(links);
+    auto *desktop = new mobile::Section(desktopRows, {});
 
     mobile::Section::Options privacyOptions;
     privacyOptions.header = t.privacy();

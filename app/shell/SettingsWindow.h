@@ -28,6 +28,8 @@ struct SettingsServices {
     // The usage signal and the crash reports: their on flags and how to change them.
     std::function<bool()> usageOn, crashReportsOn;
     std::function<void(bool)> setUsage, setCrashReports;
+    // The row that makes the app the desktop's handler of ssh:// links, in a language.
+    std::function<QWidget *(const QString &language)> sshLinksRow;
     // The repeated sign-ins dialog.
     std::function<void(QWidget *context, app::AppController &)> showRepeatedSignIns;
     // Pages of rows another area shows (account, add device, team); none gives the kit's

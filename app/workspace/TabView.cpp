@@ -179,8 +179,10 @@ PaneView::PaneView(app::AppController &controller, app::TerminalTab &tab, app::T
             tabViewHooks().coveredValue(self, *self->_pane, column, row, global);
     };
 
-    _serverBanner = new ServerBannerBar(session, controller.language());
+    if (tabViewHooks().serverBanner) _serverBanner = tabViewHooks().serverBanner(controller, tab, pane);
+    if (!_serverBanner) _serverBanner = new ServerBannerBar(session, controller.language());
     _serverBanner->setParent(this);
+    _serverBanner->installEventFilter(this);
     _hint = new app::PasswordHintCard(
         controller.data(), [host = pane.host()] { return host; }, controller.language(), this);
     _hint->bind(&session);
@@ -188,9 +190,14 @@ PaneView::PaneView(app::AppController &controller, app::TerminalTab &tab, app::T
     _dropHint = new DropHint(this);
     _dropHint->hide();
     _notices = new PaneNotices(controller, pane, this);
-    _curtain = new terminal::ConnectCurtain(&session, this);
-    _curtain->setObjectName(QStringLiteral("connect-curtain"));
-    _curtain->setLanguage(controller.language());
+    if (tabViewHooks().connectCurtain) _paneCurtain = tabViewHooks().connectCurtain(controller, tab, pane);
+    if (_paneCurtain) {
+        _paneCurtain->setParent(this);
+    } else {
+        _curtain = new terminal::ConnectCurtain(&session, this);
+        _curtain->setObjectName(QStringLiteral("connect-curtain"));
+        _curtain->setLanguage(controller.language());
+    }
     connect(&session, &terminal::TerminalSession::changed, this, &PaneView::refresh);
     connect(&controller, &app::AppController::changed, this, &PaneView::refresh);
     refresh();
@@ -229,8 +236,9 @@ void PaneView::refresh()
 
     // While connecting the curtain follows the session itself; a failed connection shows the
     // connect screen under it.
-    _curtain->setVisible(connecting);
-    if (curtain && closed && !_connectScreen && tabViewHooks().connectScreen)
+    if (_paneCurtain) _paneCurtain->follow(curtain);
+    if (_curtain) _curtain->setVisible(connecting);
+    if (_curtain && curtain && closed && !_connectScreen && tabViewHooks().connectScreen)
         _connectScreen = tabViewHooks().connectScreen(c, *_tab, *_pane);
     if (_connectScreen) {
         _connectScreen->setParent(this);
@@ -242,7 +250,7 @@ void PaneView::refresh()
         if (_banner) _banner->setParent(this);
     }
     if (_banner) _banner->setVisible(banner);
-    static_cast<ServerBannerBar *>(_serverBanner)->refresh();
+    if (auto *plain = dynamic_cast<ServerBannerBar *>(_serverBanner)) plain->refresh();
     _notices->refresh();
     place();
 }
@@ -266,7 +274,8 @@ void PaneView::place()
     const QRect area = rect().adjusted(0, top, 0, 0);
     _terminal->setGeometry(area);
     _dropHint->setGeometry(area);
-    _curtain->setGeometry(area);
+    if (_curtain) _curtain->setGeometry(area);
+    if (_paneCurtain) _paneCurtain->setGeometry(area);
     if (_connectScreen) _connectScreen->setGeometry(area);
     const QSize hint = _hint->sizeHint();
     _hint->setGeometry(area.right() - 14 - hint.width() + 1, area.bottom() - 14 - hint.height() + 1, hint.width(),
@@ -281,13 +290,17 @@ void PaneView::place()
         _banner->setGeometry(12, area.bottom() - 12 - h + 1, std::max(0, area.width() - 24), h);
     }
     for (QWidget *over : {_dropHint, static_cast<QWidget *>(_notices), static_cast<QWidget *>(_hint)}) over->raise();
-    _curtain->raise();
+    if (_curtain) _curtain->raise();
+    if (_paneCurtain) _paneCurtain->raise();
     if (_connectScreen) _connectScreen->raise();
     if (_banner) _banner->raise();
 }
 
 bool PaneView::eventFilter(QObject *watched, QEvent *event)
 {
+    // A banner bar that shows or hides itself moves the terminal.
+    if (watched == _serverBanner && _notices && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        place();
     if (watched == _terminal && event->type() == QEvent::MouseButtonPress && _controller &&
         paneAlive(*_controller, _tab, _pane)) {
         // The press goes on to the terminal (it may start a selection).

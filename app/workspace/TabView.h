@@ -25,12 +25,31 @@ class PaneGrid;
 class PaneNotices;
 class SearchBar;
 
+// A curtain over a pane while its session connects, given by the connect area: the pane view
+// tells it whether it must cover (connecting, or failed with an error that is not a lost
+// connection while no reconnection runs); the curtain decides when it shows and leaves.
+class PaneCurtain : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    virtual void follow(bool active) = 0;
+    // Whether it covers the terminal now.
+    virtual bool covering() const = 0;
+};
+
 // What the tab view shows of areas built beside it; unset, that part is left out.
 struct TabViewHooks {
     // The tab's side panel (made once, then kept hidden while closed).
     std::function<QWidget *(app::AppController &, app::TerminalTab &)> sidePanel;
     // The closed banner at the bottom of a pane whose session ended.
     std::function<QWidget *(app::AppController &, app::TerminalTab &, app::TerminalPane &)> closedBanner;
+    // The connect curtain with its connect view over a pane; when set, it replaces the plain
+    // curtain and the connect screen below.
+    std::function<PaneCurtain *(app::AppController &, app::TerminalTab &, app::TerminalPane &)> connectCurtain;
+    // The bar with the server's message before login; unset, a plain bar of the tab view. It
+    // follows the session itself and shows or hides itself.
+    std::function<QWidget *(app::AppController &, app::TerminalTab &, app::TerminalPane &)> serverBanner;
     // The connect screen under the curtain of a pane whose connection failed.
     std::function<QWidget *(app::AppController &, app::TerminalTab &, app::TerminalPane &)> connectScreen;
     // A click on a prompt mark (screen row) of the pane's terminal at a screen point.
@@ -79,6 +98,7 @@ private:
     app::TerminalPane *_pane;
     terminal::TerminalView *_terminal;
     terminal::ConnectCurtain *_curtain = nullptr;
+    PaneCurtain *_paneCurtain = nullptr;
     QPointer<QWidget> _connectScreen;
     QPointer<QWidget> _banner;
     QWidget *_dropHint = nullptr;

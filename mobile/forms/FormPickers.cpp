@@ -1,17 +1,23 @@
 #include "mobile/forms/FormPickers.h"
 
+#include "app/connections/NearbySheet.h"
 #include "app/forms/HostFormParts.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
 #include "data/vault/OsChoice.h"
+#include "l10n/gen/Texts.h"
 #include "mobile/forms/GroupPicker.h"
 #include "mobile/forms/LoginKeyPicker.h"
 #include "mobile/forms/PagesKit.h"
 #include "mobile/forms/PagesTexts.h"
+#include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/SheetBar.h"
+
+#include <QPointer>
 
 namespace mobile::forms {
 
@@ -172,6 +178,33 @@ void pickVault(QWidget *context, app::AppController &app, std::optional<QString>
                  chosen(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
              },
              t.t("back")));
+}
+
+void findNearby(QWidget *context, app::AppController &app, std::function<void(FoundDevice)> chosen)
+{
+    const l10n::P4 p4(app.language());
+    auto sheetPointer = std::make_shared<QPointer<FittedSheet>>();
+    const auto navBar = [p4, sheetPointer](QWidget *, std::function<void()> again, bool scanning) -> QWidget * {
+        return new SheetBar(p4.nearbyTitle(),
+                            {.onCancel =
+                                 [sheetPointer] {
+                                     if (*sheetPointer) (*sheetPointer)->close();
+                                 },
+                             .onDone = scanning ? std::function<void()>() : std::move(again),
+                             .doneLabel = p4.nearbyAgain(),
+                             .cancelLabel = PagesTexts(p4.language()).t("cancel"),
+                             .cancelKey = QStringLiteral("nearby-cancel"),
+                             .doneKey = QStringLiteral("nearby-again")});
+    };
+    auto *nearby = new connections::NearbySheet(app.language(), navBar);
+    FittedSheet *sheet = FittedSheet::open(context, nearby);
+    *sheetPointer = sheet;
+    QObject::connect(nearby, &connections::NearbySheet::picked, sheet,
+                     [sheetPointer, chosen](const connections::NearbyDevice &device) {
+                         const FoundDevice found{device.name, device.host, device.port};
+                         if (*sheetPointer) (*sheetPointer)->close();
+                         if (chosen) chosen(found);
+                     });
 }
 
 } // namespace mobile::forms

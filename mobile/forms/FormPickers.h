@@ -50,5 +50,14 @@ void pickEnvironment(QWidget *context, app::AppController &app, std::optional<QS
 QString vaultLabel(app::AppController &app, const std::optional<QString> &vaultId);
 void pickVault(QWidget *context, app::AppController &app, std::optional<QString> vaultId,
                std::function<void(std::optional<QString>)> chosen);
+// A device found on the local network: its name, address and port.
+struct FoundDevice {
+    QString name;
+    QString host;
+    int port = 22;
+};
+// The nearby search in a sheet of its own over the context's window: it scans when it opens;
+// chosen runs only when a device was tapped, after the sheet has closed.
+void findNearby(QWidget *context, app::AppController &app, std::function<void(FoundDevice)> chosen);
 
 } // namespace mobile::forms

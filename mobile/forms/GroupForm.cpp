@@ -4,6 +4,7 @@
 #include "app/forms/FormMore.h"
 #include "app/forms/HostFormParts.h"
 #include "app/forms/ParentChoices.h"
+#include "app/forms/WipedText.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ReconnectStatus.h"
 #include "data/DevicePrefs.h"
@@ -18,7 +19,9 @@
 #include "mobile/forms/HostSettingsPages.h"
 #include "mobile/forms/OptionRows.h"
 #include "mobile/forms/ProxyPage.h"
+#include "mobile/forms/ServerForm.h"
 #include "mobile/forms/ThemeStrip.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/AutoSaveSheetBar.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/FittedSheet.h"
@@ -33,6 +36,7 @@
 #include "mobile/kit/SheetFrame.h"
 #include "mobile/kit/SheetHolds.h"
 #include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
 
 #include <QJsonArray>
@@ -52,7 +56,9 @@ struct GroupForm::Values {
     vault::SshSettings ssh;
     std::optional<QString> loginId;
     QString user;
-    QString password;
+    // Secrets of an undo point are kept in memory that is wiped when the point goes.
+    std::shared_ptr<::forms::WipedText> password;
+    std::shared_ptr<::forms::WipedText> proxyPassword;
     std::optional<QString> keyId;
 };
 
@@ -160,7 +166,20 @@ std::optional<QString> GroupForm::vaultId() const
 
 GroupForm::Values GroupForm::capture() const
 {
-    Values v{_label, _environment, _parentId, _ssh.copy(), _loginId, _user, _password, _keyId};
+    Values v{_label,
+             _environment,
+             _parentId,
+             _ssh.copy(),
+             _loginId,
+             _user,
+             std::make_shared<::forms::WipedText>(std::optional<QString>(_password)),
+             nullptr,
+             _keyId};
+    if (v.ssh.proxy) {
+        v.proxyPassword = std::make_shared<::forms::WipedText>(v.ssh.proxy->password);
+        if (v.ssh.proxy->password) ::forms::WipedText::wipe(*v.ssh.proxy->password);
+        v.ssh.proxy->password.reset();
+    }
     return v;
 }
 
@@ -170,9 +189,10 @@ void GroupForm::restore(const Values &v)
     _environment = v.environment;
     _parentId = v.parentId;
     _ssh = v.ssh.copy();
+    if (_ssh.proxy && v.proxyPassword) _ssh.proxy->password = v.proxyPassword->text();
     _loginId = v.loginId;
     _user = v.user;
-    _password = v.password;
+    _password = v.password ? v.password->text().value_or(QString()) : QString();
     _keyId = v.keyId;
 }
 
@@ -199,19 +219,10 @@ void GroupForm::touched()
     QPointer<GroupForm> self(this);
     _hold->set(_edited && !autoSaver(), [self](SheetHolds::Answer answer) {
         if (!self) return answer(true);
-        auto ask = PhoneDialogs::chooseAction(self,
-                                              {SheetAction{.label = self->_t.t("discard"),
-                                                           .value = QStringLiteral("discard"),
-                                                           .danger = true,
-                                                           .key = QStringLiteral("discard-confirm")},
-                                               SheetAction{.label = self->_t.t("keepEditing"),
-                                                           .value = QStringLiteral("keep"),
-                                                           .key = QStringLiteral("discard-keep")}},
-                                              self->_t.t("discardTitle"));
-        [](QCoro::Task<QVariant> task, SheetHolds::Answer answer) -> QCoro::Task<void> {
-            const QVariant value = co_await task;
-            answer(value.toString() == QLatin1String("discard"));
-        }(std::move(ask), std::move(answer));
+        // The question the phone forms share.
+        [](QCoro::Task<bool> ask, SheetHolds::Answer answer) -> QCoro::Task<void> {
+            answer(co_await ask);
+        }(ServerForm::confirmDiscard(self, self->_app.language()), std::move(answer));
     });
     watchForm();
 }
@@ -402,15 +413,13 @@ QWidget *GroupForm::makeFooter()
         _t.t("connectAll"),
         canConnect ? std::function<void()>([self] {
             if (!self) return;
-            if (auto &f = hooks().connectAll) f(self, self->_app, self->_group);
-            else unavailable(self, self->_t, self->_t.t("connectAll"));
+            self->connectAll();
         })
                    : std::function<void()>(),
         PhoneButton::Options{.icon = kit::AnyIcon::Source(icons::play), .key = QStringLiteral("group-connect-all")});
     auto *link = new FormActionLink(_t.t("shareTeam"), [self] {
         if (!self) return;
-        if (auto &f = hooks().share) f(self, self->_app, self->_group);
-        else unavailable(self, self->_t, self->_t.t("shareTeam"));
+        self->share();
     });
     link->setObjectName(QStringLiteral("group-share"));
     return new FormActionBar(button, link);
@@ -773,7 +782,7 @@ std::vector<QWidget *> GroupForm::moreSections()
     const bool agentChosen = agent && *agent != QLatin1String("none");
     if (agentChosen) {
         const auto inheritedDir = inherited.codeAgentDir();
-        startup.push_back(new FieldRow(QStringLiteral("Folder"), _ssh.codeAgentDir.value_or(QString()),
+        startup.push_back(new FieldRow(_t.t("folder"), _ssh.codeAgentDir.value_or(QString()),
                                        [self](const QString &t) {
                                            if (!self) return;
                                            const QString trimmed = t.trimmed();
@@ -783,7 +792,7 @@ std::vector<QWidget *> GroupForm::moreSections()
                                            self->_edited = true;
                                            self->touched();
                                        },
-                                       {.placeholder = inheritedDir ? _t.fromGroup(*inheritedDir) : QStringLiteral("~"),
+                                       {.placeholder = inheritedDir ? _t.fromGroup(*inheritedDir) : _t.t("homeFolder"),
                                         .monospace = true,
                                         .key = QStringLiteral("group-code-agent-dir")}));
     }
@@ -823,34 +832,75 @@ std::vector<QWidget *> GroupForm::moreSections()
         {.header = _t.t("organization")}));
 
     if (_group) {
-        auto *remove = new ValueRow(_t.t("deleteGroup"),
-                                    {.onTap =
-                                         [self] {
-                                             if (!self) return;
-                                             self->deleteGroup();
-                                         },
-                                     .chevron = false,
-                                     .key = QStringLiteral("group-delete")});
+        // The destructive action: its text in the danger colour.
+        Tile::Parts parts;
+        parts.title = new TextBlock(_t.t("deleteGroup"), Ws::body, Ws::danger, 1);
+        parts.onTap = [self] {
+            if (self) self->deleteGroup();
+        };
+        parts.key = QStringLiteral("group-delete");
+        auto *remove = new Tile(std::move(parts));
         sections.push_back(new Section({remove}, {}));
     }
     return sections;
 }
 
+bool GroupForm::saveFirst()
+{
+    if (vault::AutoSaver *saver = autoSaver(); saver && saver->flush()) return true;
+    return apply(false);
+}
+
 void GroupForm::deleteGroup()
 {
     QPointer<GroupForm> self(this);
-    const auto gone = [self](bool went) {
-        if (!self || !went) return;
-        self->_hold->set(false);
-        // Nothing more is written for a group that went.
+    const GroupPtr group = _group;
+    if (!group) return;
+    const QString message = _t.t("deleteGroupText", {{QStringLiteral("name"), group->label}});
+    [](QPointer<GroupForm> self, GroupPtr group, QCoro::Task<bool> ask) -> QCoro::Task<void> {
+        const bool yes = co_await ask;
+        if (!self || !yes) co_return;
+        // Nothing of the form is written: the group goes as it is stored; its servers stay.
         self->dispose();
+        self->_hold->set(false);
+        if (self->_app.data().group(group->id)) self->_app.data().trash<vault::HostGroup>(group);
         if (FittedSheet *fitted = self->sheet()) fitted->close();
+    }(self, group, PhoneDialogs::confirmRemove(this, _t.t("deleteGroup"), message));
+}
+
+void GroupForm::connectAll()
+{
+    if (!saveFirst()) return;
+    const auto list = hosts();
+    if (list.empty()) return;
+    Haptic::light();
+    app::AppController &app = _app;
+    QPointer<QWidget> context = sheet() ? sheet()->parentWidget() : parentWidget();
+    closeSheet();
+    const size_t before = app.tabs().size();
+    for (const auto &host : list) app.connect(host);
+    if (app.tabs().size() <= before) return;
+    app::TerminalTab *first = app.tabs()[before].get();
+    if (auto &open = hosts::ServersHooks::instance().openTerminal; open && context) open(context, app, first);
+}
+
+void GroupForm::share()
+{
+    if (!saveFirst() || !_group) return;
+    QPointer<GroupForm> self(this);
+    const GroupPtr group = _group;
+    auto &hooks = hosts::ServersHooks::instance();
+    const auto openTeam = [self, &hooks] {
+        if (!self) return;
+        if (hooks.openTeamPage) hooks.openTeamPage(self, self->_app);
+        else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_app.language());
     };
-    if (auto &f = hooks().deleteGroup) {
-        f(this, _app, _group, gone);
-        return;
-    }
-    unavailable(this, _t, _t.t("deleteGroup"));
+    const auto move = [self, &hooks, group] {
+        if (!self) return;
+        if (hooks.transfer) hooks.transfer(self, self->_app, {}, {group->id}, group->vaultId);
+        else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_app.language());
+    };
+    ::forms::FormMore::shareWithTeam(_app.data(), openTeam, move);
 }
 
 } // namespace mobile::forms

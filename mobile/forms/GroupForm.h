@@ -69,6 +69,12 @@ public:
     void done();
     // Cancel: asks before dropping edits, then closes without writing.
     void cancel();
+    // Asks, then moves the stored group to the trash (its servers stay) and closes the sheet.
+    void deleteGroup();
+    // Saves, closes the sheet and opens a tab for every server directly in the group.
+    void connectAll();
+    // Saves, then moves the group into a shared vault, or opens the team page to set one up.
+    void share();
     bool edited() const { return _edited; }
     const QString &vaultIdText() const;
     std::optional<QString> vaultId() const;
@@ -99,7 +105,8 @@ private:
     FittedSheet *sheet() const;
     std::vector<std::shared_ptr<vault::HostGroup>> parentChoices() const;
     std::vector<QWidget *> moreSections();
-    void deleteGroup();
+    // Saves (auto-saver flush, else apply); false when the form refused.
+    bool saveFirst();
     std::shared_ptr<vault::Identity> inheritedLogin() const;
     QStringList hiddenChanges() const;
 

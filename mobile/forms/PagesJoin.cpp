@@ -39,6 +39,11 @@ void joinFormPages()
     pages.pickEnvironment = &pickEnvironment;
     pages.pickVault = &pickVault;
     pages.vaultLabel = [](app::AppController &app, std::optional<QString> vaultId) { return vaultLabel(app, vaultId); };
+    pages.findNearby = [](QWidget *context, app::AppController &app, std::function<void(NearbyDevice)> chosen) {
+        findNearby(context, app, [chosen](FoundDevice device) {
+            if (chosen) chosen(NearbyDevice{device.name, device.host, device.port});
+        });
+    };
     pages.themeStrip = [](app::AppController &app, std::optional<QString> themeName, std::optional<QString> inherited,
                           QString keyPrefix, std::function<void(std::optional<QString>)> picked,
                           std::function<void()> more) -> QWidget * {

@@ -12,6 +12,15 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "server/service/Wakes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <mutex>
 
 #include <stdexcept>
 #include <thread>
@@ -21,11 +30,13 @@ namespace qvsync {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 struct HttpServer::Impl {
     ServerOptions options;
     Handler handler;
+    WatchHooks watchHooks;
     asio::io_context io;
     std::optional<asio::ssl::context> tls;
     tcp::acceptor acceptor{io};
@@ -73,6 +84,21 @@ struct HttpServer::Impl {
                 close = true;
             } else if (ec) {
                 break; // closed, reset or timed out
+            } else if (websocket::is_upgrade(parser.get()) && watchHooks.authorize) {
+                auto &req = parser.get();
+                HttpRequest request{std::string(req.method_string()),
+                                    std::string(req.target()),
+                                    std::string(req[http::field::authorization]),
+                                    {},
+                                    peer,
+                                    loopback};
+                auto answer = watchHooks.authorize(request);
+                if (auto *vaults = std::get_if<std::set<std::string>>(&answer)) {
+                    co_await watch(stream, parser.release(), std::move(*vaults));
+                    co_return;
+                }
+                out = std::get<HttpResponse>(std::move(answer));
+                close = true;
             } else {
                 auto &req = parser.get();
                 HttpRequest request{std::string(req.method_string()),
@@ -93,6 +119,107 @@ struct HttpServer::Impl {
             res.prepare_payload();
             co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
             if (ec || close) break;
+        }
+    }
+
+    // Serves one watch: tells the client {"event": "ready"} once it is heard, then
+    // {"event": "vault", "vault": id} for each push to one of its vaults. The client sends
+    // nothing but control frames; its session is checked when the watch opens (a device signed
+    // out later finds out on its next request, which the wake-up makes).
+    template<typename Stream>
+    asio::awaitable<void> watch(Stream &stream, http::request<http::string_body> req, std::set<std::string> vaults)
+    {
+        beast::get_lowest_layer(stream).expires_never();
+        websocket::stream<Stream &> ws(stream);
+        // Pings when the line is idle, so that a quiet watch stays open through proxies and a
+        // client that vanished is noticed.
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        timeouts.keep_alive_pings = true;
+        ws.set_option(timeouts);
+        ws.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type &res) { res.set(http::field::server, "quorvane-sync"); }));
+        ws.read_message_max(4096);
+        beast::error_code ec;
+        co_await ws.async_accept(req, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
+
+        auto executor = co_await asio::this_coro::executor;
+        struct Queue {
+            std::mutex mutex;
+            std::deque<std::string> messages;
+            bool closed = false;
+            asio::steady_timer bell;
+            explicit Queue(asio::any_io_executor e) : bell(e) { }
+            void ring(asio::any_io_executor e, std::shared_ptr<Queue> self)
+            {
+                asio::post(e, [self] { self->bell.cancel(); });
+            }
+        };
+        auto queue = std::make_shared<Queue>(executor);
+        const auto send = [queue, executor](std::string message) {
+            {
+                std::lock_guard lock(queue->mutex);
+                // A client that does not read gets the wake-ups merged, not an endless queue.
+                if (queue->messages.size() >= 64) return;
+                queue->messages.push_back(std::move(message));
+            }
+            queue->ring(executor, queue);
+        };
+        int subscription = 0;
+        if (watchHooks.wakes)
+            subscription = watchHooks.wakes->subscribe(vaults, [send](const std::string &vaultId) {
+                send(nlohmann::json{{"event", "vault"}, {"vault", vaultId}}.dump());
+            });
+        send(R"({"event":"ready"})");
+        // Reading answers pings and hears the close; anything else from the client ends the watch.
+        asio::co_spawn(
+            executor,
+            [&ws, queue, executor]() -> asio::awaitable<void> {
+                beast::flat_buffer buffer;
+                beast::error_code readError;
+                co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, readError));
+                {
+                    std::lock_guard lock(queue->mutex);
+                    queue->closed = true;
+                }
+                queue->ring(executor, queue);
+            },
+            asio::detached);
+        for (;;) {
+            std::optional<std::string> next;
+            {
+                std::lock_guard lock(queue->mutex);
+                if (queue->closed) break;
+                if (!queue->messages.empty()) {
+                    next = std::move(queue->messages.front());
+                    queue->messages.pop_front();
+                }
+            }
+            if (next) {
+                ws.text(true);
+                co_await ws.async_write(asio::buffer(*next), asio::redirect_error(asio::use_awaitable, ec));
+                if (ec) break;
+                continue;
+            }
+            queue->bell.expires_at(asio::steady_timer::time_point::max());
+            co_await queue->bell.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        }
+        if (watchHooks.wakes) watchHooks.wakes->unsubscribe(subscription);
+        // The reader still runs on `ws` until the socket goes: close it and let the reader end
+        // before `ws` leaves this frame.
+        {
+            std::lock_guard lock(queue->mutex);
+            if (!queue->closed) {
+                beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_both, ec);
+            }
+        }
+        for (;;) {
+            {
+                std::lock_guard lock(queue->mutex);
+                if (queue->closed) break;
+            }
+            queue->bell.expires_at(asio::steady_timer::time_point::max());
+            co_await queue->bell.async_wait(asio::redirect_error(asio::use_awaitable, ec));
         }
     }
 
@@ -133,8 +260,9 @@ struct HttpServer::Impl {
     }
 };
 
-HttpServer::HttpServer(ServerOptions options, Handler handler) : _impl(std::make_unique<Impl>())
+HttpServer::HttpServer(ServerOptions options, Handler handler, WatchHooks watch) : _impl(std::make_unique<Impl>())
 {
+    _impl->watchHooks = std::move(watch);
     _impl->options = std::move(options);
     _impl->handler = std::move(handler);
     const ServerOptions &o = _impl->options;

@@ -4,9 +4,13 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <variant>
 
 namespace qvsync {
+
+class Wakes;
 
 struct ServerOptions {
     std::string address = "127.0.0.1";
@@ -17,6 +21,13 @@ struct ServerOptions {
     size_t bodyLimit = 1 << 20;
 };
 
+// The vault watch: a WebSocket (RFC 6455) at /api/v1/watch that tells the client which of its
+// vaults changed. `authorize` answers the upgrade request with the vaults to watch or a refusal.
+struct WatchHooks {
+    std::function<std::variant<std::set<std::string>, HttpResponse>(const HttpRequest &)> authorize;
+    Wakes *wakes = nullptr;
+};
+
 // The network front end: HTTP/1.1 (over TLS when configured) on Boost.Beast. Requests are read
 // whole, bounded in size, and handed to the handler on the server's worker threads. This is the
 // only file set of the server that sees Beast or Asio.
@@ -24,7 +35,7 @@ class HttpServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
     // Binds the listening socket; throws std::runtime_error when it cannot.
-    HttpServer(ServerOptions options, Handler handler);
+    HttpServer(ServerOptions options, Handler handler, WatchHooks watch = {});
     ~HttpServer();
     uint16_t port() const;
     bool tls() const;

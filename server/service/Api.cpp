@@ -103,6 +103,26 @@ HttpResponse Api::handle(const HttpRequest &request)
     }
 }
 
+std::variant<std::set<std::string>, HttpResponse> Api::authorizeWatch(const HttpRequest &request)
+{
+    if (pathOf(request.target) != "/api/v1/watch") return refusal(404, "not_found", "No such path");
+    if (request.method != "GET") return refusal(405, "method_not_allowed", "Use GET");
+    try {
+        auto db = _pool->acquire();
+        const SignedIn who = _accounts.authenticate(*db, Caller{request.peerAddress, bearerOf(request.authorization)});
+        std::set<std::string> vaults;
+        for (const auto &row : db->query("SELECT vault_id FROM vault_members WHERE account_id = $1", {who.accountId}))
+            vaults.insert(row.text(0));
+        return vaults;
+    } catch (const Refusal &r) {
+        return refusal(r.status, r.code, r.detail, r.ref);
+    } catch (const std::exception &e) {
+        const std::string ref = "QV-" + std::to_string(1000 + randombytes_uniform(9000));
+        std::fprintf(stderr, "quorvane-sync: the watch failed (%s): %s\n", ref.c_str(), e.what());
+        return refusal(500, "internal", "The server could not complete the request", ref);
+    }
+}
+
 HttpResponse Api::route(store::Database &db, const HttpRequest &request)
 {
     const std::string path = pathOf(request.target);
@@ -150,6 +170,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
             return ok(_accounts.removeDevice(db, caller, deviceId));
         }
     }
+    if (path == "/api/v1/watch") throw Refusal(400, "malformed_request", "The watch is a WebSocket (RFC 6455)");
     if (path == "/api/v1/vaults") {
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
         return ok(_sync.vaults(db, _accounts.authenticate(db, caller)));

@@ -4,7 +4,9 @@
 #include "server/service/Sync.h"
 
 #include <memory>
+#include <set>
 #include <string>
+#include <variant>
 
 namespace qvsync {
 
@@ -33,6 +35,9 @@ public:
     Api(Options options, std::shared_ptr<store::Pool> pool);
 
     HttpResponse handle(const HttpRequest &request);
+    // The vault watch (`/api/v1/watch`): the vaults the bearer's account is a member of, or the
+    // refusal to answer the upgrade with.
+    std::variant<std::set<std::string>, HttpResponse> authorizeWatch(const HttpRequest &request);
     // The body of a refusal, as the front end also sends for requests it turns down itself
     // (too large, not HTTP).
     static HttpResponse refusal(int status, const std::string &code, const std::string &detail,

@@ -11,6 +11,12 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <regex>
 
 using namespace qvsync;
@@ -113,6 +119,70 @@ struct Client {
     {
         return server.post("/api/v1/signin/finish", finishBody(start(email), email, password, secretKey));
     }
+};
+
+// The vault watch opened by hand (RFC 6455): the upgrade on a plain loopback connection, then the
+// server's text messages one by one.
+class WatchSocket {
+public:
+    WatchSocket(int port, const std::string &token)
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) return;
+        const std::string request = "GET /api/v1/watch HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                    "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                    "Sec-WebSocket-Version: 13\r\nAuthorization: Bearer " +
+            token + "\r\n\r\n";
+        if (::send(_fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) return;
+        size_t end;
+        while ((end = _in.find("\r\n\r\n")) == std::string::npos)
+            if (!fill(10'000)) return;
+        head = _in.substr(0, end);
+        _in.erase(0, end + 4);
+    }
+    ~WatchSocket()
+    {
+        if (_fd >= 0) ::close(_fd);
+    }
+
+    // The next text message, or none when none came within the time.
+    std::optional<json> next(int timeoutMs = 10'000)
+    {
+        for (;;) {
+            if (_in.size() >= 2) {
+                const size_t length = static_cast<uint8_t>(_in[1]) & 0x7f;
+                if (length < 126 && _in.size() >= 2 + length) {
+                    const int opcode = _in[0] & 0x0f;
+                    const std::string payload = _in.substr(2, length);
+                    _in.erase(0, 2 + length);
+                    if (opcode == 1) return json::parse(payload, nullptr, false);
+                    continue;
+                }
+            }
+            if (!fill(timeoutMs)) return std::nullopt;
+        }
+    }
+
+    std::string head;
+
+private:
+    bool fill(int timeoutMs)
+    {
+        pollfd p{_fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1) return false;
+        char buffer[4096];
+        const ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        _in.append(buffer, size_t(n));
+        return true;
+    }
+
+    int _fd = -1;
+    std::string _in;
 };
 
 class SyncServerTest : public ::testing::TestWithParam<Engine> {
@@ -642,6 +712,41 @@ TEST_P(SyncServerTest, TlsCarriesTheProtocolAndPlainHttpGetsNoAnswerOnIt)
         std::remove(cert.c_str());
         std::remove(key.c_str());
     }
+}
+
+// The watch hears pushes made through any server process on the database (PostgreSQL NOTIFY),
+// or through this one on SQLite; a device whose session ended is refused the watch.
+TEST_P(SyncServerTest, TheVaultWatchIsWokenByPushesThroughAnyServerProcess)
+{
+    Client client{*_server};
+    const std::string laptop = client.signUp("kim@example.com");
+    const auto signedIn = client.signIn("kim@example.com");
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string desktop = signedIn.json()["session"]["token"];
+    const std::string vault = signedIn.json()["vaults"][0]["id"];
+    std::unique_ptr<ServerProcess> other;
+    if (GetParam() == Engine::Postgres) {
+        other = startServer({"--test-mode"});
+        ASSERT_NE(other->port(), 0) << other->banner();
+    }
+    WatchSocket watch((other ? *other : *_server).port(), desktop);
+    ASSERT_TRUE(watch.head.starts_with("HTTP/1.1 101")) << watch.head;
+    const auto ready = watch.next();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ((*ready)["event"], "ready");
+
+    const Bytes key = randomBytes(crypto_secretbox_KEYBYTES);
+    const auto pushed = _server->post("/api/v1/vaults/" + vault + "/push", {{"items", {change("a", 0, key, "{}")}}},
+                                      laptop);
+    ASSERT_EQ(pushed.status, 200) << pushed.body;
+    const auto woken = watch.next();
+    ASSERT_TRUE(woken) << "no wake-up";
+    EXPECT_EQ((*woken)["event"], "vault");
+    EXPECT_EQ((*woken)["vault"], vault);
+
+    ASSERT_EQ(_server->post("/api/v1/signout", json::object(), desktop).status, 200);
+    WatchSocket refused(_server->port(), desktop);
+    EXPECT_TRUE(refused.head.starts_with("HTTP/1.1 401")) << refused.head;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SyncServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);

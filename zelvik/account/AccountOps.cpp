@@ -2,7 +2,9 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/ServerWatch.h"
 #include "zelvik/account/SyncClient.h"
+#include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/Vault.h"
@@ -353,6 +355,7 @@ void logout()
     const std::optional<AccountLink> link = signedInLink();
     // The device leaves the account whatever the server says; a failure is reported after.
     AccountLink::remove();
+    ServerWatch::shared().stop();
     SyncClient(link->server).post("/api/v1/signout", json::object(), link->token);
 }
 
@@ -454,6 +457,7 @@ void implementAccountOperations(Dispatcher &d)
         d, [](TypedReply<void> reply, const std::string &id) { answerVoid(reply, [&] { removeDevice(id); }); });
     implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });
     implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerVoid(reply, logout); });
+    implementSyncOperations(d);
 }
 
 } // namespace zelvik::account

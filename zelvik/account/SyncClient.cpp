@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -13,19 +14,55 @@ namespace {
 
 constexpr size_t kMaxAnswerBytes = 8u << 20;
 
-// Control characters do not belong in an error line; the app removes bidi marks when it shows
-// server text.
-std::string clean(std::string_view text)
+} // namespace
+
+// Server text reaches the app's error texts: control characters (C0, DEL, C1) and the marks
+// that reorder text on screen (Unicode bidi controls, line and paragraph separators) are
+// removed, so that a detail cannot forge lines or disguise what it says.
+std::string cleanServerText(std::string_view text)
 {
     std::string out;
-    for (unsigned char c : text)
-        if (c >= 0x20 && c != 0x7f) out.push_back(static_cast<char>(c));
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) continue;
+        const auto next = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+        if (c == 0xc2 && next(1) >= 0x80 && next(1) <= 0x9f) { // U+0080..U+009F
+            i += 1;
+            continue;
+        }
+        if (c == 0xd8 && next(1) == 0x9c) { // U+061C arabic letter mark
+            i += 1;
+            continue;
+        }
+        if (c == 0xe2 && next(1) == 0x80 &&
+            ((next(2) >= 0x8e && next(2) <= 0x8f) || (next(2) >= 0xa8 && next(2) <= 0xae))) {
+            i += 2; // U+200E, U+200F, U+2028..U+202E
+            continue;
+        }
+        if (c == 0xe2 && next(1) == 0x81 && next(2) >= 0xa6 && next(2) <= 0xa9) {
+            i += 2; // U+2066..U+2069
+            continue;
+        }
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+namespace {
+
+std::string clean(std::string_view text) { return cleanServerText(text); }
+
+// A code is one field of the error line.
+std::string cleanCode(std::string_view text)
+{
+    std::string out = clean(text);
+    std::replace(out.begin(), out.end(), '|', '_');
     return out;
 }
 
 std::string line(int status, const std::string &code, const std::string &detail, const std::string &ref)
 {
-    std::string out = std::to_string(status) + "|" + clean(code) + "|" + clean(detail);
+    std::string out = std::to_string(status) + "|" + cleanCode(code) + "|" + clean(detail);
     if (!ref.empty()) out += "|ref=" + clean(ref);
     return out;
 }

@@ -8,6 +8,9 @@
 
 namespace zelvik::account {
 
+// Text from the server without control characters and bidi marks, fit to be shown.
+std::string cleanServerText(std::string_view text);
+
 // A failure of a request to the sync server. Its text is the error line the app reads:
 // "status|code|detail[|ref=QV-dddd]", status 0 for a failure on this device ("network" when
 // the server could not be reached).

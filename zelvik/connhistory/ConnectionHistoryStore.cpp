@@ -83,6 +83,12 @@ void ConnectionHistoryStore::put(const wire::ConnectionRecord &record)
                                     "INSERT INTO connection (id, sealed) VALUES (?1, ?2) "
                                     "ON CONFLICT(id) DO UPDATE SET sealed = excluded.sealed");
     upsert.bind(1, record.id).bind(2, std::span<const uint8_t>(sealed)).run();
+    // The log is trimmed with the app's list rather than kept for ever; a record is placed by its
+    // first write, which is when its connection began.
+    storage::SqliteStatement trim(_db->handle(),
+                                  "DELETE FROM connection WHERE rowid IN (SELECT rowid FROM connection "
+                                  "ORDER BY rowid DESC LIMIT -1 OFFSET ?1)");
+    trim.bind(1, static_cast<int64_t>(kMaxRecords)).run();
 }
 
 void ConnectionHistoryStore::clear()

@@ -27,6 +27,8 @@ class ConnectionHistoryStore final {
 public:
     static constexpr const char *kStoreName = "connection-history";
     static constexpr const char *kFileName = "connections.db";
+    // The newest records kept, as many as the app's list shows: each write drops older ones.
+    static constexpr int kMaxRecords = 200;
 
     // Opens the store in `folder`, creating the folder and the file when missing. Throws with a
     // message when the folder or file cannot be used.
@@ -37,7 +39,7 @@ public:
 
     std::vector<wire::ConnectionRecord> list();
     // Throws std::invalid_argument for a record the app cannot have made (no id, an unknown kind
-    // or outcome).
+    // or outcome). Keeps the newest kMaxRecords records by first write.
     void put(const wire::ConnectionRecord &record);
     void clear();
 

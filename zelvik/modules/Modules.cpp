@@ -8,6 +8,7 @@
 #include "zelvik/connhistory/ConnectionHistoryOps.h"
 #include "zelvik/enrol/EnrolOps.h"
 #include "zelvik/gen/Declarations.h"
+#include "zelvik/history/CommandHistoryOps.h"
 #include "zelvik/imports/ImportOps.h"
 #include "zelvik/keys/KeyToolsOps.h"
 #include "zelvik/knownhosts/KnownHostsOps.h"
@@ -20,6 +21,7 @@
 #include "zelvik/run/RunOps.h"
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
+#include "zelvik/sftp/SftpOps.h"
 #include "zelvik/tmux/TmuxOps.h"
 #include "zelvik/vault/VaultOps.h"
 
@@ -41,6 +43,7 @@ void registerModules(Dispatcher &d)
     imports::implementImportOperations(d);
     mosh::implementMoshOperations(d);
     connhistory::implementConnectionHistoryOperations(d);
+    history::implementCommandHistoryOperations(d);
     probe::implementProbeOperations(d);
     alerts::implementAlertsOperations(d);
     agentfwd::implementAgentRequestOperations(d);
@@ -49,6 +52,7 @@ void registerModules(Dispatcher &d)
     enrol::implementEnrolOperations(d);
     tmux::implementTmuxOperations(d);
     run::implementRunOperations(d);
+    sftp::implementSideConnectionOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

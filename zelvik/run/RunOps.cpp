@@ -9,6 +9,7 @@
 
 #include "core_api/wire/ops/RunOps.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -21,7 +22,9 @@ namespace {
 namespace ops = wire::ops::run;
 using Clock = std::chrono::steady_clock;
 
-// Output beyond this ends the run: the callers keep whole outputs in memory.
+// Output beyond this ends the run: the callers keep whole outputs in memory. One byte more than
+// the limit still reaches them, so that they can tell a run cut short from one that printed exactly
+// the limit.
 constexpr size_t kOutputLimit = 8u << 20;
 // "No limit" still needs a deadline that steady_clock can add without overflow.
 constexpr auto kNoTimeLimit = std::chrono::hours(24 * 365);
@@ -38,10 +41,12 @@ public:
     {
         _command.command = std::move(options.command);
         if (options.stdin) _command.input.assign(options.stdin->begin(), options.stdin->end());
-        if (options.timeout) _limit = std::chrono::seconds(*options.timeout);
+        // A limit under a second (0) would end the command before it could start: one second is
+        // the least.
+        if (options.timeout) _limit = std::chrono::seconds(std::max<uint64_t>(*options.timeout, 1));
         _command.timeout = _limit ? std::chrono::duration_cast<std::chrono::milliseconds>(*_limit)
                                   : std::chrono::duration_cast<std::chrono::milliseconds>(kNoTimeLimit);
-        _command.outputLimit = kOutputLimit;
+        _command.outputLimit = kOutputLimit + 1;
         _command.onOutput = [this](std::string_view bytes, bool isStderr) {
             send(wire::RunEventOutput{std::vector<uint8_t>(bytes.begin(), bytes.end()), isStderr});
         };

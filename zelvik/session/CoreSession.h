@@ -1,12 +1,12 @@
 #pragma once
 
 #include "zelvik/Implement.h"
+#include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/session/ScreenLock.h"
 #include "zelvik/terminal/Emulator.h"
 #include "zelvik/terminal/EmulatorListener.h"
 #include "zelvik/transport/SessionListener.h"
 #include "zelvik/transport/Transport.h"
-#include "zelvik/crypto/SecureBytes.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/ShellRecords.h"
@@ -86,6 +86,8 @@ public:
     // the answer is Started (see Transport::runCommand).
     transport::Transport::CommandStart runRemoteCommand(transport::RemoteCommand command,
                                                         transport::RemoteCommandDone done);
+    // Runs a task on the session's own SSH connection (see Transport::runOnConnection).
+    bool runOnConnection(transport::ConnectionTask task) { return _transport->runOnConnection(std::move(task)); }
     bool asksSecret();
 
     static wire::ShellCommand toWire(const term::ShellCommandInfo &info);

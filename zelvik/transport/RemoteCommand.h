@@ -7,9 +7,12 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct ssh_session_struct;
 
 namespace zelvik::transport {
 
@@ -40,5 +43,24 @@ struct RemoteCommandResult {
 // Called exactly once, on the session's thread (or on the caller's when the session cannot take
 // the command); it must not block.
 using RemoteCommandDone = std::function<void(RemoteCommandResult)>;
+
+// Something a task keeps on a connection between calls (an open SFTP session). It goes, on the
+// session's thread, before the connection does.
+class ConnectionAttachment {
+public:
+    virtual ~ConnectionAttachment() = default;
+};
+
+// What a task gets of a connected SSH session: the library's session handle, in blocking mode,
+// and the one attachment of the connection.
+struct ConnectionScope {
+    ssh_session_struct *session = nullptr;
+    std::unique_ptr<ConnectionAttachment> attachment;
+};
+
+// Work that needs a session's own connection (the file operations), run on the session's thread
+// between its reads. Called exactly once: with the scope, or with null when the session ended
+// before the task could run. It must not throw.
+using ConnectionTask = std::function<void(ConnectionScope *scope)>;
 
 } // namespace zelvik::transport

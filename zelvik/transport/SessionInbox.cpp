@@ -67,6 +67,23 @@ std::vector<SessionInbox::PendingCommand> SessionInbox::takeCommands()
     return std::exchange(_commands, {});
 }
 
+bool SessionInbox::pushTask(ConnectionTask task)
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (!_commandsOpen || _closing.load()) return false;
+        _tasks.push_back(std::move(task));
+    }
+    _waker.signal();
+    return true;
+}
+
+std::vector<ConnectionTask> SessionInbox::takeTasks()
+{
+    std::lock_guard lock(_mutex);
+    return std::exchange(_tasks, {});
+}
+
 void SessionInbox::openCommands()
 {
     std::lock_guard lock(_mutex);

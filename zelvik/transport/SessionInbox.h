@@ -51,6 +51,9 @@ public:
     // closeCommands); false means the command was not taken and `done` was not called.
     bool pushCommand(RemoteCommand command, RemoteCommandDone done);
     std::vector<PendingCommand> takeCommands();
+    // Tasks on the connection are taken while commands are (see ConnectionTask).
+    bool pushTask(ConnectionTask task);
+    std::vector<ConnectionTask> takeTasks();
     void openCommands();
     // Stops taking commands and gives back those still queued.
     std::vector<PendingCommand> closeCommands();
@@ -69,6 +72,7 @@ private:
     std::optional<uint64_t> _probeLimitMs;
     std::vector<int> _watched;
     std::vector<PendingCommand> _commands;
+    std::vector<ConnectionTask> _tasks;
     bool _commandsOpen = false;
     std::atomic<bool> _closing{false};
 };

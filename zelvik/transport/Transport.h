@@ -41,6 +41,10 @@ public:
     // exactly once, on the transport's thread, when the answer is Started; otherwise never.
     virtual CommandStart runCommand(RemoteCommand command, RemoteCommandDone done) { return CommandStart::Unsupported; }
 
+    // Runs `task` on the transport's thread with its SSH connection (see ConnectionTask). False,
+    // and `task` is never called, when there is no such connection (yet or any more).
+    virtual bool runOnConnection(ConnectionTask task) { return false; }
+
     // Whether the other end is this machine (a local shell): checks about losing the connection
     // to a server do not apply to it.
     virtual bool isLocal() const { return false; }

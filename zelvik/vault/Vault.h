@@ -119,6 +119,36 @@ public:
     // Changes made on this device that no sync has taken yet.
     uint64_t pendingChanges();
 
+    // Sync with the account's server (VaultSync.cpp). An item travels sealed under the vault's
+    // sync key and bound to its vault, id, version and deletion, so the server can neither read
+    // it nor pass off one item, version or deletion as another unnoticed.
+    struct SyncItem {
+        std::string id;
+        int64_t version = 0;  // the server's; for an outgoing item the one it was changed on
+        int64_t revision = 0; // outgoing: this device's revision that was sealed
+        bool deleted = false;
+        std::vector<uint8_t> sealed;
+        std::optional<std::string> device; // incoming: the name the server gives the device
+    };
+    struct SyncTaken {
+        uint64_t applied = 0;
+        uint64_t conflicts = 0;
+        uint64_t altered = 0;
+    };
+    // Where the last pull of the vault ended.
+    int64_t syncSince(const std::string &vaultId);
+    void setSyncSince(const std::string &vaultId, int64_t revision);
+    // The changes made here that the server has not taken, except those in conflict.
+    std::vector<SyncItem> syncPending(const std::string &vaultId);
+    // Takes items from the server in one transaction: applied where this device has no change
+    // of its own, kept beside it as a conflict where it has, counted as altered where the seal
+    // does not open.
+    SyncTaken syncTake(const std::string &vaultId, const std::vector<SyncItem> &items);
+    void syncAccepted(const std::string &id, int64_t sentRevision, int64_t version);
+    std::vector<ConflictItem> conflictsList();
+    std::vector<ConflictPairItem> conflictPairs();
+    void conflictResolve(const std::string &entityId, const std::string &choice);
+
     // Merging another vault file into this one (VaultMerge.cpp).
     // An entity with its content and device-only copy in clear (VaultJson.h).
     struct PlainEntity;
@@ -178,6 +208,13 @@ private:
     void swapKeys(Keys &keys);
     void setUnseenKitLocked(const NewKit &kit);
     void sealRememberedKeyLocked();
+    // VaultSync.cpp
+    void ensureSyncTablesLocked();
+    EntitySealer syncSealerLocked() const;
+    bool takeOneLocked(const std::string &vaultId, const SyncItem &item, SyncTaken &taken);
+    void applyRemoteLocked(const EntityRow *local, const std::string &id, const std::string &vaultId,
+                           const Json &envelope, bool deleted, int64_t version);
+    bool _syncTablesReady = false;
 
     std::filesystem::path _path;
     std::unique_ptr<storage::SqliteDatabase> _db;

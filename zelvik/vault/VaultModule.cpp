@@ -205,24 +205,13 @@ std::vector<VaultItem> VaultModule::vaultList() { return openVault()->vaults(); 
 
 void VaultModule::vaultRegister(const VaultItem &vault) { openVault()->registerVault(vault); }
 
-std::vector<ConflictItem> VaultModule::conflictsList()
-{
-    openVault();
-    return {};
-}
+std::vector<ConflictItem> VaultModule::conflictsList() { return openVault()->conflictsList(); }
 
-std::vector<ConflictPairItem> VaultModule::conflictPairs()
-{
-    openVault();
-    return {};
-}
+std::vector<ConflictPairItem> VaultModule::conflictPairs() { return openVault()->conflictPairs(); }
 
 void VaultModule::conflictResolve(const std::string &conflictId, const std::string &choice)
 {
-    openVault();
-    if (choice != "this" && choice != "other" && choice != "both")
-        throw VaultError("\"" + choice + "\" is not a way to resolve a conflict");
-    throw VaultError("there is no conflict " + conflictId);
+    openVault()->conflictResolve(conflictId, choice);
 }
 
 std::vector<DuplicateItem> VaultModule::duplicatesList() { return openVault()->duplicatesList(); }

@@ -92,6 +92,8 @@ public:
     // vault.vaultWatch / vault.vaultWatchStop
     uint64_t vaultWatch(VaultWatchHub::EventFn onEvent, VaultWatchHub::EndFn onEnd);
     void vaultWatchStop();
+    // Tells every watcher a word (the sync server's wake-ups).
+    void vaultWatchEmit(const std::string &word) { _watch.emit(word); }
 
     // The refusal of account operations that do not run against the sync server yet.
     [[noreturn]] static void refuseWithoutAccount(const std::string &what);

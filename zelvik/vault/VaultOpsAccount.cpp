@@ -1,7 +1,7 @@
 // The account around the vault, as far as it does not run against the sync server yet: questions
 // about its state answer as for a device that was never linked, and what needs a signed-in
 // account refuses with the "not_signed_in" line. Sign-up, sign-in, the link, the account's status,
-// its devices and signing out run against our sync server (zelvik/account).
+// its devices, signing out and syncing run against our sync server (zelvik/account).
 
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
@@ -111,8 +111,6 @@ void implementAccountRefusals(Dispatcher &d)
     refuseWithoutAccount<op::AccountActivity>(d, "reading the account's activity");
     refuseWithoutAccount<op::VaultSecureAccount>(d, "securing the account");
     refuseWithoutAccount<op::VaultSecureAccountFinish>(d, "securing the account");
-    // The sync service reads the code and knows that there is nothing to sync.
-    refuseWithoutAccount<op::VaultSync>(d, "syncing");
 }
 
 } // namespace zelvik::vault::ops

@@ -24,10 +24,12 @@ namespace app {
 class TmuxLink;
 class TmuxService;
 
-// What a one-shot command on a server answered: its output, or the error text of the run.
+// What a one-shot command on a server answered: its output, or the error text of the run, and
+// the command's exit status when it finished.
 struct ServerRun {
     QString output;
     std::optional<QString> error;
+    std::optional<int> exitCode;
 };
 
 // The tmux sessions that live on one server, asked with a one-shot command (not through a tmux

@@ -511,7 +511,8 @@ TEST(SessionsLive, MoshTelnetAndSerialOpenThroughTheController)
         pane.session().write("echo telnet-$((6*7))\r");
         EXPECT_TRUE(spinUntil([&] { return shows(pane, QStringLiteral("telnet-42")); }, 30000))
             << pane.session().screenRows().join('\n').toStdString();
-        appdata::DevicePrefs::shared().telnetAccepted.removeAll(host->id);
+        appdata::DevicePrefs::shared().telnetAccepted.removeAll(
+            appdata::DevicePrefs::telnetKey(host->id, host->address));
     }
     {
         qv::test::SerialPair cable;

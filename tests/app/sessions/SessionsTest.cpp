@@ -690,7 +690,7 @@ TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
     auto telnet = w.host(QStringLiteral("t"));
     telnet->protocol = vault::HostProtocol::telnet;
     auto &prefs = appdata::DevicePrefs::shared();
-    prefs.telnetAccepted.removeAll(telnet->id);
+    prefs.telnetAccepted.removeAll(appdata::DevicePrefs::telnetKey(telnet->id, telnet->address));
     w.asker->answer = false;
     w.c.connect(telnet);
     ASSERT_TRUE(spinUntil([&] { return w.c.tabs().back()->pane().session().error().has_value(); }));
@@ -702,8 +702,8 @@ TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
     const auto &options = w.core->opened[w.c.tabs().back()->pane().session().id()].telnet;
     EXPECT_EQ(options.port, 23);
     EXPECT_EQ(options.username, std::optional<std::string>("ops"));
-    EXPECT_TRUE(prefs.telnetWarned(telnet->id)) << "asked once on this device";
-    prefs.telnetAccepted.removeAll(telnet->id);
+    EXPECT_TRUE(prefs.telnetWarned(telnet->id, telnet->address)) << "asked once on this device";
+    prefs.telnetAccepted.removeAll(appdata::DevicePrefs::telnetKey(telnet->id, telnet->address));
 }
 
 TEST(SessionsReconnect, StatusLinesAndKeepaliveLabels)

@@ -2,6 +2,10 @@
 
 #include "support/ServerProcess.h"
 
+#include "core_api/modules/Conflicts.h"
+
+#include <nlohmann/json.hpp>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -267,6 +271,240 @@ TEST_F(AccountServer, FailedSignInsRunIntoTheServersLimit)
     const std::string right = loginCheck(kPassword, secretKey);
     EXPECT_EQ(refusalCode(right), "rate_limited") << right;
     EXPECT_TRUE(std::regex_search(right, std::regex(R"(\d+ second)"))) << right;
+}
+
+// Two devices of one account sync the personal vault through the server: what one writes the
+// other reads, an item edited on both is kept twice as a conflict until resolved, and an item
+// the server altered (here: the sealed bytes of another item under its id) is reported, not
+// taken.
+class VaultSyncServer : public AccountServer {
+protected:
+    void TearDown() override
+    {
+        core::vault::vaultWatchStop();
+        AccountServer::TearDown();
+    }
+
+    std::string firstPath() const { return (root / "support" / "vault.db").string(); }
+    std::string secondPath() const { return (root / "second" / "vault.db").string(); }
+
+    // Sets up the account on the first device with one host and the second device signed in.
+    void twoDevices()
+    {
+        secretKey = createVault().secretKey;
+        hostId = create({{"host", R"({"label":"web","address":"10.0.0.5","port":22})"}}).at(0);
+        ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+        ASSERT_EQ(failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice,
+                                                         "first")),
+                  "");
+        const auto pushed = awaitTask(core::vault::vaultSync());
+        EXPECT_EQ(pushed.field0, 1u);
+        EXPECT_EQ(pushed.received, 0u);
+        awaitTask(core::vault::vaultLock());
+        std::filesystem::create_directories(root / "second");
+        path = secondPath();
+        ASSERT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey,
+                                                      std::nullopt, kOtherDevice, "second", false)),
+                  "");
+    }
+
+    void switchTo(const std::string &to)
+    {
+        awaitTask(core::vault::vaultLock());
+        path = to;
+        ASSERT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, secretKey)), "");
+    }
+
+    nlohmann::json hostContent(const std::string &id)
+    {
+        for (const auto &e : awaitTask(core::vault::entityList("host")))
+            if (e.id == id) return nlohmann::json::parse(e.content);
+        return {};
+    }
+
+    void editHost(const std::string &label)
+    {
+        const auto refusals = awaitTask(core::vault::entityUpdateMany(
+            {{hostId, "host", R"({"label":")" + label + R"(","address":"10.0.0.5","port":22})"}}));
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_FALSE(refusals[0]) << *refusals[0];
+    }
+
+    void execServer(const std::string &sql)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open((root / "sync.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    std::string secretKey;
+    std::string hostId;
+};
+
+TEST_F(VaultSyncServer, TwoDevicesPushPullAndKeepBothSidesOfAConflict)
+{
+    twoDevices();
+    // The second device takes the host in, under the same id.
+    auto summary = awaitTask(core::vault::vaultSync());
+    EXPECT_EQ(summary.received, 1u);
+    EXPECT_EQ(summary.altered + summary.alteredOther, 0u);
+    EXPECT_EQ(hostContent(hostId).value("label", ""), "web");
+    // Nothing new the second time, and its own echo is not taken back.
+    summary = awaitTask(core::vault::vaultSync());
+    EXPECT_EQ(summary.received, 0u);
+    EXPECT_EQ(summary.field0, 0u);
+
+    // Both devices edit the host before they sync: the second pushes first and wins the
+    // server; the first meets the newer version and keeps both.
+    editHost("web (second)");
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).field0, 1u);
+    switchTo(firstPath());
+    editHost("web (first)");
+    summary = awaitTask(core::vault::vaultSync());
+    EXPECT_EQ(summary.received, 0u);
+    ASSERT_EQ(awaitTask(core::vault::conflictsList()).size(), 1u);
+    auto pairs = awaitTask(core::conflicts::conflictPairs());
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].id, hostId);
+    EXPECT_EQ(nlohmann::json::parse(pairs[0].mine.json).value("label", ""), "web (first)");
+    EXPECT_TRUE(pairs[0].mine.thisDevice);
+    EXPECT_EQ(nlohmann::json::parse(pairs[0].other.json).value("label", ""), "web (second)");
+    EXPECT_EQ(pairs[0].other.deviceName.value_or(""), "second");
+    EXPECT_FALSE(pairs[0].other.thisDevice);
+    // Held in conflict, this device's version is not sent over the other.
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).field0, 0u);
+    EXPECT_EQ(hostContent(hostId).value("label", ""), "web (first)");
+
+    EXPECT_FALSE(failureOf(core::conflicts::conflictResolve(hostId, "mine")).empty());
+    EXPECT_EQ(failureOf(core::conflicts::conflictResolve(hostId, "both")), "");
+    EXPECT_TRUE(awaitTask(core::vault::conflictsList()).empty());
+    // Both versions: this device's on top of the server's, the other's as a new host.
+    summary = awaitTask(core::vault::vaultSync());
+    EXPECT_EQ(summary.field0, 2u);
+    std::vector<std::string> labels;
+    for (const auto &e : awaitTask(core::vault::entityList("host")))
+        labels.push_back(nlohmann::json::parse(e.content).value("label", ""));
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"web (first)", "web (second)"}));
+
+    // The second device gets both, and a deletion travels the same way.
+    switchTo(secondPath());
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 2u);
+    EXPECT_EQ(hostContent(hostId).value("label", ""), "web (first)");
+    EXPECT_EQ(awaitTask(core::vault::entityList("host")).size(), 2u);
+    awaitTask(core::vault::entityDelete(hostId));
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).field0, 1u);
+    switchTo(firstPath());
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
+    EXPECT_TRUE(hostContent(hostId).is_null());
+    EXPECT_EQ(awaitTask(core::vault::entityList("host")).size(), 1u);
+
+    // Servers made apart on the two devices for one address, user and port meet as duplicates.
+    create({{"host", R"({"label":"cache","address":"10.0.0.9","port":22})"}});
+    switchTo(secondPath());
+    create({{"host", R"({"label":"cache too","address":"10.0.0.9","port":22})"}});
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).field0, 1u);
+    switchTo(firstPath());
+    summary = awaitTask(core::vault::vaultSync());
+    EXPECT_EQ(summary.received, 1u);
+    EXPECT_EQ(summary.field0, 1u);
+    const auto duplicates = awaitTask(core::conflicts::duplicatesList());
+    ASSERT_EQ(duplicates.size(), 1u);
+    EXPECT_EQ(duplicates[0].address, "10.0.0.9");
+
+    // The server holds sealed items only.
+    const std::string stored = everythingStored(root / "sync.db");
+    for (const std::string &clear : {std::string("web (first)"), std::string("10.0.0.5"), secretKey})
+        EXPECT_EQ(stored.find(clear), std::string::npos) << clear;
+}
+
+TEST_F(VaultSyncServer, AnItemAlteredOnTheServerIsReportedAndNotTaken)
+{
+    twoDevices();
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
+    switchTo(firstPath());
+    const std::string otherId = create({{"host", R"({"label":"db","address":"10.0.0.6","port":22})"}}).at(0);
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).field0, 1u);
+    // The server gives the first host a new version whose bytes are the second host's seal: a
+    // valid seal, but of another item.
+    execServer("UPDATE vaults SET revision = revision + 1;"
+               "UPDATE items SET version = version + 1, revision = (SELECT MAX(revision) FROM vaults), "
+               "sealed = (SELECT sealed FROM items WHERE id = '" +
+               otherId + "') WHERE id = '" + hostId + "';");
+    switchTo(secondPath());
+    auto summary = awaitTask(core::vault::vaultSync());
+    EXPECT_EQ(summary.altered, 1u);
+    EXPECT_EQ(summary.received, 1u) << "the untouched item is taken";
+    EXPECT_EQ(hostContent(hostId).value("label", ""), "web");
+    EXPECT_EQ(hostContent(otherId).value("label", ""), "db");
+    // A flipped byte is altered as well.
+    execServer("UPDATE vaults SET revision = revision + 1;"
+               "UPDATE items SET version = version + 1, revision = (SELECT MAX(revision) FROM vaults), "
+               "sealed = CASE WHEN substr(sealed, 40, 1) = 'A' THEN substr(sealed, 1, 39) || 'B' || substr(sealed, 41) "
+               "ELSE substr(sealed, 1, 39) || 'A' || substr(sealed, 41) END WHERE id = '" +
+               otherId + "';");
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).altered, 1u);
+    EXPECT_EQ(hostContent(otherId).value("label", ""), "db");
+
+    // A server that lost an item refuses a change on the version it once gave out: that item is
+    // reported and stays to be sent; the rest of the push is taken.
+    execServer("DELETE FROM items WHERE id = '" + hostId + "';");
+    editHost("web (lost)");
+    create({{"host", R"({"label":"new","address":"10.0.0.7","port":22})"}});
+    summary = awaitTask(core::vault::vaultSync());
+    EXPECT_EQ(summary.alteredOther, 1u);
+    EXPECT_EQ(summary.field0, 1u);
+    EXPECT_GE(awaitTask(core::vault::vaultPendingChanges()), 1u);
+}
+
+// The watch of the second device hears the server: "reconnected" once the server listens, then
+// "vault" when the first device pushes, with no polling in between. Signing out ends it.
+TEST_F(VaultSyncServer, TheWatchIsWokenByTheServerWhenAnotherDevicePushes)
+{
+    twoDevices();
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
+    QObject context;
+    std::vector<std::string> words;
+    bool ended = false;
+    auto stream = core::vault::vaultWatch();
+    stream.listen(
+        &context, [&](const std::string &word) { words.push_back(word); }, [&](std::exception_ptr) { ended = true; },
+        [&] { ended = true; });
+    const auto heard = [&](const std::string &word) {
+        return std::find(words.begin(), words.end(), word) != words.end();
+    };
+    ASSERT_TRUE(spinUntil([&] { return heard("reconnected"); })) << "the server did not answer the watch";
+    EXPECT_FALSE(heard("vault"));
+
+    // The first device's edit, synced; the watch keeps the second device's session meanwhile.
+    switchTo(firstPath());
+    editHost("web (edited)");
+    words.clear();
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).field0, 1u);
+    ASSERT_TRUE(spinUntil([&] { return heard("vault"); })) << "no wake-up from the server";
+
+    switchTo(secondPath());
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
+    EXPECT_EQ(hostContent(hostId).value("label", ""), "web (edited)");
+    core::vault::vaultWatchStop();
+    EXPECT_TRUE(spinUntil([&] { return ended; }));
+}
+
+// The watch is a WebSocket for a signed-in device only: a plain request and an upgrade without
+// a live session are refused with the error body.
+TEST_F(VaultSyncServer, TheWatchRefusesPlainRequestsAndUnknownSessions)
+{
+    EXPECT_EQ(server->get("/api/v1/watch").code(), "malformed_request");
+    const auto refused = server->raw("GET /api/v1/watch HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                     "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                     "Sec-WebSocket-Version: 13\r\nAuthorization: Bearer " +
+                                     std::string(64, '0') + "\r\n\r\n");
+    EXPECT_EQ(refused.status, 401) << refused.body;
+    EXPECT_EQ(refused.code(), "unauthorized") << refused.body;
 }
 
 } // namespace vault_ops_test

@@ -9,6 +9,7 @@
 #include "data/DevicePrefs.h"
 #include "mobile/forms/ChainPage.h"
 #include "mobile/forms/GroupForm.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/FieldRow.h"
@@ -19,6 +20,8 @@
 
 #include "mobile/kit/SheetHolds.h"
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cstdio>
 
 using namespace mobile;
@@ -211,7 +214,7 @@ TEST_F(PhoneGroupForm, PortAndNameAreRefusedAndCancelAsksBeforeDropping)
             if (s->isVisibleTo(&window)) {
                 asked = true;
                 for (ActionSheetRow *r : s->rows())
-                    if (r->action().key == QLatin1String("discard-confirm")) s->close(r->action().value);
+                    if (r->action().key == QLatin1String("discard-changes")) s->close(r->action().value);
             }
         EXPECT_TRUE(asked);
         QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000);
@@ -276,12 +279,103 @@ TEST_F(PhoneGroupForm, TypedTextIsWrittenWhenTheSheetClosesBeforeTheAutoSave)
     settle();
     EXPECT_EQ(form->ssh().chainHostIds, QStringList{model->data.hosts.front()->id});
     pages_test::Harness::shootBoth(QStringLiteral("group-form-more"));
+    QScrollBar *bar = form->scroll()->verticalScrollBar();
+    bar->setValue(700);
+    pages_test::Harness::shootBoth(QStringLiteral("group-form-more-middle"));
+    bar->setValue(bar->maximum());
+    pages_test::Harness::shootBoth(QStringLiteral("group-form-more-end"));
+    bar->setValue(0);
     tap(QStringLiteral("group-done"));
     const auto again = reread();
     const auto readOps = groupIn(*again, QStringLiteral("Operations"));
     ASSERT_TRUE(readOps);
     EXPECT_EQ(readOps->ssh.useMosh, true);
     EXPECT_EQ(readOps->ssh.chainHostIds, QStringList{model->data.hosts.front()->id});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhoneGroupForm, ConnectToAllOpensATabPerServerAndDeleteKeepsTheServers)
+{
+    auto ops = stored(QStringLiteral("Operations"));
+    if (!ops) ops = stored(QStringLiteral("Ops"));
+    ASSERT_TRUE(ops);
+    auto serial = std::make_shared<vault::Host>();
+    serial->label = QStringLiteral("console");
+    serial->protocol = vault::HostProtocol::serial;
+    serial->groupId = ops->id;
+    auto blank = std::make_shared<vault::Host>();
+    blank->label = QStringLiteral("no address");
+    blank->groupId = ops->id;
+    model->data.hosts.push_back(serial);
+    model->data.hosts.push_back(blank);
+    std::vector<app::TerminalTab *> shown;
+    hosts::ServersHooks::instance().openTerminal = [&](QWidget *, app::AppController &, app::TerminalTab *tab) {
+        shown.push_back(tab);
+    };
+    GroupForm *form = show(ops);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->hosts().size(), 2u) << "servers with an address, and serial ones";
+    const size_t before = controller->tabs().size();
+    tap(QStringLiteral("group-connect-all"));
+    EXPECT_EQ(controller->tabs().size(), before + 2);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front(), controller->tabs()[before].get());
+    QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000);
+    hosts::ServersHooks::instance() = hosts::ServersHooks{};
+
+    // Delete asks, then the group goes to the trash and its servers stay without it.
+    show(ops);
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.groupFormMore = true; });
+    form = sheet->findChild<GroupForm *>();
+    form->rebuildNow();
+    settle();
+    tap(QStringLiteral("group-delete"));
+    QTest::qWaitFor([&] { return alert() != nullptr; }, 5000);
+    EXPECT_TRUE(alertText().contains(QStringLiteral("to the trash? Its servers stay")));
+    auto *remove = find<QAbstractButton>(QStringLiteral("confirm-remove"));
+    ASSERT_TRUE(remove);
+    remove->click();
+    QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000);
+    EXPECT_FALSE(model->data.group(ops->id));
+    EXPECT_FALSE(serial->groupId);
+    const auto back = reread();
+    EXPECT_FALSE(back->data.group(ops->id));
+    EXPECT_EQ(back->data.trashedGroups.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhoneGroupForm, AutoSaveWritesAndUndoTakesBackInTheUsersLanguage)
+{
+    controller->setLanguage(QStringLiteral("it"));
+    const auto ops = stored(QStringLiteral("Ops"));
+    GroupForm *form = show(ops);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(find<TextBlock>(QStringLiteral("page-title")), nullptr) << "an auto-saving form has its own bar";
+    bool italian = false;
+    for (auto *b : form->findChildren<TextBlock *>())
+        if (b->text() == QStringLiteral("Gruppo superiore")) italian = true;
+    EXPECT_TRUE(italian) << "the rows read in the user's language";
+    typeInto(QStringLiteral("group-name"), QStringLiteral("Ops EU"));
+    typeInto(QStringLiteral("group-password"), QStringLiteral("changed-pw"));
+    ASSERT_TRUE(form->autoSaver()->flush());
+    EXPECT_EQ(ops->label, QStringLiteral("Ops EU"));
+    ASSERT_TRUE(form->autoSaver()->canUndo());
+    ASSERT_TRUE(form->autoSaver()->undo());
+    settle();
+    EXPECT_EQ(form->label(), QStringLiteral("Ops"));
+    EXPECT_EQ(ops->label, QStringLiteral("Ops")) << "undo writes the earlier values back";
+    const auto back = reread();
+    const auto readOps = groupIn(*back, QStringLiteral("Ops"));
+    ASSERT_TRUE(readOps);
+    EXPECT_EQ(real_vault_test::reveal(back->data.identity(readOps->ssh.identityId)->password),
+              std::optional<std::string>("s3cret-ops"));
+    EXPECT_EQ(logs().find("changed-pw"), std::string::npos) << "a typed password is never logged";
 }
 
 } // namespace

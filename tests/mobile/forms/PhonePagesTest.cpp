@@ -6,6 +6,7 @@
 
 #include "PagesHarness.h"
 
+#include "app/connections/NearbyDialog.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/AppData.h"
 #include "mobile/forms/AgentPage.h"
@@ -438,6 +439,13 @@ TEST_F(PhonePages, ChainPageStatesAndEdits)
     up->trigger();
     settle();
     EXPECT_EQ(reports.back(), (QStringList{bastion->id, jump2->id}));
+    // Dragging the first hop's handle one row down puts it second.
+    auto *handle = find(QStringLiteral("chain-handle-") + bastion->id);
+    ASSERT_TRUE(handle);
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center() + QPoint(0, 60));
+    settle();
+    EXPECT_EQ(reports.back(), (QStringList{jump2->id, bastion->id}));
     // Removing the last own hop follows the groups again.
     tap(QStringLiteral("chain-remove-") + bastion->id);
     tap(QStringLiteral("chain-remove-") + jump2->id);
@@ -700,6 +708,37 @@ TEST_F(PhonePages, ThemeStripFollowsAndPicks)
     EXPECT_EQ(picks, (std::vector<std::optional<QString>>{std::nullopt, QStringLiteral("Quorvane T1")}));
     EXPECT_EQ(all, 1);
     EXPECT_EQ(haptics.back(), HapticKind::select);
+}
+
+} // namespace
+
+namespace {
+
+// A scan answered at once, with what a network announced.
+QCoro::Task<std::vector<connections::NearbyDevice>> announced()
+{
+    co_return std::vector<connections::NearbyDevice>{
+        {QStringLiteral("nas"), QStringLiteral("192.168.1.5"), 22, {QStringLiteral("ssh")}},
+        {QStringLiteral("pi"), QStringLiteral("192.168.1.9"), 2222, {QStringLiteral("ssh")}}};
+}
+
+TEST_F(PhonePages, FindNearbyHandsBackTheTappedDevice)
+{
+    auto saved = connections::NearbyDialog::scanner();
+    connections::NearbyDialog::scanner() = [] { return announced(); };
+    std::optional<FoundDevice> found;
+    findNearby(root, *controller, [&](FoundDevice d) { found = d; });
+    QTest::qWaitFor([&] { return shows(QStringLiteral("nearby-row-1")); }, 5000);
+    ASSERT_TRUE(shows(QStringLiteral("nearby-again")));
+    shootBoth(QStringLiteral("nearby-sheet"));
+    QWidget *row = find(QStringLiteral("nearby-row-1"));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    settle();
+    connections::NearbyDialog::scanner() = saved;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->host, QStringLiteral("192.168.1.9"));
+    EXPECT_EQ(found->port, 2222);
+    EXPECT_FALSE(shows(QStringLiteral("nearby-sheet"))) << "the sheet closes on a choice";
 }
 
 } // namespace

@@ -92,6 +92,21 @@ TEST_F(ConnectionHistoryStoreTest, RecordsComeBackWholeAndReplaceEachOtherById)
     EXPECT_TRUE(store.list().empty());
 }
 
+TEST_F(ConnectionHistoryStoreTest, KeepsOnlyTheNewestRecordsAsTheListDoes)
+{
+    auto store = open();
+    const int total = ConnectionHistoryStore::kMaxRecords + 5;
+    for (int i = 0; i < total; ++i) store.put(record("r" + std::to_string(i)));
+    // Rewriting a kept record (its end) keeps its place.
+    store.put(record("r10", ConnectionOutcome::Success));
+    const auto records = store.list();
+    ASSERT_EQ(records.size(), size_t(ConnectionHistoryStore::kMaxRecords));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(find(records, "r" + std::to_string(i))) << "the oldest went";
+    ASSERT_TRUE(find(records, "r10"));
+    EXPECT_EQ(find(records, "r10")->outcome, ConnectionOutcome::Success);
+    EXPECT_TRUE(find(records, "r" + std::to_string(total - 1)));
+}
+
 TEST_F(ConnectionHistoryStoreTest, AMovedRecordIsNotListedAndStaysInTheFile)
 {
     {

@@ -153,16 +153,20 @@ TEST_F(RunCommandCore, CommandsReportOutputStatusAndSignal)
     }
 }
 
+// A limit of 0 (under a second) is one second: the command starts and prints before it ends.
 TEST_F(RunCommandCore, TimeLimitEndsTheCommand)
 {
-    const RunLog log = run(options("echo started; exec sleep 60", 1));
-    ASSERT_EQ(log.ends(), 1u);
-    const auto *finished = log.last<wire::RunEventFinished>();
-    ASSERT_NE(finished, nullptr);
-    EXPECT_TRUE(finished->timedOut);
-    EXPECT_FALSE(finished->exitCode.has_value());
-    EXPECT_GE(finished->elapsedMs, 1000u);
-    EXPECT_EQ(log.output(), "started\n");
+    for (const uint64_t limit : {uint64_t{1}, uint64_t{0}}) {
+        SCOPED_TRACE(limit);
+        const RunLog log = run(options("echo started; exec sleep 60", limit));
+        ASSERT_EQ(log.ends(), 1u);
+        const auto *finished = log.last<wire::RunEventFinished>();
+        ASSERT_NE(finished, nullptr);
+        EXPECT_TRUE(finished->timedOut);
+        EXPECT_FALSE(finished->exitCode.has_value());
+        EXPECT_GE(finished->elapsedMs, 1000u);
+        EXPECT_EQ(log.output(), "started\n");
+    }
 }
 
 TEST_F(RunCommandCore, CancelEndsTheRunOfThatId)
@@ -183,6 +187,7 @@ TEST_F(RunCommandCore, CancelEndsTheRunOfThatId)
     EXPECT_EQ(core().async(kRunCancel, uint64_t{77})[0], uint8_t(wire::ReplyAction::Success));
 }
 
+// The callers keep at most 8 MiB; the byte past it still reaches them, so they can tell.
 TEST_F(RunCommandCore, OutputPastTheLimitFailsTheRun)
 {
     const RunLog log = run(options("head -c 9000000 /dev/zero; sleep 30", 20));
@@ -190,7 +195,7 @@ TEST_F(RunCommandCore, OutputPastTheLimitFailsTheRun)
     const auto *failed = log.last<wire::RunEventFailed>();
     ASSERT_NE(failed, nullptr);
     EXPECT_NE(failed->error.find("8 MiB"), std::string::npos) << failed->error;
-    EXPECT_EQ(log.outputBytes(), 8u << 20);
+    EXPECT_EQ(log.outputBytes(), (8u << 20) + 1);
 }
 
 TEST_F(RunCommandCore, WrongPasswordIsRefused)

@@ -11,6 +11,7 @@ using transport::SessionInbox;
 
 RemoteCommands::RemoteCommands(ssh_session session, SessionInbox &inbox) : _session(session), _inbox(inbox)
 {
+    _scope.session = session;
     // The counters tell whether a libssh call read from the connection.
     ssh_set_counters(_session, &_socketBytes, &_packets);
     _inbox.openCommands();
@@ -27,12 +28,23 @@ RemoteCommands::~RemoteCommands()
     ssh_set_blocking(_session, 0);
     for (auto &exec : _running) exec->fail("the session ended");
     _running.clear();
+    for (auto &task : _inbox.takeTasks()) task(nullptr);
+    _scope.attachment.reset();
     ssh_set_blocking(_session, wasBlocking);
     ssh_set_counters(_session, nullptr, nullptr);
 }
 
 bool RemoteCommands::step()
 {
+    if (auto tasks = _inbox.takeTasks(); !tasks.empty()) {
+        // A task waits for the server in blocking calls; closing the session shuts the socket,
+        // which ends such a wait at once.
+        const int fd = ssh_get_fd(_session);
+        _inbox.watch(fd);
+        for (auto &task : tasks) task(&_scope);
+        _inbox.unwatch(fd);
+        return true;
+    }
     for (auto &pending : _inbox.takeCommands()) {
         _running.push_back(
             std::make_unique<ExecChannel>(_session, std::move(pending.command), std::move(pending.done)));

@@ -3,7 +3,9 @@
 // The commands a connected SshSession runs beside its terminal, each on an exec channel of the
 // same connection: taken from the inbox, stepped without blocking on the session's thread
 // between the terminal's reads, and failed with "the session ended" when the session stops
-// (the destructor), so every caller hears back exactly once.
+// (the destructor), so every caller hears back exactly once. Tasks on the connection
+// (ConnectionTask) are taken the same way and run whole as they come, in blocking mode; their
+// attachment goes in the destructor, before the connection.
 
 #include "zelvik/transport/ssh/ExecChannel.h"
 
@@ -41,6 +43,7 @@ private:
     ssh_session _session;
     transport::SessionInbox &_inbox;
     std::vector<std::unique_ptr<ExecChannel>> _running;
+    transport::ConnectionScope _scope;
     ssh_counter_struct _socketBytes{};
     ssh_counter_struct _packets{};
 };

@@ -64,6 +64,8 @@ public:
     bool runsCommands() const override { return true; }
     CommandStart runCommand(transport::RemoteCommand command, transport::RemoteCommandDone done) override;
 
+    bool runOnConnection(transport::ConnectionTask task) override { return _inbox.pushTask(std::move(task)); }
+
     // Present once the session is signed in to its server.
     std::optional<transport::ConnectionDetails> connectionDetails() const override;
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/connections/NearbyDevice.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace kit {
+class ButtonFrame;
+}
+
+namespace connections {
+
+// The content of the desktop dialog that lists the SSH services found on the local network. It
+// scans when it opens; a row closes the dialog with its device.
+class NearbyDialog final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Scanner = std::function<QCoro::Task<std::vector<NearbyDevice>>()>;
+
+    NearbyDialog(const QString &language, Scanner scanner, QWidget *parent = nullptr);
+
+    // None while a scan runs.
+    const std::optional<std::vector<NearbyDevice>> &devices() const { return _devices; }
+    void scanAgain();
+
+    // The scan the dialog runs; tests put in their own.
+    static Scanner &scanner();
+
+Q_SIGNALS:
+    void picked(const connections::NearbyDevice &device);
+    void scanned();
+
+private:
+    QCoro::Task<void> runScan();
+    void refresh();
+
+    QString _language;
+    Scanner _scanner;
+    std::optional<std::vector<NearbyDevice>> _devices;
+    QVBoxLayout *_body;
+    QWidget *_content = nullptr;
+    kit::ButtonFrame *_again = nullptr;
+    int _generation = 0;
+
+    friend QCoro::Task<std::optional<NearbyDevice>> pickNearbyMac(QWidget *context);
+};
+
+// Opens the dialog over the context's window; the picked device, or none when cancelled.
+QCoro::Task<std::optional<NearbyDevice>> pickNearbyMac(QWidget *context);
+
+} // namespace connections

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/sessions/ConnectDelegates.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace connections {
+
+// "Allow use of your key?": true only for Allow; a dialog closed without an answer is a refusal.
+// The server's texts are shown without controls.
+QCoro::Task<bool> askAgentUse(QWidget *context, QString language, QString detail, QString keyName, QString server);
+// "Connect without encryption?" before a Telnet connection: true for Connect.
+QCoro::Task<bool> askTelnetWarning(QWidget *context, QString language, QString name);
+// The passing notice that a forwarded key signed: one at a time across the app, for 4 s, at the
+// top right of the context's window. Without a window nothing shows.
+void showAgentNotice(QWidget *context, const QString &text);
+// The notice on screen now, if any.
+QWidget *currentAgentNotice();
+constexpr int agentNoticeMs = 4000;
+
+// The controller's questions in the window in front: the connection prompts of this area, the
+// kit's dialogs for the rest. Without a window every question is refused.
+class PromptAsker final : public app::ConnectAsker {
+public:
+    PromptAsker(std::function<QWidget *()> window, std::function<QString()> language);
+    bool canAsk() const override;
+    QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion question, bool changed) override;
+    QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) override;
+    QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList lines, QString confirm) override;
+    QCoro::Task<bool> askTelnet(QString hostTitle) override;
+    QCoro::Task<bool> askRestoreTabs(QStringList names) override;
+    QCoro::Task<bool> askAgentUse(QString detail, QString keyLabel, QString requester) override;
+    void showAgentNotice(QString text) override;
+
+private:
+    std::function<QWidget *()> _window;
+    std::function<QString()> _language;
+    std::shared_ptr<app::ConnectAsker> _dialogs;
+};
+
+} // namespace connections

@@ -1,0 +1,244 @@
+#include "app/connections/connect/SshLinkDialog.h"
+
+#include "app/channels/MethodChannel.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/KitText.h"
+#include "app/kit/KitTexts.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/T.h"
+#include "app/kit/Toast.h"
+#include "app/sessions/AppController.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/Identity.h"
+#include "terminal/CT.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace connections {
+
+namespace {
+
+void closeWith(QWidget *inside, const QVariant &value)
+{
+    for (QWidget *w = inside; w; w = w->parentWidget())
+        if (auto *layer = qobject_cast<kit::ModalLayer *>(w)) {
+            for (const auto &route : kit::ModalHost::of(layer)->routes())
+                if (route && route->layer() == layer) {
+                    route->close(value);
+                    return;
+                }
+        }
+}
+
+// The link in a framed line with a server icon.
+class LinkLine final : public QWidget {
+public:
+    explicit LinkLine(const QString &url)
+    {
+        setObjectName(QStringLiteral("ssh-link-url"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->setSpacing(8);
+        row->addWidget(new kit::AnyIcon(kit::QvGlyph::server, 16, kit::T::textMuted()));
+        auto *text = new kit::KitLabel(url, kit::T::monoFont(12.5), [] { return kit::T::text(); });
+        text->setTextFormat(Qt::PlainText);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kit::T::line(), 1));
+        p.setBrush(kit::T::field());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<SshLinkChoice>> askSshLink(QWidget *context, QString language, SshLink link,
+                                                     std::shared_ptr<vault::Host> saved)
+{
+    const terminal::CT ct = terminal::CT::of(language);
+    auto *content = new QWidget;
+    content->setFixedWidth(420);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(kit::dialogMessage(ct.t(QStringLiteral("linkText")), 420));
+    column->addWidget(new LinkLine(link.url()));
+    if (saved) {
+        auto *note = new kit::KitLabel(ct.t(QStringLiteral("linkSaved"), {{QStringLiteral("name"), saved->title()}}),
+                                       kit::T::font(12.5), [] { return kit::T::textMuted(); });
+        note->setObjectName(QStringLiteral("ssh-link-saved"));
+        note->setTextFormat(Qt::PlainText);
+        column->addWidget(note);
+    }
+    std::vector<QWidget *> actions;
+    auto *cancel = new kit::FlatButton(kit::KitTexts::of(context).cancel, nullptr);
+    cancel->setObjectName(QStringLiteral("ssh-link-cancel"));
+    cancel->setOnPressed([cancel] { closeWith(cancel, QVariant()); });
+    actions.push_back(cancel);
+    const auto choice = [&](const QString &label, const QString &key, SshLinkChoice value, bool main) {
+        kit::ButtonFrame *button = main ? static_cast<kit::ButtonFrame *>(new kit::PrimaryButton(label, nullptr))
+                                        : new kit::FlatButton(label, nullptr);
+        button->setObjectName(key);
+        button->setOnPressed([button, value] { closeWith(button, int(value)); });
+        actions.push_back(button);
+    };
+    if (saved) {
+        choice(ct.t(QStringLiteral("linkOpenSaved")), QStringLiteral("ssh-link-connect"), SshLinkChoice::saved, true);
+    } else {
+        choice(ct.t(QStringLiteral("linkConnectOnce")), QStringLiteral("ssh-link-once"), SshLinkChoice::once, false);
+        choice(ct.t(QStringLiteral("linkSave")), QStringLiteral("ssh-link-save"), SshLinkChoice::save, true);
+    }
+    auto *card = new kit::DialogCard(ct.t(QStringLiteral("linkTitle"), {{QStringLiteral("target"), link.display()}}),
+                                     content, actions);
+    kit::ModalOptions options;
+    options.guard = false;
+    const auto answer = co_await kit::openDialog(context, card, options);
+    if (!answer || !answer->isValid() || answer->typeId() != QMetaType::Int) co_return std::nullopt;
+    co_return SshLinkChoice(answer->toInt());
+}
+
+QCoro::Task<void> openSshLink(QWidget *context, app::AppController &controller, QString text)
+{
+    const auto link = SshLink::parse(text);
+    const QString language = controller.language();
+    if (!link) {
+        kit::showToast(context, terminal::CT::of(language).t(QStringLiteral("linkBad")));
+        co_return;
+    }
+    QPointer<app::AppController> self(&controller);
+    vault::AppData &data = controller.data();
+    const auto saved = link->savedIn(
+        data.hosts,
+        [&data](const vault::Host &host) -> std::optional<QString> {
+            const auto identity = data.effectiveIdentity(host);
+            return identity ? std::optional<QString>(identity->username) : std::nullopt;
+        },
+        [&data](const vault::Host &host) { return data.effectivePort(host); });
+    const auto choice = co_await askSshLink(context, language, *link, saved);
+    if (!choice || !self) co_return;
+    connectFromLink(*self, *link, *choice, saved);
+}
+
+void connectFromLink(app::AppController &controller, const SshLink &link, SshLinkChoice choice,
+                     std::shared_ptr<vault::Host> saved)
+{
+    vault::AppData &data = controller.data();
+    switch (choice) {
+    case SshLinkChoice::saved:
+        if (saved) controller.connect(saved);
+        return;
+    case SshLinkChoice::once: {
+        auto host = std::make_shared<vault::Host>();
+        host->address = link.host;
+        host->label = link.display();
+        host->ssh.port = link.port;
+        controller.connect(host, link.user.isEmpty() ? std::nullopt : std::optional<QString>(link.user));
+        return;
+    }
+    case SshLinkChoice::save: {
+        const auto personal = data.personalVault();
+        auto identity = std::make_shared<vault::Identity>();
+        identity->username = link.user;
+        identity->isVisible = false;
+        if (personal) identity->vaultId = personal->id;
+        auto host = std::make_shared<vault::Host>();
+        host->address = link.host;
+        host->label = link.host;
+        host->ssh.port = link.port;
+        host->ssh.identityId = identity->id;
+        if (personal) host->vaultId = personal->id;
+        data.identities.push_back(identity);
+        data.hosts.push_back(host);
+        data.changed();
+        controller.connect(host);
+        return;
+    }
+    }
+}
+
+// --- SshDefaultSetting ---
+
+SshDefaultSetting::SshDefaultSetting(channels::BinaryMessenger *messenger, const QString &language, QWidget *parent)
+    : QWidget(parent), _messenger(messenger)
+{
+    setObjectName(QStringLiteral("ssh-default-setting"));
+    const terminal::CT ct = terminal::CT::of(language);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new kit::ElidedText(ct.t(QStringLiteral("linkDefaultTitle")), kit::T::font(13, 500),
+                                      [] { return kit::T::text(); });
+    texts->addWidget(title);
+    auto *note = new kit::KitLabel(ct.t(QStringLiteral("linkDefaultText")), kit::T::font(12),
+                                   [] { return kit::T::textMuted(); });
+    note->setWordWrap(true);
+    texts->addWidget(note);
+    row->addLayout(texts, 1);
+    _value = new kit::ElidedText(QStringLiteral("Quorvane"), kit::T::font(13), [] { return kit::T::textMuted(); });
+    _value->setObjectName(QStringLiteral("ssh-default-value"));
+    row->addWidget(_value);
+    _use = new kit::FlatButton(ct.t(QStringLiteral("linkDefaultUse")), [this] { makeDefault(); });
+    _use->setObjectName(QStringLiteral("ssh-default-use"));
+    row->addWidget(_use);
+    refresh();
+    readDefault();
+}
+
+QCoro::Task<void> SshDefaultSetting::readDefault()
+{
+    QPointer<SshDefaultSetting> self(this);
+    std::optional<bool> value;
+    try {
+        const QVariant answer = co_await channels::MethodChannel(_messenger, QStringLiteral("quorvane/links"))
+                                    .invokeMethod(QStringLiteral("sshDefault"));
+        if (answer.typeId() == QMetaType::Bool) value = answer.toBool();
+    } catch (const std::exception &) {
+        // A host without the method or a failed query: unknown.
+    }
+    if (!self) co_return;
+    _isDefault = value;
+    _read = true;
+    refresh();
+}
+
+QCoro::Task<void> SshDefaultSetting::makeDefault()
+{
+    QPointer<SshDefaultSetting> self(this);
+    _busy = true;
+    refresh();
+    try {
+        co_await channels::MethodChannel(_messenger, QStringLiteral("quorvane/links"))
+            .invokeMethod(QStringLiteral("makeSshDefault"));
+    } catch (const std::exception &) {
+        // The desktop may have declined; the next reading tells.
+    }
+    if (!self) co_return;
+    co_await readDefault();
+    if (!self) co_return;
+    _busy = false;
+    refresh();
+}
+
+void SshDefaultSetting::refresh()
+{
+    _value->setVisible(_isDefault == true);
+    _use->setVisible(_isDefault == false);
+    _use->setEnabled(!_busy);
+    Q_EMIT changed();
+}
+
+} // namespace connections

@@ -1,0 +1,44 @@
+#include "app/connections/tools/CommandRecording.h"
+
+#include "app/connections/tools/CommandHistory.h"
+#include "app/sessions/AppController.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/Host.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QPointer>
+
+namespace app {
+
+CommandHistory &commandHistoryOf(AppController &controller)
+{
+    if (auto *history = controller.findChild<CommandHistory *>(QString(), Qt::FindDirectChildrenOnly)) return *history;
+    auto *history = new CommandHistory(CommandHistoryStore::core(), std::nullopt, &controller);
+    QPointer<AppController> self(&controller);
+    history->setSecretTest(
+        [self](const QString &line) { return self && lineHoldsSecret(line, knownSecrets(self->data())); });
+    return *history;
+}
+
+void recordSessionCommands()
+{
+    AppController::SessionMade earlier = AppController::sessionMade();
+    AppController::sessionMade() = [earlier](AppController &controller, terminal::TerminalSession &session,
+                                             const std::shared_ptr<vault::Host> &host) {
+        if (earlier) earlier(controller, session, host);
+        QPointer<AppController> self(&controller);
+        QPointer<terminal::TerminalSession> from(&session);
+        const QString serverId = host ? host->id : QStringLiteral("local");
+        const QString label = host ? host->title() : QStringLiteral("Local Terminal");
+        auto previous = std::make_shared<std::optional<QString>>();
+        auto chained = session.hooks().onCommand;
+        session.hooks().onCommand = [=](const QString &text, bool typed) {
+            if (chained) chained(text, typed);
+            if (!self || !from || !appdata::DevicePrefs::shared().commandHistory) return;
+            commandHistoryOf(*self).add(text, serverId, label, *previous, from->reportedFolder(), typed);
+            *previous = text;
+        };
+    };
+}
+
+} // namespace app

@@ -1,0 +1,54 @@
+#pragma once
+
+// One command on a saved host over an SSH connection of its own, without a terminal: its whole
+// output (both streams together, in the order they came) and exit status, or the output streamed
+// to a callback. Failures are results, never thrown; a result is good only when its error is
+// none. A run cut short (cancelled, ended by a signal, out of time) always carries an error.
+
+#include "app/sessions/tmux/ActiveSessionsModel.h" // ServerRun
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace terminal {
+class SessionDelegate;
+}
+namespace vault {
+class Host;
+}
+
+namespace app {
+
+class AppController;
+
+struct ServerRunOptions {
+    // Answers host-key and login questions; by default the controller's dialogs when it can ask.
+    std::shared_ptr<terminal::SessionDelegate> delegate;
+    bool noDelegate = false; // ask nobody even when the controller could
+    // Output goes here piece by piece (UTF-8, malformed bytes replaced) instead of being collected.
+    std::function<void(const QString &)> onOutput;
+    // The run's id, for run.runCancel; a new one by default.
+    std::optional<uint64_t> runId;
+    std::optional<std::vector<uint8_t>> stdinBytes;
+    // Sent as whole seconds, fractions dropped; under a second counts as one second.
+    std::chrono::milliseconds timeout = std::chrono::seconds(40);
+};
+
+// The collected output's limit: beyond it the run is cancelled with "too much output".
+constexpr qsizetype serverRunOutputLimit = 8 * 1024 * 1024;
+
+QCoro::Task<ServerRun> runOnServer(AppController &controller, const vault::Host &host, QString command,
+                                   ServerRunOptions options = {});
+
+// The whole seconds sent for a time-out: fractions dropped, at least one.
+uint64_t runTimeoutSeconds(std::chrono::milliseconds timeout);
+
+} // namespace app

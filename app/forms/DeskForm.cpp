@@ -1,0 +1,215 @@
+#include "app/forms/DeskForm.h"
+
+#include "app/forms/DeskParts.h"
+#include "app/forms/ServerEdit.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
+#include "app/kit/Inspector.h"
+#include "app/sessions/AppController.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace forms {
+
+DeskHooks &deskHooks()
+{
+    static DeskHooks hooks;
+    return hooks;
+}
+
+DeskForm::DeskForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions)
+    : _controller(controller), _edit(edit), _actions(std::move(actions))
+{ }
+
+DeskForm::~DeskForm() { dispose(); }
+
+QWidget *DeskForm::context() const { return _inspector; }
+
+QString DeskForm::language() const { return _controller.language(); }
+
+vault::AutoSaver *DeskForm::saver()
+{
+    if (_disposed) return nullptr;
+    QPointer<DeskForm> self(this);
+    vault::AutoSaver *saver = serverAutoSaver(
+        _edit, _controller, this, [self] { return !self || self->_disposed; },
+        [self] {
+            if (self) self->rebuild();
+        });
+    if (saver && saver->parent() == this) _ownSaver = saver;
+    return saver;
+}
+
+void DeskForm::dispose()
+{
+    if (_disposed) return;
+    _disposed = true;
+    // The form owns the auto-saver: what it holds is written before the form goes. The edit may
+    // be gone already (the page drops it first); it then stopped the auto-saver itself, and
+    // this write does nothing.
+    if (_ownSaver) {
+        _ownSaver->flush();
+        _ownSaver->dispose();
+    }
+}
+
+void DeskForm::show(InspectorSetup setup)
+{
+    if (_inspector) {
+        // The same inspector stays on the page: its cards, texts and marks are replaced.
+        _inspector->setTitle(title());
+        _inspector->setSubtitle(subtitle());
+        _inspector->setAccent(setup.accent);
+        _inspector->setNote(setup.note);
+        _inspector->setSaver(saver());
+        _inspector->setDirty(_edit.canSave());
+        // The old cards go at once from sight; they are deleted once their callbacks are done.
+        for (QWidget *old : _inspector->params().sections)
+            if (old) old->hide();
+        _inspector->setSections(std::move(setup.sections));
+        for (auto &[button, spec] : _footer)
+            for (FooterSpec &fresh : setup.footer)
+                if (fresh.key == spec.key) spec = fresh;
+        refreshFooter();
+        _inspector->refresh();
+        return;
+    }
+    kit::Inspector::Params params;
+    params.title = title();
+    params.subtitle = subtitle();
+    params.icon = setup.icon;
+    params.accent = setup.accent;
+    params.sections = std::move(setup.sections);
+    params.note = setup.note;
+    params.monoSubtitle = setup.monoSubtitle;
+    params.dirty = _edit.canSave();
+    params.saver = saver();
+    QPointer<DeskForm> self(this);
+    params.onSave = [self] {
+        if (self) self->save();
+    };
+    params.onCancel = _actions.cancel;
+    params.onClose = [self] {
+        if (self) self->close();
+    };
+    for (FooterSpec &spec : setup.footer) {
+        auto *button = new FooterButton(spec.label, spec.icon, nullptr, spec.color, spec.secondary);
+        button->setObjectName(spec.key);
+        button->button()->setObjectName(spec.key + QStringLiteral("-button"));
+        params.footer.push_back(button);
+        _footer.emplace_back(button, std::move(spec));
+    }
+    _inspector = new kit::Inspector(std::move(params));
+    _inspector->setObjectName(_edit.isGroup() ? QStringLiteral("group-inspector-") + _edit.itemId()
+                                              : QStringLiteral("host-inspector-") + _edit.itemId());
+    // The form goes with its inspector, writing what is pending first.
+    setParent(_inspector);
+    refreshFooter();
+}
+
+void DeskForm::refreshFooter()
+{
+    const bool valid = _edit.valid();
+    for (auto &[button, spec] : _footer) {
+        if (!button) continue;
+        button->setVisible(!spec.shown || spec.shown());
+        const bool on = valid && (!spec.enabled || spec.enabled());
+        QPointer<DeskForm> self(this);
+        auto action = spec.action;
+        button->button()->setOnPressed(on ? kit::ButtonFrame::Action([self, action] {
+            if (self) self->whenSaved(action);
+        })
+                                          : nullptr);
+    }
+}
+
+void DeskForm::rebuild()
+{
+    _rebuildQueued = false;
+    if (_disposed) return;
+    build();
+}
+
+void DeskForm::fieldsChanged()
+{
+    if (_disposed || !_inspector) return;
+    _inspector->setTitle(title());
+    _inspector->setSubtitle(subtitle());
+    _inspector->setDirty(_edit.canSave());
+    refreshFields();
+    refreshFooter();
+    _inspector->refresh();
+}
+
+void DeskForm::changed()
+{
+    fieldsChanged();
+    QWidget *focus = QApplication::focusWidget();
+    const bool typing = focus && _inspector && _inspector->isAncestorOf(focus) &&
+        (qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus));
+    if (typing || _rebuildQueued) return;
+    _rebuildQueued = true;
+    QPointer<DeskForm> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->_rebuildQueued) self->rebuild();
+    });
+}
+
+bool DeskForm::save()
+{
+    const bool ok = _edit.save(_controller.data());
+    if (ok) _controller.setTheme(_controller.theme());
+    rebuild();
+    if (ok) saved();
+    return ok;
+}
+
+void DeskForm::whenSaved(const std::function<void()> &then)
+{
+    if (vault::AutoSaver *s = saver()) {
+        if (!s->flush()) {
+            rebuild();
+            return;
+        }
+    } else if (_edit.dirty() || _edit.isNew()) {
+        if (!save()) return;
+    }
+    if (then) then();
+}
+
+void DeskForm::close()
+{
+    if (vault::AutoSaver *s = saver()) s->flush();
+    if (_actions.close) _actions.close();
+}
+
+kit::Field *DeskForm::textField(const QString &key, const QString &label, const QString &hint, const QString &value,
+                                std::function<void(const QString &)> onChange, bool monospace, bool secret,
+                                QWidget *prefix, QWidget *suffix)
+{
+    kit::Field::Options options;
+    options.label = label;
+    options.hint = hint;
+    options.value = value;
+    options.monospace = monospace;
+    options.secret = secret;
+    options.prefix = prefix;
+    options.suffix = suffix;
+    auto *field = new kit::Field(options);
+    field->setObjectName(key);
+    QPointer<DeskForm> self(this);
+    connect(field, &kit::Field::changed, this, [self, onChange](const QString &text) {
+        if (!self || self->_disposed) return;
+        onChange(text);
+        self->fieldsChanged();
+    });
+    return field;
+}
+
+} // namespace forms

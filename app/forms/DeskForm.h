@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/hosts/HostsPageHooks.h"
+#include "data/vault/AutoSaver.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace app {
+class AppController;
+}
+namespace kit {
+class Inspector;
+class Field;
+} // namespace kit
+namespace vault {
+class AutoSaver;
+class SshSettings;
+} // namespace vault
+
+namespace forms {
+
+class FooterButton;
+class ServerEdit;
+
+// What other areas give the desktop forms; unset, the form leaves the control out or shows it
+// disabled.
+struct DeskHooks {
+    // The password generator: answers the chosen password later, none when dismissed.
+    std::function<void(QWidget *context, std::function<void(std::optional<QString>)> picked)> passwordGenerator;
+    // The dialog that moves the given items into another vault (the team transfer).
+    std::function<void(QWidget *context, app::AppController &, QStringList hostIds, QStringList groupIds,
+                       std::optional<QString> vaultId)>
+        transfer;
+    // The team section of the vault pages.
+    std::function<void(app::AppController &)> showTeam;
+    // The dialog of a server's kept sessions.
+    std::function<void(QWidget *context, app::AppController &, std::shared_ptr<vault::Host>)> activeSessions;
+};
+DeskHooks &deskHooks();
+
+// One footer button: run through whenSaved, enabled while the edit is valid and `enabled` holds.
+struct FooterSpec {
+    QString label;
+    char32_t icon;
+    QString key;
+    std::function<void()> action;
+    std::function<bool()> enabled;
+    std::optional<QColor> color;
+    bool secondary = false;
+    std::function<bool()> shown; // always when unset
+};
+
+struct InspectorSetup {
+    QString note;
+    std::vector<QWidget *> sections;
+    std::vector<FooterSpec> footer;
+    std::optional<QColor> accent;
+    char32_t icon = 0xe875;
+    bool monoSubtitle = false;
+};
+
+// What the host and group forms share: the edit and the page's actions, the inspector they fill,
+// the auto-saver's wiring, the save steps and the footer. A change of a text field refreshes the
+// marks, errors and footer in place (the field keeps the focus); any other change rebuilds the
+// inspector's cards. The form lives inside its inspector (the hosts page shows the inspector);
+// when it goes, it writes what the auto-saver holds, so nothing typed is lost.
+class DeskForm : public QObject {
+    Q_OBJECT
+
+public:
+    ~DeskForm() override;
+
+    ServerEdit &edit() const { return _edit; }
+    kit::Inspector *inspector() const { return _inspector; }
+    vault::AutoSaver *saver();
+    bool disposed() const { return _disposed; }
+    // Rebuilds the inspector from the edit.
+    void rebuild();
+    // After a text field's change: marks, errors, footer and the auto-saver's check.
+    void fieldsChanged();
+    // After any other change: a rebuild once no text field has the focus.
+    void changed();
+
+    // Writes the edit; false, with its errors shown, when it is not valid.
+    bool save();
+    // Writes what is pending (auto-saver or unsaved edit), then runs `then`.
+    void whenSaved(const std::function<void()> &then);
+    // Close and Escape.
+    virtual void close();
+    // Writes what is pending and ends the auto-saver.
+    void dispose();
+
+protected:
+    DeskForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions);
+    // The widget dialogs open over.
+    QWidget *context() const;
+    virtual void build() = 0;
+    // The fields a light refresh updates (errors, hints).
+    virtual void refreshFields() { }
+    virtual QString title() const = 0;
+    virtual QString subtitle() const = 0;
+    // Ran after a good save.
+    virtual void saved() { }
+    // Builds the inspector anew from the setup.
+    void show(InspectorSetup setup);
+    void refreshFooter();
+    QString language() const;
+    kit::Field *textField(const QString &key, const QString &label, const QString &hint, const QString &value,
+                          std::function<void(const QString &)> onChange, bool monospace = false, bool secret = false,
+                          QWidget *prefix = nullptr, QWidget *suffix = nullptr);
+
+    app::AppController &_controller;
+    ServerEdit &_edit;
+    hosts::FormActions _actions;
+    kit::Inspector *_inspector = nullptr;
+    std::vector<std::pair<QPointer<FooterButton>, FooterSpec>> _footer;
+    QPointer<vault::AutoSaver> _ownSaver;
+    bool _disposed = false;
+    bool _rebuildQueued = false;
+    int _savesSeen = 0;
+};
+
+} // namespace forms

@@ -1,0 +1,19 @@
+#include "app/forms/DeskForms.h"
+
+#include "app/forms/GroupForm.h"
+#include "app/forms/HostForm.h"
+#include "app/forms/ServerEdit.h"
+#include "app/kit/Inspector.h"
+
+namespace forms {
+
+QWidget *inspectorForm(app::AppController &controller, hosts::ServerEditor &editor, hosts::FormActions actions)
+{
+    auto *edit = dynamic_cast<ServerEdit *>(&editor);
+    if (!edit) return nullptr;
+    DeskForm *form = edit->isGroup() ? static_cast<DeskForm *>(new GroupForm(controller, *edit, std::move(actions)))
+                                     : new HostForm(controller, *edit, std::move(actions));
+    return form->inspector();
+}
+
+} // namespace forms

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/hosts/HostsPageHooks.h"
+
+class QWidget;
+
+namespace forms {
+
+// The hosts page's editors and inspector forms: ServerEdit for hosts and groups, and the host or
+// group form for the edit shown.
+QWidget *inspectorForm(app::AppController &controller, hosts::ServerEditor &editor, hosts::FormActions actions);
+
+} // namespace forms

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "app/kit/AnyIcon.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QVariantAnimation;
+
+namespace app {
+class AppController;
+}
+namespace kit {
+class FlatButton;
+}
+namespace vault {
+class AutoSaver;
+}
+
+namespace forms {
+
+class ServerEdit;
+
+// The bar that folds a long form's less common settings: "Show more" with a summary of what lies
+// behind it (and a badge counting what the item sets there), or "Show less". The form keeps the
+// open state; a click anywhere runs onTap.
+class FormMoreBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    FormMoreBar(const QString &language, bool open, QStringList changed, std::function<void()> onTap,
+                std::optional<QString> summary = std::nullopt, QWidget *parent = nullptr);
+
+    QString title() const;
+    // The summary line of a closed bar, empty while open.
+    QString summaryText() const;
+    // The badge's text, empty when nothing is changed or the bar is open.
+    QString badgeText() const;
+
+    // The changed names joined by ", ", else the form's own summary, else the default one.
+    static QString formMoreSummary(const QString &language, const QStringList &changed,
+                                   const std::optional<QString> &summary);
+
+    QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString _language;
+    bool _open;
+    QStringList _changed;
+    std::function<void()> _onTap;
+    std::optional<QString> _summary;
+    double _turn;
+    bool _hover = false;
+    QVariantAnimation *_motion;
+};
+
+// A footer button of the host and group forms: icon and label from 120 px of width, the icon
+// alone below it; the label always in the tooltip; disabled without an action.
+class FooterButton final : public QWidget {
+    Q_OBJECT
+
+public:
+    FooterButton(const QString &label, kit::AnyIcon::Source icon, std::function<void()> onPressed,
+                 std::optional<QColor> color = std::nullopt, bool secondary = false, QWidget *parent = nullptr);
+    bool showsLabel() const { return _showsLabel; }
+    kit::FlatButton *button() const { return _button; }
+    // Room for the label: at least the 120 from which it is shown.
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString _label;
+    kit::AnyIcon::Source _icon;
+    kit::FlatButton *_button;
+    bool _showsLabel = true;
+};
+
+// The operating-system mark at the start of the host's address field: the logo of the system
+// shown (the server glyph without one); a click opens the system choices. The automatic entry
+// travels as the empty text and comes back as none.
+class SystemMark final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Choices = std::vector<std::pair<std::optional<QString>, QString>>;
+    SystemMark(std::optional<kit::AnyIcon::Source> logo, const QString &tooltip, Choices choices,
+               std::optional<QString> value, std::function<void(std::optional<QString>)> onChanged,
+               QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {32, 28}; }
+    // Opens the menu (tests pick from it).
+    class QMenu *open();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::optional<kit::AnyIcon::Source> _logo;
+    Choices _choices;
+    std::optional<QString> _value;
+    std::function<void(std::optional<QString>)> _onChanged;
+};
+
+// The auto-saver of a host or group form: none while the device's autoSave is off or the item
+// is new; else the edit's, made and started on first use and owned by `owner`. Its save writes
+// the edit into the controller's data and pushes the theme to open panes; `refresh` rebuilds
+// the form unless it is gone (`isDisposed`).
+vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::AppController &controller, QObject *owner,
+                                  std::function<bool()> isDisposed, std::function<void()> refresh);
+// Writes what is pending, then ends the edit's auto-saver.
+void dropServerAutoSaver(ServerEdit &edit);
+
+} // namespace forms

@@ -1,0 +1,612 @@
+// The desktop host and group forms: the "more" bar's texts, and the main road through the real
+// hosts page, a real vault and the real core library: a host edited in the inspector (a port
+// with letters refused, the proxy changed, the inspector closed while the auto-saver still
+// waits) keeps every change in the vault, then connects through a SOCKS5 proxy (OpenSSH's
+// dynamic forward) and a jump host to a throw-away sshd on loopback. Screenshots of the forms.
+#include "app/forms/DeskForms.h"
+#include "app/forms/DeskForm.h"
+#include "app/forms/DeskParts.h"
+#include "app/forms/EditJoin.h"
+#include "app/forms/GroupForm.h"
+#include "app/forms/HostForm.h"
+#include "app/forms/ServerEdit.h"
+#include "app/hosts/HostsPage.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/ConnectDelegates.h"
+#include "data/DevicePrefs.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/data/RealVaultFixture.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using testing_support::spinUntil;
+
+namespace {
+
+QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+template<class W> W *findKey(QWidget *root, const QString &key)
+{
+    for (W *w : root->findChildren<W *>(key))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// The host form inside the page's inspector of that host.
+forms::HostForm *formOf(QWidget *root, const QString &hostId)
+{
+    auto *inspector = findKey<kit::Inspector>(root, "host-inspector-" + hostId);
+    return inspector ? inspector->findChild<forms::HostForm *>() : nullptr;
+}
+
+void typeInto(kit::Field *field, const QString &text)
+{
+    ASSERT_NE(field, nullptr);
+    // Keys reach a focused field of the active window, as they do for the user.
+    QApplication::setActiveWindow(field->window());
+    field->editor()->setFocus();
+    settle(); // the auto-saver notes the focused field after the frame, as it does for a click
+    field->editor()->selectAll();
+    QTest::keyClicks(field->editor(), text);
+    settle();
+}
+
+bool pickFromChoice(kit::Choice *choice, const QString &text)
+{
+    if (!choice) return false;
+    QMenu *menu = choice->open();
+    if (!menu) return false;
+    for (QAction *a : menu->actions())
+        if (a->text() == text) {
+            a->trigger();
+            menu->close();
+            settle();
+            return true;
+        }
+    return false;
+}
+
+// The user trusts the test server's key when asked, for the jump host and the target alike.
+class TrustingAsker final : public app::ConnectAsker {
+public:
+    bool canAsk() const override { return true; }
+    QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion, bool) override { co_return true; }
+    QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion) override { co_return std::nullopt; }
+    QCoro::Task<bool> askBeforeInput(QString, QString, QStringList, QString) override { co_return false; }
+    QCoro::Task<bool> askTelnet(QString) override { co_return true; }
+    QCoro::Task<bool> askRestoreTabs(QStringList) override { co_return false; }
+};
+
+// A SOCKS5 proxy on loopback: OpenSSH's client with a dynamic forward into the test sshd.
+class SocksForward {
+public:
+    bool start(const qv::test::TestSshd &sshd, const QString &folder)
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
+        port = probe.serverPort();
+        probe.close();
+        const QString keyFile = folder + QStringLiteral("/socks-key");
+        QFile key(keyFile);
+        if (!key.open(QIODevice::WriteOnly)) return false;
+        key.write(QByteArray::fromStdString(sshd.userPrivateKey()));
+        key.close();
+        key.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(
+            QStringLiteral("ssh"),
+            {QStringLiteral("-N"),
+             QStringLiteral("-F"),
+             QStringLiteral("/dev/null"),
+             QStringLiteral("-D"),
+             QStringLiteral("127.0.0.1:%1").arg(port),
+             QStringLiteral("-p"),
+             QString::number(sshd.port()),
+             QStringLiteral("-i"),
+             keyFile,
+             QStringLiteral("-o"),
+             QStringLiteral("BatchMode=yes"),
+             QStringLiteral("-o"),
+             QStringLiteral("IdentitiesOnly=yes"),
+             QStringLiteral("-o"),
+             QStringLiteral("StrictHostKeyChecking=no"),
+             QStringLiteral("-o"),
+             QStringLiteral("UserKnownHostsFile=/dev/null"),
+             QStringLiteral("-o"),
+             QStringLiteral("ExitOnForwardFailure=yes"),
+             QString::fromStdString(sshd.userName()) + QStringLiteral("@") + QString::fromStdString(sshd.address())});
+        // Ready once the forward accepts a connection.
+        return spinUntil(
+                   [&] {
+                       if (_process.state() == QProcess::NotRunning) return true;
+                       QTcpSocket socket;
+                       socket.connectToHost(QHostAddress::LocalHost, port);
+                       return socket.waitForConnected(100);
+                   },
+                   15000) &&
+            _process.state() == QProcess::Running;
+    }
+    ~SocksForward()
+    {
+        _process.terminate();
+        _process.waitForFinished(3000);
+    }
+    quint16 port = 0;
+
+private:
+    QProcess _process;
+};
+
+void useLook(kit::Brightness brightness)
+{
+    kit::Motion::setReduced(true);
+    kit::T::usePalette(brightness);
+    kit::buildTheme();
+}
+
+// --- the more bar ---
+
+TEST(FormMoreBar, TextsOfClosedAndOpenBars)
+{
+    const struct {
+        const char *language;
+        bool open;
+        QStringList changed;
+        std::optional<QString> summary;
+        QString title, badge, line;
+    } cases[] = {
+        {"en", false, {}, std::nullopt, "Show more", "", "Connection, login, network, terminal, startup"},
+        {"en", false, {}, QString("Ports and keys"), "Show more", "", "Ports and keys"},
+        {"en", false, {"Theme"}, std::nullopt, "Show more", "1 setting changed", "Theme"},
+        {"en",
+         false,
+         {"Jump servers", "Theme"},
+         std::nullopt,
+         "Show more",
+         "2 settings changed",
+         "Jump servers, Theme"},
+        {"en", true, {"Theme"}, std::nullopt, "Show less", "", ""},
+        {"es", false, {}, std::nullopt, "Mostrar más", "", "Conexión, acceso, red, terminal, inicio"},
+        {"fr", false, {"A", "B"}, std::nullopt, "Afficher plus", "2 réglages modifiés", "A, B"},
+        {"it", true, {}, std::nullopt, "Mostra meno", "", ""},
+    };
+    for (const auto &c : cases) {
+        forms::FormMoreBar bar(c.language, c.open, c.changed, {}, c.summary);
+        EXPECT_EQ(bar.title(), c.title) << c.language;
+        EXPECT_EQ(bar.badgeText(), c.badge) << c.language;
+        EXPECT_EQ(bar.summaryText(), c.line) << c.language;
+    }
+}
+
+// --- the forms over a model without a vault ---
+
+class Forms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(support.isValid());
+        qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+        if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+        auto &prefs = appdata::DevicePrefs::shared();
+        prefs.autoSave = true;
+        prefs.serverFormMore = false;
+        prefs.groupFormMore = false;
+        controller = std::make_unique<app::AppController>(data);
+        useLook(kit::Brightness::dark);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        edits.clear();
+        controller.reset();
+        appdata::DevicePrefs::shared().autoSave = true;
+    }
+    std::shared_ptr<vault::Host> addHost(const QString &label, const QString &address,
+                                         std::optional<QString> group = {})
+    {
+        auto h = std::make_shared<vault::Host>();
+        h->label = label;
+        h->address = address;
+        h->groupId = std::move(group);
+        data.hosts.push_back(h);
+        return h;
+    }
+    std::shared_ptr<vault::HostGroup> addGroup(const QString &label, std::optional<QString> parent = {})
+    {
+        auto g = std::make_shared<vault::HostGroup>();
+        g->label = label;
+        g->parentId = std::move(parent);
+        data.groups.push_back(g);
+        return g;
+    }
+    // The inspector of a form for the item, shown in a window of its own.
+    kit::Inspector *show(std::unique_ptr<forms::ServerEdit> edit)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(560, 900);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *inspector = qobject_cast<kit::Inspector *>(forms::inspectorForm(*controller, *edit, {}));
+        column->addWidget(inspector);
+        window->show();
+        settle();
+        edits.push_back(std::move(edit));
+        return inspector;
+    }
+    QTemporaryDir support;
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<QWidget> window;
+    std::vector<std::unique_ptr<forms::ServerEdit>> edits;
+};
+
+TEST_F(Forms, HostSubtitlesAndInheritedHints)
+{
+    const auto web = addGroup("Web");
+    web->ssh.port = 2222;
+    auto login = std::make_shared<vault::Identity>();
+    login->username = "root";
+    login->password = "secret";
+    data.identities.push_back(login);
+    web->ssh.identityId = login->id;
+    const auto telnet = addHost("switch", "10.0.0.9");
+    telnet->protocol = vault::HostProtocol::telnet;
+    const auto telnetOdd = addHost("switch2", "10.0.0.8");
+    telnetOdd->protocol = vault::HostProtocol::telnet;
+    telnetOdd->telnetPort = 2323;
+    const auto inherited = addHost("api", "api.example", web->id);
+    const auto plain = addHost("plain", "plain.example");
+    plain->ssh.port = 22;
+    const struct {
+        std::shared_ptr<vault::Host> host;
+        QString subtitle;
+    } cases[] = {
+        {telnet, "telnet://10.0.0.9"},
+        {telnetOdd, "telnet://10.0.0.8:2323"},
+        {inherited, "root@api.example:2222"},
+        {plain, "plain.example"},
+    };
+    for (const auto &c : cases) {
+        auto *inspector = show(forms::ServerEdit::host(data, c.host));
+        EXPECT_EQ(inspector->params().subtitle, c.subtitle) << c.host->label.toStdString();
+    }
+    // The group's login shows as hints until the host types a user of its own.
+    auto *inspector = show(forms::ServerEdit::host(data, inherited));
+    auto *user = findKey<kit::Field>(inspector, "host-username");
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->editor()->placeholderText(), "From group: root");
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-password")->editor()->placeholderText(), "From group Web");
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-port")->editor()->placeholderText(), "2222");
+    typeInto(user, "deploy");
+    inspector->findChild<forms::HostForm *>()->rebuild();
+    settle();
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-username")->editor()->placeholderText(), "");
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-password")->editor()->placeholderText(), "");
+}
+
+TEST_F(Forms, TagsPortsAndTheSystemMark)
+{
+    const auto host = addHost("web", "web.example");
+    host->osChoice = "debian";
+    auto *inspector = show(forms::ServerEdit::host(data, host));
+    auto *form = inspector->findChild<forms::HostForm *>();
+    ASSERT_NE(form->saver(), nullptr) << "a stored host saves by itself";
+    EXPECT_FALSE(inspector->editing());
+    typeInto(findKey<kit::Field>(inspector, "host-tags"), " web , , db ,");
+    typeInto(findKey<kit::Field>(inspector, "host-port"), "80x");
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-port")->error(), "From 1 to 65535");
+    auto *connect = findKey<kit::ButtonFrame>(inspector, "inspector-connect-button");
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_FALSE(form->saver()->flush()) << "an invalid port is never written";
+    EXPECT_TRUE(host->tags.isEmpty());
+    EXPECT_TRUE(controller->tabs().empty());
+    typeInto(findKey<kit::Field>(inspector, "host-port"), "2200");
+    ASSERT_TRUE(form->saver()->flush());
+    EXPECT_EQ(host->tags, (QStringList{"web", "db"}));
+    EXPECT_EQ(host->ssh.port, 2200);
+    // The automatic entry of the system menu clears the choice.
+    auto *mark = findKey<forms::SystemMark>(inspector, "host-system-mark");
+    ASSERT_NE(mark, nullptr);
+    QMenu *menu = mark->open();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().first()->trigger();
+    settle();
+    ASSERT_TRUE(form->saver()->flush());
+    EXPECT_FALSE(host->osChoice.has_value());
+}
+
+TEST_F(Forms, NewHostsAndAutoSaveOffUseSaveAndCancel)
+{
+    auto fresh = std::make_shared<vault::Host>();
+    auto *inspector = show(forms::ServerEdit::host(data, fresh, true));
+    EXPECT_TRUE(inspector->editing());
+    EXPECT_EQ(inspector->params().title, "New server");
+    EXPECT_NE(findKey<QWidget>(inspector, "host-find-nearby"), nullptr);
+    EXPECT_EQ(findKey<QWidget>(inspector, "host-remove"), nullptr);
+    inspector->params().onSave();
+    settle();
+    EXPECT_EQ(findKey<kit::Field>(inspector, "host-address")->error(), "Required");
+
+    appdata::DevicePrefs::shared().autoSave = false;
+    const auto host = addHost("db", "db.example");
+    inspector = show(forms::ServerEdit::host(data, host));
+    EXPECT_TRUE(inspector->editing());
+    EXPECT_EQ(inspector->findChild<forms::HostForm *>()->saver(), nullptr);
+    EXPECT_EQ(findKey<QWidget>(inspector, "host-find-nearby"), nullptr);
+}
+
+TEST_F(Forms, GroupNoteParentsAndMembers)
+{
+    const auto top = addGroup("Top");
+    const auto child = addGroup("Child", top->id);
+    const auto grandchild = addGroup("Grandchild", child->id);
+    const auto other = addGroup("Other");
+    addHost("deep", "deep.example", child->id);
+    auto *inspector = show(forms::ServerEdit::group(data, top));
+    EXPECT_EQ(inspector->params().note, "Servers in this group use its settings unless they set their own.");
+    EXPECT_EQ(inspector->params().subtitle, "0 servers") << "hosts of subgroups do not count";
+    auto *parent = findKey<kit::Choice>(inspector, "group-parent");
+    ASSERT_NE(parent, nullptr);
+    QMenu *menu = parent->open();
+    ASSERT_NE(menu, nullptr);
+    QStringList offered;
+    for (QAction *a : menu->actions()) offered << a->text();
+    menu->close();
+    EXPECT_EQ(offered, (QStringList{"None", "Other"})) << "never itself or a group below it";
+    Q_UNUSED(grandchild);
+    ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(inspector, "group-parent"), "Other"));
+    settle();
+    EXPECT_EQ(inspector->params().note,
+              "Servers in this group use its settings unless they set their own. What is "
+              "left empty comes from the group above.");
+    auto *connectAll = findKey<kit::ButtonFrame>(inspector, "group-connect-all-button");
+    ASSERT_NE(connectAll, nullptr);
+    EXPECT_FALSE(connectAll->isEnabled()) << "no member host has an address";
+}
+
+TEST(FooterButton, ShowsItsLabelFrom120)
+{
+    forms::FooterButton button("Connect", char32_t(0xe037), [] {});
+    button.resize(200, 30);
+    button.show();
+    settle();
+    EXPECT_TRUE(button.showsLabel());
+    button.resize(100, 30);
+    settle();
+    EXPECT_FALSE(button.showsLabel());
+    EXPECT_EQ(button.toolTip(), "Connect");
+}
+
+// --- the main road ---
+
+class RealDesk : public real_vault_test::RealVault {
+protected:
+    void SetUp() override
+    {
+        RealVault::SetUp();
+        auto &prefs = appdata::DevicePrefs::shared();
+        prefs.autoSave = true;
+        prefs.serverFormMore = true;
+        prefs.groupFormMore = true;
+        forms::joinServerEditToPage();
+        hosts::pageHooks().inspectorForm = &forms::inspectorForm;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (controller)
+            for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
+        settle();
+        controller.reset();
+        if (model) write(model->data);
+        model.reset();
+        hosts::pageHooks() = {};
+        appdata::DevicePrefs::shared().serverFormMore = false;
+        appdata::DevicePrefs::shared().groupFormMore = false;
+        RealVault::TearDown();
+    }
+    hosts::HostsPage *showPage()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 800);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *page = new hosts::HostsPage(*controller);
+        column->addWidget(page);
+        window->show();
+        window->activateWindow();
+        settle();
+        return page;
+    }
+    std::unique_ptr<real_vault_test::Model> model;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
+{
+    useLook(kit::Brightness::dark);
+    qv::test::TestSshd sshd;
+    sshd.start();
+    model = open();
+    auto &data = model->data;
+    auto key = std::make_shared<vault::SshKey>();
+    key->label = QStringLiteral("test key");
+    key->privateKey = QString::fromStdString(sshd.userPrivateKey());
+    data.keys.push_back(key);
+    auto makeLogin = [&] {
+        auto login = std::make_shared<vault::Identity>();
+        login->username = QString::fromStdString(sshd.userName());
+        login->keyId = key->id;
+        data.identities.push_back(login);
+        return login;
+    };
+    auto jump = std::make_shared<vault::Host>();
+    jump->label = QStringLiteral("jump");
+    jump->address = QString::fromStdString(sshd.address());
+    jump->ssh.port = sshd.port();
+    jump->ssh.identityId = makeLogin()->id;
+    data.hosts.push_back(jump);
+    auto target = std::make_shared<vault::Host>();
+    target->label = QStringLiteral("target");
+    // The same sshd under another name, as the jump host sees it: a chain that led back to the
+    // jump host's own address and port would be refused.
+    target->address = QStringLiteral("localhost");
+    target->ssh.identityId = makeLogin()->id;
+    target->ssh.chainHostIds = QStringList{jump->id};
+    data.hosts.push_back(target);
+    data.changed();
+    ASSERT_TRUE(write(data));
+    controller = std::make_unique<app::AppController>(data);
+    controller->setAsker(std::make_shared<TrustingAsker>());
+
+    auto *page = showPage();
+    page->editEntry(target);
+    ASSERT_TRUE(spinUntil([&] { return formOf(window.get(), target->id) != nullptr; }));
+
+    // A port with letters is refused: the error shows, the port stays, Connect is off.
+    auto *port = findKey<kit::Field>(window.get(), "host-port");
+    typeInto(port, QStringLiteral("22ab"));
+    EXPECT_EQ(port->error(), "From 1 to 65535");
+    auto *connect = findKey<kit::ButtonFrame>(window.get(), "inspector-connect-button");
+    ASSERT_NE(connect, nullptr);
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_FALSE(target->ssh.port.has_value()) << "nothing invalid reaches the stored host";
+    typeInto(findKey<kit::Field>(window.get(), "host-port"), QString::number(sshd.port()));
+    EXPECT_EQ(findKey<kit::Field>(window.get(), "host-port")->error(), "");
+
+    // The proxy: SOCKS5 on loopback, typed into its fields.
+    SocksForward socks;
+    ASSERT_TRUE(socks.start(sshd, QString::fromStdString(root.string())));
+    ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(window.get(), "host-proxy"), QStringLiteral("SOCKS5")));
+    ASSERT_TRUE(spinUntil([&] { return findKey<kit::Field>(window.get(), "host-proxy-host") != nullptr; }));
+    typeInto(findKey<kit::Field>(window.get(), "host-proxy-host"), QStringLiteral("127.0.0.1"));
+    typeInto(findKey<kit::Field>(window.get(), "host-proxy-port"), QString::number(socks.port));
+
+    // A new name, then the inspector closes while the auto-saver still waits for the typing to
+    // stop: the close writes it.
+    typeInto(findKey<kit::Field>(window.get(), "host-label"), QStringLiteral("target via socks"));
+    auto *form = formOf(window.get(), target->id);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->saver(), nullptr);
+    EXPECT_TRUE(form->saver()->pending()) << "still inside the 1.2 s after the last keystroke";
+    form->inspector()->params().onClose();
+    ASSERT_TRUE(spinUntil([&] { return page->editor() == nullptr; }));
+    EXPECT_EQ(target->label, "target via socks");
+
+    // Reopened, the form shows what was stored.
+    page->editEntry(target);
+    ASSERT_TRUE(spinUntil([&] { return formOf(window.get(), target->id) != nullptr; }));
+    EXPECT_EQ(findKey<kit::Field>(window.get(), "host-label")->text(), "target via socks");
+    EXPECT_EQ(findKey<kit::Field>(window.get(), "host-port")->text(), QString::number(sshd.port()));
+    EXPECT_EQ(findKey<kit::Field>(window.get(), "host-proxy-port")->text(), QString::number(socks.port));
+
+    // And the vault holds it, read back through the core.
+    ASSERT_TRUE(write(data));
+    auto again = open();
+    std::shared_ptr<vault::Host> stored;
+    for (const auto &h : again->data.hosts)
+        if (h->label == QLatin1String("target via socks")) stored = h;
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->ssh.port, sshd.port());
+    ASSERT_TRUE(stored->ssh.proxy);
+    EXPECT_EQ(stored->ssh.proxy->kind, vault::ProxyKind::socks5);
+    EXPECT_EQ(stored->ssh.proxy->host, "127.0.0.1");
+    EXPECT_EQ(stored->ssh.proxy->port, socks.port);
+    ASSERT_TRUE(stored->ssh.chainHostIds);
+    EXPECT_EQ(stored->ssh.chainHostIds->size(), 1);
+
+    // Connect from the form: through the proxy to the jump host, then on to the target.
+    connect = findKey<kit::ButtonFrame>(window.get(), "inspector-connect-button");
+    ASSERT_NE(connect, nullptr);
+    ASSERT_TRUE(connect->isEnabled());
+    QTest::mouseClick(connect, Qt::LeftButton, Qt::NoModifier, connect->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return !controller->tabs().empty(); }));
+    auto &pane = controller->tabs()[0]->pane();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto state = pane.session().state();
+            return state == terminal::SessionState::connected || state == terminal::SessionState::closed;
+        },
+        30000));
+    EXPECT_EQ(pane.session().state(), terminal::SessionState::connected)
+        << pane.session().error().value_or(QString()).toStdString();
+}
+
+TEST_F(RealDesk, FormScreenshotsDarkAndLight)
+{
+    model = open();
+    auto &data = model->data;
+    auto group = std::make_shared<vault::HostGroup>();
+    group->label = QStringLiteral("Web servers");
+    group->ssh.port = 2222;
+    data.groups.push_back(group);
+    auto makeHost = [&](const QString &label, vault::HostProtocol protocol) {
+        auto h = std::make_shared<vault::Host>();
+        h->label = label;
+        h->address = protocol == vault::HostProtocol::serial ? QString() : QStringLiteral("web-01.example.com");
+        h->protocol = protocol;
+        h->groupId = group->id;
+        h->tags = {QStringLiteral("web"), QStringLiteral("eu")};
+        data.hosts.push_back(h);
+        return h;
+    };
+    const auto ssh = makeHost(QStringLiteral("web-01"), vault::HostProtocol::ssh);
+    ssh->environment = QStringLiteral("production");
+    const auto telnet = makeHost(QStringLiteral("switch-core"), vault::HostProtocol::telnet);
+    const auto serial = makeHost(QStringLiteral("console"), vault::HostProtocol::serial);
+    data.changed();
+    ASSERT_TRUE(write(data));
+    controller = std::make_unique<app::AppController>(data);
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        useLook(brightness);
+        const QString suffix = brightness == kit::Brightness::dark ? "-dark.png" : "-light.png";
+        const std::vector<std::pair<QString, std::function<std::unique_ptr<forms::ServerEdit>()>>> shots = {
+            {"host-form-ssh", [&] { return forms::ServerEdit::host(data, ssh); }},
+            {"host-form-telnet", [&] { return forms::ServerEdit::host(data, telnet); }},
+            {"host-form-serial", [&] { return forms::ServerEdit::host(data, serial); }},
+            {"group-form", [&] { return forms::ServerEdit::group(data, group); }},
+        };
+        for (const auto &[name, make] : shots) {
+            auto edit = make();
+            window = std::make_unique<QWidget>();
+            window->resize(520, 1400);
+            auto *column = new QVBoxLayout(window.get());
+            column->setContentsMargins(0, 0, 0, 0);
+            QWidget *form = forms::inspectorForm(*controller, *edit, {});
+            ASSERT_NE(form, nullptr);
+            column->addWidget(form);
+            window->show();
+            settle();
+            EXPECT_TRUE(window->grab().save(outputPath(name + suffix)));
+            window.reset();
+        }
+    }
+    useLook(kit::Brightness::dark);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "zelvik/sftp/SftpOps.h"
+
+#include "zelvik/Implement.h"
+#include "zelvik/secretuse/SecretArgs.h"
+#include "zelvik/session/CoreSession.h"
+#include "zelvik/session/SessionRegistry.h"
+#include "zelvik/session/TerminalOps.h"
+#include "zelvik/sftp/FileLists.h"
+#include "zelvik/sftp/SftpChannel.h"
+#include "zelvik/sftp/SideConnections.h"
+
+#include "core_api/wire/ops/ToolsOps.h"
+
+#include <memory>
+
+namespace zelvik::sftp {
+
+namespace {
+
+namespace ops = wire::ops::tools;
+
+// A side connection whose server stops answering ends within about two minutes.
+constexpr uint64_t kKeepaliveSecs = 30;
+
+// Runs `work` with the SFTP channel of the connection `id` names (a side connection, or a
+// terminal session's own SSH connection) and answers with its result or its message.
+template<class R, class Work> void onConnection(uint64_t id, TypedReply<R> reply, Work work)
+{
+    auto shared = std::make_shared<TypedReply<R>>(std::move(reply));
+    transport::ConnectionTask task = [shared, work](transport::ConnectionScope *scope) {
+        if (scope == nullptr) {
+            shared->fail("the connection ended");
+            return;
+        }
+        try {
+            if constexpr (std::is_void_v<R>) {
+                work(SftpChannel::of(*scope));
+                shared->ok();
+            } else {
+                shared->ok(work(SftpChannel::of(*scope)));
+            }
+        } catch (const std::exception &e) {
+            shared->fail(e.what());
+        }
+    };
+    if (SideConnections::shared().has(id)) {
+        if (!SideConnections::shared().runOnConnection(id, task)) shared->fail("the connection is not open yet");
+        return;
+    }
+    if (auto session = session::SessionRegistry::shared().find(id)) {
+        if (!session->runOnConnection(task)) shared->fail("this session has no SSH connection to carry files");
+        return;
+    }
+    shared->fail("there is no connection " + std::to_string(id));
+}
+
+} // namespace
+
+void implementSideConnectionOperations(Dispatcher &d)
+{
+    implement<ops::ConnectionOpen>(d,
+                                   [](TypedReply<void> setup, TypedSink<wire::TerminalEvent> sink, uint64_t id,
+                                      wire::SshHop &&target, std::vector<wire::SshHop> &&jumps) {
+                                       const std::string taken = "the id " + std::to_string(id) + " is already in use";
+                                       if (session::SessionRegistry::shared().find(id) ||
+                                           SideConnections::shared().has(id)) {
+                                           sink.fail(taken);
+                                           setup.fail(taken);
+                                           return;
+                                       }
+                                       ssh::SshOpenConfig config;
+                                       try {
+                                           for (auto &jump : jumps) config.jumps.push_back(session::toHop(jump));
+                                           config.hop = session::toHop(target);
+                                       } catch (const secretuse::SecretUnavailable &e) {
+                                           sink.fail(e.what());
+                                           setup.fail(e.what());
+                                           return;
+                                       }
+                                       config.keepaliveSecs = kKeepaliveSecs;
+                                       if (!SideConnections::shared().open(id, std::move(config), std::move(sink))) {
+                                           setup.fail(taken);
+                                           return;
+                                       }
+                                       setup.ok();
+                                   });
+    implement<ops::ConnectionClose>(d, [](TypedReply<void> reply, uint64_t id) {
+        // Closing a connection that already ended (the server went) is no error.
+        SideConnections::shared().close(id);
+        reply.ok();
+    });
+    implement<ops::FsHome>(d, [](TypedReply<std::string> reply, std::optional<uint64_t> id) {
+        if (!id) {
+            try {
+                reply.ok(localHome());
+            } catch (const std::exception &e) {
+                reply.fail(e.what());
+            }
+            return;
+        }
+        onConnection(*id, std::move(reply), [](SftpChannel &channel) { return channel.home(); });
+    });
+    implement<ops::FsList>(
+        d, [](TypedReply<std::vector<wire::FileItem>> reply, std::optional<uint64_t> id, std::string &&path) {
+            if (!id) {
+                try {
+                    reply.ok(listLocalFolder(path));
+                } catch (const std::exception &e) {
+                    reply.fail(e.what());
+                }
+                return;
+            }
+            onConnection(*id, std::move(reply), [path](SftpChannel &channel) { return channel.list(path); });
+        });
+}
+
+} // namespace zelvik::sftp
