@@ -13,8 +13,8 @@ namespace vault {
 // done; the first exception a chunk threw, in chunk order, is thrown here.
 template<class Body> void inChunks(std::size_t count, std::size_t perThread, const Body &body)
 {
-    const std::size_t threads =
-        std::min<std::size_t>({8, std::max(1u, std::thread::hardware_concurrency()), count / perThread});
+    const std::size_t threads = std::min<std::size_t>(
+        {8, std::max(1u, std::thread::hardware_concurrency()), count / perThread});
     if (threads < 2) {
         body(std::size_t(0), count);
         return;
