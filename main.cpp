@@ -3,6 +3,10 @@
 #include "app/connections/RepeatedLogins.h"
 #include "app/connections/connect/ConnectJoin.h"
 #include "app/connections/connect/SshLinkDialog.h"
+#include "app/connections/history/HistoryPage.h"
+#include "app/connections/history/HistoryPicker.h"
+#include "app/connections/history/RecentConnectionsPage.h"
+#include "app/connections/history/SideHistoryPage.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
@@ -128,7 +132,23 @@ void joinShellAreas(HostContext host)
     };
     // The hosts section, and the hosts page's actions for the menu bar.
     shell::frameViews().sectionPage = [](AppController &controller, VaultSection section) -> QWidget * {
+        if (section == VaultSection::logs) return new connhistory::HistoryPage(controller);
+        if (section == VaultSection::recent) return new connhistory::RecentConnectionsPage(controller);
         return section == VaultSection::hosts ? new hosts::HostsPage(controller) : nullptr;
+    };
+    // The command history: the picker over a tab's focused pane, else the history section.
+    menus.historyPicker = [](QWidget *context, app::TerminalTab *tab) {
+        AppController *controller = shell::WindowManager::currentController();
+        if (controller && tab && !tab->panes.empty())
+            connhistory::showHistoryPicker(context, *controller, tab->pane().shared_from_this());
+    };
+    workspace::sidePageHooks().history = [](AppController &controller, TerminalTab &,
+                                            app::TerminalPane &pane) -> QWidget * {
+        return new connhistory::SideHistoryPage(controller, pane.shared_from_this());
+    };
+    menus.commandHistory = [] {
+        if (AppController *controller = shell::WindowManager::currentController())
+            controller->showVault(VaultSection::logs);
     };
     menus.serversPage = [](const QString &action) {
         AppController *controller = shell::WindowManager::currentController();

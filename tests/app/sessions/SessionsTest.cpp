@@ -685,7 +685,7 @@ TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
     appdata::DevicePrefs::shared().serialPaths.remove(serial->id);
     w.c.connect(serial);
     EXPECT_EQ(w.c.tabs().back()->pane().session().error(),
-              QStringLiteral("Choose the serial port of this Mac in the server\u2019s settings."));
+              QStringLiteral("Choose the serial port of this computer in the server\u2019s settings."));
 
     auto telnet = w.host(QStringLiteral("t"));
     telnet->protocol = vault::HostProtocol::telnet;

@@ -1,0 +1,576 @@
+#include "app/connections/history/HistoryPage.h"
+
+#include "app/connections/history/HistoryActions.h"
+#include "app/connections/history/HistoryTexts.h"
+#include "app/kit/AnyIcon.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/KitText.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/kit/Toast.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "app/workspace/DesktopMenu.h"
+#include "core_api/modules/Shell.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/Snippet.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace connhistory {
+
+namespace {
+
+using namespace std::chrono_literals;
+using kit::T;
+
+const QString localId = QStringLiteral("local");
+
+constexpr char32_t tuneIcon = 0xe429;
+constexpr char32_t sweepIcon = 0xe16c; // "clear_all"
+constexpr char32_t copyIcon = 0xe14d;
+constexpr char32_t playIcon = 0xe037;
+constexpr char32_t sendIcon = 0xe163;
+constexpr char32_t trashIcon = 0xe872;
+constexpr char32_t serverIcon = 0xe875; // "dns"
+constexpr char32_t dropIcon = 0xe5c5;   // "arrow_drop_down"
+constexpr char32_t historyOffIcon = 0xe8b3;
+constexpr char32_t markIcon = 0xe88e; // "info": a line the user did not type
+
+kit::ButtonFrame *textButton(const QString &label, std::optional<kit::AnyIcon::Source> icon, kit::ButtonTone tone,
+                             std::function<void()> action, const QString &key)
+{
+    auto *button = new kit::ButtonFrame(tone, std::move(action), 30);
+    button->setLabel(label, icon);
+    button->setObjectName(key);
+    return button;
+}
+
+kit::ButtonFrame *iconButton(kit::AnyIcon::Source icon, const QString &tip, std::function<void()> action,
+                             const QString &key)
+{
+    auto *button = new kit::ButtonFrame(kit::ButtonTone::ghost, std::move(action), 26);
+    button->setLabel(QString(), icon);
+    button->setToolTip(tip);
+    button->setSemanticLabel(tip);
+    button->setObjectName(key);
+    return button;
+}
+
+kit::ToastOptions lasting(std::chrono::milliseconds life)
+{
+    kit::ToastOptions options;
+    options.life = life;
+    return options;
+}
+
+kit::DenseRow::Options headerRow()
+{
+    kit::DenseRow::Options options;
+    options.header = true;
+    return options;
+}
+
+workspace::DeskMenuItem menuItem(const QString &label, std::function<void()> onPressed, const QString &key,
+                                 bool enabled = true, bool checked = false, bool danger = false)
+{
+    workspace::DeskMenuItem item;
+    item.label = label;
+    item.onPressed = std::move(onPressed);
+    item.key = key;
+    item.enabled = enabled;
+    item.checked = checked;
+    item.danger = danger;
+    return item;
+}
+
+std::vector<app::HistoryEntry> shownEntries(app::CommandHistory &history, const QString &search,
+                                            const std::optional<QString> &server)
+{
+    return history.entries(search.trimmed(), server);
+}
+
+} // namespace
+
+QString historyWhen(const QString &language, const QDateTime &time)
+{
+    const QLocale locale(language);
+    return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+        locale.toString(time.time(), QLocale::ShortFormat);
+}
+
+QString historyServerName(app::AppController &controller, const HistoryTexts &texts, const QString &serverId,
+                          const QString &label)
+{
+    if (serverId == localId) return texts.t("localTerminal");
+    if (const auto host = controller.data().host(serverId)) return host->title();
+    return label;
+}
+
+void turnHistoryOn(app::AppController &controller)
+{
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &prefs) { prefs.commandHistory = true; });
+    controller.applyHistorySetting();
+}
+
+QCoro::Task<void> clearHistoryAsking(QWidget *context, app::AppController &controller, std::optional<QString> serverId,
+                                     std::optional<QString> serverName)
+{
+    const HistoryTexts texts(controller.language());
+    const QString message = serverId
+        ? texts.t("clearServer", {{QStringLiteral("name"), serverName.value_or(QString())}})
+        : texts.t("clearAll");
+    QPointer<app::AppController> guard(&controller);
+    const bool yes = co_await kit::dialogs::askYesNo(context, texts.t("clearTitle"), message, texts.t("clearHistory"),
+                                                     kit::dialogs::Danger::yes);
+    if (!yes || !guard) co_return;
+    co_await commandHistoryOf(controller).clear(serverId);
+}
+
+QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController &controller)
+{
+    const HistoryTexts texts(controller.language());
+    QPointer<QWidget> page(context);
+    QPointer<app::AppController> guard(&controller);
+    if (!co_await kit::dialogs::askYesNo(context, texts.t("importFromComputer"), texts.t("importText"), texts.t("import")))
+        co_return;
+    if (!guard) co_return;
+    try {
+        const wire::ShellHistoryImport found = co_await core::shell::shellHistoryImport(std::nullopt);
+        if (!guard) co_return;
+        std::vector<std::pair<QString, std::optional<QDateTime>>> lines;
+        lines.reserve(found.items.size());
+        for (const auto &item : found.items) {
+            std::optional<QDateTime> when;
+            if (item.time) when = QDateTime::fromSecsSinceEpoch(*item.time);
+            lines.emplace_back(QString::fromStdString(item.text), when);
+        }
+        const int added = co_await commandHistoryOf(*guard).addAll(std::move(lines), localId,
+                                                                   QStringLiteral("Local Terminal"));
+        if (!page) co_return;
+        const QString text = found.files.empty() ? texts.t("noShellHistory")
+                                                 : texts.t("imported",
+                                                           {{QStringLiteral("n"), QString::number(added)},
+                                                            {QStringLiteral("m"), QString::number(found.leftOut)}});
+        kit::showToast(page, text, lasting(3000ms));
+    } catch (const std::exception &error) {
+        if (page) kit::showToast(page, kit::widgets::cleanError(error));
+    }
+}
+
+QWidget *historySettings(app::AppController &controller)
+{
+    const HistoryTexts texts(controller.language());
+    auto &prefs = appdata::DevicePrefs::shared();
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("history-settings"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    QPointer<app::AppController> guard(&controller);
+    column->addWidget(new kit::ToggleRow(
+        texts.t("keepHistory"), texts.t("keepHistoryText"), prefs.commandHistory,
+        [guard](bool on) {
+            appdata::DevicePrefs::shared().change([on](appdata::DevicePrefs &p) { p.commandHistory = on; });
+            if (guard) guard->applyHistorySetting();
+        },
+        QStringLiteral("history-keep")));
+    column->addWidget(new kit::ToggleRow(
+        texts.t("suggestions"),
+        texts.t("suggestionsText") + QLatin1Char(' ') + texts.t("suggestionKeys") + QLatin1Char('.'), prefs.suggestions,
+        [guard](bool on) {
+            appdata::DevicePrefs::shared().change([on](appdata::DevicePrefs &p) { p.suggestions = on; });
+            if (guard) Q_EMIT guard->changed();
+        },
+        QStringLiteral("history-suggestions")));
+    column->addWidget(new kit::InspectorNote(texts.t("productionNote")));
+    return box;
+}
+
+HistoryPage::HistoryPage(app::AppController &controller, QWidget *parent) : QWidget(parent), _controller(controller)
+{
+    setObjectName(QStringLiteral("history-page"));
+    const HistoryTexts texts(controller.language());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    kit::Field::Options search;
+    search.hint = texts.t("searchCommands");
+    search.prefixIcon = kit::QvGlyph::search;
+    _searchField = new kit::Field(search);
+    _searchField->setObjectName(QStringLiteral("history-search"));
+    _searchField->setFixedWidth(240);
+    connect(_searchField, &kit::Field::changed, this, [this](const QString &text) { setSearch(text); });
+
+    kit::HoverBox::Actions chipActions;
+    chipActions.onTap = [this] { openServerMenu(); };
+    auto *chip = new kit::HoverBox(chipActions);
+    chip->setObjectName(QStringLiteral("history-server-chip"));
+    chip->setMaximumWidth(220);
+    auto *chipContent = new QWidget;
+    auto *chipLine = new QHBoxLayout(chipContent);
+    chipLine->setContentsMargins(8, 4, 6, 4);
+    chipLine->setSpacing(6);
+    chipLine->addWidget(new kit::AnyIcon(serverIcon, 14, T::textMuted()));
+    _chipText = new kit::ElidedText(texts.t("allServers"), T::font(12.5, 500), [] { return T::text(); });
+    chipLine->addWidget(_chipText, 1);
+    chipLine->addWidget(new kit::AnyIcon(dropIcon, 16, T::textMuted()));
+    chip->setContent(chipContent);
+    chip->setStyleSheet(QStringLiteral("#history-server-chip{border:1px solid palette(mid);border-radius:6px;}"));
+    _chip = chip;
+
+    auto *gap = new QWidget;
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _clear = textButton(
+        texts.t("clearHistory"), sweepIcon, kit::ButtonTone::secondary,
+        [this] {
+            std::optional<QString> name;
+            if (_server)
+                for (const auto &[id, label] : commandHistoryOf(_controller).servers())
+                    if (id == *_server)
+                        name = historyServerName(_controller, HistoryTexts(_controller.language()), id, label);
+            clearHistoryAsking(this, _controller, _server, name);
+        },
+        QStringLiteral("history-clear"));
+    _import = textButton(
+        texts.t("importFromComputer"), kit::QvGlyph::download, kit::ButtonTone::secondary,
+        [this] { importLocalHistoryAsking(this, _controller); }, QStringLiteral("history-import"));
+    auto *settings = textButton(
+        texts.t("settings"), tuneIcon, kit::ButtonTone::secondary, [this] { toggleSettings(); },
+        QStringLiteral("history-settings-button"));
+    auto *bar = new kit::SectionBar(texts.t("commandHistory"), {_searchField, _chip, gap, _clear, _import, settings});
+    _bar = bar;
+    column->addWidget(bar);
+
+    // The off note: history is off while entries are still kept.
+    _offNote = new QWidget;
+    _offNote->setObjectName(QStringLiteral("history-off-note"));
+    {
+        auto *line = new QHBoxLayout(_offNote);
+        line->setContentsMargins(16, 8, 16, 8);
+        auto *label = new QLabel(
+            QStringLiteral("<b>%1</b>. %2")
+                .arg(texts.t("historyOff").toHtmlEscaped(), texts.t("historyOffText").toHtmlEscaped()));
+        label->setWordWrap(true);
+        line->addWidget(label, 1);
+        line->addWidget(textButton(
+            texts.t("turnOn"), std::nullopt, kit::ButtonTone::primary, [this] { turnHistoryOn(_controller); },
+            QStringLiteral("history-off-turn-on")));
+    }
+    column->addWidget(_offNote);
+
+    _content = new QWidget;
+    _body = new QVBoxLayout(_content);
+    _body->setContentsMargins(0, 0, 0, 0);
+    _body->setSpacing(0);
+    column->addWidget(_content, 1);
+
+    _frame = new kit::WithInspector(page);
+    outer->addWidget(_frame);
+
+    app::CommandHistory &history = commandHistoryOf(controller);
+    connect(&history, &app::CommandHistory::changed, this, &HistoryPage::rebuild);
+    connect(&history, &app::CommandHistory::preparedChanged, this, &HistoryPage::rebuild);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &HistoryPage::rebuild);
+    connect(&controller, &app::AppController::changed, this, &HistoryPage::rebuild);
+    [](QPointer<HistoryPage> self, app::CommandHistory &h) -> QCoro::Task<void> {
+        const bool ok = co_await h.prepare();
+        if (!ok) qDebug() << "History not read";
+    }(QPointer(this), history);
+    rebuild();
+}
+
+HistoryPage::~HistoryPage() { *_alive = false; }
+
+void HistoryPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), T::paper());
+}
+
+void HistoryPage::setSearch(const QString &text)
+{
+    if (_search == text) return;
+    _search = text;
+    rebuild();
+}
+
+void HistoryPage::chooseServer(const std::optional<QString> &serverId)
+{
+    _server = serverId;
+    rebuild();
+}
+
+void HistoryPage::toggleSettings()
+{
+    _settingsOpen = !_settingsOpen;
+    showSettings();
+}
+
+void HistoryPage::showSettings()
+{
+    if (!_settingsOpen) {
+        _frame->setInspector(nullptr, QString());
+        return;
+    }
+    if (_frame->inspector()) return;
+    const HistoryTexts texts(_controller.language());
+    kit::Inspector::Params params;
+    params.title = texts.t("settings");
+    params.icon = tuneIcon;
+    params.sections = {new kit::InspectorSection(texts.t("history"), {historySettings(_controller)})};
+    params.onClose = [this] {
+        _settingsOpen = false;
+        _frame->setInspector(nullptr, QString());
+    };
+    _frame->setInspector(new kit::Inspector(std::move(params)), QStringLiteral("history-settings"));
+}
+
+void HistoryPage::rebuild()
+{
+    const HistoryTexts texts(_controller.language());
+    app::CommandHistory &history = commandHistoryOf(_controller);
+    const auto &prefs = appdata::DevicePrefs::shared();
+    const bool any = !history.entries().empty();
+    const auto servers = history.servers();
+    if (_server && std::none_of(servers.begin(), servers.end(), [&](const auto &s) { return s.first == *_server; }))
+        _server.reset();
+
+    _searchField->setVisible(any);
+    _chip->setVisible(any);
+    _clear->setVisible(any);
+    _import->setVisible(prefs.commandHistory);
+    QString chipName = texts.t("allServers");
+    if (_server)
+        for (const auto &[id, label] : servers)
+            if (id == *_server) chipName = historyServerName(_controller, texts, id, label);
+    _chipText->setText(chipName);
+    _offNote->setVisible(!prefs.commandHistory && any);
+
+    while (QLayoutItem *item = _body->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Gone from the page at once; deleted later, since a row's own button may be the caller.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (any) {
+        const auto rows = shownEntries(history, _search, _server);
+        if (!rows.empty()) _body->addWidget(table(rows), 1);
+        else {
+            auto *empty = new kit::EmptyState(kit::QvGlyph::search, texts.t("nothingMatches"),
+                                              texts.t("commandsAppear"));
+            empty->setObjectName(QStringLiteral("history-empty-search"));
+            _body->addWidget(empty, 1);
+        }
+    } else if (prefs.commandHistory) {
+        auto *empty = new kit::EmptyState(kit::QvGlyph::history, texts.t("noCommands"), texts.t("commandsAppear"));
+        empty->setObjectName(QStringLiteral("history-empty"));
+        _body->addWidget(empty, 1);
+    } else {
+        auto *empty = new kit::EmptyState(historyOffIcon, texts.t("historyOff"), texts.t("historyOffText"),
+                                          textButton(
+                                              texts.t("turnOn"), std::nullopt, kit::ButtonTone::primary,
+                                              [this] { turnHistoryOn(_controller); },
+                                              QStringLiteral("history-turn-on")));
+        empty->setObjectName(QStringLiteral("history-empty-off"));
+        _body->addWidget(empty, 1);
+    }
+    showSettings();
+}
+
+QWidget *HistoryPage::table(const std::vector<app::HistoryEntry> &entries)
+{
+    const HistoryTexts texts(_controller.language());
+    std::vector<QWidget *> rows;
+    rows.push_back(new kit::DenseRow({{12, new kit::HeaderText(texts.t("colCommand"))},
+                                      {4, new kit::HeaderText(texts.t("colServer"))},
+                                      {4, new kit::HeaderText(texts.t("colLastRun"))},
+                                      {4, new QWidget}},
+                                     headerRow()));
+    for (const auto &entry : entries) rows.push_back(row(entry));
+    auto *list = new kit::RowList(std::move(rows));
+    list->setObjectName(QStringLiteral("history-list"));
+    return list;
+}
+
+QWidget *HistoryPage::row(const app::HistoryEntry &entry)
+{
+    const HistoryTexts texts(_controller.language());
+    const QString server = historyServerName(_controller, texts, entry.serverId, entry.serverLabel);
+    auto *commandCell = new QWidget;
+    commandCell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *commandLine = new QHBoxLayout(commandCell);
+    commandLine->setContentsMargins(0, 0, 0, 0);
+    commandLine->setSpacing(6);
+    auto *command = new kit::CellText(entry.command, kit::CellText::mono);
+    command->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    command->setToolTip(entry.command);
+    command->setToolTipDuration(-1);
+    commandLine->addWidget(command, 1);
+    if (!entry.typed) {
+        // A line read from a shell history file: running it always asks first.
+        auto *mark = new kit::AnyIcon(markIcon, 13, T::textFaint(), texts.t("notTyped"));
+        mark->setToolTip(texts.t("notTyped"));
+        mark->setObjectName(QStringLiteral("history-not-typed"));
+        commandLine->addWidget(mark);
+    }
+    QString when = historyWhen(_controller.language(), entry.time);
+    if (entry.count >= 2) when += QStringLiteral(" · ") + texts.count("times", entry.count);
+
+    const bool here = LastTerminal::lastTerminal(_controller) != nullptr;
+    const bool rerunnable = HistoryActions::canRerun(_controller, entry);
+    auto *actions = new QWidget;
+    actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *line = new QHBoxLayout(actions);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(2);
+    line->addStretch(1);
+    line->addWidget(iconButton(
+        copyIcon, texts.t("copy"), [this, c = entry.command] { copy(c); }, QStringLiteral("history-copy")));
+    line->addWidget(iconButton(sendIcon, here ? texts.t("runHere") : texts.t("openTerminalFirst"),
+                               here ? std::function<void()>([this, entry] { runHere(entry); }) : nullptr,
+                               QStringLiteral("history-run-here")));
+    line->addWidget(iconButton(playIcon, texts.t("runOn", {{QStringLiteral("name"), server}}),
+                               rerunnable ? std::function<void()>([this, entry] { runOn(entry); }) : nullptr,
+                               QStringLiteral("history-run-on")));
+    line->addWidget(iconButton(
+        trashIcon, texts.t("delete"), [this, entry] { commandHistoryOf(_controller).remove(entry); },
+        QStringLiteral("history-delete")));
+
+    kit::DenseRow::Options rowOptions;
+    rowOptions.onContextMenu = [this, entry](QPoint global) { openRowMenu(entry, global); };
+    auto *row = new kit::DenseRow({{12, commandCell},
+                                   {4, new kit::CellText(server, kit::CellText::muted)},
+                                   {4, new kit::CellText(when, kit::CellText::muted)},
+                                   {4, actions}},
+                                  rowOptions);
+    row->setObjectName(QStringLiteral("history-row"));
+    return row;
+}
+
+void HistoryPage::openServerMenu()
+{
+    const HistoryTexts texts(_controller.language());
+    workspace::DeskEntries entries;
+    entries.push_back(menuItem(
+        texts.t("allServers"), [this] { chooseServer(std::nullopt); }, QStringLiteral("history-server-all"), true,
+        !_server));
+    for (const auto &[id, label] : commandHistoryOf(_controller).servers())
+        entries.push_back(menuItem(
+            historyServerName(_controller, texts, id, label), [this, id = id] { chooseServer(id); },
+            QStringLiteral("history-server-") + id, true, _server == id));
+    workspace::showDeskMenu(this, _chip->mapToGlobal(QPoint(0, _chip->height() + 4)), std::move(entries));
+}
+
+void HistoryPage::openRowMenu(const app::HistoryEntry &entry, QPoint global)
+{
+    const HistoryTexts texts(_controller.language());
+    const bool here = LastTerminal::lastTerminal(_controller) != nullptr;
+    const QString server = historyServerName(_controller, texts, entry.serverId, entry.serverLabel);
+    const QString noTerminal = texts.t("openTerminalFirst");
+    workspace::DeskEntries entries;
+    entries.push_back(menuItem(
+        texts.t("copy"), [this, c = entry.command] { copy(c); }, QStringLiteral("history-menu-copy")));
+    entries.push_back(menuItem(
+        here ? texts.t("pasteInTerminal") : noTerminal, [this, c = entry.command] { pasteHere(c); },
+        QStringLiteral("history-menu-paste"), here));
+    entries.push_back(menuItem(
+        here ? texts.t("runHere") : noTerminal, [this, entry] { runHere(entry); },
+        QStringLiteral("history-menu-run-here"), here));
+    entries.push_back(menuItem(
+        texts.t("runOn", {{QStringLiteral("name"), server}}), [this, entry] { runOn(entry); },
+        QStringLiteral("history-menu-run-on"), HistoryActions::canRerun(_controller, entry)));
+    entries.push_back(menuItem(
+        texts.t("saveAsCommand"), [this, c = entry.command] { saveAsCommandAsking(c); },
+        QStringLiteral("history-menu-save")));
+    entries.push_back(menuItem(
+        texts.t("delete"), [this, entry] { commandHistoryOf(_controller).remove(entry); },
+        QStringLiteral("history-menu-delete"), true, false, true));
+    workspace::showDeskMenu(this, global, std::move(entries));
+}
+
+void HistoryPage::copy(const QString &command)
+{
+    QApplication::clipboard()->setText(command);
+    kit::showToast(this, HistoryTexts(_controller.language()).t("copied"), lasting(2000ms));
+}
+
+void HistoryPage::tellOutcome(int outcome)
+{
+    if (RunOutcome(outcome) == RunOutcome::refused)
+        kit::showToast(this, HistoryTexts(_controller.language()).t("controlRefused"), lasting(3000ms));
+}
+
+void HistoryPage::pasteHere(const QString &command)
+{
+    const auto pane = LastTerminal::lastTerminal(_controller);
+    if (!pane) return;
+    if (app::TerminalTab *tab = LastTerminal::tabOfPane(_controller, pane.get())) {
+        const auto &tabs = _controller.tabs();
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].get() == tab) _controller.showTab(int(i));
+    }
+    tellOutcome(int(HistoryActions::insertHere(_controller, *pane, command)));
+}
+
+QCoro::Task<void> HistoryPage::runHere(app::HistoryEntry entry)
+{
+    const auto pane = LastTerminal::lastTerminal(_controller);
+    if (!pane) co_return;
+    if (app::TerminalTab *tab = LastTerminal::tabOfPane(_controller, pane.get())) {
+        const auto &tabs = _controller.tabs();
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].get() == tab) _controller.showTab(int(i));
+    }
+    const auto alive = _alive;
+    const RunOutcome outcome = co_await HistoryActions::rerunHere(_controller, pane, entry.command, entry.typed);
+    if (*alive) tellOutcome(int(outcome));
+}
+
+QCoro::Task<void> HistoryPage::runOn(app::HistoryEntry entry)
+{
+    const auto alive = _alive;
+    RunOutcome outcome = RunOutcome::declined;
+    co_await HistoryActions::rerun(_controller, entry, &outcome);
+    if (*alive) tellOutcome(int(outcome));
+}
+
+QCoro::Task<void> HistoryPage::saveAsCommandAsking(QString command)
+{
+    const HistoryTexts texts(_controller.language());
+    const auto alive = _alive;
+    const QString suggested = HistoryActions::commandNameFrom(command);
+    const auto answer = co_await kit::dialogs::askName(this, texts.t("saveAsCommand"), suggested);
+    if (!answer || !*alive) co_return;
+    const QString name = answer->trimmed().isEmpty() ? suggested : *answer;
+    const auto snippet = HistoryActions::saveAsCommand(_controller, command, name);
+    const bool saved = co_await _controller.data().saveNow(snippet->id);
+    if (!*alive) co_return;
+    kit::showToast(this, texts.t(saved ? "savedInCommands" : "notSaved"), lasting(2000ms));
+}
+
+} // namespace connhistory

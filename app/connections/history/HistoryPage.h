@@ -1,0 +1,96 @@
+#pragma once
+
+// The desktop command history page (the vault's history section), the routines the phone page
+// shares with it, and the asking flows of clearing and importing.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace app {
+class AppController;
+struct HistoryEntry;
+} // namespace app
+
+namespace kit {
+class ElidedText;
+class Field;
+class WithInspector;
+class ButtonFrame;
+} // namespace kit
+
+namespace connhistory {
+
+class HistoryTexts;
+
+// "Local terminal" for "local", else the host's title while it exists, else the stored label.
+QString historyServerName(app::AppController &controller, const HistoryTexts &texts, const QString &serverId,
+                          const QString &label);
+// Keeps command history again and has every open session watch typed commands.
+void turnHistoryOn(app::AppController &controller);
+QCoro::Task<void> clearHistoryAsking(QWidget *context, app::AppController &controller, std::optional<QString> serverId,
+                                     std::optional<QString> serverName);
+QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController &controller);
+// An entry's time as the history lists show it: short date and time of day.
+QString historyWhen(const QString &language, const QDateTime &time);
+
+// The two switches of the history settings and the production note.
+QWidget *historySettings(app::AppController &controller);
+
+class HistoryPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HistoryPage(app::AppController &controller, QWidget *parent = nullptr);
+    ~HistoryPage() override;
+
+    void setSearch(const QString &text);
+    void chooseServer(const std::optional<QString> &serverId);
+    std::optional<QString> chosenServer() const { return _server; }
+    void toggleSettings();
+    bool settingsOpen() const { return _settingsOpen; }
+    kit::WithInspector *frame() const { return _frame; }
+    // The row menu of an entry at a global point.
+    void openRowMenu(const app::HistoryEntry &entry, QPoint global);
+    QCoro::Task<void> saveAsCommandAsking(QString command);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+    void showSettings();
+    QWidget *table(const std::vector<app::HistoryEntry> &rows);
+    QWidget *row(const app::HistoryEntry &entry);
+    void openServerMenu();
+    void copy(const QString &command);
+    void pasteHere(const QString &command);
+    QCoro::Task<void> runHere(app::HistoryEntry entry);
+    QCoro::Task<void> runOn(app::HistoryEntry entry);
+    void tellOutcome(int outcome);
+
+    app::AppController &_controller;
+    QString _search;
+    std::optional<QString> _server;
+    bool _settingsOpen = false;
+    kit::WithInspector *_frame = nullptr;
+    QWidget *_bar = nullptr;
+    kit::Field *_searchField = nullptr;
+    QWidget *_chip = nullptr;
+    kit::ElidedText *_chipText = nullptr;
+    QWidget *_clear = nullptr;
+    QWidget *_import = nullptr;
+    QWidget *_offNote = nullptr;
+    QVBoxLayout *_body = nullptr;
+    QWidget *_content = nullptr;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace connhistory

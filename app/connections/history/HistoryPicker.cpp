@@ -1,0 +1,247 @@
+#include "app/connections/history/HistoryPicker.h"
+
+#include "app/connections/history/HistoryActions.h"
+#include "app/connections/history/HistoryPage.h"
+#include "app/connections/history/HistoryTexts.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "data/vault/Host.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace connhistory {
+
+namespace {
+
+using kit::T;
+
+constexpr char32_t playIcon = 0xe037;
+
+// One row: the command on one line, its time, and the run button.
+class PickerRow final : public kit::HoverBox {
+public:
+    PickerRow(const QString &command, const QString &when, const QString &runTip, bool selected,
+              std::function<void()> onInsert, std::function<void()> onRun)
+        : kit::HoverBox(Actions{.onTap = std::move(onInsert), .onDoubleTap = {}, .onSecondaryTap = {}}),
+          _selected(selected)
+    {
+        setObjectName(QStringLiteral("history-picker-row"));
+        setFixedHeight(32);
+        auto *content = new QWidget;
+        auto *line = new QHBoxLayout(content);
+        line->setContentsMargins(10, 0, 4, 0);
+        line->setSpacing(10);
+        auto *text = new kit::ElidedText(command, T::monoFont(12.5), [] { return T::text(); });
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        line->addWidget(text, 1);
+        line->addWidget(new kit::ElidedText(when, T::font(11.5), [] { return T::textMuted(); }));
+        auto *run = new kit::ButtonFrame(kit::ButtonTone::ghost, std::move(onRun), 24);
+        run->setLabel(QString(), playIcon);
+        run->setToolTip(runTip);
+        run->setObjectName(QStringLiteral("history-picker-run"));
+        line->addWidget(run);
+        setContent(content);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (_selected || underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(_selected ? T::amberWash() : T::hover());
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+        kit::HoverBox::paintEvent(event);
+    }
+
+private:
+    bool _selected;
+};
+
+void closeRoute(QWidget *inside, bool withValue)
+{
+    for (QWidget *w = inside; w; w = w->parentWidget())
+        if (auto *layer = qobject_cast<kit::ModalLayer *>(w)) {
+            for (const auto &route : kit::ModalHost::of(layer)->routes())
+                if (route && route->layer() == layer) {
+                    if (withValue) route->close(true);
+                    else route->dismiss();
+                    return;
+                }
+        }
+}
+
+} // namespace
+
+QString paneServerId(const app::TerminalPane &pane) { return pane.host() ? pane.host()->id : QStringLiteral("local"); }
+
+HistoryPicker::HistoryPicker(app::AppController &controller, std::shared_ptr<app::TerminalPane> pane, QWidget *parent)
+    : QWidget(parent), _controller(controller), _pane(std::move(pane)), _serverId(paneServerId(*_pane))
+{
+    setObjectName(QStringLiteral("history-picker"));
+    setFixedSize(560, 380);
+    const HistoryTexts texts(controller.language());
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    kit::Field::Options options;
+    options.hint = texts.t("searchCommands");
+    options.prefixIcon = kit::QvGlyph::search;
+    options.autofocus = true;
+    _search = new kit::Field(options);
+    _search->setObjectName(QStringLiteral("history-picker-search"));
+    connect(_search, &kit::Field::changed, this, &HistoryPicker::setSearch);
+    if (_search->editor()) _search->editor()->installEventFilter(this);
+    installEventFilter(this);
+    column->addWidget(_search);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    _list = new QWidget;
+    _listLayout = new QVBoxLayout(_list);
+    _listLayout->setContentsMargins(0, 0, 0, 0);
+    _listLayout->setSpacing(0);
+    scroll->setWidget(_list);
+    scroll->viewport()->setAutoFillBackground(false);
+    _list->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    auto *hint = new QLabel(texts.t("insertHint"));
+    hint->setWordWrap(true);
+    hint->setObjectName(QStringLiteral("history-picker-hint"));
+    column->addWidget(hint);
+
+    connect(&commandHistoryOf(controller), &app::CommandHistory::changed, this, &HistoryPicker::rebuild);
+    rebuild();
+}
+
+void HistoryPicker::setSearch(const QString &text)
+{
+    _text = text;
+    _selected = 0;
+    rebuild();
+}
+
+QString HistoryPicker::emptyText() const
+{
+    const HistoryTexts texts(_controller.language());
+    return _text.trimmed().isEmpty() ? texts.t("noCommandsServer") : texts.t("nothingMatches");
+}
+
+void HistoryPicker::rebuild()
+{
+    _rows = commandHistoryOf(_controller).entries(_text.trimmed(), _serverId);
+    if (_selected >= int(_rows.size())) _selected = _rows.empty() ? 0 : int(_rows.size()) - 1;
+    while (QLayoutItem *item = _listLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const HistoryTexts texts(_controller.language());
+    if (_rows.empty()) {
+        auto *empty = new kit::ElidedText(emptyText(), T::font(13), [] { return T::textMuted(); });
+        empty->setObjectName(QStringLiteral("history-picker-empty"));
+        _listLayout->addWidget(empty);
+    }
+    const QString runTip = texts.t("run") + QStringLiteral(" (") + QStringLiteral("Ctrl+↩") + QLatin1Char(')');
+    for (int i = 0; i < int(_rows.size()); ++i)
+        _listLayout->addWidget(new PickerRow(
+            _rows[size_t(i)].command, historyWhen(_controller.language(), _rows[size_t(i)].time), runTip,
+            i == _selected, [this, i] { choose(Choice::insert, i); }, [this, i] { choose(Choice::run, i); }));
+    _listLayout->addStretch(1);
+}
+
+bool HistoryPicker::handleKey(const QKeyEvent &event)
+{
+    const int key = event.key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (key != Qt::Key_Down && key != Qt::Key_Up && !enter) return false;
+    if (_rows.empty()) return true;
+    if (key == Qt::Key_Down) _selected = std::min(_selected + 1, int(_rows.size()) - 1);
+    else if (key == Qt::Key_Up) _selected = std::max(_selected - 1, 0);
+    else {
+        // On this platform the command key of the original chord is Ctrl.
+        const bool run = event.modifiers().testFlag(Qt::ControlModifier);
+        choose(run ? Choice::run : Choice::insert, std::clamp(_selected, 0, int(_rows.size()) - 1));
+        return true;
+    }
+    rebuild();
+    return true;
+}
+
+bool HistoryPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && handleKey(*static_cast<QKeyEvent *>(event))) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryPicker::choose(Choice choice, int index)
+{
+    if (index < 0 || index >= int(_rows.size())) return;
+    _choice = choice;
+    _choiceIndex = index;
+    _chosenFrom = _rows;
+    if (onChosen) onChosen();
+    closeRoute(this, true);
+}
+
+std::optional<std::pair<HistoryPicker::Choice, app::HistoryEntry>> HistoryPicker::chosen() const
+{
+    if (!_choice || !_choiceIndex) return std::nullopt;
+    return std::make_pair(*_choice, _chosenFrom[size_t(*_choiceIndex)]);
+}
+
+QCoro::Task<void> showHistoryPicker(QWidget *context, app::AppController &controller,
+                                    std::shared_ptr<app::TerminalPane> pane)
+{
+    if (!pane) co_return;
+    app::CommandHistory &history = commandHistoryOf(controller);
+    [](app::CommandHistory &h) -> QCoro::Task<void> {
+        if (!co_await h.prepare()) qDebug() << "History not read";
+    }(history);
+    const HistoryTexts texts(controller.language());
+    const QString title = texts.t(
+        "historyOf", {{QStringLiteral("name"), pane->host() ? pane->host()->title() : texts.t("localTerminal")}});
+    auto *picker = new HistoryPicker(controller, pane);
+    std::optional<std::pair<HistoryPicker::Choice, app::HistoryEntry>> choice;
+    picker->onChosen = [picker, &choice] { choice = picker->chosen(); };
+    auto *close = new kit::ButtonFrame(
+        kit::ButtonTone::secondary, [picker] { closeRoute(picker, false); }, 32);
+    close->setLabel(texts.t("close"), std::nullopt);
+    close->setObjectName(QStringLiteral("history-picker-close"));
+    auto *card = new kit::DialogCard(title, picker, {close});
+    QPointer<app::AppController> guard(&controller);
+    co_await kit::openDialog(context, card, kit::ModalOptions{});
+    if (!guard) co_return;
+    if (choice) {
+        if (choice->first == HistoryPicker::Choice::insert)
+            HistoryActions::insertHere(controller, *pane, choice->second.command);
+        else co_await HistoryActions::rerunHere(controller, pane, choice->second.command, choice->second.typed);
+    }
+    if (guard && !pane->disposed() && pane->session().state() == terminal::SessionState::connected)
+        Q_EMIT guard->focusRequested(pane.get());
+}
+
+} // namespace connhistory

@@ -1,0 +1,501 @@
+#include "app/connections/history/RecentConnectionsPage.h"
+
+#include "app/connections/connect/ConnectTexts.h"
+#include "app/connections/history/HistoryTexts.h"
+#include "app/kit/AnyIcon.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/KitText.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/kit/Toast.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "app/sessions/tmux/KeptText.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/Identity.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace connhistory {
+
+namespace {
+
+using namespace std::chrono_literals;
+using appdata::ConnectionEntry;
+using appdata::ConnectionKind;
+using kit::T;
+
+constexpr char32_t recordDot = 0xe061; // "fiber_manual_record"
+
+QString said(const QString &language, const char *key)
+{
+    static const l10n::TextRow rows[] = {
+        {"log", "Connection log", "Registro de conexiones", "Journal des connexions", "Registro delle connessioni"},
+        {"clear", "Clear", "Borrar", "Effacer", "Cancella"},
+        {"name", "Name", "Nombre", "Nom", "Nome"},
+        {"type", "Type", "Tipo", "Type", "Tipo"},
+        {"started", "Started", "Inicio", "Début", "Inizio"},
+        {"result", "Result", "Resultado", "Résultat", "Risultato"},
+        {"open", "Open", "Abrir", "Ouvrir", "Apri"},
+        {"connect", "Connect", "Conectar", "Se connecter", "Connetti"},
+        {"recorded", "recorded", "grabada", "enregistrée", "registrata"},
+        {"noConnections", "No connections yet", "Aún no hay conexiones", "Aucune connexion pour l’instant",
+         "Ancora nessuna connessione"},
+        {"noRecent", "Servers you connect to show up here.", "Los servidores a los que te conectas aparecen aquí.",
+         "Les serveurs auxquels vous vous connectez apparaissent ici.", "I server a cui ti connetti compaiono qui."},
+        {"goToVaults", "Go to Vaults", "Ir a Bóvedas", "Aller aux coffres", "Vai alle casseforti"},
+        {"details", "Details", "Detalles", "Détails", "Dettagli"},
+        {"server", "Server", "Servidor", "Serveur", "Server"},
+        {"duration", "Duration", "Duración", "Durée", "Durata"},
+        {"recording", "Recording", "Grabación", "Enregistrement", "Registrazione"},
+        {"recordings", "Recordings", "Grabaciones", "Enregistrements", "Registrazioni"},
+        {"saveAsServer", "Save as server", "Guardar como servidor", "Enregistrer comme serveur", "Salva come server"},
+        {"active", "Active", "Activa", "Active", "Attiva"},
+        {"today", "Today", "Hoy", "Aujourd’hui", "Oggi"},
+        {"yesterday", "Yesterday", "Ayer", "Hier", "Ieri"},
+        {"clearTitle", "Clear recent connections?", "¿Borrar las conexiones recientes?",
+         "Effacer les connexions récentes ?", "Cancellare le connessioni recenti?"},
+        {"clearText", "The list on this device is deleted. Servers, command history and recordings stay.",
+         "Se elimina la lista de este dispositivo. Los servidores, el historial de comandos y las grabaciones se "
+         "conservan.",
+         "La liste de cet appareil est supprimée. Les serveurs, l’historique des commandes et les enregistrements "
+         "restent.",
+         "L’elenco su questo dispositivo viene eliminato. Server, cronologia dei comandi e registrazioni restano."},
+        {"clearConfirm", "Clear recent connections", "Borrar conexiones recientes", "Effacer les connexions récentes",
+         "Cancella connessioni recenti"},
+        {"cleared", "Recent connections cleared", "Conexiones recientes borradas", "Connexions récentes effacées",
+         "Connessioni recenti cancellate"},
+    };
+    static const l10n::TextTable table(rows);
+    return table.text(language, QString::fromLatin1(key));
+}
+
+kit::ButtonFrame *button(const QString &label, kit::ButtonTone tone, std::function<void()> action, const QString &key)
+{
+    auto *b = new kit::ButtonFrame(tone, std::move(action), 28);
+    b->setLabel(label, std::nullopt, 12.5);
+    b->setPadding(QMarginsF(12, 0, 12, 0));
+    b->setObjectName(key);
+    return b;
+}
+
+bool opens(ConnectionKind kind) { return kind == ConnectionKind::files || kind == ConnectionKind::tunnel; }
+
+struct Look {
+    kit::AnyIcon::Source icon;
+    std::optional<QColor> colour;
+};
+
+Look lookOf(app::AppController &controller, const ConnectionEntry &entry)
+{
+    std::optional<QColor> colour;
+    if (const auto host = savedHostOf(controller, entry))
+        colour = kit::widgets::environmentColour(kit::widgets::environmentOf(controller.data(), host.get()));
+    if (entry.isQuick() && !opens(entry.kind)) return {kit::QvGlyph::quickconnect, std::nullopt};
+    if (entry.kind == ConnectionKind::files) return {kit::QvGlyph::files, colour};
+    if (entry.kind == ConnectionKind::tunnel) return {kit::QvGlyph::tunnel, T::staging()};
+    return {kit::QvGlyph::server, colour};
+}
+
+} // namespace
+
+RecentHooks &recentHooks()
+{
+    static RecentHooks hooks{
+        [](app::AppController &controller, std::shared_ptr<vault::Host>) { controller.showSftp(); },
+        [](app::AppController &controller, std::shared_ptr<vault::Host>) {
+            controller.showVault(app::VaultSection::hosts);
+        }};
+    return hooks;
+}
+
+QString connectionKindLabel(ConnectionKind kind)
+{
+    switch (kind) {
+    case ConnectionKind::ssh:
+        return QStringLiteral("SSH");
+    case ConnectionKind::mosh:
+        return QStringLiteral("Mosh");
+    case ConnectionKind::telnet:
+        return QStringLiteral("Telnet");
+    case ConnectionKind::files:
+        return QStringLiteral("Files");
+    case ConnectionKind::tunnel:
+        return QStringLiteral("Tunnel");
+    }
+    return {};
+}
+
+QuickTarget quickTarget(const QString &hostKey)
+{
+    QuickTarget target;
+    QString rest = hostKey;
+    if (const int at = hostKey.lastIndexOf(QLatin1Char('@')); at >= 0) {
+        target.user = hostKey.left(at);
+        rest = hostKey.mid(at + 1);
+    }
+    target.address = rest;
+    if (const int colon = rest.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        bool ok = false;
+        const int port = rest.mid(colon + 1).toInt(&ok);
+        if (ok && !rest.mid(colon + 1).isEmpty()) {
+            target.port = port;
+            target.address = rest.left(colon);
+        }
+    }
+    return target;
+}
+
+std::shared_ptr<vault::Host> savedHostOf(app::AppController &controller, const ConnectionEntry &entry)
+{
+    if (entry.isQuick()) return nullptr;
+    return controller.data().host(entry.hostKey);
+}
+
+std::shared_ptr<vault::Host> savedLaterOf(app::AppController &controller, const ConnectionEntry &entry)
+{
+    if (!entry.isQuick()) return nullptr;
+    const QuickTarget target = quickTarget(entry.hostKey);
+    for (const auto &host : controller.data().hosts) {
+        if (host->address != target.address) continue;
+        if (!target.user.isEmpty()) {
+            const auto login = controller.data().effectiveIdentity(*host);
+            if (!login || login->username != target.user) continue;
+        }
+        return host;
+    }
+    return nullptr;
+}
+
+bool canReconnect(app::AppController &controller, const ConnectionEntry &entry)
+{
+    return entry.isQuick() || savedHostOf(controller, entry) != nullptr;
+}
+
+void reconnectEntry(app::AppController &controller, const ConnectionEntry &entry)
+{
+    if (entry.kind == ConnectionKind::tunnel) {
+        controller.showVault(app::VaultSection::portForwarding);
+        return;
+    }
+    std::shared_ptr<vault::Host> host = savedHostOf(controller, entry);
+    if (!host) host = savedLaterOf(controller, entry);
+    if (!host && entry.isQuick()) {
+        const QuickTarget target = quickTarget(entry.hostKey);
+        QString text = target.user.isEmpty() ? QString() : target.user + QLatin1Char('@');
+        text += target.address;
+        if (target.port && *target.port != 22) text += QStringLiteral(" -p ") + QString::number(*target.port);
+        host = controller.quickConnectHost(text);
+    }
+    if (!host) return;
+    if (entry.kind == ConnectionKind::files) recentHooks().showFilesOf(controller, host);
+    else controller.connect(host);
+}
+
+void saveEntryAsServer(app::AppController &controller, const ConnectionEntry &entry)
+{
+    std::shared_ptr<vault::Host> host = savedLaterOf(controller, entry);
+    if (!host) {
+        const QuickTarget target = quickTarget(entry.hostKey);
+        auto login = std::make_shared<vault::Identity>();
+        login->username = target.user;
+        controller.data().identities.push_back(login);
+        host = std::make_shared<vault::Host>();
+        host->address = target.address;
+        host->ssh.identityId = login->id;
+        if (target.port && *target.port != 22) host->ssh.port = target.port;
+        controller.data().hosts.push_back(host);
+        controller.data().changed();
+    }
+    recentHooks().openItem(controller, host);
+}
+
+QDate connectionDay(const QDateTime &time) { return time.toLocalTime().date(); }
+
+QString connectionDayLabel(const QString &language, const QDate &day, const QDateTime &now)
+{
+    const QDate today = connectionDay(now);
+    if (day == today) return said(language, "today");
+    if (day == today.addDays(-1)) return said(language, "yesterday");
+    const QLocale locale(language);
+    // Weekday, abbreviated month and day; the year only outside the current one.
+    QString format = locale.dateFormat(QLocale::ShortFormat).contains(QLatin1String("M/"))
+        ? QStringLiteral("ddd, MMM d")
+        : QStringLiteral("ddd d MMM");
+    if (day.year() != today.year()) format += QStringLiteral(" yyyy");
+    return locale.toString(day, format);
+}
+
+std::vector<std::pair<QDate, std::vector<ConnectionEntry>>> groupConnectionsByDay(std::vector<ConnectionEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ConnectionEntry &a, const ConnectionEntry &b) { return a.startedAt > b.startedAt; });
+    std::vector<std::pair<QDate, std::vector<ConnectionEntry>>> days;
+    for (auto &entry : entries) {
+        const QDate day = connectionDay(entry.startedAt);
+        if (days.empty() || days.back().first != day) days.push_back({day, {}});
+        days.back().second.push_back(std::move(entry));
+    }
+    return days;
+}
+
+RecentConnectionsPage::RecentConnectionsPage(app::AppController &controller, QWidget *parent)
+    : QWidget(parent), _controller(controller)
+{
+    setObjectName(QStringLiteral("recent-page"));
+    const QString language = controller.language();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _clear = button(
+        said(language, "clear"), kit::ButtonTone::secondary, [this] { clearAsking(); }, QStringLiteral("recent-clear"));
+    column->addWidget(new kit::SectionBar(said(language, "log"), {_clear}));
+    auto *content = new QWidget;
+    _body = new QVBoxLayout(content);
+    _body->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(content, 1);
+    _frame = new kit::WithInspector(page);
+    outer->addWidget(_frame);
+
+    appdata::ConnectionHistory &history = controller.connectionHistory();
+    connect(&history, &appdata::ConnectionHistory::changed, this, &RecentConnectionsPage::rebuild);
+    connect(&controller.data(), &vault::AppData::changed, this, &RecentConnectionsPage::rebuild);
+    [](appdata::ConnectionHistory &h) -> QCoro::Task<void> {
+        try {
+            co_await h.prepare();
+        } catch (const std::exception &error) {
+            qDebug() << "Connection history not read:" << error.what();
+        }
+    }(history);
+    rebuild();
+}
+
+RecentConnectionsPage::~RecentConnectionsPage() { *_alive = false; }
+
+void RecentConnectionsPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), T::paper());
+}
+
+void RecentConnectionsPage::select(const std::optional<QString> &id)
+{
+    _selected = id;
+    rebuild();
+}
+
+std::pair<QString, QColor> RecentConnectionsPage::result(const ConnectionEntry &entry) const
+{
+    if (_controller.connectionHistory().isActive(entry)) return {said(_controller.language(), "active"), T::good()};
+    if (const auto key = entry.resultKey())
+        return {connections::ConnectTexts(_controller.language()).t(*key),
+                entry.failed() ? T::danger() : T::textMuted()};
+    if (entry.durationMs && !entry.interrupted)
+        return {app::kept::durationText(*entry.durationMs / 1000), T::textMuted()};
+    return {QString(), T::textMuted()};
+}
+
+void RecentConnectionsPage::rebuild()
+{
+    const QString language = _controller.language();
+    const auto entries = _controller.connectionHistory().entries();
+    if (_selected && std::none_of(entries.begin(), entries.end(), [&](const auto &e) { return e.id == *_selected; }))
+        _selected.reset();
+    _clear->setVisible(!entries.empty());
+    while (QLayoutItem *item = _body->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (entries.empty()) {
+        auto *go = button(
+            said(language, "goToVaults"), kit::ButtonTone::primary,
+            [this] { _controller.showVault(app::VaultSection::hosts); }, QStringLiteral("recent-go-vaults"));
+        auto *empty = new kit::EmptyState(kit::QvGlyph::recent, said(language, "noConnections"),
+                                          said(language, "noRecent"), go);
+        empty->setObjectName(QStringLiteral("recent-empty"));
+        _body->addWidget(empty, 1);
+    } else {
+        std::vector<QWidget *> rows;
+        std::vector<std::pair<int, QWidget *>> header = {{6, new kit::HeaderText(said(language, "name"))},
+                                                         {2, new kit::HeaderText(said(language, "type"))},
+                                                         {2, new kit::HeaderText(said(language, "started"))},
+                                                         {4, new kit::HeaderText(said(language, "result"))}};
+        if (!_selected) header.push_back({2, new QWidget});
+        kit::DenseRow::Options headerOptions;
+        headerOptions.header = true;
+        rows.push_back(new kit::DenseRow(header, headerOptions));
+        for (const auto &[day, dayEntries] : groupConnectionsByDay(entries)) {
+            auto *label = new kit::ElidedText(connectionDayLabel(language, day, now()).toUpper(), T::font(11, 600),
+                                              [] { return T::textMuted(); });
+            auto *header = new QWidget;
+            header->setObjectName(QStringLiteral("recent-day-") + day.toString(QStringLiteral("yyyy-MM-dd")));
+            auto *headerLine = new QHBoxLayout(header);
+            headerLine->setContentsMargins(16, 12, 16, 4);
+            headerLine->addWidget(label);
+            rows.push_back(header);
+            for (const auto &entry : dayEntries) rows.push_back(row(entry));
+        }
+        auto *list = new kit::RowList(std::move(rows), [this] { select(std::nullopt); });
+        list->setObjectName(QStringLiteral("recent-list"));
+        _body->addWidget(list, 1);
+    }
+    showDetails();
+}
+
+QWidget *RecentConnectionsPage::row(const ConnectionEntry &entry)
+{
+    const QString language = _controller.language();
+    const Look look = lookOf(_controller, entry);
+    auto *name = new QWidget;
+    name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *line = new QHBoxLayout(name);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(new kit::AnyIcon(look.icon, 15, look.colour.value_or(T::textMuted())));
+    auto *label = new kit::ElidedText(entry.label, entry.isQuick() ? T::monoFont(12.5) : T::font(13),
+                                      [] { return T::text(); });
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    line->addWidget(label, 1);
+    if (entry.recorded) {
+        auto *dot = new kit::AnyIcon(recordDot, 9, T::danger());
+        dot->setToolTip(said(language, "recorded"));
+        dot->setObjectName(QStringLiteral("recent-recorded-") + entry.id);
+        line->addWidget(dot);
+    }
+    const auto [text, colour] = result(entry);
+    auto *resultText = new kit::CellText(text);
+    resultText->setColour([colour] { return colour; });
+    resultText->setObjectName(QStringLiteral("recent-result-") + entry.id);
+    std::vector<std::pair<int, QWidget *>> cells = {
+        {6, name},
+        {2, new kit::CellText(connectionKindLabel(entry.kind), kit::CellText::muted)},
+        {2,
+         new kit::CellText(QLocale(language).toString(entry.startedAt.toLocalTime().time(), QStringLiteral("HH:mm")),
+                           kit::CellText::muted)},
+        {4, resultText}};
+    if (!_selected) {
+        auto *act = button(said(language, opens(entry.kind) ? "open" : "connect"), kit::ButtonTone::secondary,
+                           canReconnect(_controller, entry)
+                               ? std::function<void()>([this, entry] { reconnectEntry(_controller, entry); })
+                               : nullptr,
+                           QStringLiteral("recent-connect-") + entry.id);
+        cells.push_back({2, act});
+    }
+    kit::DenseRow::Options options;
+    options.selected = _selected == entry.id;
+    options.onTap = [this, id = entry.id] { select(id); };
+    options.onDoubleTap = [this, entry] {
+        if (canReconnect(_controller, entry)) reconnectEntry(_controller, entry);
+    };
+    auto *row = new kit::DenseRow(cells, options);
+    row->setObjectName(QStringLiteral("recent-") + entry.id);
+    return row;
+}
+
+void RecentConnectionsPage::showDetails()
+{
+    std::optional<ConnectionEntry> entry;
+    if (_selected)
+        for (const auto &e : _controller.connectionHistory().entries())
+            if (e.id == *_selected) entry = e;
+    if (!entry) {
+        _frame->setInspector(nullptr, QString());
+        return;
+    }
+    const QString language = _controller.language();
+    const auto host = savedHostOf(_controller, *entry);
+    const Look look = lookOf(_controller, *entry);
+    const auto line = [](const QString &label, const QString &value, std::optional<QColor> colour = std::nullopt,
+                         const QString &key = {}) {
+        auto *w = new QWidget;
+        auto *l = new QHBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *name = new kit::ElidedText(label, T::font(12.5), [] { return T::textMuted(); });
+        name->setFixedWidth(110);
+        l->addWidget(name);
+        auto *text = new kit::ElidedText(value, T::font(12.5), [colour] { return colour.value_or(T::text()); });
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (!key.isEmpty()) text->setObjectName(key);
+        l->addWidget(text, 1);
+        return w;
+    };
+    std::vector<QWidget *> details;
+    if (!entry->isQuick()) details.push_back(line(said(language, "server"), host ? host->title() : entry->label));
+    details.push_back(line(said(language, "type"), connectionKindLabel(entry->kind)));
+    const QLocale locale(language);
+    const QDateTime started = entry->startedAt.toLocalTime();
+    details.push_back(line(said(language, "started"),
+                           locale.toString(started.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                               locale.toString(started.time(), QStringLiteral("HH:mm"))));
+    if (entry->durationMs && !entry->failed() && entry->outcome != appdata::ConnectionOutcome::cancelled)
+        details.push_back(line(said(language, "duration"), app::kept::durationText(*entry->durationMs / 1000)));
+    const auto [text, colour] = result(*entry);
+    const bool active = _controller.connectionHistory().isActive(*entry);
+    if (!text.isEmpty() && (entry->outcome != appdata::ConnectionOutcome::success || active))
+        details.push_back(line(said(language, "result"), text, colour, QStringLiteral("recent-details-result")));
+    kit::Inspector::Params params;
+    params.title = entry->label;
+    if (host) {
+        params.subtitle = host->address;
+        params.monoSubtitle = true;
+    }
+    params.icon = look.icon;
+    params.accent = look.colour;
+    params.onClose = [this] { select(std::nullopt); };
+    params.sections.push_back(new kit::InspectorSection(said(language, "details"), details));
+    if (entry->recorded) {
+        auto *open = button(
+            said(language, "recordings"), kit::ButtonTone::secondary,
+            [this] { _controller.showVault(app::VaultSection::recordings); }, QStringLiteral("recent-open-recordings"));
+        params.sections.push_back(new kit::InspectorSection(said(language, "recording"), {open}));
+    }
+    const ConnectionEntry chosen = *entry;
+    params.footer.push_back(button(said(language, opens(entry->kind) ? "open" : "connect"), kit::ButtonTone::primary,
+                                   canReconnect(_controller, chosen)
+                                       ? std::function<void()>([this, chosen] { reconnectEntry(_controller, chosen); })
+                                       : nullptr,
+                                   QStringLiteral("recent-details-connect")));
+    if (entry->isQuick() && !savedLaterOf(_controller, *entry))
+        params.footer.push_back(button(
+            said(language, "saveAsServer"), kit::ButtonTone::secondary,
+            [this, chosen] { saveEntryAsServer(_controller, chosen); }, QStringLiteral("recent-save-server")));
+    auto *inspector = new kit::Inspector(std::move(params));
+    inspector->setObjectName(QStringLiteral("recent-details-") + entry->id);
+    _frame->setInspector(inspector, entry->id);
+}
+
+QCoro::Task<void> RecentConnectionsPage::clearAsking()
+{
+    const QString language = _controller.language();
+    const auto alive = _alive;
+    const bool yes = co_await kit::dialogs::askYesNo(this, said(language, "clearTitle"), said(language, "clearText"),
+                                                     said(language, "clearConfirm"), kit::dialogs::Danger::yes);
+    if (!yes || !*alive) co_return;
+    _selected.reset();
+    co_await _controller.connectionHistory().clear();
+    if (!*alive) co_return;
+    kit::ToastOptions options;
+    options.life = 3000ms;
+    kit::showToast(this, said(language, "cleared"), options);
+}
+
+} // namespace connhistory

@@ -1,0 +1,180 @@
+#include "app/connections/history/SideHistoryPage.h"
+
+#include "app/connections/history/HistoryActions.h"
+#include "app/connections/history/HistoryPage.h"
+#include "app/connections/history/HistoryPicker.h"
+#include "app/connections/history/HistoryTexts.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/KitText.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "app/workspace/DesktopMenu.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Snippet.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDebug>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace connhistory {
+
+namespace {
+
+using kit::T;
+
+constexpr char32_t playIcon = 0xe037;
+
+QCoro::Task<void> saveAsking(QWidget *context, app::AppController &controller, QString command)
+{
+    const HistoryTexts texts(controller.language());
+    QPointer<QWidget> page(context);
+    const QString suggested = HistoryActions::commandNameFrom(command);
+    const auto answer = co_await kit::dialogs::askName(context, texts.t("saveAsCommand"), suggested);
+    if (!answer || !page) co_return;
+    const auto snippet = HistoryActions::saveAsCommand(controller, command,
+                                                       answer->trimmed().isEmpty() ? suggested : *answer);
+    co_await controller.data().saveNow(snippet->id);
+}
+
+} // namespace
+
+SideHistoryPage::SideHistoryPage(app::AppController &controller, std::shared_ptr<app::TerminalPane> pane,
+                                 QWidget *parent)
+    : QWidget(parent), _controller(controller), _pane(pane), _serverId(paneServerId(*pane))
+{
+    setObjectName(QStringLiteral("side-history"));
+    const HistoryTexts texts(controller.language());
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 8, 10, 10);
+    column->setSpacing(8);
+    kit::Field::Options options;
+    options.hint = texts.t("searchCommands");
+    options.prefixIcon = kit::QvGlyph::search;
+    auto *search = new kit::Field(options);
+    search->setObjectName(QStringLiteral("side-history-search"));
+    connect(search, &kit::Field::changed, this, &SideHistoryPage::setSearch);
+    column->addWidget(search);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    _list = new QVBoxLayout(content);
+    _list->setContentsMargins(0, 0, 0, 0);
+    _list->setSpacing(2);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    auto *all = new kit::ButtonFrame(
+        kit::ButtonTone::secondary, [this] { _controller.showVault(app::VaultSection::logs); }, 30);
+    all->setLabel(texts.t("allHistory"), kit::QvGlyph::history);
+    all->setObjectName(QStringLiteral("side-history-all"));
+    column->addWidget(all);
+
+    app::CommandHistory &history = commandHistoryOf(controller);
+    connect(&history, &app::CommandHistory::changed, this, &SideHistoryPage::rebuild);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &SideHistoryPage::rebuild);
+    [](app::CommandHistory &h) -> QCoro::Task<void> {
+        if (!co_await h.prepare()) qDebug() << "History not read";
+    }(history);
+    rebuild();
+}
+
+void SideHistoryPage::setSearch(const QString &text)
+{
+    _text = text;
+    rebuild();
+}
+
+QString SideHistoryPage::emptyText() const
+{
+    const HistoryTexts texts(_controller.language());
+    if (!_text.trimmed().isEmpty()) return texts.t("nothingMatches");
+    return appdata::DevicePrefs::shared().commandHistory ? texts.t("noCommandsServer") : texts.t("historyOff");
+}
+
+void SideHistoryPage::rebuild()
+{
+    _rows = commandHistoryOf(_controller).entries(_text.trimmed(), _serverId);
+    while (QLayoutItem *item = _list->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (_rows.empty()) {
+        auto *empty = new QLabel(emptyText());
+        empty->setWordWrap(true);
+        empty->setObjectName(QStringLiteral("side-history-empty"));
+        empty->setStyleSheet(QStringLiteral("color: %1").arg(T::textMuted().name()));
+        _list->addWidget(empty);
+    }
+    for (const auto &entry : _rows) {
+        kit::HoverBox::Actions actions;
+        actions.onTap = [this, entry] { insert(entry); };
+        actions.onSecondaryTap = [this, entry](QPoint global, QPoint) { openMenu(entry, global); };
+        auto *row = new kit::HoverBox(actions);
+        row->setObjectName(QStringLiteral("side-history-row"));
+        auto *content = new QWidget;
+        auto *lines = new QVBoxLayout(content);
+        lines->setContentsMargins(8, 5, 8, 5);
+        lines->setSpacing(2);
+        auto *command = new QLabel(entry.command);
+        command->setTextFormat(Qt::PlainText);
+        command->setFont(T::monoFont(12));
+        command->setWordWrap(true);
+        command->setMaximumHeight(QFontMetrics(T::monoFont(12)).lineSpacing() * 2 + 2);
+        command->setStyleSheet(QStringLiteral("color: %1").arg(T::text().name()));
+        lines->addWidget(command);
+        lines->addWidget(new kit::ElidedText(historyWhen(_controller.language(), entry.time), T::font(11),
+                                             [] { return T::textMuted(); }));
+        row->setContent(content);
+        _list->addWidget(row);
+    }
+    _list->addStretch(1);
+}
+
+void SideHistoryPage::insert(const app::HistoryEntry &entry)
+{
+    if (const auto pane = _pane.lock()) HistoryActions::insertHere(_controller, *pane, entry.command);
+}
+
+void SideHistoryPage::openMenu(const app::HistoryEntry &entry, QPoint global)
+{
+    const HistoryTexts texts(_controller.language());
+    workspace::DeskEntries entries;
+    workspace::DeskMenuItem run;
+    run.label = texts.t("run");
+    run.icon = playIcon;
+    run.key = QStringLiteral("side-history-run");
+    run.onPressed = [this, entry] { HistoryActions::rerunHere(_controller, _pane, entry.command, entry.typed); };
+    entries.push_back(run);
+    workspace::DeskMenuItem copy;
+    copy.label = texts.t("copy");
+    copy.key = QStringLiteral("side-history-copy");
+    copy.onPressed = [command = entry.command] { QApplication::clipboard()->setText(command); };
+    entries.push_back(copy);
+    workspace::DeskMenuItem save;
+    save.label = texts.t("saveAsCommand");
+    save.key = QStringLiteral("side-history-save");
+    save.onPressed = [this, command = entry.command] { saveAsking(this, _controller, command); };
+    entries.push_back(save);
+    entries.push_back(workspace::DeskMenuDivider{});
+    workspace::DeskMenuItem remove;
+    remove.label = texts.t("delete");
+    remove.danger = true;
+    remove.key = QStringLiteral("side-history-delete");
+    remove.onPressed = [this, entry] { commandHistoryOf(_controller).remove(entry); };
+    entries.push_back(remove);
+    workspace::showDeskMenu(this, global, std::move(entries));
+}
+
+} // namespace connhistory

@@ -1,0 +1,442 @@
+#include "mobile/connections/history/PhoneHistoryPage.h"
+
+#include "app/connections/history/HistoryActions.h"
+#include "app/connections/history/HistoryPage.h"
+#include "app/connections/history/HistoryTexts.h"
+#include "app/kit/QvGlyph.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Snippet.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/HapticSwitch.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/SwipeRow.h"
+#include "mobile/kit/Ws.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace mobile {
+
+namespace {
+
+using connhistory::HistoryTexts;
+
+constexpr char32_t trashIcon = 0xe872;
+
+// A tappable row: the command in the monospace face on at most two lines, and its line below.
+class HistoryRow final : public QWidget {
+public:
+    HistoryRow(const QString &command, const QString &line, std::function<void()> onTap) : _onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("phone-history-row"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 9, 16, 9);
+        column->setSpacing(3);
+        auto *text = new QLabel(command);
+        text->setTextFormat(Qt::PlainText);
+        QFont mono(QStringLiteral("Source Code Pro"));
+        mono.setStyleHint(QFont::Monospace);
+        mono.setPointSizeF(13);
+        mono.setPixelSize(13);
+        text->setFont(mono);
+        text->setWordWrap(true);
+        text->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 2 + 2);
+        column->addWidget(text);
+        _sub = new QLabel(line);
+        _sub->setTextFormat(Qt::PlainText);
+        _sub->setFont(Ws::footnote.font());
+        column->addWidget(_sub);
+        setAutoFillBackground(false);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && _onTap) _onTap();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ws::cell.resolve(this));
+    }
+    // Colours are those of the frame the row lies in, known once it is shown there.
+    void showEvent(QShowEvent *) override
+    {
+        QPalette palette = _sub->palette();
+        palette.setColor(QPalette::WindowText, Ws::secondary.resolve(this));
+        _sub->setPalette(palette);
+    }
+
+private:
+    std::function<void()> _onTap;
+    QLabel *_sub = nullptr;
+};
+
+QWidget *switchRow(const QString &label, bool value, std::function<void(bool)> onChanged, const QString &key)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 8, 16, 8);
+    auto *text = new QLabel(label);
+    text->setFont(Ws::body.font());
+    line->addWidget(text, 1);
+    auto *toggle = new HapticSwitch(value, std::move(onChanged));
+    toggle->setObjectName(key);
+    line->addWidget(toggle);
+    return row;
+}
+
+QWidget *emptyView(const QString &title, const QString &text, QWidget *action, const QString &key)
+{
+    auto *box = new QWidget;
+    box->setObjectName(key);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(32, 48, 32, 24);
+    column->setSpacing(8);
+    auto *heading = new QLabel(title);
+    heading->setFont(Ws::title.font(600));
+    heading->setAlignment(Qt::AlignHCenter);
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    auto *body = new QLabel(text);
+    body->setFont(Ws::callout.font());
+    body->setAlignment(Qt::AlignHCenter);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    if (action) column->addWidget(action, 0, Qt::AlignHCenter);
+    return box;
+}
+
+void toast(QWidget *context, const QString &text)
+{
+    ToastRequest request;
+    request.text = text;
+    PhoneToast::show(context, request);
+}
+
+} // namespace
+
+PhoneHistoryPage::PhoneHistoryPage(app::AppController &controller, QWidget *parent)
+    : QWidget(parent), _controller(controller)
+{
+    setObjectName(QStringLiteral("phone-history"));
+    const HistoryTexts texts(controller.language());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *head = new QWidget;
+    auto *headLine = new QHBoxLayout(head);
+    headLine->setContentsMargins(16, 12, 16, 4);
+    auto *title = new QLabel(texts.t("history"));
+    title->setFont(Ws::display.font());
+    headLine->addWidget(title, 1);
+    auto *filter = new QPushButton(texts.t("server"));
+    filter->setObjectName(QStringLiteral("phone-history-filter"));
+    filter->setFlat(true);
+    connect(filter, &QPushButton::clicked, this, [this] { pickServer(); });
+    _filter = filter;
+    headLine->addWidget(filter);
+    outer->addWidget(head);
+    auto *search = new QLineEdit;
+    search->setObjectName(QStringLiteral("phone-history-search"));
+    search->setPlaceholderText(texts.t("searchCommands"));
+    // No autocorrection and no learning from what is typed here.
+    search->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    connect(search, &QLineEdit::textChanged, this, &PhoneHistoryPage::setSearch);
+    auto *searchBox = new QWidget;
+    auto *searchLine = new QHBoxLayout(searchBox);
+    searchLine->setContentsMargins(16, 4, 16, 8);
+    searchLine->addWidget(search);
+    _searchField = searchBox;
+    outer->addWidget(searchBox);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    _body = new QVBoxLayout(content);
+    _body->setContentsMargins(0, 0, 0, 24);
+    _body->setSpacing(12);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    app::CommandHistory &history = connhistory::commandHistoryOf(controller);
+    connect(&history, &app::CommandHistory::changed, this, &PhoneHistoryPage::rebuild);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &PhoneHistoryPage::rebuild);
+    connect(&controller, &app::AppController::changed, this, &PhoneHistoryPage::rebuild);
+    [](app::CommandHistory &h) -> QCoro::Task<void> {
+        if (!co_await h.prepare()) qDebug() << "History not read";
+    }(history);
+    rebuild();
+}
+
+PhoneHistoryPage::~PhoneHistoryPage() { *_alive = false; }
+
+void PhoneHistoryPage::applyColours()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Ws::page.resolve(this));
+    palette.setColor(QPalette::WindowText, Ws::label.resolve(this));
+    palette.setColor(QPalette::Text, Ws::label.resolve(this));
+    palette.setColor(QPalette::Base, Ws::field.resolve(this));
+    palette.setColor(QPalette::Button, Ws::cell.resolve(this));
+    palette.setColor(QPalette::ButtonText, Ws::accent.resolve(this));
+    palette.setColor(QPalette::PlaceholderText, Ws::placeholder.resolve(this));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+void PhoneHistoryPage::showEvent(QShowEvent *) { applyColours(); }
+
+void PhoneHistoryPage::setSearch(const QString &text)
+{
+    _search = text;
+    rebuild();
+}
+
+void PhoneHistoryPage::chooseServer(const std::optional<QString> &serverId)
+{
+    _server = serverId;
+    rebuild();
+}
+
+QString PhoneHistoryPage::subtitle(const app::HistoryEntry &entry) const
+{
+    const HistoryTexts texts(_controller.language());
+    QStringList parts;
+    if (!_server) parts << connhistory::historyServerName(_controller, texts, entry.serverId, entry.serverLabel);
+    parts << connhistory::historyWhen(_controller.language(), entry.time);
+    if (entry.count > 1) parts << texts.count("times", entry.count);
+    return parts.join(QStringLiteral(" · "));
+}
+
+void PhoneHistoryPage::rebuild()
+{
+    applyColours();
+    const HistoryTexts texts(_controller.language());
+    app::CommandHistory &history = connhistory::commandHistoryOf(_controller);
+    const bool keep = appdata::DevicePrefs::shared().commandHistory;
+    const bool any = !history.entries().empty();
+    const auto servers = history.servers();
+    if (_server && std::none_of(servers.begin(), servers.end(), [&](const auto &s) { return s.first == *_server; }))
+        _server.reset();
+    _filter->setVisible(any && servers.size() >= 2);
+    _searchField->setVisible(any);
+    _rows = any ? history.entries(_search.trimmed(), _server) : std::vector<app::HistoryEntry>{};
+
+    while (QLayoutItem *item = _body->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const auto turnOn = [this, &texts](const QString &key) {
+        auto *button = new QPushButton(texts.t("turnOn"));
+        button->setObjectName(key);
+        connect(button, &QPushButton::clicked, this, [this] { connhistory::turnHistoryOn(_controller); });
+        return button;
+    };
+    const auto settings = [&] {
+        QPointer<app::AppController> guard(&_controller);
+        Section::Options keepOptions;
+        keepOptions.footer = texts.t("keepHistoryText");
+        _body->addWidget(new Section({switchRow(
+                                         texts.t("keepHistory"), keep,
+                                         [guard](bool on) {
+                                             Haptic::select();
+                                             appdata::DevicePrefs::shared().change(
+                                                 [on](appdata::DevicePrefs &p) { p.commandHistory = on; });
+                                             if (guard) guard->applyHistorySetting();
+                                         },
+                                         QStringLiteral("phone-history-keep"))},
+                                     keepOptions));
+        Section::Options suggestOptions;
+        suggestOptions.footer = texts.t("suggestionsText");
+        _body->addWidget(new Section({switchRow(
+                                         texts.t("suggestions"), appdata::DevicePrefs::shared().suggestions,
+                                         [guard](bool on) {
+                                             Haptic::select();
+                                             appdata::DevicePrefs::shared().change(
+                                                 [on](appdata::DevicePrefs &p) { p.suggestions = on; });
+                                             if (guard) Q_EMIT guard->changed();
+                                         },
+                                         QStringLiteral("phone-history-suggestions"))},
+                                     suggestOptions));
+    };
+    if (!any) {
+        if (keep) {
+            _body->addWidget(emptyView(texts.t("noCommands"), texts.t("commandsAppear"), nullptr,
+                                       QStringLiteral("phone-history-empty")));
+            settings();
+        } else {
+            _body->addWidget(emptyView(texts.t("historyOff"), texts.t("historyOffText"),
+                                       turnOn(QStringLiteral("phone-history-turn-on")),
+                                       QStringLiteral("phone-history-empty-off")));
+        }
+        _body->addStretch(1);
+        return;
+    }
+    if (!keep) {
+        Section::Options options;
+        options.footer = texts.t("historyOffText");
+        auto *row = turnOn(QStringLiteral("phone-history-off-row"));
+        row->setFlat(true);
+        row->setMinimumHeight(44);
+        row->setText(texts.t("historyOff") + QStringLiteral(". ") + texts.t("turnOn"));
+        _body->addWidget(new Section({row}, options));
+    }
+    QString header = texts.t("allServers");
+    if (_server)
+        for (const auto &[id, label] : servers)
+            if (id == *_server) header = connhistory::historyServerName(_controller, texts, id, label);
+    std::vector<QWidget *> rows;
+    for (const auto &entry : _rows) {
+        auto *row = new HistoryRow(entry.command, subtitle(entry), [this, entry] {
+            Haptic::select();
+            actions(entry);
+        });
+        SwipeAction remove{texts.t("delete"), trashIcon, Ws::danger,
+                           [this, entry] { connhistory::commandHistoryOf(_controller).remove(entry); },
+                           QStringLiteral("phone-history-delete")};
+        rows.push_back(new SwipeRow(row, {remove}));
+    }
+    if (rows.empty())
+        _body->addWidget(emptyView(texts.t("nothingMatches"), texts.t("commandsAppear"), nullptr,
+                                   QStringLiteral("phone-history-empty-search")));
+    else {
+        Section::Options options;
+        options.header = header;
+        _body->addWidget(new Section(rows, options));
+    }
+    settings();
+    Section::Options clearOptions;
+    clearOptions.footer = texts.t("productionNote");
+    auto *clearRow = new QPushButton(texts.t("clearHistory"));
+    clearRow->setObjectName(QStringLiteral("phone-history-clear"));
+    clearRow->setFlat(true);
+    clearRow->setMinimumHeight(44);
+    clearRow->setFont(Ws::body.font());
+    clearRow->setStyleSheet(QStringLiteral("color: %1").arg(Ws::danger.resolve(this).name()));
+    connect(clearRow, &QPushButton::clicked, this, [this] { clear(); });
+    _body->addWidget(new Section({clearRow}, clearOptions));
+    _body->addStretch(1);
+}
+
+QCoro::Task<void> PhoneHistoryPage::pickServer()
+{
+    const HistoryTexts texts(_controller.language());
+    std::vector<SheetAction> choices;
+    SheetAction all;
+    all.label = texts.t("allServers");
+    all.value = QString();
+    all.checked = !_server;
+    all.key = QStringLiteral("phone-history-server-all");
+    choices.push_back(all);
+    for (const auto &[id, label] : connhistory::commandHistoryOf(_controller).servers()) {
+        SheetAction choice;
+        choice.label = connhistory::historyServerName(_controller, texts, id, label);
+        choice.value = id;
+        choice.checked = _server == id;
+        choice.key = QStringLiteral("phone-history-server-") + id;
+        choices.push_back(choice);
+    }
+    const auto alive = _alive;
+    const QString title = texts.t("server");
+    const QVariant answer = co_await PhoneDialogs::chooseAction(this, choices, title);
+    if (!*alive || !answer.isValid()) co_return;
+    const QString id = answer.toString();
+    chooseServer(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+}
+
+QCoro::Task<void> PhoneHistoryPage::clear()
+{
+    const HistoryTexts texts(_controller.language());
+    std::optional<QString> name;
+    if (_server)
+        for (const auto &[id, label] : connhistory::commandHistoryOf(_controller).servers())
+            if (id == *_server) name = connhistory::historyServerName(_controller, texts, id, label);
+    const QString message = _server ? texts.t("clearServer", {{QStringLiteral("name"), name.value_or(QString())}})
+                                    : texts.t("clearAll");
+    SheetAction clearAction;
+    clearAction.label = texts.t("clearHistory");
+    clearAction.danger = true;
+    clearAction.value = true;
+    clearAction.key = QStringLiteral("phone-history-clear-confirm");
+    const auto alive = _alive;
+    const std::optional<QString> server = _server;
+    std::vector<SheetAction> sheet;
+    sheet.push_back(clearAction);
+    const QString title = texts.t("clearTitle");
+    const QVariant answer = co_await PhoneDialogs::chooseAction(this, std::move(sheet), title, message);
+    if (!*alive || !answer.toBool()) co_return;
+    co_await connhistory::commandHistoryOf(_controller).clear(server);
+}
+
+QCoro::Task<void> PhoneHistoryPage::actions(app::HistoryEntry entry)
+{
+    const HistoryTexts texts(_controller.language());
+    const auto pane = connhistory::LastTerminal::lastTerminal(_controller);
+    const QString server = connhistory::historyServerName(_controller, texts, entry.serverId, entry.serverLabel);
+    std::vector<SheetAction> choices;
+    const auto add = [&](const QString &label, const QString &value, bool danger = false) {
+        SheetAction action;
+        action.label = label;
+        action.value = value;
+        action.danger = danger;
+        action.key = QStringLiteral("phone-history-") + value;
+        choices.push_back(action);
+    };
+    add(texts.t("copy"), QStringLiteral("copy"));
+    if (pane) {
+        add(texts.t("pasteInTerminal"), QStringLiteral("paste"));
+        add(texts.t("runHere"), QStringLiteral("runHere"));
+    }
+    if (connhistory::HistoryActions::canRerun(_controller, entry))
+        add(texts.t("runOn", {{QStringLiteral("name"), server}}), QStringLiteral("runOn"));
+    add(texts.t("saveAsCommand"), QStringLiteral("save"));
+    add(texts.t("delete"), QStringLiteral("delete"), true);
+    const auto alive = _alive;
+    const QString chosen = (co_await PhoneDialogs::chooseAction(this, choices, QString(), entry.command)).toString();
+    if (!*alive || chosen.isEmpty()) co_return;
+    if (chosen == QLatin1String("copy")) {
+        QApplication::clipboard()->setText(entry.command);
+        Haptic::success();
+        toast(this, texts.t("copied"));
+    } else if (chosen == QLatin1String("paste") || chosen == QLatin1String("runHere")) {
+        const auto now = connhistory::LastTerminal::lastTerminal(_controller);
+        if (!now || !connhistory::LastTerminal::tabOfPane(_controller, now.get())) co_return;
+        if (chosen == QLatin1String("paste")) connhistory::HistoryActions::insertHere(_controller, *now, entry.command);
+        else co_await connhistory::HistoryActions::rerunHere(_controller, now, entry.command, entry.typed);
+    } else if (chosen == QLatin1String("runOn")) {
+        co_await connhistory::HistoryActions::rerun(_controller, entry);
+    } else if (chosen == QLatin1String("save")) {
+        const QString suggested = connhistory::HistoryActions::commandNameFrom(entry.command);
+        const QString title = texts.t("saveAsCommand"), field = texts.t("name"), accept = texts.t("save");
+        const auto name = co_await PhoneDialogs::askText(this, title, field, suggested, accept);
+        if (!name || !*alive) co_return;
+        const auto snippet = connhistory::HistoryActions::saveAsCommand(_controller, entry.command,
+                                                                        name->trimmed().isEmpty() ? suggested : *name);
+        const bool saved = co_await _controller.data().saveNow(snippet->id);
+        if (*alive) toast(this, texts.t(saved ? "savedInCommands" : "notSaved"));
+    } else if (chosen == QLatin1String("delete")) {
+        connhistory::commandHistoryOf(_controller).remove(entry);
+    }
+}
+
+} // namespace mobile

@@ -1,0 +1,175 @@
+// The phone command history page.
+
+#include "mobile/connections/history/PhoneHistoryPage.h"
+
+#include "app/sessions/AppController.h"
+#include "core_api/Zelvik.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "mobile/kit/Ws.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using testing_support::awaitTask;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+struct MemoryStore {
+    std::optional<std::string> text;
+    app::CommandHistoryStore store()
+    {
+        app::CommandHistoryStore s;
+        s.open = [](QString) -> QCoro::Task<void> { co_return; };
+        s.load = [this]() -> QCoro::Task<std::optional<std::string>> {
+            const auto stored = text;
+            co_return stored;
+        };
+        s.save = [this](std::string json) -> QCoro::Task<void> {
+            text = json;
+            co_return;
+        };
+        s.wipe = [this]() -> QCoro::Task<void> {
+            text.reset();
+            co_return;
+        };
+        return s;
+    }
+};
+
+class PhoneHistory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(support.isValid());
+        qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        appdata::DevicePrefs::shared().commandHistory = true;
+        web = std::make_shared<vault::Host>();
+        web->label = QStringLiteral("web-1");
+        data.hosts.push_back(web);
+        controller = std::make_unique<app::AppController>(data);
+        history = new app::CommandHistory(memory.store(), QStringLiteral("/unused"), controller.get());
+        history->now = [this] { return clock; };
+    }
+    void TearDown() override
+    {
+        window.reset();
+        controller.reset();
+        appdata::DevicePrefs::shared().commandHistory = true;
+    }
+    void run(const QString &command, const QString &server, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) awaitTask(history->add(command, server, QStringLiteral("label"), {}, {}, true));
+        clock = clock.addSecs(60);
+    }
+    mobile::PhoneHistoryPage &show()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(390, 760);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        page = new mobile::PhoneHistoryPage(*controller);
+        column->addWidget(page);
+        window->show();
+        settle();
+        return *page;
+    }
+    template<class W> W *visible(const QString &key) const
+    {
+        for (auto *w : page->findChildren<W *>(key))
+            if (w->isVisibleTo(page)) return w;
+        return nullptr;
+    }
+
+    QTemporaryDir support;
+    MemoryStore memory;
+    vault::AppData data;
+    std::shared_ptr<vault::Host> web;
+    std::unique_ptr<app::AppController> controller;
+    app::CommandHistory *history = nullptr;
+    QDateTime clock = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
+    std::unique_ptr<QWidget> window;
+    mobile::PhoneHistoryPage *page = nullptr;
+};
+
+TEST_F(PhoneHistory, FilterSearchAndRowLinesFollowTheServers)
+{
+    run(QStringLiteral("uptime"), web->id, 3);
+    show();
+    // One server: no filter button, but the search field.
+    EXPECT_FALSE(visible<QWidget>(QStringLiteral("phone-history-filter")));
+    EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-search")));
+    run(QStringLiteral("git status"), QStringLiteral("local"));
+    settle();
+    EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-filter")));
+    ASSERT_EQ(page->rows().size(), 2u);
+    EXPECT_TRUE(page->subtitle(page->rows()[1]).startsWith(QStringLiteral("web-1 · ")));
+    EXPECT_TRUE(page->subtitle(page->rows()[1]).endsWith(QStringLiteral(" · 3 times")));
+    EXPECT_TRUE(page->subtitle(page->rows()[0]).startsWith(QStringLiteral("Local terminal · ")));
+    // With a server chosen, the line leaves the name out.
+    page->chooseServer(web->id);
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_FALSE(page->subtitle(page->rows()[0]).contains(QStringLiteral("web-1")));
+    // Clearing that server falls back to all servers.
+    awaitTask(history->clear(web->id));
+    settle();
+    EXPECT_FALSE(page->chosenServer());
+    EXPECT_EQ(history->entries().size(), 1u);
+    page->setSearch(QStringLiteral("  zzz "));
+    settle();
+    EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-empty-search")));
+}
+
+TEST_F(PhoneHistory, OffStates)
+{
+    appdata::DevicePrefs::shared().commandHistory = false;
+    show();
+    EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-empty-off")));
+    EXPECT_FALSE(visible<QWidget>(QStringLiteral("phone-history-keep")));
+    run(QStringLiteral("uptime"), web->id);
+    settle();
+    EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-off-row")));
+    EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-keep")));
+    visible<QPushButton>(QStringLiteral("phone-history-off-row"))->click();
+    settle();
+    EXPECT_TRUE(appdata::DevicePrefs::shared().commandHistory);
+    EXPECT_FALSE(visible<QWidget>(QStringLiteral("phone-history-off-row")));
+}
+
+TEST_F(PhoneHistory, ScreenshotsDarkAndLight)
+{
+    run(QStringLiteral("sudo systemctl restart nginx"), web->id);
+    run(QStringLiteral("tail -f /var/log/syslog"), web->id, 4);
+    run(QStringLiteral("git status"), QStringLiteral("local"));
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        window = std::make_unique<QWidget>();
+        window->resize(390, 760);
+        mobile::Ws::setBrightness(window.get(), brightness);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        page = new mobile::PhoneHistoryPage(*controller);
+        column->addWidget(page);
+        window->show();
+        settle();
+        page->rebuild();
+        settle();
+        const QString name = brightness == kit::Brightness::dark ? QStringLiteral("phone-history-dark.png")
+                                                                 : QStringLiteral("phone-history-light.png");
+        EXPECT_TRUE(window->grab().save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name)));
+        window.reset();
+    }
+}
+
+} // namespace
