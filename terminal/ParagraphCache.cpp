@@ -126,7 +126,7 @@ const GlyphMask &ParagraphCache::mask(int font, quint32 index, int phase, double
         _masks.clear();
         _maskRatio = ratio;
     }
-    const quint64 key = quint64(font) << 34 | quint64(index) << 2 | quint64(phase & 3);
+    const quint64 key = maskKey(font, index, phase);
     if (auto it = _masks.find(key); it != _masks.end()) return it->second;
     // Output that walks a whole script would otherwise keep every glyph's coverage for good;
     // callers use a mask before asking for the next, so starting afresh is safe.
@@ -195,6 +195,21 @@ const GlyphMask &ParagraphCache::mask(int font, quint32 index, int phase, double
         m.spans.clear();
     }
     return m;
+}
+
+const Paragraph *ParagraphCache::find(const QString &text, bool bold, bool italic) const
+{
+    const int slot = asciiSlot(text, bold, italic);
+    if (slot >= 0) return _ascii[size_t(slot)] != _entries.end() ? &_ascii[size_t(slot)]->second : nullptr;
+    const auto it = _index.find(Key{text, bold, italic});
+    return it == _index.end() ? nullptr : &it->second->second;
+}
+
+const GlyphMask *ParagraphCache::findMask(int font, quint32 index, int phase, double ratio) const
+{
+    if (ratio != _maskRatio) return nullptr;
+    const auto it = _masks.find(maskKey(font, index, phase));
+    return it == _masks.end() ? nullptr : &it->second;
 }
 
 bool ParagraphCache::contains(const QString &text, bool bold, bool italic) const

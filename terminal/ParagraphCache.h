@@ -74,6 +74,10 @@ public:
     ParagraphCache &operator=(const ParagraphCache &) = delete;
 
     const Paragraph &get(const TerminalFont &font, const QString &text, bool bold, bool italic);
+    // Lookups that change nothing (not even the recency order), so that several threads may
+    // make them at once while no thread calls a non-const member; null when not cached.
+    const Paragraph *find(const QString &text, bool bold, bool italic) const;
+    const GlyphMask *findMask(int font, quint32 index, int phase, double ratio) const;
     bool contains(const QString &text, bool bold, bool italic) const;
     size_t size() const { return _entries.size(); }
     void clear();
@@ -97,6 +101,10 @@ private:
     using Entries = std::list<Entry>;
 
     static int asciiSlot(const QString &text, bool bold, bool italic);
+    static quint64 maskKey(int font, quint32 index, int phase)
+    {
+        return quint64(font) << 34 | quint64(index) << 2 | quint64(phase & 3);
+    }
     int fontId(const QRawFont &font, quint32 sample);
     const Paragraph &touch(Entries::iterator it);
 

@@ -145,6 +145,11 @@ void RowPainter::paintRow(QPainter &p, const TermRuns &runs, std::optional<int> 
     const bool direct = target &&
         (target->format() == QImage::Format_ARGB32_Premultiplied || target->format() == QImage::Format_RGB32);
     _target = direct ? target : nullptr;
+    _missed = false;
+    if (_frozen && (!_target || !CoveredSpan::of(runs).empty())) {
+        _missed = true;
+        return;
+    }
     const double cw = _m.width, h = _m.height;
     std::vector<QColor> foregrounds;
     foregrounds.reserve(runs.size());
@@ -185,6 +190,7 @@ void RowPainter::paintRow(QPainter &p, const TermRuns &runs, std::optional<int> 
             continue;
         }
         placeText(p, g, colour, 0);
+        if (_missed) return;
     }
     flush(p);
     _target = nullptr;
@@ -220,7 +226,13 @@ void RowPainter::drawGlyph(QPainter &p, const Glyph &g, std::optional<QColor> co
 void RowPainter::placeText(QPainter &p, const Glyph &g, const QColor &colour, double y)
 {
     const TermRun &run = *g.run;
-    const Paragraph &para = _r._paragraphs.get(_r._font, g.text, run.attrs & attr::bold, run.attrs & attr::italic);
+    const bool bold = run.attrs & attr::bold, italic = run.attrs & attr::italic;
+    const Paragraph *found = _frozen ? _r._paragraphs.find(g.text, bold, italic) : nullptr;
+    if (_frozen && (!found || found->colour)) {
+        _missed = true;
+        return;
+    }
+    const Paragraph &para = _frozen ? *found : _r._paragraphs.get(_r._font, g.text, bold, italic);
     const double w = para.width;
     int columns = g.width;
     if (isEmojiSequence(g.text)) columns = std::clamp(columns, 1, 2);
@@ -242,6 +254,10 @@ void RowPainter::placeText(QPainter &p, const Glyph &g, const QColor &colour, do
     }
     if (w > box + 0.5 && w > 0) {
         // Wide text never spills into the next cell: scale it about its baseline origin.
+        if (_frozen) {
+            _missed = true;
+            return;
+        }
         flush(p);
         drawScaled(p, para, x, y, box / w, colour);
         return;
@@ -337,6 +353,10 @@ void RowPainter::add(QPainter &p, const Paragraph &para, QPointF offset, const Q
     const QRgb premultiplied = qPremultiply(rgba);
     for (const PlacedGlyph &g : para.placed) {
         if (_target && blit(g, g.position + offset, premultiplied)) continue;
+        if (_frozen) {
+            _missed = true;
+            return;
+        }
         if (g.font != _font || rgba != _colour) {
             flush(p);
             _font = g.font;
@@ -387,7 +407,9 @@ bool RowPainter::blit(const PlacedGlyph &g, QPointF at, QRgb colour)
         ++x0;
         phase = 0;
     }
-    const GlyphMask &m = _r._paragraphs.mask(g.font, g.index, phase, _ratio);
+    const GlyphMask *cached = _frozen ? _r._paragraphs.findMask(g.font, g.index, phase, _ratio) : nullptr;
+    if (_frozen && !cached) return false;
+    const GlyphMask &m = _frozen ? *cached : _r._paragraphs.mask(g.font, g.index, phase, _ratio);
     if (m.coloured) return false;
     if (m.coverage.empty()) return true;
     const int left = x0 + m.left;

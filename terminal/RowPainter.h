@@ -49,6 +49,13 @@ public:
     // coverage, which costs far less than the painter's way.
     void paintRow(QPainter &painter, const TermRuns &runs, std::optional<int> row, QImage *target = nullptr);
 
+    // A painter that only reads what the renderer has cached, so that rows can be recorded on
+    // several threads at once: it never shapes text, never draws through a font (glyphs not
+    // blended from cached coverage, capsules) and never changes a cache. A row that needs any
+    // of that is left unfinished and `missed` tells; it is then recorded the ordinary way.
+    void freeze() { _frozen = true; }
+    bool missed() const { return _missed; }
+
     // The glyph under the cursor, redrawn in the background colour over a block cursor.
     void drawGlyph(QPainter &painter, const Glyph &glyph, std::optional<QColor> colour, double y);
 
@@ -77,6 +84,8 @@ private:
     double _ratio;
 
     QImage *_target = nullptr;
+    bool _frozen = false;
+    bool _missed = false;
 
     // The glyph run being gathered: one font, one colour.
     int _font = -1;

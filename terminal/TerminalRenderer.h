@@ -100,7 +100,12 @@ private:
     void findPrompt();
     bool sameMarks(const std::vector<PromptMark> &other) const;
     const TermCell *cellAt(int column, int row, const TermRun **runOut = nullptr) const;
-    QImage recordRow(const TermRuns &runs, const CellMetrics &m, double ratio, std::optional<int> row);
+    // missed, when given, records the row with a frozen painter (RowPainter::freeze), safe on
+    // any thread, and tells whether the row was left unfinished.
+    QImage recordRow(const TermRuns &runs, const CellMetrics &m, double ratio, std::optional<int> row,
+                     bool *missed = nullptr);
+    // Records every row without a picture, sharing them out between threads when there are many.
+    void recordRowsTogether(const CellMetrics &m, double ratio);
     void drawCursor(QPainter &painter, const CellMetrics &m, bool focused, double ratio);
     void drawPreedit(QPainter &painter, const CellMetrics &m, const QString &text);
 

@@ -9,10 +9,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -95,6 +100,40 @@ private:
     size_t _pooled = 0;
 };
 
+// Threads that record rows alongside the main thread when many rows are recorded at once: a
+// full redraw, a tab switch, a resize. Their own pool, so that long tasks elsewhere in the app
+// never hold a paint up.
+QThreadPool &rowThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool; // outlives every renderer, even at exit
+        threads->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        return threads;
+    }();
+    return *pool;
+}
+
+// Fewer rows than this are recorded on the main thread alone: handing them out costs more.
+constexpr size_t minRowsToShare = 8;
+
+struct RowJob {
+    int row = 0;
+    const TermRuns *runs = nullptr;
+    TermRuns shown; // the runs with a prompt's colours, when the row has a prompt
+    QImage picture;
+    bool missed = false;
+};
+
+// The rows of one paint, shared with the helper threads: a helper that starts after the paint
+// is over finds no row left, but still holds the batch.
+struct RowBatch {
+    std::vector<RowJob> jobs;
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t done = 0;
+};
+
 } // namespace
 
 CellMetrics TerminalRenderer::metrics(double ratio)
@@ -110,7 +149,8 @@ CellMetrics TerminalRenderer::metrics(double ratio)
     return m;
 }
 
-QImage TerminalRenderer::recordRow(const TermRuns &runs, const CellMetrics &m, double ratio, std::optional<int> row)
+QImage TerminalRenderer::recordRow(const TermRuns &runs, const CellMetrics &m, double ratio, std::optional<int> row,
+                                   bool *missed)
 {
     if (runs.empty()) return {};
     int columns = _cols;
@@ -127,8 +167,62 @@ QImage TerminalRenderer::recordRow(const TermRuns &runs, const CellMetrics &m, d
     image.setDevicePixelRatio(ratio);
     image.fill(opaque ? _theme.background : QColor(Qt::transparent));
     QPainter painter(&image);
-    RowPainter(*this, m, ratio).paintRow(painter, runs, row, &image);
+    RowPainter rowPainter(*this, m, ratio);
+    if (missed) rowPainter.freeze();
+    rowPainter.paintRow(painter, runs, row, &image);
+    if (missed) *missed = rowPainter.missed();
     return image;
+}
+
+void TerminalRenderer::recordRowsTogether(const CellMetrics &m, double ratio)
+{
+    static const TermRuns noRuns;
+    auto batch = std::make_shared<RowBatch>();
+    batch->jobs.reserve(size_t(std::max(_rows, 0)));
+    for (int row = 0; row < _rows; ++row) {
+        if (_rowPictures.count(row)) continue;
+        auto found = _rowRuns.find(row);
+        const TermRuns &runs = found == _rowRuns.end() ? noRuns : found->second;
+        if (runs.empty()) {
+            _rowPictures.emplace(row, QImage());
+            continue;
+        }
+        RowJob &job = batch->jobs.emplace_back();
+        job.row = row;
+        job.runs = &runs;
+        // Only a row with a prompt may be coloured; the others are painted as they are.
+        if (!(_modes & mode::altScreen) && prompt_paint::promptOfRow(runs, 300)) {
+            job.shown = shown(runs, row);
+            job.runs = &job.shown;
+        }
+    }
+    if (batch->jobs.size() < minRowsToShare) {
+        for (RowJob &job : batch->jobs) _rowPictures.insert_or_assign(job.row, recordRow(*job.runs, m, ratio, job.row));
+        return;
+    }
+    // The helpers only read what is cached (see RowPainter::freeze), and nothing here changes a
+    // cache until every row is back: the rows they miss are recorded afterwards, one by one.
+    auto record = [this, batch, m, ratio] {
+        for (;;) {
+            const size_t i = batch->next.fetch_add(1);
+            if (i >= batch->jobs.size()) return;
+            RowJob &job = batch->jobs[i];
+            job.picture = recordRow(*job.runs, m, ratio, job.row, &job.missed);
+            std::lock_guard lock(batch->mutex);
+            if (++batch->done == batch->jobs.size()) batch->finished.notify_all();
+        }
+    };
+    const int helpers = std::min(rowThreads().maxThreadCount(), int(batch->jobs.size() / (minRowsToShare / 2)));
+    for (int i = 0; i < helpers; ++i) rowThreads().start(record);
+    record();
+    {
+        std::unique_lock lock(batch->mutex);
+        batch->finished.wait(lock, [&] { return batch->done == batch->jobs.size(); });
+    }
+    for (RowJob &job : batch->jobs) {
+        if (job.missed) job.picture = recordRow(*job.runs, m, ratio, job.row);
+        _rowPictures.insert_or_assign(job.row, std::move(job.picture));
+    }
 }
 
 void TerminalRenderer::paintGrid(QPainter &p, const QSizeF &size, double ratio)
@@ -149,6 +243,7 @@ void TerminalRenderer::paintGrid(QPainter &p, const QSizeF &size, double ratio)
         if (opaqueRows && covered < size.width())
             p.fillRect(QRectF(covered, y, size.width() - covered, m.height), _theme.background);
     };
+    if (_rowPictures.size() < size_t(std::max(_rows, 0))) recordRowsTogether(m, ratio);
     static const TermRuns noRuns;
     for (int row = 0; row < _rows; ++row) {
         auto it = _rowPictures.find(row);

@@ -419,3 +419,55 @@ TEST(CapsuleColorsTest, InkReadsOnTheFill)
     EXPECT_GT(personal.ink.blue(), personal.ink.red()) << "personal data is blue";
     EXPECT_GT(secret.ink.red(), secret.ink.blue()) << "secrets are amber";
 }
+
+// A full redraw records its rows on helper threads from what is cached; rows that need shaping
+// or font drawing are recorded afterwards on the main thread. Both must look exactly like rows
+// recorded one at a time, in any mix of attributes, widths and glyph kinds.
+TEST(RowRecordingTest, RowsRecordedTogetherMatchRowsRecordedOneByOne)
+{
+    const QString texts[] = {
+        QStringLiteral("user@host:~$ ls -la"),        QStringLiteral("The quick brown fox 0123456789"),
+        QString::fromUtf8("漢字かな交じり文 ＡＢＣ"), QString::fromUtf8("emoji 😀 👍🏽 ✨ ok"),
+        QString::fromUtf8("box ─│┌┐└┘ █▓▒░ ⣿"),       QString::fromUtf8("e\u0301 a\u0308 Ελληνικά")};
+    const uint16_t attrs[] = {0,
+                              attr::bold,
+                              attr::italic,
+                              attr::bold | attr::italic,
+                              attr::underline | attr::bold,
+                              attr::curlyUnderline,
+                              attr::inverse,
+                              attr::dim,
+                              attr::selected,
+                              attr::covered};
+    std::vector<std::pair<int, TermRuns>> rows;
+    for (int row = 0; row < 24; ++row) {
+        TermRun run = runOf(texts[row % 6], 0, row % 3 ? 0x01000000u | uint32_t(row % 16) : 0,
+                            row % 4 == 1 ? 0xFF203040u : 0, attrs[row % 10]);
+        // The same text in the same colour, once bold and once not: the cache must keep them apart.
+        TermRun tail = runOf(QStringLiteral(" same"), 40, 0x01000002u, 0, row % 2 ? attr::bold : 0);
+        rows.emplace_back(row, TermRuns{run, tail});
+    }
+    for (double ratio : {1.0, 2.0}) {
+        TerminalRenderer together{TerminalFont{}, TerminalTheme::defaultTheme()};
+        TermFrame full = frame();
+        full.full = true;
+        full.changedRows = rows;
+        together.apply(full);
+        const QImage cold = paint(together, ratio);
+        together.apply(full); // every picture dropped, every shape and coverage cached
+        const QImage warm = paint(together, ratio);
+
+        TerminalRenderer oneByOne{TerminalFont{}, TerminalTheme::defaultTheme()};
+        oneByOne.apply(frame());
+        paint(oneByOne, ratio);
+        for (const auto &row : rows) {
+            TermFrame one = frame();
+            one.changedRows = {row};
+            oneByOne.apply(one);
+            paint(oneByOne, ratio);
+        }
+        const QImage expected = paint(oneByOne, ratio);
+        EXPECT_TRUE(cold == expected) << "ratio " << ratio << ", rows first seen";
+        EXPECT_TRUE(warm == expected) << "ratio " << ratio << ", rows from the caches";
+    }
+}
