@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -61,6 +62,14 @@ double cpuMillis()
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// CPU time of this thread in milliseconds: the model's own work, which nothing overlaps.
+double threadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -159,15 +168,17 @@ int main(int argc, char **argv)
 
     // QV_BENCH_LOAD_RUNS gives more loads, for a profiler to see.
     const int loadRuns = std::max(1, qEnvironmentVariableIntValue("QV_BENCH_LOAD_RUNS"));
-    std::vector<double> loads, cpu;
+    std::vector<double> loads, cpu, mainCpu;
     std::unique_ptr<Opened> opened;
     for (int run = 0; run < std::max(kLoadRuns, loadRuns); ++run) {
         opened.reset();
         start = Clock::now();
         const double cpuStart = cpuMillis();
+        const double mainStart = threadCpuMillis();
         opened = load();
         loads.push_back(millisSince(start));
         cpu.push_back(cpuMillis() - cpuStart);
+        mainCpu.push_back(threadCpuMillis() - mainStart);
     }
     std::printf(
         "load into AppData (%zu hosts, %zu groups, %zu keys, %zu snippets): median %.1f ms of %d runs (min %.1f, max %.1f)\n",
@@ -175,6 +186,7 @@ int main(int argc, char **argv)
         median(loads), int(loads.size()), *std::min_element(loads.begin(), loads.end()),
         *std::max_element(loads.begin(), loads.end()));
     std::printf("CPU time of a load, all threads: median %.1f ms\n", median(cpu));
+    std::printf("CPU time of a load, main thread: median %.1f ms\n", median(mainCpu));
 
     // One host changed at a time, as a saved form writes it.
     std::vector<double> edits;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <unordered_map>
@@ -62,6 +63,12 @@ public:
     template<class Record, class RenderItem> void each(int part, RenderItem &&renderItem)
     {
         auto &items = scratch<Record>();
+        if constexpr (requires { ItemKind<Record>::renderApart; }) {
+            if (_apart && !_cache) {
+                apart(items.all.size(), [&](std::size_t i) { renderItem(items.all[i]); });
+                return;
+            }
+        }
         for (std::size_t i = 0; i < items.all.size(); ++i) at<Record>(i, part, renderItem);
     }
 
@@ -74,6 +81,11 @@ public:
     }
 
     void add(QString key, std::optional<QString> vaultId, const char *type, Json content);
+
+    // Lets each() split the items of a kind that allows it across threads. Only for a render
+    // that changes nothing while it runs: the items' render functions then read the model and
+    // the store alone.
+    void renderApart() { _apart = true; }
 
     // The uuid of the entity a key names, if it stands in the same vault.
     std::optional<QString> link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const
@@ -131,6 +143,10 @@ private:
         for (std::size_t i = from; i < _out.size(); ++i) slot->keys[where] << _out[i].key;
     }
 
+    // Renders items [0, count) in chunks on several threads, each chunk's entities added in item
+    // order to a list of its own; the lists are appended in chunk order, as one thread would.
+    void apart(std::size_t count, const std::function<void(std::size_t)> &renderOne);
+
     template<class Record> Scratch<Record> &scratch()
     {
         auto &items = std::get<Scratch<Record>>(_scratch);
@@ -151,6 +167,7 @@ private:
     RenderCache *_cache;
     uint64_t _renderId;
     std::vector<VaultStore::Entry> &_out;
+    bool _apart = false;
     typename ScratchOf<ItemKinds>::type _scratch;
 };
 

@@ -124,6 +124,9 @@ template<> struct ItemKind<Host> : PlainTrash<Host> {
     static constexpr bool trashable = true;
     static constexpr int renderParts = 4; // configuration, proxy and Telnet; the host; tags; jump chain
     static constexpr bool renderCached = true;
+    // Each part of a host renders from the host and the stored entities alone, so a render
+    // without a cache (the baseline of a load) splits a large list across threads.
+    static constexpr bool renderApart = true;
     static ItemList<Host> &live(AppData &data) { return data.hosts; }
     static ItemList<Host> &trash(AppData &data) { return data.trashedHosts; }
     static bool dropInstead(AppData &data, const std::shared_ptr<Host> &host);

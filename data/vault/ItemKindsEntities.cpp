@@ -6,11 +6,14 @@
 #include "data/vault/EntityJson.h"
 #include "data/vault/EntityLoader.h"
 #include "data/vault/EntityRenderer.h"
+#include "data/vault/InChunks.h"
 #include "data/vault/VaultCore.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
+#include <mutex>
 
 namespace vault {
 
@@ -37,10 +40,42 @@ EntityRenderer::EntityRenderer(VaultStore &store, AppData &data, RenderCache *ca
     : _store(store), _data(data), _cache(cache), _renderId(renderId), _out(out)
 { }
 
+namespace {
+// Where add() puts entities on a thread rendering a chunk of apart(); else the renderer's list.
+thread_local std::vector<VaultStore::Entry> *chunkOut = nullptr;
+} // namespace
+
 void EntityRenderer::add(QString key, std::optional<QString> vaultId, const char *type, Json content)
 {
-    _out.push_back(
-        VaultStore::Entry{std::move(key), std::move(vaultId), QString::fromLatin1(type), std::move(content)});
+    (chunkOut ? *chunkOut : _out)
+        .push_back(
+            VaultStore::Entry{std::move(key), std::move(vaultId), QString::fromLatin1(type), std::move(content)});
+}
+
+void EntityRenderer::apart(std::size_t count, const std::function<void(std::size_t)> &renderOne)
+{
+    constexpr std::size_t kPerThread = 1000;
+    std::mutex lock;
+    std::vector<std::pair<std::size_t, std::vector<VaultStore::Entry>>> chunks;
+    inChunks(count, kPerThread, [&](std::size_t from, std::size_t to) {
+        std::vector<VaultStore::Entry> mine;
+        mine.reserve(to - from);
+        chunkOut = &mine;
+        try {
+            for (std::size_t i = from; i < to; ++i) renderOne(i);
+        } catch (...) {
+            chunkOut = nullptr;
+            throw;
+        }
+        chunkOut = nullptr;
+        const std::lock_guard guard(lock);
+        chunks.emplace_back(from, std::move(mine));
+    });
+    std::sort(chunks.begin(), chunks.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::size_t total = _out.size();
+    for (const auto &chunk : chunks) total += chunk.second.size();
+    _out.reserve(total);
+    for (auto &chunk : chunks) std::move(chunk.second.begin(), chunk.second.end(), std::back_inserter(_out));
 }
 
 Json EntityRenderer::uuids(const QStringList &ids) const

@@ -6,6 +6,7 @@
 #include "data/vault/EntityJson.h"
 #include "data/vault/EntityLoader.h"
 #include "data/vault/EntityRenderer.h"
+#include "data/vault/InChunks.h"
 #include "data/vault/OsChoice.h"
 
 #include <nlohmann/json.hpp>
@@ -54,7 +55,7 @@ SshSettings sshFrom(const Json *config)
 }
 
 // The settings an owner's "ssh_config" link names, when it stays in the owner's vault.
-SshSettings settingsOf(EntityLoader &in, const Json &owner, const std::optional<QString> &ownerVault)
+SshSettings settingsOf(const EntityLoader &in, const Json &owner, const std::optional<QString> &ownerVault)
 {
     const auto configId = readOptText(owner, "ssh_config");
     if (!configId || !in.sameVault(*configId, ownerVault)) return SshSettings();
@@ -260,6 +261,37 @@ QCoro::Task<void> ItemKind<HostGroup>::load(EntityLoader &in)
 
 // --- hosts ---
 
+namespace {
+
+constexpr std::size_t kMapPerThread = 1000;
+
+// A host as its own entity and its configuration describe it, before its links are followed.
+std::shared_ptr<Host> hostFrom(const EntityLoader &in, const QString &uuid, const Json &o)
+{
+    auto host = std::make_shared<Host>();
+    host->id = uuid;
+    host->vaultId = in.vaultOf(uuid);
+    host->address = readText(o, "address");
+    host->label = readText(o, "label");
+    host->groupId = readOptText(o, "group");
+    host->environment = readOptText(o, "sv_environment");
+    host->backspaceCtrlH = readText(o, "backspace") == QLatin1String("ctrl_h");
+    if (const Json *last = JsonFields::find(o, "last_connected"); last && last->is_string())
+        host->lastConnected = JsonFields::parseTime(JsonFields::fromJsonText(*last));
+    host->rootPassword = readOptText(o, "sv_root_password");
+    const Json *serial = JsonFields::find(o, "sv_serial");
+    host->serial = SerialConfig::fromJson(serial && serial->is_object() ? *serial : Json());
+    host->trashedAt = readTime(o, "sv_trashed_at");
+    if (const Json *os = JsonFields::find(o, "sv_os")) host->os = ServerOs::fromJson(*os);
+    if (const auto choice = OsChoice::byId(readOptText(o, "os_name"))) host->osChoice = choice->id;
+    host->createdAt = readTime(o, "sv_created");
+    if (const Json *cloud = JsonFields::find(o, "sv_cloud")) host->cloud = CloudOrigin::fromVault(*cloud);
+    host->ssh = settingsOf(in, o, host->vaultId);
+    return host;
+}
+
+} // namespace
+
 void ItemKind<Host>::render(EntityRenderer &out, int part)
 {
     const ItemList<Host> &hosts = out.all<Host>();
@@ -368,26 +400,16 @@ QCoro::Task<void> ItemKind<Host>::load(EntityLoader &in)
 
     AppData &data = in.data();
     auto rows = co_await in.list(entityType);
-    for (auto &[uuid, o] : rows) {
-        auto host = std::make_shared<Host>();
-        host->id = uuid;
-        host->vaultId = in.vaultOf(uuid);
-        host->address = readText(o, "address");
-        host->label = readText(o, "label");
-        host->groupId = readOptText(o, "group");
-        host->environment = readOptText(o, "sv_environment");
-        host->backspaceCtrlH = readText(o, "backspace") == QLatin1String("ctrl_h");
-        if (const Json *last = JsonFields::find(o, "last_connected"); last && last->is_string())
-            host->lastConnected = JsonFields::parseTime(JsonFields::fromJsonText(*last));
-        host->rootPassword = readOptText(o, "sv_root_password");
-        const Json *serial = JsonFields::find(o, "sv_serial");
-        host->serial = SerialConfig::fromJson(serial && serial->is_object() ? *serial : Json());
-        host->trashedAt = readTime(o, "sv_trashed_at");
-        if (const Json *os = JsonFields::find(o, "sv_os")) host->os = ServerOs::fromJson(*os);
-        if (const auto choice = OsChoice::byId(readOptText(o, "os_name"))) host->osChoice = choice->id;
-        host->createdAt = readTime(o, "sv_created");
-        if (const Json *cloud = JsonFields::find(o, "sv_cloud")) host->cloud = CloudOrigin::fromVault(*cloud);
-        host->ssh = settingsOf(in, o, host->vaultId);
+    // What a host reads of its own entity and of its configuration needs nothing the linking below
+    // changes (a configuration handed to the store is read there the same), so a large list is
+    // mapped on several threads first and linked on this one, in list order.
+    std::vector<std::shared_ptr<Host>> mapped(rows.size());
+    inChunks(rows.size(), kMapPerThread, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) mapped[i] = hostFrom(in, rows[i].first, rows[i].second);
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto &[uuid, o] = rows[i];
+        std::shared_ptr<Host> host = std::move(mapped[i]);
         attach(in, uuid, host->vaultId, readOptText(o, "ssh_config"), host->ssh);
         bool telnetFound = false;
         if (const auto telnetId = readOptText(o, "telnet_config"); telnetId && in.sameVault(*telnetId, host->vaultId)) {

@@ -111,7 +111,7 @@ private:
     // Renders the model in the order of the table of item kinds (kRenderOrder); with a cache, an
     // item equal to its copy there is not rendered again and its entities come as known keys, and
     // what is rendered is noted in the cache.
-    std::vector<Entry> render(AppData &data, RenderCache *cache);
+    std::vector<Entry> render(AppData &data, RenderCache *cache, bool apart = false);
     // Any change of the map of entities may change how items render (links, what is written).
     void mapChanged() { ++_epoch; }
 

@@ -4,6 +4,7 @@
 
 #include "data/vault/AppData.h"
 #include "data/vault/EntityLoader.h"
+#include "data/vault/InChunks.h"
 #include "data/vault/ItemKinds.h"
 #include "data/vault/VaultCore.h"
 
@@ -191,6 +192,20 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
     giveBackFreeHeap();
 }
 
+#ifdef __GLIBC__
+namespace {
+// A load runs tens of short-lived threads at once (the core's listing, the parsing, the rendering
+// of the baseline), and glibc gives each thread that finds every arena busy a new one, up to eight
+// per CPU. Their heaps stay cut up after the load: the trim below gets less back, and a loaded
+// vault held 15-40 MiB more. One arena per CPU keeps the threaded parts as fast. glibc fixes the
+// limit once a process has more than eight arenas, so it is set before main() starts any thread.
+[[maybe_unused]] const bool heapArenasLimited = [] {
+    mallopt(M_ARENA_MAX, int(std::max(2u, std::thread::hardware_concurrency())));
+    return true;
+}();
+} // namespace
+#endif
+
 void VaultStore::giveBackFreeHeap()
 {
 #ifdef __GLIBC__
@@ -266,22 +281,6 @@ void VaultStore::keepLinksInTheirVault(AppData &data)
         }
     for (const auto &identity : data.identities) keep(identity->keyId, identity->vaultId);
     for (const auto &rule : data.portRules) keep(rule->hostId, rule->vaultId);
-}
-
-// Runs body(from, to) over [0, count) in chunks on up to eight threads, this one included.
-template<class Body> static void inChunks(size_t count, size_t perThread, const Body &body)
-{
-    const size_t threads = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), count / perThread});
-    if (threads < 2) {
-        body(size_t(0), count);
-        return;
-    }
-    const size_t chunk = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back([&, t] { body(t * chunk, std::min(count, (t + 1) * chunk)); });
-    body(size_t(0), chunk);
-    for (std::thread &worker : workers) worker.join();
 }
 
 void VaultStore::setBaseline(AppData &data)

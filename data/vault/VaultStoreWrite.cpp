@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QDebug>
-#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -29,9 +28,14 @@ public:
 std::optional<QString> VaultStore::uuidOf(const QString &key) const
 {
     if (const auto it = _stored.constFind(key); it != _stored.constEnd()) return it->uuid;
-    static const QRegularExpression uuidForm(QStringLiteral("^[0-9a-f]{8}-"));
-    if (uuidForm.match(key).hasMatch()) return key;
-    return std::nullopt;
+    // A key in the form of a uuid (eight lower-case hex digits and a dash) is one already. Checked
+    // by hand: renders call this on several threads.
+    if (key.size() < 9 || key[8] != QLatin1Char('-')) return std::nullopt;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const char16_t c = key[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return std::nullopt;
+    }
+    return key;
 }
 
 std::optional<QString> VaultStore::link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const
@@ -44,13 +48,16 @@ std::optional<QString> VaultStore::link(const std::optional<QString> &key, const
     return uuidOf(*key);
 }
 
-std::vector<VaultStore::Entry> VaultStore::desired(AppData &data) { return render(data, nullptr); }
+// Every entity the model wants, as a full render. Nothing changes the store or the model while it
+// runs, so the kinds that allow it render on several threads.
+std::vector<VaultStore::Entry> VaultStore::desired(AppData &data) { return render(data, nullptr, true); }
 
-std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *cache)
+std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *cache, bool apart)
 {
     std::vector<Entry> out;
     out.reserve(size_t(_order.size()) + 256);
     EntityRenderer renderer(*this, data, cache, ++_renders, out);
+    if (apart) renderer.renderApart();
     for (const RenderStep &step : kRenderOrder) step.render(renderer, step.part);
     return out;
 }

@@ -560,6 +560,67 @@ TEST(VaultStoreLoad, ALargeBaselineKeepsEachEntityItsOwnText)
     }
 }
 
+// A large list of hosts is mapped, and the baseline rendered, on several threads: the model keeps
+// the listing's order, each host its own configuration, Telnet port and tags, and a first write
+// finds every entity as written.
+TEST(VaultStoreLoad, ALargeHostListKeepsItsOrderAndLinks)
+{
+    auto core = std::make_shared<FakeVaultCore>();
+    constexpr int kHosts = 4500;
+    const auto idOf = [](int kind, int i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%08x-0000-4000-%04x-%012x", i + 1, 0x8000 + kind, i + 1);
+        return std::string(id);
+    };
+    const auto add = [&](const std::string &id, const char *type, const Json &content) {
+        core->entities[id] = FakeVaultCore::Entity{"personal-id", type, content.dump()};
+        core->order.push_back(id);
+    };
+    for (int i = 0; i < kHosts; ++i) add(idOf(1, i), "ssh_config", {{"port", 2000 + i}});
+    for (int i = 0; i < kHosts; i += 7) add(idOf(2, i), "telnet_config", {{"port", 3000 + i}});
+    const std::string tagA = idOf(3, 0), tagB = idOf(3, 1);
+    add(tagA, "tag", {{"label", "a"}});
+    add(tagB, "tag", {{"label", "b"}});
+    // Listed in reverse, so that the listing's order differs from the order of the uuids.
+    for (int i = kHosts - 1; i >= 0; --i) {
+        Json host = {{"label", "h" + std::to_string(i)}, {"address", "10.0." + std::to_string(i) + ".1"}};
+        // The last two hosts link one configuration, as another client may write.
+        host["ssh_config"] = idOf(1, i == kHosts - 1 ? kHosts - 2 : i);
+        if (i % 7 == 0) host["telnet_config"] = idOf(2, i);
+        if (i % 5 == 0) host["sv_trashed_at"] = "2026-01-02T03:04:05.000Z";
+        add(idOf(4, i), "host", host);
+    }
+    for (int i = 0; i < kHosts; i += 11) {
+        add(idOf(5, i), "tag_host", {{"host", idOf(4, i)}, {"tag", tagA}});
+        add(idOf(6, i), "tag_host", {{"host", idOf(4, i)}, {"tag", tagB}});
+    }
+
+    VaultStore store(core);
+    AppData data(&store);
+    awaitTask(store.load(data));
+    ASSERT_EQ(data.hosts.size() + data.trashedHosts.size(), size_t(kHosts));
+    std::vector<std::shared_ptr<Host>> all(data.hosts.begin(), data.hosts.end());
+    all.insert(all.end(), data.trashedHosts.begin(), data.trashedHosts.end());
+    size_t live = 0, trashed = data.hosts.size();
+    for (int i = kHosts - 1; i >= 0; --i) {
+        const auto &host = all[i % 5 == 0 ? trashed++ : live++];
+        ASSERT_EQ(host->id.toStdString(), idOf(4, i));
+        EXPECT_EQ(host->label, QStringLiteral("h%1").arg(i));
+        EXPECT_EQ(host->ssh.port, 2000 + (i == kHosts - 1 ? kHosts - 2 : i)) << i;
+        EXPECT_EQ(host->telnetPort, i % 7 == 0 ? std::optional<int>(3000 + i) : std::nullopt) << i;
+        EXPECT_EQ(host->tags, i % 11 == 0 ? QStringList({"a", "b"}) : QStringList()) << i;
+    }
+
+    ASSERT_TRUE(awaitTask(data.flushQuietly()));
+    EXPECT_EQ(core->creates + core->updates + core->deletes, 0);
+    const auto &edited = data.hosts[2500];
+    edited->label = QStringLiteral("edited");
+    ASSERT_TRUE(awaitTask(data.flushQuietly()));
+    EXPECT_EQ(core->creates + core->deletes, 0);
+    EXPECT_EQ(core->updates, 1);
+    EXPECT_EQ(Json::parse(core->entities[edited->id.toStdString()].content)["label"], "edited");
+}
+
 // A load hands each configuration to the store instead of copying it; one that two hosts link
 // (as another client may write) still gives both their settings.
 TEST(VaultStoreLoad, AConfigurationTwoHostsLinkServesBoth)

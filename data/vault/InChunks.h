@@ -1,0 +1,40 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace vault {
+
+// Runs body(from, to) over [0, count) in contiguous chunks, one for each of up to eight threads,
+// this one included (chunk 0), each chunk at least perThread long. Returns once every chunk is
+// done; the first exception a chunk threw, in chunk order, is thrown here.
+template<class Body> void inChunks(std::size_t count, std::size_t perThread, const Body &body)
+{
+    const std::size_t threads = std::min<std::size_t>(
+        {8, std::max(1u, std::thread::hardware_concurrency()), count / perThread});
+    if (threads < 2) {
+        body(std::size_t(0), count);
+        return;
+    }
+    const std::size_t chunk = (count + threads - 1) / threads;
+    std::vector<std::exception_ptr> failures(threads);
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    const auto run = [&](std::size_t t) {
+        try {
+            body(std::min(count, t * chunk), std::min(count, (t + 1) * chunk));
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(run, t);
+    run(0);
+    for (std::thread &worker : workers) worker.join();
+    for (const std::exception_ptr &failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace vault
