@@ -139,11 +139,17 @@ TEST_F(ToolsLive, ACancelledRunIsNoGoodResultAndStreamedOutputIsNotCollected)
         streamed += piece;
         if (streamed.contains(QLatin1String("started"))) core::run::runCancel(runId);
     };
-    const ServerRun cancelled = run(QStringLiteral("printf 'started\\n\\303'; exec sleep 60"), options);
+    const ServerRun cancelled = run(QStringLiteral("printf 'started\\n'; exec sleep 60"), options);
     EXPECT_EQ(cancelled.error, QStringLiteral("cancelled"));
     EXPECT_TRUE(cancelled.output.isEmpty());
-    EXPECT_EQ(streamed, QStringLiteral("started\n") + QChar::ReplacementCharacter)
-        << "a cut character arrives as a replacement";
+    EXPECT_EQ(streamed, QStringLiteral("started\n"));
+
+    // A character cut by the end of the output arrives as a replacement.
+    QString cut;
+    ServerRunOptions cutOptions;
+    cutOptions.onOutput = [&](const QString &piece) { cut += piece; };
+    run(QStringLiteral("printf 'started\\n\\303'"), cutOptions);
+    EXPECT_EQ(cut, QStringLiteral("started\n") + QChar::ReplacementCharacter);
 
     auto nobody = std::make_shared<vault::Host>();
     nobody->address = QStringLiteral("127.0.0.1");
