@@ -7,8 +7,10 @@
 
 #include "core_api/wire/Operation.h"
 
+#include <exception>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace zelvik {
@@ -36,6 +38,21 @@ public:
 private:
     Reply _reply;
 };
+
+// Answers `reply` with what `f` returns, or fails it with the message of what `f` throws.
+template<class R, class F> void answerFrom(TypedReply<R> &reply, F &&f)
+{
+    try {
+        if constexpr (std::is_void_v<R>) {
+            f();
+            reply.ok();
+        } else {
+            reply.ok(f());
+        }
+    } catch (const std::exception &e) {
+        reply.fail(e.what());
+    }
+}
 
 template<class E> class TypedSink final {
 public:

@@ -1,8 +1,8 @@
 #include "zelvik/connhistory/ConnectionHistoryStore.h"
 
-#include "zelvik/storage/PrivatePaths.h"
 #include "zelvik/storage/SqliteDatabase.h"
 #include "zelvik/storage/SqliteStatement.h"
+#include "zelvik/vault/SealedStoreFile.h"
 
 #include "core_api/wire/Codec.h"
 #include "core_api/wire/Writer.h"
@@ -17,32 +17,14 @@ constexpr size_t kMaxIdLength = 256;
 constexpr uint32_t kKindCount = 5;
 constexpr uint32_t kOutcomeCount = 8;
 
-void checkFolder(const std::filesystem::path &folder)
-{
-    if (!folder.is_absolute()) throw std::invalid_argument("the connection history needs an absolute folder path");
-    for (const auto &part : folder) {
-        if (part == "..") throw std::invalid_argument("the connection history's path may not hold \"..\"");
-    }
-}
-
 } // namespace
 
 ConnectionHistoryStore::ConnectionHistoryStore(const std::filesystem::path &folder, vault::SealedBox box)
-    : _box(std::move(box))
-{
-    checkFolder(folder);
-    storage::PrivatePaths::ensureFolder(folder);
-    const std::filesystem::path file = folder / kFileName;
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(file, ec);
-    try {
-        _db = std::make_unique<storage::SqliteDatabase>(
-            file, exists ? storage::SqliteDatabase::Mode::OpenExisting : storage::SqliteDatabase::Mode::CreateNew);
-        _db->exec("CREATE TABLE IF NOT EXISTS connection (id TEXT PRIMARY KEY NOT NULL, sealed BLOB NOT NULL)");
-    } catch (const std::exception &e) {
-        throw std::runtime_error("the connection history at " + file.string() + " cannot be used: " + e.what());
-    }
-}
+    : _box(std::move(box)),
+      _db(vault::openSealedStoreFile(
+          folder, kFileName, "the connection history",
+          {"CREATE TABLE IF NOT EXISTS connection (id TEXT PRIMARY KEY NOT NULL, sealed BLOB NOT NULL)"}))
+{ }
 
 ConnectionHistoryStore::~ConnectionHistoryStore() = default;
 

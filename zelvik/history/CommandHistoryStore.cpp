@@ -1,8 +1,8 @@
 #include "zelvik/history/CommandHistoryStore.h"
 
-#include "zelvik/storage/PrivatePaths.h"
 #include "zelvik/storage/SqliteDatabase.h"
 #include "zelvik/storage/SqliteStatement.h"
+#include "zelvik/vault/SealedStoreFile.h"
 
 #include <stdexcept>
 
@@ -13,34 +13,16 @@ namespace {
 // The one row; also the label the sealed text is bound to.
 constexpr const char *kRow = "commands";
 
-void checkFolder(const std::filesystem::path &folder)
-{
-    if (!folder.is_absolute()) throw std::invalid_argument("the command history needs an absolute folder path");
-    for (const auto &part : folder) {
-        if (part == "..") throw std::invalid_argument("the command history's path may not hold \"..\"");
-    }
-}
-
 } // namespace
 
 CommandHistoryStore::CommandHistoryStore(const std::filesystem::path &folder, vault::SealedBox box)
-    : _box(std::move(box))
-{
-    checkFolder(folder);
-    storage::PrivatePaths::ensureFolder(folder);
-    const std::filesystem::path file = folder / kFileName;
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(file, ec);
-    try {
-        _db = std::make_unique<storage::SqliteDatabase>(
-            file, exists ? storage::SqliteDatabase::Mode::OpenExisting : storage::SqliteDatabase::Mode::CreateNew);
-        // Deleted and replaced pages are overwritten with zeros, so a wiped history is gone.
-        _db->exec("PRAGMA secure_delete = ON");
-        _db->exec("CREATE TABLE IF NOT EXISTS history (name TEXT PRIMARY KEY NOT NULL, sealed BLOB NOT NULL)");
-    } catch (const std::exception &e) {
-        throw std::runtime_error("the command history at " + file.string() + " cannot be used: " + e.what());
-    }
-}
+    : _box(std::move(box)),
+      // Deleted and replaced pages are overwritten with zeros, so a wiped history is gone.
+      _db(vault::openSealedStoreFile(
+          folder, kFileName, "the command history",
+          {"PRAGMA secure_delete = ON",
+           "CREATE TABLE IF NOT EXISTS history (name TEXT PRIMARY KEY NOT NULL, sealed BLOB NOT NULL)"}))
+{ }
 
 CommandHistoryStore::~CommandHistoryStore() = default;
 
