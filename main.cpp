@@ -5,6 +5,7 @@
 #include "app/connections/RepeatedLogins.h"
 #include "app/connections/connect/ConnectJoin.h"
 #include "app/connections/connect/SshLinkDialog.h"
+#include "app/connections/history/ConnectionDetails.h"
 #include "app/connections/history/HistoryPage.h"
 #include "app/connections/history/HistoryPicker.h"
 #include "app/connections/history/RecentConnectionsPage.h"
@@ -35,6 +36,7 @@
 #include "app/workspace/SessionTab.h"
 #include "app/workspace/TabBar.h"
 #include "app/workspace/TabClosing.h"
+#include "app/workspace/TabMenuHooks.h"
 #include "app/workspace/TabStates.h"
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
@@ -81,6 +83,12 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
     appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
         TerminalTab *tab = controller.currentTab();
         return tab && !tab->panes.empty() && workspace::handlePaneKeys(controller, *tab, event);
+    };
+    QPointer<shell::AppShell> shown(appShell);
+    appShell->keys().historyPicker = [&controller, shown] {
+        TerminalTab *tab = controller.currentTab();
+        if (shown && tab && !tab->panes.empty())
+            connhistory::showHistoryPicker(shown, controller, tab->pane().shared_from_this());
     };
     return appShell;
 }
@@ -170,6 +178,9 @@ void joinShellAreas(HostContext host)
         if (section == VaultSection::logs) return new connhistory::HistoryPage(controller);
         if (section == VaultSection::recent) return new connhistory::RecentConnectionsPage(controller);
         return section == VaultSection::hosts ? new hosts::HostsPage(controller) : nullptr;
+    };
+    workspace::tabMenuHooks().connectionDetails = [](QWidget *context, AppController &controller, TerminalPane &pane) {
+        connhistory::showConnectionDetails(context, controller, pane);
     };
     // The command history: the picker over a tab's focused pane, else the history section.
     menus.historyPicker = [](QWidget *context, app::TerminalTab *tab) {

@@ -36,15 +36,6 @@ QString printedHost(const vault::Host &host) { return digestOf(vault::Drafts::pr
 QString printedGroup(const vault::HostGroup &group) { return digestOf(vault::Drafts::printGroup(group)); }
 QString printedLogin(const vault::Identity *identity) { return digestOf(vault::Drafts::printIdentity(identity)); }
 
-// The model's clone leaves out the creation time, which the printed form holds: a copy without it
-// would count as a change the moment a stored host is opened.
-std::shared_ptr<vault::Host> cloneHost(const vault::Host &host)
-{
-    auto copy = vault::Drafts::cloneHost(host);
-    copy->createdAt = host.createdAt;
-    return copy;
-}
-
 bool inPortRange(const std::optional<int> &port) { return !port || (*port >= 1 && *port <= 65535); }
 
 bool proxyValid(const vault::SshSettings &ssh)
@@ -79,7 +70,8 @@ WipedText takeSecret(std::optional<QString> &secret)
 
 ServerEdit::ServerEdit(std::shared_ptr<vault::Host> host, bool isNew) : ServerEditor(host, isNew)
 {
-    _hostDraft = std::make_unique<vault::Draft<vault::Host>>(std::move(host), &cloneHost, isNew, &printedHost);
+    _hostDraft = std::make_unique<vault::Draft<vault::Host>>(std::move(host), &vault::Drafts::cloneHost, isNew,
+                                                             &printedHost);
 }
 
 ServerEdit::ServerEdit(std::shared_ptr<vault::HostGroup> group, bool isNew) : ServerEditor(group)

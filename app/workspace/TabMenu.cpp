@@ -349,6 +349,18 @@ DeskEntries SessionTab::menuEntries()
                                      true,
                                      false,
                                      QStringLiteral("tab-menu-shell-integration")});
+        if (ssh && hooks.connectionDetails)
+            g.push_back(DeskMenuItem{texts.t("connectionDetails"),
+                                     withTab([self](app::AppController &c, app::TerminalTab &t) {
+                                         if (tabMenuHooks().connectionDetails)
+                                             tabMenuHooks().connectionDetails(self, c, t.pane());
+                                     }),
+                                     std::nullopt,
+                                     {},
+                                     false,
+                                     true,
+                                     false,
+                                     QStringLiteral("tab-menu-details")});
         groups.emplace_back(QStringLiteral("shell"), std::move(g));
     }
     DeskEntries more;

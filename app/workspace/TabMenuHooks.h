@@ -24,6 +24,8 @@ struct TabMenuHooks {
     QString shareSessionLabel;
     // Starts (true) or stops recording the pane's session.
     std::function<void(app::AppController &, app::TerminalPane &, bool on)> recording;
+    // "Connection details" of the focused pane of a tab with an SSH host.
+    std::function<void(QWidget *context, app::AppController &, app::TerminalPane &)> connectionDetails;
 };
 TabMenuHooks &tabMenuHooks();
 

@@ -75,6 +75,8 @@ constexpr l10n::TextRow tabRows[] = {
     {"shell", "Shell", "Shell", "Shell", "Shell"},
     {"prevCommand", "Previous command", "Comando anterior", "Commande précédente", "Comando precedente"},
     {"nextCommand", "Next command", "Comando siguiente", "Commande suivante", "Comando successivo"},
+    {"connectionDetails", "Connection details", "Detalles de la conexión", "Détails de la connexion",
+     "Dettagli della connessione"},
     {"shellIntegration", "Shell integration", "Integración del shell", "Intégration du shell",
      "Integrazione della shell"},
     {"renameHint", "The name lasts until the session closes. Leave it empty to bring back the original one.",

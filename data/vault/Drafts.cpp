@@ -132,7 +132,10 @@ QString Drafts::printSnippet(const Snippet &snippet) { return printed(snippet.to
 std::shared_ptr<Host> Drafts::cloneHost(const Host &host)
 {
     auto copy = cloned(host, &Drafts::applyHost);
+    // Both times are in the printed form: a copy without them would count as changed the moment
+    // a stored host is opened.
     copy->lastConnected = host.lastConnected;
+    copy->createdAt = host.createdAt;
     return copy;
 }
 

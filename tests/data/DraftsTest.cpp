@@ -65,7 +65,9 @@ TEST(Drafts, ClonesKeepTheIdAndApplyLeavesTheTargetsOwnFields)
 
     Host host;
     host.lastConnected = QDateTime::currentDateTime();
+    host.createdAt = QDateTime::fromSecsSinceEpoch(7);
     EXPECT_EQ(Drafts::cloneHost(host)->lastConnected, host.lastConnected);
+    EXPECT_EQ(Drafts::printHost(*Drafts::cloneHost(host)), Drafts::printHost(host)) << "an opened host is unchanged";
     Host stored;
     stored.createdAt = QDateTime::fromSecsSinceEpoch(1);
     Drafts::applyHost(host, stored);
