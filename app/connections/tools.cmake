@@ -9,7 +9,6 @@ add_library(qv_app_connections_tools STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tools/RunOnServer.h
   ${CMAKE_CURRENT_LIST_DIR}/tools/ToolConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools/ToolConnection.h
-  ${CMAKE_CURRENT_LIST_DIR}/tools/ToolQuestions.h
 )
 target_include_directories(qv_app_connections_tools PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_connections_tools PUBLIC qv_app_sessions qv_data qv_core_api Qt6::Core QCoro6::Core)

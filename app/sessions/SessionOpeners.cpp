@@ -27,6 +27,8 @@ template<class... Ts> struct Overload : Ts... {
 };
 template<class... Ts> Overload(Ts...) -> Overload<Ts...>;
 
+} // namespace
+
 QCoro::Task<void> answerHostKey(std::shared_ptr<terminal::SessionDelegate> delegate, uint64_t requestId,
                                 terminal::HostKeyQuestion question)
 {
@@ -59,8 +61,6 @@ QCoro::Task<void> answerPrompts(std::shared_ptr<terminal::SessionDelegate> deleg
 }
 
 constexpr qsizetype maxOutput = 8 * 1024 * 1024;
-
-} // namespace
 
 QCoro::Task<ServerRun> runOnServer(AppController &controller, std::shared_ptr<vault::Host> host, QString script,
                                    std::chrono::seconds timeout)

@@ -5,6 +5,7 @@
 
 #include "app/sessions/shell/ShellSetup.h"
 #include "app/sessions/tmux/ActiveSessionsModel.h"
+#include "terminal/session/SessionDelegate.h"
 
 #include <QObject>
 #include <QPoint>
@@ -51,6 +52,13 @@ Q_SIGNALS:
 // One command on a saved server over an SSH connection of its own (the host's hop and jump
 // hosts); questions go to the controller's dialogs. The error "login" comes at once when the
 // host has no usable login; a failure of the core is its message.
+// Answer a connection's questions through a connect delegate and send the answer to the core
+// under the question's request id. No delegate, no answer or a failed dialog count as a refusal.
+QCoro::Task<void> answerHostKey(std::shared_ptr<terminal::SessionDelegate> delegate, uint64_t requestId,
+                                terminal::HostKeyQuestion question);
+QCoro::Task<void> answerPrompts(std::shared_ptr<terminal::SessionDelegate> delegate, uint64_t requestId,
+                                terminal::PromptQuestion question);
+
 QCoro::Task<ServerRun> runOnServer(AppController &controller, std::shared_ptr<vault::Host> host, QString script,
                                    std::chrono::seconds timeout = std::chrono::seconds(40));
 

@@ -1,8 +1,8 @@
 #include "app/connections/tools/RunOnServer.h"
 
-#include "app/connections/tools/ToolQuestions.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
+#include "app/sessions/SessionOpeners.h"
 #include "core_api/modules/Run.h"
 #include "core_api/modules/Terminal.h"
 #include "data/vault/AppData.h"
@@ -118,49 +118,48 @@ QCoro::Task<ServerRun> runOnServer(AppController &controller, const vault::Host 
             s,
             [s, delegate, runId, c, hostCopy](const wire::RunEvent &event) {
                 if (s->result) return;
-                std::visit(Overload{
-                               [&](const wire::RunEventOutput &e) {
-                                   const QByteArray chunk(reinterpret_cast<const char *>(e.data.data()),
-                                                          qsizetype(e.data.size()));
-                                   if (s->onOutput) {
-                                       s->pass(chunk);
-                                       return;
-                                   }
-                                   if (s->bytes.size() + chunk.size() > serverRunOutputLimit) {
-                                       s->end(QStringLiteral("too much output"), std::nullopt, false);
-                                       [](uint64_t id) -> QCoro::Task<void> {
-                                           try {
-                                               co_await core::run::runCancel(id);
-                                           } catch (const std::exception &) { }
-                                       }(runId);
-                                       return;
-                                   }
-                                   s->bytes.append(chunk);
-                               },
-                               [&](const wire::RunEventFinished &e) {
-                                   s->end(endError(e),
-                                          e.exitCode ? std::optional<int>(int(*e.exitCode)) : std::nullopt);
-                               },
-                               [&](const wire::RunEventFailed &e) {
-                                   s->end(QString::fromStdString(e.error), std::nullopt, false);
-                               },
-                               [&](const wire::RunEventHostKeyRequest &e) {
-                                   terminal::HostKeyQuestion q{
-                                       QString::fromStdString(e.host),      e.port,
-                                       QString::fromStdString(e.algorithm), QString::fromStdString(e.fingerprint),
-                                       QString::fromStdString(e.openssh),   QString()};
-                                   if (c)
-                                       q.vault = c->data().vaultForHop(*hostCopy, q.host, q.port).value_or(QString());
-                                   askHostKey(delegate, e.requestId, std::move(q));
-                               },
-                               [&](const wire::RunEventPromptRequest &e) {
-                                   askPrompts(delegate, e.requestId,
-                                              {QString::fromStdString(e.name), QString::fromStdString(e.instructions),
-                                               e.prompts, QString::fromStdString(e.origin), e.viaJump});
-                               },
-                               [](const wire::RunEventStage &) {},
-                           },
-                           event);
+                std::visit(
+                    Overload{
+                        [&](const wire::RunEventOutput &e) {
+                            const QByteArray chunk(reinterpret_cast<const char *>(e.data.data()),
+                                                   qsizetype(e.data.size()));
+                            if (s->onOutput) {
+                                s->pass(chunk);
+                                return;
+                            }
+                            if (s->bytes.size() + chunk.size() > serverRunOutputLimit) {
+                                s->end(QStringLiteral("too much output"), std::nullopt, false);
+                                [](uint64_t id) -> QCoro::Task<void> {
+                                    try {
+                                        co_await core::run::runCancel(id);
+                                    } catch (const std::exception &) { }
+                                }(runId);
+                                return;
+                            }
+                            s->bytes.append(chunk);
+                        },
+                        [&](const wire::RunEventFinished &e) {
+                            s->end(endError(e), e.exitCode ? std::optional<int>(int(*e.exitCode)) : std::nullopt);
+                        },
+                        [&](const wire::RunEventFailed &e) {
+                            s->end(QString::fromStdString(e.error), std::nullopt, false);
+                        },
+                        [&](const wire::RunEventHostKeyRequest &e) {
+                            terminal::HostKeyQuestion q{
+                                QString::fromStdString(e.host),      e.port,
+                                QString::fromStdString(e.algorithm), QString::fromStdString(e.fingerprint),
+                                QString::fromStdString(e.openssh),   QString()};
+                            if (c) q.vault = c->data().vaultForHop(*hostCopy, q.host, q.port).value_or(QString());
+                            answerHostKey(delegate, e.requestId, std::move(q));
+                        },
+                        [&](const wire::RunEventPromptRequest &e) {
+                            answerPrompts(delegate, e.requestId,
+                                          {QString::fromStdString(e.name), QString::fromStdString(e.instructions),
+                                           e.prompts, QString::fromStdString(e.origin), e.viaJump});
+                        },
+                        [](const wire::RunEventStage &) {},
+                    },
+                    event);
             },
             // A stream that fails ends the run with its message (a set-up the core refused).
             [s](std::exception_ptr error) {

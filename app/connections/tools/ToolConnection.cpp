@@ -1,8 +1,8 @@
 #include "app/connections/tools/ToolConnection.h"
 
-#include "app/connections/tools/ToolQuestions.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
+#include "app/sessions/SessionOpeners.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
 #include "data/connections/ConnectionHistory.h"
@@ -156,47 +156,47 @@ QCoro::Task<std::shared_ptr<ToolConnection>> openToolConnection(AppController &c
             o,
             [o, id, host, track, delegate, c, endTrack, language](const wire::TerminalEvent &event) mutable {
                 if (o->ended) return;
-                std::visit(Overload{
-                               [&](const wire::TerminalEventHostKeyRequest &e) {
-                                   terminal::HostKeyQuestion q{
-                                       QString::fromStdString(e.host),      e.port,
-                                       QString::fromStdString(e.algorithm), QString::fromStdString(e.fingerprint),
-                                       QString::fromStdString(e.openssh),   QString()};
-                                   if (c) q.vault = c->data().vaultForHop(*host, q.host, q.port).value_or(QString());
-                                   askHostKey(delegate, e.requestId, std::move(q));
-                               },
-                               [&](const wire::TerminalEventPromptRequest &e) {
-                                   askPrompts(delegate, e.requestId,
-                                              {QString::fromStdString(e.name), QString::fromStdString(e.instructions),
-                                               e.prompts, QString::fromStdString(e.origin), e.viaJump});
-                               },
-                               [&](const wire::TerminalEventDeviceSignRequest &e) {
-                                   const QString reason = QStringLiteral("Sign in to ") +
-                                       QString::fromStdString(e.login);
-                                   if (auto sign = toolConnectionHooks().deviceSign) {
-                                       sign(e.requestId, QString::fromStdString(e.keyRef),
-                                            QByteArray(reinterpret_cast<const char *>(e.data.data()),
-                                                       qsizetype(e.data.size())),
-                                            reason);
-                                   } else {
-                                       core::terminal::answerDeviceSign(e.requestId, std::nullopt);
-                                   }
-                               },
-                               [&](const wire::TerminalEventConnected &) {
-                                   if (track && track->connected) track->connected();
-                                   auto made = std::make_shared<ToolConnection>(id, host, track);
-                                   openSet().push_back(made);
-                                   o->finish(made, std::nullopt);
-                               },
-                               [&](const wire::TerminalEventClosed &e) {
-                                   std::optional<QString> error;
-                                   if (e.error) error = QString::fromStdString(*e.error);
-                                   endTrack(error);
-                                   o->finish(nullptr, error && !error->isEmpty() ? *error : text(language, "closed"));
-                               },
-                               [](const auto &) {},
-                           },
-                           event);
+                std::visit(
+                    Overload{
+                        [&](const wire::TerminalEventHostKeyRequest &e) {
+                            terminal::HostKeyQuestion q{
+                                QString::fromStdString(e.host),      e.port,
+                                QString::fromStdString(e.algorithm), QString::fromStdString(e.fingerprint),
+                                QString::fromStdString(e.openssh),   QString()};
+                            if (c) q.vault = c->data().vaultForHop(*host, q.host, q.port).value_or(QString());
+                            answerHostKey(delegate, e.requestId, std::move(q));
+                        },
+                        [&](const wire::TerminalEventPromptRequest &e) {
+                            answerPrompts(delegate, e.requestId,
+                                          {QString::fromStdString(e.name), QString::fromStdString(e.instructions),
+                                           e.prompts, QString::fromStdString(e.origin), e.viaJump});
+                        },
+                        [&](const wire::TerminalEventDeviceSignRequest &e) {
+                            const QString reason = QStringLiteral("Sign in to ") + QString::fromStdString(e.login);
+                            if (auto sign = toolConnectionHooks().deviceSign) {
+                                sign(
+                                    e.requestId, QString::fromStdString(e.keyRef),
+                                    QByteArray(reinterpret_cast<const char *>(e.data.data()), qsizetype(e.data.size())),
+                                    reason);
+                            } else {
+                                core::terminal::answerDeviceSign(e.requestId, std::nullopt);
+                            }
+                        },
+                        [&](const wire::TerminalEventConnected &) {
+                            if (track && track->connected) track->connected();
+                            auto made = std::make_shared<ToolConnection>(id, host, track);
+                            openSet().push_back(made);
+                            o->finish(made, std::nullopt);
+                        },
+                        [&](const wire::TerminalEventClosed &e) {
+                            std::optional<QString> error;
+                            if (e.error) error = QString::fromStdString(*e.error);
+                            endTrack(error);
+                            o->finish(nullptr, error && !error->isEmpty() ? *error : text(language, "closed"));
+                        },
+                        [](const auto &) {},
+                    },
+                    event);
             },
             // A stream that fails or ends before the connection is up fails the opening: nobody
             // is left waiting.
@@ -249,37 +249,6 @@ QCoro::Task<std::vector<FolderEntry>> listSessionFolder(terminal::TerminalSessio
     out.reserve(items.size());
     for (const auto &item : items) out.push_back({item.isDir, QString::fromStdString(item.name)});
     co_return out;
-}
-
-QCoro::Task<void> askHostKey(std::shared_ptr<terminal::SessionDelegate> delegate, uint64_t requestId,
-                             terminal::HostKeyQuestion question)
-{
-    bool accept = false;
-    if (delegate) {
-        try {
-            accept = (co_await delegate->trustHostKey(std::move(question))).value_or(false);
-        } catch (const std::exception &) {
-            accept = false;
-        }
-    }
-    co_await core::terminal::answerHostKey(requestId, accept);
-}
-
-QCoro::Task<void> askPrompts(std::shared_ptr<terminal::SessionDelegate> delegate, uint64_t requestId,
-                             terminal::PromptQuestion question)
-{
-    std::optional<std::vector<std::string>> answers;
-    if (delegate) {
-        try {
-            if (const auto given = co_await delegate->answerPrompts(std::move(question))) {
-                answers.emplace();
-                for (const QString &a : *given) answers->push_back(a.toStdString());
-            }
-        } catch (const std::exception &) {
-            answers.reset();
-        }
-    }
-    co_await core::terminal::answerPrompts(requestId, answers);
 }
 
 } // namespace app
