@@ -38,18 +38,18 @@ Node statWith(int (*call)(const char *, struct stat *), const std::string &path)
     failErrno(errno);
 }
 
-// Big reads keep the number of calls down; the page cache does the rest.
+// Big reads and writes keep the number of calls down; the page cache does the rest.
 constexpr size_t kLocalChunk = 1u << 20;
 
-class LocalReader final : public FileReader {
+class LocalInput final : public FileInput {
 public:
-    explicit LocalReader(int fd) : _fd(fd), _buffer(kLocalChunk) { }
-    ~LocalReader() override { close(); }
-    std::string_view read() override
+    explicit LocalInput(int fd) : _fd(fd) { }
+    ~LocalInput() override { close(); }
+    size_t read(char *into, size_t max) override
     {
         while (true) {
-            const ssize_t n = ::read(_fd, _buffer.data(), _buffer.size());
-            if (n >= 0) return {_buffer.data(), static_cast<size_t>(n)};
+            const ssize_t n = ::read(_fd, into, max);
+            if (n >= 0) return static_cast<size_t>(n);
             if (errno != EINTR) failErrno(errno);
         }
     }
@@ -61,13 +61,12 @@ public:
 
 private:
     int _fd;
-    std::vector<char> _buffer;
 };
 
-class LocalWriter final : public FileWriter {
+class LocalOutput final : public FileOutput {
 public:
-    explicit LocalWriter(int fd) : _fd(fd) { }
-    ~LocalWriter() override { abandon(); }
+    explicit LocalOutput(int fd) : _fd(fd) { }
+    ~LocalOutput() override { abandon(); }
     void write(std::string_view bytes) override
     {
         while (!bytes.empty()) {
@@ -93,6 +92,33 @@ public:
 
 private:
     int _fd;
+};
+
+// Pulls from the source into a new file of this computer.
+class LocalWriteJob final : public FileJob {
+public:
+    LocalWriteJob(std::unique_ptr<LocalOutput> output, ByteSource source)
+        : _output(std::move(output)), _source(std::move(source)), _buffer(kLocalChunk)
+    { }
+    bool step(Clock::time_point until, uint64_t bytes) override
+    {
+        uint64_t moved = 0;
+        while (true) {
+            const size_t n = _source(_buffer.data(), _buffer.size());
+            if (n == 0) break;
+            _output->write(std::string_view(_buffer.data(), n));
+            moved += n;
+            if (moved >= bytes || Clock::now() >= until) return false;
+        }
+        _output->finish();
+        return true;
+    }
+    void abandon() noexcept override { _output->abandon(); }
+
+private:
+    std::unique_ptr<LocalOutput> _output;
+    ByteSource _source;
+    std::vector<char> _buffer;
 };
 
 class LocalSide final : public FileSide {
@@ -176,7 +202,9 @@ public:
         if (::rmdir(path.c_str()) != 0) failErrno(errno);
     }
 
-    std::unique_ptr<FileReader> openReader(const std::string &path) override
+    bool readsByPulling() const override { return true; }
+
+    std::unique_ptr<FileInput> openInput(const std::string &path) override
     {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) failErrno(errno);
@@ -186,15 +214,31 @@ public:
             throw std::runtime_error("not a regular file");
         }
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return std::make_unique<LocalReader>(fd);
+        return std::make_unique<LocalInput>(fd);
     }
 
-    std::unique_ptr<FileWriter> createWriter(const std::string &path, uint32_t mode) override
+    std::unique_ptr<FileJob> readInto(const std::string &, uint64_t, ByteSink) override
+    {
+        throw std::logic_error("files of this computer are read by pulling");
+    }
+
+    std::unique_ptr<FileJob> writeFrom(const std::string &path, uint32_t mode, ByteSource source) override
+    {
+        return std::make_unique<LocalWriteJob>(create(path, mode), std::move(source));
+    }
+
+    std::unique_ptr<FileOutput> createOutput(const std::string &path, uint32_t mode) override
+    {
+        return create(path, mode);
+    }
+
+private:
+    static std::unique_ptr<LocalOutput> create(const std::string &path, uint32_t mode)
     {
         // O_EXCL with O_CREAT also refuses a link at the path, so nothing is written through one.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode & 0777);
         if (fd < 0) failErrno(errno);
-        return std::make_unique<LocalWriter>(fd);
+        return std::make_unique<LocalOutput>(fd);
     }
 };
 

@@ -509,51 +509,14 @@ bool Transfer::removeSource(const Item &item)
     }
 }
 
-namespace {
-
-// One file's copy where both ends can be reached from one thread: this computer and at most one
-// server (or one server twice). Steps run in slices on that thread.
-struct CopyJob {
-    FileSide &from;
-    FileSide &to;
-    const std::string &source;
-    const std::string &temp;
-    const std::string &target;
-    uint32_t mode;
-    bool replace;
-    std::atomic<uint64_t> &bytes;
-    const std::atomic<bool> &cancelled;
-
-    std::unique_ptr<FileReader> reader;
-    std::unique_ptr<FileWriter> writer;
-    bool written = false; // the temporary file exists
-
-    // True when the file is in place.
-    template<class Cancel> bool step(Clock::time_point until, Cancel onCancel)
-    {
-        if (!reader) reader = from.openReader(source);
-        if (!writer) {
-            writer = to.createWriter(temp, mode);
-            written = true;
-        }
-        while (true) {
-            if (cancelled) onCancel();
-            const std::string_view piece = reader->read();
-            if (piece.empty()) break;
-            writer->write(piece);
-            bytes += piece.size();
-            if (Clock::now() >= until) return false;
-        }
-        writer->finish();
-        writer.reset();
-        reader->close();
-        if (!to.rename(temp, target, replace)) throw std::runtime_error("could not be put in place");
-        written = false;
-        return true;
-    }
+// What one file's copy holds while it runs.
+struct Transfer::Copy {
+    std::unique_ptr<FileInput> input;
+    std::unique_ptr<FileOutput> output;
+    std::unique_ptr<FileJob> job;
+    std::vector<std::string> relay; // read, not yet written
+    bool created = false;           // the temporary file exists
 };
-
-} // namespace
 
 void Transfer::copyFile(const Item &item, const std::string &folder, const std::string &target, bool replace)
 {
@@ -566,30 +529,79 @@ void Transfer::copyFile(const Item &item, const std::string &folder, const std::
         return;
     }
     FileSide &to = _to ? *_to : *_from;
-    // The thread of the server, when there is one, does the whole copy.
-    FileSide &worker = _request.destination ? to : *_from;
-    CopyJob job{*_from, to, item.path, temp, target, mode, replace, _bytesDone, _cancelled, {}, {}, false};
+    // The server's thread, when there is a server, moves both ends.
+    const bool pull = _from->readsByPulling();
+    FileSide &worker = pull ? to : *_from;
+    // This computer's file takes the bytes straight from the reading job.
+    const bool direct = !pull && to.readsByPulling();
+    Copy c;
     auto cleanUp = [&] {
         // On the side that holds each piece; a side whose connection went cannot be cleaned.
         try {
-            to.run([&] {
-                if (job.writer) job.writer->abandon();
-                if (job.written) to.removeFile(temp);
+            worker.run([&] {
+                if (c.job) c.job->abandon();
             });
         } catch (...) { }
         try {
-            _from->run([&] {
-                if (job.reader) job.reader->close();
+            to.run([&] {
+                if (c.output) c.output->abandon();
+                if (c.created) to.removeFile(temp);
             });
         } catch (...) { }
+        if (c.input) c.input->close();
     };
     try {
-        bool placed = false;
-        while (!placed) {
+        if (pull) {
+            c.input = _from->openInput(item.path);
+            worker.run([&] {
+                c.job = to.writeFrom(temp, mode, [this, &c](char *into, size_t max) -> size_t {
+                    if (_cancelled) throw Cancelled{};
+                    const size_t n = c.input->read(into, max);
+                    _bytesDone += n;
+                    return n;
+                });
+                c.created = true;
+            });
+        } else {
+            worker.run([&] {
+                c.output = to.createOutput(temp, mode);
+                c.created = true;
+                ByteSink sink;
+                if (direct) {
+                    sink = [this, &c](std::string_view bytes) {
+                        c.output->write(bytes);
+                        _bytesDone += bytes.size();
+                    };
+                } else {
+                    // One server to itself: the reading job must not wait on the writes.
+                    sink = [&c](std::string_view bytes) { c.relay.emplace_back(bytes); };
+                }
+                c.job = _from->readInto(item.path, item.node.size, std::move(sink));
+            });
+        }
+        bool complete = false;
+        while (!complete) {
+            checkCancelled();
             const auto until = Clock::now() + kSlice;
-            worker.run([&] { placed = job.step(until, [] { throw Cancelled{}; }); });
+            worker.run([&] {
+                complete = c.job->step(until, pull || direct ? UINT64_MAX : kRelayBytes);
+                for (const auto &piece : c.relay) {
+                    c.output->write(piece);
+                    _bytesDone += piece.size();
+                }
+                c.relay.clear();
+                if (!complete) return;
+                c.job.reset();
+                if (c.output) {
+                    c.output->finish();
+                    c.output.reset();
+                }
+                if (!to.rename(temp, target, replace)) throw std::runtime_error("could not be put in place");
+                c.created = false;
+            });
             progress(false);
         }
+        if (c.input) c.input->close();
     } catch (...) {
         cleanUp();
         throw;
@@ -601,33 +613,33 @@ void Transfer::copyBetweenServers(const Item &item, const std::string &temp, con
 {
     FileSide &from = *_from;
     FileSide &to = *_to;
-    std::unique_ptr<FileReader> reader;
-    std::unique_ptr<FileWriter> writer;
-    bool written = false;
+    Copy c;
+    std::vector<std::string> draining;
     auto cleanUp = [&] {
         try {
-            to.run([&] {
-                if (writer) writer->abandon();
-                if (written) to.removeFile(temp);
+            from.run([&] {
+                if (c.job) c.job->abandon();
             });
         } catch (...) { }
         try {
-            from.run([&] {
-                if (reader) reader->close();
+            to.run([&] {
+                if (c.output) c.output->abandon();
+                if (c.created) to.removeFile(temp);
             });
         } catch (...) { }
     };
     try {
-        from.run([&] { reader = from.openReader(item.path); });
+        from.run([&] {
+            c.job = from.readInto(item.path, item.node.size,
+                                  [&c](std::string_view bytes) { c.relay.emplace_back(bytes); });
+        });
         to.run([&] {
-            writer = to.createWriter(temp, mode);
-            written = true;
+            c.output = to.createOutput(temp, mode);
+            c.created = true;
         });
         // Each server works on its own thread: one reads the next piece while the other writes
         // the previous one.
-        std::vector<std::string> filling;
-        std::vector<std::string> draining;
-        bool end = false;
+        bool complete = false;
         while (true) {
             checkCancelled();
             std::mutex mutex;
@@ -640,26 +652,12 @@ void Transfer::copyBetweenServers(const Item &item, const std::string &temp, con
                 --waiting;
                 settled.notify_all();
             };
-            if (!end) {
+            if (!complete) {
                 {
                     std::lock_guard lock(mutex);
                     ++waiting;
                 }
-                from.post(
-                    [&] {
-                        size_t got = 0;
-                        const auto until = Clock::now() + kSlice;
-                        while (got < kRelayBytes && Clock::now() < until && !_cancelled) {
-                            const std::string_view piece = reader->read();
-                            if (piece.empty()) {
-                                end = true;
-                                break;
-                            }
-                            filling.emplace_back(piece);
-                            got += piece.size();
-                        }
-                    },
-                    done);
+                from.post([&] { complete = c.job->step(Clock::now() + kSlice, kRelayBytes); }, done);
             }
             if (!draining.empty()) {
                 {
@@ -669,7 +667,7 @@ void Transfer::copyBetweenServers(const Item &item, const std::string &temp, con
                 to.post(
                     [&] {
                         for (const auto &piece : draining) {
-                            writer->write(piece);
+                            c.output->write(piece);
                             _bytesDone += piece.size();
                         }
                     },
@@ -681,18 +679,18 @@ void Transfer::copyBetweenServers(const Item &item, const std::string &temp, con
                 if (error) std::rethrow_exception(error);
             }
             draining.clear();
-            std::swap(filling, draining);
-            if (end && draining.empty()) break;
+            std::swap(c.relay, draining);
+            if (complete && draining.empty()) break;
             progress(false);
         }
+        from.run([&] { c.job.reset(); });
         checkCancelled();
         to.run([&] {
-            writer->finish();
-            writer.reset();
+            c.output->finish();
+            c.output.reset();
             if (!to.rename(temp, target, replace)) throw std::runtime_error("could not be put in place");
-            written = false;
+            c.created = false;
         });
-        from.run([&] { reader->close(); });
     } catch (...) {
         cleanUp();
         throw;

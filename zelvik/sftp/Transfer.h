@@ -67,6 +67,7 @@ public:
 private:
     struct Source;
     struct Item;
+    struct Copy;
     class Cancelled { };
     class SetupError : public std::runtime_error {
     public:

@@ -7,6 +7,7 @@
 // Threads: every method of a side, and of its readers and writers, runs inside the side's run()
 // (or a job it posted), which for a server is the connection's own thread.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,20 +38,38 @@ public:
     LostConnection() : std::runtime_error("the connection was lost") { }
 };
 
-// A file's bytes in order.
-class FileReader {
+using Clock = std::chrono::steady_clock;
+
+// Where a reading job hands the bytes, in file order.
+using ByteSink = std::function<void(std::string_view bytes)>;
+// Where a writing job takes bytes from: fills `into` with up to `max` bytes, 0 at the end.
+using ByteSource = std::function<size_t(char *into, size_t max)>;
+
+// Reading or writing one whole file, moved on in slices on its side's thread.
+class FileJob {
 public:
-    virtual ~FileReader() = default;
-    // The next bytes, valid until the next call; empty at the end of the file.
-    virtual std::string_view read() = 0;
-    // Closes the file; errors after the last byte was read change nothing.
+    virtual ~FileJob() = default;
+    // Works until `until` or about `bytes` bytes; true once complete: a reader handed the whole
+    // file to its sink, a writer's source ended and every byte is in the file; the file is
+    // closed then.
+    virtual bool step(Clock::time_point until, uint64_t bytes) = 0;
+    // Stops where it stands and closes the file.
+    virtual void abandon() noexcept = 0;
+};
+
+// A file of this computer read by pulling.
+class FileInput {
+public:
+    virtual ~FileInput() = default;
+    // Up to `max` bytes; 0 at the end.
+    virtual size_t read(char *into, size_t max) = 0;
     virtual void close() noexcept = 0;
 };
 
-// A new file written from its start.
-class FileWriter {
+// A new file written by pushing.
+class FileOutput {
 public:
-    virtual ~FileWriter() = default;
+    virtual ~FileOutput() = default;
     // The bytes may still be on their way when this returns.
     virtual void write(std::string_view bytes) = 0;
     // Every byte arrived and the file is closed; throws when any write failed.
@@ -86,9 +105,15 @@ public:
     virtual bool rename(const std::string &from, const std::string &to, bool replace) = 0;
     virtual void removeFile(const std::string &path) = 0;
     virtual void removeFolder(const std::string &path) = 0; // an empty one
-    virtual std::unique_ptr<FileReader> openReader(const std::string &path) = 0;
-    // Creates the file (failing when it exists) with the permission bits `mode`.
-    virtual std::unique_ptr<FileWriter> createWriter(const std::string &path, uint32_t mode) = 0;
+    // Only this computer's files are read by pulling; a server's are read by readInto.
+    virtual bool readsByPulling() const = 0;
+    virtual std::unique_ptr<FileInput> openInput(const std::string &path) = 0;
+    // A job that hands the file's bytes to `sink` (`size` is what the file is expected to hold).
+    virtual std::unique_ptr<FileJob> readInto(const std::string &path, uint64_t size, ByteSink sink) = 0;
+    // Creates the file (failing when anything of that name exists, a link included) with the
+    // permission bits `mode`: as a job that pulls from `source`, or written by pushing.
+    virtual std::unique_ptr<FileJob> writeFrom(const std::string &path, uint32_t mode, ByteSource source) = 0;
+    virtual std::unique_ptr<FileOutput> createOutput(const std::string &path, uint32_t mode) = 0;
 };
 
 // Errors of a side's calls are thrown as std::runtime_error holding the reason alone ("permission
