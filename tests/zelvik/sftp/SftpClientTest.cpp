@@ -171,7 +171,7 @@ protected:
         ASSERT_EQ(posix_spawn(&_pid, program, &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pair[1]);
-        _client = std::make_unique<SftpClient>(std::make_unique<SocketPipe>(pair[0]), std::chrono::seconds(20));
+        _client = std::make_shared<SftpClient>(std::make_unique<SocketPipe>(pair[0]), std::chrono::seconds(20));
     }
     void TearDown() override
     {
@@ -199,7 +199,7 @@ protected:
 
     fs::path _folder;
     pid_t _pid = -1;
-    std::unique_ptr<SftpClient> _client;
+    std::shared_ptr<SftpClient> _client;
 };
 
 TEST_F(SftpServer, OpensVersionThreeAndLearnsTheLimits)
@@ -390,6 +390,17 @@ TEST_F(SftpServer, AnAbandonedJobLeavesTheClientUsable)
     const std::string again = _client->open(path("f"), kOpenRead);
     RemoteFileReader failing(*_client, again, [](std::string_view) { throw std::runtime_error("disk full"); }, {});
     EXPECT_THROW(failing.step(Budget::unlimited()), std::runtime_error);
+
+    // A job whose client went (the connection ended) fails at its next step and goes quietly.
+    RemoteFileReader orphan(*_client, again, [](std::string_view) {}, {});
+    EXPECT_FALSE(orphan.step(Budget{Clock::now() + std::chrono::seconds(5), 1}));
+    _client.reset();
+    try {
+        orphan.step(Budget::unlimited());
+        FAIL() << "stepped without its client";
+    } catch (const SftpError &e) {
+        EXPECT_STREQ(e.what(), "the file session ended");
+    }
 }
 
 TEST_F(SftpServer, AWriteIntoAReadOnlyHandleFailsWithThePath)
