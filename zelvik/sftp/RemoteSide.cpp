@@ -11,6 +11,7 @@
 #include "zelvik/sftp/SideConnections.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
@@ -323,19 +324,50 @@ private:
 class RemoteWriteJob final : public FileJob {
 public:
     RemoteWriteJob(RemoteSide &side, std::string path, uint32_t mode, ByteSource source)
-        : _side(side), _path(std::move(path)), _client(side.client())
+        : _side(side), _path(std::move(path)), _client(side.client()), _source(std::move(source))
     {
         _handle = _side.create(_path, mode);
-        RemoteFileWriter::Options options;
-        options.chunk = kChunk;
-        options.window = kWindow;
-        options.path = _path;
-        _job.emplace(_client, std::make_unique<RemoteFileWriter>(_client, _handle, std::move(source), options));
+        _chunk = chunkWithin(kChunk, _client.limits().maxWrite);
     }
 
     bool step(Clock::time_point until, uint64_t bytes) override
     {
         if (!_side.current(_client)) throw LostConnection();
+        if (!_job) {
+            // The first chunk decides: a file that fits goes out as one WRITE with its CLOSE
+            // right behind it, a round trip less per small file.
+            _head.resize(_chunk);
+            size_t got = 0;
+            bool end = false;
+            while (got < _head.size()) {
+                const size_t n = _source(_head.data() + got, _head.size() - got);
+                if (n == 0) {
+                    end = true;
+                    break;
+                }
+                got += n;
+            }
+            _head.resize(got);
+            if (end) {
+                writeAndClose();
+                return true;
+            }
+            RemoteFileWriter::Options options;
+            options.chunk = _chunk;
+            options.window = kWindow;
+            options.path = _path;
+            // The writer takes what was read to decide first, then the rest of the source.
+            ByteSource rest = [this](char *into, size_t max) -> size_t {
+                if (_headAt < _head.size()) {
+                    const size_t n = std::min(max, _head.size() - _headAt);
+                    std::memcpy(into, _head.data() + _headAt, n);
+                    _headAt += n;
+                    return n;
+                }
+                return _source(into, max);
+            };
+            _job.emplace(_client, std::make_unique<RemoteFileWriter>(_client, _handle, std::move(rest), options));
+        }
         bool done = false;
         _side.guarded(_path, [&] { done = _job->get().step(Budget{until, bytes}); });
         if (!done) return false;
@@ -352,9 +384,42 @@ public:
     }
 
 private:
+    void writeAndClose()
+    {
+        std::optional<SftpError> refused;
+        int waiting = 0;
+        auto expect = [&](const Reply &reply) {
+            --waiting;
+            if (refused) return;
+            try {
+                SftpClient::expectOk(reply, _path);
+            } catch (const SftpError &e) {
+                refused = e;
+            }
+        };
+        _side.guarded(_path, [&] {
+            if (!_head.empty()) {
+                const uint32_t id = _client.nextId();
+                ++waiting;
+                _client.send(id, PacketWriter(PacketType::Write, id).string(_handle).u64(0).string(_head).finish(),
+                             expect);
+            }
+            const uint32_t id = _client.nextId();
+            ++waiting;
+            _client.send(id, PacketWriter(PacketType::Close, id).string(_handle).finish(), expect);
+            _handle.clear();
+            _client.wait([&] { return waiting == 0; });
+            if (refused) throw *refused;
+        });
+    }
+
     RemoteSide &_side;
     std::string _path;
     SftpClient &_client;
+    ByteSource _source;
+    uint32_t _chunk = kChunk;
+    std::string _head;
+    size_t _headAt = 0;
     std::string _handle;
     std::optional<OwnedJob<RemoteFileWriter>> _job;
 };

@@ -80,25 +80,7 @@ std::string keptName(const std::string &name, bool isFolder, unsigned n)
     return name.substr(0, dot) + number + name.substr(dot);
 }
 
-std::string shownText(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
-    while (i < bytes.size()) {
-        const unsigned char c = s[i];
-        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (length > 0 && i + length <= bytes.size() && wire::isValidUtf8(s + i, length)) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
+std::string shownText(std::string_view bytes) { return pathToWire(bytes); }
 
 struct Transfer::Item {
     std::string name;    // the name at the destination, raw bytes
@@ -180,7 +162,7 @@ void Transfer::runSteps()
             _to = _request.destination ? remoteSide(*_request.destination) : localSide();
         }
     } catch (const std::exception &e) {
-        throw SetupError(e.what());
+        throw SetupError(shownText(e.what()));
     }
     FileSide &to = _to ? *_to : *_from;
     const std::string &folder = _request.destinationFolder;
@@ -198,7 +180,7 @@ void Transfer::runSteps()
     } catch (const LostConnection &) {
         throw;
     } catch (const std::exception &e) {
-        throw SetupError(shownText(folder) + ": " + e.what());
+        throw SetupError(shownText(folder) + ": " + shownText(e.what()));
     }
     if (target.kind != NodeKind::Folder) throw SetupError(shownText(folder) + ": no such folder");
 

@@ -26,6 +26,7 @@
 
 namespace zelvik::sftp {
 
+// Paths as bytes: the operation takes them from the app's strings with pathFromWire.
 struct TransferRequest {
     uint64_t id = 0;
     std::optional<uint64_t> source;
@@ -41,7 +42,7 @@ std::string normalPath(const std::string &path);
 bool isWithin(const std::string &path, const std::string &folder);
 // The name "keep both" gives the n-th copy (n from 2): "report 2.pdf", "photos 2".
 std::string keptName(const std::string &name, bool isFolder, unsigned n);
-// The bytes as UTF-8, each byte that is not part of well-formed UTF-8 as U+FFFD.
+// Paths, names and messages as they cross to the app (see pathToWire).
 std::string shownText(std::string_view bytes);
 
 class Transfer final : public std::enable_shared_from_this<Transfer> {
