@@ -77,6 +77,8 @@ private:
 
     void runSteps();
     void scan(FileSide &side, Item &item, unsigned depth);
+    // Copies (or moves) one item into `folder`, asking when its name is taken there; a folder
+    // known to be new has no names to ask about. Failures are the item's own.
     void place(Item &item, const std::string &folder, bool folderIsNew, bool top);
     bool copyFolder(Item &item, const std::string &target, bool fresh);
     void copyFile(const Item &item, const std::string &folder, const std::string &target, bool replace);
@@ -84,6 +86,8 @@ private:
                             bool replace);
     uint8_t ask(const Item &item, const Node &existing);
     bool removeSource(const Item &item);
+    std::string tempName(const std::string &folder);
+    void sendSmallFiles(Item &folder, const std::string &target, std::vector<bool> &placed);
     void fail(const Item &item, const std::string &why);
     void skipAll(const Item &item);
     void progress(bool force);
