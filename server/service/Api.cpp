@@ -133,7 +133,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     static const std::pair<const char *, Post> posts[] = {
         {"/api/v1/signup/code", &Accounts::sendSignupCode},      {"/api/v1/signup/check", &Accounts::checkSignupCode},
         {"/api/v1/signup/register", &Accounts::registerAccount}, {"/api/v1/signin/start", &Accounts::signInStart},
-        {"/api/v1/signin/finish", &Accounts::signInFinish},
+        {"/api/v1/signin/finish", &Accounts::signInFinish},      {"/api/v1/totp/change", &Accounts::totpChange},
     };
     for (const auto &[p, op] : posts) {
         if (path != p) continue;
@@ -159,6 +159,20 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     if (path == "/api/v1/devices") {
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
         return ok(_accounts.devices(db, caller));
+    }
+    if (path == "/api/v1/devices/signout-others") {
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        parseBody(request.body);
+        return ok(_accounts.signOutOthers(db, caller));
+    }
+    if (path == "/api/v1/totp/setup") {
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        parseBody(request.body);
+        return ok(_accounts.totpSetup(db, caller));
+    }
+    if (path == "/api/v1/activity") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        return ok(_accounts.activity(db, caller));
     }
     constexpr std::string_view devicesPrefix = "/api/v1/devices/";
     if (path.rfind(devicesPrefix, 0) == 0 && path.ends_with("/remove")) {

@@ -3,6 +3,7 @@
 // holds afterwards.
 #include "server/auth/AuthKdf.h"
 #include "server/auth/Srp.h"
+#include "server/auth/Totp.h"
 #include "server/service/Accounts.h"
 #include "server/store/Database.h"
 #include "support/Engines.h"
@@ -781,3 +782,21 @@ TEST(SrpTest, BothSidesAgreeOnlyWithTheSameTwoSecrets)
 }
 
 } // namespace
+
+// RFC 6238 appendix B (SHA-1), cut to six digits, and the window of one step either side.
+TEST(TotpTest, CodesMatchTheStandardsVectorsWithinOneStep)
+{
+    const std::string key = "12345678901234567890";
+    const Bytes secret(key.begin(), key.end());
+    const struct {
+        int64_t seconds;
+        const char *code;
+    } vectors[] = {{59, "287082"}, {1111111109, "081804"}, {1234567890, "005924"}, {20000000000, "353130"}};
+    for (const auto &v : vectors) EXPECT_EQ(totp::code(secret, v.seconds / 30), v.code) << v.seconds;
+    EXPECT_EQ(totp::toBase32(secret), "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+    const int64_t at = 1111111109'000;
+    EXPECT_EQ(totp::matchingStep(secret, "081804", at), at / totp::kStepMs);
+    EXPECT_EQ(totp::matchingStep(secret, "081804", at + 30'000), at / totp::kStepMs);
+    EXPECT_EQ(totp::matchingStep(secret, "081804", at + 60'000), std::nullopt);
+    EXPECT_EQ(totp::matchingStep(secret, "81804", at), std::nullopt);
+}

@@ -67,6 +67,15 @@ template<class R, class Work> void answerWith(TypedReply<R> &reply, Work &&work)
     }
 }
 
+// An authenticator code as typed, without the blanks apps show in the middle.
+std::string withoutBlanks(std::string_view text)
+{
+    std::string out;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(c);
+    return out;
+}
+
 SyncError badAnswer() { return SyncError(0, "bad_answer", "The sync server's answer is not understood"); }
 
 std::string textField(const json &object, const char *name)
@@ -195,8 +204,8 @@ void registerAccount(const std::string &server, const std::string &email, const 
 // keyset must open with the derived key, and the personal vault's key with the keyset. Gives
 // the session as a link not yet saved.
 SignedIn signIn(const std::string &server, const std::string &email, const std::string &password,
-                const std::optional<std::string> &typedSecretKey, const std::string &deviceToken,
-                const std::string &deviceName)
+                const std::optional<std::string> &typedSecretKey, const std::optional<std::string> &totp,
+                const std::string &deviceToken, const std::string &deviceName)
 {
     if (!typedSecretKey || trimmed(*typedSecretKey).empty())
         throw SyncError(0, "secret_key_required", "The account's Secret Key is needed to sign in on this device");
@@ -230,10 +239,11 @@ SignedIn signIn(const std::string &server, const std::string &email, const std::
     const auto session = qvsync::srp::clientSession(address, salt, keys.srpX, ephemeral, serverB);
     if (!session) throw SyncError(0, "invalid_proof", "The sync server's sign-in values are not valid");
 
-    const json finish = client.post("/api/v1/signin/finish",
-                                    {{"challenge", textField(start, "challenge")},
-                                     {"m1", qvsync::toBase64(session->clientProof)},
-                                     {"device", deviceJson(deviceToken, deviceName)}});
+    json finishBody = {{"challenge", textField(start, "challenge")},
+                       {"m1", qvsync::toBase64(session->clientProof)},
+                       {"device", deviceJson(deviceToken, deviceName)}};
+    if (totp && !withoutBlanks(*totp).empty()) finishBody["totp"] = withoutBlanks(*totp);
+    const json finish = client.post("/api/v1/signin/finish", finishBody);
     const json &sessionJson = finish.contains("session") ? finish["session"] : json();
     AccountLink link{client.base(),
                      address,
@@ -374,6 +384,74 @@ void logout()
     return out;
 }
 
+uint32_t signOutOthers()
+{
+    const AccountLink link = signedInLink();
+    const json answer = SyncClient(link.server).post("/api/v1/devices/signout-others", json::object(), link.token);
+    return static_cast<uint32_t>(std::clamp<int64_t>(integerField(answer, "count"), 0, UINT32_MAX));
+}
+
+std::optional<std::string> optionalText(const json &object, const char *name)
+{
+    if (!object.contains(name) || object[name].is_null()) return std::nullopt;
+    return withoutControls(textField(object, name));
+}
+
+::wire::AccountActivity activity()
+{
+    const AccountLink link = signedInLink();
+    const json answer = SyncClient(link.server).get("/api/v1/activity", link.token);
+    if (!answer.contains("entries") || !answer["entries"].is_array()) throw badAnswer();
+    ::wire::AccountActivity out;
+    for (const auto &e : answer["entries"]) {
+        ::wire::ActivityEntry entry;
+        entry.at = integerField(e, "at");
+        entry.event = withoutControls(textField(e, "event"));
+        entry.risk = withoutControls(textField(e, "risk"));
+        if (e.contains("signals") && e["signals"].is_array())
+            for (const auto &signal : e["signals"])
+                if (signal.is_string()) entry.signals_.push_back(withoutControls(signal.get<std::string>()));
+        entry.country = optionalText(e, "country");
+        entry.city = optionalText(e, "city");
+        entry.device = withoutControls(textField(e, "device"));
+        entry.method = optionalText(e, "method");
+        entry.detail = optionalText(e, "detail");
+        if (e.contains("count") && e["count"].is_number_integer()) entry.count = e["count"].get<int64_t>();
+        entry.provider = optionalText(e, "provider");
+        out.entries.push_back(std::move(entry));
+    }
+    out.field1 = integerField(answer, "server_time");
+    return out;
+}
+
+::wire::TotpSetupInfo totpSetup()
+{
+    const AccountLink link = signedInLink();
+    const json answer = SyncClient(link.server).post("/api/v1/totp/setup", json::object(), link.token);
+    ::wire::TotpSetupInfo out;
+    out.setupKey = textField(answer, "setup_key");
+    out.field1 = textField(answer, "uri");
+    // The key is typed into an authenticator app: base32 letters and digits only.
+    if (out.setupKey.empty() || !std::all_of(out.setupKey.begin(), out.setupKey.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7');
+        }))
+        throw badAnswer();
+    return out;
+}
+
+// Turning two-factor on or off asks for the vault password, checked here against the open vault,
+// and for a code, checked by the server.
+void totpChange(const std::string &password, const std::string &code, bool enable)
+{
+    auto vault = vault::VaultModule::shared().openVaultOrNull();
+    if (!vault) throw SyncError(0, "vault_locked", "Open the vault first");
+    if (!vault->passwordOpens(password))
+        throw SyncError(0, "wrong_vault_password", "The password does not open this vault");
+    const AccountLink link = signedInLink();
+    SyncClient(link.server)
+        .post("/api/v1/totp/change", {{"enable", enable}, {"code", withoutBlanks(code)}}, link.token);
+}
+
 } // namespace
 
 void implementAccountOperations(Dispatcher &d)
@@ -401,10 +479,11 @@ void implementAccountOperations(Dispatcher &d)
         d,
         [](TypedReply<std::optional<::wire::NewKit>> reply, const std::string &path,
            const std::vector<uint8_t> &localKey, const std::string &server, const std::string &email,
-           const std::string &password, const std::optional<std::string> &secretKey, const std::optional<std::string> &,
-           const std::string &deviceToken, const std::string &deviceName, const std::optional<bool> &) {
+           const std::string &password, const std::optional<std::string> &secretKey,
+           const std::optional<std::string> &totp, const std::string &deviceToken, const std::string &deviceName,
+           const std::optional<bool> &) {
             answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
-                const SignedIn signedIn = signIn(server, email, password, secretKey, deviceToken, deviceName);
+                const SignedIn signedIn = signIn(server, email, password, secretKey, totp, deviceToken, deviceName);
                 try {
                     writeVault(path, localKey, signedIn);
                 } catch (...) {
@@ -418,10 +497,10 @@ void implementAccountOperations(Dispatcher &d)
         d,
         [](TypedReply<std::optional<::wire::NewKit>> reply, const std::vector<uint8_t> &, const std::string &server,
            const std::string &email, const std::string &password, const std::optional<std::string> &secretKey,
-           const std::optional<std::string> &, const std::string &deviceToken, const std::string &deviceName,
+           const std::optional<std::string> &totp, const std::string &deviceToken, const std::string &deviceName,
            const std::optional<bool> &) {
             answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
-                SignedIn signedIn = signIn(server, email, password, secretKey, deviceToken, deviceName);
+                SignedIn signedIn = signIn(server, email, password, secretKey, totp, deviceToken, deviceName);
                 std::optional<SignedIn> previous;
                 {
                     std::lock_guard lock(held().mutex);
@@ -457,6 +536,13 @@ void implementAccountOperations(Dispatcher &d)
         d, [](TypedReply<void> reply, const std::string &id) { answerVoid(reply, [&] { removeDevice(id); }); });
     implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });
     implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerVoid(reply, logout); });
+    implement<op::AccountSignOutOthers>(d, [](TypedReply<uint32_t> reply) { answerWith(reply, signOutOthers); });
+    implement<op::AccountActivity>(d, [](TypedReply<::wire::AccountActivity> reply) { answerWith(reply, activity); });
+    implement<op::AccountTotpSetup>(d, [](TypedReply<::wire::TotpSetupInfo> reply) { answerWith(reply, totpSetup); });
+    implement<op::AccountTotpChange>(
+        d, [](TypedReply<void> reply, const std::string &password, const std::string &code, bool enable) {
+            answerVoid(reply, [&] { totpChange(password, code, enable); });
+        });
     implementSyncOperations(d);
 }
 

@@ -1,7 +1,8 @@
 // The account around the vault, as far as it does not run against the sync server yet: questions
 // about its state answer as for a device that was never linked, and what needs a signed-in
 // account refuses with the "not_signed_in" line. Sign-up, sign-in, the link, the account's status,
-// its devices, signing out and syncing run against our sync server (zelvik/account).
+// its devices and activity, two-factor authentication, signing out and syncing run against our sync
+// server (zelvik/account).
 
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
@@ -87,7 +88,6 @@ void implementAccountRefusals(Dispatcher &d)
 {
     const std::string signIn = "signing in to an account";
     const std::string account = "managing the account";
-    const std::string devices = "managing the account's devices";
     const std::string recovery = "recovering an account";
     const std::string startOver = "starting the account over";
 
@@ -105,10 +105,6 @@ void implementAccountRefusals(Dispatcher &d)
     refuseWithoutAccount<op::AccountLeaveDeleted>(d, account);
     refuseWithoutAccount<op::AccountForgetSignIn>(d, account);
     refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
-    refuseWithoutAccount<op::AccountTotpSetup>(d, "two-factor authentication");
-    refuseWithoutAccount<op::AccountTotpChange>(d, "two-factor authentication");
-    refuseWithoutAccount<op::AccountSignOutOthers>(d, devices);
-    refuseWithoutAccount<op::AccountActivity>(d, "reading the account's activity");
     refuseWithoutAccount<op::VaultSecureAccount>(d, "securing the account");
     refuseWithoutAccount<op::VaultSecureAccountFinish>(d, "securing the account");
 }

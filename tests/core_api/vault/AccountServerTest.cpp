@@ -2,6 +2,8 @@
 
 #include "support/ServerProcess.h"
 
+#include "server/auth/Totp.h"
+
 #include "core_api/modules/Conflicts.h"
 
 #include <nlohmann/json.hpp>
@@ -271,6 +273,88 @@ TEST_F(AccountServer, FailedSignInsRunIntoTheServersLimit)
     const std::string right = loginCheck(kPassword, secretKey);
     EXPECT_EQ(refusalCode(right), "rate_limited") << right;
     EXPECT_TRUE(std::regex_search(right, std::regex(R"(\d+ second)"))) << right;
+}
+
+// Two-factor authentication: set up with a key for an authenticator app and a code made with it,
+// then asked of every sign-in after both secrets; a code is taken once. The other device is
+// signed out from here, and the account's activity tells what happened, newest first.
+TEST_F(AccountServer, TwoFactorGuardsSignInAndTheActivityTellsWhatHappened)
+{
+    const std::string secretKey = createVault().secretKey;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
+        "");
+    const auto setup = awaitTask(core::vault::accountTotpSetup());
+    ASSERT_EQ(setup.setupKey.size(), 32u) << "20 bytes in base32";
+    EXPECT_TRUE(setup.field1.starts_with("otpauth://totp/Quorvane:ann%40example.com?secret=" + setup.setupKey))
+        << setup.field1;
+    std::vector<uint8_t> secret;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : setup.setupKey) {
+        buffer = (buffer << 5) | uint32_t(c >= 'A' ? c - 'A' : c - '2' + 26);
+        if ((bits += 5) >= 8) secret.push_back(uint8_t(buffer >> (bits -= 8)));
+    }
+    // Codes by the server's clock, which the test moves on by whole steps.
+    const auto serverStep = [&] { return server->get("/api/v1/server").json()["time"].get<int64_t>() / 30'000; };
+    const auto codeNow = [&](int64_t ahead = 0) { return qvsync::totp::code(secret, serverStep() + ahead); };
+    int64_t offset = 0;
+    const auto moveClock = [&](int steps) {
+        offset += steps * 30'000;
+        server->post("/test/v1/clock", {{"offset_ms", offset}});
+    };
+
+    const std::string code = codeNow();
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountTotpChange("not the password", code, true))),
+              "wrong_vault_password");
+    const std::string wrong = failureOf(
+        core::vault::accountTotpChange(kPassword, code == "000000" ? "000001" : "000000", true));
+    EXPECT_EQ(refusalCode(wrong), "invalid_totp") << wrong;
+    EXPECT_FALSE(awaitTask(core::vault::accountStatus()).twoFactor);
+    EXPECT_EQ(failureOf(core::vault::accountTotpChange(kPassword, code.substr(0, 3) + " " + code.substr(3), true)), "");
+    EXPECT_TRUE(awaitTask(core::vault::accountStatus()).twoFactor);
+
+    // Another device: both secrets are not enough any more.
+    path = (root / "second" / "vault.db").string();
+    std::filesystem::create_directories(root / "second");
+    createVault();
+    const auto signInWith = [&](const std::optional<std::string> &totp) {
+        return failureOf(core::vault::accountLoginCheck(localKey, address, kEmail, kPassword, secretKey, totp,
+                                                        kOtherDevice, "second", false));
+    };
+    const std::string required = loginCheck(kPassword, secretKey);
+    EXPECT_EQ(refusalCode(required), "totp_required") << required;
+    EXPECT_EQ(refusalCode(signInWith(code)), "invalid_totp") << "the code that turned it on was taken";
+    moveClock(2);
+    const std::string taken = codeNow();
+    EXPECT_EQ(signInWith(taken), "");
+    EXPECT_EQ(refusalCode(signInWith(taken)), "invalid_totp") << "a code signs in once";
+    EXPECT_EQ(signInWith(codeNow(1)), "") << "one step ahead is a clock apart";
+    awaitTask(core::vault::vaultRemoveFromDevice(path, localKey));
+    EXPECT_EQ(failureOf(core::vault::accountLoginFinish(path, localKey)), "");
+
+    // From the second device: the first is signed out, then two-factor is turned off.
+    EXPECT_EQ(awaitTask(core::vault::accountSignOutOthers()), 1u);
+    EXPECT_EQ(awaitTask(core::vault::accountSignOutOthers()), 0u);
+    moveClock(3);
+    EXPECT_EQ(failureOf(core::vault::accountTotpChange(kPassword, codeNow(), false)), "");
+    EXPECT_FALSE(awaitTask(core::vault::accountStatus()).twoFactor);
+    EXPECT_EQ(loginCheck(kPassword, secretKey), "") << "no code is asked any more";
+    EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
+
+    const auto activity = awaitTask(core::vault::accountActivity());
+    std::vector<std::string> events;
+    for (const auto &entry : activity.entries) events.push_back(entry.event + "/" + entry.device);
+    const std::vector<std::string> expected = {
+        "signin.app/second", "totp.disabled/second", "device.removed/second", "signin.app/second", "totp.failed/second",
+        "signin.app/second", "totp.failed/second",   "totp.enabled/first",    "totp.failed/first", "signin.app/first"};
+    EXPECT_EQ(events, expected);
+    ASSERT_EQ(activity.entries.size(), expected.size());
+    EXPECT_EQ(activity.entries[1].risk, "medium");
+    EXPECT_EQ(activity.entries[1].signals_, std::vector<std::string>{"2fa_disabled"});
+    EXPECT_EQ(activity.entries[2].count, 1);
+    EXPECT_GE(activity.entries[0].at, activity.entries.back().at);
 }
 
 // Two devices of one account sync the personal vault through the server: what one writes the
