@@ -329,19 +329,28 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
             const KdfParams standard = KdfParams::standard();
             kdf = kdfJson(int64_t(standard.ops), int64_t(standard.memBytes));
         }
-        const srp::Ephemeral server = srp::serverEphemeral(verifier);
-        const std::string challenge = newId();
-        db.execute("INSERT INTO srp_challenges (id, email, account_id, server_secret, server_public, client_public, "
-                   "expires_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
-                   {challenge, email, account ? Value(account->text(0)) : store::kNull, toBase64(server.secret),
-                    toBase64(server.publicValue), toBase64(clientA), now + kChallengeLifetimeMs});
-        db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
-        return json{{"challenge", challenge},
-                    {"salt", toBase64(salt)},
-                    {"kdf", kdf},
-                    {"b", toBase64(server.publicValue)},
-                    {"expires_at", now + kChallengeLifetimeMs}};
+        return newChallenge(db, email, account ? std::optional(account->text(0)) : std::nullopt, salt, verifier, kdf,
+                            clientA, now);
     });
+}
+
+json Accounts::newChallenge(Database &db, const std::string &email, const std::optional<std::string> &accountId,
+                            const Bytes &salt, const Bytes &verifier, const json &kdf, const Bytes &clientA,
+                            int64_t now)
+{
+    srp::Ephemeral server = srp::serverEphemeral(verifier);
+    const std::string challenge = newId();
+    db.execute("INSERT INTO srp_challenges (id, email, account_id, server_secret, server_public, client_public, "
+               "expires_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+               {challenge, email, accountId ? Value(*accountId) : store::kNull, toBase64(server.secret),
+                toBase64(server.publicValue), toBase64(clientA), now + kChallengeLifetimeMs});
+    wipe(server.secret);
+    db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
+    return json{{"challenge", challenge},
+                {"salt", toBase64(salt)},
+                {"kdf", kdf},
+                {"b", toBase64(server.publicValue)},
+                {"expires_at", now + kChallengeLifetimeMs}};
 }
 
 json Accounts::signInFinish(Database &db, const json &body, const Caller &caller)
@@ -652,6 +661,78 @@ json Accounts::totpChange(Database &db, const json &body, const Caller &caller)
     });
     if (refusal) throw *refusal;
     return {{"two_factor", enable}, {"server_time", _clock.nowMs(db)}};
+}
+
+json Accounts::passwordStart(Database &db, const json &body, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    const Bytes clientA = fields::bytes(body, "a", srp::kNumberSize);
+    if (!srp::validPublic(clientA)) throw Refusal(400, "invalid_proof", "The client's SRP value is not acceptable");
+    return store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        Limits::refuseIf(Limits::blocked(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, now));
+        const auto account = db.one("SELECT auth_salt, auth_verifier, kdf_ops, kdf_mem, sealed_keyset FROM accounts "
+                                    "WHERE id = $1",
+                                    {who.accountId});
+        json answer = newChallenge(db, who.email, who.accountId, *fromBase64(account->text(0)),
+                                   *fromBase64(account->text(1)), kdfJson(account->integer(2), account->integer(3)),
+                                   clientA, now);
+        // The keyset is sealed under the current derivation; the device re-seals it under the new one.
+        answer["sealed_keyset"] = account->text(4);
+        return answer;
+    });
+}
+
+json Accounts::passwordFinish(Database &db, const json &body, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    const std::string challenge = fields::text(body, "challenge", 64);
+    const Bytes clientProof = fields::bytes(body, "m1", 32);
+    const json &auth = fields::object(body, "auth");
+    const json &kdf = fields::object(auth, "kdf");
+    if (fields::text(kdf, "alg", 32) != "argon2id13") throw fields::malformed("\"alg\" must be argon2id13");
+    const KdfParams params{static_cast<uint64_t>(fields::integer(kdf, "ops", 1, KdfParams::kMaxOps)),
+                           static_cast<uint64_t>(fields::integer(kdf, "mem", 1, KdfParams::kMaxMemBytes))};
+    if (!params.within(_options.testMode ? KdfParams::light() : KdfParams::standard()))
+        throw Refusal(400, "weak_password", "The password derivation is cheaper than this server accepts");
+    const Bytes salt = fields::bytes(auth, "salt", AuthKdf::kSaltSize);
+    const Bytes verifier = fields::bytes(auth, "verifier", srp::kNumberSize);
+    if (!srp::validPublic(verifier)) throw fields::malformed("\"verifier\" is not a valid SRP verifier");
+    const Bytes sealedKeyset = fields::bytes(body, "sealed_keyset", kMaxKeysetBytes, false);
+
+    std::optional<Refusal> refusal;
+    json answer;
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        const auto row = db.one("DELETE FROM srp_challenges WHERE id = $1 AND account_id = $2 "
+                                "RETURNING server_secret, server_public, client_public, expires_at",
+                                {challenge, who.accountId});
+        if (!row || row->integer(3) <= now) {
+            refusal = Refusal(401, "invalid_proof", "The challenge is unknown, used or expired");
+            return;
+        }
+        const auto account = db.one("SELECT auth_salt, auth_verifier FROM accounts WHERE id = $1", {who.accountId});
+        srp::Ephemeral server{*fromBase64(row->text(0)), *fromBase64(row->text(1))};
+        const auto session = srp::serverSession(who.email, *fromBase64(account->text(0)), *fromBase64(account->text(1)),
+                                                *fromBase64(row->text(2)), server);
+        wipe(server.secret);
+        const auto device = db.one("SELECT name FROM devices WHERE id = $1", {who.deviceId});
+        const std::string deviceName = device ? device->text(0) : std::string();
+        if (!session || !equalConstantTime(session->clientProof, clientProof)) {
+            Limits::hit(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, now);
+            addActivity(db, who.accountId, now, "signin.failed", deviceName, "vault_password", "medium");
+            refusal = wrongLogin();
+            return;
+        }
+        db.execute("UPDATE accounts SET auth_salt = $1, auth_verifier = $2, kdf_ops = $3, kdf_mem = $4, "
+                   "sealed_keyset = $5, auth_version = auth_version + 1 WHERE id = $6",
+                   {toBase64(salt), toBase64(verifier), int64_t(params.ops), int64_t(params.memBytes),
+                    toBase64(sealedKeyset), who.accountId});
+        addActivity(db, who.accountId, now, "password.changed", deviceName, "vault_password");
+        answer = {{"m2", toBase64(session->serverProof)}, {"server_time", now}};
+    });
+    if (refusal) throw *refusal;
+    return answer;
 }
 
 } // namespace qvsync

@@ -63,6 +63,12 @@ public:
     // code made with it; turning it off takes a code of the secret in force. A code is taken
     // once; wrong codes count against the same limit as failed sign-ins.
     nlohmann::json totpSetup(store::Database &db, const Caller &caller);
+
+    // Changing the password: the device proves the current password and Secret Key with SRP-6a
+    // on a challenge, as when signing in, and sends the new verifier and the keyset sealed under
+    // the new derivation. The other devices stay signed in.
+    nlohmann::json passwordStart(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    nlohmann::json passwordFinish(store::Database &db, const nlohmann::json &body, const Caller &caller);
     nlohmann::json totpChange(store::Database &db, const nlohmann::json &body, const Caller &caller);
 
     // Throws "unauthorized" unless the bearer token names a live session of a device that was
@@ -93,6 +99,10 @@ private:
     // The step of a right code of the sealed secret that is later than the last one taken.
     std::optional<int64_t> takeTotp(store::Database &db, const std::string &sealedSecret,
                                     std::optional<int64_t> lastStep, const std::string &typed, int64_t now);
+    // Stores a new SRP challenge for the verifier and answers what the client needs to prove itself.
+    nlohmann::json newChallenge(store::Database &db, const std::string &email,
+                                const std::optional<std::string> &accountId, const Bytes &salt, const Bytes &verifier,
+                                const nlohmann::json &kdf, const Bytes &clientA, int64_t now);
     std::string sealTotp(store::Database &db, std::span<const uint8_t> secret);
     Bytes openTotp(store::Database &db, const std::string &sealed);
 

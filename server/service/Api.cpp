@@ -134,6 +134,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
         {"/api/v1/signup/code", &Accounts::sendSignupCode},      {"/api/v1/signup/check", &Accounts::checkSignupCode},
         {"/api/v1/signup/register", &Accounts::registerAccount}, {"/api/v1/signin/start", &Accounts::signInStart},
         {"/api/v1/signin/finish", &Accounts::signInFinish},      {"/api/v1/totp/change", &Accounts::totpChange},
+        {"/api/v1/password/start", &Accounts::passwordStart},    {"/api/v1/password/finish", &Accounts::passwordFinish},
     };
     for (const auto &[p, op] : posts) {
         if (path != p) continue;

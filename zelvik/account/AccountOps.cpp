@@ -199,6 +199,33 @@ void registerAccount(const std::string &server, const std::string &email, const 
     link.save();
 }
 
+// The client's side of an SRP-6a challenge (a sign-in's, or a password change's): the derivation
+// the server asks for, checked against the least this device accepts, and the proof of both
+// secrets.
+struct Proof {
+    qvsync::TwoSecretKeys keys;
+    std::optional<qvsync::srp::Session> session;
+};
+
+Proof prove(const json &start, const qvsync::KdfParams &least, const std::string &address, const std::string &password,
+            const std::string &secretKey, const qvsync::srp::Ephemeral &ephemeral)
+{
+    const Bytes salt = bytesField(start, "salt", 64);
+    const Bytes serverB = bytesField(start, "b", qvsync::srp::kNumberSize);
+    const json &kdf = start.contains("kdf") ? start["kdf"] : json();
+    if (textField(kdf, "alg") != "argon2id13") throw badAnswer();
+    const qvsync::KdfParams cost{static_cast<uint64_t>(std::max<int64_t>(0, integerField(kdf, "ops"))),
+                                 static_cast<uint64_t>(std::max<int64_t>(0, integerField(kdf, "mem")))};
+    // A cost below ours would make a proof cheap to guess at; one above the bound, a device
+    // that cannot sign in.
+    if (!cost.within(least) || salt.size() != qvsync::AuthKdf::kSaltSize)
+        throw SyncError(0, "weak_password", "The sync server asks for a password derivation this device refuses");
+    Proof proof{qvsync::AuthKdf::derive(password, secretKey, address, salt, cost), std::nullopt};
+    proof.session = qvsync::srp::clientSession(address, salt, proof.keys.srpX, ephemeral, serverB);
+    if (!proof.session) throw SyncError(0, "invalid_proof", "The sync server's sign-in values are not valid");
+    return proof;
+}
+
 // Signs in with SRP-6a: the password and the Secret Key give `x` on this device only; the
 // server's proof M2 is checked before anything in its answer is trusted, and the account's
 // keyset must open with the derived key, and the personal vault's key with the keyset. Gives
@@ -221,23 +248,13 @@ SignedIn signIn(const std::string &server, const std::string &email, const std::
     const qvsync::srp::Ephemeral ephemeral = qvsync::srp::clientEphemeral();
     const json start = client.post("/api/v1/signin/start",
                                    {{"email", address}, {"a", qvsync::toBase64(ephemeral.publicValue)}});
-    const Bytes salt = bytesField(start, "salt", 64);
-    const Bytes serverB = bytesField(start, "b", qvsync::srp::kNumberSize);
-    const json &kdf = start.contains("kdf") ? start["kdf"] : json();
-    if (textField(kdf, "alg") != "argon2id13") throw badAnswer();
-    const qvsync::KdfParams cost{static_cast<uint64_t>(std::max<int64_t>(0, integerField(kdf, "ops"))),
-                                 static_cast<uint64_t>(std::max<int64_t>(0, integerField(kdf, "mem")))};
-    // A cost below ours would make a proof cheap to guess at; one above the bound, a device
-    // that cannot sign in.
-    if (!cost.within(least) || salt.size() != qvsync::AuthKdf::kSaltSize)
-        throw SyncError(0, "weak_password", "The sync server asks for a password derivation this device refuses");
-    const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(password, secretKey, address, salt, cost);
     struct Wipe {
         std::string &text;
         ~Wipe() { qvsync::wipe(text); }
     } wipeSecretKey{secretKey};
-    const auto session = qvsync::srp::clientSession(address, salt, keys.srpX, ephemeral, serverB);
-    if (!session) throw SyncError(0, "invalid_proof", "The sync server's sign-in values are not valid");
+    const Proof proof = prove(start, least, address, password, secretKey, ephemeral);
+    const qvsync::TwoSecretKeys &keys = proof.keys;
+    const auto &session = proof.session;
 
     json finishBody = {{"challenge", textField(start, "challenge")},
                        {"m1", qvsync::toBase64(session->clientProof)},
@@ -452,6 +469,55 @@ void totpChange(const std::string &password, const std::string &code, bool enabl
         .post("/api/v1/totp/change", {{"enable", enable}, {"code", withoutBlanks(code)}}, link.token);
 }
 
+// Changes the vault password. A vault linked to an account changes it on the server first: the
+// device proves the current password and Secret Key on a challenge, and sends the verifier and
+// the account's keyset sealed under the new password; the vault here is re-keyed only once the
+// server took the change and proved it knows the account.
+void changePassword(const std::string &current, const std::string &replacement)
+{
+    auto &vaults = vault::VaultModule::shared();
+    auto vault = vaults.openVaultOrNull();
+    const std::optional<AccountLink> link = vault ? AccountLink::load() : std::nullopt;
+    if (!link) {
+        vaults.vaultChangePassword(current, replacement);
+        return;
+    }
+    if (!vault->passwordOpens(current))
+        throw SyncError(0, "wrong_vault_password", "The current password does not open this vault");
+    SyncClient client(link->server);
+    const qvsync::KdfParams least = leastCost(client);
+    const qvsync::srp::Ephemeral ephemeral = qvsync::srp::clientEphemeral();
+    const json start = client.post("/api/v1/password/start", {{"a", qvsync::toBase64(ephemeral.publicValue)}},
+                                   link->token);
+    std::string secretKey = vault->secretKey();
+    struct Wipe {
+        std::string &text;
+        ~Wipe() { qvsync::wipe(text); }
+    } wipeSecretKey{secretKey};
+    const Proof proof = prove(start, least, link->email, current, secretKey, ephemeral);
+    crypto::SecureBytes privateKey;
+    if (!crypto::Sodium::open(bytesField(start, "sealed_keyset", 64 << 10),
+                              crypto::Sodium::asBytes(keysetLabel(link->email)),
+                              crypto::SecureBytes(proof.keys.keysetKey), privateKey))
+        throw SyncError(0, "keyset_unreadable", "The account's keys do not open with this password and Secret Key");
+    const Bytes salt = qvsync::randomBytes(qvsync::AuthKdf::kSaltSize);
+    const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(replacement, secretKey, link->email, salt, least);
+    const Bytes sealedKeyset = crypto::Sodium::seal(
+        privateKey.bytes(), crypto::Sodium::asBytes(keysetLabel(link->email)), crypto::SecureBytes(keys.keysetKey));
+    const json finish = client.post("/api/v1/password/finish",
+                                    {{"challenge", textField(start, "challenge")},
+                                     {"m1", qvsync::toBase64(proof.session->clientProof)},
+                                     {"auth",
+                                      {{"salt", qvsync::toBase64(salt)},
+                                       {"verifier", qvsync::toBase64(qvsync::srp::verifier(keys.srpX))},
+                                       {"kdf", {{"alg", "argon2id13"}, {"ops", least.ops}, {"mem", least.memBytes}}}}},
+                                     {"sealed_keyset", qvsync::toBase64(sealedKeyset)}},
+                                    link->token);
+    if (!qvsync::equalConstantTime(bytesField(finish, "m2", 64), proof.session->serverProof))
+        throw SyncError(0, "server_not_verified", "The sync server did not prove that it knows this account");
+    vaults.vaultChangePassword(current, replacement);
+}
+
 } // namespace
 
 void implementAccountOperations(Dispatcher &d)
@@ -536,6 +602,10 @@ void implementAccountOperations(Dispatcher &d)
         d, [](TypedReply<void> reply, const std::string &id) { answerVoid(reply, [&] { removeDevice(id); }); });
     implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });
     implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerVoid(reply, logout); });
+    implement<op::VaultChangePassword>(
+        d, [](TypedReply<void> reply, const std::string &current, const std::string &replacement) {
+            answerVoid(reply, [&] { changePassword(current, replacement); });
+        });
     implement<op::AccountSignOutOthers>(d, [](TypedReply<uint32_t> reply) { answerWith(reply, signOutOthers); });
     implement<op::AccountActivity>(d, [](TypedReply<::wire::AccountActivity> reply) { answerWith(reply, activity); });
     implement<op::AccountTotpSetup>(d, [](TypedReply<::wire::TotpSetupInfo> reply) { answerWith(reply, totpSetup); });

@@ -37,10 +37,6 @@ void implementOpening(Dispatcher &d, VaultModule &vaults)
                                           [&vaults](const std::string &password) { vaults.vaultRemember(password); });
     implement<op::VaultQuickUnlockNeedsPassword>(
         d, [&vaults](TypedReply<bool> reply) { reply.ok(vaults.vaultQuickUnlockNeedsPassword()); });
-    implementAnswering<op::VaultChangePassword>(d,
-                                                [&vaults](const std::string &current, const std::string &replacement) {
-                                                    vaults.vaultChangePassword(current, replacement);
-                                                });
     implement<op::VaultLock>(d, [&vaults](TypedReply<void> reply) {
         vaults.vaultLock();
         reply.ok();

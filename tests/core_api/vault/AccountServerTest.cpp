@@ -275,6 +275,41 @@ TEST_F(AccountServer, FailedSignInsRunIntoTheServersLimit)
     EXPECT_TRUE(std::regex_search(right, std::regex(R"(\d+ second)"))) << right;
 }
 
+// A new password of a linked vault is the account's new password: the server takes the new
+// verifier only with a proof of the current password, another device signs in with the new one
+// alone, and the vault here opens with it.
+TEST_F(AccountServer, ChangingThePasswordOfALinkedVaultChangesTheAccounts)
+{
+    const std::string secretKey = createVault().secretKey;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
+        "");
+    const std::string replacement = "a new and longer passphrase";
+    const std::string wrong = failureOf(core::vault::vaultChangePassword("not the password", replacement));
+    EXPECT_EQ(refusalCode(wrong), "wrong_vault_password") << wrong;
+    ASSERT_EQ(failureOf(core::vault::vaultChangePassword(kPassword, replacement)), "");
+    bool changed = false;
+    for (const auto &entry : awaitTask(core::vault::accountActivity()).entries)
+        changed = changed || (entry.event == "password.changed" && entry.device == "first");
+    EXPECT_TRUE(changed);
+
+    awaitTask(core::vault::vaultLock());
+    EXPECT_FALSE(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, secretKey)).empty());
+    EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, replacement, secretKey)), "");
+
+    path = (root / "second" / "vault.db").string();
+    std::filesystem::create_directories(root / "second");
+    createVault();
+    EXPECT_EQ(refusalCode(loginCheck(kPassword, secretKey)), "wrong_login");
+    EXPECT_EQ(loginCheck(replacement, secretKey), "");
+    EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
+    // The server's store holds no form of either password.
+    const std::string stored = everythingStored(root / "sync.db");
+    EXPECT_EQ(stored.find(kPassword), std::string::npos);
+    EXPECT_EQ(stored.find(replacement), std::string::npos);
+}
+
 // Two-factor authentication: set up with a key for an authenticator app and a code made with it,
 // then asked of every sign-in after both secrets; a code is taken once. The other device is
 // signed out from here, and the account's activity tells what happened, newest first.
