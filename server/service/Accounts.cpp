@@ -158,6 +158,11 @@ std::string Accounts::upsertDevice(Database &db, const std::string &accountId, c
         throw fields::malformed("\"token\" must be hexadecimal");
     const std::string name = fields::text(device, "name", 200);
     const int64_t kind = fields::integer(device, "kind", 0, 255);
+    // A removed device keeps its ended sessions only to fetch its wipe order; signing in again
+    // must not bring them back.
+    db.execute("DELETE FROM sessions WHERE device_id IN (SELECT id FROM devices WHERE account_id = $1 AND token = $2 "
+               "AND removed_at IS NOT NULL)",
+               {accountId, token});
     const auto row = db.one("INSERT INTO devices (id, account_id, token, name, kind, created_at, last_seen) "
                             "VALUES ($1, $2, $3, $4, $5, $6, $6) "
                             "ON CONFLICT (account_id, token) DO UPDATE SET name = excluded.name, kind = excluded.kind, "
@@ -510,26 +515,57 @@ json Accounts::devices(Database &db, const Caller &caller)
     return {{"devices", list}, {"server_time", now}};
 }
 
-json Accounts::removeDevice(Database &db, const Caller &caller, const std::string &deviceId)
+namespace {
+
+// A wipe order as the removing device made it: when, and its tag under a key of the account's
+// devices that this server never holds. Kept as it came; the removed device checks it.
+std::optional<std::string> wipeOrderText(const json &order)
+{
+    if (order.is_null()) return std::nullopt;
+    const int64_t issued = fields::integer(order, "issued_at", 0, 1ll << 50);
+    const Bytes tag = fields::bytes(order, "tag", 32);
+    return json{{"issued_at", issued}, {"tag", toBase64(tag)}}.dump();
+}
+
+} // namespace
+
+json Accounts::removeDevice(Database &db, const json &body, const Caller &caller, const std::string &deviceId)
 {
     const SignedIn who = authenticate(db, caller);
     if (deviceId == who.deviceId)
         throw Refusal(409, "current_device", "This is the device making the request; sign out instead");
+    const auto order = body.contains("wipe_order") ? wipeOrderText(body["wipe_order"]) : std::nullopt;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        const auto row = db.one("UPDATE devices SET removed_at = $1 WHERE id = $2 AND account_id = $3 "
+        // Its sessions stay, refused everywhere but where it fetches its wipe order.
+        const auto row = db.one("UPDATE devices SET removed_at = $1, wipe_order = $4 WHERE id = $2 AND account_id = $3 "
                                 "AND removed_at IS NULL RETURNING name",
-                                {now, deviceId, who.accountId});
+                                {now, deviceId, who.accountId, order ? Value(*order) : store::kNull});
         if (!row) throw Refusal(404, "not_found", "The account has no such device");
-        db.execute("DELETE FROM sessions WHERE device_id = $1", {deviceId});
         addActivity(db, who.accountId, now, "device.removed", row->text(0), nullptr);
     });
     return {{"server_time", _clock.nowMs(db)}};
 }
 
-json Accounts::signOutOthers(Database &db, const Caller &caller)
+json Accounts::wipeOrder(Database &db, const Caller &caller)
+{
+    const Refusal unauthorized(401, "unauthorized", "This device is not signed in");
+    if (caller.bearer.size() != 64) throw unauthorized;
+    const auto row = db.one(
+        "SELECT d.id, d.removed_at, d.wipe_order FROM sessions s JOIN devices d ON d.id = s.device_id "
+        "WHERE s.token_hash = $1",
+        {toHex(sha256(asBytes(caller.bearer)))});
+    if (!row) throw unauthorized;
+    json order = nullptr;
+    if (!row->isNull(1) && !row->isNull(2)) order = json::parse(row->text(2), nullptr, false);
+    if (order.is_discarded()) order = nullptr;
+    return {{"device_id", row->text(0)}, {"wipe_order", order}, {"server_time", _clock.nowMs(db)}};
+}
+
+json Accounts::signOutOthers(Database &db, const json &body, const Caller &caller)
 {
     const SignedIn who = authenticate(db, caller);
+    const json orders = body.contains("wipe_orders") ? fields::object(body, "wipe_orders") : json::object();
     int64_t count = 0;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
@@ -538,8 +574,10 @@ json Accounts::signOutOthers(Database &db, const Caller &caller)
                                        "WHERE s.device_id = d.id AND s.expires_at > $3)",
                                        {who.accountId, who.deviceId, now});
         for (const auto &row : signedIn) {
-            db.execute("UPDATE devices SET removed_at = $1 WHERE id = $2", {now, row.text(0)});
-            db.execute("DELETE FROM sessions WHERE device_id = $1", {row.text(0)});
+            const std::string id = row.text(0);
+            const auto order = orders.contains(id) ? wipeOrderText(orders[id]) : std::nullopt;
+            db.execute("UPDATE devices SET removed_at = $1, wipe_order = $3 WHERE id = $2",
+                       {now, id, order ? Value(*order) : store::kNull});
         }
         count = static_cast<int64_t>(signedIn.size());
         if (count > 0) {

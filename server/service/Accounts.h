@@ -53,9 +53,14 @@ public:
     nlohmann::json devices(store::Database &db, const Caller &caller);
     // Signs another device of the account out: it is marked removed and its sessions end, so
     // that its next request is refused; signing in again with both secrets brings it back.
-    nlohmann::json removeDevice(store::Database &db, const Caller &caller, const std::string &deviceId);
-    // Signs out every other device of the account; answers how many.
-    nlohmann::json signOutOthers(store::Database &db, const Caller &caller);
+    // The body may carry the device's wipe order, kept for it to fetch.
+    nlohmann::json removeDevice(store::Database &db, const nlohmann::json &body, const Caller &caller,
+                                const std::string &deviceId);
+    // Signs out every other device of the account, each with its wipe order when the body has
+    // one; answers how many.
+    nlohmann::json signOutOthers(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    // For a removed device, with a session it held: its wipe order, or none.
+    nlohmann::json wipeOrder(store::Database &db, const Caller &caller);
     // The account's recent activity, newest first.
     nlohmann::json activity(store::Database &db, const Caller &caller);
 

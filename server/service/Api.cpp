@@ -163,13 +163,16 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     }
     if (path == "/api/v1/devices/signout-others") {
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        parseBody(request.body);
-        return ok(_accounts.signOutOthers(db, caller));
+        return ok(_accounts.signOutOthers(db, parseBody(request.body), caller));
     }
     if (path == "/api/v1/totp/setup") {
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
         parseBody(request.body);
         return ok(_accounts.totpSetup(db, caller));
+    }
+    if (path == "/api/v1/wipe-order") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        return ok(_accounts.wipeOrder(db, caller));
     }
     if (path == "/api/v1/activity") {
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
@@ -181,8 +184,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
             devicesPrefix.size(), path.size() - devicesPrefix.size() - std::string_view("/remove").size());
         if (!deviceId.empty() && deviceId.find('/') == std::string::npos) {
             if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-            parseBody(request.body);
-            return ok(_accounts.removeDevice(db, caller, deviceId));
+            return ok(_accounts.removeDevice(db, parseBody(request.body), caller, deviceId));
         }
     }
     if (path == "/api/v1/watch") throw Refusal(400, "malformed_request", "The watch is a WebSocket (RFC 6455)");

@@ -323,14 +323,22 @@ TEST_P(SyncServerTest, RemovingADeviceSignsItOut)
     }
     EXPECT_EQ(_server->get("/api/v1/account", laptop).status, 200);
 
-    const auto removed = _server->post("/api/v1/devices/" + laptopId + "/remove", json::object(), desktop);
+    EXPECT_EQ(_server->get("/api/v1/wipe-order", desktop).json()["wipe_order"], nullptr)
+        << "no order for a live device";
+    const json order = {{"issued_at", 5}, {"tag", toBase64(Bytes(32, 7))}};
+    const auto removed = _server->post("/api/v1/devices/" + laptopId + "/remove", {{"wipe_order", order}}, desktop);
     EXPECT_EQ(removed.status, 200) << removed.body;
     EXPECT_EQ(_server->get("/api/v1/account", laptop).code(), "unauthorized");
     EXPECT_EQ(_server->get("/api/v1/devices", desktop).json()["devices"].size(), 1u);
     EXPECT_EQ(_server->post("/api/v1/devices/" + laptopId + "/remove", json::object(), desktop).code(), "not_found");
+    // The removed device's session now reaches only its wipe order, kept as the remover sent it.
+    const auto fetched = _server->get("/api/v1/wipe-order", laptop);
+    ASSERT_EQ(fetched.status, 200) << fetched.body;
+    EXPECT_EQ(fetched.json()["device_id"], laptopId);
+    EXPECT_EQ(fetched.json()["wipe_order"], order);
+    EXPECT_EQ(_server->get("/api/v1/wipe-order", std::string(64, 'a')).code(), "unauthorized");
     auto db = open();
     EXPECT_EQ(db->query("SELECT 1 FROM activity WHERE event = 'device.removed' AND device = 'laptop'").size(), 1u);
-    EXPECT_EQ(db->query("SELECT 1 FROM sessions WHERE device_id = $1", {laptopId}).size(), 0u);
 }
 
 TEST_P(SyncServerTest, AWrongPasswordSecretKeyOrAddressIsOneAndTheSameRefusal)

@@ -7,6 +7,7 @@
 #include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/crypto/Sodium.h"
+#include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultFolder.h"
@@ -21,6 +22,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace zelvik::account {
@@ -116,6 +120,37 @@ json deviceJson(const std::string &token, const std::string &name)
 
 std::string keysetLabel(const std::string &email) { return "quorvane account keyset|" + email; }
 
+// The key of this account's wipe orders: from the vault's key, which every device of the account
+// holds and the server never does, so that only a device of the account can order a wipe.
+std::string wipeKeyOf(std::span<const uint8_t> vaultKey, const std::string &vaultId)
+{
+    Bytes key = qvsync::hkdfSha256(vaultKey, qvsync::asBytes(vaultId), "quorvane wipe order key", 32);
+    std::string text = qvsync::toBase64(key);
+    qvsync::wipe(key);
+    return text;
+}
+
+Bytes wipeTag(const std::string &wipeKey, const std::string &accountId, const std::string &deviceId, int64_t issued)
+{
+    auto key = qvsync::fromBase64(wipeKey, 64);
+    if (!key || key->size() != 32) return {};
+    const std::string message = "quorvane wipe order\n" + accountId + "\n" + deviceId + "\n" + std::to_string(issued);
+    Bytes tag = qvsync::hmacSha256(*key, qvsync::asBytes(message));
+    qvsync::wipe(*key);
+    return tag;
+}
+
+// The order that a removed device finds on its next connection; none from a link without the key.
+json wipeOrderFor(const AccountLink &link, const std::string &deviceId)
+{
+    const int64_t issued = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    const Bytes tag = wipeTag(link.wipeKey, link.accountId, deviceId, issued);
+    if (tag.empty()) return nullptr;
+    return {{"issued_at", issued}, {"tag", qvsync::toBase64(tag)}};
+}
+
 // A proved sign-in: the session, and what writing the account's vault on this device needs. The
 // password and the Secret Key stay in guarded memory and only as long as the sign-in is held.
 struct SignedIn {
@@ -196,6 +231,7 @@ void registerAccount(const std::string &server, const std::string &email, const 
                      vault->personalVaultId(),
                      textField(session, "token"),
                      integerField(session, "expires_at")};
+    link.wipeKey = wipeKeyOf(vaultKey.bytes(), link.vaultId);
     link.save();
 }
 
@@ -296,6 +332,7 @@ SignedIn signIn(const std::string &server, const std::string &email, const std::
         if (crypto_box_seal_open(vaultKey.data(), wrappedKey.data(), wrappedKey.size(), publicKey.data(),
                                  privateKey.data()) != 0)
             throw SyncError(0, "keyset_unreadable", "The account's vault key does not open with the account's keys");
+        link.wipeKey = wipeKeyOf(vaultKey.bytes(), link.vaultId);
         return SignedIn{std::move(link), std::move(vaultKey), crypto::SecureBytes::fromText(password),
                         crypto::SecureBytes::fromText(secretKey)};
     } catch (...) {
@@ -374,7 +411,8 @@ void removeDevice(const std::string &id)
         }))
         throw SyncError(0, "invalid_device", "This is not a device of the account");
     const AccountLink link = signedInLink();
-    SyncClient(link.server).post("/api/v1/devices/" + id + "/remove", json::object(), link.token);
+    SyncClient(link.server)
+        .post("/api/v1/devices/" + id + "/remove", {{"wipe_order", wipeOrderFor(link, id)}}, link.token);
 }
 
 void logout()
@@ -404,7 +442,11 @@ void logout()
 uint32_t signOutOthers()
 {
     const AccountLink link = signedInLink();
-    const json answer = SyncClient(link.server).post("/api/v1/devices/signout-others", json::object(), link.token);
+    json orders = json::object();
+    for (const auto &device : devices())
+        if (!device.current) orders[device.id] = wipeOrderFor(link, device.id);
+    const json answer =
+        SyncClient(link.server).post("/api/v1/devices/signout-others", {{"wipe_orders", orders}}, link.token);
     return static_cast<uint32_t>(std::clamp<int64_t>(integerField(answer, "count"), 0, UINT32_MAX));
 }
 
@@ -518,6 +560,72 @@ void changePassword(const std::string &current, const std::string &replacement)
     vaults.vaultChangePassword(current, replacement);
 }
 
+std::filesystem::path vaultFolderOf(const std::string &path)
+{
+    return vault::VaultFolder::shared().vaultPath(path).parent_path();
+}
+
+constexpr const char *kWipeOrderedFile = "wipe-ordered";
+constexpr const char *kSecuredNoticeFile = "secured-notice";
+
+void touch(const std::filesystem::path &file)
+{
+    std::ofstream out(file, std::ios::trunc);
+    if (!out) throw SyncError(0, "write_failed", "Could not write " + file.filename().string());
+}
+
+// 0: no order; 1: a verified order to wipe this device; 2: an order that did not verify, so
+// nothing is deleted. Only a device the server signed out has anything to check.
+uint8_t wipeOrderCheck(const std::string &path, const std::vector<uint8_t> &localKey)
+{
+    const std::filesystem::path folder = vaultFolderOf(path);
+    vault::LocalKeyStore::shared().resolve(localKey);
+    auto record = AccountLink::loadSignedOut();
+    if (!record) return 0;
+    if (record->wipeRefused) return 2;
+    json answer;
+    try {
+        answer = SyncClient(record->server).get("/api/v1/wipe-order", record->token);
+    } catch (const SyncError &e) {
+        // The server no longer knows the session: no order can come for it.
+        if (std::string_view(e.what()).starts_with("401|")) return 0;
+        throw;
+    }
+    if (!answer.contains("wipe_order") || answer["wipe_order"].is_null()) return 0;
+    const json &order = answer["wipe_order"];
+    const bool verified = [&] {
+        if (!order.is_object() || !order.contains("issued_at") || !order["issued_at"].is_number_integer() ||
+            !order.contains("tag") || !order["tag"].is_string() || answer.value("device_id", "") != record->deviceId)
+            return false;
+        const auto tag = qvsync::fromBase64(order["tag"].get<std::string>(), 64);
+        const Bytes expected = wipeTag(record->wipeKey, record->accountId, record->deviceId,
+                                       order["issued_at"].get<int64_t>());
+        return tag && !expected.empty() && qvsync::equalConstantTime(*tag, expected);
+    }();
+    if (!verified) {
+        record->wipeRefused = true;
+        record->saveSignedOut();
+        return 2;
+    }
+    touch(folder / kWipeOrderedFile);
+    touch(folder / kSecuredNoticeFile);
+    AccountLink::forgetSignedOut();
+    return 1;
+}
+
+// True while a verified wipe waits to be carried out on a vault still here (the app was closed
+// in between); the app then removes it.
+bool finishWipe(const std::string &path)
+{
+    const auto checked = vault::VaultFolder::shared().vaultPath(path);
+    const auto marker = checked.parent_path() / kWipeOrderedFile;
+    std::error_code ec;
+    if (!std::filesystem::exists(marker, ec)) return false;
+    if (std::filesystem::exists(checked, ec)) return true;
+    std::filesystem::remove(marker, ec);
+    return false;
+}
+
 } // namespace
 
 void implementAccountOperations(Dispatcher &d)
@@ -602,6 +710,37 @@ void implementAccountOperations(Dispatcher &d)
         d, [](TypedReply<void> reply, const std::string &id) { answerVoid(reply, [&] { removeDevice(id); }); });
     implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });
     implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerVoid(reply, logout); });
+    implement<op::AccountSignedOutByServer>(
+        d, [](TypedReply<bool> reply) { reply.ok(AccountLink::isSignedOutByServer()); });
+    implement<op::AccountWipeRefused>(d, [](TypedReply<bool> reply) {
+        try {
+            const auto record = AccountLink::loadSignedOut();
+            reply.ok(record && record->wipeRefused);
+        } catch (const std::exception &) {
+            reply.ok(false);
+        }
+    });
+    implement<op::VaultWipeOrderCheck>(
+        d, [](TypedReply<uint8_t> reply, const std::string &path, const std::vector<uint8_t> &localKey) {
+            answerWith(reply, [&] { return wipeOrderCheck(path, localKey); });
+        });
+    implement<op::VaultFinishWipe>(d, [](TypedReply<bool> reply, const std::string &path) {
+        answerWith(reply, [&] { return finishWipe(path); });
+    });
+    implement<op::VaultSecuredNotice>(d, [](TypedReply<bool> reply, const std::string &path) {
+        try {
+            std::error_code ec;
+            reply.ok(std::filesystem::exists(vaultFolderOf(path) / kSecuredNoticeFile, ec));
+        } catch (const std::exception &) {
+            reply.ok(false);
+        }
+    });
+    implement<op::VaultForgetSecuredNotice>(d, [](TypedReply<void> reply, const std::string &path) {
+        answerVoid(reply, [&] {
+            std::error_code ec;
+            std::filesystem::remove(vaultFolderOf(path) / kSecuredNoticeFile, ec);
+        });
+    });
     implement<op::VaultChangePassword>(
         d, [](TypedReply<void> reply, const std::string &current, const std::string &replacement) {
             answerVoid(reply, [&] { changePassword(current, replacement); });

@@ -47,21 +47,11 @@ struct LanguageHint {
 void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
 {
     implement<op::AccountLastSync>(d, [](TypedReply<std::optional<int64_t>> reply) { reply.ok(std::nullopt); });
-    implement<op::AccountSignedOutByServer>(d, [](TypedReply<bool> reply) { reply.ok(false); });
-    implement<op::AccountWipeRefused>(d, [](TypedReply<bool> reply) { reply.ok(false); });
     implement<op::AccountKeysOfDeleted>(d, [](TypedReply<bool> reply) { reply.ok(false); });
     implement<op::AccountDeletedNotice>(d, [](TypedReply<bool> reply, bool) { reply.ok(false); });
     implementAnswering<op::AccountPrevious>(d, [] { return std::optional<wire::PreviousAccount>(); });
 
     implement<op::VaultSecureAccountPending>(d, [](TypedReply<uint8_t> reply) { reply.ok(0); });
-    // Only an account can order a wipe or owe the signed-out-for-security notice.
-    implementAnswering<op::VaultWipeOrderCheck>(d, [](const std::string &path, const Bytes &localKey) {
-        lockedVault(path, localKey);
-        return uint8_t(0);
-    });
-    implement<op::VaultSecuredNotice>(d, [](TypedReply<bool> reply, const std::string &) { reply.ok(false); });
-    implementAnswering<op::VaultForgetSecuredNotice>(
-        d, [](const std::string &path) { VaultFolder::shared().vaultPath(path); });
     implementAnswering<op::VaultLockedAccount>(d, [](const std::string &path, const Bytes &localKey) {
         lockedVault(path, localKey);
         return std::optional<wire::LockedAccount>();

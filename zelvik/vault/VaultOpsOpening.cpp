@@ -45,8 +45,6 @@ void implementOpening(Dispatcher &d, VaultModule &vaults)
         if (const auto recovery = vaults.vaultTakeLocalRecovery()) return VaultWire::toWire(*recovery);
         return std::nullopt;
     });
-    implementAnswering<op::VaultFinishWipe>(
-        d, [&](const std::string &path) { return vaults.vaultFinishWipe(folder.vaultPath(path)); });
     implementAnswering<op::VaultHereEmptyWithoutAccount>(d, [&](const std::string &path, const Bytes &localKey) {
         return vaults.vaultHereEmptyWithoutAccount(folder.vaultPath(path), localKey);
     });

@@ -231,17 +231,28 @@ TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecret
     EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
 
     // Back on the first device, which was signed out from the second: the server refuses its
-    // session, signing out still leaves the account here, and signing in again with both
-    // secrets takes the vault the account was made with back.
+    // session, which leaves the device signed out by the server (no longer linked), and the wipe
+    // order the second device left for it verifies. Signing in again with both secrets takes the
+    // vault the account was made with back.
     path = (root / "support" / "vault.db").string();
     awaitTask(core::vault::vaultUnlock(path, localKey, kPassword, secretKey), 30000);
     EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_FALSE(core::vault::accountSignedOutByServer());
+    EXPECT_EQ(awaitTask(core::vault::vaultWipeOrderCheck(path, localKey)), 0) << "only a signed-out device checks";
     const std::string removed = failureOf(core::vault::accountStatus());
     EXPECT_EQ(statusOf(removed), "401") << removed;
     EXPECT_EQ(refusalCode(removed), "unauthorized") << removed;
-    EXPECT_EQ(refusalCode(failureOf(core::vault::accountLogout())), "unauthorized");
     EXPECT_FALSE(core::vault::accountIsLinked());
+    EXPECT_TRUE(core::vault::accountSignedOutByServer());
+    EXPECT_FALSE(core::vault::accountWipeRefused());
     EXPECT_EQ(refusalCode(failureOf(core::vault::accountStatus())), "not_signed_in");
+    EXPECT_FALSE(core::vault::vaultSecuredNotice(path));
+    EXPECT_EQ(awaitTask(core::vault::vaultWipeOrderCheck(path, localKey)), 1);
+    EXPECT_TRUE(core::vault::vaultSecuredNotice(path));
+    EXPECT_TRUE(awaitTask(core::vault::vaultFinishWipe(path))) << "the vault is still here to remove";
+    core::vault::vaultForgetSecuredNotice(path);
+    EXPECT_FALSE(core::vault::vaultSecuredNotice(path));
+    EXPECT_FALSE(core::vault::accountSignedOutByServer()) << "the order was taken";
     EXPECT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
                                                   kThisDevice, "first", false)),
               "");
@@ -390,6 +401,27 @@ TEST_F(AccountServer, TwoFactorGuardsSignInAndTheActivityTellsWhatHappened)
     EXPECT_EQ(activity.entries[1].signals_, std::vector<std::string>{"2fa_disabled"});
     EXPECT_EQ(activity.entries[2].count, 1);
     EXPECT_GE(activity.entries[0].at, activity.entries.back().at);
+
+    // Back on the first device, signed out from the second: a wipe order that the server altered
+    // does not verify, and nothing is deleted.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((root / "sync.db").string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE devices SET wipe_order = '{\"issued_at\":1,\"tag\":\""
+                           "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\"}' WHERE wipe_order IS NOT NULL",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+    awaitTask(core::vault::vaultLock());
+    path = (root / "support" / "vault.db").string();
+    awaitTask(core::vault::vaultUnlock(path, localKey, kPassword, secretKey), 30000);
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountStatus())), "unauthorized");
+    EXPECT_TRUE(core::vault::accountSignedOutByServer());
+    EXPECT_EQ(awaitTask(core::vault::vaultWipeOrderCheck(path, localKey)), 2);
+    EXPECT_TRUE(core::vault::accountWipeRefused());
+    EXPECT_FALSE(core::vault::vaultSecuredNotice(path));
+    EXPECT_FALSE(awaitTask(core::vault::vaultFinishWipe(path)));
 }
 
 // Two devices of one account sync the personal vault through the server: what one writes the
