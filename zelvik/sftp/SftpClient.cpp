@@ -77,6 +77,8 @@ public:
         return static_cast<size_t>(n);
     }
 
+    size_t writeRoom() const override { return ssh_channel_window_size(_channel); }
+
 private:
     SftpError lost() const
     {
@@ -680,6 +682,8 @@ bool RemoteFileWriter::step(const Budget &budget)
     while (true) {
         if (_error) throw *_error;
         while (!_sourceDone && _pending.size() < _options.window && _next - sentAtStart < budget.bytes) {
+            // Beyond the channel's window a write would wait inside libssh; replies open it.
+            if (!_pending.empty() && _client.writeRoom() < _options.chunk + kWriteOverhead) break;
             _buffer.resize(_options.chunk);
             const size_t n = _source(_buffer.data(), _buffer.size());
             if (n == 0) {
