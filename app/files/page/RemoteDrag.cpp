@@ -32,6 +32,12 @@ bool isInteger(const QVariant &value)
 
 } // namespace
 
+FinderHooks &finderHooks()
+{
+    static FinderHooks hooks;
+    return hooks;
+}
+
 RemoteDropZones &RemoteDropZones::instance()
 {
     static RemoteDropZones zones;

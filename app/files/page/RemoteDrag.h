@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QWidget;
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -19,6 +21,9 @@
 #include <optional>
 #include <vector>
 
+namespace app {
+class AppController;
+}
 namespace channels {
 class BinaryMessenger;
 }
@@ -85,5 +90,17 @@ private:
     std::map<qint64, PromiseKeeper> _keepers; // ids grow, so the first is the oldest
     qint64 _next = 0;
 };
+
+// What the SFTP page, the one handler of the files channel, hands to others; set by the
+// composition root. While a terminal tab is in front the desktop's file drags go to
+// `fromFinder` (the terminal's uploads); unset, the drop zones get them.
+struct FinderHooks {
+    std::function<QCoro::Task<void>(app::AppController &, channels::MethodCall)> fromFinder;
+    // Clears the terminal pane that shows a drop.
+    std::function<void()> clearDropHover;
+    // Opens the transfers dialog over the context's window.
+    std::function<void(QWidget *context, app::AppController &)> showTransfers;
+};
+FinderHooks &finderHooks();
 
 } // namespace files
