@@ -21,7 +21,7 @@ FileListActions::FileListActions() : _loadedAt(QDateTime::fromSecsSinceEpoch(0))
 FileListActions::~FileListActions()
 {
     stopWatchingForeground();
-    delete _areaFilter;
+    for (QObject *filter : _areaFilters) delete filter;
 }
 
 std::vector<FileMenuLine> FileListActions::ownTopLines(const FileItem *, const FileItems &) { return {}; }

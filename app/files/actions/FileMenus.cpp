@@ -255,21 +255,19 @@ private:
 
 void FileListActions::folderMenuArea(QWidget *list, std::function<bool()> enabled)
 {
-    delete _areaFilter;
-    _folderMenuEnabled = std::move(enabled);
-    _areaFilter = new FolderMenuFilter(list, [this, list](const QMouseEvent *event) {
+    _areaFilters.push_back(new FolderMenuFilter(list, [this, list, enabled](const QMouseEvent *event) {
         const uint64_t pointer = filesPointerOf(event);
         _areaPointer = pointer;
         if (event->button() != Qt::RightButton) return;
         const QPoint at = list->mapTo(list->window(), event->position().toPoint());
         QPointer<QWidget> alive = filesWidget();
         // The row's handler runs after this filter; decide once it has.
-        QTimer::singleShot(0, alive, [this, alive, pointer, at] {
+        QTimer::singleShot(0, alive, [this, alive, pointer, at, enabled] {
             if (!alive || _rowPointer == pointer) return;
-            if (_folderMenuEnabled && !_folderMenuEnabled()) return;
+            if (enabled && !enabled()) return;
             showFilesMenu(at, nullptr);
         });
-    });
+    }));
 }
 
 QCoro::Task<void> FileListActions::runFileAction(QString value, std::optional<FileItem> item, FileItems targets)

@@ -9,10 +9,12 @@
 #include "app/files/actions/FileListHooks.h"
 #include "app/files/actions/FileListTexts.h"
 #include "app/files/actions/ShellPaths.h"
+#include "app/files/transfers/PermissionsDialog.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
+#include "data/files/AccountNames.h"
 #include "data/editor/EditorTexts.h"
 #include "data/files/FileTexts.h"
 #include "data/files/FolderPaths.h"
@@ -365,13 +367,12 @@ QCoro::Task<void> FileListActions::chmodFiles(FileItems targets)
     QPointer<QWidget> alive = filesWidget();
     if (targets.empty() || !alive) co_return;
     const std::optional<uint64_t> connection = filesConnection();
-    OwnerNames names;
+    AccountNames names;
     const bool localPane = filesKind() == FileListKind::sftpPane && filesLocal();
-    if (!localPane && fileListHooks().ownerNames) names = co_await fileListHooks().ownerNames(connection);
+    if (!localPane) names = co_await loadAccountNames(connection);
     if (!alive) co_return;
-    const auto &dialog = fileListHooks().permissionsDialog;
-    if (!dialog) co_return;
-    const bool changed = co_await dialog(alive, targets, connection, names);
+    const bool changed =
+        co_await transfers::showPermissionsDialog(alive, targets, connection, std::move(names), filesLanguage());
     if (!changed || !alive) co_return;
     co_await refreshFiles();
     if (alive && targets.size() > 1)
@@ -429,13 +430,9 @@ QCoro::Task<void> FileListActions::showFileProperties(FileItem item)
 {
     QPointer<QWidget> alive = filesWidget();
     if (!alive) co_return;
-    OwnerNames names;
+    AccountNames names;
     const bool localPane = filesKind() == FileListKind::sftpPane && filesLocal();
-    if (!localPane && fileListHooks().ownerNames) {
-        try {
-            names = co_await fileListHooks().ownerNames(filesConnection());
-        } catch (const std::exception &) { }
-    }
+    if (!localPane) names = co_await loadAccountNames(filesConnection());
     if (!alive) co_return;
     const QString language = filesLanguage();
     const FT ft(language);
@@ -453,10 +450,10 @@ QCoro::Task<void> FileListActions::showFileProperties(FileItem item)
     if (item.modified) rows.push_back({ft.t(QStringLiteral("modified")), fileDateText(item.modified)});
     rows.push_back(
         {ft.t(QStringLiteral("permissions")), modeText(item) + QStringLiteral("  ") + modeOctal(item.mode), true});
-    auto named = [](const QHash<uint32_t, QString> &known, uint32_t id) {
-        const auto it = known.constFind(id);
-        if (it == known.constEnd()) return QString::number(id);
-        return shownName(*it) + QStringLiteral(" (") + QString::number(id) + QLatin1Char(')');
+    auto named = [](const AccountMap &known, uint32_t id) {
+        const std::optional<QString> name = known.name(id);
+        if (!name) return QString::number(id);
+        return shownName(*name) + QStringLiteral(" (") + QString::number(id) + QLatin1Char(')');
     };
     if (item.uid) rows.push_back({ft.t(QStringLiteral("owner")), named(names.users, *item.uid)});
     if (item.gid) rows.push_back({ft.t(QStringLiteral("group")), named(names.groups, *item.gid)});
