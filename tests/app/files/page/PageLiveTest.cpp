@@ -167,6 +167,13 @@ TEST_F(PageLive, RowsDraggedFromTheServerLandHereAfterTheConflictQuestion)
     EXPECT_TRUE(listed(page->leftPane(), "a.txt"));
     EXPECT_TRUE(listed(page->rightPane(), "b.txt"));
 
+    // While the question waits, the page's foot shows the transfer with its Cancel button.
+    bool barShown = false;
+    page->askConflict = [&](QString, QString name) -> QCoro::Task<transfers::ConflictReply> {
+        asked.append(name);
+        barShown = page->findChild<QWidget *>(QStringLiteral("sftp-transfer-cancel"))->isVisible();
+        co_return transfers::ConflictReply{transfers::answerReplace, false};
+    };
     const files::FileItems dragged{itemOf(page->rightPane(), "a.txt"), itemOf(page->rightPane(), "b.txt")};
     page->beginDrag(*page->rightPane(), dragged, centreOf(page->rightPane()));
     EXPECT_TRUE(page->moveDrag(centreOf(page->rightPane())));
@@ -183,6 +190,9 @@ TEST_F(PageLive, RowsDraggedFromTheServerLandHereAfterTheConflictQuestion)
 
     ASSERT_TRUE(spinUntil([&] { return listed(page->leftPane(), "b.txt"); }, 30000)) << "the receiving pane refreshes";
     EXPECT_EQ(asked, QStringList{QStringLiteral("a.txt")});
+    EXPECT_TRUE(barShown);
+    EXPECT_TRUE(page->transferText().isEmpty()) << "the bar goes with the transfer";
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("sftp-transfer-cancel"))->isVisible());
     EXPECT_EQ(readFile(local.filePath(QStringLiteral("a.txt"))), "from the server") << "replaced as answered";
     EXPECT_EQ(readFile(local.filePath(QStringLiteral("b.txt"))), "second");
     EXPECT_TRUE(QFileInfo::exists(remote + QStringLiteral("/a.txt"))) << "a copy, not a move";
