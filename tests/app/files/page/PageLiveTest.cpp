@@ -4,6 +4,8 @@
 // are fetched without execute bits, sent back when changed, and asked about when the server's
 // file changed meanwhile; launchers are refused; a conflict that nobody can answer stops; screenshots.
 
+#include "app/channels/BinaryMessenger.h"
+#include "app/channels/MethodChannel.h"
 #include "app/connections/tools/ToolConnection.h"
 #include "app/files/page/LocalFiles.h"
 #include "app/files/page/SftpPage.h"
@@ -262,6 +264,39 @@ TEST_F(PageLive, PromisedFilesAreFetchedWhenAskedAndRefusedWhileLocked)
     EXPECT_TRUE(awaitTask(page->handleCall({QStringLiteral("writePromise"), ask}), 30000).toBool());
     EXPECT_EQ(readFile(desk.filePath(QStringLiteral("data.bin"))), "payload");
     EXPECT_TRUE(QDir(desk.path()).entryList({QStringLiteral(".quorvane-drop-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+TEST_F(PageLive, ThePageServesTheFilesChannelWhileItLives)
+{
+    channels::BinaryMessenger hostEnd, appEnd;
+    channels::BinaryMessenger::pair(hostEnd, appEnd);
+    QVariantList acceptDrops;
+    QVariantMap dragOut;
+    const channels::MethodChannel host(&hostEnd, QStringLiteral("quorvane/files"));
+    host.setMethodCallHandler([&](const channels::MethodCall &call, channels::MethodResult result) {
+        if (call.method == QLatin1String("acceptDrops")) acceptDrops.append(call.arguments);
+        if (call.method == QLatin1String("dragOut")) dragOut = call.arguments.toMap();
+        result.success(call.method == QLatin1String("dragOut") ? QVariant(true) : QVariant());
+    });
+    page = std::make_unique<files::SftpPage>(c, &appEnd);
+    ASSERT_TRUE(spinUntil([&] { return !acceptDrops.isEmpty(); }));
+    EXPECT_EQ(acceptDrops, QVariantList{true});
+
+    const QVariant refused = awaitTask(
+        host.invokeMethod(QStringLiteral("writePromise"),
+                          QVariantMap{{QStringLiteral("id"), 123456},
+                                      {QStringLiteral("index"), 0},
+                                      {QStringLiteral("target"), QStringLiteral("/tmp/none")}}));
+    EXPECT_EQ(refused, QVariant(false)) << "the host hears false for a promise never made";
+    EXPECT_TRUE(
+        awaitTask(files::DragOut::instance().start({false, true}, 7, {QStringLiteral("a"), QStringLiteral("b")})));
+    EXPECT_EQ(dragOut.value(QStringLiteral("id")).toLongLong(), 7);
+    EXPECT_EQ(dragOut.value(QStringLiteral("dirs")).toList(), (QVariantList{false, true}));
+
+    page.reset();
+    ASSERT_TRUE(spinUntil([&] { return acceptDrops.size() == 2; }));
+    EXPECT_EQ(acceptDrops.last(), QVariant(false));
+    EXPECT_FALSE(appEnd.hasHandler(QStringLiteral("quorvane/files"))) << "the handler goes with the page";
 }
 
 TEST_F(PageLive, AFileOpenedInADesktopAppGoesBackOnlyOverTheFileItWasFetchedFrom)
