@@ -137,7 +137,13 @@ PermissionsDialog::PermissionsDialog(std::vector<wire::FileItem> items, std::opt
     numberRow->addWidget(_octal, 0, Qt::AlignBottom);
     _symbolic = new kit::ElidedText(QString(), kit::T::monoFont(13), &kit::T::textMuted);
     _symbolic->setObjectName(QStringLiteral("perm-symbolic"));
-    numberRow->addWidget(_symbolic, 1, Qt::AlignBottom);
+    // Level with the middle of the octal box, below its label.
+    auto *symbolicColumn = new QVBoxLayout;
+    symbolicColumn->setContentsMargins(0, 0, 0, kit::FocusGlow::room);
+    symbolicColumn->addStretch(1);
+    _symbolic->setFixedHeight(36);
+    symbolicColumn->addWidget(_symbolic);
+    numberRow->addLayout(symbolicColumn, 1);
     column->addLayout(numberRow);
 
     auto *names_ = new QHBoxLayout;

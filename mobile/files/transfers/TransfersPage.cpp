@@ -109,7 +109,7 @@ TransfersPage::TransfersPage(transfers::TransferCenter &center, const QString &l
     // has ended.
     auto *trailing = new QWidget;
     auto *trailingLine = new QHBoxLayout(trailing);
-    trailingLine->setContentsMargins(0, 0, 0, 0);
+    trailingLine->setContentsMargins(0, 0, 8, 0);
     trailingLine->addWidget(_clear);
     LargePage::Options options;
     options.trailing = trailing;
