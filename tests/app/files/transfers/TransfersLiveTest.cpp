@@ -7,6 +7,7 @@
 #include "app/connections/tools/ToolConnection.h"
 #include "app/files/transfers/ConflictQuestion.h"
 #include "app/files/transfers/TransferCenter.h"
+#include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Tools.h"
@@ -244,6 +245,36 @@ TEST_F(TransfersLive, AccountNamesAndAPermissionEditOnTheServer)
     EXPECT_GT(failures[0].size(), 9);
     EXPECT_FALSE(failures[0].contains(QStringLiteral("CoreError("))) << failures[0].toStdString();
     EXPECT_FALSE(failures[0].contains(QString::fromStdString(gone.path))) << failures[0].toStdString();
+}
+
+TEST_F(TransfersLive, TheControllersQueueRefusesUploadsWhileLocked)
+{
+    TransferCenter &center = transfersOf(c);
+    EXPECT_EQ(&transfersOf(c), &center) << "one queue per controller";
+    app::AppLock lock;
+    c.setAppLock(&lock);
+    c.setLanguage(QStringLiteral("it"));
+    awaitTask(lock.lockNow());
+    writeText(at(local, QStringLiteral("up.txt")), "up");
+    std::vector<wire::TransferEvent> seen;
+    center
+        .start(remote.path(), connection->id(), QStringLiteral("up.txt"), {at(local, QStringLiteral("up.txt"))},
+               QStringLiteral("loopback"), std::nullopt, true)
+        .listen(&center, [&](const wire::TransferEvent &event) { seen.push_back(event); });
+    EXPECT_TRUE(center.items().empty());
+    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(std::holds_alternative<wire::TransferEventFailed>(seen[0]));
+    EXPECT_EQ(std::get<wire::TransferEventFailed>(seen[0]).message, "Quorvane è bloccato");
+    EXPECT_FALSE(QFile::exists(at(remote, QStringLiteral("up.txt"))));
+
+    // A download still runs while locked.
+    writeText(at(remote, QStringLiteral("down.txt")), "down");
+    EXPECT_TRUE(awaitTask(runTransfer(c, local.path(), std::nullopt, QStringLiteral("down.txt"),
+                                      {at(remote, QStringLiteral("down.txt"))}, QStringLiteral("loopback"),
+                                      connection->id(), false),
+                          30000));
+    EXPECT_EQ(readBytes(at(local, QStringLiteral("down.txt"))), "down");
+    c.setAppLock(nullptr);
 }
 
 } // namespace transfers_live
