@@ -11,6 +11,7 @@
 #include "data/files/TransferTexts.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -74,8 +75,9 @@ QCoro::Task<bool> runTransfer(TransferCenter &center, QString targetFolder, std:
     auto settle = std::make_shared<Settle>();
     std::shared_ptr<TransferCore> core = center.coreHandle();
     AskConflict ask = options.ask;
+    // Heard for as long as the app runs: the queue ends its runs' events when it goes.
     events.listen(
-        &center,
+        QCoreApplication::instance(),
         [settle, core, ask](const wire::TransferEvent &event) {
             if (const auto *conflict = std::get_if<wire::TransferEventConflict>(&event)) {
                 if (ask) answerConflict(core, ask, conflict->requestId, QString::fromStdString(conflict->name));
