@@ -188,8 +188,17 @@ TEST_F(Views, DialogShowsTheQueueAndItsActions)
     EXPECT_FALSE(clear->isVisible());
     ASSERT_TRUE(inTop(QStringLiteral("transfer-0")));
     EXPECT_TRUE(inTop(QStringLiteral("transfer-0-bar")));
-    auto *cancel = inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-cancel"));
+    // Progress updates the rows in place: the button under the pointer stays the same widget.
+    QPointer<kit::ButtonFrame> cancel = inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-cancel"));
     ASSERT_TRUE(cancel);
+    clock.advance(1000);
+    streamOf(1).push(progress("/srv/a.txt", 2048, 4096));
+    settleViews();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel, inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-cancel")));
+    EXPECT_EQ(inTop<kit::KitLabel>(QStringLiteral("transfer-1-state"))->text(),
+              QStringLiteral("2.0 KB / 4.0 KB, 2.0 KB/s"));
+    EXPECT_EQ(inTop<ThinProgress>(QStringLiteral("transfer-1-bar"))->value(), 0.5);
     cancel->click();
     EXPECT_EQ(core->cancelled, (std::vector<uint64_t>{center.items()[1]->toolId}));
     streamOf(1).push(doneEvent({}, true));
@@ -384,10 +393,16 @@ TEST_F(Views, PhonePageRowsActionsAndScreenshots)
         settleViews();
         EXPECT_FALSE(page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty")));
         EXPECT_FALSE(page->clearButton()->isVisible());
-        auto *row = page->findChild<mobile::SwipeRow *>();
+        QPointer<mobile::SwipeRow> row = page->findChild<mobile::SwipeRow *>();
         ASSERT_TRUE(row);
         ASSERT_EQ(row->actionButtons().size(), 1u);
         EXPECT_EQ(row->actionButtons()[0]->objectName(), QStringLiteral("transfer-0-cancel"));
+        // A row swiped open stays while its transfer moves.
+        streamOf(0).push(progress("/srv/a", 10, 40));
+        settleViews();
+        EXPECT_TRUE(row);
+        EXPECT_EQ(page->findChild<mobile::TextBlock *>(QStringLiteral("transfer-0-state"))->text(),
+                  QStringLiteral("10 B / 40 B, 0 B/s"));
         streamOf(0).push(wire::TransferEventFailed{"gone"});
         settleViews();
         EXPECT_TRUE(page->clearButton()->isVisible());
