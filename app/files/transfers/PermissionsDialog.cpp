@@ -137,7 +137,13 @@ PermissionsDialog::PermissionsDialog(std::vector<wire::FileItem> items, std::opt
     numberRow->addWidget(_octal, 0, Qt::AlignBottom);
     _symbolic = new kit::ElidedText(QString(), kit::T::monoFont(13), &kit::T::textMuted);
     _symbolic->setObjectName(QStringLiteral("perm-symbolic"));
-    numberRow->addWidget(_symbolic, 1, Qt::AlignBottom);
+    // Level with the middle of the octal box, below its label.
+    auto *symbolicColumn = new QVBoxLayout;
+    symbolicColumn->setContentsMargins(0, 0, 0, kit::FocusGlow::room);
+    symbolicColumn->addStretch(1);
+    _symbolic->setFixedHeight(36);
+    symbolicColumn->addWidget(_symbolic);
+    numberRow->addLayout(symbolicColumn, 1);
     column->addLayout(numberRow);
 
     auto *names_ = new QHBoxLayout;
@@ -264,7 +270,7 @@ QCoro::Task<bool> showPermissionsDialog(QWidget *context, std::vector<wire::File
     auto *card = new kit::DialogCard(title, content, {content->cancelButton(), content->applyButton()});
     card->title()->setWordWrap(false);
     card->title()->setToolTip(content->title());
-    const auto value = co_await kit::openDialog(context, card, kit::ModalOptions{});
+    const auto value = co_await openOwnDialog(context, card, kit::ModalOptions{});
     co_return value && value->toBool();
 }
 
