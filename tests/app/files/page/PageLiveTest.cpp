@@ -378,19 +378,29 @@ TEST_F(PageLive, AConflictNobodyCanAnswerStopsTheTransfer)
     writeFile(remote + QStringLiteral("/a.txt"), "there");
     openPage();
     auto &center = transfers::transfersOf(c);
-    page->askConflict = nullptr;
-    const bool ok = awaitTask(page->runTransfer({local.path(),
-                                                 std::nullopt,
-                                                 {remote + QStringLiteral("/a.txt")},
-                                                 page->rightPane()->filesConnection(),
-                                                 false,
-                                                 false},
-                                                {}),
-                              30000);
-    EXPECT_FALSE(ok && readFile(local.filePath(QStringLiteral("a.txt"))) != "here");
-    EXPECT_EQ(readFile(local.filePath(QStringLiteral("a.txt"))), "here");
+    const files::TransferOrder order{
+        local.path(), std::nullopt, {remote + QStringLiteral("/a.txt")}, page->rightPane()->filesConnection(),
+        false,        false};
+    // The page goes before the conflict arrives: the transfer stops instead of waiting for ever.
+    auto running = std::make_shared<std::optional<bool>>();
+    [](files::SftpPage *page, files::TransferOrder order,
+       std::shared_ptr<std::optional<bool>> running) -> QCoro::Task<void> {
+        *running = co_await page->runTransfer(order, {});
+    }(page.get(), order, running);
     ASSERT_FALSE(center.items().empty());
-    EXPECT_NE(center.items().front()->state, transfers::TransferState::running) << "the transfer ended";
+    const auto item = center.items().front();
+    page.reset();
+    ASSERT_TRUE(spinUntil([&] { return item->state != transfers::TransferState::running; }, 30000))
+        << "the transfer ended";
+    ASSERT_TRUE(spinUntil([&] { return running->has_value(); }));
+    EXPECT_FALSE(**running);
+    EXPECT_EQ(readFile(local.filePath(QStringLiteral("a.txt"))), "here") << "nothing was replaced";
+
+    // Without a question the same holds while the page lives.
+    openPage();
+    page->askConflict = nullptr;
+    EXPECT_FALSE(awaitTask(page->runTransfer(order, {}), 30000));
+    EXPECT_EQ(readFile(local.filePath(QStringLiteral("a.txt"))), "here");
 }
 
 // An editor tab that the test controls: whether it holds changes and what it answers when asked
