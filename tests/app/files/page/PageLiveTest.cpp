@@ -182,13 +182,14 @@ TEST_F(PageLive, RowsDraggedFromTheServerLandHereAfterTheConflictQuestion)
     EXPECT_EQ(page->dropTarget(), nullptr) << "the source pane takes no drop";
     EXPECT_TRUE(page->moveDrag(centreOf(page->leftPane())));
     EXPECT_EQ(page->dropTarget(), page->leftPane());
-    auto *ghost = page->findChild<QLabel *>(QStringLiteral("sftp-drag-ghost"));
-    ASSERT_TRUE(ghost);
-    EXPECT_TRUE(ghost->isVisible());
-    EXPECT_TRUE(ghost->text().startsWith(QStringLiteral("Copy 2 items to "))) << ghost->text().toStdString();
+    EXPECT_EQ(page->ghostText(), QStringLiteral("Copy 2 items to This computer Ctrl to move"));
+    ctrl = true;
+    EXPECT_TRUE(page->moveDrag(centreOf(page->leftPane())));
+    EXPECT_EQ(page->ghostText(), QStringLiteral("Move 2 items to This computer"));
+    ctrl = false;
     page->endDrag();
     EXPECT_EQ(page->dropTarget(), nullptr);
-    EXPECT_FALSE(ghost->isVisible());
+    EXPECT_TRUE(page->ghostText().isEmpty());
 
     ASSERT_TRUE(spinUntil([&] { return listed(page->leftPane(), "b.txt"); }, 30000)) << "the receiving pane refreshes";
     EXPECT_EQ(asked, QStringList{QStringLiteral("a.txt")});
@@ -202,7 +203,7 @@ TEST_F(PageLive, RowsDraggedFromTheServerLandHereAfterTheConflictQuestion)
     // A drag that leaves the page drops its ghost; a release outside every pane copies nothing.
     page->beginDrag(*page->leftPane(), {itemOf(page->leftPane(), "b.txt")}, centreOf(page->leftPane()));
     EXPECT_FALSE(page->moveDrag(QPoint(-50, -50)));
-    EXPECT_FALSE(ghost->isVisible());
+    EXPECT_TRUE(page->ghostText().isEmpty());
     page->endDrag();
 }
 
