@@ -304,6 +304,11 @@ SftpPage::SftpPage(app::AppController &controller, channels::BinaryMessenger *me
     connect(&controller, &app::AppController::filesRequestChanged, this, [self] {
         if (self) self->serveFilesRequest();
     });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
+        if (!self || state != Qt::ApplicationActive || !self->panesShown()) return;
+        for (SftpPane *pane : {self->_left, self->_right})
+            if (pane) self->lookAtOpened(*pane);
+    });
     refreshFoot();
     installChannel();
     removeOldEditCopies();
@@ -666,6 +671,8 @@ QCoro::Task<void> SftpPage::downloadAndOpen(SftpPane &pane, const FileItem &item
         now.watch->setInterval(kWatchMs);
         SftpPane *key = owner.data();
         connect(now.watch, &QTimer::timeout, this, [self, owner, key] {
+            // Only while the app is on screen; coming back looks at once (below).
+            if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
             if (self && owner) self->lookAtOpened(*owner);
             else if (self) self->_opened.erase(key);
         });
