@@ -891,11 +891,18 @@ void SftpPage::rebuildTabs()
     });
     for (std::size_t i = 0; i < _editors.size(); ++i) {
         EditorTab *tab = _editors[i].get();
-        const QString label = lastPart(tab->target().path) + (tab->dirty() ? QStringLiteral(" •") : QString());
+        const QString label = lastPart(tab->target().path);
         auto *button = tabButton(label, QStringLiteral("sftp-tab-editor-%1").arg(i), int(i) == _current, [self, i] {
             if (self) self->showEditor(int(i));
         });
         button->setToolTip(tab->target().serverLabel + QStringLiteral(": ") + tab->target().path);
+        if (tab->dirty()) {
+            // The unsaved mark, in the accent colour.
+            auto *dot = new QLabel(QStringLiteral("●"), _tabStrip);
+            dot->setObjectName(QStringLiteral("sftp-tab-dirty-%1").arg(i));
+            dot->setStyleSheet(QStringLiteral("color: %1; font-size: 8px;").arg(kit::T::amber().name()));
+            row->addWidget(dot);
+        }
         auto *close = new QToolButton(_tabStrip);
         close->setObjectName(QStringLiteral("sftp-tab-close-%1").arg(i));
         close->setText(QStringLiteral("×"));

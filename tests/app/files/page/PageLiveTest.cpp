@@ -458,6 +458,8 @@ TEST_F(PageLive, EditorTabsFollowTheirConnectionAndCloseInOrder)
     EXPECT_EQ(page->editorCount(), 3);
     EXPECT_EQ(*made[0]->asked, 1);
     EXPECT_EQ(*made[1]->asked, 0);
+    EXPECT_TRUE(page->findChild<QLabel *>(QStringLiteral("sftp-tab-dirty-0"))) << "changed tabs are marked";
+    EXPECT_FALSE(page->findChild<QLabel *>(QStringLiteral("sftp-tab-dirty-2")));
     EXPECT_TRUE(awaitTask(page->releaseEditors(std::nullopt))) << "this computer has no editors";
 
     // Closing: C in front, closing C brings B; B in front, closing B shows the files; A closed
