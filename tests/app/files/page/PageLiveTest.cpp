@@ -8,12 +8,14 @@
 #include "app/channels/MethodChannel.h"
 #include "app/connections/tools/ToolConnection.h"
 #include "app/files/page/LocalFiles.h"
+#include "app/files/page/RemoteDrag.h"
 #include "app/files/page/SftpPage.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -293,6 +295,21 @@ TEST_F(PageLive, ThePageServesTheFilesChannelWhileItLives)
         awaitTask(files::DragOut::instance().start({false, true}, 7, {QStringLiteral("a"), QStringLiteral("b")})));
     EXPECT_EQ(dragOut.value(QStringLiteral("id")).toLongLong(), 7);
     EXPECT_EQ(dragOut.value(QStringLiteral("dirs")).toList(), (QVariantList{false, true}));
+
+    // With a terminal tab in front the desktop's drags go to the terminal's uploads.
+    QStringList toTerminal;
+    files::finderHooks().fromFinder = [&](AppController &, channels::MethodCall call) -> QCoro::Task<void> {
+        toTerminal.append(call.method);
+        co_return;
+    };
+    c.addTab(std::make_shared<TerminalTab>(std::vector<std::shared_ptr<TerminalPane>>{}, QStringLiteral("t")));
+    ASSERT_GE(c.active(), 0);
+    awaitTask(host.invokeMethod(QStringLiteral("dragEntered"),
+                                QVariantMap{{QStringLiteral("x"), 10.0}, {QStringLiteral("y"), 10.0}}));
+    EXPECT_EQ(toTerminal, QStringList{QStringLiteral("dragEntered")});
+    EXPECT_EQ(page->dropTarget(), nullptr);
+    files::finderHooks() = {};
+    c.showSftp();
 
     page.reset();
     ASSERT_TRUE(spinUntil([&] { return acceptDrops.size() == 2; }));
