@@ -184,11 +184,24 @@ TransferEvents TransferCenter::start(const QString &targetFolder, std::optional<
 
 TransferEvents TransferCenter::run(const std::shared_ptr<TransferItem> &item, bool skipConflicts)
 {
-    const uint64_t toolId = _core->newToolId();
-    item->toolId = toolId;
+    uint64_t toolId = 0;
+    core::EventStream<wire::TransferEvent> stream;
+    try {
+        toolId = _core->newToolId();
+        item->toolId = toolId;
+        stream = item->starter(toolId);
+    } catch (const std::exception &error) {
+        // The bridge refused to start it (no core library, a call before it is ready): the item
+        // fails at once and the caller hears it as an error, like any set-up failure.
+        const QString text = QString::fromUtf8(error.what());
+        end(*item, TransferState::failed, text);
+        TransferEvents failed;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [failed, text] { failed.end(text); }, Qt::QueuedConnection);
+        return failed;
+    }
     TransferEvents events;
     _open[toolId] = events;
-    const core::EventStream<wire::TransferEvent> stream = item->starter(toolId);
     std::weak_ptr<TransferItem> weak = item;
     // Events of a run that a retry has replaced change nothing.
     const auto current = [weak, toolId]() -> std::shared_ptr<TransferItem> {
