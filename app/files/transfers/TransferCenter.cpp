@@ -31,11 +31,19 @@ public:
     {
         return core::tools::fsTransfer(toolId, sourceConnection, sources, targetConnection, targetFolder, move);
     }
-    // Both calls cannot fail; nothing waits for them.
-    void cancel(uint64_t toolId) override { core::tools::fsTransferCancel(toolId); }
+    // Both operations cannot fail and nothing waits for them; the bridge may still refuse the call
+    // (the core gone at exit), which leaves nothing to do: it is no error to raise in a destructor.
+    void cancel(uint64_t toolId) override
+    {
+        try {
+            core::tools::fsTransferCancel(toolId);
+        } catch (const std::exception &) { }
+    }
     void answer(uint64_t requestId, uint8_t answer, bool all) override
     {
-        core::tools::fsAnswerConflict(requestId, answer, all);
+        try {
+            core::tools::fsAnswerConflict(requestId, answer, all);
+        } catch (const std::exception &) { }
     }
 };
 
