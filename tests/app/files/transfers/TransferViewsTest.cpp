@@ -494,7 +494,7 @@ TEST_F(Views, PermissionsDialogBoxesAndFields)
     auto *octal = inTop<kit::Field>(QStringLiteral("perm-octal"));
     EXPECT_EQ(octal->text(), QString());
     EXPECT_EQ(octal->editor()->placeholderText(), QStringLiteral("Mixed"));
-    auto *symbolic = inTop<kit::ElidedText>(QStringLiteral("perm-symbolic"));
+    auto *symbolic = inTop<kit::KitLabel>(QStringLiteral("perm-symbolic"));
     EXPECT_EQ(symbolic->text(), QStringLiteral("Mixed boxes keep what each file has."));
     // Owners differ: the owner field starts empty; the common group shows by name.
     EXPECT_EQ(inTop<kit::Field>(QStringLiteral("perm-owner"))->text(), QString());
@@ -593,6 +593,15 @@ TEST_F(Views, PermissionsDialogScreenshotsOfOneItem)
         EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("permissions-dialog"), brightness)));
         inTop<kit::ButtonFrame>(QStringLiteral("perm-cancel"))->click();
         EXPECT_FALSE(awaitTask(std::move(task)));
+        settleViews();
+
+        auto mixed = showPermissionsDialog(&window, {entry("index.html", 0644, 501, 33), entry("app.cgi", 0755, 0, 33)},
+                                           9, serverNames, QStringLiteral("en"), calls.core());
+        settleViews();
+        EXPECT_EQ(inTop<QCheckBox>(QStringLiteral("perm-others-execute"))->checkState(), Qt::PartiallyChecked);
+        EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("permissions-dialog-mixed"), brightness)));
+        inTop<kit::ButtonFrame>(QStringLiteral("perm-cancel"))->click();
+        EXPECT_FALSE(awaitTask(std::move(mixed)));
         settleViews();
     }
 }
