@@ -27,6 +27,18 @@ namespace transfers {
 namespace {
 
 constexpr char32_t closeSymbol = 0xe5cd;
+// Room for the widest of "Cancel" and "Try again" in the four languages.
+constexpr int buttonColumn = 116;
+
+// Lets the card's surface show through a scroll area.
+void seeThrough(QWidget *widget)
+{
+    widget->setAutoFillBackground(false);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::transparent);
+    palette.setColor(QPalette::Base, Qt::transparent);
+    widget->setPalette(palette);
+}
 
 QString sizeText(const TransferItem &item)
 {
@@ -182,20 +194,27 @@ QWidget *dialogRow(TransferCenter &center, const std::shared_ptr<TransferItem> &
     texts_->addWidget(state);
     line->addLayout(texts_, 1);
 
+    // The buttons' column keeps one width, so every row's texts end at the same place.
     QPointer<TransferCenter> guard(&center);
+    auto *end = new QWidget;
+    end->setFixedWidth(buttonColumn);
+    auto *endLine = new QHBoxLayout(end);
+    endLine->setContentsMargins(0, 0, 0, 0);
+    endLine->addStretch(1);
     if (item->state == TransferState::running) {
         auto *cancel = new kit::FlatButton(own.t("cancel"), [guard, item] {
             if (guard) guard->cancel(item);
         });
         cancel->setObjectName(key + QStringLiteral("-cancel"));
-        line->addWidget(cancel, 0, Qt::AlignVCenter);
+        endLine->addWidget(cancel);
     } else if (item->state == TransferState::failed || item->state == TransferState::cancelled) {
         auto *retry = new kit::FlatButton(texts.transferRetry(), [guard, item] {
             if (guard) guard->retry(item);
         });
         retry->setObjectName(key + QStringLiteral("-retry"));
-        line->addWidget(retry, 0, Qt::AlignVCenter);
+        endLine->addWidget(retry);
     }
+    line->addWidget(end, 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -210,9 +229,10 @@ TransfersDialog::TransfersDialog(TransferCenter &center, const QString &language
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    seeThrough(scroll);
+    seeThrough(scroll->viewport());
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
+    seeThrough(content);
     auto *body = new QVBoxLayout(content);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
@@ -229,11 +249,36 @@ TransfersDialog::TransfersDialog(TransferCenter &center, const QString &language
     rebuild();
 }
 
+std::vector<std::pair<const TransferItem *, TransferState>> queueShape(const TransferCenter &center)
+{
+    std::vector<std::pair<const TransferItem *, TransferState>> shape;
+    for (const auto &item : center.items()) shape.emplace_back(item.get(), item->state);
+    return shape;
+}
+
 void TransfersDialog::rebuild()
 {
     auto *body = static_cast<QVBoxLayout *>(_body->layout());
-    clearLayout(body);
     const l10n::P4 texts(_language);
+    auto shape = _center ? queueShape(*_center) : decltype(_shown){};
+    if (!shape.empty() && shape == _shown) {
+        const auto &items = _center->items();
+        for (int i = 0; i < int(items.size()); ++i) {
+            const TransferItem &item = *items[size_t(i)];
+            const QString key = QStringLiteral("transfer-") + QString::number(i);
+            if (auto *title = _body->findChild<kit::ElidedText *>(key + QStringLiteral("-title")))
+                title->setText(item.title);
+            if (auto *where = _body->findChild<kit::ElidedText *>(key + QStringLiteral("-where")))
+                where->setText(transferWhere(texts, item));
+            if (auto *bar = _body->findChild<ThinProgress *>(key + QStringLiteral("-bar")))
+                bar->setValue(item.fraction());
+            if (auto *state = _body->findChild<kit::KitLabel *>(key + QStringLiteral("-state")))
+                state->setText(transferLine(texts, item, _center->now()));
+        }
+        return;
+    }
+    _shown = std::move(shape);
+    clearLayout(body);
     if (!_center || _center->items().empty()) {
         auto *none = kit::dialogMessage(texts.transfersNone(), 520);
         none->setObjectName(QStringLiteral("transfers-none"));
@@ -267,7 +312,7 @@ QCoro::Task<void> showTransfers(QWidget *context, TransferCenter &center, QStrin
     card->setObjectName(QStringLiteral("transfers-dialog"));
     kit::ModalOptions options;
     options.onEnter = [] { return QVariant(true); };
-    co_await kit::openDialog(context, card, options);
+    co_await openOwnDialog(context, card, options);
 }
 
 QCoro::Task<void> showTransfers(QWidget *context, app::AppController &controller)

@@ -41,9 +41,14 @@ using testing_support::awaitTask;
 
 namespace {
 
+// Runs the loop a few turns and lets closed dialogs' layers go (deleteLater is not run by
+// processEvents outside an event loop), so no layer outlives the theme it was polished with.
 void settleViews()
 {
-    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 QString shotPath(const QString &name, kit::Brightness brightness)
@@ -113,6 +118,8 @@ protected:
     }
     void TearDown() override
     {
+        // Closed dialogs leave their layers on the next turns of the loop.
+        settleViews();
         kit::Motion::setReduced(false);
         kit::T::usePalette(kit::Brightness::dark);
     }
@@ -181,8 +188,17 @@ TEST_F(Views, DialogShowsTheQueueAndItsActions)
     EXPECT_FALSE(clear->isVisible());
     ASSERT_TRUE(inTop(QStringLiteral("transfer-0")));
     EXPECT_TRUE(inTop(QStringLiteral("transfer-0-bar")));
-    auto *cancel = inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-cancel"));
+    // Progress updates the rows in place: the button under the pointer stays the same widget.
+    QPointer<kit::ButtonFrame> cancel = inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-cancel"));
     ASSERT_TRUE(cancel);
+    clock.advance(1000);
+    streamOf(1).push(progress("/srv/a.txt", 2048, 4096));
+    settleViews();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel, inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-cancel")));
+    EXPECT_EQ(inTop<kit::KitLabel>(QStringLiteral("transfer-1-state"))->text(),
+              QStringLiteral("2.0 KB / 4.0 KB, 2.0 KB/s"));
+    EXPECT_EQ(inTop<ThinProgress>(QStringLiteral("transfer-1-bar"))->value(), 0.5);
     cancel->click();
     EXPECT_EQ(core->cancelled, (std::vector<uint64_t>{center.items()[1]->toolId}));
     streamOf(1).push(doneEvent({}, true));
@@ -229,6 +245,7 @@ TEST_F(Views, DialogScreenshots)
         EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("transfers-dialog"), brightness)));
         inTop<kit::ButtonFrame>(QStringLiteral("transfers-close"))->click();
         awaitTask(std::move(task));
+        settleViews();
     }
 }
 
@@ -342,16 +359,19 @@ TEST_F(Views, ConflictQuestionThroughConflictAnswersAndScreenshots)
     EXPECT_EQ(awaitTask(std::move(second)), (ConflictReply{answerKeepBoth, true}));
 }
 
-TEST_F(Views, APageThatGoesAnswersStop)
+TEST_F(Views, AWindowThatGoesAnswersStopOrSkip)
 {
-    auto *page = new QWidget(&window);
-    page->show();
-    auto task = askNameConflict(page, QStringLiteral("f"), QStringLiteral("n"), true);
-    settleViews();
-    ASSERT_TRUE(host()->top());
-    // The window's dialogs go with the window; the question ends with stop.
-    host()->top()->dismiss();
-    EXPECT_EQ(awaitTask(std::move(task)), (ConflictReply{answerStop, false}));
+    for (const bool stop : {true, false}) {
+        auto *other = new QWidget;
+        other->resize(500, 400);
+        other->show();
+        auto task = askNameConflict(other, QStringLiteral("f"), QStringLiteral("n"), stop);
+        settleViews();
+        ASSERT_TRUE(kit::ModalHost::of(other)->top());
+        // The window's dialogs go with it; the question ends unanswered, never with replace.
+        delete other;
+        EXPECT_EQ(awaitTask(std::move(task)), (ConflictReply{stop ? answerStop : answerSkip, false}));
+    }
 }
 
 // --- phone page ---
@@ -373,10 +393,16 @@ TEST_F(Views, PhonePageRowsActionsAndScreenshots)
         settleViews();
         EXPECT_FALSE(page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty")));
         EXPECT_FALSE(page->clearButton()->isVisible());
-        auto *row = page->findChild<mobile::SwipeRow *>();
+        QPointer<mobile::SwipeRow> row = page->findChild<mobile::SwipeRow *>();
         ASSERT_TRUE(row);
         ASSERT_EQ(row->actionButtons().size(), 1u);
         EXPECT_EQ(row->actionButtons()[0]->objectName(), QStringLiteral("transfer-0-cancel"));
+        // A row swiped open stays while its transfer moves.
+        streamOf(0).push(progress("/srv/a", 10, 40));
+        settleViews();
+        EXPECT_TRUE(row);
+        EXPECT_EQ(page->findChild<mobile::TextBlock *>(QStringLiteral("transfer-0-state"))->text(),
+                  QStringLiteral("10 B / 40 B, 0 B/s"));
         streamOf(0).push(wire::TransferEventFailed{"gone"});
         settleViews();
         EXPECT_TRUE(page->clearButton()->isVisible());
@@ -468,7 +494,7 @@ TEST_F(Views, PermissionsDialogBoxesAndFields)
     auto *octal = inTop<kit::Field>(QStringLiteral("perm-octal"));
     EXPECT_EQ(octal->text(), QString());
     EXPECT_EQ(octal->editor()->placeholderText(), QStringLiteral("Mixed"));
-    auto *symbolic = inTop<kit::ElidedText>(QStringLiteral("perm-symbolic"));
+    auto *symbolic = inTop<kit::KitLabel>(QStringLiteral("perm-symbolic"));
     EXPECT_EQ(symbolic->text(), QStringLiteral("Mixed boxes keep what each file has."));
     // Owners differ: the owner field starts empty; the common group shows by name.
     EXPECT_EQ(inTop<kit::Field>(QStringLiteral("perm-owner"))->text(), QString());
@@ -567,6 +593,16 @@ TEST_F(Views, PermissionsDialogScreenshotsOfOneItem)
         EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("permissions-dialog"), brightness)));
         inTop<kit::ButtonFrame>(QStringLiteral("perm-cancel"))->click();
         EXPECT_FALSE(awaitTask(std::move(task)));
+        settleViews();
+
+        auto mixed = showPermissionsDialog(&window, {entry("index.html", 0644, 501, 33), entry("app.cgi", 0755, 0, 33)},
+                                           9, serverNames, QStringLiteral("en"), calls.core());
+        settleViews();
+        EXPECT_EQ(inTop<QCheckBox>(QStringLiteral("perm-others-execute"))->checkState(), Qt::PartiallyChecked);
+        EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("permissions-dialog-mixed"), brightness)));
+        inTop<kit::ButtonFrame>(QStringLiteral("perm-cancel"))->click();
+        EXPECT_FALSE(awaitTask(std::move(mixed)));
+        settleViews();
     }
 }
 
