@@ -36,7 +36,9 @@
 //        if (job->step(Budget::forMillis(20, 8 << 20))) { job.reset(); c.close(handle); done(); }
 //
 //    The job and the client must stay on the connection's thread. Destroying an unfinished job
-//    forgets its outstanding replies (the handle stays open: close it). A job that failed
+//    forgets its outstanding replies (the handle stays open: close it). The connection's
+//    channel owns its client (a shared_ptr); a job outliving it (the session broke or the
+//    connection ended) fails at its next step and is then safe to destroy on any thread. A job that failed
 //    throws its SftpError from `step`; the exception of a sink or source goes through `step`
 //    unchanged.
 
@@ -110,7 +112,7 @@ struct Reply {
     std::string_view body;
 };
 
-class SftpClient final {
+class SftpClient final : public std::enable_shared_from_this<SftpClient> {
 public:
     using Handler = std::function<void(const Reply &)>;
 
@@ -247,6 +249,8 @@ private:
     bool doneReading() const;
 
     SftpClient &_client;
+    std::weak_ptr<SftpClient> _alive; // empty when the client is not shared
+    bool _shared;
     std::string _handle;
     Sink _sink;
     Options _options;
@@ -291,6 +295,8 @@ private:
     void onReply(uint32_t id, const Reply &reply);
 
     SftpClient &_client;
+    std::weak_ptr<SftpClient> _alive;
+    bool _shared;
     std::string _handle;
     Source _source;
     Options _options;
