@@ -317,6 +317,10 @@ private:
     std::string _buffer;
 };
 
+// The attributes of a listed entry, its type taken from the long name ("ls -l" style, which
+// OpenSSH sends) when the server left out the permissions.
+Attrs listedAttrs(const NameEntry &entry);
+
 // The chunk size a pipelined job uses when asked for `wanted` (0: the preferred one) within
 // the server's limit `limit`.
 uint32_t chunkWithin(uint32_t wanted, uint64_t limit);

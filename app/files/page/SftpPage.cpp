@@ -9,6 +9,7 @@
 #include "app/files/page/RemoteDrag.h"
 #include "app/files/page/TransferEnd.h"
 #include "app/files/transfers/TransferCenter.h"
+#include "app/files/transfers/TransferViews.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
@@ -16,9 +17,11 @@
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
 #include "data/PrivateFiles.h"
+#include "data/editor/EditorTexts.h"
 #include "data/editor/TextDocument.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "l10n/gen/Texts.h"
 
 #include <QDebug>
 #include <QDir>
@@ -71,7 +74,7 @@ QString cleanError(const std::exception &error)
 class PageFoot final : public QWidget {
 public:
     PageFoot(const PageTexts &t, std::function<void()> openTransfers, std::function<void()> cancel, QWidget *parent)
-        : QWidget(parent), _t(t)
+        : QWidget(parent), _t(t), _p4(t.language())
     {
         setFixedHeight(30);
         auto *row = new QHBoxLayout(this);
@@ -89,7 +92,7 @@ public:
         left->addWidget(_bar);
         left->addStretch();
         row->addLayout(left, 1);
-        _transfers = new kit::FlatButton(_t.t("transfers"), std::move(openTransfers), this);
+        _transfers = new kit::FlatButton(_p4.t(QStringLiteral("transfersTitle")), std::move(openTransfers), this);
         _transfers->setObjectName(QStringLiteral("sftp-transfers"));
         _cancel = new kit::FlatButton(_t.t("cancel"), std::move(cancel), this);
         _cancel->setObjectName(QStringLiteral("sftp-transfer-cancel"));
@@ -98,7 +101,7 @@ public:
     }
 
     // `text` empty: the status bar with the running count.
-    void show(const QString &text, double done, double total, int running)
+    void show(const QString &text, double done, double total, const transfers::TransferCenter &center)
     {
         const bool bar = !text.isEmpty();
         _label->setVisible(bar);
@@ -112,19 +115,20 @@ public:
         } else {
             _bar->setRange(0, 0);
         }
-        _transfers->setLabel(!bar && running > 0
-                                 ? _t.t("transfersRunning", {{QStringLiteral("n"), QString::number(running)}})
-                                 : _t.t("transfers"),
+        _transfers->setLabel(bar ? _p4.t(QStringLiteral("transfersTitle"))
+                                 : transfers::transfersButtonLabel(_p4, center),
                              std::nullopt, 12, 500);
-        QPalette p = _label->palette();
-        p.setColor(QPalette::WindowText, kit::T::text());
-        _label->setPalette(p);
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (_label->palette().color(QPalette::WindowText) != kit::T::text()) {
+            QPalette p = _label->palette();
+            p.setColor(QPalette::WindowText, kit::T::text());
+            _label->setPalette(p);
+        }
         QPainter painter(this);
         painter.fillRect(rect(), kit::T::sheet());
         painter.fillRect(QRect(0, 0, width(), 1), kit::T::line());
@@ -132,6 +136,7 @@ protected:
 
 private:
     PageTexts _t;
+    l10n::P4 _p4;
     QLabel *_label;
     QProgressBar *_bar;
     kit::FlatButton *_transfers;
@@ -153,25 +158,24 @@ public:
         row->addWidget(_text, 1);
         auto *notNow = new kit::FlatButton(t.t("notNow"), std::move(later), this);
         notNow->setObjectName(QStringLiteral("sftp-change-later"));
-        auto *send = new kit::FlatButton(t.t("upload"), std::move(upload), kit::FlatButton::tinted(kit::T::amber()),
-                                         this);
+        auto *send = new kit::PrimaryButton(t.t("upload"), std::move(upload), this);
         send->setObjectName(QStringLiteral("sftp-change-upload"));
         row->addWidget(notNow);
         row->addWidget(send);
         hide();
     }
-    void setText(const QString &text)
-    {
-        QPalette p = _text->palette();
-        p.setColor(QPalette::WindowText, kit::T::text());
-        _text->setPalette(p);
-        _text->setText(text);
-    }
+    void setText(const QString &text) { _text->setText(text); }
     QString text() const { return _text->text(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // The colours follow the palette in use at each paint.
+        if (_text->palette().color(QPalette::WindowText) != kit::T::text()) {
+            QPalette p = _text->palette();
+            p.setColor(QPalette::WindowText, kit::T::text());
+            _text->setPalette(p);
+        }
         QPainter painter(this);
         painter.fillRect(rect(), kit::T::amberWash());
         painter.fillRect(QRect(0, 0, width(), 1), kit::T::line());
@@ -229,7 +233,7 @@ SftpPage::SftpPage(app::AppController &controller, channels::BinaryMessenger *me
     _foot = new PageFoot(
         t,
         [self] {
-            if (self && finderHooks().showTransfers) finderHooks().showTransfers(self, self->_controller);
+            if (self) transfers::showTransfers(self, transfers::transfersOf(self->_controller), self->_language);
         },
         [self] {
             if (self && self->_transfer)
@@ -393,7 +397,8 @@ QCoro::Task<bool> SftpPage::runTransfer(TransferOrder order, Flags flags)
     const QString where = hostLabel(remote);
     const QString title = order.sources.size() == 1
         ? lastPart(order.sources.first())
-        : t.t("itemsCount", {{QStringLiteral("n"), QString::number(order.sources.size())}});
+        : l10n::PT(_language).t(QStringLiteral("itemsCount"),
+                                {{QStringLiteral("n"), QString::number(order.sources.size())}});
     const auto before = center.items().empty() ? nullptr : center.items().front();
     transfers::TransferEvents events = center.start(order.folder, order.folderConnection, title, order.sources, where,
                                                     order.sourceConnection, !order.sourceConnection, order.move);
@@ -452,7 +457,10 @@ QCoro::Task<bool> SftpPage::runTransfer(TransferOrder order, Flags flags)
                     else if (!done->failures.empty())
                         self->showMessage(
                             t.t("failed", {{QStringLiteral("error"), QString::fromStdString(done->failures.front())}}));
-                    else if (move) self->showMessage(t.t("filesMoved", {{QStringLiteral("n"), QString::number(n)}}));
+                    else if (move)
+                        self->showMessage(
+                            l10n::PT(t.language())
+                                .t(QStringLiteral("filesMoved"), {{QStringLiteral("n"), QString::number(n)}}));
                     else self->showMessage(t.count("filesCopied", n));
                 }
             } else if (const auto *failed = std::get_if<wire::TransferEventFailed>(&event)) {
@@ -708,17 +716,10 @@ QWidget *SftpPage::changeBar(SftpPane &pane)
 {
     Opened &state = _opened[&pane];
     if (state.bar) return state.bar;
-    QPointer<SftpPage> self(this);
-    QPointer<SftpPane> owner(&pane);
+    // The bar lives inside the pane, which lives inside the page: both outlive its buttons.
+    SftpPane *owner = &pane;
     state.bar = new ChangeBar(
-        PageTexts(_language),
-        [self, owner] {
-            if (self && owner) self->keepChange(*owner);
-        },
-        [self, owner] {
-            if (self && owner) self->uploadChange(*owner);
-        },
-        &pane);
+        PageTexts(_language), [this, owner] { keepChange(*owner); }, [this, owner] { uploadChange(*owner); }, &pane);
     return state.bar;
 }
 
@@ -825,7 +826,7 @@ void SftpPage::rebuildTabs()
         row->addWidget(button);
         return button;
     };
-    tabButton(t.t("files"), QStringLiteral("sftp-tab-files"), _current < 0, [self] {
+    tabButton(editor::ET(_language).t(QStringLiteral("files")), QStringLiteral("sftp-tab-files"), _current < 0, [self] {
         if (self) self->showEditor(-1);
     });
     for (std::size_t i = 0; i < _editors.size(); ++i) {
@@ -838,7 +839,7 @@ void SftpPage::rebuildTabs()
         auto *close = new QToolButton(_tabStrip);
         close->setObjectName(QStringLiteral("sftp-tab-close-%1").arg(i));
         close->setText(QStringLiteral("×"));
-        close->setToolTip(t.t("close"));
+        close->setToolTip(editor::ET(_language).t(QStringLiteral("close")));
         close->setAutoRaise(true);
         connect(close, &QToolButton::clicked, this, [self, tab] {
             if (self) self->askCloseEditor(tab);
@@ -982,12 +983,13 @@ void SftpPage::updateGhost()
     const PageTexts t(_language);
     const QString what = _drag->items.size() == 1
         ? QString::fromStdString(_drag->items.front().name)
-        : t.t("itemsCount", {{QStringLiteral("n"), QString::number(_drag->items.size())}});
+        : l10n::PT(_language).t(QStringLiteral("itemsCount"),
+                                {{QStringLiteral("n"), QString::number(_drag->items.size())}});
     QString text = what;
     if (_dropTarget) {
         const QString where = _dropTarget->placeName();
-        text = t.t(_drag->move ? "moveTo" : "copyTo",
-                   {{QStringLiteral("what"), what}, {QStringLiteral("where"), where}});
+        text = l10n::PT(_language).t(_drag->move ? QStringLiteral("moveTo") : QStringLiteral("copyTo"),
+                                     {{QStringLiteral("what"), what}, {QStringLiteral("where"), where}});
         if (!_drag->move) text += QStringLiteral("   ") + t.t("holdToMove");
     }
     _ghost->setText(_ghost->fontMetrics().elidedText(text, Qt::ElideRight, 320));
@@ -1054,12 +1056,12 @@ void SftpPage::dragOut(SftpPane &pane, const FileItems &targets)
 void SftpPage::refreshFoot()
 {
     if (!_foot) return;
-    const int running = transfers::transfersOf(_controller).running();
+    const auto &center = transfers::transfersOf(_controller);
     if (_transfer) {
         const QString text = (_transfer->name + QStringLiteral("  ") + _transfer->count).trimmed();
-        _foot->show(text.isEmpty() ? QStringLiteral("…") : text, _transfer->done, _transfer->total, running);
+        _foot->show(text.isEmpty() ? QStringLiteral("…") : text, _transfer->done, _transfer->total, center);
     } else {
-        _foot->show(QString(), 0, 0, running);
+        _foot->show(QString(), 0, 0, center);
     }
 }
 
