@@ -1043,10 +1043,13 @@ void TerminalFilesPanel::rebuild()
     if (_folder) {
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(11);
-        auto *path = new kit::ElidedText(*_folder, mono, &kit::T::textMuted, _body);
+        auto *pathRow = new QWidget(_body);
+        auto *pathLine = new QHBoxLayout(pathRow);
+        pathLine->setContentsMargins(12, 0, 12, 6);
+        auto *path = new kit::ElidedText(*_folder, mono, &kit::T::textMuted, pathRow);
         path->setObjectName(QStringLiteral("side-files-path"));
-        path->setContentsMargins(12, 0, 12, 6);
-        column->addWidget(path);
+        pathLine->addWidget(path);
+        column->addWidget(pathRow);
     }
     if (_loading) {
         auto *bar = new QProgressBar(_body);
@@ -1095,10 +1098,11 @@ void TerminalFilesPanel::rebuild()
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turns it on
     folderMenuArea(list, [this] { return _folder.has_value(); });
     column->addWidget(scroll, 1);
 
-    _count = new kit::ElidedText(QString(), uiFont(12), &kit::T::textMuted, _body);
+    _count = new kit::KitLabel(QString(), uiFont(12), &kit::T::textMuted, _body);
     _count->setObjectName(QStringLiteral("side-files-count"));
     _count->setContentsMargins(12, 4, 12, 6);
     column->addWidget(_count);

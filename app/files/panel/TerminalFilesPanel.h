@@ -171,7 +171,7 @@ private:
     QVBoxLayout *_column = nullptr;
     QWidget *_body = nullptr;
     QWidget *_dropOverlay = nullptr;
-    QPointer<kit::ElidedText> _count;
+    QPointer<kit::KitLabel> _count;
 };
 
 // Sets the side panel's Files page to this panel.
