@@ -11,7 +11,7 @@
 // network namespace of its own (unshare -n) whose loopback gets `tc qdisc ... netem delay 25ms`
 // (25 ms each way), so nobody else's loopback slows down.
 //
-//   zelvik_transfer_bench [--mb 500] [--files 10000] [--rounds 1] [--cipher NAME] [--no-latency]
+//   zelvik_transfer_bench [--mb 500] [--files 10000] [--rounds 3] [--cipher NAME] [--no-latency]
 
 #include "tests/support/RealCore.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ constexpr const char *kPutBlock = "261120";
 struct Options {
     uint64_t megabytes = 500;
     unsigned files = 10000;
-    unsigned rounds = 1;
+    unsigned rounds = 3;
     std::vector<std::string> ciphers = {"chacha20-poly1305@openssh.com", "aes128-gcm@openssh.com"};
     bool latency = true;
 };
@@ -267,38 +268,67 @@ void runCipher(const std::string &cipher, const Options &o, const fs::path &data
         fs::remove_all(p);
         fs::create_directories(p);
     };
-    for (unsigned round = 0; round < o.rounds; ++round) {
-        // Upload, then download what was uploaded; each side into a fresh folder.
-        fresh(remote);
-        const double upOurs = ours.transfer(std::nullopt, (data / "big.bin").string(), ours.id(), remote.string());
-        fresh(remote / "s");
-        const double upTheirs = theirs.timed(
-            "put " + quoted(data / "big.bin") + " " + quoted(remote / "s/big.bin") + "\n", kPutBlock);
-        report("upload 1 large file", bigBytes, upOurs, upTheirs);
-        fresh(local);
-        const double downOurs = ours.transfer(ours.id(), (remote / "big.bin").string(), std::nullopt, local.string());
-        fresh(local);
-        const double downTheirs = theirs.timed("get " + quoted(remote / "big.bin") + " " + quoted(local / "big.bin") +
-                                               "\n");
-        report("download 1 large file", bigBytes, downOurs, downTheirs);
-        fresh(remote);
-        fresh(local);
-
-        const double smallUpOurs = ours.transfer(std::nullopt, (data / "small").string(), ours.id(), remote.string());
-        fresh(remote / "s");
-        const double smallUpTheirs = theirs.timed(
-            "put -r " + quoted(data / "small") + " " + quoted(remote / "s/small") + "\n", kPutBlock);
-        const std::string label = std::to_string(o.files) + " small files";
-        report(("upload " + label).c_str(), smallBytes, smallUpOurs, smallUpTheirs);
-        const double smallDownOurs = ours.transfer(ours.id(), (remote / "small").string(), std::nullopt,
-                                                   local.string());
-        fresh(local);
-        const double smallDownTheirs = theirs.timed("get -r " + quoted(remote / "small") + " " +
-                                                    quoted(local / "small") + "\n");
-        report(("download " + label).c_str(), smallBytes, smallDownOurs, smallDownTheirs);
-        fresh(remote);
-        fresh(local);
-    }
+    // Each measurement alternates the two sides `rounds` times; the best time of each counts
+    // (the machine may be busy with other work).
+    auto best = [&](const char *what, uint64_t bytes, const std::function<double()> &oursRun,
+                    const std::function<double()> &theirsRun) {
+        double a = -1;
+        double b = -1;
+        for (unsigned round = 0; round < o.rounds; ++round) {
+            const double x = oursRun();
+            if (x > 0 && (a < 0 || x < a)) a = x;
+            const double y = theirsRun();
+            if (y > 0 && (b < 0 || y < b)) b = y;
+        }
+        report(what, bytes, a, b);
+    };
+    fresh(remote);
+    fresh(local);
+    const std::string label = std::to_string(o.files) + " small files";
+    best(
+        "upload 1 large file", bigBytes,
+        [&] {
+            fresh(remote / "o");
+            return ours.transfer(std::nullopt, (data / "big.bin").string(), ours.id(), (remote / "o").string());
+        },
+        [&] {
+            fresh(remote / "s");
+            return theirs.timed("put " + quoted(data / "big.bin") + " " + quoted(remote / "s/big.bin") + "\n",
+                                kPutBlock);
+        });
+    best(
+        "download 1 large file", bigBytes,
+        [&] {
+            fresh(local);
+            return ours.transfer(ours.id(), (remote / "o/big.bin").string(), std::nullopt, local.string());
+        },
+        [&] {
+            fresh(local);
+            return theirs.timed("get " + quoted(remote / "o/big.bin") + " " + quoted(local / "big.bin") + "\n");
+        });
+    fresh(remote);
+    fresh(local);
+    best(("upload " + label).c_str(), smallBytes,
+         [&] {
+             fresh(remote / "o");
+             return ours.transfer(std::nullopt, (data / "small").string(), ours.id(), (remote / "o").string());
+         },
+         [&] {
+             fresh(remote / "s");
+             return theirs.timed("put -r " + quoted(data / "small") + " " + quoted(remote / "s/small") + "\n",
+                                 kPutBlock);
+         });
+    best(("download " + label).c_str(), smallBytes,
+         [&] {
+             fresh(local);
+             return ours.transfer(ours.id(), (remote / "o/small").string(), std::nullopt, local.string());
+         },
+         [&] {
+             fresh(local);
+             return theirs.timed("get -r " + quoted(remote / "o/small") + " " + quoted(local / "small") + "\n");
+         });
+    fs::remove_all(remote);
+    fs::remove_all(local);
 }
 
 } // namespace

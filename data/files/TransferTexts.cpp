@@ -20,19 +20,33 @@ const l10n::TextRow rows[] = {
      "Permessi per {n} elementi"},
 };
 
-const l10n::TextTable &table()
+} // namespace
+
+const l10n::TextTable &TransferTexts::table()
 {
     static const l10n::TextTable table{rows};
     return table;
 }
-
-} // namespace
 
 TransferTexts::TransferTexts(const QString &language) : _language(l10n::TextTable::languageOfTag(language)) { }
 
 QString TransferTexts::t(const char *key, l10n::TextTable::Pairs values) const
 {
     return table().text(_language, QString::fromUtf8(key), values);
+}
+
+QString shownError(const QString &error)
+{
+    QString text = error;
+    if (text.startsWith(QStringLiteral("Bad state: "))) text = text.mid(11);
+    for (const char *kind : {"AnyhowException(", "CoreError(", "CorePanic("}) {
+        const int at = int(text.indexOf(QLatin1String(kind)));
+        if (at < 0) continue;
+        text.remove(at, int(qstrlen(kind)));
+        if (text.endsWith(QLatin1Char(')'))) text.chop(1);
+        break;
+    }
+    return text;
 }
 
 QString TransferTexts::permissionsTitle(const QStringList &names) const

@@ -77,6 +77,8 @@ public:
         return static_cast<size_t>(n);
     }
 
+    size_t writeRoom() const override { return ssh_channel_window_size(_channel); }
+
 private:
     SftpError lost() const
     {
@@ -135,6 +137,16 @@ std::string describeStatus(StatusCode code, const std::string &path, const std::
 std::unique_ptr<SftpPipe> openSubsystemPipe(ssh_session_struct *session)
 {
     return std::make_unique<ChannelPipe>(session);
+}
+
+Attrs listedAttrs(const NameEntry &entry)
+{
+    Attrs attrs = entry.attrs;
+    if (attrs.permissions || entry.longName.empty()) return attrs;
+    if (entry.longName[0] == 'd') attrs.permissions = kTypeDir;
+    else if (entry.longName[0] == 'l') attrs.permissions = kTypeLink;
+    else if (entry.longName[0] == '-') attrs.permissions = kTypeFile;
+    return attrs;
 }
 
 uint32_t chunkWithin(uint32_t wanted, uint64_t limit)
@@ -680,6 +692,8 @@ bool RemoteFileWriter::step(const Budget &budget)
     while (true) {
         if (_error) throw *_error;
         while (!_sourceDone && _pending.size() < _options.window && _next - sentAtStart < budget.bytes) {
+            // Beyond the channel's window a write would wait inside libssh; replies open it.
+            if (!_pending.empty() && _client.writeRoom() < _options.chunk + kWriteOverhead) break;
             _buffer.resize(_options.chunk);
             const size_t n = _source(_buffer.data(), _buffer.size());
             if (n == 0) {

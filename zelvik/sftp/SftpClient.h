@@ -25,8 +25,8 @@
 //    file is done, the budget's deadline has passed or its byte count has gone through. Its
 //    outstanding requests stay in the client between steps. A terminal session's connection
 //    carries the shell as well, so a transfer on it runs one step per connection task and queues
-//    the next step as a new task (`runOnConnection` again), letting the shell's output through
-//    in between. Typical use, with the channel of the connection (SftpChannel::of(scope)):
+//    the next step as a new task (`queueOnConnection` in SftpOps.h), letting the shell's output
+//    through in between. Typical use, with the channel of the connection (SftpChannel::of):
 //
 //        // first task: open and start
 //        SftpClient &c = SftpChannel::of(*scope).client();
@@ -38,9 +38,12 @@
 //    The job and the client must stay on the connection's thread. Destroying an unfinished job
 //    forgets its outstanding replies (the handle stays open: close it). The connection's
 //    channel owns its client (a shared_ptr); a job outliving it (the session broke or the
-//    connection ended) fails at its next step and is then safe to destroy on any thread. A job that failed
-//    throws its SftpError from `step`; the exception of a sink or source goes through `step`
-//    unchanged.
+//    connection ended) fails at its next step and is then safe to destroy on any thread. A job
+//    that failed throws its SftpError from `step`; the exception of a sink or source goes
+//    through `step` unchanged.
+//
+// Paths here are bytes as the server has them; they cross the app's UTF-8 strings through
+// pathToWire / pathFromWire (FileLists.h), messages that quote them too.
 
 #include "zelvik/sftp/SftpPacket.h"
 
@@ -87,6 +90,8 @@ public:
     // Reads up to `max` bytes, waiting at most `timeout` for the first; 0 when nothing came in
     // that time. Throws SftpError when the stream has ended.
     virtual size_t read(char *into, size_t max, std::chrono::milliseconds timeout) = 0;
+    // How many bytes `write` takes now without waiting for the peer (an SSH channel's window).
+    virtual size_t writeRoom() const { return SIZE_MAX; }
 };
 
 // A session channel with the "sftp" subsystem on a connected session in blocking mode. Throws
@@ -149,6 +154,9 @@ public:
     void wait(const std::function<bool()> &until);
     void forget(uint32_t id);
     size_t outstanding() const { return _handlers.size(); }
+    // Bytes that can be sent now without waiting for the server to open its window. Writers
+    // keep within it: libssh 0.10 stalls for a long time in a write that waits for the window.
+    size_t writeRoom() const { return _pipe->writeRoom(); }
 
     // -- Blocking calls (each throws SftpError naming the path) --------------------------------
     // A handle of the file opened with OpenFlags; `attrs` apply when it is created.
@@ -265,14 +273,17 @@ private:
 };
 
 // Writes what `source` gives into a remote file (open for writing) from `start` on, keeping
-// `window` WRITE requests of `chunk` bytes outstanding.
+// up to `window` WRITE requests of `chunk` bytes outstanding, as far as the channel's window
+// takes them at once.
 class RemoteFileWriter final {
 public:
     // Fills `into` with up to `max` bytes; 0 at the end of the source.
     using Source = std::function<size_t(char *into, size_t max)>;
     struct Options {
-        uint32_t chunk = 0; // 0: the client's preferred size
-        uint32_t window = 16;
+        // Half a MiB in flight: more made OpenSSH's sshd (9.2) take uploads several times
+        // slower, as it buffers what its sftp-server has not yet taken.
+        uint32_t chunk = 64 * 1024;
+        uint32_t window = 8;
         uint64_t start = 0;
         std::string path;
     };
@@ -308,6 +319,10 @@ private:
     bool _finished = false;
     std::string _buffer;
 };
+
+// The attributes of a listed entry, its type taken from the long name ("ls -l" style, which
+// OpenSSH sends) when the server left out the permissions.
+Attrs listedAttrs(const NameEntry &entry);
 
 // The chunk size a pipelined job uses when asked for `wanted` (0: the preferred one) within
 // the server's limit `limit`.
