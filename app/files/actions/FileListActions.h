@@ -167,8 +167,9 @@ public:
     void showFilesMenu(QPoint windowPosition, const FileItem *item);
     // Opens the menu below a button: for the first selected item, else the folder menu.
     void showActionsMenu(QWidget *button);
-    // Makes `list` (the widget rows are pressed in) the folder-menu area: presses are noted and a
-    // secondary press that did not land on a row opens the folder menu while `enabled` says so.
+    // Makes `list` (the widget rows are pressed in, or one that presses reach) part of the
+    // folder-menu area: presses are noted and a secondary press that did not land on a row opens
+    // the folder menu while `enabled` says so.
     void folderMenuArea(QWidget *list, std::function<bool()> enabled);
     QCoro::Task<void> runFileAction(QString value, std::optional<FileItem> item, FileItems targets);
     // The list's key handler: true when handled.
@@ -199,6 +200,9 @@ public:
     // Copies a text to the clipboard and says "Copied".
     void copyText(const QString &text);
 
+    // The time the refresh rules read; the system clock unless a test sets another.
+    static std::function<QDateTime()> &clock();
+
     // The app's language for the list's texts.
     QString filesLanguage() const;
     // A short message at the foot of the host's window (3 seconds).
@@ -219,8 +223,7 @@ private:
     QMetaObject::Connection _foregroundWatch;
     std::optional<uint64_t> _rowPointer;
     std::optional<uint64_t> _areaPointer;
-    std::function<bool()> _folderMenuEnabled;
-    QObject *_areaFilter = nullptr;
+    std::vector<QObject *> _areaFilters;
 };
 
 // The user's Downloads folder, else $HOME/Downloads.

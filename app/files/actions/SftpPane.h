@@ -166,7 +166,12 @@ private:
     friend class SftpPaneBars;
     void rebuild();
     void reshow();
+
+public:
+    // The side picker: this computer or a saved server.
     QCoro::Task<void> chooseSide();
+
+private:
     QCoro::Task<void> switchTo(std::shared_ptr<vault::Host> host, std::optional<QString> at);
     QCoro::Task<void> closeConnection();
     void rowPressed(int row, QMouseEvent *event);
@@ -197,6 +202,7 @@ private:
     uint64_t _sideTurn = 0;
 
     QDateTime _lastClickAt;
+    std::optional<quint64> _lastClickStamp;
     std::optional<QString> _lastClickPath;
     std::optional<QPoint> _pressAt;
     bool _dragging = false;

@@ -12,8 +12,6 @@
 #include <QStringList>
 #include <QVariant>
 
-class QWidget;
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -98,8 +96,6 @@ struct FinderHooks {
     std::function<QCoro::Task<void>(app::AppController &, channels::MethodCall)> fromFinder;
     // Clears the terminal pane that shows a drop.
     std::function<void()> clearDropHover;
-    // Opens the transfers dialog over the context's window.
-    std::function<void(QWidget *context, app::AppController &)> showTransfers;
 };
 FinderHooks &finderHooks();
 

@@ -9,6 +9,8 @@
 #include "app/files/page/RemoteDrag.h"
 #include "app/files/page/TransferEnd.h"
 #include "app/files/transfers/TransferCenter.h"
+#include "app/files/transfers/TransferViews.h"
+#include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
@@ -16,9 +18,11 @@
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
 #include "data/PrivateFiles.h"
+#include "data/editor/EditorTexts.h"
 #include "data/editor/TextDocument.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "l10n/gen/Texts.h"
 
 #include <QDebug>
 #include <QDir>
@@ -71,7 +75,7 @@ QString cleanError(const std::exception &error)
 class PageFoot final : public QWidget {
 public:
     PageFoot(const PageTexts &t, std::function<void()> openTransfers, std::function<void()> cancel, QWidget *parent)
-        : QWidget(parent), _t(t)
+        : QWidget(parent), _t(t), _p4(t.language())
     {
         setFixedHeight(30);
         auto *row = new QHBoxLayout(this);
@@ -89,7 +93,7 @@ public:
         left->addWidget(_bar);
         left->addStretch();
         row->addLayout(left, 1);
-        _transfers = new kit::FlatButton(_t.t("transfers"), std::move(openTransfers), this);
+        _transfers = new kit::FlatButton(_p4.t(QStringLiteral("transfersTitle")), std::move(openTransfers), this);
         _transfers->setObjectName(QStringLiteral("sftp-transfers"));
         _cancel = new kit::FlatButton(_t.t("cancel"), std::move(cancel), this);
         _cancel->setObjectName(QStringLiteral("sftp-transfer-cancel"));
@@ -98,7 +102,7 @@ public:
     }
 
     // `text` empty: the status bar with the running count.
-    void show(const QString &text, double done, double total, int running)
+    void show(const QString &text, double done, double total, const transfers::TransferCenter &center)
     {
         const bool bar = !text.isEmpty();
         _label->setVisible(bar);
@@ -112,19 +116,20 @@ public:
         } else {
             _bar->setRange(0, 0);
         }
-        _transfers->setLabel(!bar && running > 0
-                                 ? _t.t("transfersRunning", {{QStringLiteral("n"), QString::number(running)}})
-                                 : _t.t("transfers"),
+        _transfers->setLabel(bar ? _p4.t(QStringLiteral("transfersTitle"))
+                                 : transfers::transfersButtonLabel(_p4, center),
                              std::nullopt, 12, 500);
-        QPalette p = _label->palette();
-        p.setColor(QPalette::WindowText, kit::T::text());
-        _label->setPalette(p);
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (_label->palette().color(QPalette::WindowText) != kit::T::text()) {
+            QPalette p = _label->palette();
+            p.setColor(QPalette::WindowText, kit::T::text());
+            _label->setPalette(p);
+        }
         QPainter painter(this);
         painter.fillRect(rect(), kit::T::sheet());
         painter.fillRect(QRect(0, 0, width(), 1), kit::T::line());
@@ -132,6 +137,7 @@ protected:
 
 private:
     PageTexts _t;
+    l10n::P4 _p4;
     QLabel *_label;
     QProgressBar *_bar;
     kit::FlatButton *_transfers;
@@ -153,25 +159,24 @@ public:
         row->addWidget(_text, 1);
         auto *notNow = new kit::FlatButton(t.t("notNow"), std::move(later), this);
         notNow->setObjectName(QStringLiteral("sftp-change-later"));
-        auto *send = new kit::FlatButton(t.t("upload"), std::move(upload), kit::FlatButton::tinted(kit::T::amber()),
-                                         this);
+        auto *send = new kit::PrimaryButton(t.t("upload"), std::move(upload), this);
         send->setObjectName(QStringLiteral("sftp-change-upload"));
         row->addWidget(notNow);
         row->addWidget(send);
         hide();
     }
-    void setText(const QString &text)
-    {
-        QPalette p = _text->palette();
-        p.setColor(QPalette::WindowText, kit::T::text());
-        _text->setPalette(p);
-        _text->setText(text);
-    }
+    void setText(const QString &text) { _text->setText(text); }
     QString text() const { return _text->text(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // The colours follow the palette in use at each paint.
+        if (_text->palette().color(QPalette::WindowText) != kit::T::text()) {
+            QPalette p = _text->palette();
+            p.setColor(QPalette::WindowText, kit::T::text());
+            _text->setPalette(p);
+        }
         QPainter painter(this);
         painter.fillRect(rect(), kit::T::amberWash());
         painter.fillRect(QRect(0, 0, width(), 1), kit::T::line());
@@ -179,6 +184,62 @@ protected:
 
 private:
     QLabel *_text;
+};
+
+// What a drag between the panes carries, beside the pointer: an icon, the name or count (or what
+// the drop would do), the hint for moving, in a box edged with the accent over a drop target.
+class DragGhost final : public QWidget {
+public:
+    explicit DragGhost(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("sftp-drag-ghost"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void set(char32_t icon, const QString &text, const QString &hint, bool overTarget)
+    {
+        _icon = icon;
+        _text = QFontMetrics(kit::T::font(12.5, 500)).elidedText(text, Qt::ElideRight, kMaxText);
+        _hint = hint;
+        _overTarget = overTarget;
+        const int width = 12 + 16 + 8 + QFontMetrics(kit::T::font(12.5, 500)).horizontalAdvance(_text) +
+            (_hint.isEmpty() ? 0 : 10 + QFontMetrics(kit::T::font(11.5)).horizontalAdvance(_hint)) + 12;
+        resize(width + 2 * kShadow, 34 + 2 * kShadow);
+        update();
+    }
+    QString text() const { return _hint.isEmpty() ? _text : _text + QLatin1Char(' ') + _hint; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+        kit::T::paintShadow(painter, box, 8, kit::Shadow{kit::T::shadowOf(0.25), QPointF(0, 2), 8, 0});
+        painter.setPen(QPen(_overTarget ? kit::T::amber() : kit::T::line(), _overTarget ? 1.5 : 1));
+        painter.setBrush(kit::T::raised());
+        painter.drawPath(kit::T::shape(box, 8));
+        kit::AnyIcon::paint(painter, _icon, QRectF(box.left() + 12, box.center().y() - 8, 16, 16), kit::T::textMuted());
+        painter.setPen(kit::T::text());
+        painter.setFont(kit::T::font(12.5, 500));
+        const QFontMetrics metrics(painter.font());
+        const double x = box.left() + 36;
+        painter.drawText(QPointF(x, box.center().y() + metrics.ascent() / 2.0 - 1), _text);
+        if (!_hint.isEmpty()) {
+            painter.setPen(kit::T::textMuted());
+            painter.setFont(kit::T::font(11.5));
+            painter.drawText(QPointF(x + metrics.horizontalAdvance(_text) + 10,
+                                     box.center().y() + QFontMetrics(painter.font()).ascent() / 2.0 - 1),
+                             _hint);
+        }
+    }
+
+private:
+    static constexpr int kMaxText = 320;
+    static constexpr int kShadow = 8;
+    char32_t _icon = 0;
+    QString _text, _hint;
+    bool _overTarget = false;
 };
 
 SftpPage::SftpPage(app::AppController &controller, channels::BinaryMessenger *messenger, QWidget *parent)
@@ -229,7 +290,7 @@ SftpPage::SftpPage(app::AppController &controller, channels::BinaryMessenger *me
     _foot = new PageFoot(
         t,
         [self] {
-            if (self && finderHooks().showTransfers) finderHooks().showTransfers(self, self->_controller);
+            if (self) transfers::showTransfers(self, transfers::transfersOf(self->_controller), self->_language);
         },
         [self] {
             if (self && self->_transfer)
@@ -237,15 +298,16 @@ SftpPage::SftpPage(app::AppController &controller, channels::BinaryMessenger *me
         },
         this);
     column->addWidget(_foot);
-    _ghost = new QLabel(this);
-    _ghost->setObjectName(QStringLiteral("sftp-drag-ghost"));
-    _ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _ghost->setMaximumWidth(340);
-    _ghost->hide();
+    _ghost = new DragGhost(this);
 
     connect(&transfers::transfersOf(controller), &transfers::TransferCenter::changed, this, &SftpPage::refreshFoot);
     connect(&controller, &app::AppController::filesRequestChanged, this, [self] {
         if (self) self->serveFilesRequest();
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
+        if (!self || state != Qt::ApplicationActive || !self->panesShown()) return;
+        for (SftpPane *pane : {self->_left, self->_right})
+            if (pane) self->lookAtOpened(*pane);
     });
     refreshFoot();
     installChannel();
@@ -393,7 +455,8 @@ QCoro::Task<bool> SftpPage::runTransfer(TransferOrder order, Flags flags)
     const QString where = hostLabel(remote);
     const QString title = order.sources.size() == 1
         ? lastPart(order.sources.first())
-        : t.t("itemsCount", {{QStringLiteral("n"), QString::number(order.sources.size())}});
+        : l10n::PT(_language).t(QStringLiteral("itemsCount"),
+                                {{QStringLiteral("n"), QString::number(order.sources.size())}});
     const auto before = center.items().empty() ? nullptr : center.items().front();
     transfers::TransferEvents events = center.start(order.folder, order.folderConnection, title, order.sources, where,
                                                     order.sourceConnection, !order.sourceConnection, order.move);
@@ -452,7 +515,10 @@ QCoro::Task<bool> SftpPage::runTransfer(TransferOrder order, Flags flags)
                     else if (!done->failures.empty())
                         self->showMessage(
                             t.t("failed", {{QStringLiteral("error"), QString::fromStdString(done->failures.front())}}));
-                    else if (move) self->showMessage(t.t("filesMoved", {{QStringLiteral("n"), QString::number(n)}}));
+                    else if (move)
+                        self->showMessage(
+                            l10n::PT(t.language())
+                                .t(QStringLiteral("filesMoved"), {{QStringLiteral("n"), QString::number(n)}}));
                     else self->showMessage(t.count("filesCopied", n));
                 }
             } else if (const auto *failed = std::get_if<wire::TransferEventFailed>(&event)) {
@@ -605,6 +671,8 @@ QCoro::Task<void> SftpPage::downloadAndOpen(SftpPane &pane, const FileItem &item
         now.watch->setInterval(kWatchMs);
         SftpPane *key = owner.data();
         connect(now.watch, &QTimer::timeout, this, [self, owner, key] {
+            // Only while the app is on screen; coming back looks at once (below).
+            if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
             if (self && owner) self->lookAtOpened(*owner);
             else if (self) self->_opened.erase(key);
         });
@@ -708,17 +776,10 @@ QWidget *SftpPage::changeBar(SftpPane &pane)
 {
     Opened &state = _opened[&pane];
     if (state.bar) return state.bar;
-    QPointer<SftpPage> self(this);
-    QPointer<SftpPane> owner(&pane);
+    // The bar lives inside the pane, which lives inside the page: both outlive its buttons.
+    SftpPane *owner = &pane;
     state.bar = new ChangeBar(
-        PageTexts(_language),
-        [self, owner] {
-            if (self && owner) self->keepChange(*owner);
-        },
-        [self, owner] {
-            if (self && owner) self->uploadChange(*owner);
-        },
-        &pane);
+        PageTexts(_language), [this, owner] { keepChange(*owner); }, [this, owner] { uploadChange(*owner); }, &pane);
     return state.bar;
 }
 
@@ -825,20 +886,27 @@ void SftpPage::rebuildTabs()
         row->addWidget(button);
         return button;
     };
-    tabButton(t.t("files"), QStringLiteral("sftp-tab-files"), _current < 0, [self] {
+    tabButton(editor::ET(_language).t(QStringLiteral("files")), QStringLiteral("sftp-tab-files"), _current < 0, [self] {
         if (self) self->showEditor(-1);
     });
     for (std::size_t i = 0; i < _editors.size(); ++i) {
         EditorTab *tab = _editors[i].get();
-        const QString label = lastPart(tab->target().path) + (tab->dirty() ? QStringLiteral(" •") : QString());
+        const QString label = lastPart(tab->target().path);
         auto *button = tabButton(label, QStringLiteral("sftp-tab-editor-%1").arg(i), int(i) == _current, [self, i] {
             if (self) self->showEditor(int(i));
         });
         button->setToolTip(tab->target().serverLabel + QStringLiteral(": ") + tab->target().path);
+        if (tab->dirty()) {
+            // The unsaved mark, in the accent colour.
+            auto *dot = new QLabel(QStringLiteral("●"), _tabStrip);
+            dot->setObjectName(QStringLiteral("sftp-tab-dirty-%1").arg(i));
+            dot->setStyleSheet(QStringLiteral("color: %1; font-size: 8px;").arg(kit::T::amber().name()));
+            row->addWidget(dot);
+        }
         auto *close = new QToolButton(_tabStrip);
         close->setObjectName(QStringLiteral("sftp-tab-close-%1").arg(i));
         close->setText(QStringLiteral("×"));
-        close->setToolTip(t.t("close"));
+        close->setToolTip(editor::ET(_language).t(QStringLiteral("close")));
         close->setAutoRaise(true);
         connect(close, &QToolButton::clicked, this, [self, tab] {
             if (self) self->askCloseEditor(tab);
@@ -982,22 +1050,22 @@ void SftpPage::updateGhost()
     const PageTexts t(_language);
     const QString what = _drag->items.size() == 1
         ? QString::fromStdString(_drag->items.front().name)
-        : t.t("itemsCount", {{QStringLiteral("n"), QString::number(_drag->items.size())}});
+        : l10n::PT(_language).t(QStringLiteral("itemsCount"),
+                                {{QStringLiteral("n"), QString::number(_drag->items.size())}});
     QString text = what;
+    QString hint;
     if (_dropTarget) {
         const QString where = _dropTarget->placeName();
-        text = t.t(_drag->move ? "moveTo" : "copyTo",
-                   {{QStringLiteral("what"), what}, {QStringLiteral("where"), where}});
-        if (!_drag->move) text += QStringLiteral("   ") + t.t("holdToMove");
+        text = l10n::PT(_language).t(_drag->move ? QStringLiteral("moveTo") : QStringLiteral("copyTo"),
+                                     {{QStringLiteral("what"), what}, {QStringLiteral("where"), where}});
+        if (!_drag->move) hint = t.t("holdToMove");
     }
-    _ghost->setText(_ghost->fontMetrics().elidedText(text, Qt::ElideRight, 320));
-    _ghost->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
-                       "padding: 6px 10px; }")
-            .arg(kit::T::raised().name(), kit::T::text().name(),
-                 (_dropTarget ? kit::T::amber() : kit::T::line()).name()));
-    _ghost->adjustSize();
-    const QPoint local = mapFrom(window(), _drag->position) + QPoint(14, 10);
+    // Material symbols: a stack of copies, a document, a folder.
+    constexpr char32_t copies = 0xe173, document = 0xe24d, folder = 0xe2c7;
+    const char32_t icon = _drag->items.size() > 1 ? copies : _drag->items.front().isDir ? folder : document;
+    _ghost->set(icon, text, hint, _dropTarget != nullptr);
+    // The box sits 14 right of and 10 below the pointer; its shadow margin lies around it.
+    const QPoint local = mapFrom(window(), _drag->position) + QPoint(14 - 8, 10 - 8);
     _ghost->move(local);
     _ghost->raise();
     _ghost->show();
@@ -1054,14 +1122,16 @@ void SftpPage::dragOut(SftpPane &pane, const FileItems &targets)
 void SftpPage::refreshFoot()
 {
     if (!_foot) return;
-    const int running = transfers::transfersOf(_controller).running();
+    const auto &center = transfers::transfersOf(_controller);
     if (_transfer) {
         const QString text = (_transfer->name + QStringLiteral("  ") + _transfer->count).trimmed();
-        _foot->show(text.isEmpty() ? QStringLiteral("…") : text, _transfer->done, _transfer->total, running);
+        _foot->show(text.isEmpty() ? QStringLiteral("…") : text, _transfer->done, _transfer->total, center);
     } else {
-        _foot->show(QString(), 0, 0, running);
+        _foot->show(QString(), 0, 0, center);
     }
 }
+
+QString SftpPage::ghostText() const { return _ghost->isVisible() ? _ghost->text() : QString(); }
 
 QString SftpPage::transferText() const
 {
