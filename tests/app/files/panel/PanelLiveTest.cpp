@@ -382,6 +382,31 @@ TEST_F(LivePanel, DroppedFilesUploadIntoTheFolderRowUnderThePointer)
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/sub dir/two.md")));
 }
 
+// Only a connected SSH pane takes files; the others say why and nothing moves.
+TEST_F(LivePanel, UploadsNeedAConnectedSshPane)
+{
+    QStringList notices;
+    files::TerminalUpload::notice() = [&](const QString &text) { notices << text; };
+    auto telnet = std::make_shared<vault::Host>();
+    telnet->address = QStringLiteral("127.0.0.1");
+    telnet->protocol = vault::HostProtocol::telnet;
+    auto telnetPane = std::make_shared<app::TerminalPane>(controller->newSessionFor(QStringLiteral("t"), telnet),
+                                                          telnet);
+    EXPECT_EQ(testing_support::awaitTask(
+                  files::TerminalUpload::send(*controller, *telnetPane, {QStringLiteral("/etc/hostname")})),
+              files::UploadOutcome::notSsh);
+    auto idle = std::make_shared<app::TerminalPane>(controller->newSessionFor(QStringLiteral("s"), host), host);
+    EXPECT_EQ(
+        testing_support::awaitTask(files::TerminalUpload::send(*controller, *idle, {QStringLiteral("/etc/hostname")})),
+        files::UploadOutcome::notConnected);
+    EXPECT_EQ(testing_support::awaitTask(files::TerminalUpload::send(*controller, tab->pane(), {})),
+              files::UploadOutcome::refused);
+    EXPECT_EQ(notices,
+              (QStringList{QStringLiteral("Files can be sent only to an SSH server."),
+                           QStringLiteral("Connect first, then send the files again.")}));
+    files::TerminalUpload::notice() = nullptr;
+}
+
 TEST_F(LivePanel, PastedSecretsAreRefusedAndNothingIsSent)
 {
     QTemporaryDir fakeHome;
