@@ -206,6 +206,7 @@ TEST_F(ListRules, AFolderThatIsGoneClimbsToItsNearestParentThroughTheCore)
     list->selectAllFiles();
     ASSERT_TRUE(QDir(root.path() + QStringLiteral("/a/b")).removeRecursively());
     awaitTask(list->refreshQuietly());
+    EXPECT_TRUE(spinUntil([&] { return !list->filesRefreshing(); }));
     EXPECT_EQ(list->folder, root.path() + QStringLiteral("/a"));
     EXPECT_TRUE(selection().isEmpty());
     ASSERT_TRUE(kit::Toast::current());
