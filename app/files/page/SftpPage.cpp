@@ -10,6 +10,7 @@
 #include "app/files/page/TransferEnd.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/files/transfers/TransferViews.h"
+#include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
@@ -185,6 +186,62 @@ private:
     QLabel *_text;
 };
 
+// What a drag between the panes carries, beside the pointer: an icon, the name or count (or what
+// the drop would do), the hint for moving, in a box edged with the accent over a drop target.
+class DragGhost final : public QWidget {
+public:
+    explicit DragGhost(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("sftp-drag-ghost"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void set(char32_t icon, const QString &text, const QString &hint, bool overTarget)
+    {
+        _icon = icon;
+        _text = QFontMetrics(kit::T::font(12.5, 500)).elidedText(text, Qt::ElideRight, kMaxText);
+        _hint = hint;
+        _overTarget = overTarget;
+        const int width = 12 + 16 + 8 + QFontMetrics(kit::T::font(12.5, 500)).horizontalAdvance(_text) +
+            (_hint.isEmpty() ? 0 : 10 + QFontMetrics(kit::T::font(11.5)).horizontalAdvance(_hint)) + 12;
+        resize(width + 2 * kShadow, 34 + 2 * kShadow);
+        update();
+    }
+    QString text() const { return _hint.isEmpty() ? _text : _text + QLatin1Char(' ') + _hint; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+        kit::T::paintShadow(painter, box, 8, kit::Shadow{kit::T::shadowOf(0.25), QPointF(0, 2), 8, 0});
+        painter.setPen(QPen(_overTarget ? kit::T::amber() : kit::T::line(), _overTarget ? 1.5 : 1));
+        painter.setBrush(kit::T::raised());
+        painter.drawPath(kit::T::shape(box, 8));
+        kit::AnyIcon::paint(painter, _icon, QRectF(box.left() + 12, box.center().y() - 8, 16, 16), kit::T::textMuted());
+        painter.setPen(kit::T::text());
+        painter.setFont(kit::T::font(12.5, 500));
+        const QFontMetrics metrics(painter.font());
+        const double x = box.left() + 36;
+        painter.drawText(QPointF(x, box.center().y() + metrics.ascent() / 2.0 - 1), _text);
+        if (!_hint.isEmpty()) {
+            painter.setPen(kit::T::textMuted());
+            painter.setFont(kit::T::font(11.5));
+            painter.drawText(QPointF(x + metrics.horizontalAdvance(_text) + 10,
+                                     box.center().y() + QFontMetrics(painter.font()).ascent() / 2.0 - 1),
+                             _hint);
+        }
+    }
+
+private:
+    static constexpr int kMaxText = 320;
+    static constexpr int kShadow = 8;
+    char32_t _icon = 0;
+    QString _text, _hint;
+    bool _overTarget = false;
+};
+
 SftpPage::SftpPage(app::AppController &controller, channels::BinaryMessenger *messenger, QWidget *parent)
     : QWidget(parent), _controller(controller), _messenger(messenger), _language(controller.language())
 {
@@ -241,15 +298,16 @@ SftpPage::SftpPage(app::AppController &controller, channels::BinaryMessenger *me
         },
         this);
     column->addWidget(_foot);
-    _ghost = new QLabel(this);
-    _ghost->setObjectName(QStringLiteral("sftp-drag-ghost"));
-    _ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _ghost->setMaximumWidth(340);
-    _ghost->hide();
+    _ghost = new DragGhost(this);
 
     connect(&transfers::transfersOf(controller), &transfers::TransferCenter::changed, this, &SftpPage::refreshFoot);
     connect(&controller, &app::AppController::filesRequestChanged, this, [self] {
         if (self) self->serveFilesRequest();
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
+        if (!self || state != Qt::ApplicationActive || !self->panesShown()) return;
+        for (SftpPane *pane : {self->_left, self->_right})
+            if (pane) self->lookAtOpened(*pane);
     });
     refreshFoot();
     installChannel();
@@ -613,6 +671,8 @@ QCoro::Task<void> SftpPage::downloadAndOpen(SftpPane &pane, const FileItem &item
         now.watch->setInterval(kWatchMs);
         SftpPane *key = owner.data();
         connect(now.watch, &QTimer::timeout, this, [self, owner, key] {
+            // Only while the app is on screen; coming back looks at once (below).
+            if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
             if (self && owner) self->lookAtOpened(*owner);
             else if (self) self->_opened.erase(key);
         });
@@ -831,11 +891,18 @@ void SftpPage::rebuildTabs()
     });
     for (std::size_t i = 0; i < _editors.size(); ++i) {
         EditorTab *tab = _editors[i].get();
-        const QString label = lastPart(tab->target().path) + (tab->dirty() ? QStringLiteral(" •") : QString());
+        const QString label = lastPart(tab->target().path);
         auto *button = tabButton(label, QStringLiteral("sftp-tab-editor-%1").arg(i), int(i) == _current, [self, i] {
             if (self) self->showEditor(int(i));
         });
         button->setToolTip(tab->target().serverLabel + QStringLiteral(": ") + tab->target().path);
+        if (tab->dirty()) {
+            // The unsaved mark, in the accent colour.
+            auto *dot = new QLabel(QStringLiteral("●"), _tabStrip);
+            dot->setObjectName(QStringLiteral("sftp-tab-dirty-%1").arg(i));
+            dot->setStyleSheet(QStringLiteral("color: %1; font-size: 8px;").arg(kit::T::amber().name()));
+            row->addWidget(dot);
+        }
         auto *close = new QToolButton(_tabStrip);
         close->setObjectName(QStringLiteral("sftp-tab-close-%1").arg(i));
         close->setText(QStringLiteral("×"));
@@ -986,20 +1053,19 @@ void SftpPage::updateGhost()
         : l10n::PT(_language).t(QStringLiteral("itemsCount"),
                                 {{QStringLiteral("n"), QString::number(_drag->items.size())}});
     QString text = what;
+    QString hint;
     if (_dropTarget) {
         const QString where = _dropTarget->placeName();
         text = l10n::PT(_language).t(_drag->move ? QStringLiteral("moveTo") : QStringLiteral("copyTo"),
                                      {{QStringLiteral("what"), what}, {QStringLiteral("where"), where}});
-        if (!_drag->move) text += QStringLiteral("   ") + t.t("holdToMove");
+        if (!_drag->move) hint = t.t("holdToMove");
     }
-    _ghost->setText(_ghost->fontMetrics().elidedText(text, Qt::ElideRight, 320));
-    _ghost->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
-                       "padding: 6px 10px; }")
-            .arg(kit::T::raised().name(), kit::T::text().name(),
-                 (_dropTarget ? kit::T::amber() : kit::T::line()).name()));
-    _ghost->adjustSize();
-    const QPoint local = mapFrom(window(), _drag->position) + QPoint(14, 10);
+    // Material symbols: a stack of copies, a document, a folder.
+    constexpr char32_t copies = 0xe173, document = 0xe24d, folder = 0xe2c7;
+    const char32_t icon = _drag->items.size() > 1 ? copies : _drag->items.front().isDir ? folder : document;
+    _ghost->set(icon, text, hint, _dropTarget != nullptr);
+    // The box sits 14 right of and 10 below the pointer; its shadow margin lies around it.
+    const QPoint local = mapFrom(window(), _drag->position) + QPoint(14 - 8, 10 - 8);
     _ghost->move(local);
     _ghost->raise();
     _ghost->show();
@@ -1064,6 +1130,8 @@ void SftpPage::refreshFoot()
         _foot->show(QString(), 0, 0, center);
     }
 }
+
+QString SftpPage::ghostText() const { return _ghost->isVisible() ? _ghost->text() : QString(); }
 
 QString SftpPage::transferText() const
 {

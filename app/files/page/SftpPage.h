@@ -34,6 +34,7 @@ class BinaryMessenger;
 
 namespace files {
 
+class DragGhost;
 class PageFoot;
 class ChangeBar;
 
@@ -52,6 +53,8 @@ public:
     void showEditor(int index);
     // The name and count shown in the transfer bar, empty while it shows none.
     QString transferText() const;
+    // The text the drag ghost shows, empty while it is hidden.
+    QString ghostText() const;
 
     // One call of the host on the files channel, with its answer.
     QCoro::Task<QVariant> handleCall(channels::MethodCall call);
@@ -150,7 +153,7 @@ private:
     QStackedWidget *_main = nullptr;
     QWidget *_panes = nullptr;
     PageFoot *_foot = nullptr;
-    QLabel *_ghost = nullptr;
+    DragGhost *_ghost = nullptr;
     std::shared_ptr<PageTransfer> _transfer;
     QPointer<SftpPane> _dropTarget;
     std::vector<std::unique_ptr<EditorTab>> _editors;

@@ -8,12 +8,14 @@
 #include "app/channels/MethodChannel.h"
 #include "app/connections/tools/ToolConnection.h"
 #include "app/files/page/LocalFiles.h"
+#include "app/files/page/RemoteDrag.h"
 #include "app/files/page/SftpPage.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -182,13 +184,14 @@ TEST_F(PageLive, RowsDraggedFromTheServerLandHereAfterTheConflictQuestion)
     EXPECT_EQ(page->dropTarget(), nullptr) << "the source pane takes no drop";
     EXPECT_TRUE(page->moveDrag(centreOf(page->leftPane())));
     EXPECT_EQ(page->dropTarget(), page->leftPane());
-    auto *ghost = page->findChild<QLabel *>(QStringLiteral("sftp-drag-ghost"));
-    ASSERT_TRUE(ghost);
-    EXPECT_TRUE(ghost->isVisible());
-    EXPECT_TRUE(ghost->text().startsWith(QStringLiteral("Copy 2 items to "))) << ghost->text().toStdString();
+    EXPECT_EQ(page->ghostText(), QStringLiteral("Copy 2 items to This computer Ctrl to move"));
+    ctrl = true;
+    EXPECT_TRUE(page->moveDrag(centreOf(page->leftPane())));
+    EXPECT_EQ(page->ghostText(), QStringLiteral("Move 2 items to This computer"));
+    ctrl = false;
     page->endDrag();
     EXPECT_EQ(page->dropTarget(), nullptr);
-    EXPECT_FALSE(ghost->isVisible());
+    EXPECT_TRUE(page->ghostText().isEmpty());
 
     ASSERT_TRUE(spinUntil([&] { return listed(page->leftPane(), "b.txt"); }, 30000)) << "the receiving pane refreshes";
     EXPECT_EQ(asked, QStringList{QStringLiteral("a.txt")});
@@ -202,7 +205,7 @@ TEST_F(PageLive, RowsDraggedFromTheServerLandHereAfterTheConflictQuestion)
     // A drag that leaves the page drops its ghost; a release outside every pane copies nothing.
     page->beginDrag(*page->leftPane(), {itemOf(page->leftPane(), "b.txt")}, centreOf(page->leftPane()));
     EXPECT_FALSE(page->moveDrag(QPoint(-50, -50)));
-    EXPECT_FALSE(ghost->isVisible());
+    EXPECT_TRUE(page->ghostText().isEmpty());
     page->endDrag();
 }
 
@@ -293,6 +296,21 @@ TEST_F(PageLive, ThePageServesTheFilesChannelWhileItLives)
     EXPECT_EQ(dragOut.value(QStringLiteral("id")).toLongLong(), 7);
     EXPECT_EQ(dragOut.value(QStringLiteral("dirs")).toList(), (QVariantList{false, true}));
 
+    // With a terminal tab in front the desktop's drags go to the terminal's uploads.
+    QStringList toTerminal;
+    files::finderHooks().fromFinder = [&](AppController &, channels::MethodCall call) -> QCoro::Task<void> {
+        toTerminal.append(call.method);
+        co_return;
+    };
+    c.addTab(std::make_shared<TerminalTab>(std::vector<std::shared_ptr<TerminalPane>>{}, QStringLiteral("t")));
+    ASSERT_GE(c.active(), 0);
+    awaitTask(host.invokeMethod(QStringLiteral("dragEntered"),
+                                QVariantMap{{QStringLiteral("x"), 10.0}, {QStringLiteral("y"), 10.0}}));
+    EXPECT_EQ(toTerminal, QStringList{QStringLiteral("dragEntered")});
+    EXPECT_EQ(page->dropTarget(), nullptr);
+    files::finderHooks() = {};
+    c.showSftp();
+
     page.reset();
     ASSERT_TRUE(spinUntil([&] { return acceptDrops.size() == 2; }));
     EXPECT_EQ(acceptDrops.last(), QVariant(false));
@@ -378,19 +396,29 @@ TEST_F(PageLive, AConflictNobodyCanAnswerStopsTheTransfer)
     writeFile(remote + QStringLiteral("/a.txt"), "there");
     openPage();
     auto &center = transfers::transfersOf(c);
-    page->askConflict = nullptr;
-    const bool ok = awaitTask(page->runTransfer({local.path(),
-                                                 std::nullopt,
-                                                 {remote + QStringLiteral("/a.txt")},
-                                                 page->rightPane()->filesConnection(),
-                                                 false,
-                                                 false},
-                                                {}),
-                              30000);
-    EXPECT_FALSE(ok && readFile(local.filePath(QStringLiteral("a.txt"))) != "here");
-    EXPECT_EQ(readFile(local.filePath(QStringLiteral("a.txt"))), "here");
+    const files::TransferOrder order{
+        local.path(), std::nullopt, {remote + QStringLiteral("/a.txt")}, page->rightPane()->filesConnection(),
+        false,        false};
+    // The page goes before the conflict arrives: the transfer stops instead of waiting for ever.
+    auto running = std::make_shared<std::optional<bool>>();
+    [](files::SftpPage *page, files::TransferOrder order,
+       std::shared_ptr<std::optional<bool>> running) -> QCoro::Task<void> {
+        *running = co_await page->runTransfer(order, {});
+    }(page.get(), order, running);
     ASSERT_FALSE(center.items().empty());
-    EXPECT_NE(center.items().front()->state, transfers::TransferState::running) << "the transfer ended";
+    const auto item = center.items().front();
+    page.reset();
+    ASSERT_TRUE(spinUntil([&] { return item->state != transfers::TransferState::running; }, 30000))
+        << "the transfer ended";
+    ASSERT_TRUE(spinUntil([&] { return running->has_value(); }));
+    EXPECT_FALSE(**running);
+    EXPECT_EQ(readFile(local.filePath(QStringLiteral("a.txt"))), "here") << "nothing was replaced";
+
+    // Without a question the same holds while the page lives.
+    openPage();
+    page->askConflict = nullptr;
+    EXPECT_FALSE(awaitTask(page->runTransfer(order, {}), 30000));
+    EXPECT_EQ(readFile(local.filePath(QStringLiteral("a.txt"))), "here");
 }
 
 // An editor tab that the test controls: whether it holds changes and what it answers when asked
@@ -447,6 +475,8 @@ TEST_F(PageLive, EditorTabsFollowTheirConnectionAndCloseInOrder)
     EXPECT_EQ(page->editorCount(), 3);
     EXPECT_EQ(*made[0]->asked, 1);
     EXPECT_EQ(*made[1]->asked, 0);
+    EXPECT_TRUE(page->findChild<QLabel *>(QStringLiteral("sftp-tab-dirty-0"))) << "changed tabs are marked";
+    EXPECT_FALSE(page->findChild<QLabel *>(QStringLiteral("sftp-tab-dirty-2")));
     EXPECT_TRUE(awaitTask(page->releaseEditors(std::nullopt))) << "this computer has no editors";
 
     // Closing: C in front, closing C brings B; B in front, closing B shows the files; A closed
