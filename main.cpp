@@ -51,11 +51,15 @@
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "app/files/panel/TerminalFilesPanel.h"
+#include "app/files/panel/TerminalUpload.h"
+#include "app/kit/Toast.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/shell/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
 #include "terminal/TerminalTheme.h"
 
+#include <QApplication>
 #include <QMainWindow>
 
 namespace app {
@@ -203,6 +207,13 @@ void joinShellAreas(HostContext host)
         AppController *controller = shell::WindowManager::currentController();
         if (controller && tab && !tab->panes.empty())
             connhistory::showHistoryPicker(context, *controller, tab->pane().shared_from_this());
+    };
+    // The files panel beside a terminal, and local files sent into a terminal.
+    files::installTerminalFilesPanel();
+    files::installTerminalUploads();
+    files::TerminalUpload::setMessenger(host.messenger);
+    files::TerminalUpload::notice() = [window = host.window](const QString &text) {
+        kit::showToast(QApplication::activeWindow() ? QApplication::activeWindow() : window, text);
     };
     workspace::sidePageHooks().history = [](AppController &controller, TerminalTab &,
                                             app::TerminalPane &pane) -> QWidget * {
