@@ -347,6 +347,17 @@ TEST_F(PaneLive, ThePaneShowsThisComputerSortedFilteredAndCounted)
     press(pane, c, Qt::NoModifier, 10);
     EXPECT_EQ(page.localOpened.size(), 1) << "a third press right after a double click is a click";
 
+    // The cursor's row stays on screen as the keys move it.
+    window->resize(760, 200);
+    pane->setGeometry(window->rect());
+    QCoreApplication::processEvents();
+    pane->clearFileSelection();
+    for (int i = 0; i < 6; ++i) key(pane, Qt::Key_Down);
+    EXPECT_TRUE(pane->rows()->viewport()->rect().contains(pane->rows()->rowRect(5)));
+    window->resize(760, 520);
+    pane->setGeometry(window->rect());
+    QCoreApplication::processEvents();
+
     // A secondary press on a row opens its menu only; below the rows, the folder menu.
     auto rightPress = [&](QPoint at) {
         QWidget *viewport = pane->rows()->viewport();
