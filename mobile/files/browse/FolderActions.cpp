@@ -2,13 +2,18 @@
 // in another app, the editor, editing in a terminal, copying the path, rename, delete,
 // permissions, duplicate) and the page's new folder and new file.
 
+#include "app/files/actions/EditorHooks.h"
+#include "app/files/actions/ShellPaths.h"
+#include "app/files/transfers/ConflictQuestion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
 #include "data/PrivateFiles.h"
-#include "data/ShellQuote.h"
+#include "data/editor/EditorTexts.h"
+#include "data/editor/TextDocument.h"
+#include "data/files/FileTexts.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/files/browse/BrowseTexts.h"
@@ -17,6 +22,7 @@
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneToast.h"
+#include "tablet/SplitPane.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -81,12 +87,14 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
     std::vector<SheetAction> first, second, third, fourth;
     if (file && hooks.canPreviewName && hooks.canPreviewName(name))
         first.push_back(sheetAction("preview", texts.t("preview"), iconEye, "file-preview"));
-    if (file && !(hooks.hasBinaryExtension && hooks.hasBinaryExtension(name)))
-        first.push_back(sheetAction("editor", texts.t("editorEdit"), iconPencilOutline, "file-edit"));
+    if (file && !editor::hasBinaryExtension(name))
+        first.push_back(
+            sheetAction("editor", editor::ET(_language).t(QStringLiteral("edit")), iconPencilOutline, "file-edit"));
     first.push_back(sheetAction("download", texts.t("download"), kit::QvGlyph::download, "file-download"));
     if (file) first.push_back(sheetAction("open", texts.t("openIn"), iconShare, "file-open-in"));
     second.push_back(sheetAction("rename", texts.t("rename"), iconPencil, "file-rename"));
-    second.push_back(sheetAction("duplicate", texts.t("duplicate"), iconDuplicate, "file-duplicate"));
+    second.push_back(sheetAction("duplicate", ::files::FT(_language).t(QStringLiteral("duplicate")), iconDuplicate,
+                                 "file-duplicate"));
     if (ssh) {
         second.push_back(sheetAction("copy-to", phT.copyToPlace(), iconCopyTo, "file-copy-to"));
         second.push_back(sheetAction("move-to", phT.moveToPlace(), iconFolder, "file-move-to"));
@@ -95,7 +103,7 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
     fourth.push_back(sheetAction("delete", texts.t("delete"), kit::QvGlyph::trash, "file-delete", true));
 
     std::shared_ptr<bool> life = _life;
-    const QString title = listing::shownName(name);
+    const QString title = ::files::shownName(name);
     std::vector<std::pair<QString, std::vector<SheetAction>>> groups;
     for (auto *group : {&first, &second, &third, &fourth}) groups.emplace_back(QString(), std::move(*group));
     std::vector<SheetAction> sheet = groupedSheet(groups);
@@ -104,7 +112,8 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
     if (answer.toString().toStdString() == "more") {
         std::vector<SheetAction> copy, change, select;
         copy.push_back(sheetAction("copy", texts.t("copyPath"), iconClipboard, "file-copy-path"));
-        copy.push_back(sheetAction("copy-shell", texts.t("copyPathShell"), iconCode, "file-copy-path-shell"));
+        copy.push_back(sheetAction("copy-shell", ::files::FT(_language).t(QStringLiteral("copyPathShell")), iconCode,
+                                   "file-copy-path-shell"));
         if (file && ssh)
             change.push_back(
                 sheetAction("edit", l10n::P4(_language).editInTerminal(appdata::DevicePrefs::shared().terminalEditor),
@@ -126,7 +135,7 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
         else toast(this, texts.t("notAvailable"));
     } else if (chosen == "open") co_await openIn(entry);
     else if (chosen == "copy") copyPath(path);
-    else if (chosen == "copy-shell") copyPath(appdata::ShellQuote::quote(path));
+    else if (chosen == "copy-shell") copyPath(::files::shellPath(path));
     else if (chosen == "copy-to" || chosen == "move-to") {
         if (hooks.copyOrMove) co_await hooks.copyOrMove(*this, FileItems(1, entry), chosen == "move-to");
         else toast(this, texts.t("notAvailable"));
@@ -176,21 +185,71 @@ QCoro::Task<void> FolderPage::newFolder()
 
 QCoro::Task<void> FolderPage::newFile()
 {
-    const BrowseTexts texts(_language);
-    if (const auto &make = folderPageHooks().newFile) {
-        co_await make(*this);
+    const editor::ET et(_language);
+    std::shared_ptr<bool> life = _life;
+    QPointer<FolderPage> self(this);
+    const auto answer = co_await PhoneDialogs::askText(
+        this, et.t(QStringLiteral("newFile")), BrowseTexts(_language).t("name"), QString(),
+        et.t(QStringLiteral("create")), [self](const QString &name) -> std::optional<QString> {
+            return self ? self->nameProblem(name) : std::nullopt;
+        });
+    if (!*life || !answer || answer->trimmed().isEmpty()) co_return;
+    const auto &create = ::files::phoneEditorHooks().create;
+    if (!create) {
+        toast(this, editor::editorUnavailableText(_language));
         co_return;
     }
-    co_await PhoneDialogs::showMessage(this, texts.t("editorMissing"));
+    std::optional<QString> failure;
+    try {
+        co_await showEditor(childPath(answer->trimmed()), true);
+    } catch (const std::exception &e) {
+        failure = kit::widgets::cleanError(e);
+    }
+    if (failure && *life)
+        co_await PhoneDialogs::showMessage(this, BrowseTexts(_language).t("couldNotFinish"), *failure);
 }
 
 QCoro::Task<void> FolderPage::openEditor(QString path)
 {
-    if (const auto &open = folderPageHooks().openEditor) {
-        co_await open(*this, path);
+    if (!::files::phoneEditorHooks().open) {
+        toast(this, editor::editorUnavailableText(_language));
         co_return;
     }
-    co_await PhoneDialogs::showMessage(this, BrowseTexts(_language).t("editorMissing"));
+    co_await showEditor(path, false);
+}
+
+QCoro::Task<void> FolderPage::showEditor(QString path, bool create)
+{
+    const std::optional<uint64_t> id = connectionId();
+    if (!id) co_return;
+    ::files::EditTarget target;
+    target.connection = *id;
+    target.path = path;
+    target.production = production();
+    const auto &host = _session->host();
+    target.hostId = host ? host->id : QString();
+    target.serverLabel = host ? host->title() : QString();
+    // Inside the split pane the editor opens in the pane; elsewhere over the whole window.
+    tablet::SplitPane *split = tablet::SplitPane::current();
+    const bool inSplit = split && split->filesShown() && split->session() == _session.get();
+    std::shared_ptr<bool> life = _life;
+    QPointer<FolderPage> self(this);
+    std::function<void()> afterSave = [self] {
+        if (self) self->load();
+    };
+    std::function<void()> toTerminal;
+    if (host && host->isSsh())
+        toTerminal = [self, path] {
+            if (self) self->terminalFor(path);
+        };
+    const auto &hooks = ::files::phoneEditorHooks();
+    if (create) {
+        co_await hooks.create(this, target, afterSave, toTerminal, !inSplit);
+        Haptic::success();
+    } else {
+        co_await hooks.open(this, target, afterSave, toTerminal, !inSplit);
+    }
+    if (*life) co_await load();
 }
 
 QCoro::Task<void> FolderPage::editInTerminal(wire::FileItem entry)
@@ -205,7 +264,7 @@ QCoro::Task<void> FolderPage::editInTerminal(wire::FileItem entry)
     }
     std::shared_ptr<bool> life = _life;
     const QVariant answer = co_await PhoneDialogs::chooseAction(
-        this, std::move(editors), l10n::P4(_language).editWith(), listing::shownName(qs(entry.name)));
+        this, std::move(editors), l10n::P4(_language).editWith(), ::files::shownName(qs(entry.name)));
     if (!*life || !answer.isValid()) co_return;
     const QString editor = answer.toString();
     appdata::DevicePrefs::shared().change([&](appdata::DevicePrefs &prefs) { prefs.terminalEditor = editor; });
@@ -246,7 +305,7 @@ QCoro::Task<void> FolderPage::remove(wire::FileItem entry)
 {
     const BrowseTexts texts(_language);
     std::shared_ptr<bool> life = _life;
-    const QString question = texts.t("deleteAsk", {{QStringLiteral("name"), listing::shownName(qs(entry.name))}});
+    const QString question = texts.t("deleteAsk", {{QStringLiteral("name"), ::files::shownName(qs(entry.name))}});
     const bool confirmed = co_await PhoneDialogs::confirmRemove(this, texts.t("delete"), question);
     if (!*life || !confirmed) co_return;
     const std::optional<uint64_t> id = connectionId();
@@ -274,55 +333,27 @@ QCoro::Task<void> FolderPage::duplicate(FileItems entries)
     if (entries.empty() || !_path) co_return;
     const std::optional<uint64_t> id = connectionId();
     if (!id) co_return;
-    TransferRequest request;
-    request.targetFolder = *_path;
-    request.targetConnection = id;
-    request.title = entries.size() == 1 ? qs(entries.front().name)
-                                        : l10n::PT(_language).itemsCount(QString::number(entries.size()));
-    for (const wire::FileItem &entry : entries) request.sources << qs(entry.path);
-    request.where = _session->host() ? _session->host()->title() : QString();
-    request.sourceConnection = id;
-    StartedTransfer started;
-    if (const auto &hook = browseHooks().startTransfer) {
-        started = hook(_controller, request);
-    } else {
-        const uint64_t toolId = core::tools::newToolId();
-        started.toolId = toolId;
-        std::vector<std::string> sources;
-        for (const QString &source : request.sources) sources.push_back(source.toStdString());
-        started.events = core::tools::fsTransfer(toolId, id, sources, id, request.targetFolder.toStdString(), false);
-    }
+    const QString title = entries.size() == 1 ? qs(entries.front().name)
+                                              : l10n::PT(_language).itemsCount(QString::number(entries.size()));
+    QStringList sources;
+    for (const wire::FileItem &entry : entries) sources << qs(entry.path);
+    transfers::RunOptions options;
     // Every conflict keeps both: the copies land beside the originals under free names.
+    options.ask = [](QString) -> QCoro::Task<transfers::ConflictReply> {
+        co_return transfers::ConflictReply{transfers::answerKeepBoth, true};
+    };
     std::shared_ptr<bool> life = _life;
-    QPointer<FolderPage> self(this);
-    const QString language = _language;
-    app::AppController *controller = &_controller;
-    started.events.listen(
-        this,
-        [self, life, language, controller](const wire::TransferEvent &event) {
-            if (const auto *conflict = std::get_if<wire::TransferEventConflict>(&event)) {
-                core::tools::fsAnswerConflict(conflict->requestId, 2, true);
-                return;
-            }
-            const auto *done = std::get_if<wire::TransferEventDone>(&event);
-            const auto *failed = std::get_if<wire::TransferEventFailed>(&event);
-            if ((!done && !failed) || !*life || !self) return;
-            if (done && done->failures.empty() && !done->cancelled) {
-                Haptic::success();
-            } else {
-                Haptic::error();
-                toast(self, BrowseTexts(language).t("couldNotFinish"));
-            }
-            self->load();
-            Q_UNUSED(controller);
-        },
-        [self, life, language](std::exception_ptr) {
-            if (!*life || !self) return;
-            Haptic::error();
-            toast(self, BrowseTexts(language).t("couldNotFinish"));
-            self->load();
-        });
-    co_return;
+    const QString where = _session->host() ? _session->host()->title() : QString();
+    const bool ok = co_await transfers::runTransfer(_controller, *_path, id, title, sources, where, id, false,
+                                                    std::move(options));
+    if (!*life) co_return;
+    if (ok) {
+        Haptic::success();
+    } else {
+        Haptic::error();
+        toast(this, BrowseTexts(_language).t("couldNotFinish"));
+    }
+    co_await load();
 }
 
 QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
