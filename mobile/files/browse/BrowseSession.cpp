@@ -230,8 +230,8 @@ void BrowseSession::onEvent(uint64_t run, const wire::TransferEvent &event)
                 actions[2].label = texts.t("skip");
                 actions[2].value = 0;
                 actions[2].key = QStringLiteral("conflict-skip");
-                const QVariant chosen = co_await PhoneDialogs::chooseAction(context, std::move(actions),
-                                                                            texts.t("fileExists"), name);
+                const QString title = texts.t("fileExists");
+                const QVariant chosen = co_await PhoneDialogs::chooseAction(context, std::move(actions), title, name);
                 if (chosen.isValid()) answer = uint8_t(chosen.toInt());
                 if (answer == 2 && self && self->_run == run) self->_keptBoth = true;
             }

@@ -131,20 +131,26 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
     if (chosen == "preview") co_await preview(entry);
     else if (chosen == "editor") co_await openEditor(path);
     else if (chosen == "download") {
-        if (hooks.download) co_await hooks.download(*this, FileItems(1, entry));
+        FileItems one(1, entry);
+        if (hooks.download) co_await hooks.download(*this, std::move(one));
         else toast(this, texts.t("notAvailable"));
     } else if (chosen == "open") co_await openIn(entry);
     else if (chosen == "copy") copyPath(path);
     else if (chosen == "copy-shell") copyPath(::files::shellPath(path));
     else if (chosen == "copy-to" || chosen == "move-to") {
-        if (hooks.copyOrMove) co_await hooks.copyOrMove(*this, FileItems(1, entry), chosen == "move-to");
+        FileItems one(1, entry);
+        if (hooks.copyOrMove) co_await hooks.copyOrMove(*this, std::move(one), chosen == "move-to");
         else toast(this, texts.t("notAvailable"));
-    } else if (chosen == "duplicate") co_await duplicate(FileItems(1, entry));
-    else if (chosen == "select") setSelecting(true, QSet<QString>{path});
+    } else if (chosen == "duplicate") {
+        FileItems one(1, entry);
+        co_await duplicate(std::move(one));
+    } else if (chosen == "select") setSelecting(true, QSet<QString>{path});
     else if (chosen == "edit") co_await editInTerminal(entry);
     else if (chosen == "rename") co_await rename(entry);
-    else if (chosen == "chmod") co_await permissions(FileItems(1, entry));
-    else if (chosen == "delete") co_await remove(entry);
+    else if (chosen == "chmod") {
+        FileItems one(1, entry);
+        co_await permissions(std::move(one));
+    } else if (chosen == "delete") co_await remove(entry);
 }
 
 QCoro::Task<void> FolderPage::run(std::function<QCoro::Task<void>()> change)
@@ -158,11 +164,8 @@ QCoro::Task<void> FolderPage::run(std::function<QCoro::Task<void>()> change)
         failure = kit::widgets::cleanError(e);
     }
     if (!*life) co_return;
-    if (failure) {
-        const BrowseTexts texts(_language);
-        co_await PhoneDialogs::showMessage(this, texts.t("couldNotFinish"), *failure);
-        if (!*life) co_return;
-    }
+    // The message stays up while the folder is listed again behind it.
+    if (failure) PhoneDialogs::showMessage(this, BrowseTexts(_language).t("couldNotFinish"), *failure);
     co_await load();
 }
 
@@ -171,16 +174,19 @@ QCoro::Task<void> FolderPage::newFolder()
     const BrowseTexts texts(_language);
     std::shared_ptr<bool> life = _life;
     QPointer<FolderPage> self(this);
-    const auto answer = co_await PhoneDialogs::askText(this, texts.t("newFolder"), texts.t("name"), QString(),
-                                                       texts.t("create"),
-                                                       [self](const QString &name) -> std::optional<QString> {
-                                                           return self ? self->nameProblem(name) : std::nullopt;
-                                                       });
+    // Arguments of an awaited call are named first: their temporaries would live across the wait.
+    const QString title = texts.t("newFolder"), label = texts.t("name"),
+                  accept = editor::ET(_language).t(QStringLiteral("create"));
+    TextAlert::Validate validate = [self](const QString &name) -> std::optional<QString> {
+        return self ? self->nameProblem(name) : std::nullopt;
+    };
+    const auto answer = co_await PhoneDialogs::askText(this, title, label, QString(), accept, std::move(validate));
     if (!*life || !answer || answer->trimmed().isEmpty()) co_return;
     const std::optional<uint64_t> id = connectionId();
     if (!id) co_return;
     const std::string path = childPath(answer->trimmed()).toStdString();
-    co_await run([id, path]() -> QCoro::Task<void> { co_await core::tools::fsMkdir(*id, path); });
+    std::function<QCoro::Task<void>()> change = [id = *id, path] { return core::tools::fsMkdir(id, path); };
+    co_await run(std::move(change));
 }
 
 QCoro::Task<void> FolderPage::newFile()
@@ -188,11 +194,12 @@ QCoro::Task<void> FolderPage::newFile()
     const editor::ET et(_language);
     std::shared_ptr<bool> life = _life;
     QPointer<FolderPage> self(this);
-    const auto answer = co_await PhoneDialogs::askText(
-        this, et.t(QStringLiteral("newFile")), BrowseTexts(_language).t("name"), QString(),
-        et.t(QStringLiteral("create")), [self](const QString &name) -> std::optional<QString> {
-            return self ? self->nameProblem(name) : std::nullopt;
-        });
+    const QString title = et.t(QStringLiteral("newFile")), label = BrowseTexts(_language).t("name"),
+                  accept = et.t(QStringLiteral("create"));
+    TextAlert::Validate validate = [self](const QString &name) -> std::optional<QString> {
+        return self ? self->nameProblem(name) : std::nullopt;
+    };
+    const auto answer = co_await PhoneDialogs::askText(this, title, label, QString(), accept, std::move(validate));
     if (!*life || !answer || answer->trimmed().isEmpty()) co_return;
     const auto &create = ::files::phoneEditorHooks().create;
     if (!create) {
@@ -200,13 +207,14 @@ QCoro::Task<void> FolderPage::newFile()
         co_return;
     }
     std::optional<QString> failure;
+    const QString path = childPath(answer->trimmed());
     try {
-        co_await showEditor(childPath(answer->trimmed()), true);
+        co_await showEditor(path, true);
     } catch (const std::exception &e) {
         failure = kit::widgets::cleanError(e);
     }
-    if (failure && *life)
-        co_await PhoneDialogs::showMessage(this, BrowseTexts(_language).t("couldNotFinish"), *failure);
+    const QString couldNot = BrowseTexts(_language).t("couldNotFinish");
+    if (failure && *life) co_await PhoneDialogs::showMessage(this, couldNot, *failure);
 }
 
 QCoro::Task<void> FolderPage::openEditor(QString path)
@@ -263,8 +271,8 @@ QCoro::Task<void> FolderPage::editInTerminal(wire::FileItem entry)
         editors.push_back(action);
     }
     std::shared_ptr<bool> life = _life;
-    const QVariant answer = co_await PhoneDialogs::chooseAction(
-        this, std::move(editors), l10n::P4(_language).editWith(), ::files::shownName(qs(entry.name)));
+    const QString title = l10n::P4(_language).editWith(), message = ::files::shownName(qs(entry.name));
+    const QVariant answer = co_await PhoneDialogs::chooseAction(this, std::move(editors), title, message);
     if (!*life || !answer.isValid()) co_return;
     const QString editor = answer.toString();
     appdata::DevicePrefs::shared().change([&](appdata::DevicePrefs &prefs) { prefs.terminalEditor = editor; });
@@ -286,11 +294,11 @@ QCoro::Task<void> FolderPage::rename(wire::FileItem entry)
     const QString name = qs(entry.name);
     std::shared_ptr<bool> life = _life;
     QPointer<FolderPage> self(this);
-    const auto answer = co_await PhoneDialogs::askText(this, texts.t("rename"), texts.t("name"), name,
-                                                       texts.t("rename"),
-                                                       [self, name](const QString &typed) -> std::optional<QString> {
-                                                           return self ? self->nameProblem(typed, name) : std::nullopt;
-                                                       });
+    const QString title = texts.t("rename"), label = texts.t("name");
+    TextAlert::Validate validate = [self, name](const QString &typed) -> std::optional<QString> {
+        return self ? self->nameProblem(typed, name) : std::nullopt;
+    };
+    const auto answer = co_await PhoneDialogs::askText(this, title, label, name, title, std::move(validate));
     if (!*life || !answer) co_return;
     const QString trimmed = answer->trimmed();
     if (trimmed.isEmpty() || trimmed == name) co_return;
@@ -298,7 +306,8 @@ QCoro::Task<void> FolderPage::rename(wire::FileItem entry)
     if (!id) co_return;
     const std::string from = entry.path;
     const std::string to = childPath(trimmed).toStdString();
-    co_await run([id, from, to]() -> QCoro::Task<void> { co_await core::tools::fsRename(*id, from, to); });
+    std::function<QCoro::Task<void>()> change = [id = *id, from, to] { return core::tools::fsRename(id, from, to); };
+    co_await run(std::move(change));
 }
 
 QCoro::Task<void> FolderPage::remove(wire::FileItem entry)
@@ -306,13 +315,15 @@ QCoro::Task<void> FolderPage::remove(wire::FileItem entry)
     const BrowseTexts texts(_language);
     std::shared_ptr<bool> life = _life;
     const QString question = texts.t("deleteAsk", {{QStringLiteral("name"), ::files::shownName(qs(entry.name))}});
-    const bool confirmed = co_await PhoneDialogs::confirmRemove(this, texts.t("delete"), question);
+    const QString title = texts.t("delete");
+    const bool confirmed = co_await PhoneDialogs::confirmRemove(this, title, question);
     if (!*life || !confirmed) co_return;
     const std::optional<uint64_t> id = connectionId();
     if (!id) co_return;
     const std::string path = entry.path;
     // The core removes a link itself, never what it points to.
-    co_await run([id, path]() -> QCoro::Task<void> { co_await core::tools::fsDelete(*id, path); });
+    std::function<QCoro::Task<void>()> change = [id = *id, path] { return core::tools::fsDelete(id, path); };
+    co_await run(std::move(change));
 }
 
 QCoro::Task<void> FolderPage::permissions(FileItems entries)
@@ -364,7 +375,8 @@ QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
     QPointer<FolderPage> self(this);
     QString folder;
     try {
-        folder = co_await actionFolder(QStringLiteral("preview-"));
+        const QString prefix = QStringLiteral("preview-");
+        folder = co_await actionFolder(prefix);
     } catch (...) {
         if (*life) _previewing = false;
         throw;
@@ -420,7 +432,8 @@ QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
 {
     std::shared_ptr<bool> life = _life;
     QPointer<FolderPage> self(this);
-    const QString folder = co_await actionFolder(QStringLiteral("open-in-"));
+    const QString prefix = QStringLiteral("open-in-");
+    const QString folder = co_await actionFolder(prefix);
     if (!*life) {
         removeTree(folder);
         co_return;
@@ -436,8 +449,10 @@ QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
                 appdata::PrivateFiles::tightenTree(folder);
                 [](app::AppController *controller, QString folder, QString local) -> QCoro::Task<void> {
                     try {
-                        if (const auto &share = folderPageHooks().share)
-                            co_await share(frontContext(*controller), local);
+                        if (const auto &share = folderPageHooks().share) {
+                            QWidget *context = frontContext(*controller);
+                            co_await share(context, local);
+                        }
                     } catch (const std::exception &) { }
                     removeTree(folder);
                 }(controller, folder, folder + QLatin1Char('/') + name);
@@ -470,8 +485,10 @@ QCoro::Task<void> FolderPage::share(QString localPath)
     } catch (const std::exception &e) {
         failure = kit::widgets::cleanError(e);
     }
-    if (failure && shown && shown->isVisible())
-        co_await PhoneDialogs::showMessage(shown, BrowseTexts(_language).t("couldNotFinish"), *failure);
+    if (failure && shown && shown->isVisible()) {
+        const QString title = BrowseTexts(_language).t("couldNotFinish");
+        co_await PhoneDialogs::showMessage(shown, title, *failure);
+    }
 }
 
 } // namespace mobile::files

@@ -977,7 +977,8 @@ QCoro::Task<void> FolderPage::sortMenu()
     };
     std::shared_ptr<bool> life = _life;
     std::shared_ptr<BrowseSession> session = _session;
-    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(actions), texts.t("sortBy"));
+    const QString title = texts.t("sortBy");
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(actions), title);
     if (!chosen.isValid()) co_return;
     const QString value = chosen.toString();
     session->update([&] {
