@@ -44,6 +44,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cmath>
 #include <exception>
 
 namespace mobile::files {
@@ -135,11 +136,13 @@ public:
         setHighlight(false);
         setCursor(current ? Qt::ArrowCursor : Qt::PointingHandCursor);
         setAccessibleName(_label);
+        // Chips keep their width; a long path scrolls instead.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override
     {
-        const QFontMetricsF metrics(Ws::subhead.font(_current ? 600 : 400));
-        return {int(std::min(240.0, metrics.horizontalAdvance(_label)) + 24), 30};
+        const QFontMetricsF metrics(Ws::subhead.font(_current ? 600 : 400), this);
+        return {int(std::ceil(std::min(240.0, metrics.horizontalAdvance(_label))) + 26), 30};
     }
     bool current() const { return _current; }
 
@@ -228,7 +231,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return {int(QFontMetricsF(Ws::footnote.font(600)).horizontalAdvance(_label)) + 22, 28};
+        return {int(QFontMetricsF(Ws::footnote.font(600), this).horizontalAdvance(_label)) + 22, 28};
     }
 
 protected:
@@ -266,7 +269,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return {int(std::min(160.0, QFontMetricsF(Ws::body.font()).horizontalAdvance(_label)) + 30), 44};
+        return {int(std::min(160.0, QFontMetricsF(Ws::body.font(), this).horizontalAdvance(_label)) + 30), 44};
     }
 
 protected:
@@ -753,7 +756,13 @@ QWidget *FolderPage::row(const wire::FileItem &entry)
                                                              if (self) self->remove(entry);
                                                          },
                                                          QStringLiteral("swipe-delete")}};
-            return new SwipeRow(tile(entry, std::move(consume)), std::move(actions));
+            // The swipe row fills its child's window role with the cell colour; a plain holder
+            // has that role, where a pressable tile's own is the button's.
+            auto *holder = new QWidget;
+            auto *layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(tile(entry, std::move(consume)));
+            return new SwipeRow(holder, std::move(actions));
         },
         [self, entry] {
             if (!self) return;
@@ -842,6 +851,9 @@ void FolderPage::rebuild()
         });
         _crumbs = crumbs;
         rows->addWidget(crumbs);
+        QTimer::singleShot(0, crumbs, [self] {
+            if (self) self->scrollCrumbsToEnd();
+        });
     }
     const FileItems listed = shown();
     if (_error) {
@@ -952,6 +964,13 @@ void FolderPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (_page && !_page->isVisible()) _page->show();
     updateDropClaim();
+}
+
+void FolderPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Rows take their role colours when built: a switch of appearance builds them again.
+    if (event->type() == QEvent::PaletteChange) scheduleRebuild();
 }
 
 QCoro::Task<void> FolderPage::sortMenu()
