@@ -2,6 +2,8 @@
 # permissions sheet, the copy-to destination sheet, phone drops and share sheets, picking local
 # files, the transfer card, selection, copies, downloads and uploads of the folder page.
 add_library(qv_mobile_files_sheets STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/sheets/CopyToSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sheets/CopyToSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/sheets/PhoneDrops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sheets/PhoneDrops.h
   ${CMAKE_CURRENT_LIST_DIR}/sheets/SheetsTexts.cpp
