@@ -22,6 +22,7 @@
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
 #include "zelvik/sftp/SftpOps.h"
+#include "zelvik/sftp/TransferOps.h"
 #include "zelvik/tmux/TmuxOps.h"
 #include "zelvik/vault/VaultOps.h"
 
@@ -53,6 +54,7 @@ void registerModules(Dispatcher &d)
     tmux::implementTmuxOperations(d);
     run::implementRunOperations(d);
     sftp::implementSideConnectionOperations(d);
+    sftp::implementTransferOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

@@ -1,7 +1,9 @@
 #include "zelvik/sftp/FileLists.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +13,98 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace zelvik::sftp {
+
+namespace {
+
+constexpr int kDeepestLocalFolder = 256;
+
+[[noreturn]] void failErrno(const std::string &path, int error)
+{
+    if (error == EEXIST) throw std::runtime_error(path + ": already exists");
+    if (error == ENOENT) throw std::runtime_error(path + ": no such file or folder");
+    if (error == EACCES || error == EPERM) throw std::runtime_error(path + ": permission denied");
+    throw std::runtime_error(path + ": " + std::strerror(error));
+}
+
+void requireAbsolute(const std::string &path)
+{
+    if (path.empty() || path.front() != '/') throw std::runtime_error(path + ": not an absolute path");
+}
+
+// The path without trailing slashes, so that a link named with one is not followed.
+std::string trimmed(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : _fd(fd) { }
+    ~Fd()
+    {
+        if (_fd >= 0) ::close(_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return _fd; }
+    int release() { return std::exchange(_fd, -1); }
+
+private:
+    int _fd;
+};
+
+wire::FileItem itemFromStat(const std::string &name, const std::string &path, const struct stat &own)
+{
+    wire::FileItem item;
+    item.name = name;
+    item.path = path;
+    item.isLink = S_ISLNK(own.st_mode);
+    item.isDir = S_ISDIR(own.st_mode);
+    item.size = static_cast<uint64_t>(own.st_size);
+    item.modified = static_cast<int64_t>(own.st_mtime);
+    item.mode = static_cast<uint32_t>(own.st_mode);
+    item.uid = static_cast<uint32_t>(own.st_uid);
+    item.gid = static_cast<uint32_t>(own.st_gid);
+    return item;
+}
+
+// Removes the entry `name` of the folder `parent` with everything inside it, working through
+// descriptors so that a folder swapped for a link meanwhile is never entered.
+void removeAt(int parent, const std::string &name, const std::string &shown, int depth)
+{
+    if (depth > kDeepestLocalFolder) throw std::runtime_error(shown + ": folders are nested too deep to delete");
+    struct stat own { };
+    if (::fstatat(parent, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) failErrno(shown, errno);
+    if (!S_ISDIR(own.st_mode)) {
+        if (::unlinkat(parent, name.c_str(), 0) != 0) failErrno(shown, errno);
+        return;
+    }
+    Fd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) failErrno(shown, errno);
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(fd.get()), &::closedir);
+    if (!dir) failErrno(shown, errno);
+    fd.release();
+    std::vector<std::string> names;
+    while (true) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0) failErrno(shown, errno);
+            break;
+        }
+        const std::string child = entry->d_name;
+        if (child != "." && child != "..") names.push_back(child);
+    }
+    for (const auto &child : names) removeAt(::dirfd(dir.get()), child, childPath(shown, child), depth + 1);
+    dir.reset();
+    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) failErrno(shown, errno);
+}
+
+} // namespace
 
 std::string childPath(const std::string &folder, const std::string &name)
 {
@@ -24,6 +116,77 @@ std::string childPath(const std::string &folder, const std::string &name)
 void sortByName(std::vector<wire::FileItem> &items)
 {
     std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+}
+
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+std::string baseName(const std::string &path)
+{
+    const std::string clean = trimmed(path);
+    const size_t slash = clean.rfind('/');
+    if (slash == std::string::npos || clean == "/") return clean;
+    return clean.substr(slash + 1);
+}
+
+std::string textFromBytes(std::string_view bytes, bool cut)
+{
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        uint32_t low = 0;
+        if (b >= 0xC2 && b <= 0xDF) length = 2, low = 0x80;
+        else if (b >= 0xE0 && b <= 0xEF) length = 3, low = 0x800;
+        else if (b >= 0xF0 && b <= 0xF4) length = 4, low = 0x10000;
+        if (length == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        uint32_t code = b & (0x7F >> length);
+        size_t n = 1;
+        while (n < length && i + n < bytes.size() && (static_cast<unsigned char>(bytes[i + n]) & 0xC0) == 0x80) {
+            code = code << 6 | (static_cast<unsigned char>(bytes[i + n]) & 0x3F);
+            ++n;
+        }
+        if (n < length) {
+            // Cut off by the end of what was read: the rest of it is in the file, not a fault.
+            if (cut && i + n == bytes.size()) break;
+            out += kReplacement;
+            i += n;
+            continue;
+        }
+        if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            out += kReplacement;
+            i += 1;
+            continue;
+        }
+        out.append(bytes.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+wire::EditFile createdFile(const std::string &path, wire::FileItem item)
+{
+    wire::EditFile file;
+    file.path = path;
+    file.item = std::move(item);
+    // The version read: its size and modification time (an empty file has nothing to hash).
+    file.stamp.field0 = file.item.size;
+    file.stamp.field1 = file.item.modified;
+    return file;
 }
 
 std::string localHome()
@@ -40,37 +203,114 @@ std::string localHome()
 
 std::vector<wire::FileItem> listLocalFolder(const std::string &path)
 {
-    if (path.empty() || path.front() != '/') throw std::runtime_error(path + ": not an absolute path");
+    requireAbsolute(path);
     std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(path.c_str()), &::closedir);
-    if (!dir) throw std::runtime_error(path + ": " + std::strerror(errno));
+    if (!dir) failErrno(path, errno);
     std::vector<wire::FileItem> items;
     while (true) {
         errno = 0;
         const dirent *entry = ::readdir(dir.get());
         if (!entry) {
-            if (errno != 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+            if (errno != 0) failErrno(path, errno);
             break;
         }
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        wire::FileItem item;
-        item.name = name;
-        item.path = childPath(path, name);
+        const std::string child = childPath(path, name);
         struct stat own { };
-        if (::lstat(item.path.c_str(), &own) != 0) continue; // gone meanwhile
-        item.isLink = S_ISLNK(own.st_mode);
-        struct stat target = own;
-        if (item.isLink && ::stat(item.path.c_str(), &target) != 0) target = own; // a dangling link
-        item.isDir = S_ISDIR(target.st_mode);
-        item.size = static_cast<uint64_t>(own.st_size);
-        item.modified = static_cast<int64_t>(own.st_mtime);
-        item.mode = static_cast<uint32_t>(own.st_mode & 07777);
-        item.uid = static_cast<uint32_t>(own.st_uid);
-        item.gid = static_cast<uint32_t>(own.st_gid);
+        if (::lstat(child.c_str(), &own) != 0) continue; // gone meanwhile
+        wire::FileItem item = itemFromStat(name, child, own);
+        struct stat target { };
+        if (item.isLink && ::stat(child.c_str(), &target) == 0) item.isDir = S_ISDIR(target.st_mode);
         items.push_back(std::move(item));
     }
     sortByName(items);
     return items;
+}
+
+void makeLocalFolder(const std::string &path)
+{
+    requireAbsolute(path);
+    if (::mkdir(path.c_str(), 0777) != 0) failErrno(path, errno);
+}
+
+void renameLocal(const std::string &from, const std::string &to)
+{
+    requireAbsolute(from);
+    requireAbsolute(to);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    const int error = errno;
+    if (error == EEXIST) failErrno(to, error);
+    if (error != EINVAL && error != ENOSYS) failErrno(from, error);
+    // A file system without the no-replace flag: look first.
+    struct stat existing { };
+    if (::lstat(to.c_str(), &existing) == 0) failErrno(to, EEXIST);
+    if (::rename(from.c_str(), to.c_str()) != 0) failErrno(from, errno);
+}
+
+void deleteLocal(const std::string &path)
+{
+    requireAbsolute(path);
+    const std::string clean = trimmed(path);
+    if (clean == "/") throw std::runtime_error(path + ": the root folder cannot be deleted");
+    const size_t slash = clean.rfind('/');
+    const std::string parent = slash == 0 ? "/" : clean.substr(0, slash);
+    Fd fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) failErrno(path, errno);
+    removeAt(fd.get(), clean.substr(slash + 1), path, 0);
+}
+
+void changeLocalMode(const std::string &path, uint32_t mode)
+{
+    requireAbsolute(path);
+    if (::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) != 0) failErrno(path, errno);
+}
+
+void changeLocalOwner(const std::string &path, std::optional<uint32_t> uid, std::optional<uint32_t> gid)
+{
+    requireAbsolute(path);
+    if (!uid && !gid) return;
+    // -1 leaves that id as it is.
+    if (::chown(path.c_str(), uid ? static_cast<uid_t>(*uid) : static_cast<uid_t>(-1),
+                gid ? static_cast<gid_t>(*gid) : static_cast<gid_t>(-1)) != 0)
+        failErrno(path, errno);
+}
+
+std::string readLocalText(const std::string &path, uint64_t maxBytes)
+{
+    requireAbsolute(path);
+    // Not blocking, so that a named pipe cannot hold the open up.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) failErrno(path, errno);
+    struct stat own { };
+    if (::fstat(fd.get(), &own) != 0) failErrno(path, errno);
+    if (!S_ISREG(own.st_mode)) throw std::runtime_error(path + ": not a file");
+    std::string content;
+    const uint64_t wanted = maxBytes == UINT64_MAX ? maxBytes : maxBytes + 1;
+    char buffer[65536];
+    while (content.size() < wanted) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, wanted - content.size()));
+        const ssize_t got = ::read(fd.get(), buffer, n);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failErrno(path, errno);
+        }
+        if (got == 0) break;
+        content.append(buffer, static_cast<size_t>(got));
+    }
+    const bool cut = content.size() > maxBytes;
+    if (cut) content.resize(maxBytes);
+    return textFromBytes(content, cut);
+}
+
+wire::EditFile createLocalFile(const std::string &path)
+{
+    requireAbsolute(path);
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0) failErrno(path, errno);
+    struct stat own { };
+    if (::fstat(fd.get(), &own) != 0) failErrno(path, errno);
+    return createdFile(path, itemFromStat(baseName(path), path, own));
 }
 
 } // namespace zelvik::sftp

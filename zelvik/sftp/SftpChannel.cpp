@@ -2,116 +2,285 @@
 
 #include "zelvik/sftp/FileLists.h"
 
-#include <libssh/libssh.h>
-#include <libssh/sftp.h>
-
-#include <memory>
-#include <stdexcept>
+#include <unordered_set>
 
 namespace zelvik::sftp {
 
 namespace {
 
-using Attributes = std::unique_ptr<sftp_attributes_struct, void (*)(sftp_attributes)>;
+// Folders nested deeper than this are refused rather than followed (a server that lists a
+// folder inside itself).
+constexpr int kDeepestFolder = 256;
+// Requests of one batch kept outstanding.
+constexpr size_t kBatchWindow = 64;
 
-void fillFrom(wire::FileItem &item, const sftp_attributes_struct &a)
-{
-    if (a.flags & SSH_FILEXFER_ATTR_SIZE) item.size = a.size;
-    if (a.flags & SSH_FILEXFER_ATTR_ACMODTIME) item.modified = static_cast<int64_t>(a.mtime);
-    if (a.flags & SSH_FILEXFER_ATTR_PERMISSIONS) item.mode = a.permissions & 07777;
-    if (a.flags & SSH_FILEXFER_ATTR_UIDGID) {
-        item.uid = a.uid;
-        item.gid = a.gid;
+// Requests sent together whose replies are awaited together; the replies that nobody awaits
+// any more when it goes are forgotten.
+class Batch {
+public:
+    explicit Batch(SftpClient &client) : _client(client) { }
+    ~Batch()
+    {
+        for (const uint32_t id : _ids) _client.forget(id);
     }
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+    void send(uint32_t id, std::string packet, std::function<void(const Reply &)> handler)
+    {
+        if (_ids.size() >= kBatchWindow) _client.wait([this] { return _ids.size() < kBatchWindow; });
+        _ids.insert(id);
+        try {
+            _client.send(id, std::move(packet), [this, id, handler = std::move(handler)](const Reply &reply) {
+                _ids.erase(id);
+                handler(reply);
+            });
+        } catch (...) {
+            _ids.erase(id);
+            throw;
+        }
+    }
+    void finish()
+    {
+        _client.wait([this] { return _ids.empty(); });
+    }
+
+private:
+    SftpClient &_client;
+    std::unordered_set<uint32_t> _ids;
+};
+
+// The file type of a listed entry when the server left out its permissions: the first letter of
+// the long name ("ls -l" style, which OpenSSH sends).
+Attrs withTypeFromLongName(Attrs attrs, const std::string &longName)
+{
+    if (attrs.permissions || longName.empty()) return attrs;
+    if (longName[0] == 'd') attrs.permissions = kTypeDir;
+    else if (longName[0] == 'l') attrs.permissions = kTypeLink;
+    else if (longName[0] == '-') attrs.permissions = kTypeFile;
+    return attrs;
 }
 
 } // namespace
 
+wire::FileItem itemFromAttrs(const std::string &name, const std::string &path, const Attrs &attrs)
+{
+    wire::FileItem item;
+    item.name = name;
+    item.path = path;
+    item.isLink = attrs.isLink();
+    item.isDir = attrs.isDir();
+    item.size = attrs.size.value_or(0);
+    if (attrs.mtime) item.modified = static_cast<int64_t>(*attrs.mtime);
+    item.mode = attrs.permissions.value_or(0);
+    item.uid = attrs.uid;
+    item.gid = attrs.gid;
+    return item;
+}
+
 SftpChannel &SftpChannel::of(transport::ConnectionScope &scope)
 {
-    if (auto *open = dynamic_cast<SftpChannel *>(scope.attachment.get())) return *open;
-    auto channel = std::make_unique<SftpChannel>(scope.session);
+    if (auto *open = dynamic_cast<SftpChannel *>(scope.attachment.get()); open && open->_client->usable()) return *open;
+    // A broken session goes first, so its channel closes before the new one opens.
+    scope.attachment.reset();
+    auto channel = std::make_unique<SftpChannel>(std::make_unique<SftpClient>(openSubsystemPipe(scope.session)));
     SftpChannel &ref = *channel;
     scope.attachment = std::move(channel);
     return ref;
 }
 
-SftpChannel::SftpChannel(ssh_session session) : _session(session)
-{
-    _sftp = sftp_new(_session);
-    if (_sftp == nullptr)
-        throw std::runtime_error(std::string("the server did not open a file channel: ") + ssh_get_error(_session));
-    if (sftp_init(_sftp) != SSH_OK) {
-        const std::string why = ssh_get_error(_session);
-        sftp_free(_sftp);
-        _sftp = nullptr;
-        throw std::runtime_error("the server offers no file transfer (SFTP)" + (why.empty() ? "" : ": " + why));
-    }
-}
+SftpChannel::SftpChannel(std::unique_ptr<SftpClient> client) : _client(std::move(client)) { }
 
-SftpChannel::~SftpChannel()
-{
-    if (_sftp == nullptr) return;
-    // The connection may be ending: nothing waits for the server's answer.
-    const int wasBlocking = ssh_is_blocking(_session);
-    ssh_set_blocking(_session, 0);
-    sftp_free(_sftp);
-    ssh_set_blocking(_session, wasBlocking);
-}
+std::string SftpChannel::home() { return _client->realpath("."); }
 
-void SftpChannel::fail(const std::string &path)
+wire::FileItem SftpChannel::entryOf(const std::string &path)
 {
-    switch (sftp_get_error(_sftp)) {
-    case SSH_FX_NO_SUCH_FILE:
-    case SSH_FX_NO_SUCH_PATH:
-        throw std::runtime_error(path + ": no such file or folder");
-    case SSH_FX_PERMISSION_DENIED:
-        throw std::runtime_error(path + ": permission denied");
-    default:
-        break;
-    }
-    if (!ssh_is_connected(_session)) throw std::runtime_error("the connection was lost");
-    const std::string why = ssh_get_error(_session);
-    throw std::runtime_error(path + ": " + (why.empty() ? std::string("the server refused") : why));
-}
-
-std::string SftpChannel::home()
-{
-    char *path = sftp_canonicalize_path(_sftp, ".");
-    if (path == nullptr) fail(".");
-    std::string home = path;
-    ssh_string_free_char(path);
-    return home;
+    return itemFromAttrs(baseName(path), path, _client->lstat(path));
 }
 
 std::vector<wire::FileItem> SftpChannel::list(const std::string &path)
 {
-    sftp_dir dir = sftp_opendir(_sftp, path.c_str());
-    if (dir == nullptr) fail(path);
-    std::unique_ptr<sftp_dir_struct, int (*)(sftp_dir)> closer(dir, &sftp_closedir);
     std::vector<wire::FileItem> items;
-    while (true) {
-        Attributes entry(sftp_readdir(_sftp, dir), &sftp_attributes_free);
-        if (!entry) break;
-        if (entry->name == nullptr) continue;
-        const std::string name = entry->name;
-        if (name == "." || name == ".." || name.find('/') != std::string::npos) continue;
-        wire::FileItem item;
-        item.name = name;
-        item.path = childPath(path, name);
-        item.isLink = entry->type == SSH_FILEXFER_TYPE_SYMLINK;
-        item.isDir = entry->type == SSH_FILEXFER_TYPE_DIRECTORY;
-        fillFrom(item, *entry);
-        if (item.isLink) {
-            // A link counts as what it points at; a dangling one stays a plain entry.
-            Attributes target(sftp_stat(_sftp, item.path.c_str()), &sftp_attributes_free);
-            if (target) item.isDir = target->type == SSH_FILEXFER_TYPE_DIRECTORY;
-        }
-        items.push_back(std::move(item));
+    for (const auto &entry : _client->listFolder(path)) {
+        // A name that is not one entry of this folder cannot be addressed by joining it.
+        if (!isPlainName(entry.name)) continue;
+        items.push_back(
+            itemFromAttrs(entry.name, childPath(path, entry.name), withTypeFromLongName(entry.attrs, entry.longName)));
     }
-    if (!sftp_dir_eof(dir)) fail(path);
+    // A link counts as what it points at; a dangling one stays a plain entry. The links are
+    // followed all at once.
+    Batch batch(*_client);
+    for (auto &item : items) {
+        if (!item.isLink) continue;
+        const uint32_t id = _client->nextId();
+        batch.send(id, PacketWriter(PacketType::Stat, id).string(item.path).finish(), [&item](const Reply &reply) {
+            if (reply.type != PacketType::Attrs) return;
+            try {
+                item.isDir = PacketReader(reply.body).attrs().isDir();
+            } catch (const ProtocolError &) { }
+        });
+    }
+    batch.finish();
     sortByName(items);
     return items;
+}
+
+void SftpChannel::failExisting(const SftpError &error, const std::string &path)
+{
+    // Version 3 has no "already exists"; OpenSSH answers a plain failure.
+    bool exists = false;
+    if (error.status() == StatusCode::Failure && _client->usable()) {
+        try {
+            _client->lstat(path);
+            exists = true;
+        } catch (const SftpError &) { }
+    }
+    if (exists) throw SftpError(path + ": already exists", StatusCode::Failure);
+    throw error;
+}
+
+void SftpChannel::makeFolder(const std::string &path)
+{
+    try {
+        _client->mkdir(path);
+    } catch (const SftpError &e) {
+        failExisting(e, path);
+    }
+}
+
+void SftpChannel::rename(const std::string &from, const std::string &to)
+{
+    try {
+        _client->rename(from, to);
+    } catch (const SftpError &e) {
+        failExisting(e, to);
+    }
+}
+
+void SftpChannel::remove(const std::string &path)
+{
+    const Attrs attrs = _client->lstat(path);
+    if (attrs.isDir()) removeFolder(path, 0);
+    else _client->remove(path);
+}
+
+void SftpChannel::removeFolder(const std::string &path, int depth)
+{
+    if (depth > kDeepestFolder) throw SftpError(path + ": folders are nested too deep to delete");
+    std::vector<std::string> folders;
+    std::vector<std::string> others;
+    for (const auto &entry : _client->listFolder(path)) {
+        if (entry.name == "." || entry.name == "..") continue;
+        if (!isPlainName(entry.name))
+            throw SftpError(path + ": the server listed an entry whose name cannot be a file's; nothing more deleted");
+        const std::string child = childPath(path, entry.name);
+        // The listing's attributes are the entry's own (lstat): a link is never entered.
+        Attrs attrs = withTypeFromLongName(entry.attrs, entry.longName);
+        if (!attrs.permissions) attrs = _client->lstat(child);
+        (attrs.isDir() ? folders : others).push_back(child);
+    }
+    {
+        Batch batch(*_client);
+        std::optional<SftpError> failed;
+        for (const auto &child : others) {
+            const uint32_t id = _client->nextId();
+            batch.send(id, PacketWriter(PacketType::Remove, id).string(child).finish(),
+                       [&failed, child](const Reply &reply) {
+                           if (failed) return;
+                           try {
+                               SftpClient::expectOk(reply, child);
+                           } catch (const SftpError &e) {
+                               failed = e;
+                           }
+                       });
+            if (failed) break;
+        }
+        batch.finish();
+        if (failed) throw *failed;
+    }
+    for (const auto &folder : folders) removeFolder(folder, depth + 1);
+    _client->rmdir(path);
+}
+
+void SftpChannel::changeMode(const std::string &path, uint32_t mode)
+{
+    Attrs attrs;
+    attrs.permissions = mode & 07777;
+    _client->setstat(path, attrs);
+}
+
+void SftpChannel::changeOwner(const std::string &path, std::optional<uint32_t> uid, std::optional<uint32_t> gid)
+{
+    if (!uid && !gid) return;
+    Attrs attrs;
+    if (!uid || !gid) {
+        // SETSTAT sets owner and group together: the one not given is read first (SETSTAT
+        // follows links, and so does STAT).
+        const Attrs now = _client->stat(path);
+        if (!now.uid || !now.gid) throw SftpError(path + ": the server does not tell the present owner and group");
+        attrs.uid = uid ? uid : now.uid;
+        attrs.gid = gid ? gid : now.gid;
+    } else {
+        attrs.uid = uid;
+        attrs.gid = gid;
+    }
+    _client->setstat(path, attrs);
+}
+
+std::string SftpChannel::readText(const std::string &path, uint64_t maxBytes)
+{
+    const std::string handle = _client->open(path, kOpenRead);
+    std::string content;
+    bool cut = false;
+    try {
+        const Attrs attrs = _client->fstat(handle, path);
+        if (attrs.permissions && !attrs.isRegular()) throw SftpError(path + ": not a file");
+        RemoteFileReader::Options options;
+        options.path = path;
+        // One byte more tells whether the file was cut short.
+        options.end = maxBytes == UINT64_MAX ? maxBytes : maxBytes + 1;
+        options.sizeHint = attrs.size;
+        RemoteFileReader reader(
+            *_client, handle, [&](std::string_view bytes) { content.append(bytes); }, options);
+        while (!reader.step(Budget::unlimited())) { }
+    } catch (...) {
+        if (_client->usable()) {
+            try {
+                _client->close(handle, path);
+            } catch (const SftpError &) { }
+        }
+        throw;
+    }
+    _client->close(handle, path);
+    if (content.size() > maxBytes) {
+        content.resize(maxBytes);
+        cut = true;
+    }
+    return textFromBytes(content, cut);
+}
+
+wire::EditFile SftpChannel::createFile(const std::string &path)
+{
+    std::string handle;
+    try {
+        // Exclusive: an existing file is never truncated.
+        handle = _client->open(path, kOpenWrite | kOpenCreate | kOpenExclusive);
+    } catch (const SftpError &e) {
+        failExisting(e, path);
+    }
+    Attrs attrs;
+    try {
+        attrs = _client->fstat(handle, path);
+    } catch (...) {
+        if (_client->usable()) {
+            try {
+                _client->close(handle, path);
+            } catch (const SftpError &) { }
+        }
+        throw;
+    }
+    _client->close(handle, path);
+    return createdFile(path, itemFromAttrs(baseName(path), path, attrs));
 }
 
 } // namespace zelvik::sftp

@@ -9,6 +9,7 @@
 #include "zelvik/sftp/SftpChannel.h"
 #include "zelvik/sftp/SideConnections.h"
 
+#include "core_api/wire/ops/EditOps.h"
 #include "core_api/wire/ops/ToolsOps.h"
 
 #include <memory>
@@ -54,6 +55,27 @@ template<class R, class Work> void onConnection(uint64_t id, TypedReply<R> reply
     shared->fail("there is no connection " + std::to_string(id));
 }
 
+// Runs `local` when `id` is absent (this machine, on the worker thread that took the call), else
+// `remote` on that connection, and answers with the result or the message.
+template<class R, class Local, class Remote>
+void onMachine(std::optional<uint64_t> id, TypedReply<R> reply, Local local, Remote remote)
+{
+    if (id) {
+        onConnection(*id, std::move(reply), std::move(remote));
+        return;
+    }
+    try {
+        if constexpr (std::is_void_v<R>) {
+            local();
+            reply.ok();
+        } else {
+            reply.ok(local());
+        }
+    } catch (const std::exception &e) {
+        reply.fail(e.what());
+    }
+}
+
 } // namespace
 
 void implementSideConnectionOperations(Dispatcher &d)
@@ -90,27 +112,53 @@ void implementSideConnectionOperations(Dispatcher &d)
         reply.ok();
     });
     implement<ops::FsHome>(d, [](TypedReply<std::string> reply, std::optional<uint64_t> id) {
-        if (!id) {
-            try {
-                reply.ok(localHome());
-            } catch (const std::exception &e) {
-                reply.fail(e.what());
-            }
-            return;
-        }
-        onConnection(*id, std::move(reply), [](SftpChannel &channel) { return channel.home(); });
+        onMachine(
+            id, std::move(reply), [] { return localHome(); }, [](SftpChannel &c) { return c.home(); });
     });
     implement<ops::FsList>(
         d, [](TypedReply<std::vector<wire::FileItem>> reply, std::optional<uint64_t> id, std::string &&path) {
-            if (!id) {
-                try {
-                    reply.ok(listLocalFolder(path));
-                } catch (const std::exception &e) {
-                    reply.fail(e.what());
-                }
-                return;
-            }
-            onConnection(*id, std::move(reply), [path](SftpChannel &channel) { return channel.list(path); });
+            onMachine(
+                id, std::move(reply), [path] { return listLocalFolder(path); },
+                [path](SftpChannel &c) { return c.list(path); });
+        });
+    implement<ops::FsMkdir>(d, [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&path) {
+        onMachine(
+            id, std::move(reply), [path] { makeLocalFolder(path); }, [path](SftpChannel &c) { c.makeFolder(path); });
+    });
+    implement<ops::FsRename>(
+        d, [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&from, std::string &&to) {
+            onMachine(
+                id, std::move(reply), [from, to] { renameLocal(from, to); },
+                [from, to](SftpChannel &c) { c.rename(from, to); });
+        });
+    implement<ops::FsDelete>(d, [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&path) {
+        onMachine(
+            id, std::move(reply), [path] { deleteLocal(path); }, [path](SftpChannel &c) { c.remove(path); });
+    });
+    implement<ops::FsChmod>(d,
+                            [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&path, uint32_t mode) {
+                                onMachine(
+                                    id, std::move(reply), [path, mode] { changeLocalMode(path, mode); },
+                                    [path, mode](SftpChannel &c) { c.changeMode(path, mode); });
+                            });
+    implement<ops::FsChown>(d,
+                            [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&path,
+                               std::optional<uint32_t> uid, std::optional<uint32_t> gid) {
+                                onMachine(
+                                    id, std::move(reply), [path, uid, gid] { changeLocalOwner(path, uid, gid); },
+                                    [path, uid, gid](SftpChannel &c) { c.changeOwner(path, uid, gid); });
+                            });
+    implement<ops::FsReadText>(
+        d, [](TypedReply<std::string> reply, std::optional<uint64_t> id, std::string &&path, uint64_t maxBytes) {
+            onMachine(
+                id, std::move(reply), [path, maxBytes] { return readLocalText(path, maxBytes); },
+                [path, maxBytes](SftpChannel &c) { return c.readText(path, maxBytes); });
+        });
+    implement<wire::ops::edit::FsCreateFile>(
+        d, [](TypedReply<wire::EditFile> reply, std::optional<uint64_t> id, std::string &&path) {
+            onMachine(
+                id, std::move(reply), [path] { return createLocalFile(path); },
+                [path](SftpChannel &c) { return c.createFile(path); });
         });
 }
 

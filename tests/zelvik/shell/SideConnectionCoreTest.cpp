@@ -129,7 +129,10 @@ protected:
             EXPECT_EQ(items[i].isLink, expected[i].isLink);
         }
         EXPECT_EQ(items[0].size, 5u);
-        EXPECT_EQ(items[0].mode, uint32_t(fs::status(_folder / "a.txt").permissions() & fs::perms::all));
+        // The mode carries the type bits with the permissions.
+        EXPECT_EQ(items[0].mode, 0100000u | uint32_t(fs::status(_folder / "a.txt").permissions() & fs::perms::all));
+        EXPECT_EQ(items[2].mode & 0170000u, 0040000u);
+        EXPECT_EQ(items[3].mode & 0170000u, 0120000u);
         EXPECT_TRUE(items[0].modified.has_value());
         EXPECT_TRUE(items[0].uid.has_value());
     }

@@ -1,0 +1,44 @@
+#include "data/files/TransferTexts.h"
+
+#include <QStringList>
+
+namespace files {
+
+namespace {
+
+const l10n::TextRow rows[] = {
+    {"locked", "Quorvane is locked", "Quorvane está bloqueado", "Quorvane est verrouillé", "Quorvane è bloccato"},
+    {"conflictTitle", "File already exists", "El archivo ya existe", "Le fichier existe déjà", "Il file esiste già"},
+    {"applyToAll", "Apply to all", "Aplicar a todos", "Appliquer à tous", "Applica a tutti"},
+    {"stop", "Stop", "Detener", "Arrêter", "Interrompi"},
+    {"skip", "Skip", "Omitir", "Ignorer", "Salta"},
+    {"keepBoth", "Keep both", "Conservar ambos", "Garder les deux", "Mantieni entrambi"},
+    {"replace", "Replace", "Reemplazar", "Remplacer", "Sostituisci"},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
+    {"permissionsFor", "Permissions for {n} items", "Permisos para {n} elementos", "Autorisations pour {n} éléments",
+     "Permessi per {n} elementi"},
+};
+
+const l10n::TextTable &table()
+{
+    static const l10n::TextTable table{rows};
+    return table;
+}
+
+} // namespace
+
+TransferTexts::TransferTexts(const QString &language) : _language(l10n::TextTable::languageOfTag(language)) { }
+
+QString TransferTexts::t(const char *key, l10n::TextTable::Pairs values) const
+{
+    return table().text(_language, QString::fromUtf8(key), values);
+}
+
+QString TransferTexts::permissionsTitle(const QStringList &names) const
+{
+    if (names.size() == 1) return names.front();
+    return t("permissionsFor", {{QStringLiteral("n"), QString::number(names.size())}});
+}
+
+} // namespace files

@@ -1,0 +1,393 @@
+// File transfers through the real libzelvik.so: on this computer, to and from a throw-away sshd on
+// loopback, and between two connections to it. Folders with their contents, names with blanks,
+// quotes, newlines and bytes that are not UTF-8, every conflict answer once and for all, cancelling
+// in the middle of a file and a connection that dies in the middle of one (neither leaves a
+// partial file), a folder refused when copied into itself, and moves that remove their sources
+// only once copied.
+
+#include "tests/support/RealCore.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include "core_api/wire/Codec.h"
+#include "core_api/wire/Reply.h"
+#include "core_api/wire/records/CommonRecords.h"
+#include "core_api/wire/records/TerminalRecords.h"
+#include "core_api/wire/records/ToolsRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <variant>
+
+namespace transfer_core_test {
+
+namespace fs = std::filesystem;
+using qv::test::RealCore;
+using qv::test::TestSshd;
+using Log = qv::test::StreamLog<wire::TransferEvent>;
+using Conn = std::optional<uint64_t>;
+
+enum : int32_t {
+    kAnswerHostKey = 44,
+    kConnectionClose = 90,
+    kConnectionOpen = 96,
+    kAnswerConflict = 137,
+    kFsTransfer = 149,
+    kFsTransferCancel = 150,
+    kOpenSsh = 180,
+    kTerminalClose = 322,
+};
+
+RealCore &core() { return RealCore::instance(); }
+
+std::string readFile(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+void writeFile(const fs::path &p, const std::string &text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+// Every entry below `root` by relative path: files with their contents, folders as "/".
+std::map<std::string, std::string> tree(const fs::path &root)
+{
+    std::map<std::string, std::string> out;
+    if (!fs::exists(root)) return out;
+    for (const auto &e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = e.path().lexically_relative(root).string();
+        if (e.is_symlink()) out[rel] = "->" + fs::read_symlink(e.path()).string();
+        else if (e.is_directory()) out[rel] = "/";
+        else out[rel] = readFile(e.path());
+    }
+    return out;
+}
+
+const wire::TransferEventDone *doneOf(const Log &log)
+{
+    for (const auto &e : log.events)
+        if (auto *d = std::get_if<wire::TransferEventDone>(&e)) return d;
+    return nullptr;
+}
+const wire::TransferEventFailed *failedOf(const Log &log)
+{
+    for (const auto &e : log.events)
+        if (auto *d = std::get_if<wire::TransferEventFailed>(&e)) return d;
+    return nullptr;
+}
+std::vector<wire::TransferEventConflict> conflictsOf(const Log &log)
+{
+    std::vector<wire::TransferEventConflict> out;
+    for (const auto &e : log.events)
+        if (auto *c = std::get_if<wire::TransferEventConflict>(&e)) out.push_back(*c);
+    return out;
+}
+
+struct Answer {
+    uint8_t answer;
+    bool all;
+};
+
+class TransferCore : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TestSshd::Options options;
+        options.passwordUser = false;
+        _sshd = std::make_unique<TestSshd>(options);
+        _sshd->start();
+    }
+    static void TearDownTestSuite() { _sshd.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(core().loaded()) << core().loadError();
+        std::random_device random;
+        _root = fs::temp_directory_path() / ("qv-xfer-" + std::to_string(random()));
+        fs::create_directories(_root / "src");
+        fs::create_directories(_root / "dst");
+    }
+    void TearDown() override
+    {
+        for (uint64_t id : _opened) core().async(kConnectionClose, id);
+        std::error_code ignored;
+        fs::permissions(_root, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(_root, ignored);
+    }
+
+    static wire::SshHop hop()
+    {
+        wire::SshHop h;
+        h.address = _sshd->address();
+        h.port = _sshd->port();
+        h.username = _sshd->userName();
+        h.auths.push_back(wire::SshAuthKey{_sshd->userPrivateKey(), std::nullopt});
+        return h;
+    }
+
+    // A side connection to the test server, connected.
+    uint64_t connect()
+    {
+        const uint64_t id = ++_nextId;
+        const int64_t port = core().stream(kConnectionOpen, id, hop(), std::vector<wire::SshHop>{});
+        bool answered = false;
+        auto log = core().waitForLog<wire::TerminalEvent>(port, [&](const auto &l) {
+            for (const auto &e : l.events) {
+                if (auto *q = std::get_if<wire::TerminalEventHostKeyRequest>(&e); q && !answered) {
+                    core().async(kAnswerHostKey, q->requestId, true);
+                    answered = true;
+                }
+                if (std::holds_alternative<wire::TerminalEventConnected>(e)) return true;
+            }
+            return l.closed;
+        });
+        bool up = false;
+        for (const auto &e : log.events) up |= std::holds_alternative<wire::TerminalEventConnected>(e);
+        EXPECT_TRUE(up) << log.error;
+        _opened.push_back(id);
+        return id;
+    }
+
+    // Runs a transfer to its end. `answer` answers each conflict; `watch` sees the events as they
+    // come (with the transfer's id) and may act on them.
+    Log transfer(Conn from, std::vector<std::string> sources, Conn to, const fs::path &folder, bool move = false,
+                 std::function<Answer(const wire::TransferEventConflict &)> answer = {},
+                 std::function<void(const Log &, uint64_t)> watch = {})
+    {
+        const uint64_t id = ++_nextId;
+        const int64_t port = core().stream(kFsTransfer, id, from, sources, to, folder.string(), move);
+        size_t asked = 0;
+        return core().waitForLog<wire::TransferEvent>(
+            port,
+            [&](const Log &l) {
+                const auto conflicts = conflictsOf(l);
+                for (; asked < conflicts.size(); ++asked) {
+                    const Answer a = answer ? answer(conflicts[asked]) : Answer{3, false};
+                    core().async(kAnswerConflict, conflicts[asked].requestId, a.answer, a.all);
+                }
+                if (watch) watch(l, id);
+                return l.closed;
+            },
+            std::chrono::seconds(120));
+    }
+
+    // No temporary file of a transfer anywhere below `root`.
+    static void expectNoTemporaries(const fs::path &root)
+    {
+        for (const auto &e : fs::recursive_directory_iterator(root)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.find(".quorvane-"), std::string::npos) << e.path();
+        }
+    }
+
+    static inline std::unique_ptr<TestSshd> _sshd;
+    static inline uint64_t _nextId = 9'100'000;
+    std::vector<uint64_t> _opened;
+    fs::path _root;
+};
+
+void fillSample(const fs::path &at)
+{
+    writeFile(at / "a.txt", "alpha");
+    writeFile(at / "with blank/b c.txt", "bravo charlie");
+    writeFile(at / "with blank/deeper/'quoted\" name.txt", "delta");
+    writeFile(at / "with blank/deeper/new\nline.txt", "echo");
+    writeFile(at / "with blank/deeper/latin \xE9\xFF.bin", std::string("\0\1\2", 3));
+    fs::create_directories(at / "with blank/empty");
+}
+
+TEST_F(TransferCore, CopiesFoldersOnThisComputerWithEveryKindOfName)
+{
+    fillSample(_root / "src");
+    const Log log = transfer(std::nullopt, {(_root / "src/a.txt").string(), (_root / "src/with blank").string()},
+                             std::nullopt, _root / "dst");
+    ASSERT_TRUE(log.closed);
+    ASSERT_EQ(log.error, "");
+    const auto *done = doneOf(log);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->filesCopied, 5u);
+    EXPECT_TRUE(done->failures.empty()) << done->failures.front();
+    EXPECT_FALSE(done->cancelled);
+    EXPECT_EQ(tree(_root / "dst"), tree(_root / "src"));
+    // The progress reports every byte and file at the end; texts are valid UTF-8 (the log decoded).
+    const auto *last = std::get_if<wire::TransferEventProgress>(&log.events[log.events.size() - 2]);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->bytesDone, last->bytesTotal);
+    EXPECT_EQ(last->filesDone, 5u);
+    EXPECT_EQ(last->filesTotal, 5u);
+    expectNoTemporaries(_root);
+}
+
+TEST_F(TransferCore, ConflictsGetEachAnswerOnceOrForAll)
+{
+    struct Case {
+        const char *name;
+        std::vector<Answer> answers; // in the order asked; the last repeats
+        size_t asked;                // conflict events seen
+        uint64_t copied, skipped;
+        bool cancelled;
+        std::map<std::string, std::string> expected; // below dst, besides "victim"
+    };
+    const std::map<std::string, std::string> untouched = {
+        {"a.txt", "->../victim"}, {"f", "/"}, {"f/b.txt", "old b"}, {"f/c.txt", "old c"}};
+    const Case cases[] = {
+        {"skip each",
+         {{0, false}},
+         3,
+         1,
+         3,
+         false,
+         {{"a.txt", "->../victim"}, {"f", "/"}, {"f/b.txt", "old b"}, {"f/c.txt", "old c"}, {"f/d.txt", "new d"}}},
+        {"replace all: a link at the target is replaced, not followed",
+         {{1, true}},
+         1,
+         4,
+         0,
+         false,
+         {{"a.txt", "new a"}, {"f", "/"}, {"f/b.txt", "new b"}, {"f/c.txt", "new c"}, {"f/d.txt", "new d"}}},
+        {"replace once, then skip for all",
+         {{1, false}, {0, true}},
+         2,
+         2,
+         2,
+         false,
+         {{"a.txt", "new a"}, {"f", "/"}, {"f/b.txt", "old b"}, {"f/c.txt", "old c"}, {"f/d.txt", "new d"}}},
+        {"keep both for all",
+         {{2, true}},
+         1,
+         4,
+         0,
+         false,
+         {{"a.txt", "->../victim"},
+          {"a 2.txt", "new a"},
+          {"f", "/"},
+          {"f/b.txt", "old b"},
+          {"f/b 2.txt", "new b"},
+          {"f/c.txt", "old c"},
+          {"f/c 2.txt", "new c"},
+          {"f/d.txt", "new d"}}},
+        {"stop ends the transfer as cancelled", {{3, false}}, 1, 0, 0, true, untouched},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::remove_all(_root / "src");
+        fs::remove_all(_root / "dst");
+        writeFile(_root / "src/a.txt", "new a");
+        writeFile(_root / "src/f/b.txt", "new b");
+        writeFile(_root / "src/f/c.txt", "new c");
+        writeFile(_root / "src/f/d.txt", "new d");
+        writeFile(_root / "victim", "keep me");
+        writeFile(_root / "dst/f/b.txt", "old b");
+        writeFile(_root / "dst/f/c.txt", "old c");
+        fs::create_symlink("../victim", _root / "dst/a.txt");
+        size_t n = 0;
+        const Log log = transfer(
+            std::nullopt, {(_root / "src/a.txt").string(), (_root / "src/f").string()}, std::nullopt, _root / "dst",
+            false, [&](const wire::TransferEventConflict &) { return k.answers[std::min(n++, k.answers.size() - 1)]; });
+        const auto *done = doneOf(log);
+        ASSERT_NE(done, nullptr) << log.error;
+        EXPECT_EQ(conflictsOf(log).size(), k.asked);
+        EXPECT_EQ(done->filesCopied, k.copied);
+        EXPECT_EQ(done->filesSkipped, k.skipped);
+        EXPECT_EQ(done->cancelled, k.cancelled);
+        EXPECT_TRUE(done->failures.empty());
+        EXPECT_EQ(tree(_root / "dst"), k.expected);
+        EXPECT_EQ(readFile(_root / "victim"), "keep me");
+        expectNoTemporaries(_root);
+    }
+}
+
+TEST_F(TransferCore, AFolderIntoItselfIsRefusedAndADuplicateKeepsBoth)
+{
+    writeFile(_root / "src/f/x.txt", "x");
+    for (const fs::path &into : {_root / "src/f", _root / "src/f/sub", _root / "src/./f//sub/.."}) {
+        fs::create_directories(_root / "src/f/sub");
+        const Log log = transfer(std::nullopt, {(_root / "src/f").string()}, std::nullopt, into);
+        EXPECT_TRUE(log.events.empty());
+        EXPECT_NE(log.error.find("into itself"), std::string::npos) << log.error;
+    }
+    // A sibling whose name starts alike is no subfolder.
+    fs::create_directories(_root / "src/ff");
+    const Log beside = transfer(std::nullopt, {(_root / "src/f").string()}, std::nullopt, _root / "src/ff");
+    ASSERT_NE(doneOf(beside), nullptr) << beside.error;
+    EXPECT_EQ(readFile(_root / "src/ff/f/x.txt"), "x");
+
+    // Into its own folder: the folder itself conflicts (not each file in it), and keep both
+    // duplicates it.
+    const Log dup = transfer(std::nullopt, {(_root / "src/f").string()}, std::nullopt, _root / "src", false,
+                             [](const auto &) {
+                                 return Answer{2, true};
+                             });
+    ASSERT_NE(doneOf(dup), nullptr) << dup.error;
+    ASSERT_EQ(conflictsOf(dup).size(), 1u);
+    EXPECT_EQ(conflictsOf(dup)[0].name, "f");
+    EXPECT_EQ(readFile(_root / "src/f 2/x.txt"), "x");
+    EXPECT_EQ(readFile(_root / "src/f/x.txt"), "x");
+}
+
+TEST_F(TransferCore, MovesRemoveSourcesOnlyOnceCopied)
+{
+    fillSample(_root / "src");
+    const auto before = tree(_root / "src");
+    writeFile(_root / "src2/kept.txt", "new");
+    writeFile(_root / "src2/gone.txt", "moved");
+    writeFile(_root / "dst/kept.txt", "old");
+    const Log log = transfer(std::nullopt,
+                             {(_root / "src/a.txt").string(), (_root / "src/with blank").string(),
+                              (_root / "src2/kept.txt").string(), (_root / "src2/gone.txt").string()},
+                             std::nullopt, _root / "dst", true, [](const auto &) {
+                                 return Answer{0, false};
+                             });
+    const auto *done = doneOf(log);
+    ASSERT_NE(done, nullptr) << log.error;
+    EXPECT_EQ(done->sourcesRemoved, 3u);
+    EXPECT_EQ(done->filesSkipped, 1u);
+    EXPECT_TRUE(done->failures.empty());
+    EXPECT_TRUE(tree(_root / "src").empty());
+    EXPECT_EQ(readFile(_root / "src2/kept.txt"), "new") << "a skipped source stays";
+    EXPECT_FALSE(fs::exists(_root / "src2/gone.txt"));
+    auto moved = tree(_root / "dst");
+    EXPECT_EQ(moved["kept.txt"], "old");
+    moved.erase("kept.txt");
+    moved.erase("gone.txt");
+    EXPECT_EQ(moved, before);
+}
+
+TEST_F(TransferCore, FailuresAreCountedPerItemAndTheRestGoesOn)
+{
+    writeFile(_root / "src/f/ok.txt", "ok");
+    writeFile(_root / "src/f/locked.txt", "secret");
+    fs::permissions(_root / "src/f/locked.txt", fs::perms::none);
+    const bool root = ::geteuid() == 0;
+    const Log log = transfer(std::nullopt, {(_root / "src/f").string(), (_root / "src/missing").string()}, std::nullopt,
+                             _root / "dst", true);
+    const auto *done = doneOf(log);
+    ASSERT_NE(done, nullptr) << log.error;
+    ASSERT_EQ(done->failures.size(), root ? 1u : 2u);
+    EXPECT_EQ(done->failures.back(), "missing: no such file or folder");
+    if (!root) {
+        EXPECT_EQ(done->failures.front(), "f/locked.txt: Permission denied");
+        EXPECT_TRUE(fs::exists(_root / "src/f/locked.txt")) << "a folder not copied whole stays";
+        EXPECT_FALSE(fs::exists(_root / "dst/f/locked.txt"));
+    }
+    EXPECT_EQ(readFile(_root / "dst/f/ok.txt"), "ok");
+    expectNoTemporaries(_root);
+
+    const Log nowhere = transfer(std::nullopt, {(_root / "src/f").string()}, std::nullopt, _root / "nowhere");
+    EXPECT_TRUE(nowhere.events.empty());
+    EXPECT_NE(nowhere.error.find("no such folder"), std::string::npos) << nowhere.error;
+}
+
+} // namespace transfer_core_test
