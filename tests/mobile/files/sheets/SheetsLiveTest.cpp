@@ -6,11 +6,13 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
+#include "core_api/modules/Tools.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
 #include "mobile/files/sheets/CopyToSheet.h"
+#include "mobile/files/sheets/PermissionsSheet.h"
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -21,7 +23,9 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -238,6 +242,45 @@ TEST_F(SheetsLive, CopyToSheetShowsWhyAServerCannotBeBrowsed)
     EXPECT_FALSE(top());
     sheet()->close();
     EXPECT_FALSE(awaitTask(std::move(chosen), 10000));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SheetsLive, PermissionsSheetChangesARealFilesMode)
+{
+    QTemporaryDir remote;
+    const QString file = remote.filePath("deploy.sh");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("echo hi\n");
+    }
+    ASSERT_TRUE(
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    auto connection = awaitTask(app::openToolConnection(c, host), 30000);
+    const auto listed = awaitTask(core::tools::fsList(connection->id(), remote.path().toStdString()), 30000);
+    ASSERT_EQ(listed.size(), 1u);
+
+    std::optional<bool> applied;
+    [](std::optional<bool> *applied, QWidget *context, uint64_t id,
+       std::vector<wire::FileItem> items) -> QCoro::Task<void> {
+        *applied = co_await openPermissionsSheet(context, id, std::move(items), "en");
+    }(&applied, &window, connection->id(), listed);
+    ASSERT_TRUE(spinUntil([&] { return window.findChild<PermissionsSheet *>() != nullptr; }, 30000));
+    auto *octal = window.findChild<QWidget *>("perm-octal")->findChild<QLineEdit *>();
+    EXPECT_EQ(octal->text(), "644");
+    octal->selectAll();
+    QTest::keyClicks(octal, "750");
+    window.findChild<QAbstractButton *>("perm-apply")->click();
+    ASSERT_TRUE(spinUntil([&] { return applied.has_value(); }, 30000));
+    EXPECT_EQ(applied, true);
+    QFileInfo after(file);
+    EXPECT_EQ(int(after.permissions() & 0x7777),
+              int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                  QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup));
+    awaitTask(connection->close(), 10000);
 }
 
 } // namespace
