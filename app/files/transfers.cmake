@@ -5,6 +5,10 @@ add_library(qv_app_files_transfers STATIC
   ${CMAKE_CURRENT_LIST_DIR}/transfers/ConflictQuestion.h
   ${CMAKE_CURRENT_LIST_DIR}/transfers/TransferCenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfers/TransferCenter.h
+  ${CMAKE_CURRENT_LIST_DIR}/transfers/TransferViews.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfers/TransferViews.h
+  ${CMAKE_CURRENT_LIST_DIR}/transfers/PermissionsDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfers/PermissionsDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/transfers/ViewParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfers/ViewParts.h
 )

@@ -3,6 +3,7 @@
 #include "core_api/CoreErrors.h"
 #include "core_api/modules/Tools.h"
 #include "data/files/PermissionEdit.h"
+#include "data/files/TransferTexts.h"
 
 #include <QStringView>
 
@@ -107,16 +108,7 @@ QCoro::Task<AccountNames> loadAccountNames(std::optional<uint64_t> connectionId,
 
 QString permissionFailureLine(const wire::FileItem &item, const QString &errorText)
 {
-    QString text = errorText;
-    if (text.startsWith(QStringLiteral("Bad state: "))) text = text.mid(11);
-    for (const char *kind : {"AnyhowException(", "CoreError(", "CorePanic("}) {
-        const int at = int(text.indexOf(QLatin1String(kind)));
-        if (at < 0) continue;
-        text.remove(at, int(qstrlen(kind)));
-        if (text.endsWith(QLatin1Char(')'))) text.chop(1);
-        break;
-    }
-    text = text.section(QLatin1Char('\n'), 0, 0);
+    QString text = shownError(errorText).section(QLatin1Char('\n'), 0, 0);
     const QString pathPrefix = QString::fromStdString(item.path) + QStringLiteral(": ");
     const int at = int(text.indexOf(pathPrefix));
     if (!item.path.empty() && at >= 0) text.remove(at, int(pathPrefix.size()));

@@ -1,12 +1,454 @@
-// A server as one side of a transfer.
+// A server as one side of a transfer: every call runs as a task on the connection's own thread
+// (a side connection's, or a terminal session's between its reads) over the connection's SFTP
+// client. Contents move in pipelined jobs that keep many requests in flight between slices.
 
 #include "zelvik/sftp/TransferSide.h"
 
+#include "zelvik/session/CoreSession.h"
+#include "zelvik/session/SessionRegistry.h"
+#include "zelvik/sftp/SftpChannel.h"
+#include "zelvik/sftp/SftpClient.h"
+#include "zelvik/sftp/SideConnections.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <unordered_set>
+
 namespace zelvik::sftp {
 
-std::unique_ptr<FileSide> remoteSide(uint64_t)
+namespace {
+
+// Requests of one file kept in flight each way. With 256 KiB requests this covers a long, fast
+// path; the SSH channel's window bounds what is really on the wire.
+constexpr uint32_t kWindow = 64;
+constexpr uint32_t kChunk = 256u << 10;
+
+Node nodeOf(const Attrs &a, const std::string &longName = {})
 {
-    throw std::runtime_error("transfers with a server are not available in this build yet");
+    Node n;
+    if (a.isDir()) n.kind = NodeKind::Folder;
+    else if (a.isLink()) n.kind = NodeKind::Link;
+    else if (a.isRegular()) n.kind = NodeKind::File;
+    else if (a.permissions) n.kind = NodeKind::Other;
+    else if (!longName.empty() && longName[0] == 'd') n.kind = NodeKind::Folder;
+    else if (!longName.empty() && longName[0] == 'l') n.kind = NodeKind::Link;
+    else if (!longName.empty() && longName[0] == '-') n.kind = NodeKind::File;
+    else n.kind = NodeKind::Other;
+    n.size = a.size.value_or(0);
+    n.mode = a.permissions.value_or(0) & 07777;
+    return n;
 }
+
+class RemoteSide;
+
+// The reason of a refusal without the path in front (the transfer names the file itself).
+std::string reasonOf(const SftpError &e, const std::string &path)
+{
+    const std::string text = e.what();
+    if (!path.empty() && text.size() > path.size() + 2 && text.compare(0, path.size(), path) == 0 &&
+        text.compare(path.size(), 2, ": ") == 0)
+        return text.substr(path.size() + 2);
+    return text;
+}
+
+class RemoteSide final : public FileSide {
+public:
+    explicit RemoteSide(uint64_t id) : _id(id)
+    {
+        if (!SideConnections::shared().has(id) && !session::SessionRegistry::shared().find(id))
+            throw std::runtime_error("there is no connection " + std::to_string(id));
+    }
+
+    std::optional<uint64_t> connection() const override { return _id; }
+    bool readsByPulling() const override { return false; }
+
+    // The client of the connection; only inside run() or post().
+    SftpClient &client()
+    {
+        if (_client == nullptr) throw LostConnection();
+        return *_client;
+    }
+
+    // A refusal of the server, or the end of the session (which ends the transfer).
+    [[noreturn]] void rethrow(const SftpError &e, const std::string &path)
+    {
+        if (_client == nullptr || !_client->usable()) throw LostConnection();
+        throw std::runtime_error(reasonOf(e, path));
+    }
+
+    void post(std::function<void()> work, std::function<void(std::exception_ptr)> done) override
+    {
+        transport::ConnectionTask task = [this, work = std::move(work), done](transport::ConnectionScope *scope) {
+            if (scope == nullptr) {
+                done(std::make_exception_ptr(LostConnection()));
+                return;
+            }
+            std::exception_ptr error;
+            try {
+                _client = &SftpChannel::of(*scope).client();
+                work();
+            } catch (const SftpError &) {
+                // Only a broken session gets here: the calls below translate refusals.
+                error = std::make_exception_ptr(LostConnection());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            _client = nullptr;
+            done(error);
+        };
+        bool taken = false;
+        if (SideConnections::shared().has(_id)) {
+            taken = SideConnections::shared().runOnConnection(_id, task);
+        } else if (auto session = session::SessionRegistry::shared().find(_id)) {
+            taken = session->runOnConnection(task);
+        }
+        if (!taken) done(std::make_exception_ptr(LostConnection()));
+    }
+
+    void run(const std::function<void()> &work) override
+    {
+        std::mutex mutex;
+        std::condition_variable settled;
+        bool finished = false;
+        std::exception_ptr error;
+        post(work, [&](std::exception_ptr e) {
+            std::lock_guard lock(mutex);
+            error = e;
+            finished = true;
+            settled.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        settled.wait(lock, [&] { return finished; });
+        if (error) std::rethrow_exception(error);
+    }
+
+    Node lstat(const std::string &path) override { return statOf(path, false); }
+    Node stat(const std::string &path) override { return statOf(path, true); }
+
+    std::vector<ListedNode> list(const std::string &path) override
+    {
+        std::vector<ListedNode> out;
+        try {
+            for (auto &entry : client().listFolder(path)) {
+                if (entry.name == "." || entry.name == "..") continue;
+                out.push_back({std::move(entry.name), nodeOf(entry.attrs, entry.longName)});
+            }
+        } catch (const SftpError &e) {
+            rethrow(e, path);
+        }
+        return out;
+    }
+
+    void makeFolder(const std::string &path, uint32_t mode) override
+    {
+        Attrs attrs;
+        attrs.permissions = mode & 07777;
+        guarded(path, [&] { client().mkdir(path, attrs); });
+    }
+
+    bool rename(const std::string &from, const std::string &to, bool replace) override
+    {
+        if (!replace) {
+            try {
+                client().rename(from, to);
+                return true;
+            } catch (const SftpError &e) {
+                // A plain failure of a rename to a free name: most likely another file system.
+                if (e.status() == StatusCode::Failure && client().usable() &&
+                    statOf(to, false).kind == NodeKind::Missing)
+                    return false;
+                rethrow(e, to);
+            }
+        }
+        SftpClient &c = client();
+        if (!c.hasExtension("posix-rename@openssh.com")) {
+            // Version 3 renames never replace: what is in the way (a link itself) goes first.
+            if (statOf(to, false).kind != NodeKind::Missing) removeFile(to);
+            guarded(to, [&] { c.rename(from, to); });
+            return true;
+        }
+        const uint32_t id = c.nextId();
+        bool answered = false;
+        std::optional<SftpError> refused;
+        guarded(to, [&] {
+            c.send(id,
+                   PacketWriter(PacketType::Extended, id)
+                       .string("posix-rename@openssh.com")
+                       .string(from)
+                       .string(to)
+                       .finish(),
+                   [&](const Reply &reply) {
+                       answered = true;
+                       try {
+                           SftpClient::expectOk(reply, to);
+                       } catch (const SftpError &e) {
+                           refused = e;
+                       }
+                   });
+            c.wait([&] { return answered; });
+            if (refused) throw *refused;
+        });
+        return true;
+    }
+
+    void removeFile(const std::string &path) override
+    {
+        guarded(path, [&] { client().remove(path); });
+    }
+    void removeFolder(const std::string &path) override
+    {
+        guarded(path, [&] { client().rmdir(path); });
+    }
+
+    std::unique_ptr<FileInput> openInput(const std::string &) override
+    {
+        throw std::logic_error("a server's files are read by jobs");
+    }
+    std::unique_ptr<FileJob> readInto(const std::string &path, uint64_t size, ByteSink sink) override;
+    std::unique_ptr<FileJob> writeFrom(const std::string &path, uint32_t mode, ByteSource source) override;
+    std::unique_ptr<FileOutput> createOutput(const std::string &path, uint32_t mode) override;
+
+    // A new file of `path`, failing when anything of that name exists.
+    std::string create(const std::string &path, uint32_t mode)
+    {
+        Attrs attrs;
+        attrs.permissions = mode & 0777;
+        std::string handle;
+        guarded(path, [&] { handle = client().open(path, kOpenWrite | kOpenCreate | kOpenExclusive, attrs); });
+        return handle;
+    }
+    // Closes a handle, keeping the error of the close (a full disk may tell only then).
+    void closeHandle(const std::string &handle, const std::string &path)
+    {
+        guarded(path, [&] { client().close(handle, path); });
+    }
+    // Closes a handle when the connection still can; errors change nothing.
+    void dropHandle(SftpClient &c, const std::string &handle) noexcept
+    {
+        if (_client != &c || !c.usable()) return;
+        try {
+            c.close(handle);
+        } catch (...) { }
+    }
+    bool current(const SftpClient &c) const { return _client == &c; }
+
+    template<class F> void guarded(const std::string &path, F &&f)
+    {
+        try {
+            f();
+        } catch (const SftpError &e) {
+            rethrow(e, path);
+        }
+    }
+
+private:
+    Node statOf(const std::string &path, bool follow)
+    {
+        try {
+            return nodeOf(follow ? client().stat(path) : client().lstat(path));
+        } catch (const SftpError &e) {
+            if (e.status() == StatusCode::NoSuchFile) return {};
+            rethrow(e, path);
+        }
+    }
+
+    uint64_t _id;
+    SftpClient *_client = nullptr; // set while a task of this side runs
+};
+
+// A pipelined job owned by its connection's client: it goes on that thread, and when the
+// client it belongs to went with a broken session it is let go without a word.
+template<class Job> class OwnedJob {
+public:
+    OwnedJob(SftpClient &client, std::unique_ptr<Job> job) : _client(client), _job(std::move(job)) { }
+    ~OwnedJob() { (void)_job.release(); }
+    OwnedJob(const OwnedJob &) = delete;
+    OwnedJob &operator=(const OwnedJob &) = delete;
+
+    Job &get() { return *_job; }
+    void drop(RemoteSide &side)
+    {
+        if (side.current(_client)) _job.reset();
+        else (void)_job.release();
+    }
+    SftpClient &client() { return _client; }
+
+private:
+    SftpClient &_client;
+    std::unique_ptr<Job> _job;
+};
+
+class RemoteReadJob final : public FileJob {
+public:
+    RemoteReadJob(RemoteSide &side, std::string path, uint64_t size, ByteSink sink)
+        : _side(side), _path(std::move(path)), _client(side.client())
+    {
+        _side.guarded(_path, [&] { _handle = _client.open(_path, kOpenRead); });
+        RemoteFileReader::Options options;
+        options.chunk = kChunk;
+        options.window = kWindow;
+        options.sizeHint = size;
+        options.path = _path;
+        _job.emplace(_client, std::make_unique<RemoteFileReader>(_client, _handle, std::move(sink), options));
+    }
+    ~RemoteReadJob() override = default;
+
+    bool step(Clock::time_point until, uint64_t bytes) override
+    {
+        if (!_side.current(_client)) throw LostConnection();
+        bool done = false;
+        _side.guarded(_path, [&] { done = _job->get().step(Budget{until, bytes}); });
+        if (!done) return false;
+        _job->drop(_side);
+        _job.reset();
+        const std::string handle = std::exchange(_handle, {});
+        _side.dropHandle(_client, handle);
+        return true;
+    }
+    void abandon() noexcept override
+    {
+        if (_job) _job->drop(_side);
+        _job.reset();
+        if (!_handle.empty()) _side.dropHandle(_client, std::exchange(_handle, {}));
+    }
+
+private:
+    RemoteSide &_side;
+    std::string _path;
+    SftpClient &_client;
+    std::string _handle;
+    std::optional<OwnedJob<RemoteFileReader>> _job;
+};
+
+class RemoteWriteJob final : public FileJob {
+public:
+    RemoteWriteJob(RemoteSide &side, std::string path, uint32_t mode, ByteSource source)
+        : _side(side), _path(std::move(path)), _client(side.client())
+    {
+        _handle = _side.create(_path, mode);
+        RemoteFileWriter::Options options;
+        options.chunk = kChunk;
+        options.window = kWindow;
+        options.path = _path;
+        _job.emplace(_client, std::make_unique<RemoteFileWriter>(_client, _handle, std::move(source), options));
+    }
+
+    bool step(Clock::time_point until, uint64_t bytes) override
+    {
+        if (!_side.current(_client)) throw LostConnection();
+        bool done = false;
+        _side.guarded(_path, [&] { done = _job->get().step(Budget{until, bytes}); });
+        if (!done) return false;
+        _job->drop(_side);
+        _job.reset();
+        _side.closeHandle(std::exchange(_handle, {}), _path);
+        return true;
+    }
+    void abandon() noexcept override
+    {
+        if (_job) _job->drop(_side);
+        _job.reset();
+        if (!_handle.empty()) _side.dropHandle(_client, std::exchange(_handle, {}));
+    }
+
+private:
+    RemoteSide &_side;
+    std::string _path;
+    SftpClient &_client;
+    std::string _handle;
+    std::optional<OwnedJob<RemoteFileWriter>> _job;
+};
+
+// Written by pushing (the bytes come from another connection, or from a read job of the same
+// one): each write goes out at once as WRITE requests, waiting only while the window is full.
+class RemoteOutput final : public FileOutput {
+public:
+    RemoteOutput(RemoteSide &side, std::string path, uint32_t mode)
+        : _side(side), _path(std::move(path)), _client(side.client())
+    {
+        _handle = _side.create(_path, mode);
+        _chunk = chunkWithin(kChunk, _client.limits().maxWrite);
+    }
+    // Replies still due would call into a destroyed writer: abandon() forgets them first.
+    ~RemoteOutput() override = default;
+
+    void write(std::string_view bytes) override
+    {
+        if (!_side.current(_client)) throw LostConnection();
+        _side.guarded(_path, [&] {
+            while (!bytes.empty()) {
+                if (_pending.size() >= kWindow)
+                    _client.wait([&] { return _pending.size() < kWindow || _error.has_value(); });
+                if (_error) throw *_error;
+                const size_t n = std::min<size_t>(bytes.size(), _chunk);
+                const uint32_t id = _client.nextId();
+                _pending.insert(id);
+                _client.send(id,
+                             PacketWriter(PacketType::Write, id)
+                                 .string(_handle)
+                                 .u64(_offset)
+                                 .string(bytes.substr(0, n))
+                                 .finish(),
+                             [this, id](const Reply &reply) {
+                                 _pending.erase(id);
+                                 if (_error) return;
+                                 try {
+                                     SftpClient::expectOk(reply, _path);
+                                 } catch (const SftpError &e) {
+                                     _error = e;
+                                 }
+                             });
+                _offset += n;
+                bytes.remove_prefix(n);
+            }
+        });
+    }
+    void finish() override
+    {
+        if (!_side.current(_client)) throw LostConnection();
+        _side.guarded(_path, [&] {
+            _client.wait([&] { return _pending.empty(); });
+            if (_error) throw *_error;
+        });
+        _side.closeHandle(std::exchange(_handle, {}), _path);
+    }
+    void abandon() noexcept override
+    {
+        if (_side.current(_client)) {
+            for (const uint32_t id : _pending) _client.forget(id);
+            _pending.clear();
+            if (!_handle.empty()) _side.dropHandle(_client, std::exchange(_handle, {}));
+        }
+    }
+
+private:
+    RemoteSide &_side;
+    std::string _path;
+    SftpClient &_client;
+    std::string _handle;
+    uint32_t _chunk = kChunk;
+    uint64_t _offset = 0;
+    std::unordered_set<uint32_t> _pending;
+    std::optional<SftpError> _error;
+};
+
+std::unique_ptr<FileJob> RemoteSide::readInto(const std::string &path, uint64_t size, ByteSink sink)
+{
+    return std::make_unique<RemoteReadJob>(*this, path, size, std::move(sink));
+}
+
+std::unique_ptr<FileJob> RemoteSide::writeFrom(const std::string &path, uint32_t mode, ByteSource source)
+{
+    return std::make_unique<RemoteWriteJob>(*this, path, mode, std::move(source));
+}
+
+std::unique_ptr<FileOutput> RemoteSide::createOutput(const std::string &path, uint32_t mode)
+{
+    return std::make_unique<RemoteOutput>(*this, path, mode);
+}
+
+} // namespace
+
+std::unique_ptr<FileSide> remoteSide(uint64_t connection) { return std::make_unique<RemoteSide>(connection); }
 
 } // namespace zelvik::sftp

@@ -551,9 +551,9 @@ void Transfer::copyFile(const Item &item, const std::string &folder, const std::
         if (c.input) c.input->close();
     };
     try {
-        if (pull) {
-            c.input = _from->openInput(item.path);
-            worker.run([&] {
+        // Opening goes with the first slice: a small file is one task on the server's thread.
+        auto open = [&] {
+            if (pull) {
                 c.job = to.writeFrom(temp, mode, [this, &c](char *into, size_t max) -> size_t {
                     if (_cancelled) throw Cancelled{};
                     const size_t n = c.input->read(into, max);
@@ -561,29 +561,29 @@ void Transfer::copyFile(const Item &item, const std::string &folder, const std::
                     return n;
                 });
                 c.created = true;
-            });
-        } else {
-            worker.run([&] {
-                c.output = to.createOutput(temp, mode);
-                c.created = true;
-                ByteSink sink;
-                if (direct) {
-                    sink = [this, &c](std::string_view bytes) {
-                        c.output->write(bytes);
-                        _bytesDone += bytes.size();
-                    };
-                } else {
-                    // One server to itself: the reading job must not wait on the writes.
-                    sink = [&c](std::string_view bytes) { c.relay.emplace_back(bytes); };
-                }
-                c.job = _from->readInto(item.path, item.node.size, std::move(sink));
-            });
-        }
+                return;
+            }
+            c.output = to.createOutput(temp, mode);
+            c.created = true;
+            ByteSink sink;
+            if (direct) {
+                sink = [this, &c](std::string_view bytes) {
+                    c.output->write(bytes);
+                    _bytesDone += bytes.size();
+                };
+            } else {
+                // One server to itself: the reading job must not wait on the writes.
+                sink = [&c](std::string_view bytes) { c.relay.emplace_back(bytes); };
+            }
+            c.job = _from->readInto(item.path, item.node.size, std::move(sink));
+        };
+        if (pull) c.input = _from->openInput(item.path);
         bool complete = false;
         while (!complete) {
             checkCancelled();
             const auto until = Clock::now() + kSlice;
             worker.run([&] {
+                if (!c.job) open();
                 complete = c.job->step(until, pull || direct ? UINT64_MAX : kRelayBytes);
                 for (const auto &piece : c.relay) {
                     c.output->write(piece);

@@ -100,7 +100,7 @@ QCoro::Task<ConflictReply> askNameConflict(QPointer<QWidget> context, QString fo
 {
     const int unanswered = stop ? answerStop : answerSkip;
     if (!context) co_return ConflictReply{unanswered, false};
-    const QString language = QLocale().name();
+    const QString language = context->locale().name();
     const files::TransferTexts texts(language);
     const files::DT dt(language);
 

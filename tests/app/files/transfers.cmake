@@ -6,6 +6,7 @@ qv_add_test(app_files_transfers_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/transfers/TransferCenterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/transfers/PermissionEditTest.cpp
-  LIBS qv_app_files_transfers qv_test_qtmain Qt6::Test)
+    ${CMAKE_CURRENT_LIST_DIR}/transfers/TransferViewsTest.cpp
+  LIBS qv_app_files_transfers qv_mobile_files_transfers qv_test_qtmain Qt6::Test)
 target_compile_definitions(app_files_transfers_test PRIVATE QV_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 add_dependencies(app_files_transfers_test zelvik)

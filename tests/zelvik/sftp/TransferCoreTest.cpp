@@ -390,4 +390,131 @@ TEST_F(TransferCore, FailuresAreCountedPerItemAndTheRestGoesOn)
     EXPECT_NE(nowhere.error.find("no such folder"), std::string::npos) << nowhere.error;
 }
 
+TEST_F(TransferCore, UploadsDownloadsAndCopiesBetweenServersWithFolders)
+{
+    fillSample(_root / "src");
+    writeFile(_root / "src/big.bin", std::string(3 * 1024 * 1024 + 17, 'z'));
+    const auto sample = tree(_root / "src");
+    const uint64_t a = connect();
+    const uint64_t b = connect();
+    const std::vector<std::string> all = {(_root / "src/a.txt").string(), (_root / "src/with blank").string(),
+                                          (_root / "src/big.bin").string()};
+    struct Case {
+        const char *name;
+        Conn from;
+        const char *source;
+        Conn to;
+        const char *target;
+    };
+    // Every step copies the three sources from the previous step's folder.
+    const Case cases[] = {
+        {"upload", std::nullopt, "src", a, "up"},
+        {"one server to itself", a, "up", a, "same"},
+        {"between two connections", a, "same", b, "across"},
+        {"download", b, "across", std::nullopt, "down"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::create_directories(_root / k.target);
+        std::vector<std::string> sources;
+        for (const char *n : {"a.txt", "with blank", "big.bin"}) sources.push_back((_root / k.source / n).string());
+        const Log log = transfer(k.from, sources, k.to, _root / k.target);
+        const auto *done = doneOf(log);
+        ASSERT_NE(done, nullptr) << log.error << (failedOf(log) ? failedOf(log)->message : "");
+        EXPECT_TRUE(done->failures.empty()) << done->failures.front();
+        EXPECT_EQ(done->filesCopied, 6u);
+        EXPECT_EQ(tree(_root / k.target), sample);
+    }
+    expectNoTemporaries(_root);
+}
+
+TEST_F(TransferCore, MovesWithAServerRemoveSourcesOnceCopied)
+{
+    fillSample(_root / "src");
+    const auto sample = tree(_root / "src");
+    const uint64_t a = connect();
+    // Up to the server, then within it (a rename), then back down.
+    const Log up = transfer(std::nullopt, {(_root / "src/a.txt").string(), (_root / "src/with blank").string()}, a,
+                            _root / "dst", true);
+    ASSERT_NE(doneOf(up), nullptr) << up.error;
+    EXPECT_EQ(doneOf(up)->sourcesRemoved, 2u);
+    EXPECT_TRUE(tree(_root / "src").empty());
+    fs::create_directories(_root / "dst/inner");
+    const Log within = transfer(a, {(_root / "dst/a.txt").string(), (_root / "dst/with blank").string()}, a,
+                                _root / "dst/inner", true);
+    ASSERT_NE(doneOf(within), nullptr) << within.error;
+    EXPECT_EQ(doneOf(within)->sourcesRemoved, 2u);
+    const Log down = transfer(a, {(_root / "dst/inner/a.txt").string(), (_root / "dst/inner/with blank").string()},
+                              std::nullopt, _root / "src", true);
+    ASSERT_NE(doneOf(down), nullptr) << down.error;
+    EXPECT_EQ(doneOf(down)->sourcesRemoved, 2u);
+    EXPECT_EQ(tree(_root / "src"), sample);
+    EXPECT_EQ(tree(_root / "dst"), (std::map<std::string, std::string>{{"inner", "/"}}));
+}
+
+// A sparse file of this size takes a good while to copy, and none of its disk space.
+void makeSparse(const fs::path &p, uint64_t size)
+{
+    fs::create_directories(p.parent_path());
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+}
+
+TEST_F(TransferCore, CancellingInTheMiddleOfAFileLeavesNothingPartial)
+{
+    const uint64_t size = 8ull << 30;
+    makeSparse(_root / "src/huge.bin", size);
+    const uint64_t a = connect();
+    struct Case {
+        const char *name;
+        Conn from;
+        Conn to;
+    };
+    for (const Case &k : {Case{"upload", std::nullopt, a}, Case{"download", a, std::nullopt},
+                          Case{"on this computer", std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(k.name);
+        bool asked = false;
+        const Log log = transfer(k.from, {(_root / "src/huge.bin").string()}, k.to, _root / "dst", false, {},
+                                 [&](const Log &l, uint64_t id) {
+                                     for (const auto &e : l.events) {
+                                         auto *p = std::get_if<wire::TransferEventProgress>(&e);
+                                         if (p && p->bytesDone > 0 && !asked) {
+                                             asked = true;
+                                             core().async(kFsTransferCancel, id);
+                                         }
+                                     }
+                                 });
+        const auto *done = doneOf(log);
+        ASSERT_NE(done, nullptr) << log.error;
+        EXPECT_TRUE(done->cancelled);
+        EXPECT_EQ(done->filesCopied, 0u);
+        EXPECT_TRUE(tree(_root / "dst").empty());
+    }
+}
+
+TEST_F(TransferCore, ADroppedConnectionEndsTheTransferWithNothingPartialHere)
+{
+    makeSparse(_root / "src/huge.bin", 8ull << 30);
+    const uint64_t a = connect();
+    bool killed = false;
+    const Log log = transfer(a, {(_root / "src/huge.bin").string()}, std::nullopt, _root / "dst", false, {},
+                             [&](const Log &l, uint64_t) {
+                                 for (const auto &e : l.events) {
+                                     auto *p = std::get_if<wire::TransferEventProgress>(&e);
+                                     if (p && p->bytesDone > 0 && !killed) {
+                                         killed = true;
+                                         _sshd->killSessions();
+                                     }
+                                 }
+                             });
+    const auto *failed = failedOf(log);
+    ASSERT_NE(failed, nullptr) << log.error;
+    EXPECT_NE(failed->message.find("connection was lost"), std::string::npos) << failed->message;
+    EXPECT_EQ(doneOf(log), nullptr);
+    EXPECT_TRUE(tree(_root / "dst").empty());
+    _opened.clear(); // gone with the server's side
+}
+
 } // namespace transfer_core_test

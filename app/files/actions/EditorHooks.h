@@ -1,0 +1,88 @@
+#pragma once
+
+// How the file screens reach the code editor, which this build does not hold yet: the editor sets
+// these hooks when it is built in. While a hook is unset the screen shows
+// editor::editorUnavailableText ("The editor is not available in this version.") and does nothing
+// else (files::showEditorUnavailable on the desktop).
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace files {
+
+// One remote file for the editor: the side connection it is read and written over, its path,
+// and what the editor shows and guards about its server.
+struct EditTarget {
+    uint64_t connection = 0;
+    QString path;
+    bool production = false;
+    QString hostId;
+    QString serverLabel;
+};
+
+// One file open in the desktop editor (an editor tab of the SFTP page): its panel and what the
+// page asks of it. The page sets the two callbacks before it shows the panel.
+class EditorTab {
+public:
+    virtual ~EditorTab() = default;
+    // The editor panel, which loads the file when shown; owned by the tab.
+    virtual QWidget *panel() = 0;
+    virtual const EditTarget &target() const = 0;
+    // Loaded, and the text differs from the one last loaded or saved.
+    virtual bool dirty() const = 0;
+    // For a changed file asks Discard, Save or cancel, saving when asked; true when it may close.
+    virtual QCoro::Task<bool> mayClose() = 0;
+
+    // The panel's close action and its change of text (the unsaved mark follows it).
+    std::function<void()> onClose;
+    std::function<void()> onChanged;
+};
+
+// The desktop editor.
+struct EditorHooks {
+    // Opens a remote file in an editor tab.
+    std::function<std::unique_ptr<EditorTab>(const EditTarget &file)> open;
+    // Creates the empty file `file.path` on the server and opens it as a new file; fails with the
+    // creation error.
+    std::function<QCoro::Task<std::unique_ptr<EditorTab>>(const EditTarget &file)> create;
+};
+
+inline EditorHooks &editorHooks()
+{
+    static EditorHooks hooks;
+    return hooks;
+}
+
+// The phone and tablet editor page.
+struct PhoneEditorHooks {
+    // Pushes the editor page for the file over `context` (on the root navigator when asked) and
+    // completes when it closes. `afterSave` runs after every save; `toTerminal`, when set, is
+    // offered as "Edit in terminal".
+    std::function<QCoro::Task<void>(QWidget *context, const EditTarget &file, std::function<void()> afterSave,
+                                    std::function<void()> toTerminal, bool rootNavigator)>
+        open;
+    // Creates the empty file `file.path` on the server and then opens it as `open` does; fails
+    // with the creation error before anything is shown.
+    std::function<QCoro::Task<void>(QWidget *context, const EditTarget &file, std::function<void()> afterSave,
+                                    std::function<void()> toTerminal, bool rootNavigator)>
+        create;
+};
+
+inline PhoneEditorHooks &phoneEditorHooks()
+{
+    static PhoneEditorHooks hooks;
+    return hooks;
+}
+
+// Shows "The editor is not available in this version." in the language as a short message at the
+// foot of the context's window.
+void showEditorUnavailable(QWidget *context, const QString &language);
+
+} // namespace files

@@ -1,0 +1,49 @@
+#include "data/editor/EditorTexts.h"
+
+#include "l10n/Language.h"
+
+namespace editor {
+
+namespace {
+
+constexpr l10n::TextRow rows[] = {
+    {"files", "Files", "Archivos", "Fichiers", "File"},
+    {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
+    {"edit", "Edit", "Editar", "Modifier", "Modifica"},
+    {"newFile", "New file", "Nuevo archivo", "Nouveau fichier", "Nuovo file"},
+    {"create", "Create", "Crear", "Créer", "Crea"},
+    {"nameEmpty", "Type a name.", "Escribe un nombre.", "Saisissez un nom.", "Scrivi un nome."},
+    {"nameSlash", "A name cannot contain /.", "Un nombre no puede contener /.", "Un nom ne peut pas contenir /.",
+     "Un nome non può contenere /."},
+    {"nameDots", "This name is reserved.", "Este nombre está reservado.", "Ce nom est réservé.",
+     "Questo nome è riservato."},
+    {"nameExists", "{name} already exists here.", "{name} ya existe aquí.", "{name} existe déjà ici.",
+     "{name} esiste già qui."},
+};
+
+constexpr l10n::TextRow missingRows[] = {
+    {"unavailable", "The editor is not available in this version.", "El editor no está disponible en esta versión.",
+     "L'éditeur n'est pas disponible dans cette version.", "L'editor non è disponibile in questa versione."},
+};
+
+} // namespace
+
+ET::ET(const QString &code) : _language(l10n::TextTable::languageOfTag(code)) { }
+
+ET ET::of(const QLocale &locale) { return ET(l10n::languageOfLocale(locale)); }
+
+const l10n::TextTable &ET::table()
+{
+    static const l10n::TextTable texts{rows};
+    return texts;
+}
+
+QString ET::t(const QString &key, l10n::TextTable::Pairs values) const { return table().text(_language, key, values); }
+
+QString editorUnavailableText(const QString &language)
+{
+    static const l10n::TextTable texts{missingRows};
+    return texts.text(l10n::TextTable::languageOfTag(language), QStringLiteral("unavailable"));
+}
+
+} // namespace editor

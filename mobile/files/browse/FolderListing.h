@@ -1,0 +1,55 @@
+#pragma once
+
+// What a folder page lists and how it words it, without widgets: the hidden-files rule, the
+// filter and the sort; size and date texts; the kind icon of an entry; the crumbs of a path;
+// names made safe to draw.
+
+#include "app/kit/AnyIcon.h"
+#include "core_api/wire/records/CommonRecords.h"
+#include "mobile/files/browse/BrowseSession.h"
+#include "mobile/kit/Ws.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace mobile::files::listing {
+
+std::vector<wire::FileItem> shownItems(const std::vector<wire::FileItem> &items, bool showHidden, const QString &filter,
+                                       FileSort sort, bool ascending);
+
+// "1023 B", "1.5 KB" ("1,5 Ko" in French), "5 MB", "2.3 GB".
+QString sizeText(uint64_t bytes, const QString &language);
+// Hours and minutes for a moment of today, else the day; empty without a time.
+QString whenText(std::optional<int64_t> modified, const QString &language, const QDateTime &now);
+
+struct FileLook {
+    kit::AnyIcon::Source icon;
+    RoleColor colour;
+};
+FileLook fileLook(const wire::FileItem &entry);
+
+struct Crumb {
+    QString label;
+    QString path;
+};
+std::vector<Crumb> crumbsOf(const QString &path);
+
+// The folder's child: "/x" in the root folder, else folder + "/" + name.
+QString childPath(const QString &folder, const QString &name);
+
+// A name from a server drawn on one line: a line feed becomes "⏎", every other C0 or C1
+// control, DEL and bidi control the replacement character, so nothing reorders what is shown.
+QString shownName(const QString &name);
+
+// The trimmed name's problem against the names taken, or none.
+enum class NameProblem { empty, slash, dots, exists };
+std::optional<NameProblem> checkNewName(const QString &name, const QStringList &taken);
+
+// Whether a copy or move of the sources into the folder on the same server would put a folder
+// into itself or leave everything where it is.
+bool intoItself(const QString &target, const QString &folder, const QStringList &sources);
+
+} // namespace mobile::files::listing

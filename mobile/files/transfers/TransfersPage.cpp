@@ -1,0 +1,176 @@
+#include "mobile/files/transfers/TransfersPage.h"
+
+#include "app/files/transfers/TransferCenter.h"
+#include "app/files/transfers/TransferViews.h"
+#include "app/kit/AnyIcon.h"
+#include "app/sessions/AppController.h"
+#include "data/files/TransferTexts.h"
+#include "l10n/gen/Texts.h"
+#include "mobile/kit/BarButtons.h"
+#include "mobile/kit/GroupHeader.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/SheetBar.h"
+#include "mobile/kit/SwipeRow.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Ws.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace mobile {
+
+namespace {
+
+constexpr char32_t upDownArrows = 0xe8d5;
+constexpr char32_t clearSymbol = 0xe14c;
+constexpr char32_t refreshSymbol = 0xe5d5;
+
+// A glyph in a role colour, resolved when painted so it follows the frame's brightness.
+class RoleIcon final : public QWidget {
+public:
+    RoleIcon(kit::AnyIcon::Source icon, RoleColor colour, int size) : _icon(std::move(icon)), _colour(colour)
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        kit::AnyIcon::paint(painter, _icon, QRectF(rect()), _colour.resolve(this));
+    }
+
+private:
+    kit::AnyIcon::Source _icon;
+    RoleColor _colour;
+};
+
+QWidget *itemRow(transfers::TransferCenter &center, const transfers::TransferItem &item, int position,
+                 const QString &language)
+{
+    const l10n::P4 texts(language);
+    const QString key = QStringLiteral("transfer-") + QString::number(position);
+    const bool failed = item.state == transfers::TransferState::failed;
+    auto *row = new QWidget;
+    row->setObjectName(key);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 10, 16, 10);
+    line->setSpacing(12);
+    line->addWidget(
+        new RoleIcon(item.upload ? kit::QvGlyph::upload : kit::QvGlyph::download, failed ? Ws::danger : Ws::accent, 22),
+        0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto *title = new TextBlock(item.title, Ws::body, Ws::label, 1);
+    title->setObjectName(key + QStringLiteral("-title"));
+    column->addWidget(title);
+    auto *where = new TextBlock(transfers::transferWhere(texts, item), Ws::footnote, Ws::secondary, 1);
+    where->setObjectName(key + QStringLiteral("-where"));
+    column->addWidget(where);
+    if (item.state == transfers::TransferState::running) {
+        column->addSpacing(3);
+        column->addWidget(new ProgressLine(item.fraction()));
+        column->addSpacing(1);
+    }
+    auto *state = new TextBlock(transfers::transferLine(texts, item, center.now()), Ws::footnote,
+                                failed ? Ws::danger : Ws::secondary, 2);
+    state->setObjectName(key + QStringLiteral("-state"));
+    column->addWidget(state);
+    line->addLayout(column, 1);
+    return row;
+}
+
+} // namespace
+
+TransfersPage::TransfersPage(app::AppController &controller, const QString &back, QWidget *parent)
+    : TransfersPage(transfers::transfersOf(controller), controller.language(), back, parent)
+{ }
+
+TransfersPage::TransfersPage(transfers::TransferCenter &center, const QString &language, const QString &back,
+                             QWidget *parent)
+    : QWidget(parent), _center(&center), _language(language)
+{
+    setObjectName(QStringLiteral("transfers-page"));
+    const l10n::P4 texts(language);
+    _clear = new BarText(
+        texts.transfersClear(),
+        [this] {
+            if (_center) _center->clearFinished();
+        },
+        false, QStringLiteral("transfers-clear"));
+    _body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(_body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    // The bar shows its trailing control itself; the button inside it is shown only while an item
+    // has ended.
+    auto *trailing = new QWidget;
+    auto *trailingLine = new QHBoxLayout(trailing);
+    trailingLine->setContentsMargins(0, 0, 8, 0);
+    trailingLine->addWidget(_clear);
+    LargePage::Options options;
+    options.trailing = trailing;
+    options.back = back;
+    _page = new LargePage(texts.transfersTitle(), {_body}, options);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_page);
+    connect(&center, &transfers::TransferCenter::changed, this, &TransfersPage::rebuild);
+    rebuild();
+}
+
+void TransfersPage::rebuild()
+{
+    auto *column = static_cast<QVBoxLayout *>(_body->layout());
+    while (QLayoutItem *entry = column->takeAt(0)) {
+        if (QWidget *w = entry->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete entry;
+    }
+    const l10n::P4 texts(_language);
+    const files::TransferTexts own(_language);
+    const bool empty = !_center || _center->items().empty();
+    _clear->setVisible(!empty && _center->running() < int(_center->items().size()));
+    if (empty) {
+        auto *none = new EmptyView(upDownArrows, texts.transfersTitle(), texts.transfersNone());
+        none->setObjectName(QStringLiteral("transfers-empty"));
+        column->addWidget(none);
+        return;
+    }
+    std::vector<QWidget *> rows;
+    const auto &items = _center->items();
+    for (int i = 0; i < int(items.size()); ++i) {
+        const auto &item = items[size_t(i)];
+        QWidget *row = itemRow(*_center, *item, i, _language);
+        std::vector<SwipeAction> actions;
+        QPointer<transfers::TransferCenter> guard = _center;
+        const QString key = QStringLiteral("transfer-") + QString::number(i);
+        if (item->state == transfers::TransferState::running)
+            actions.push_back({own.t("cancel"), clearSymbol, Ws::actionDanger,
+                               [guard, item] {
+                                   if (guard) guard->cancel(item);
+                               },
+                               key + QStringLiteral("-cancel")});
+        else if (item->state != transfers::TransferState::done)
+            actions.push_back({texts.transferRetry(), refreshSymbol, Ws::actionNeutral,
+                               [guard, item] {
+                                   if (guard) guard->retry(item);
+                               },
+                               key + QStringLiteral("-retry")});
+        rows.push_back(actions.empty() ? row : new SwipeRow(row, actions));
+    }
+    Section::Options options;
+    options.footer = texts.transfersFooter();
+    options.dividerInset = 36;
+    auto *section = new Section(rows, options);
+    section->setObjectName(QStringLiteral("transfers-section"));
+    column->addWidget(section);
+}
+
+} // namespace mobile

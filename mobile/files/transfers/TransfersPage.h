@@ -1,0 +1,46 @@
+#pragma once
+
+// The phone and tablet transfers page: every transfer of the queue with its direction, progress
+// and status, swiped to cancel or try again, and "Clear finished" in the bar.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace app {
+class AppController;
+}
+namespace transfers {
+class TransferCenter;
+}
+
+namespace mobile {
+
+class BarText;
+class LargePage;
+
+class TransfersPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    // `back` is the title of the page it was opened from ("Files").
+    TransfersPage(app::AppController &controller, const QString &back, QWidget *parent = nullptr);
+    TransfersPage(transfers::TransferCenter &center, const QString &language, const QString &back,
+                  QWidget *parent = nullptr);
+
+    BarText *clearButton() const { return _clear; }
+    LargePage *page() const { return _page; }
+    void rebuild();
+
+private:
+    QPointer<transfers::TransferCenter> _center;
+    QString _language;
+    LargePage *_page = nullptr;
+    BarText *_clear = nullptr;
+    QWidget *_body = nullptr;
+};
+
+} // namespace mobile

@@ -1,0 +1,573 @@
+// The transfer views, the name-conflict question and the permissions dialog under the offscreen
+// platform: status lines and directions as a table, the dialog's rows, buttons and "Clear
+// finished", the files panel's strip, the phone page with its swipe actions, the conflict
+// question's buttons and answers, the permissions dialog's boxes, fields, refusals and failure
+// lines; screenshots of each, dark and light, in the build tree.
+
+#include "app/files/transfers/TransferViews.h"
+#include "app/files/transfers/ConflictQuestion.h"
+#include "app/files/transfers/PermissionsDialog.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "core_api/CoreErrors.h"
+#include "data/files/DragTexts.h"
+#include "l10n/gen/Texts.h"
+#include "mobile/files/transfers/TransfersPage.h"
+#include "mobile/kit/BarButtons.h"
+#include "mobile/kit/GroupHeader.h"
+#include "mobile/kit/SwipeRow.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Ws.h"
+#include "tests/app/files/transfers/TransferFakes.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace transfers;
+using namespace transfer_fakes;
+using testing_support::awaitTask;
+
+namespace {
+
+void settleViews()
+{
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+QString shotPath(const QString &name, kit::Brightness brightness)
+{
+    return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR))
+        .filePath(name +
+                  (brightness == kit::Brightness::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+}
+
+TransferItem itemWith(TransferState state, int64_t done, int64_t total, double rate = 0)
+{
+    TransferItem item;
+    item.state = state;
+    item.bytesDone = done;
+    item.bytesTotal = total;
+    item.rate = rate;
+    item.startedAt = QDateTime(QDate(2026, 3, 1), QTime(10, 0));
+    if (state != TransferState::running) item.endedAt = item.startedAt.addSecs(4);
+    return item;
+}
+
+TEST(TransferWording, StatusLinesAndDirections)
+{
+    const l10n::P4 en(QStringLiteral("en"));
+    const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(10, 1));
+    struct Case {
+        const char *name;
+        TransferItem item;
+        const char *line;
+    };
+    TransferItem failedWith = itemWith(TransferState::failed, 0, 0);
+    failedWith.error = QStringLiteral("CoreError(b.txt: permission denied)");
+    const Case cases[] = {
+        {"running, no total", itemWith(TransferState::running, 1572864, 0, 327680), "1.5 MB, 320 KB/s"},
+        {"running with total", itemWith(TransferState::running, 1024, 4096, 100), "1.0 KB / 4.0 KB, 100 B/s"},
+        {"done", itemWith(TransferState::done, 10000000, 10000000), "Done, 9.5 MB at 2.4 MB/s"},
+        {"failed without text", itemWith(TransferState::failed, 0, 0), "Failed: -"},
+        {"failed with a core error", failedWith, "Failed: b.txt: permission denied"},
+        {"cancelled", itemWith(TransferState::cancelled, 5, 10), "Cancelled"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(transferLine(en, c.item, now), QString::fromUtf8(c.line)) << c.name;
+
+    TransferItem item;
+    item.upload = true;
+    EXPECT_EQ(transferWhere(en, item), QStringLiteral("Upload"));
+    item.upload = false;
+    EXPECT_EQ(transferWhere(en, item), QStringLiteral("Download"));
+    item.where = QStringLiteral("web-1");
+    EXPECT_EQ(transferWhere(en, item), QStringLiteral("from web-1"));
+    item.upload = true;
+    EXPECT_EQ(transferWhere(en, item), QStringLiteral("to web-1"));
+    EXPECT_EQ(transferWhere(l10n::P4(QStringLiteral("fr")), item),
+              l10n::P4(QStringLiteral("fr")).transferUpTo("web-1"));
+}
+
+class Views : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit::Motion::setReduced(true);
+        kit::buildTheme();
+        center.setClock([this] { return clock.at; });
+        window.resize(760, 620);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        kit::Motion::setReduced(false);
+        kit::T::usePalette(kit::Brightness::dark);
+    }
+    kit::ModalHost *host() { return kit::ModalHost::of(&window); }
+    QWidget *topCard() { return host()->top() ? host()->top()->layer()->card() : nullptr; }
+    template<class W = QWidget> W *inTop(const QString &name)
+    {
+        QWidget *card = topCard();
+        if (!card) return nullptr;
+        if (card->objectName() == name) return qobject_cast<W *>(card);
+        return card->findChild<W *>(name);
+    }
+    void start(const QString &title, bool upload, const QString &where = QStringLiteral("web-1"))
+    {
+        center.start(QStringLiteral("/t"), upload ? std::optional<uint64_t>(3) : std::nullopt, title,
+                     {QStringLiteral("/a")}, where, upload ? std::nullopt : std::optional<uint64_t>(3), upload);
+    }
+    core::EventStream<wire::TransferEvent> &streamOf(size_t index)
+    {
+        return core->streams.at(center.items()[index]->toolId);
+    }
+    // Five transfers in every state, newest first: running with a total, running without,
+    // done, failed, cancelled.
+    void fillQueue()
+    {
+        start(QStringLiteral("old-backup.tar.gz"), false);
+        start(QStringLiteral("deploy.sh"), true, QString());
+        start(QStringLiteral("photos (12 files)"), false);
+        start(QStringLiteral("logs"), false);
+        start(QStringLiteral("site.zip"), true);
+        streamOf(4).push(doneEvent({}, true));
+        streamOf(3).push(doneEvent({"deploy.sh: Permission denied"}));
+        streamOf(2).push(progress("/p/x.jpg", 0, 10000000));
+        clock.advance(4000);
+        streamOf(2).push(doneEvent());
+        streamOf(1).push(progress("/var/log/syslog", 1572864, 0));
+        clock.advance(1000);
+        streamOf(1).push(progress("/var/log/syslog", 1900000, 0));
+        streamOf(0).push(progress("/srv/site.zip", 0, 8000000, 0, 1));
+        clock.advance(800);
+        streamOf(0).push(progress("/srv/site.zip", 3000000, 8000000, 0, 1));
+        settleViews();
+    }
+
+    QWidget window;
+    std::shared_ptr<FakeTransferCore> core = std::make_shared<FakeTransferCore>();
+    TestClock clock;
+    TransferCenter center{[] { return false; }, [] { return QStringLiteral("Quorvane is locked"); }, core};
+};
+
+TEST_F(Views, DialogShowsTheQueueAndItsActions)
+{
+    auto task = showTransfers(&window, center, QStringLiteral("en"));
+    settleViews();
+    ASSERT_TRUE(inTop(QStringLiteral("transfers-dialog")));
+    auto *none = inTop<kit::KitLabel>(QStringLiteral("transfers-none"));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->text().contains(QStringLiteral("Files copied to and from servers show here, with their speed.")));
+    auto *clear = inTop<kit::ButtonFrame>(QStringLiteral("transfers-clear"));
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisible());
+
+    start(QStringLiteral("a.txt"), false);
+    start(QStringLiteral("b.txt"), true);
+    settleViews();
+    EXPECT_FALSE(clear->isVisible());
+    ASSERT_TRUE(inTop(QStringLiteral("transfer-0")));
+    EXPECT_TRUE(inTop(QStringLiteral("transfer-0-bar")));
+    auto *cancel = inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    EXPECT_EQ(core->cancelled, (std::vector<uint64_t>{center.items()[1]->toolId}));
+    streamOf(1).push(doneEvent({}, true));
+    settleViews();
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_FALSE(inTop(QStringLiteral("transfer-1-cancel")));
+    auto *state = inTop<kit::KitLabel>(QStringLiteral("transfer-1-state"));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->text(), QStringLiteral("Cancelled"));
+    auto *retry = inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-retry"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    settleViews();
+    // The retried item is the newest again, running under a new tool id.
+    EXPECT_EQ(center.items()[0]->title, QStringLiteral("a.txt"));
+    EXPECT_EQ(center.items()[0]->state, TransferState::running);
+    EXPECT_TRUE(inTop(QStringLiteral("transfer-0-cancel")));
+    EXPECT_FALSE(clear->isVisible());
+
+    streamOf(1).push(doneEvent());
+    settleViews();
+    EXPECT_FALSE(inTop(QStringLiteral("transfer-1-retry"))); // done has no button
+    EXPECT_FALSE(inTop(QStringLiteral("transfer-1-cancel")));
+    clear->click();
+    settleViews();
+    EXPECT_EQ(center.items().size(), 1u);
+    inTop<kit::ButtonFrame>(QStringLiteral("transfers-close"))->click();
+    awaitTask(std::move(task));
+    EXPECT_FALSE(host()->top());
+}
+
+TEST_F(Views, DialogScreenshots)
+{
+    fillQueue();
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        auto task = showTransfers(&window, center, QStringLiteral("en"));
+        settleViews();
+        EXPECT_EQ(inTop<kit::KitLabel>(QStringLiteral("transfer-2-state"))->text(),
+                  QStringLiteral("Done, 9.5 MB at 2.4 MB/s"));
+        EXPECT_EQ(inTop<kit::KitLabel>(QStringLiteral("transfer-3-state"))->text(),
+                  QStringLiteral("Failed: deploy.sh: Permission denied"));
+        EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("transfers-dialog"), brightness)));
+        inTop<kit::ButtonFrame>(QStringLiteral("transfers-close"))->click();
+        awaitTask(std::move(task));
+    }
+}
+
+TEST_F(Views, StripCountsFilesFromTwoOnAndCancels)
+{
+    start(QStringLiteral("one"), true);
+    auto one = center.items().front();
+    TransferStrip single(center, one, files::DT(QStringLiteral("en")).uploading(QStringLiteral("/srv")),
+                         QStringLiteral("en"));
+    streamOf(0).push(progress("/home/me/one", 1, 2, 0, 1));
+    settleViews();
+    auto *label = single.findChild<kit::ElidedText *>(QStringLiteral("side-files-transfer-label"));
+    EXPECT_EQ(label->text(), QStringLiteral("Uploading to /srv"));
+
+    start(QStringLiteral("three"), false);
+    auto three = center.items().front();
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        QWidget panel;
+        panel.setAutoFillBackground(true);
+        panel.resize(300, 90);
+        auto *column = new QVBoxLayout(&panel);
+        auto *strip = new TransferStrip(
+            center, three, files::DT(QStringLiteral("en")).downloading(QStringLiteral("logs")), QStringLiteral("en"));
+        column->addWidget(strip);
+        column->addStretch(1);
+        streamOf(0).push(progress("/var/log/auth.log", 400, 1000, 1, 3));
+        panel.show();
+        settleViews();
+        auto *first = strip->findChild<kit::ElidedText *>(QStringLiteral("side-files-transfer-label"));
+        EXPECT_EQ(first->text(), QStringLiteral("Downloading logs  1/3"));
+        EXPECT_EQ(strip->findChild<kit::ElidedText *>(QStringLiteral("side-files-transfer-current"))->text(),
+                  QStringLiteral("auth.log"));
+        auto *cancel = strip->findChild<kit::ButtonFrame *>(QStringLiteral("side-files-cancel"));
+        EXPECT_EQ(cancel->toolTip(), QStringLiteral("Cancel transfer"));
+        EXPECT_TRUE(panel.grab().save(shotPath(QStringLiteral("transfer-strip"), brightness)));
+    }
+    TransferStrip strip(center, three, QStringLiteral("x"), QStringLiteral("en"));
+    strip.findChild<kit::ButtonFrame *>(QStringLiteral("side-files-cancel"))->click();
+    EXPECT_EQ(core->cancelled, (std::vector<uint64_t>{three->toolId}));
+    streamOf(0).push(doneEvent({}, true));
+    settleViews();
+    // Once the item has ended the button does nothing.
+    strip.findChild<kit::ButtonFrame *>(QStringLiteral("side-files-cancel"))->click();
+    EXPECT_EQ(core->cancelled.size(), 1u);
+}
+
+TEST_F(Views, ConflictQuestionButtonsAndAnswers)
+{
+    struct Case {
+        const char *name;
+        bool stop;
+        const char *press;
+        bool tickAll;
+        ConflictReply reply;
+    };
+    const Case cases[] = {
+        {"keep both for all", false, "drag-conflict-keep", true, {answerKeepBoth, true}},
+        {"replace once", false, "drag-conflict-replace", false, {answerReplace, false}},
+        {"skip", true, "drag-conflict-skip", false, {answerSkip, false}},
+        {"stop", true, "drag-conflict-stop", true, {answerStop, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = askNameConflict(&window, QStringLiteral("Documents"), QStringLiteral("report.pdf"), c.stop);
+        settleViews();
+        ASSERT_TRUE(inTop(QStringLiteral("drag-conflict")));
+        EXPECT_EQ(bool(inTop(QStringLiteral("drag-conflict-stop"))), c.stop);
+        // The buttons in order: Stop (when offered), Skip, Keep both, Replace.
+        std::vector<int> xs;
+        for (const char *key :
+             {"drag-conflict-stop", "drag-conflict-skip", "drag-conflict-keep", "drag-conflict-replace"})
+            if (auto *b = inTop(QLatin1String(key))) xs.push_back(b->mapTo(topCard(), QPoint()).x());
+        EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+        EXPECT_EQ(xs.size(), c.stop ? 4u : 3u);
+        if (c.tickAll) inTop<QCheckBox>(QStringLiteral("drag-conflict-all"))->click();
+        inTop<kit::ButtonFrame>(QLatin1String(c.press))->click();
+        EXPECT_EQ(awaitTask(std::move(task)), c.reply);
+    }
+    // Without a window to ask in: stop when offered, else skip; never replace.
+    EXPECT_EQ(awaitTask(askNameConflict(nullptr, QStringLiteral("x"), QStringLiteral("y"), true)),
+              (ConflictReply{answerStop, false}));
+    EXPECT_EQ(awaitTask(askNameConflict(nullptr, QStringLiteral("x"), QStringLiteral("y"), false)),
+              (ConflictReply{answerSkip, false}));
+}
+
+TEST_F(Views, ConflictQuestionThroughConflictAnswersAndScreenshots)
+{
+    auto answers = std::make_shared<ConflictAnswers>(
+        [this](QString name) { return askNameConflict(&window, QStringLiteral("/home/me/Downloads"), name, true); });
+    auto first = answers->answer(QStringLiteral("a.txt"));
+    settleViews();
+    auto *message = topCard()->findChild<kit::KitLabel *>();
+    ASSERT_TRUE(inTop(QStringLiteral("drag-conflict")));
+    (void)message;
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        topCard()->update();
+        settleViews();
+        EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("conflict-question"), brightness)));
+    }
+    inTop<QCheckBox>(QStringLiteral("drag-conflict-all"))->click();
+    inTop<kit::ButtonFrame>(QStringLiteral("drag-conflict-keep"))->click();
+    EXPECT_EQ(awaitTask(std::move(first)), (ConflictReply{answerKeepBoth, true}));
+    // Remembered for the rest of the action: no dialog.
+    auto second = answers->answer(QStringLiteral("b.txt"));
+    settleViews();
+    EXPECT_FALSE(host()->top());
+    EXPECT_EQ(awaitTask(std::move(second)), (ConflictReply{answerKeepBoth, true}));
+}
+
+TEST_F(Views, APageThatGoesAnswersStop)
+{
+    auto *page = new QWidget(&window);
+    page->show();
+    auto task = askNameConflict(page, QStringLiteral("f"), QStringLiteral("n"), true);
+    settleViews();
+    ASSERT_TRUE(host()->top());
+    // The window's dialogs go with the window; the question ends with stop.
+    host()->top()->dismiss();
+    EXPECT_EQ(awaitTask(std::move(task)), (ConflictReply{answerStop, false}));
+}
+
+// --- phone page ---
+
+TEST_F(Views, PhonePageRowsActionsAndScreenshots)
+{
+    {
+        QWidget frame;
+        frame.resize(390, 700);
+        auto *column = new QVBoxLayout(&frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *page = new mobile::TransfersPage(center, QStringLiteral("en"), QStringLiteral("Files"));
+        column->addWidget(page);
+        frame.show();
+        settleViews();
+        EXPECT_TRUE(page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty")));
+        EXPECT_FALSE(page->clearButton()->isVisible());
+        start(QStringLiteral("a"), false);
+        settleViews();
+        EXPECT_FALSE(page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty")));
+        EXPECT_FALSE(page->clearButton()->isVisible());
+        auto *row = page->findChild<mobile::SwipeRow *>();
+        ASSERT_TRUE(row);
+        ASSERT_EQ(row->actionButtons().size(), 1u);
+        EXPECT_EQ(row->actionButtons()[0]->objectName(), QStringLiteral("transfer-0-cancel"));
+        streamOf(0).push(wire::TransferEventFailed{"gone"});
+        settleViews();
+        EXPECT_TRUE(page->clearButton()->isVisible());
+        row = page->findChild<mobile::SwipeRow *>();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->actionButtons()[0]->objectName(), QStringLiteral("transfer-0-retry"));
+        EXPECT_EQ(page->findChild<mobile::TextBlock *>(QStringLiteral("transfer-0-state"))->text(),
+                  QStringLiteral("Failed: gone"));
+        center.clearFinished();
+        settleViews();
+        EXPECT_TRUE(page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty")));
+    }
+    fillQueue();
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        QWidget frame;
+        frame.resize(390, 760);
+        mobile::Ws::setBrightness(&frame, brightness);
+        auto *column = new QVBoxLayout(&frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *page = new mobile::TransfersPage(center, QStringLiteral("en"), QStringLiteral("Files"));
+        column->addWidget(page);
+        frame.show();
+        settleViews();
+        // A done row has no swipe action; the others have one each.
+        EXPECT_EQ(page->findChildren<mobile::SwipeRow *>().size(), 4);
+        EXPECT_TRUE(frame.grab().save(shotPath(QStringLiteral("transfers-page"), brightness)));
+    }
+}
+
+// --- permissions dialog ---
+
+wire::FileItem entry(const std::string &name, uint32_t mode, std::optional<uint32_t> uid, std::optional<uint32_t> gid)
+{
+    wire::FileItem item;
+    item.name = name;
+    item.path = "/srv/www/" + name;
+    item.mode = 0100000 | mode;
+    item.uid = uid;
+    item.gid = gid;
+    return item;
+}
+
+struct PermCalls {
+    QStringList calls;
+    QStringList failing;
+    files::PermissionCore core()
+    {
+        files::PermissionCore c;
+        c.readText = [](std::optional<uint64_t>, std::string, uint64_t) -> QCoro::Task<std::string> {
+            throw core::CoreError("not used");
+            co_return std::string();
+        };
+        c.chmod = [this](std::optional<uint64_t>, std::string path, uint32_t mode) -> QCoro::Task<void> {
+            calls << QStringLiteral("chmod %1 %2").arg(QString::fromStdString(path), QString::number(mode, 8));
+            if (failing.contains(QString::fromStdString(path)))
+                throw core::CoreError(path + ": Operation not permitted");
+            co_return;
+        };
+        c.chown = [this](std::optional<uint64_t>, std::string path, std::optional<uint32_t> uid,
+                         std::optional<uint32_t> gid) -> QCoro::Task<void> {
+            calls << QStringLiteral("chown %1 %2 %3")
+                         .arg(QString::fromStdString(path), uid ? QString::number(*uid) : QStringLiteral("-"),
+                              gid ? QString::number(*gid) : QStringLiteral("-"));
+            co_return;
+        };
+        return c;
+    }
+};
+
+const files::AccountNames serverNames(files::AccountMap{{0, QStringLiteral("root")},
+                                                        {33, QStringLiteral("www-data")},
+                                                        {501, QStringLiteral("ann")}},
+                                      files::AccountMap{{0, QStringLiteral("root")}, {33, QStringLiteral("www-data")}});
+
+TEST_F(Views, PermissionsDialogBoxesAndFields)
+{
+    PermCalls calls;
+    auto task = showPermissionsDialog(&window, {entry("index.html", 0644, 501, 33), entry("app.cgi", 0755, 0, 33)}, 9,
+                                      serverNames, QStringLiteral("en"), calls.core());
+    settleViews();
+    auto *dialog = inTop<PermissionsDialog>(QStringLiteral("permissions-dialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->title(), QStringLiteral("Permissions for 2 items"));
+    auto *ownerExec = inTop<QCheckBox>(QStringLiteral("perm-owner-execute"));
+    EXPECT_EQ(ownerExec->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(ownerExec->isTristate());
+    EXPECT_FALSE(inTop<QCheckBox>(QStringLiteral("perm-owner-read"))->isTristate());
+    EXPECT_EQ(inTop<QCheckBox>(QStringLiteral("perm-group-write"))->checkState(), Qt::Unchecked);
+    auto *octal = inTop<kit::Field>(QStringLiteral("perm-octal"));
+    EXPECT_EQ(octal->text(), QString());
+    EXPECT_EQ(octal->editor()->placeholderText(), QStringLiteral("Mixed"));
+    auto *symbolic = inTop<kit::ElidedText>(QStringLiteral("perm-symbolic"));
+    EXPECT_EQ(symbolic->text(), QStringLiteral("Mixed boxes keep what each file has."));
+    // Owners differ: the owner field starts empty; the common group shows by name.
+    EXPECT_EQ(inTop<kit::Field>(QStringLiteral("perm-owner"))->text(), QString());
+    EXPECT_EQ(inTop<kit::Field>(QStringLiteral("perm-group"))->text(), QStringLiteral("www-data"));
+
+    // A mixed box clicked turns on for all; the items still differ in group and others execute.
+    ownerExec->click();
+    settleViews();
+    EXPECT_EQ(ownerExec->checkState(), Qt::Checked);
+    EXPECT_EQ(octal->text(), QString());
+    inTop<QCheckBox>(QStringLiteral("perm-group-execute"))->click();
+    inTop<QCheckBox>(QStringLiteral("perm-others-execute"))->click();
+    settleViews();
+    EXPECT_EQ(octal->text(), QStringLiteral("755"));
+    EXPECT_EQ(symbolic->text(), QStringLiteral("rwxr-xr-x"));
+
+    // Typing: 64 changes nothing; 644 moves the boxes and the symbolic form.
+    octal->editor()->clear();
+    QTest::keyClicks(octal->editor(), QStringLiteral("64"));
+    settleViews();
+    EXPECT_EQ(inTop<QCheckBox>(QStringLiteral("perm-owner-execute"))->checkState(), Qt::Checked);
+    QTest::keyClicks(octal->editor(), QStringLiteral("4"));
+    settleViews();
+    EXPECT_EQ(octal->text(), QStringLiteral("644"));
+    EXPECT_EQ(inTop<QCheckBox>(QStringLiteral("perm-owner-execute"))->checkState(), Qt::Unchecked);
+    EXPECT_EQ(symbolic->text(), QStringLiteral("rw-r--r--"));
+
+    // An unknown owner is refused before anything is sent.
+    inTop<kit::Field>(QStringLiteral("perm-owner"))->editor()->setText(QStringLiteral("zed"));
+    inTop<kit::ButtonFrame>(QStringLiteral("perm-apply"))->click();
+    settleViews();
+    EXPECT_EQ(inTop<kit::KitLabel>(QStringLiteral("perm-error"))->text(),
+              QStringLiteral("No account called zed on this server."));
+    EXPECT_TRUE(calls.calls.isEmpty());
+    EXPECT_FALSE(dialog->busy());
+    inTop<kit::Field>(QStringLiteral("perm-owner"))->editor()->clear();
+    inTop<kit::Field>(QStringLiteral("perm-group"))->editor()->setText(QStringLiteral("nogroup"));
+    inTop<kit::ButtonFrame>(QStringLiteral("perm-apply"))->click();
+    settleViews();
+    EXPECT_EQ(inTop<kit::KitLabel>(QStringLiteral("perm-error"))->text(),
+              QStringLiteral("No group called nogroup on this server."));
+
+    // Group left as shown and owner cleared: only the modes change.
+    inTop<kit::Field>(QStringLiteral("perm-group"))->editor()->setText(QStringLiteral(" www-data "));
+    inTop<kit::ButtonFrame>(QStringLiteral("perm-apply"))->click();
+    EXPECT_TRUE(awaitTask(std::move(task)));
+    EXPECT_EQ(calls.calls, QStringList{QStringLiteral("chmod /srv/www/app.cgi 644")});
+}
+
+TEST_F(Views, PermissionsDialogShowsThreeFailureLinesAndStaysOpen)
+{
+    PermCalls calls;
+    std::vector<wire::FileItem> items;
+    for (const char *name : {"a", "b", "c", "d"}) {
+        items.push_back(entry(name, 0644, 0, 0));
+        calls.failing << QStringLiteral("/srv/www/") + QLatin1String(name);
+    }
+    auto task = showPermissionsDialog(&window, items, 9, serverNames, QStringLiteral("en"), calls.core());
+    settleViews();
+    auto *dialog = inTop<PermissionsDialog>(QStringLiteral("permissions-dialog"));
+    EXPECT_EQ(inTop<kit::Field>(QStringLiteral("perm-owner"))->text(), QStringLiteral("root"));
+    // Typing the common owner's id sends no owner change: every item has it already.
+    inTop<kit::Field>(QStringLiteral("perm-owner"))->editor()->setText(QStringLiteral("0"));
+    inTop<QCheckBox>(QStringLiteral("perm-others-write"))->click();
+    inTop<kit::ButtonFrame>(QStringLiteral("perm-apply"))->click();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !dialog->busy(); }));
+    settleViews();
+    EXPECT_EQ(calls.calls.size(), 4);
+    EXPECT_TRUE(calls.calls.filter(QStringLiteral("chown")).isEmpty());
+    EXPECT_EQ(inTop<kit::KitLabel>(QStringLiteral("perm-error"))->text(),
+              QStringLiteral("a: Operation not permitted\nb: Operation not permitted\nc: Operation not permitted"));
+    EXPECT_TRUE(host()->top());
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        topCard()->update();
+        settleViews();
+        EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("permissions-dialog-error"), brightness)));
+    }
+    inTop<kit::ButtonFrame>(QStringLiteral("perm-cancel"))->click();
+    EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
+TEST_F(Views, PermissionsDialogScreenshotsOfOneItem)
+{
+    PermCalls calls;
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        auto task = showPermissionsDialog(&window, {entry("deploy.sh", 04755, 33, 33)}, 9, serverNames,
+                                          QStringLiteral("en"), calls.core());
+        settleViews();
+        auto *dialog = inTop<PermissionsDialog>(QStringLiteral("permissions-dialog"));
+        EXPECT_EQ(dialog->title(), QStringLiteral("deploy.sh"));
+        EXPECT_EQ(inTop<kit::Field>(QStringLiteral("perm-octal"))->text(), QStringLiteral("4755"));
+        EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("permissions-dialog"), brightness)));
+        inTop<kit::ButtonFrame>(QStringLiteral("perm-cancel"))->click();
+        EXPECT_FALSE(awaitTask(std::move(task)));
+    }
+}
+
+} // namespace
