@@ -53,8 +53,25 @@ std::optional<QString> stageIfInbox(const QString &target, const QStringList &na
     return staging.path();
 }
 
+namespace {
+// A file the transfer had not finished writing (the core names them ".quorvane-<id>-<n>.part")
+// never lands among the user's documents.
+void dropUnfinished(const QString &folder)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                             QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (entry.isDir() && !entry.isSymLink()) dropUnfinished(entry.absoluteFilePath());
+        else if (name.startsWith(QLatin1String(".quorvane-")) && name.endsWith(QLatin1String(".part")))
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+} // namespace
+
 bool placeStaged(const QString &staging, const QString &target, const QString &documents)
 {
+    dropUnfinished(staging);
     const bool inDocuments = withoutTrailingSlash(target) == withoutTrailingSlash(documents);
     bool renamed = false;
     try {

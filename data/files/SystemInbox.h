@@ -27,7 +27,8 @@ std::optional<QString> stageIfInbox(const QString &target, const QStringList &na
 // is never replaced), then deletes the staging folder (errors ignored). In the documents folder an
 // entry named like the system's inbox becomes "Inbox 2", "Inbox 3", … (present names compared in
 // lower case); a taken name becomes "base 2.ext", "base 3.ext", …. True when any entry got another
-// name. On a failure the staging folder is deleted and StagingError thrown.
+// name. Files the transfer left unfinished are dropped first. On a failure the staging folder is
+// deleted and StagingError thrown.
 bool placeStaged(const QString &staging, const QString &target, const QString &documents);
 
 // "name 2.txt" for "name.txt" and 2; folders and names without an extension get the number at the

@@ -75,6 +75,7 @@ TEST(SystemInbox, PlacesEntriesUnderFreeNamesAndNeverReplaces)
     touch(*staging + "/report.txt", "new");
     touch(*staging + "/.profile", "theirs");
     touch(*staging + "/notes", "n");
+    touch(*staging + "/Inbox/.quorvane-7-1.part", "half");
 
     EXPECT_TRUE(system_inbox::placeStaged(*staging, documents, documents));
     EXPECT_FALSE(QFileInfo::exists(*staging)) << "the staging folder goes";
@@ -83,6 +84,7 @@ TEST(SystemInbox, PlacesEntriesUnderFreeNamesAndNeverReplaces)
     EXPECT_TRUE(QFile::exists(documents + "/report 3.txt")) << "the number goes before the extension";
     EXPECT_TRUE(QFile::exists(documents + "/.profile 2")) << "a leading dot starts no extension";
     EXPECT_TRUE(QFile::exists(documents + "/notes"));
+    EXPECT_EQ(entries(documents + "/Inbox 3"), QStringList{"mail.eml"}) << "nothing half-written lands";
     QFile old(documents + "/report.txt");
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old") << "what was there stays";
