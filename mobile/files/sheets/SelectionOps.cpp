@@ -90,8 +90,7 @@ QCoro::Task<void> closeLink(std::shared_ptr<DestinationLink> link)
 {
     try {
         co_await link->close();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 // A name conflict of a copy or move: asked in the front window; no window, or no answer, stops.
@@ -112,10 +111,18 @@ QCoro::Task<void> answerConflict(std::shared_ptr<transfers::TransferCore> core, 
         choices[2].label = t.t("skip");
         choices[2].value = int(transfers::answerSkip);
         choices[2].key = QStringLiteral("conflict-skip");
-        const QVariant chosen = co_await PhoneDialogs::chooseAction(front, choices, t.t("fileExists"), name);
+        const QString title = t.t("fileExists");
+        const QVariant chosen = co_await PhoneDialogs::chooseAction(front, std::move(choices), title, name);
         if (chosen.isValid()) answer = uint8_t(chosen.toInt());
     }
     core->answer(requestId, answer, false);
+}
+
+// Deletes the entries one after another; the first failure ends the batch and is reported. A
+// coroutine of its own, so its frame owns copies of what it deletes.
+QCoro::Task<void> deleteAll(std::optional<uint64_t> id, Entries entries)
+{
+    for (const auto &entry : entries) co_await core::tools::fsDelete(id, entry.path);
 }
 
 // One button of the selection bar: its icon above its label, tertiary while disabled.
@@ -251,34 +258,52 @@ QWidget *selectionBar(FolderPage &page)
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(2);
-    const auto add = [&](const kit::AnyIcon::Source &icon, const QString &label, const RoleColor &colour,
-                         bool enabled, std::function<void()> action, const char *key) {
+    const auto add = [&](const kit::AnyIcon::Source &icon, const QString &label, const RoleColor &colour, bool enabled,
+                         std::function<void()> action, const char *key) {
         row->addWidget(new BarAction(icon, label, colour, enabled, std::move(action), QString::fromLatin1(key)), 1);
     };
-    add(kCheckCircle, t.t("selectAll"), Ws::accent, true, [self] {
-        if (!self) return;
-        Haptic::select();
-        QStringList paths;
-        for (const auto &entry : self->shown()) paths << QString::fromStdString(entry.path);
-        self->addSelected(paths);
-    }, "select-all");
-    add(kit::QvGlyph::download, t.t("download"), Ws::accent, any, [self] {
-        if (self) downloadSelected(*self);
-    }, "select-download");
+    add(
+        kCheckCircle, t.t("selectAll"), Ws::accent, true,
+        [self] {
+            if (!self) return;
+            Haptic::select();
+            QStringList paths;
+            for (const auto &entry : self->shown()) paths << QString::fromStdString(entry.path);
+            self->addSelected(paths);
+        },
+        "select-all");
+    add(
+        kit::QvGlyph::download, t.t("download"), Ws::accent, any,
+        [self] {
+            if (self) downloadSelected(*self);
+        },
+        "select-download");
     if (ssh) {
-        add(kTwoDocuments, pht.copyToPlace(), Ws::accent, any, [self] {
-            if (self) moveSelected(*self, false);
-        }, "select-copy-to");
-        add(kFolder, pht.moveToPlace(), Ws::accent, any, [self] {
-            if (self) moveSelected(*self, true);
-        }, "select-move-to");
+        add(
+            kTwoDocuments, pht.copyToPlace(), Ws::accent, any,
+            [self] {
+                if (self) moveSelected(*self, false);
+            },
+            "select-copy-to");
+        add(
+            kFolder, pht.moveToPlace(), Ws::accent, any,
+            [self] {
+                if (self) moveSelected(*self, true);
+            },
+            "select-move-to");
     }
-    add(kPadlock, t.t("editPermissions"), Ws::accent, any, [self] {
-        if (self) permissionsSelected(*self);
-    }, "select-chmod");
-    add(kit::QvGlyph::trash, t.t("delete"), Ws::danger, any, [self] {
-        if (self) deleteSelected(*self);
-    }, "select-delete");
+    add(
+        kPadlock, t.t("editPermissions"), Ws::accent, any,
+        [self] {
+            if (self) permissionsSelected(*self);
+        },
+        "select-chmod");
+    add(
+        kit::QvGlyph::trash, t.t("delete"), Ws::danger, any,
+        [self] {
+            if (self) deleteSelected(*self);
+        },
+        "select-delete");
     return bar;
 }
 
@@ -288,14 +313,14 @@ QCoro::Task<void> deleteSelected(FolderPage &page)
     const SheetsTexts t(languageOf(page));
     const Entries entries = page.selectedItems();
     if (entries.empty()) co_return;
-    const bool confirmed =
-        co_await PhoneDialogs::confirmRemove(&page, t.t("delete"), t.count("deleteItems", qint64(entries.size())));
+    // Texts and the change are named before they are awaited: no temporaries live across a wait.
+    const QString title = t.t("delete");
+    const QString question = t.count("deleteItems", qint64(entries.size()));
+    const bool confirmed = co_await PhoneDialogs::confirmRemove(&page, title, question);
     if (!confirmed || !shown(self)) co_return;
     const std::optional<uint64_t> id = self->connectionId();
-    co_await self->run([id, entries]() -> QCoro::Task<void> {
-        // One after another; the first failure ends the batch and is reported.
-        for (const auto &entry : entries) co_await core::tools::fsDelete(id, entry.path);
-    });
+    std::function<QCoro::Task<void>()> change = [id, entries] { return deleteAll(id, entries); };
+    co_await self->run(std::move(change));
     if (shown(self)) self->endSelecting();
 }
 
@@ -308,7 +333,8 @@ QCoro::Task<void> permissionsSelected(FolderPage &page)
     if (entries.empty() || !id) co_return;
     const bool applied = co_await openPermissionsSheet(&page, *id, entries, language);
     if (!applied || !shown(self)) co_return;
-    toast(self, SheetsTexts(language).t("permissionsChanged", {{QStringLiteral("n"), QString::number(entries.size())}}));
+    toast(self,
+          SheetsTexts(language).t("permissionsChanged", {{QStringLiteral("n"), QString::number(entries.size())}}));
     self->endSelecting();
     co_await self->load();
 }
@@ -353,7 +379,7 @@ QCoro::Task<void> copyOrMove(FolderPage &page, Entries entries, bool move)
         co_return;
     }
     const QString where = (destination->path == QLatin1String("/") ? QStringLiteral("/")
-                                                                     : destination->path.section(QLatin1Char('/'), -1)) +
+                                                                   : destination->path.section(QLatin1Char('/'), -1)) +
         QStringLiteral(" (") + titleIn(*destination->host, language) + QLatin1Char(')');
     toast(self, move ? pht.moving(where) : pht.copying(where));
 
@@ -373,7 +399,8 @@ QCoro::Task<void> copyOrMove(FolderPage &page, Entries entries, bool move)
         if (!finish() || !alive) return;
         QWidget *front = frontContext(*alive);
         if (frontShown(front))
-            PhoneDialogs::showMessage(front, SheetsTexts(language).t("couldNotFinish"), kit::widgets::cleanError(message));
+            PhoneDialogs::showMessage(front, SheetsTexts(language).t("couldNotFinish"),
+                                      kit::widgets::cleanError(message));
     };
     events.listen(
         &controller,
@@ -390,10 +417,10 @@ QCoro::Task<void> copyOrMove(FolderPage &page, Entries entries, bool move)
                 if (frontShown(front)) {
                     if (done->cancelled) toast(front, t.t("transferCancelled"));
                     else if (!done->failures.empty())
-                        toast(front, t.t("failed", {{QStringLiteral("error"),
-                                                     QString::fromStdString(done->failures.front())}}));
-                    else if (move)
-                        toast(front, l10n::PT(language).filesMoved(QString::number(done->filesCopied)));
+                        toast(
+                            front,
+                            t.t("failed", {{QStringLiteral("error"), QString::fromStdString(done->failures.front())}}));
+                    else if (move) toast(front, l10n::PT(language).filesMoved(QString::number(done->filesCopied)));
                     else toast(front, t.count("filesCopied", qint64(done->filesCopied)));
                     if (!done->cancelled) {
                         if (!done->failures.empty()) Haptic::error();
@@ -429,7 +456,8 @@ QCoro::Task<void> download(FolderPage &page, Entries entries)
             failure = kit::widgets::cleanError(error);
         }
         if (failure) {
-            if (shown(self)) co_await PhoneDialogs::showMessage(self, SheetsTexts(language).t("couldNotFinish"), *failure);
+            const QString title = SheetsTexts(language).t("couldNotFinish");
+            if (shown(self)) co_await PhoneDialogs::showMessage(self, title, *failure);
             co_return;
         }
     }
@@ -450,8 +478,8 @@ QCoro::Task<void> download(FolderPage &page, Entries entries)
             return false;
         }
     };
-    BrowseSession::OnDone onDone = [place, controller, language, single, name, documents](
-                                       int64_t copied, QStringList failures, bool cancelled, bool keptBoth) {
+    BrowseSession::OnDone onDone = [place, controller, language, single, name,
+                                    documents](int64_t copied, QStringList failures, bool cancelled, bool keptBoth) {
         if (place(failures)) keptBoth = true;
         QWidget *front = controller ? frontContext(*controller) : nullptr;
         if (!frontShown(front)) return;
@@ -466,11 +494,12 @@ QCoro::Task<void> download(FolderPage &page, Entries entries)
             if (single && copied == 1 && !keptBoth) {
                 const QString local = QDir(documents).filePath(name);
                 QPointer<QWidget> where(front);
-                toast(front, t.count("filesSaved", 1), t.t("openIn"),
-                      [where, local] {
-                          if (const auto &share = folderPageHooks().share; share && where) share(where, local);
-                      },
-                      QStringLiteral("toast-open-in"));
+                toast(
+                    front, t.count("filesSaved", 1), t.t("openIn"),
+                    [where, local] {
+                        if (const auto &share = folderPageHooks().share; share && where) share(where, local);
+                    },
+                    QStringLiteral("toast-open-in"));
             } else {
                 toast(front, t.count("filesSaved", copied));
             }
@@ -482,8 +511,7 @@ QCoro::Task<void> download(FolderPage &page, Entries entries)
             QStringList ignored;
             place(ignored);
         };
-    if (!session->start(staging.value_or(documents), std::move(onDone),
-                        pathsOf(entries), false, std::move(onFailed)) &&
+    if (!session->start(staging.value_or(documents), std::move(onDone), pathsOf(entries), false, std::move(onFailed)) &&
         staging)
         QDir(*staging).removeRecursively();
 }
@@ -500,7 +528,8 @@ QCoro::Task<void> upload(FolderPage &page)
         failure = kit::widgets::cleanError(error);
     }
     if (failure) {
-        if (shown(self)) co_await PhoneDialogs::showMessage(self, SheetsTexts(language).t("couldNotFinish"), *failure);
+        const QString title = SheetsTexts(language).t("couldNotFinish");
+        if (shown(self)) co_await PhoneDialogs::showMessage(self, title, *failure);
         co_return;
     }
     if (paths.isEmpty() || !shown(self)) co_return;
@@ -525,7 +554,8 @@ void uploadPaths(FolderPage &page, QStringList paths)
                     toast(front, t.t("transferCancelled"));
                 } else if (!failures.isEmpty()) {
                     Haptic::error();
-                    toast(front, t.t("failed", {{QStringLiteral("error"), kit::widgets::cleanError(failures.front())}}));
+                    toast(front,
+                          t.t("failed", {{QStringLiteral("error"), kit::widgets::cleanError(failures.front())}}));
                 } else {
                     Haptic::success();
                     toast(front, t.count("filesUploaded", copied));
@@ -552,23 +582,29 @@ QWidget *pendingBar(FolderPage &page, QStringList paths)
                                Ws::subhead, Ws::label, 1, 500);
     text->setObjectName(QStringLiteral("pending-text"));
     row->addWidget(text, 1);
-    row->addWidget(new BarText(t.t("cancel"), [self, paths] {
-        if (!self) return;
-        PhoneDrops::forget(paths);
-        BrowseSession &session = self->session();
-        session.update([&session] { session.upload.clear(); });
-    }, false, QStringLiteral("pending-cancel")));
+    row->addWidget(new BarText(
+        t.t("cancel"),
+        [self, paths] {
+            if (!self) return;
+            PhoneDrops::forget(paths);
+            BrowseSession &session = self->session();
+            session.update([&session] { session.upload.clear(); });
+        },
+        false, QStringLiteral("pending-cancel")));
     PhoneButton::Options options;
     options.height = 36;
     options.expand = false;
     options.padding = QMargins(16, 0, 16, 0);
     options.key = QStringLiteral("pending-upload");
-    row->addWidget(new PhoneButton(t.t("upload"), [self, paths] {
-        if (!self) return;
-        BrowseSession &session = self->session();
-        session.update([&session] { session.upload.clear(); });
-        uploadPaths(*self, paths);
-    }, options));
+    row->addWidget(new PhoneButton(
+        t.t("upload"),
+        [self, paths] {
+            if (!self) return;
+            BrowseSession &session = self->session();
+            session.update([&session] { session.upload.clear(); });
+            uploadPaths(*self, paths);
+        },
+        options));
     return bar;
 }
 
@@ -599,8 +635,7 @@ void joinFolderPage()
     hooks.previewsOnTap = &::files::file_preview::previewsOnTap;
     hooks.previewLocalFile = [](QString path) { return ::files::file_preview::previewLocalFile()(std::move(path)); };
     hooks.claimDrops = [](FolderPage &page, bool claim) {
-        auto *target = page.findChild<PageDropTarget *>(QStringLiteral("page-drop-target"),
-                                                        Qt::FindDirectChildrenOnly);
+        auto *target = page.findChild<PageDropTarget *>(QStringLiteral("page-drop-target"), Qt::FindDirectChildrenOnly);
         if (claim) {
             if (!target) target = new PageDropTarget(&page);
             PhoneDrops::instance().claim(target);

@@ -12,6 +12,7 @@ qv_add_test(mobile_files_sheets_test
     ${CMAKE_CURRENT_LIST_DIR}/sheets/PhoneDropsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sheets/SheetsWidgetTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sheets/SheetsLiveTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sheets/SelectionLiveTest.cpp
   LIBS qv_mobile_files_sheets qv_test_sshd qv_test_qtmain Qt6::Test
   LAUNCHER ${CMAKE_SOURCE_DIR}/tests/support/keyring/with-keyring.sh)
 target_compile_definitions(mobile_files_sheets_test PRIVATE QV_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
