@@ -157,6 +157,7 @@ TEST(PhoneDrops, ForgetDeletesSharesAndTemporaryCopiesOnly)
     makeFile(share + "/two.pdf");
     makeFile(temporary + "/open-in-1/copy.txt");
     makeFile(base.filePath("home/mine.txt"));
+    const auto appTemporary = PhoneDrops::temporaryFolder();
     PhoneDrops::temporaryFolder() = [temporary] { return temporary; };
     PhoneDrops::forget({share + "/one.pdf", temporary + "/open-in-1/copy.txt", temporary + "/open-in-1",
                         base.filePath("home/mine.txt"), temporary + "/../home/mine.txt"});
@@ -164,7 +165,7 @@ TEST(PhoneDrops, ForgetDeletesSharesAndTemporaryCopiesOnly)
     EXPECT_FALSE(QFile::exists(temporary + "/open-in-1/copy.txt"));
     EXPECT_TRUE(QDir(temporary + "/open-in-1").exists()) << "a folder is never deleted recursively";
     EXPECT_TRUE(QFile::exists(base.filePath("home/mine.txt")));
-    PhoneDrops::temporaryFolder() = [] { return QDir::tempPath(); };
+    PhoneDrops::temporaryFolder() = appTemporary;
 }
 
 TEST(ShareSheetsOnLock, ClosesOncePerLocking)

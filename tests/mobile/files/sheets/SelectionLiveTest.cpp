@@ -320,6 +320,7 @@ TEST_F(FolderLive, PendingBarUploadsOrForgetsTheReceivedCopies)
     const QString share = temporary + "/quorvane-inbox/" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(share);
     writeFile(share + "/shared.txt", "shared");
+    const auto appTemporary = PhoneDrops::temporaryFolder();
     PhoneDrops::temporaryFolder() = [temporary] { return temporary; };
     FolderPage *page = openPage(remote.path(), {share + "/shared.txt"});
     page->rebuildNow();
@@ -341,5 +342,5 @@ TEST_F(FolderLive, PendingBarUploadsOrForgetsTheReceivedCopies)
     EXPECT_FALSE(button("pending-upload")) << "Cancel takes the bar away";
     EXPECT_FALSE(QDir(share).exists()) << "and deletes the received copy";
     EXPECT_FALSE(QFile::exists(remote.filePath("again.txt")));
-    PhoneDrops::temporaryFolder() = [] { return QDir::tempPath(); };
+    PhoneDrops::temporaryFolder() = appTemporary;
 }
