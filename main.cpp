@@ -41,6 +41,7 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+#include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
@@ -260,7 +261,9 @@ void joinShellAreas(HostContext host)
             pages.vaults = [](mobile::PhoneShell &phone) -> QWidget * {
                 return new mobile::hosts::ServersPage(phone.controller());
             };
-            return new mobile::PhoneShell(controller, std::move(pages), parent);
+            auto *phone = new mobile::PhoneShell(controller, std::move(pages), parent);
+            mobile::files::joinPhoneFiles(host.messenger, controller, phone);
+            return phone;
         }
         return desktopShell(host, controller, parent);
     });

@@ -9,6 +9,7 @@
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/files/sheets/SheetsTexts.h"
+#include "mobile/files/sheets/Spinner.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/GroupHeader.h"
@@ -306,9 +307,11 @@ void FolderPicker::redraw()
         empty->setObjectName(QStringLiteral("dest-error"));
         layout->addWidget(empty);
     } else if (!_folders) {
-        auto *spinner = new QWidget;
+        auto *spinner = new Spinner;
         spinner->setObjectName(QStringLiteral("dest-loading"));
+        static_cast<QVBoxLayout *>(layout)->addStretch(1);
         layout->addWidget(spinner);
+        layout->setAlignment(spinner, Qt::AlignHCenter);
     } else {
         std::vector<QWidget *> parts;
         auto *pathLine = new TextBlock(_path.value_or(QString()), Ws::footnote, Ws::secondary, 3);
@@ -327,7 +330,7 @@ void FolderPicker::redraw()
             for (const QString &folder : *_folders) {
                 Tile::Parts tile;
                 tile.key = QStringLiteral("dest-dir-") + lastPart(folder);
-                tile.leading = new kit::AnyIcon(kFolderIcon, 24, Ws::accent.resolve(this));
+                tile.leading = new RoleIcon(kFolderIcon, 24, Ws::accent);
                 tile.title = new TextBlock(lastPart(folder), Ws::body, Ws::label, 2);
                 tile.trailing = new TileChevron;
                 QPointer<FolderPicker> self(this);

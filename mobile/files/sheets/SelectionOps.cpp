@@ -17,6 +17,7 @@
 #include "mobile/files/sheets/PermissionsSheet.h"
 #include "mobile/files/sheets/PhoneDrops.h"
 #include "mobile/files/sheets/SheetsTexts.h"
+#include "mobile/files/sheets/Spinner.h"
 #include "mobile/files/sheets/TransferCard.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/Haptic.h"
@@ -576,7 +577,7 @@ QWidget *pendingBar(FolderPage &page, QStringList paths)
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 12, 8);
     row->setSpacing(10);
-    row->addWidget(new kit::AnyIcon(kTwoDocuments, 22, Ws::accent.resolve(&page)));
+    row->addWidget(new RoleIcon(kTwoDocuments, 22, Ws::accent));
     auto *text = new TextBlock(paths.size() == 1 ? paths.front().section(QLatin1Char('/'), -1)
                                                  : l10n::PT(language).itemsCount(QString::number(paths.size())),
                                Ws::subhead, Ws::label, 1, 500);
@@ -647,3 +648,17 @@ void joinFolderPage()
 }
 
 } // namespace mobile::files::selection
+
+namespace mobile::files {
+
+void joinPhoneFiles(channels::BinaryMessenger *messenger, app::AppController &controller, QWidget *phoneShell)
+{
+    selection::joinFolderPage();
+    QPointer<app::AppController> alive(&controller);
+    PhoneDrops::lockedTest() = [alive] { return alive && alive->locked(); };
+    PhoneDrops::instance().start(messenger);
+    auto *sheets = new ShareSheetsOnLock(controller.appLock(), messenger, {}, phoneShell);
+    sheets->start();
+}
+
+} // namespace mobile::files

@@ -53,3 +53,19 @@ void joinFolderPage();
 } // namespace selection
 
 } // namespace mobile::files
+
+namespace channels {
+class BinaryMessenger;
+}
+namespace app {
+class AppController;
+}
+
+namespace mobile::files {
+
+// The phone shell's share of this area: the folder page's hooks, drops over "quorvane/drops"
+// (held back while the controller's app is locked) and share sheets closed on locking, for the
+// shell's life.
+void joinPhoneFiles(channels::BinaryMessenger *messenger, app::AppController &controller, QWidget *phoneShell);
+
+} // namespace mobile::files

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace mobile::files {
 
 Spinner::Spinner(QWidget *parent) : QWidget(parent), _turn(new QVariantAnimation(this))
@@ -29,5 +31,20 @@ void Spinner::paintEvent(QPaintEvent *)
 
 void Spinner::showEvent(QShowEvent *) { _turn->start(); }
 void Spinner::hideEvent(QHideEvent *) { _turn->stop(); }
+
+RoleIcon::RoleIcon(kit::AnyIcon::Source icon, double size, RoleColor colour, QWidget *parent)
+    : QWidget(parent), _icon(icon), _size(size), _colour(std::move(colour))
+{
+    setFixedSize(sizeHint());
+}
+
+QSize RoleIcon::sizeHint() const { return QSize(int(std::ceil(_size)), int(std::ceil(_size))); }
+
+void RoleIcon::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    kit::AnyIcon::paint(p, _icon, QRectF(0, 0, _size, _size), _colour.resolve(this));
+}
 
 } // namespace mobile::files

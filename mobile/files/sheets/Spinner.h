@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/kit/AnyIcon.h"
+#include "mobile/kit/Ws.h"
+
 #include <QWidget>
 
 class QVariantAnimation;
@@ -22,6 +25,23 @@ protected:
 private:
     QVariantAnimation *_turn;
     double _at = 0;
+};
+
+// An icon in a role colour resolved when painted, so it follows the appearance in force.
+class RoleIcon final : public QWidget {
+    Q_OBJECT
+
+public:
+    RoleIcon(kit::AnyIcon::Source icon, double size, RoleColor colour, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    kit::AnyIcon::Source _icon;
+    double _size;
+    RoleColor _colour;
 };
 
 } // namespace mobile::files

@@ -3,6 +3,7 @@
 #include "app/kit/AnyIcon.h"
 #include "core_api/modules/Tools.h"
 #include "mobile/files/sheets/SheetsTexts.h"
+#include "mobile/files/sheets/Spinner.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/kit/TextBlock.h"
@@ -40,9 +41,9 @@ TransferCard::TransferCard(const QString &language, QWidget *parent) : QWidget(p
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 6, 10);
     row->setSpacing(12);
-    _up = new kit::AnyIcon(kit::QvGlyph::upload, 22, Ws::accent.resolve(this));
+    _up = new RoleIcon(kit::QvGlyph::upload, 22, Ws::accent);
     _up->setObjectName(QStringLiteral("transfer-up"));
-    _down = new kit::AnyIcon(kit::QvGlyph::download, 22, Ws::accent.resolve(this));
+    _down = new RoleIcon(kit::QvGlyph::download, 22, Ws::accent);
     _down->setObjectName(QStringLiteral("transfer-down"));
     row->addWidget(_up);
     row->addWidget(_down);

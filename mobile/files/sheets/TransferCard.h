@@ -6,10 +6,6 @@
 #include <functional>
 #include <optional>
 
-namespace kit {
-class AnyIcon;
-}
-
 namespace mobile {
 class BarButton;
 class ProgressLine;
@@ -17,6 +13,8 @@ class TextBlock;
 } // namespace mobile
 
 namespace mobile::files {
+
+class RoleIcon;
 
 // What the card shows of a browse session's running transfer.
 struct CardTransfer {
@@ -57,8 +55,8 @@ protected:
 private:
     QString _language;
     CardTransfer _transfer;
-    kit::AnyIcon *_up;
-    kit::AnyIcon *_down;
+    RoleIcon *_up;
+    RoleIcon *_down;
     TextBlock *_name;
     TextBlock *_percent;
     ProgressLine *_line;

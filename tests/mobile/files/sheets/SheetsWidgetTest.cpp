@@ -55,6 +55,23 @@ TEST(TransferCard, ShowsDirectionNameAndProgress)
     EXPECT_DOUBLE_EQ(card.findChild<ProgressLine *>()->shownFraction(), 0.5);
     EXPECT_EQ(TransferCard(QStringLiteral("fr")).percentText(), QString()) << "an empty file has no percentage";
 
+    QWidget frame;
+    frame.resize(390, 120);
+    auto *shown = new TransferCard(QStringLiteral("en"), &frame);
+    shown->setGeometry(16, 28, 358, 64);
+    shown->show(CardTransfer{7, false, "backup-2026-12-17.tar.gz", 700, 1000});
+    frame.show();
+    for (const auto &[b, shade] : {std::pair{kit::Brightness::light, "light"}, {kit::Brightness::dark, "dark"}}) {
+        Ws::setBrightness(&frame, b);
+        QPalette palette = frame.palette();
+        palette.setColor(QPalette::Window, Ws::page.on(b == kit::Brightness::dark));
+        frame.setPalette(palette);
+        frame.setAutoFillBackground(true);
+        frame.update();
+        QCoreApplication::processEvents();
+        frame.grab().save(shotPath(QStringLiteral("transfer-card-phone-") + shade));
+    }
+
     uint64_t cancelled = 0;
     TransferCard::cancel() = [&](uint64_t id) { cancelled = id; };
     QTest::mouseClick(card.findChild<QWidget *>("transfer-cancel"), Qt::LeftButton);
