@@ -45,6 +45,7 @@
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
+#include "mobile/files/browse/BrowseJoin.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -128,6 +129,7 @@ void joinShellAreas(HostContext host)
 {
     mobile::forms::joinFormPages();
     mobile::forms::FormPages::instance().findNearby = &pushNearbySheet;
+    mobile::files::joinBrowseScreens();
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
@@ -260,6 +262,10 @@ void joinShellAreas(HostContext host)
             };
             pages.vaults = [](mobile::PhoneShell &phone) -> QWidget * {
                 return new mobile::hosts::ServersPage(phone.controller());
+            };
+            // A browsing session's files beside the terminal, or on a page of their own.
+            pages.folder = [&controller](QObject *session, const QString &title) -> QWidget * {
+                return mobile::files::shellFolder(controller, session, title);
             };
             auto *phone = new mobile::PhoneShell(controller, std::move(pages), parent);
             mobile::files::joinPhoneFiles(host.messenger, controller, phone);

@@ -1,6 +1,7 @@
 #include "mobile/files/browse/BrowseSession.h"
 
 #include "app/connections/tools/ToolConnection.h"
+#include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
@@ -24,14 +25,6 @@
 namespace mobile::files {
 
 namespace {
-
-std::vector<std::string> utf8(const QStringList &texts)
-{
-    std::vector<std::string> out;
-    out.reserve(size_t(texts.size()));
-    for (const QString &text : texts) out.push_back(text.toStdString());
-    return out;
-}
 
 QStringList texts(const std::vector<std::string> &values)
 {
@@ -178,50 +171,30 @@ bool BrowseSession::start(const QString &target, OnDone onDone, const QStringLis
     if (paths.isEmpty()) return false;
     _keptBoth = false;
     const std::optional<uint64_t> id = connectionId();
-    TransferRequest request;
-    request.targetFolder = target;
-    request.targetConnection = upload ? id : std::nullopt;
-    request.title = paths.size() == 1 ? lastPathPart(paths.front())
-                                      : l10n::PT(_controller.language()).itemsCount(QString::number(paths.size()));
-    request.sources = paths;
-    request.where = _host ? _host->title() : QString();
-    request.sourceConnection = upload ? std::nullopt : id;
-    request.upload = upload;
-
-    StartedTransfer started;
-    if (const auto &hook = browseHooks().startTransfer) {
-        started = hook(_controller, request);
-    } else {
-        const uint64_t toolId = core::tools::newToolId();
-        started.toolId = toolId;
-        started.events = core::tools::fsTransfer(toolId, request.sourceConnection, utf8(request.sources),
-                                                 request.targetConnection, request.targetFolder.toStdString(), false);
-    }
+    const QString title = paths.size() == 1
+        ? lastPathPart(paths.front())
+        : l10n::PT(_controller.language()).itemsCount(QString::number(paths.size()));
+    transfers::TransferCenter &center = transfers::transfersOf(_controller);
+    const std::shared_ptr<transfers::TransferItem> before = center.items().empty() ? nullptr : center.items().front();
     _onDone = std::move(onDone);
     _onFailed = std::move(onFailed);
     const uint64_t run = ++_run;
-    if (started.toolId)
-        update([&] { transfer = Transfer{*started.toolId, upload, lastPathPart(paths.front()), 0, 0}; });
+    const transfers::TransferEvents events = center.start(target, upload ? id : std::nullopt, title, paths,
+                                                          _host ? _host->title() : QString(),
+                                                          upload ? std::nullopt : id, upload);
+    // A refused start adds no item; its one failed event ends the run like any other failure.
+    if (!center.items().empty() && center.items().front() != before)
+        update([&] { transfer = Transfer{center.items().front()->toolId, upload, lastPathPart(paths.front()), 0, 0}; });
     QPointer<BrowseSession> self(this);
-    started.events.listen(
+    events.listen(
         this,
         [self, run](const wire::TransferEvent &event) {
             if (self) self->onEvent(run, event);
         },
-        [self, run](std::exception_ptr error) {
-            if (!self) return;
-            QString message;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception &e) {
-                message = QString::fromUtf8(e.what());
-            } catch (...) { }
-            self->onEvent(run, wire::TransferEventFailed{message.toStdString()});
-        },
-        [self, run] {
-            // A stream that closes without its final event failed.
-            if (self && self->_run == run && (self->_onDone || self->_onFailed))
-                self->onEvent(run, wire::TransferEventFailed{});
+        [self, run](const std::optional<QString> &error) {
+            // A stream that ends without its final event failed.
+            if (self && self->_run == run)
+                self->onEvent(run, wire::TransferEventFailed{error.value_or(QString()).toStdString()});
         });
     return true;
 }
@@ -257,8 +230,8 @@ void BrowseSession::onEvent(uint64_t run, const wire::TransferEvent &event)
                 actions[2].label = texts.t("skip");
                 actions[2].value = 0;
                 actions[2].key = QStringLiteral("conflict-skip");
-                const QVariant chosen = co_await PhoneDialogs::chooseAction(context, std::move(actions),
-                                                                            texts.t("fileExists"), name);
+                const QString title = texts.t("fileExists");
+                const QVariant chosen = co_await PhoneDialogs::chooseAction(context, std::move(actions), title, name);
                 if (chosen.isValid()) answer = uint8_t(chosen.toInt());
                 if (answer == 2 && self && self->_run == run) self->_keptBoth = true;
             }

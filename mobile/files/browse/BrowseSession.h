@@ -5,7 +5,6 @@
 // uploaded, a file to open in the editor once the first folder is listed, and the one transfer
 // the visit runs at a time.
 
-#include "core_api/EventStream.h"
 #include "core_api/wire/records/ToolsRecords.h"
 
 #include <QObject>
@@ -47,30 +46,8 @@ struct Transfer {
     double total = 0;
 };
 
-// What a visit asks of the transfer queue.
-struct TransferRequest {
-    QString targetFolder;
-    std::optional<uint64_t> targetConnection;
-    QString title;
-    QStringList sources;
-    QString where;
-    std::optional<uint64_t> sourceConnection;
-    bool upload = false;
-    bool move = false;
-};
-
-// A transfer handed to the queue: the tool id of its new item (none when the queue refused it,
-// which then delivers one failed event) and its events.
-struct StartedTransfer {
-    std::optional<uint64_t> toolId;
-    core::EventStream<wire::TransferEvent> events;
-};
-
 // What the browse screens take from areas built apart from them; the composition root sets them.
 struct BrowseHooks {
-    // Starts a transfer on the controller's queue. Unset: the core's transfer stream is run
-    // directly under a fresh tool id (nothing is listed in a queue).
-    std::function<StartedTransfer(app::AppController &, const TransferRequest &)> startTransfer;
     // The context of the window in front for dialogs and toasts. Unset: the active window, else
     // the first visible top-level window.
     std::function<QWidget *(app::AppController &)> frontContext;

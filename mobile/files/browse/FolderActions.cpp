@@ -2,13 +2,18 @@
 // in another app, the editor, editing in a terminal, copying the path, rename, delete,
 // permissions, duplicate) and the page's new folder and new file.
 
+#include "app/files/actions/EditorHooks.h"
+#include "app/files/actions/ShellPaths.h"
+#include "app/files/transfers/ConflictQuestion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
 #include "data/PrivateFiles.h"
-#include "data/ShellQuote.h"
+#include "data/editor/EditorTexts.h"
+#include "data/editor/TextDocument.h"
+#include "data/files/FileTexts.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/files/browse/BrowseTexts.h"
@@ -17,6 +22,7 @@
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneToast.h"
+#include "tablet/SplitPane.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -81,12 +87,14 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
     std::vector<SheetAction> first, second, third, fourth;
     if (file && hooks.canPreviewName && hooks.canPreviewName(name))
         first.push_back(sheetAction("preview", texts.t("preview"), iconEye, "file-preview"));
-    if (file && !(hooks.hasBinaryExtension && hooks.hasBinaryExtension(name)))
-        first.push_back(sheetAction("editor", texts.t("editorEdit"), iconPencilOutline, "file-edit"));
+    if (file && !editor::hasBinaryExtension(name))
+        first.push_back(
+            sheetAction("editor", editor::ET(_language).t(QStringLiteral("edit")), iconPencilOutline, "file-edit"));
     first.push_back(sheetAction("download", texts.t("download"), kit::QvGlyph::download, "file-download"));
     if (file) first.push_back(sheetAction("open", texts.t("openIn"), iconShare, "file-open-in"));
     second.push_back(sheetAction("rename", texts.t("rename"), iconPencil, "file-rename"));
-    second.push_back(sheetAction("duplicate", texts.t("duplicate"), iconDuplicate, "file-duplicate"));
+    second.push_back(sheetAction("duplicate", ::files::FT(_language).t(QStringLiteral("duplicate")), iconDuplicate,
+                                 "file-duplicate"));
     if (ssh) {
         second.push_back(sheetAction("copy-to", phT.copyToPlace(), iconCopyTo, "file-copy-to"));
         second.push_back(sheetAction("move-to", phT.moveToPlace(), iconFolder, "file-move-to"));
@@ -95,7 +103,7 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
     fourth.push_back(sheetAction("delete", texts.t("delete"), kit::QvGlyph::trash, "file-delete", true));
 
     std::shared_ptr<bool> life = _life;
-    const QString title = listing::shownName(name);
+    const QString title = ::files::shownName(name);
     std::vector<std::pair<QString, std::vector<SheetAction>>> groups;
     for (auto *group : {&first, &second, &third, &fourth}) groups.emplace_back(QString(), std::move(*group));
     std::vector<SheetAction> sheet = groupedSheet(groups);
@@ -104,7 +112,8 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
     if (answer.toString().toStdString() == "more") {
         std::vector<SheetAction> copy, change, select;
         copy.push_back(sheetAction("copy", texts.t("copyPath"), iconClipboard, "file-copy-path"));
-        copy.push_back(sheetAction("copy-shell", texts.t("copyPathShell"), iconCode, "file-copy-path-shell"));
+        copy.push_back(sheetAction("copy-shell", ::files::FT(_language).t(QStringLiteral("copyPathShell")), iconCode,
+                                   "file-copy-path-shell"));
         if (file && ssh)
             change.push_back(
                 sheetAction("edit", l10n::P4(_language).editInTerminal(appdata::DevicePrefs::shared().terminalEditor),
@@ -122,20 +131,26 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
     if (chosen == "preview") co_await preview(entry);
     else if (chosen == "editor") co_await openEditor(path);
     else if (chosen == "download") {
-        if (hooks.download) co_await hooks.download(*this, FileItems(1, entry));
+        FileItems one(1, entry);
+        if (hooks.download) co_await hooks.download(*this, std::move(one));
         else toast(this, texts.t("notAvailable"));
     } else if (chosen == "open") co_await openIn(entry);
     else if (chosen == "copy") copyPath(path);
-    else if (chosen == "copy-shell") copyPath(appdata::ShellQuote::quote(path));
+    else if (chosen == "copy-shell") copyPath(::files::shellPath(path));
     else if (chosen == "copy-to" || chosen == "move-to") {
-        if (hooks.copyOrMove) co_await hooks.copyOrMove(*this, FileItems(1, entry), chosen == "move-to");
+        FileItems one(1, entry);
+        if (hooks.copyOrMove) co_await hooks.copyOrMove(*this, std::move(one), chosen == "move-to");
         else toast(this, texts.t("notAvailable"));
-    } else if (chosen == "duplicate") co_await duplicate(FileItems(1, entry));
-    else if (chosen == "select") setSelecting(true, QSet<QString>{path});
+    } else if (chosen == "duplicate") {
+        FileItems one(1, entry);
+        co_await duplicate(std::move(one));
+    } else if (chosen == "select") setSelecting(true, QSet<QString>{path});
     else if (chosen == "edit") co_await editInTerminal(entry);
     else if (chosen == "rename") co_await rename(entry);
-    else if (chosen == "chmod") co_await permissions(FileItems(1, entry));
-    else if (chosen == "delete") co_await remove(entry);
+    else if (chosen == "chmod") {
+        FileItems one(1, entry);
+        co_await permissions(std::move(one));
+    } else if (chosen == "delete") co_await remove(entry);
 }
 
 QCoro::Task<void> FolderPage::run(std::function<QCoro::Task<void>()> change)
@@ -149,11 +164,8 @@ QCoro::Task<void> FolderPage::run(std::function<QCoro::Task<void>()> change)
         failure = kit::widgets::cleanError(e);
     }
     if (!*life) co_return;
-    if (failure) {
-        const BrowseTexts texts(_language);
-        co_await PhoneDialogs::showMessage(this, texts.t("couldNotFinish"), *failure);
-        if (!*life) co_return;
-    }
+    // The message stays up while the folder is listed again behind it.
+    if (failure) PhoneDialogs::showMessage(this, BrowseTexts(_language).t("couldNotFinish"), *failure);
     co_await load();
 }
 
@@ -162,35 +174,90 @@ QCoro::Task<void> FolderPage::newFolder()
     const BrowseTexts texts(_language);
     std::shared_ptr<bool> life = _life;
     QPointer<FolderPage> self(this);
-    const auto answer = co_await PhoneDialogs::askText(this, texts.t("newFolder"), texts.t("name"), QString(),
-                                                       texts.t("create"),
-                                                       [self](const QString &name) -> std::optional<QString> {
-                                                           return self ? self->nameProblem(name) : std::nullopt;
-                                                       });
+    // Arguments of an awaited call are named first: their temporaries would live across the wait.
+    const QString title = texts.t("newFolder"), label = texts.t("name"),
+                  accept = editor::ET(_language).t(QStringLiteral("create"));
+    TextAlert::Validate validate = [self](const QString &name) -> std::optional<QString> {
+        return self ? self->nameProblem(name) : std::nullopt;
+    };
+    const auto answer = co_await PhoneDialogs::askText(this, title, label, QString(), accept, std::move(validate));
     if (!*life || !answer || answer->trimmed().isEmpty()) co_return;
     const std::optional<uint64_t> id = connectionId();
     if (!id) co_return;
     const std::string path = childPath(answer->trimmed()).toStdString();
-    co_await run([id, path]() -> QCoro::Task<void> { co_await core::tools::fsMkdir(*id, path); });
+    std::function<QCoro::Task<void>()> change = [id = *id, path] { return core::tools::fsMkdir(id, path); };
+    co_await run(std::move(change));
 }
 
 QCoro::Task<void> FolderPage::newFile()
 {
-    const BrowseTexts texts(_language);
-    if (const auto &make = folderPageHooks().newFile) {
-        co_await make(*this);
+    const editor::ET et(_language);
+    std::shared_ptr<bool> life = _life;
+    QPointer<FolderPage> self(this);
+    const QString title = et.t(QStringLiteral("newFile")), label = BrowseTexts(_language).t("name"),
+                  accept = et.t(QStringLiteral("create"));
+    TextAlert::Validate validate = [self](const QString &name) -> std::optional<QString> {
+        return self ? self->nameProblem(name) : std::nullopt;
+    };
+    const auto answer = co_await PhoneDialogs::askText(this, title, label, QString(), accept, std::move(validate));
+    if (!*life || !answer || answer->trimmed().isEmpty()) co_return;
+    const auto &create = ::files::phoneEditorHooks().create;
+    if (!create) {
+        toast(this, editor::editorUnavailableText(_language));
         co_return;
     }
-    co_await PhoneDialogs::showMessage(this, texts.t("editorMissing"));
+    std::optional<QString> failure;
+    const QString path = childPath(answer->trimmed());
+    try {
+        co_await showEditor(path, true);
+    } catch (const std::exception &e) {
+        failure = kit::widgets::cleanError(e);
+    }
+    const QString couldNot = BrowseTexts(_language).t("couldNotFinish");
+    if (failure && *life) co_await PhoneDialogs::showMessage(this, couldNot, *failure);
 }
 
 QCoro::Task<void> FolderPage::openEditor(QString path)
 {
-    if (const auto &open = folderPageHooks().openEditor) {
-        co_await open(*this, path);
+    if (!::files::phoneEditorHooks().open) {
+        toast(this, editor::editorUnavailableText(_language));
         co_return;
     }
-    co_await PhoneDialogs::showMessage(this, BrowseTexts(_language).t("editorMissing"));
+    co_await showEditor(path, false);
+}
+
+QCoro::Task<void> FolderPage::showEditor(QString path, bool create)
+{
+    const std::optional<uint64_t> id = connectionId();
+    if (!id) co_return;
+    ::files::EditTarget target;
+    target.connection = *id;
+    target.path = path;
+    target.production = production();
+    const auto &host = _session->host();
+    target.hostId = host ? host->id : QString();
+    target.serverLabel = host ? host->title() : QString();
+    // Inside the split pane the editor opens in the pane; elsewhere over the whole window.
+    tablet::SplitPane *split = tablet::SplitPane::current();
+    const bool inSplit = split && split->filesShown() && split->session() == _session.get();
+    std::shared_ptr<bool> life = _life;
+    QPointer<FolderPage> self(this);
+    std::function<void()> afterSave = [self] {
+        if (self) self->load();
+    };
+    std::function<void()> toTerminal;
+    if (host && host->isSsh())
+        toTerminal = [self, path] {
+            if (self) self->terminalFor(path);
+        };
+    const auto &hooks = ::files::phoneEditorHooks();
+    if (create) {
+        co_await hooks.create(this, target, afterSave, toTerminal, !inSplit);
+        Haptic::success();
+    } else {
+        co_await hooks.open(this, target, afterSave, toTerminal, !inSplit);
+    }
+    if (*life) co_await load();
 }
 
 QCoro::Task<void> FolderPage::editInTerminal(wire::FileItem entry)
@@ -204,8 +271,8 @@ QCoro::Task<void> FolderPage::editInTerminal(wire::FileItem entry)
         editors.push_back(action);
     }
     std::shared_ptr<bool> life = _life;
-    const QVariant answer = co_await PhoneDialogs::chooseAction(
-        this, std::move(editors), l10n::P4(_language).editWith(), listing::shownName(qs(entry.name)));
+    const QString title = l10n::P4(_language).editWith(), message = ::files::shownName(qs(entry.name));
+    const QVariant answer = co_await PhoneDialogs::chooseAction(this, std::move(editors), title, message);
     if (!*life || !answer.isValid()) co_return;
     const QString editor = answer.toString();
     appdata::DevicePrefs::shared().change([&](appdata::DevicePrefs &prefs) { prefs.terminalEditor = editor; });
@@ -227,11 +294,11 @@ QCoro::Task<void> FolderPage::rename(wire::FileItem entry)
     const QString name = qs(entry.name);
     std::shared_ptr<bool> life = _life;
     QPointer<FolderPage> self(this);
-    const auto answer = co_await PhoneDialogs::askText(this, texts.t("rename"), texts.t("name"), name,
-                                                       texts.t("rename"),
-                                                       [self, name](const QString &typed) -> std::optional<QString> {
-                                                           return self ? self->nameProblem(typed, name) : std::nullopt;
-                                                       });
+    const QString title = texts.t("rename"), label = texts.t("name");
+    TextAlert::Validate validate = [self, name](const QString &typed) -> std::optional<QString> {
+        return self ? self->nameProblem(typed, name) : std::nullopt;
+    };
+    const auto answer = co_await PhoneDialogs::askText(this, title, label, name, title, std::move(validate));
     if (!*life || !answer) co_return;
     const QString trimmed = answer->trimmed();
     if (trimmed.isEmpty() || trimmed == name) co_return;
@@ -239,21 +306,24 @@ QCoro::Task<void> FolderPage::rename(wire::FileItem entry)
     if (!id) co_return;
     const std::string from = entry.path;
     const std::string to = childPath(trimmed).toStdString();
-    co_await run([id, from, to]() -> QCoro::Task<void> { co_await core::tools::fsRename(*id, from, to); });
+    std::function<QCoro::Task<void>()> change = [id = *id, from, to] { return core::tools::fsRename(id, from, to); };
+    co_await run(std::move(change));
 }
 
 QCoro::Task<void> FolderPage::remove(wire::FileItem entry)
 {
     const BrowseTexts texts(_language);
     std::shared_ptr<bool> life = _life;
-    const QString question = texts.t("deleteAsk", {{QStringLiteral("name"), listing::shownName(qs(entry.name))}});
-    const bool confirmed = co_await PhoneDialogs::confirmRemove(this, texts.t("delete"), question);
+    const QString question = texts.t("deleteAsk", {{QStringLiteral("name"), ::files::shownName(qs(entry.name))}});
+    const QString title = texts.t("delete");
+    const bool confirmed = co_await PhoneDialogs::confirmRemove(this, title, question);
     if (!*life || !confirmed) co_return;
     const std::optional<uint64_t> id = connectionId();
     if (!id) co_return;
     const std::string path = entry.path;
     // The core removes a link itself, never what it points to.
-    co_await run([id, path]() -> QCoro::Task<void> { co_await core::tools::fsDelete(*id, path); });
+    std::function<QCoro::Task<void>()> change = [id = *id, path] { return core::tools::fsDelete(id, path); };
+    co_await run(std::move(change));
 }
 
 QCoro::Task<void> FolderPage::permissions(FileItems entries)
@@ -274,55 +344,27 @@ QCoro::Task<void> FolderPage::duplicate(FileItems entries)
     if (entries.empty() || !_path) co_return;
     const std::optional<uint64_t> id = connectionId();
     if (!id) co_return;
-    TransferRequest request;
-    request.targetFolder = *_path;
-    request.targetConnection = id;
-    request.title = entries.size() == 1 ? qs(entries.front().name)
-                                        : l10n::PT(_language).itemsCount(QString::number(entries.size()));
-    for (const wire::FileItem &entry : entries) request.sources << qs(entry.path);
-    request.where = _session->host() ? _session->host()->title() : QString();
-    request.sourceConnection = id;
-    StartedTransfer started;
-    if (const auto &hook = browseHooks().startTransfer) {
-        started = hook(_controller, request);
-    } else {
-        const uint64_t toolId = core::tools::newToolId();
-        started.toolId = toolId;
-        std::vector<std::string> sources;
-        for (const QString &source : request.sources) sources.push_back(source.toStdString());
-        started.events = core::tools::fsTransfer(toolId, id, sources, id, request.targetFolder.toStdString(), false);
-    }
+    const QString title = entries.size() == 1 ? qs(entries.front().name)
+                                              : l10n::PT(_language).itemsCount(QString::number(entries.size()));
+    QStringList sources;
+    for (const wire::FileItem &entry : entries) sources << qs(entry.path);
+    transfers::RunOptions options;
     // Every conflict keeps both: the copies land beside the originals under free names.
+    options.ask = [](QString) -> QCoro::Task<transfers::ConflictReply> {
+        co_return transfers::ConflictReply{transfers::answerKeepBoth, true};
+    };
     std::shared_ptr<bool> life = _life;
-    QPointer<FolderPage> self(this);
-    const QString language = _language;
-    app::AppController *controller = &_controller;
-    started.events.listen(
-        this,
-        [self, life, language, controller](const wire::TransferEvent &event) {
-            if (const auto *conflict = std::get_if<wire::TransferEventConflict>(&event)) {
-                core::tools::fsAnswerConflict(conflict->requestId, 2, true);
-                return;
-            }
-            const auto *done = std::get_if<wire::TransferEventDone>(&event);
-            const auto *failed = std::get_if<wire::TransferEventFailed>(&event);
-            if ((!done && !failed) || !*life || !self) return;
-            if (done && done->failures.empty() && !done->cancelled) {
-                Haptic::success();
-            } else {
-                Haptic::error();
-                toast(self, BrowseTexts(language).t("couldNotFinish"));
-            }
-            self->load();
-            Q_UNUSED(controller);
-        },
-        [self, life, language](std::exception_ptr) {
-            if (!*life || !self) return;
-            Haptic::error();
-            toast(self, BrowseTexts(language).t("couldNotFinish"));
-            self->load();
-        });
-    co_return;
+    const QString where = _session->host() ? _session->host()->title() : QString();
+    const bool ok = co_await transfers::runTransfer(_controller, *_path, id, title, sources, where, id, false,
+                                                    std::move(options));
+    if (!*life) co_return;
+    if (ok) {
+        Haptic::success();
+    } else {
+        Haptic::error();
+        toast(this, BrowseTexts(_language).t("couldNotFinish"));
+    }
+    co_await load();
 }
 
 QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
@@ -333,7 +375,8 @@ QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
     QPointer<FolderPage> self(this);
     QString folder;
     try {
-        folder = co_await actionFolder(QStringLiteral("preview-"));
+        const QString prefix = QStringLiteral("preview-");
+        folder = co_await actionFolder(prefix);
     } catch (...) {
         if (*life) _previewing = false;
         throw;
@@ -389,7 +432,8 @@ QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
 {
     std::shared_ptr<bool> life = _life;
     QPointer<FolderPage> self(this);
-    const QString folder = co_await actionFolder(QStringLiteral("open-in-"));
+    const QString prefix = QStringLiteral("open-in-");
+    const QString folder = co_await actionFolder(prefix);
     if (!*life) {
         removeTree(folder);
         co_return;
@@ -405,8 +449,10 @@ QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
                 appdata::PrivateFiles::tightenTree(folder);
                 [](app::AppController *controller, QString folder, QString local) -> QCoro::Task<void> {
                     try {
-                        if (const auto &share = folderPageHooks().share)
-                            co_await share(frontContext(*controller), local);
+                        if (const auto &share = folderPageHooks().share) {
+                            QWidget *context = frontContext(*controller);
+                            co_await share(context, local);
+                        }
                     } catch (const std::exception &) { }
                     removeTree(folder);
                 }(controller, folder, folder + QLatin1Char('/') + name);
@@ -439,8 +485,10 @@ QCoro::Task<void> FolderPage::share(QString localPath)
     } catch (const std::exception &e) {
         failure = kit::widgets::cleanError(e);
     }
-    if (failure && shown && shown->isVisible())
-        co_await PhoneDialogs::showMessage(shown, BrowseTexts(_language).t("couldNotFinish"), *failure);
+    if (failure && shown && shown->isVisible()) {
+        const QString title = BrowseTexts(_language).t("couldNotFinish");
+        co_await PhoneDialogs::showMessage(shown, title, *failure);
+    }
 }
 
 } // namespace mobile::files

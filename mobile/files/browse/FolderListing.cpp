@@ -1,7 +1,5 @@
 #include "mobile/files/browse/FolderListing.h"
 
-#include "data/ServerText.h"
-
 #include <QLocale>
 #include <QSet>
 #include <QTimeZone>
@@ -138,28 +136,6 @@ std::vector<Crumb> crumbsOf(const QString &path)
 QString childPath(const QString &folder, const QString &name)
 {
     return (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name;
-}
-
-QString shownName(const QString &name)
-{
-    QString out;
-    out.reserve(name.size());
-    for (const QChar c : name) {
-        if (c == QLatin1Char('\n')) out += QChar(0x23CE);
-        else if (appdata::isHiddenControl(c.unicode())) out += QChar(QChar::ReplacementCharacter);
-        else out += c;
-    }
-    return out;
-}
-
-std::optional<NameProblem> checkNewName(const QString &name, const QStringList &taken)
-{
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty()) return NameProblem::empty;
-    if (trimmed.contains(QLatin1Char('/')) || trimmed.contains(QChar(0))) return NameProblem::slash;
-    if (trimmed == QLatin1String(".") || trimmed == QLatin1String("..")) return NameProblem::dots;
-    if (taken.contains(trimmed, Qt::CaseSensitive)) return NameProblem::exists;
-    return std::nullopt;
 }
 
 bool intoItself(const QString &target, const QString &folder, const QStringList &sources)

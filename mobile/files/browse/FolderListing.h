@@ -40,14 +40,6 @@ std::vector<Crumb> crumbsOf(const QString &path);
 // The folder's child: "/x" in the root folder, else folder + "/" + name.
 QString childPath(const QString &folder, const QString &name);
 
-// A name from a server drawn on one line: a line feed becomes "⏎", every other C0 or C1
-// control, DEL and bidi control the replacement character, so nothing reorders what is shown.
-QString shownName(const QString &name);
-
-// The trimmed name's problem against the names taken, or none.
-enum class NameProblem { empty, slash, dots, exists };
-std::optional<NameProblem> checkNewName(const QString &name, const QStringList &taken);
-
 // Whether a copy or move of the sources into the folder on the same server would put a folder
 // into itself or leave everything where it is.
 bool intoItself(const QString &target, const QString &folder, const QStringList &sources);

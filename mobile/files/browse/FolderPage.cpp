@@ -8,6 +8,8 @@
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
+#include "data/editor/TextDocument.h"
+#include "data/files/FileTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
@@ -199,7 +201,7 @@ public:
             if (i > 0) layout->addWidget(new ChevronMark);
             const QString path = crumbs[i].path;
             layout->addWidget(new CrumbChip(
-                listing::shownName(crumbs[i].label), i + 1 == crumbs.size(), [onJump, path] { onJump(path); },
+                ::files::shownName(crumbs[i].label), i + 1 == crumbs.size(), [onJump, path] { onJump(path); },
                 QStringLiteral("crumb-") + QString::number(i)));
         }
         layout->addStretch(1);
@@ -400,7 +402,7 @@ QString FolderPage::title() const
 {
     if (!_path) return _session->host() ? _session->host()->title() : QString();
     if (*_path == QLatin1String("/")) return *_path;
-    return listing::shownName(lastPathPart(*_path));
+    return ::files::shownName(lastPathPart(*_path));
 }
 
 std::optional<uint64_t> FolderPage::connectionId() const { return _session->connectionId(); }
@@ -451,20 +453,9 @@ std::optional<QString> FolderPage::nameProblem(const QString &name, const std::o
             const QString n = qs(item.name);
             if (!except || n != *except) taken << n;
         }
-    const auto problem = listing::checkNewName(name, taken);
+    const auto problem = editor::checkNewName(name, taken);
     if (!problem) return std::nullopt;
-    const BrowseTexts texts(_language);
-    switch (*problem) {
-    case listing::NameProblem::empty:
-        return texts.t("nameEmpty");
-    case listing::NameProblem::slash:
-        return texts.t("nameSlash");
-    case listing::NameProblem::dots:
-        return texts.t("nameDots");
-    case listing::NameProblem::exists:
-        return texts.t("nameExists", {{QStringLiteral("name"), listing::shownName(name.trimmed())}});
-    }
-    return std::nullopt;
+    return editor::nameProblemText(_language, *problem, ::files::shownName(name.trimmed()));
 }
 
 // --- loading ---
@@ -528,8 +519,7 @@ QCoro::Task<void> FolderPage::openStart()
     }
     const std::optional<QString> edit = std::exchange(session->edit, std::nullopt);
     if (edit) {
-        const auto &binary = folderPageHooks().hasBinaryExtension;
-        if (!(binary && binary(lastPathPart(*edit)))) co_await openEditor(*edit);
+        if (!editor::hasBinaryExtension(lastPathPart(*edit))) co_await openEditor(*edit);
     }
 }
 
@@ -727,7 +717,7 @@ QWidget *FolderPage::tile(const wire::FileItem &entry, std::function<bool()> con
         const listing::FileLook look = listing::fileLook(entry);
         parts.leading = new RoleIcon(look.icon, look.colour, 26);
     }
-    parts.title = new TextBlock(listing::shownName(qs(entry.name)), Ws::body, Ws::label, 1);
+    parts.title = new TextBlock(::files::shownName(qs(entry.name)), Ws::body, Ws::label, 1);
     const QString when = listing::whenText(entry.modified, language, QDateTime::currentDateTime());
     QString subtitle;
     if (entry.isDir) subtitle = when;
@@ -738,7 +728,7 @@ QWidget *FolderPage::tile(const wire::FileItem &entry, std::function<bool()> con
     if (!subtitle.isEmpty()) parts.subtitle = new TextBlock(subtitle, Ws::footnote, Ws::secondary, 1);
     if (entry.isDir && !_selecting) parts.trailing = new TileChevron;
     parts.minimumHeight = 52;
-    parts.key = QStringLiteral("entry-") + listing::shownName(qs(entry.name));
+    parts.key = QStringLiteral("entry-") + ::files::shownName(qs(entry.name));
     QPointer<FolderPage> self(this);
     parts.onTap = [self, entry, consume = std::move(consume)] {
         if (self) self->tap(entry, consume);
@@ -786,7 +776,7 @@ void FolderPage::tap(const wire::FileItem &entry, const std::function<bool()> &c
     const QString name = qs(entry.name);
     if (entry.isDir) push(path);
     else if (hooks.previewsOnTap && hooks.previewsOnTap(name)) preview(entry);
-    else if (hooks.hasBinaryExtension && hooks.hasBinaryExtension(name)) actions(entry);
+    else if (editor::hasBinaryExtension(name)) actions(entry);
     else if (entry.size > 5242880ull) actions(entry);
     else openEditor(path);
 }
@@ -987,7 +977,8 @@ QCoro::Task<void> FolderPage::sortMenu()
     };
     std::shared_ptr<bool> life = _life;
     std::shared_ptr<BrowseSession> session = _session;
-    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(actions), texts.t("sortBy"));
+    const QString title = texts.t("sortBy");
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(actions), title);
     if (!chosen.isValid()) co_return;
     const QString value = chosen.toString();
     session->update([&] {

@@ -66,11 +66,6 @@ struct FolderPageHooks {
     std::function<QCoro::Task<bool>(QString localPath)> previewLocalFile;
     // The system share sheet with one local file.
     std::function<QCoro::Task<void>(QWidget *context, QString localPath)> share;
-    // The phone editor over a remote file of the page's connection; a new file made and opened.
-    std::function<QCoro::Task<void>(FolderPage &, QString path)> openEditor;
-    std::function<QCoro::Task<void>(FolderPage &)> newFile;
-    // Whether a name has an extension the editor does not open.
-    std::function<bool(const QString &name)> hasBinaryExtension;
     // The phone terminal page of a tab.
     std::function<void(QWidget *context, app::AppController &, app::TerminalTab *)> openTerminal;
     // The drop claim of the page in front, and whether a drag hovers over the app.
@@ -186,6 +181,7 @@ private:
     void updateDropClaim();
     void scrollCrumbsToEnd();
     QCoro::Task<void> openStart();
+    QCoro::Task<void> showEditor(QString path, bool create);
 
     app::AppController &_controller;
     std::shared_ptr<BrowseSession> _session;

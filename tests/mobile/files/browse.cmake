@@ -6,7 +6,7 @@ endif()
 # listed, entered and left, sorted, renamed, deleted and made; the files page and folder pages
 # as screenshots, phone and tablet, dark and light.
 qv_add_test(mobile_files_browse_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/browse/BrowseListingTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/browse/BrowseListingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/browse/BrowsePageTest.cpp
   LIBS qv_mobile_files_browse qv_test_sshd qv_test_qtmain Qt6::Test
   ENV QUORVANE_FORM_FACTOR=phone
   LAUNCHER ${CMAKE_SOURCE_DIR}/tests/support/keyring/with-keyring.sh)

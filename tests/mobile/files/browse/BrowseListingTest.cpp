@@ -1,6 +1,6 @@
 // What a folder page lists and how it words it, without widgets: the hidden-files rule, the
-// filter, the three sorts in both directions, size texts, kind icons, crumbs, child paths, name
-// problems, names from a server made safe to draw, and moves into a folder itself.
+// filter, the three sorts in both directions, size texts, kind icons, crumbs, child paths
+// and moves into a folder itself.
 
 #include "mobile/files/browse/FolderListing.h"
 
@@ -90,23 +90,6 @@ TEST(BrowseListing, CrumbsChildPathsAndNames)
 
     EXPECT_EQ(childPath(QStringLiteral("/"), QStringLiteral("etc")), QStringLiteral("/etc"));
     EXPECT_EQ(childPath(QStringLiteral("/home"), QStringLiteral("etc")), QStringLiteral("/home/etc"));
-
-    EXPECT_EQ(shownName(QString::fromUtf8("a\nb\x1b"
-                                          "c")),
-              QString::fromUtf8("a⏎b\uFFFDc"));
-    EXPECT_EQ(shownName(QString::fromUtf8("evil\u202Etxt.exe")), QString::fromUtf8("evil\uFFFDtxt.exe"))
-        << "a bidi override cannot reorder a name";
-    EXPECT_EQ(shownName(QString(QChar(0x85)) + QStringLiteral("x")), QString::fromUtf8("\uFFFDx")) << "C1 too";
-}
-
-TEST(BrowseListing, NameProblems)
-{
-    const QStringList taken{QStringLiteral("notes.txt")};
-    EXPECT_EQ(checkNewName(QStringLiteral("   "), taken), NameProblem::empty);
-    EXPECT_EQ(checkNewName(QStringLiteral("a/b"), taken), NameProblem::slash);
-    EXPECT_EQ(checkNewName(QStringLiteral(".."), taken), NameProblem::dots);
-    EXPECT_EQ(checkNewName(QStringLiteral(" notes.txt "), taken), NameProblem::exists);
-    EXPECT_EQ(checkNewName(QStringLiteral("Notes.txt"), taken), std::nullopt) << "case counts";
 }
 
 TEST(BrowseListing, KindIcons)
