@@ -6,6 +6,7 @@
 #include "app/connections/connect/ConnectJoin.h"
 #include "app/connections/connect/SshLinkDialog.h"
 #include "app/connections/history/ConnectionDetails.h"
+#include "app/connections/history/HistoryActions.h"
 #include "app/connections/history/HistoryPage.h"
 #include "app/connections/history/HistoryPicker.h"
 #include "app/connections/history/RecentConnectionsPage.h"
@@ -80,6 +81,7 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
     controller.followThemes(new themes::MyThemes(controller.data(), std::move(included), &controller));
     connections::joinConnectPrompts(controller, host.window);
     connections::listenForSshLinks(host.messenger, controller, host.window);
+    connhistory::followFocusedPanes(controller);
     auto *appShell = new shell::AppShell(controller, parent);
     appShell->answerWindowCalls(host.messenger);
     appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
