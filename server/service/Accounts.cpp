@@ -26,6 +26,8 @@ constexpr int64_t kSessionLifetimeMs = 30ll * 24 * 60 * kMinute;
 constexpr int64_t kCodeFailuresPerCode = 5;
 constexpr int64_t kTotpSetupLifetimeMs = 15 * kMinute;
 constexpr int64_t kActivityEntries = 200;
+// A deleted account is kept this long, so that signing in again can keep it.
+constexpr int64_t kDeletionDelayMs = 30ll * 24 * 60 * kMinute;
 // Failed sign-ins within the limit's window after which a sign-in is marked unusual.
 constexpr int64_t kManyFailures = 3;
 
@@ -114,6 +116,7 @@ json Accounts::sendSignupCode(Database &db, const json &body, const Caller &call
     const std::string email = normalizeEmail(fields::text(body, "email", 512));
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
+        purgeDeleted(db, now);
         if (db.one("SELECT 1 FROM accounts WHERE email = $1", {email}))
             throw Refusal(409, "user_already_exists", "An account with this e-mail address exists");
         Limits::refuseIf(Limits::hit(db, "code-send-address:" + caller.address, kCodeSendsPerAddress, now));
@@ -313,6 +316,7 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         Limits::refuseIf(Limits::hit(db, "signin-start-address:" + caller.address, kSignInStartsPerAddress, now));
+        purgeDeleted(db, now);
         Limits::refuseIf(Limits::blocked(db, "signin-fail:" + email, kSignInFailuresPerEmail, now));
         const auto account = db.one("SELECT id, auth_salt, auth_verifier, kdf_ops, kdf_mem FROM accounts "
                                     "WHERE email = $1 AND state <> 'deleted'",
@@ -366,6 +370,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
     fields::text(device, "token", 64);
     const std::string deviceName = fields::text(device, "name", 200);
     const std::string typedTotp = body.contains("totp") ? fields::text(body, "totp", 16) : std::string();
+    const bool keepAccount = body.contains("keep_account") && fields::boolean(body, "keep_account");
 
     std::optional<Refusal> refusal;
     json answer;
@@ -428,6 +433,15 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
             }
             db.execute("UPDATE accounts SET totp_last_step = $1 WHERE id = $2", {*step, accountId});
         }
+        // A sign-in within the 30 days after the account was deleted keeps it, when the person
+        // says so; otherwise it is told.
+        if (account->text(6) == "deletion_scheduled") {
+            if (!keepAccount) {
+                refusal = Refusal(403, "deletion_scheduled", "This account is set to be deleted");
+                return;
+            }
+            db.execute("UPDATE accounts SET state = 'active', deletion_at = NULL WHERE id = $1", {accountId});
+        }
         const bool afterFailures = Limits::blocked(db, "signin-fail:" + email,
                                                    Limit{kManyFailures, kSignInFailuresPerEmail.windowMs}, now)
                                        .has_value();
@@ -463,12 +477,13 @@ SignedIn Accounts::authenticate(Database &db, const Caller &caller)
     const Refusal unauthorized(401, "unauthorized", "This device is not signed in");
     if (caller.bearer.size() != 64) throw unauthorized;
     const int64_t now = _clock.nowMs(db);
-    const auto row = db.one("SELECT s.account_id, s.device_id, a.email FROM sessions s "
+    const auto row = db.one("SELECT s.account_id, s.device_id, a.email, a.state FROM sessions s "
                             "JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
-                            "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL "
-                            "AND a.state <> 'deleted'",
+                            "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL",
                             {toHex(sha256(asBytes(caller.bearer))), now});
     if (!row) throw unauthorized;
+    // The account's other devices learn it was deleted (and may still be kept by a sign-in).
+    if (row->text(3) == "deletion_scheduled") throw Refusal(401, "account_deleted", "This account was deleted");
     return {row->text(0), row->text(1), row->text(2)};
 }
 
@@ -742,35 +757,75 @@ json Accounts::passwordFinish(Database &db, const json &body, const Caller &call
     json answer;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        const auto row = db.one("DELETE FROM srp_challenges WHERE id = $1 AND account_id = $2 "
-                                "RETURNING server_secret, server_public, client_public, expires_at",
-                                {challenge, who.accountId});
-        if (!row || row->integer(3) <= now) {
-            refusal = Refusal(401, "invalid_proof", "The challenge is unknown, used or expired");
-            return;
-        }
-        const auto account = db.one("SELECT auth_salt, auth_verifier FROM accounts WHERE id = $1", {who.accountId});
-        srp::Ephemeral server{*fromBase64(row->text(0)), *fromBase64(row->text(1))};
-        const auto session = srp::serverSession(who.email, *fromBase64(account->text(0)), *fromBase64(account->text(1)),
-                                                *fromBase64(row->text(2)), server);
-        wipe(server.secret);
-        const auto device = db.one("SELECT name FROM devices WHERE id = $1", {who.deviceId});
-        const std::string deviceName = device ? device->text(0) : std::string();
-        if (!session || !equalConstantTime(session->clientProof, clientProof)) {
-            Limits::hit(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, now);
-            addActivity(db, who.accountId, now, "signin.failed", deviceName, "vault_password", "medium");
-            refusal = wrongLogin();
-            return;
-        }
+        const auto session = proveOnChallenge(db, who, challenge, clientProof, now, refusal);
+        if (!session) return;
         db.execute("UPDATE accounts SET auth_salt = $1, auth_verifier = $2, kdf_ops = $3, kdf_mem = $4, "
                    "sealed_keyset = $5, auth_version = auth_version + 1 WHERE id = $6",
                    {toBase64(salt), toBase64(verifier), int64_t(params.ops), int64_t(params.memBytes),
                     toBase64(sealedKeyset), who.accountId});
-        addActivity(db, who.accountId, now, "password.changed", deviceName, "vault_password");
+        addActivity(db, who.accountId, now, "password.changed", deviceNameOf(db, who), "vault_password");
         answer = {{"m2", toBase64(session->serverProof)}, {"server_time", now}};
     });
     if (refusal) throw *refusal;
     return answer;
+}
+
+std::string Accounts::deviceNameOf(Database &db, const SignedIn &who)
+{
+    const auto device = db.one("SELECT name FROM devices WHERE id = $1", {who.deviceId});
+    return device ? device->text(0) : std::string();
+}
+
+std::optional<srp::Session> Accounts::proveOnChallenge(Database &db, const SignedIn &who, const std::string &challenge,
+                                                       const Bytes &clientProof, int64_t now,
+                                                       std::optional<Refusal> &refusal)
+{
+    const auto row = db.one("DELETE FROM srp_challenges WHERE id = $1 AND account_id = $2 "
+                            "RETURNING server_secret, server_public, client_public, expires_at",
+                            {challenge, who.accountId});
+    if (!row || row->integer(3) <= now) {
+        refusal = Refusal(401, "invalid_proof", "The challenge is unknown, used or expired");
+        return std::nullopt;
+    }
+    const auto account = db.one("SELECT auth_salt, auth_verifier FROM accounts WHERE id = $1", {who.accountId});
+    srp::Ephemeral server{*fromBase64(row->text(0)), *fromBase64(row->text(1))};
+    auto session = srp::serverSession(who.email, *fromBase64(account->text(0)), *fromBase64(account->text(1)),
+                                      *fromBase64(row->text(2)), server);
+    wipe(server.secret);
+    if (!session || !equalConstantTime(session->clientProof, clientProof)) {
+        Limits::hit(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, now);
+        addActivity(db, who.accountId, now, "signin.failed", deviceNameOf(db, who), "vault_password", "medium");
+        refusal = wrongLogin();
+        return std::nullopt;
+    }
+    return session;
+}
+
+json Accounts::deleteAccount(Database &db, const json &body, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    const std::string challenge = fields::text(body, "challenge", 64);
+    const Bytes clientProof = fields::bytes(body, "m1", 32);
+    std::optional<Refusal> refusal;
+    json answer;
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        const auto session = proveOnChallenge(db, who, challenge, clientProof, now, refusal);
+        if (!session) return;
+        const int64_t deletionAt = now + kDeletionDelayMs;
+        db.execute("UPDATE accounts SET state = 'deletion_scheduled', deletion_at = $1 WHERE id = $2",
+                   {deletionAt, who.accountId});
+        db.execute("DELETE FROM sessions WHERE token_hash = $1", {toHex(sha256(asBytes(caller.bearer)))});
+        answer = {{"m2", toBase64(session->serverProof)}, {"deletion_at", deletionAt}, {"server_time", now}};
+    });
+    if (refusal) throw *refusal;
+    return answer;
+}
+
+void Accounts::purgeDeleted(Database &db, int64_t now)
+{
+    // Everything of the account goes with it: devices, sessions, activity, its vaults and items.
+    db.execute("DELETE FROM accounts WHERE state = 'deletion_scheduled' AND deletion_at <= $1", {now});
 }
 
 } // namespace qvsync

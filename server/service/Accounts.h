@@ -2,6 +2,7 @@
 
 #include "server/auth/AuthKdf.h"
 #include "server/auth/Bytes.h"
+#include "server/auth/Srp.h"
 #include "server/service/Clock.h"
 #include "server/service/Refusal.h"
 #include "server/store/Database.h"
@@ -74,6 +75,9 @@ public:
     // the new derivation. The other devices stay signed in.
     nlohmann::json passwordStart(store::Database &db, const nlohmann::json &body, const Caller &caller);
     nlohmann::json passwordFinish(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    // Deleting the account, proved as a password change is (on a challenge from password/start):
+    // the account closes at once and is erased 30 days later unless a sign-in keeps it.
+    nlohmann::json deleteAccount(store::Database &db, const nlohmann::json &body, const Caller &caller);
     nlohmann::json totpChange(store::Database &db, const nlohmann::json &body, const Caller &caller);
 
     // Throws "unauthorized" unless the bearer token names a live session of a device that was
@@ -108,6 +112,12 @@ private:
     nlohmann::json newChallenge(store::Database &db, const std::string &email,
                                 const std::optional<std::string> &accountId, const Bytes &salt, const Bytes &verifier,
                                 const nlohmann::json &kdf, const Bytes &clientA, int64_t now);
+    // Takes the challenge and checks the proof on it; none (and the refusal) when it fails.
+    std::optional<srp::Session> proveOnChallenge(store::Database &db, const SignedIn &who, const std::string &challenge,
+                                                 const Bytes &clientProof, int64_t now,
+                                                 std::optional<Refusal> &refusal);
+    std::string deviceNameOf(store::Database &db, const SignedIn &who);
+    void purgeDeleted(store::Database &db, int64_t now);
     std::string sealTotp(store::Database &db, std::span<const uint8_t> secret);
     Bytes openTotp(store::Database &db, const std::string &sealed);
 

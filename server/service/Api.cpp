@@ -135,6 +135,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
         {"/api/v1/signup/register", &Accounts::registerAccount}, {"/api/v1/signin/start", &Accounts::signInStart},
         {"/api/v1/signin/finish", &Accounts::signInFinish},      {"/api/v1/totp/change", &Accounts::totpChange},
         {"/api/v1/password/start", &Accounts::passwordStart},    {"/api/v1/password/finish", &Accounts::passwordFinish},
+        {"/api/v1/account/delete", &Accounts::deleteAccount},
     };
     for (const auto &[p, op] : posts) {
         if (path != p) continue;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 
 namespace zelvik::account {
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::string_view kFilePrefix = "account-link-";
 constexpr std::string_view kSignedOutPrefix = "account-signed-out-";
+constexpr std::string_view kDeletedPrefix = "account-deleted-";
+constexpr std::string_view kDeletedNoticeFile = "account-deleted-notice";
 
 vault::SealedBox box()
 {
@@ -75,6 +78,27 @@ std::optional<std::filesystem::path> signedOutFile()
     return link->parent_path() / (std::string(kSignedOutPrefix) + link->filename().string().substr(kFilePrefix.size()));
 }
 
+std::optional<std::filesystem::path> deletedFile()
+{
+    const auto link = AccountLink::file();
+    if (!link) return std::nullopt;
+    return link->parent_path() / (std::string(kDeletedPrefix) + link->filename().string().substr(kFilePrefix.size()));
+}
+
+std::optional<std::filesystem::path> noticeFile()
+{
+    const auto folder = vault::VaultFolder::shared().folder();
+    if (!folder) return std::nullopt;
+    return *folder / std::string(kDeletedNoticeFile);
+}
+
+void touch(const std::optional<std::filesystem::path> &path)
+{
+    if (!path) return;
+    std::ofstream out(*path, std::ios::trunc);
+    if (!out) throw vault::VaultError("write_failed", "Could not write " + path->filename().string());
+}
+
 std::optional<AccountLink> read(const std::optional<std::filesystem::path> &path)
 {
     std::error_code ec;
@@ -121,6 +145,8 @@ void AccountLink::save() const
         throw vault::VaultError("vault_missing", "The account's vault is not on this device.");
     write(*this, *path);
     forgetSignedOut();
+    std::error_code ec;
+    if (const auto deleted = deletedFile()) std::filesystem::remove(*deleted, ec);
 }
 
 void AccountLink::remove()
@@ -163,6 +189,41 @@ void AccountLink::forgetSignedOut()
     const auto path = signedOutFile();
     std::error_code ec;
     if (path) std::filesystem::remove(*path, ec);
+}
+
+void AccountLink::accountDeleted(bool owesNotice)
+{
+    touch(deletedFile());
+    if (owesNotice) touch(noticeFile());
+    remove();
+    forgetSignedOut();
+}
+
+void AccountLink::deletedByServer(const std::string &token)
+{
+    try {
+        const auto link = load();
+        if (!link || link->token != token) return;
+        accountDeleted(true);
+    } catch (const std::exception &) {
+        // The refusal still reaches the caller; the device leaves on the next try.
+    }
+}
+
+bool AccountLink::holdsKeysOfDeleted()
+{
+    const auto path = deletedFile();
+    std::error_code ec;
+    return !exists() && path && std::filesystem::exists(*path, ec);
+}
+
+bool AccountLink::deletedNotice(bool consume)
+{
+    const auto path = noticeFile();
+    std::error_code ec;
+    const bool owed = path && std::filesystem::exists(*path, ec);
+    if (owed && consume) std::filesystem::remove(*path, ec);
+    return owed;
 }
 
 } // namespace zelvik::account

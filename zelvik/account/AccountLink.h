@@ -44,6 +44,16 @@ struct AccountLink {
     static std::optional<AccountLink> loadSignedOut();
     void saveSignedOut() const;
     static void forgetSignedOut();
+
+    // The account was deleted (from this device, or learnt from the server): the device leaves it
+    // and keeps a mark that its vault holds a deleted account's keys, and, when another device
+    // deleted it, that a notice is owed. Signing in again clears both.
+    static void accountDeleted(bool owesNotice);
+    // When the server says the session's account was deleted.
+    static void deletedByServer(const std::string &token);
+    static bool holdsKeysOfDeleted();
+    // Whether the notice is owed; `consume` marks it shown.
+    static bool deletedNotice(bool consume);
 };
 
 } // namespace zelvik::account

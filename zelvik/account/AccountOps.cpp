@@ -230,7 +230,9 @@ void registerAccount(const std::string &server, const std::string &email, const 
                      textField(answer, "device_id"),
                      vault->personalVaultId(),
                      textField(session, "token"),
-                     integerField(session, "expires_at")};
+                     integerField(session, "expires_at"),
+                     {},
+                     false};
     link.wipeKey = wipeKeyOf(vaultKey.bytes(), link.vaultId);
     link.save();
 }
@@ -268,7 +270,7 @@ Proof prove(const json &start, const qvsync::KdfParams &least, const std::string
 // the session as a link not yet saved.
 SignedIn signIn(const std::string &server, const std::string &email, const std::string &password,
                 const std::optional<std::string> &typedSecretKey, const std::optional<std::string> &totp,
-                const std::string &deviceToken, const std::string &deviceName)
+                const std::string &deviceToken, const std::string &deviceName, bool keepAccount)
 {
     if (!typedSecretKey || trimmed(*typedSecretKey).empty())
         throw SyncError(0, "secret_key_required", "The account's Secret Key is needed to sign in on this device");
@@ -296,6 +298,7 @@ SignedIn signIn(const std::string &server, const std::string &email, const std::
                        {"m1", qvsync::toBase64(session->clientProof)},
                        {"device", deviceJson(deviceToken, deviceName)}};
     if (totp && !withoutBlanks(*totp).empty()) finishBody["totp"] = withoutBlanks(*totp);
+    if (keepAccount) finishBody["keep_account"] = true;
     const json finish = client.post("/api/v1/signin/finish", finishBody);
     const json &sessionJson = finish.contains("session") ? finish["session"] : json();
     AccountLink link{client.base(),
@@ -304,7 +307,9 @@ SignedIn signIn(const std::string &server, const std::string &email, const std::
                      textField(finish, "device_id"),
                      {},
                      textField(sessionJson, "token"),
-                     integerField(sessionJson, "expires_at")};
+                     integerField(sessionJson, "expires_at"),
+                     {},
+                     false};
     const Bytes serverProof = bytesField(finish, "m2", 64);
     if (!qvsync::equalConstantTime(serverProof, session->serverProof)) {
         signOutQuietly(link);
@@ -511,6 +516,49 @@ void totpChange(const std::string &password, const std::string &code, bool enabl
         .post("/api/v1/totp/change", {{"enable", enable}, {"code", withoutBlanks(code)}}, link.token);
 }
 
+// Proves the current password and Secret Key of the open, linked vault on a fresh challenge, as
+// a password change and the account's deletion ask; `start` gets the server's challenge answer.
+Proof proveCurrent(vault::Vault &vault, const AccountLink &link, const SyncClient &client,
+                   const qvsync::KdfParams &least, const std::string &password, const std::string &secretKey,
+                   json &start)
+{
+    if (!vault.passwordOpens(password))
+        throw SyncError(0, "wrong_vault_password", "The password does not open this vault");
+    const qvsync::srp::Ephemeral ephemeral = qvsync::srp::clientEphemeral();
+    start = client.post("/api/v1/password/start", {{"a", qvsync::toBase64(ephemeral.publicValue)}}, link.token);
+    return prove(start, least, link.email, password, secretKey, ephemeral);
+}
+
+// Deletes the account, proved with the vault password; this device leaves it at once and keeps its
+// vault. The server closes the account now and erases it after 30 days unless a sign-in keeps it.
+void deleteAccount(const std::string &password)
+{
+    auto vault = vault::VaultModule::shared().openVaultOrNull();
+    if (!vault) throw SyncError(0, "vault_locked", "Open the vault first");
+    const AccountLink link = signedInLink();
+    SyncClient client(link.server);
+    std::string secretKey = vault->secretKey();
+    struct Wipe {
+        std::string &text;
+        ~Wipe() { qvsync::wipe(text); }
+    } wipeSecretKey{secretKey};
+    json start;
+    const Proof proof = proveCurrent(*vault, link, client, leastCost(client), password, secretKey, start);
+    const json answer = client.post(
+        "/api/v1/account/delete",
+        {{"challenge", textField(start, "challenge")}, {"m1", qvsync::toBase64(proof.session->clientProof)}},
+        link.token);
+    if (!qvsync::equalConstantTime(bytesField(answer, "m2", 64), proof.session->serverProof))
+        throw SyncError(0, "server_not_verified", "The sync server did not prove that it knows this account");
+    try {
+        ServerWatch::shared().stop();
+        AccountLink::accountDeleted(false);
+    } catch (const std::exception &e) {
+        throw SyncError(0, "deleted_not_left",
+                        std::string("The account was deleted; this device did not leave it: ") + e.what());
+    }
+}
+
 // Changes the vault password. A vault linked to an account changes it on the server first: the
 // device proves the current password and Secret Key on a challenge, and sends the verifier and
 // the account's keyset sealed under the new password; the vault here is re-keyed only once the
@@ -524,19 +572,15 @@ void changePassword(const std::string &current, const std::string &replacement)
         vaults.vaultChangePassword(current, replacement);
         return;
     }
-    if (!vault->passwordOpens(current))
-        throw SyncError(0, "wrong_vault_password", "The current password does not open this vault");
     SyncClient client(link->server);
     const qvsync::KdfParams least = leastCost(client);
-    const qvsync::srp::Ephemeral ephemeral = qvsync::srp::clientEphemeral();
-    const json start = client.post("/api/v1/password/start", {{"a", qvsync::toBase64(ephemeral.publicValue)}},
-                                   link->token);
     std::string secretKey = vault->secretKey();
     struct Wipe {
         std::string &text;
         ~Wipe() { qvsync::wipe(text); }
     } wipeSecretKey{secretKey};
-    const Proof proof = prove(start, least, link->email, current, secretKey, ephemeral);
+    json start;
+    const Proof proof = proveCurrent(*vault, *link, client, least, current, secretKey, start);
     crypto::SecureBytes privateKey;
     if (!crypto::Sodium::open(bytesField(start, "sealed_keyset", 64 << 10),
                               crypto::Sodium::asBytes(keysetLabel(link->email)),
@@ -655,9 +699,10 @@ void implementAccountOperations(Dispatcher &d)
            const std::vector<uint8_t> &localKey, const std::string &server, const std::string &email,
            const std::string &password, const std::optional<std::string> &secretKey,
            const std::optional<std::string> &totp, const std::string &deviceToken, const std::string &deviceName,
-           const std::optional<bool> &) {
+           const std::optional<bool> &keepAccount) {
             answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
-                const SignedIn signedIn = signIn(server, email, password, secretKey, totp, deviceToken, deviceName);
+                const SignedIn signedIn = signIn(server, email, password, secretKey, totp, deviceToken, deviceName,
+                                                 keepAccount.value_or(false));
                 try {
                     writeVault(path, localKey, signedIn);
                 } catch (...) {
@@ -672,9 +717,10 @@ void implementAccountOperations(Dispatcher &d)
         [](TypedReply<std::optional<::wire::NewKit>> reply, const std::vector<uint8_t> &, const std::string &server,
            const std::string &email, const std::string &password, const std::optional<std::string> &secretKey,
            const std::optional<std::string> &totp, const std::string &deviceToken, const std::string &deviceName,
-           const std::optional<bool> &) {
+           const std::optional<bool> &keepAccount) {
             answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
-                SignedIn signedIn = signIn(server, email, password, secretKey, totp, deviceToken, deviceName);
+                SignedIn signedIn = signIn(server, email, password, secretKey, totp, deviceToken, deviceName,
+                                           keepAccount.value_or(false));
                 std::optional<SignedIn> previous;
                 {
                     std::lock_guard lock(held().mutex);
@@ -710,6 +756,29 @@ void implementAccountOperations(Dispatcher &d)
         d, [](TypedReply<void> reply, const std::string &id) { answerVoid(reply, [&] { removeDevice(id); }); });
     implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });
     implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerVoid(reply, logout); });
+    implement<op::AccountDelete>(d, [](TypedReply<void> reply, const std::string &password) {
+        answerVoid(reply, [&] { deleteAccount(password); });
+    });
+    implement<op::AccountLeaveDeleted>(d, [](TypedReply<void> reply) {
+        answerVoid(reply, [] {
+            ServerWatch::shared().stop();
+            AccountLink::accountDeleted(false);
+        });
+    });
+    implement<op::AccountKeysOfDeleted>(d, [](TypedReply<bool> reply) {
+        try {
+            reply.ok(AccountLink::holdsKeysOfDeleted());
+        } catch (const std::exception &) {
+            reply.ok(false);
+        }
+    });
+    implement<op::AccountDeletedNotice>(d, [](TypedReply<bool> reply, bool consume) {
+        try {
+            reply.ok(AccountLink::deletedNotice(consume));
+        } catch (const std::exception &) {
+            reply.ok(false);
+        }
+    });
     implement<op::AccountSignedOutByServer>(
         d, [](TypedReply<bool> reply) { reply.ok(AccountLink::isSignedOutByServer()); });
     implement<op::AccountWipeRefused>(d, [](TypedReply<bool> reply) {

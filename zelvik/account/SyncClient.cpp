@@ -168,6 +168,8 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
             // device): the device is no longer linked, and keeps what a wipe check needs.
             if (status == 401 && field("code") == "unauthorized" && !token.empty())
                 AccountLink::signedOutByServer(token);
+            if (status == 401 && field("code") == "account_deleted" && !token.empty())
+                AccountLink::deletedByServer(token);
             throw SyncError(static_cast<int>(status), field("code").empty() ? "server_error" : field("code"),
                             field("detail"), std::regex_match(ref, std::regex(R"(QV-\d{4})")) ? ref : std::string());
         }

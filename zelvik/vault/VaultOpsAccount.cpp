@@ -47,8 +47,6 @@ struct LanguageHint {
 void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
 {
     implement<op::AccountLastSync>(d, [](TypedReply<std::optional<int64_t>> reply) { reply.ok(std::nullopt); });
-    implement<op::AccountKeysOfDeleted>(d, [](TypedReply<bool> reply) { reply.ok(false); });
-    implement<op::AccountDeletedNotice>(d, [](TypedReply<bool> reply, bool) { reply.ok(false); });
     implementAnswering<op::AccountPrevious>(d, [] { return std::optional<wire::PreviousAccount>(); });
 
     implement<op::VaultSecureAccountPending>(d, [](TypedReply<uint8_t> reply) { reply.ok(0); });
@@ -91,8 +89,6 @@ void implementAccountRefusals(Dispatcher &d)
     refuseWithoutAccount<op::AccountStartedOverInfo>(d, startOver);
     refuseWithoutAccount<op::AccountRestoreStartedOver>(d, startOver);
 
-    refuseWithoutAccount<op::AccountDelete>(d, "deleting the account");
-    refuseWithoutAccount<op::AccountLeaveDeleted>(d, account);
     refuseWithoutAccount<op::AccountForgetSignIn>(d, account);
     refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
     refuseWithoutAccount<op::VaultSecureAccount>(d, "securing the account");

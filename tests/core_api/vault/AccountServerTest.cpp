@@ -321,6 +321,75 @@ TEST_F(AccountServer, ChangingThePasswordOfALinkedVaultChangesTheAccounts)
     EXPECT_EQ(stored.find(replacement), std::string::npos);
 }
 
+// Deleting the account closes it at once on every device; the deleting device keeps its vault, the
+// others learn it with a notice. A sign-in within 30 days keeps the account only when asked to;
+// after that the server has erased it and the address is free.
+TEST_F(AccountServer, ADeletedAccountClosesEverywhereAndIsErasedUnlessASignInKeepsIt)
+{
+    const std::string secretKey = createVault().secretKey;
+    const std::string firstPath = path;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
+        "");
+    awaitTask(core::vault::vaultLock());
+    path = (root / "second" / "vault.db").string();
+    std::filesystem::create_directories(root / "second");
+    const auto signIn = [&](bool keep) {
+        return failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
+                                                   kOtherDevice, "second", keep));
+    };
+    ASSERT_EQ(signIn(false), "");
+
+    // The second device deletes the account.
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountDelete("not the password"))), "wrong_vault_password");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    ASSERT_EQ(failureOf(core::vault::accountDelete(kPassword)), "");
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    EXPECT_TRUE(core::vault::accountKeysOfDeleted());
+    EXPECT_FALSE(core::vault::accountDeletedNotice(false)) << "no notice for the device that deleted it";
+
+    // The first device learns it on its next request, once.
+    awaitTask(core::vault::vaultLock());
+    path = firstPath;
+    awaitTask(core::vault::vaultUnlock(path, localKey, kPassword, secretKey), 30000);
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    const std::string deleted = failureOf(core::vault::accountStatus());
+    EXPECT_EQ(refusalCode(deleted), "account_deleted") << deleted;
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    EXPECT_FALSE(core::vault::accountSignedOutByServer());
+    EXPECT_TRUE(core::vault::accountKeysOfDeleted());
+    EXPECT_TRUE(core::vault::accountDeletedNotice(false));
+    EXPECT_TRUE(core::vault::accountDeletedNotice(true));
+    EXPECT_FALSE(core::vault::accountDeletedNotice(false));
+
+    // Signing in again is told, and keeps the account when asked to.
+    const std::string told = failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey,
+                                                                 std::nullopt, kThisDevice, "first", false));
+    EXPECT_EQ(refusalCode(told), "deletion_scheduled") << told;
+    ASSERT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
+                                                  kThisDevice, "first", true)),
+              "");
+    EXPECT_EQ(awaitTask(core::vault::accountStatus()).field2, "active");
+    EXPECT_FALSE(core::vault::accountKeysOfDeleted());
+
+    // Deleted again and not kept: 30 days later nothing of it is left and the address is free.
+    ASSERT_EQ(failureOf(core::vault::accountDelete(kPassword)), "");
+    server->post("/test/v1/clock", {{"offset_ms", 31ll * 24 * 3600 * 1000}});
+    EXPECT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((root / "sync.db").string().c_str(), &db), SQLITE_OK);
+    for (const char *table : {"accounts", "devices", "sessions", "activity", "vaults", "vault_members", "items"}) {
+        sqlite3_stmt *count = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, (std::string("SELECT COUNT(*) FROM ") + table).c_str(), -1, &count, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(count, 0), 0) << table;
+        sqlite3_finalize(count);
+    }
+    sqlite3_close(db);
+}
+
 // Two-factor authentication: set up with a key for an authenticator app and a code made with it,
 // then asked of every sign-in after both secrets; a code is taken once. The other device is
 // signed out from here, and the account's activity tells what happened, newest first.
