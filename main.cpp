@@ -6,6 +6,7 @@
 #include "app/connections/connect/ConnectJoin.h"
 #include "app/connections/connect/SshLinkDialog.h"
 #include "app/connections/history/ConnectionDetails.h"
+#include "app/connections/history/HistoryActions.h"
 #include "app/connections/history/HistoryPage.h"
 #include "app/connections/history/HistoryPicker.h"
 #include "app/connections/history/RecentConnectionsPage.h"
@@ -41,6 +42,7 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+#include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
@@ -79,6 +81,7 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
     controller.followThemes(new themes::MyThemes(controller.data(), std::move(included), &controller));
     connections::joinConnectPrompts(controller, host.window);
     connections::listenForSshLinks(host.messenger, controller, host.window);
+    connhistory::followFocusedPanes(controller);
     auto *appShell = new shell::AppShell(controller, parent);
     appShell->answerWindowCalls(host.messenger);
     appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
@@ -266,7 +269,9 @@ void joinShellAreas(HostContext host)
             pages.folder = [&controller](QObject *session, const QString &title) -> QWidget * {
                 return mobile::files::shellFolder(controller, session, title);
             };
-            return new mobile::PhoneShell(controller, std::move(pages), parent);
+            auto *phone = new mobile::PhoneShell(controller, std::move(pages), parent);
+            mobile::files::joinPhoneFiles(host.messenger, controller, phone);
+            return phone;
         }
         return desktopShell(host, controller, parent);
     });

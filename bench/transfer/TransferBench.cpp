@@ -97,6 +97,7 @@ void makeData(const fs::path &root, const Options &o)
 
 uint64_t sizeOf(const fs::path &p)
 {
+    if (!fs::exists(p)) return 0;
     if (fs::is_regular_file(p)) return fs::file_size(p);
     uint64_t total = 0;
     for (const auto &e : fs::recursive_directory_iterator(p))
@@ -270,14 +271,17 @@ void runCipher(const std::string &cipher, const Options &o, const fs::path &data
     };
     // Each measurement alternates the two sides `rounds` times; the best time of each counts
     // (the machine may be busy with other work).
+    // A run counts only when all the bytes arrived.
     auto best = [&](const char *what, uint64_t bytes, const std::function<double()> &oursRun,
-                    const std::function<double()> &theirsRun) {
+                    const std::function<double()> &theirsRun, const fs::path &oursAt, const fs::path &theirsAt) {
         double a = -1;
         double b = -1;
         for (unsigned round = 0; round < o.rounds; ++round) {
-            const double x = oursRun();
+            double x = oursRun();
+            if (sizeOf(oursAt) != bytes) x = -1;
             if (x > 0 && (a < 0 || x < a)) a = x;
-            const double y = theirsRun();
+            double y = theirsRun();
+            if (sizeOf(theirsAt) != bytes) y = -1;
             if (y > 0 && (b < 0 || y < b)) b = y;
         }
         report(what, bytes, a, b);
@@ -295,7 +299,8 @@ void runCipher(const std::string &cipher, const Options &o, const fs::path &data
             fresh(remote / "s");
             return theirs.timed("put " + quoted(data / "big.bin") + " " + quoted(remote / "s/big.bin") + "\n",
                                 kPutBlock);
-        });
+        },
+        remote / "o/big.bin", remote / "s/big.bin");
     best(
         "download 1 large file", bigBytes,
         [&] {
@@ -305,7 +310,8 @@ void runCipher(const std::string &cipher, const Options &o, const fs::path &data
         [&] {
             fresh(local);
             return theirs.timed("get " + quoted(remote / "o/big.bin") + " " + quoted(local / "big.bin") + "\n");
-        });
+        },
+        local / "big.bin", local / "big.bin");
     fresh(remote);
     fresh(local);
     best(("upload " + label).c_str(), smallBytes,
@@ -317,7 +323,8 @@ void runCipher(const std::string &cipher, const Options &o, const fs::path &data
              fresh(remote / "s");
              return theirs.timed("put -r " + quoted(data / "small") + " " + quoted(remote / "s/small") + "\n",
                                  kPutBlock);
-         });
+         },
+         remote / "o/small", remote / "s/small");
     best(("download " + label).c_str(), smallBytes,
          [&] {
              fresh(local);
@@ -326,7 +333,8 @@ void runCipher(const std::string &cipher, const Options &o, const fs::path &data
          [&] {
              fresh(local);
              return theirs.timed("get -r " + quoted(remote / "o/small") + " " + quoted(local / "small") + "\n");
-         });
+         },
+         local / "small", local / "small");
     fs::remove_all(remote);
     fs::remove_all(local);
 }

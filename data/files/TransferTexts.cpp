@@ -20,13 +20,13 @@ const l10n::TextRow rows[] = {
      "Permessi per {n} elementi"},
 };
 
-const l10n::TextTable &table()
+} // namespace
+
+const l10n::TextTable &TransferTexts::table()
 {
     static const l10n::TextTable table{rows};
     return table;
 }
-
-} // namespace
 
 TransferTexts::TransferTexts(const QString &language) : _language(l10n::TextTable::languageOfTag(language)) { }
 

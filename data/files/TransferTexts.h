@@ -19,6 +19,7 @@ public:
     explicit TransferTexts(const QString &language);
     QString t(const char *key, l10n::TextTable::Pairs values = {}) const;
     const QString &language() const { return _language; }
+    static const l10n::TextTable &table();
 
     // "Quorvane is locked": why a transfer from this computer is refused while the app is locked.
     QString locked() const { return t("locked"); }

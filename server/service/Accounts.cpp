@@ -2,6 +2,7 @@
 
 #include "server/auth/AuthKdf.h"
 #include "server/auth/Srp.h"
+#include "server/auth/Totp.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
 
@@ -23,6 +24,12 @@ constexpr int64_t kCodeLifetimeMs = 15 * kMinute;
 constexpr int64_t kChallengeLifetimeMs = 5 * kMinute;
 constexpr int64_t kSessionLifetimeMs = 30ll * 24 * 60 * kMinute;
 constexpr int64_t kCodeFailuresPerCode = 5;
+constexpr int64_t kTotpSetupLifetimeMs = 15 * kMinute;
+constexpr int64_t kActivityEntries = 200;
+// A deleted account is kept this long, so that signing in again can keep it.
+constexpr int64_t kDeletionDelayMs = 30ll * 24 * 60 * kMinute;
+// Failed sign-ins within the limit's window after which a sign-in is marked unusual.
+constexpr int64_t kManyFailures = 3;
 
 // Server-enforced limits; the app's own waits only mirror them.
 constexpr Limit kCodeSendsPerEmail{5, 60 * kMinute};
@@ -68,7 +75,7 @@ std::string Accounts::normalizeEmail(std::string_view text)
 
 void Accounts::prepare(Database &db)
 {
-    for (const char *name : {"decoy_key", "code_key"}) {
+    for (const char *name : {"decoy_key", "code_key", "totp_key"}) {
         db.execute("INSERT INTO server_meta (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING",
                    {std::string(name), toBase64(randomBytes(32))});
     }
@@ -109,6 +116,7 @@ json Accounts::sendSignupCode(Database &db, const json &body, const Caller &call
     const std::string email = normalizeEmail(fields::text(body, "email", 512));
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
+        purgeDeleted(db, now);
         if (db.one("SELECT 1 FROM accounts WHERE email = $1", {email}))
             throw Refusal(409, "user_already_exists", "An account with this e-mail address exists");
         Limits::refuseIf(Limits::hit(db, "code-send-address:" + caller.address, kCodeSendsPerAddress, now));
@@ -153,6 +161,11 @@ std::string Accounts::upsertDevice(Database &db, const std::string &accountId, c
         throw fields::malformed("\"token\" must be hexadecimal");
     const std::string name = fields::text(device, "name", 200);
     const int64_t kind = fields::integer(device, "kind", 0, 255);
+    // A removed device keeps its ended sessions only to fetch its wipe order; signing in again
+    // must not bring them back.
+    db.execute("DELETE FROM sessions WHERE device_id IN (SELECT id FROM devices WHERE account_id = $1 AND token = $2 "
+               "AND removed_at IS NOT NULL)",
+               {accountId, token});
     const auto row = db.one("INSERT INTO devices (id, account_id, token, name, kind, created_at, last_seen) "
                             "VALUES ($1, $2, $3, $4, $5, $6, $6) "
                             "ON CONFLICT (account_id, token) DO UPDATE SET name = excluded.name, kind = excluded.kind, "
@@ -172,11 +185,50 @@ json Accounts::newSession(Database &db, const std::string &accountId, const std:
 }
 
 void Accounts::addActivity(Database &db, const std::string &accountId, int64_t now, const std::string &event,
-                           const std::string &device, const char *method)
+                           const std::string &device, const char *method, const char *risk, const char *signal,
+                           std::optional<int64_t> count)
 {
-    db.execute("INSERT INTO activity (account_id, at, event, device, method, risk, signals) "
-               "VALUES ($1, $2, $3, $4, $5, 'low', '[]')",
-               {accountId, now, event, device, method ? Value(std::string(method)) : store::kNull});
+    const std::string signals = signal ? json::array({signal}).dump() : "[]";
+    db.execute("INSERT INTO activity (account_id, at, event, device, method, risk, signals, count) "
+               "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
+               {accountId, now, event, device, method ? Value(std::string(method)) : store::kNull, std::string(risk),
+                signals, count ? Value(*count) : store::kNull});
+}
+
+// The two-factor secret is the one thing the server must read back to check codes: it is sealed
+// under a key of the server's own, never sent again after setting up.
+std::string Accounts::sealTotp(Database &db, std::span<const uint8_t> secret)
+{
+    const Bytes key = serverKey(db, "totp_key");
+    Bytes sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + secret.size());
+    randombytes_buf(sealed.data(), crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(sealed.data() + crypto_secretbox_NONCEBYTES, secret.data(), secret.size(), sealed.data(),
+                          key.data());
+    return toBase64(sealed);
+}
+
+Bytes Accounts::openTotp(Database &db, const std::string &sealed)
+{
+    const Bytes key = serverKey(db, "totp_key");
+    const auto bytes = fromBase64(sealed, 1024);
+    if (!bytes || bytes->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+        throw store::StoreError("a two-factor secret in the store is damaged");
+    Bytes secret(bytes->size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES);
+    if (crypto_secretbox_open_easy(secret.data(), bytes->data() + crypto_secretbox_NONCEBYTES,
+                                   bytes->size() - crypto_secretbox_NONCEBYTES, bytes->data(), key.data()) != 0)
+        throw store::StoreError("a two-factor secret in the store does not open");
+    return secret;
+}
+
+std::optional<int64_t> Accounts::takeTotp(Database &db, const std::string &sealedSecret,
+                                          std::optional<int64_t> lastStep, const std::string &typed, int64_t now)
+{
+    Bytes secret = openTotp(db, sealedSecret);
+    auto step = totp::matchingStep(secret, typed, now);
+    wipe(secret);
+    // A code already taken (seen by someone looking over a shoulder, or replayed) is refused.
+    if (step && lastStep && *step <= *lastStep) return std::nullopt;
+    return step;
 }
 
 json Accounts::registerAccount(Database &db, const json &body, const Caller &caller)
@@ -264,6 +316,7 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         Limits::refuseIf(Limits::hit(db, "signin-start-address:" + caller.address, kSignInStartsPerAddress, now));
+        purgeDeleted(db, now);
         Limits::refuseIf(Limits::blocked(db, "signin-fail:" + email, kSignInFailuresPerEmail, now));
         const auto account = db.one("SELECT id, auth_salt, auth_verifier, kdf_ops, kdf_mem FROM accounts "
                                     "WHERE email = $1 AND state <> 'deleted'",
@@ -285,19 +338,28 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
             const KdfParams standard = KdfParams::standard();
             kdf = kdfJson(int64_t(standard.ops), int64_t(standard.memBytes));
         }
-        const srp::Ephemeral server = srp::serverEphemeral(verifier);
-        const std::string challenge = newId();
-        db.execute("INSERT INTO srp_challenges (id, email, account_id, server_secret, server_public, client_public, "
-                   "expires_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
-                   {challenge, email, account ? Value(account->text(0)) : store::kNull, toBase64(server.secret),
-                    toBase64(server.publicValue), toBase64(clientA), now + kChallengeLifetimeMs});
-        db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
-        return json{{"challenge", challenge},
-                    {"salt", toBase64(salt)},
-                    {"kdf", kdf},
-                    {"b", toBase64(server.publicValue)},
-                    {"expires_at", now + kChallengeLifetimeMs}};
+        return newChallenge(db, email, account ? std::optional(account->text(0)) : std::nullopt, salt, verifier, kdf,
+                            clientA, now);
     });
+}
+
+json Accounts::newChallenge(Database &db, const std::string &email, const std::optional<std::string> &accountId,
+                            const Bytes &salt, const Bytes &verifier, const json &kdf, const Bytes &clientA,
+                            int64_t now)
+{
+    srp::Ephemeral server = srp::serverEphemeral(verifier);
+    const std::string challenge = newId();
+    db.execute("INSERT INTO srp_challenges (id, email, account_id, server_secret, server_public, client_public, "
+               "expires_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+               {challenge, email, accountId ? Value(*accountId) : store::kNull, toBase64(server.secret),
+                toBase64(server.publicValue), toBase64(clientA), now + kChallengeLifetimeMs});
+    wipe(server.secret);
+    db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
+    return json{{"challenge", challenge},
+                {"salt", toBase64(salt)},
+                {"kdf", kdf},
+                {"b", toBase64(server.publicValue)},
+                {"expires_at", now + kChallengeLifetimeMs}};
 }
 
 json Accounts::signInFinish(Database &db, const json &body, const Caller &caller)
@@ -307,6 +369,8 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
     const json &device = fields::object(body, "device");
     fields::text(device, "token", 64);
     const std::string deviceName = fields::text(device, "name", 200);
+    const std::string typedTotp = body.contains("totp") ? fields::text(body, "totp", 16) : std::string();
+    const bool keepAccount = body.contains("keep_account") && fields::boolean(body, "keep_account");
 
     std::optional<Refusal> refusal;
     json answer;
@@ -332,8 +396,8 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
         }
         std::optional<store::Row> account;
         if (!row->isNull(1))
-            account = db.one("SELECT id, email, auth_salt, auth_verifier, public_key, sealed_keyset, state "
-                             "FROM accounts WHERE id = $1",
+            account = db.one("SELECT id, email, auth_salt, auth_verifier, public_key, sealed_keyset, state, "
+                             "totp_sealed, totp_last_step FROM accounts WHERE id = $1",
                              {row->text(1)});
         srp::Ephemeral server{*fromBase64(row->text(2)), *fromBase64(row->text(3))};
         std::optional<srp::Session> session;
@@ -352,9 +416,39 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
             refusal = Refusal(403, "account_suspended", "This account is suspended");
             return;
         }
+        // The second factor is asked only after both secrets were proved, so that it tells
+        // nothing to someone who has neither.
+        if (!account->isNull(7)) {
+            if (typedTotp.empty()) {
+                refusal = Refusal(401, "totp_required", "Enter the code of your authenticator app");
+                return;
+            }
+            const auto last = account->isNull(8) ? std::nullopt : std::optional<int64_t>(account->integer(8));
+            const auto step = takeTotp(db, account->text(7), last, typedTotp, now);
+            if (!step) {
+                Limits::hit(db, "signin-fail:" + email, kSignInFailuresPerEmail, now);
+                addActivity(db, accountId, now, "totp.failed", deviceName, "vault_password", "medium");
+                refusal = Refusal(401, "invalid_totp", "The authenticator code is not right");
+                return;
+            }
+            db.execute("UPDATE accounts SET totp_last_step = $1 WHERE id = $2", {*step, accountId});
+        }
+        // A sign-in within the 30 days after the account was deleted keeps it, when the person
+        // says so; otherwise it is told.
+        if (account->text(6) == "deletion_scheduled") {
+            if (!keepAccount) {
+                refusal = Refusal(403, "deletion_scheduled", "This account is set to be deleted");
+                return;
+            }
+            db.execute("UPDATE accounts SET state = 'active', deletion_at = NULL WHERE id = $1", {accountId});
+        }
+        const bool afterFailures = Limits::blocked(db, "signin-fail:" + email,
+                                                   Limit{kManyFailures, kSignInFailuresPerEmail.windowMs}, now)
+                                       .has_value();
         Limits::clear(db, "signin-fail:" + email);
         const std::string deviceId = upsertDevice(db, accountId, device, now);
-        addActivity(db, accountId, now, "signin.app", deviceName, "vault_password");
+        addActivity(db, accountId, now, "signin.app", deviceName, "vault_password", afterFailures ? "medium" : "low",
+                    afterFailures ? "many_failures" : nullptr);
         json vaults = json::array();
         for (const auto &v : db.query("SELECT v.id, v.kind, m.role, m.wrapped_key, m.key_version, v.revision "
                                       "FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
@@ -383,12 +477,13 @@ SignedIn Accounts::authenticate(Database &db, const Caller &caller)
     const Refusal unauthorized(401, "unauthorized", "This device is not signed in");
     if (caller.bearer.size() != 64) throw unauthorized;
     const int64_t now = _clock.nowMs(db);
-    const auto row = db.one("SELECT s.account_id, s.device_id, a.email FROM sessions s "
+    const auto row = db.one("SELECT s.account_id, s.device_id, a.email, a.state FROM sessions s "
                             "JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
-                            "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL "
-                            "AND a.state <> 'deleted'",
+                            "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL",
                             {toHex(sha256(asBytes(caller.bearer))), now});
     if (!row) throw unauthorized;
+    // The account's other devices learn it was deleted (and may still be kept by a sign-in).
+    if (row->text(3) == "deletion_scheduled") throw Refusal(401, "account_deleted", "This account was deleted");
     return {row->text(0), row->text(1), row->text(2)};
 }
 
@@ -435,21 +530,302 @@ json Accounts::devices(Database &db, const Caller &caller)
     return {{"devices", list}, {"server_time", now}};
 }
 
-json Accounts::removeDevice(Database &db, const Caller &caller, const std::string &deviceId)
+namespace {
+
+// A wipe order as the removing device made it: when, and its tag under a key of the account's
+// devices that this server never holds. Kept as it came; the removed device checks it.
+std::optional<std::string> wipeOrderText(const json &order)
+{
+    if (order.is_null()) return std::nullopt;
+    const int64_t issued = fields::integer(order, "issued_at", 0, 1ll << 50);
+    const Bytes tag = fields::bytes(order, "tag", 32);
+    return json{{"issued_at", issued}, {"tag", toBase64(tag)}}.dump();
+}
+
+} // namespace
+
+json Accounts::removeDevice(Database &db, const json &body, const Caller &caller, const std::string &deviceId)
 {
     const SignedIn who = authenticate(db, caller);
     if (deviceId == who.deviceId)
         throw Refusal(409, "current_device", "This is the device making the request; sign out instead");
+    const auto order = body.contains("wipe_order") ? wipeOrderText(body["wipe_order"]) : std::nullopt;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        const auto row = db.one("UPDATE devices SET removed_at = $1 WHERE id = $2 AND account_id = $3 "
+        // Its sessions stay, refused everywhere but where it fetches its wipe order.
+        const auto row = db.one("UPDATE devices SET removed_at = $1, wipe_order = $4 WHERE id = $2 AND account_id = $3 "
                                 "AND removed_at IS NULL RETURNING name",
-                                {now, deviceId, who.accountId});
+                                {now, deviceId, who.accountId, order ? Value(*order) : store::kNull});
         if (!row) throw Refusal(404, "not_found", "The account has no such device");
-        db.execute("DELETE FROM sessions WHERE device_id = $1", {deviceId});
         addActivity(db, who.accountId, now, "device.removed", row->text(0), nullptr);
     });
     return {{"server_time", _clock.nowMs(db)}};
+}
+
+json Accounts::wipeOrder(Database &db, const Caller &caller)
+{
+    const Refusal unauthorized(401, "unauthorized", "This device is not signed in");
+    if (caller.bearer.size() != 64) throw unauthorized;
+    const auto row = db.one(
+        "SELECT d.id, d.removed_at, d.wipe_order FROM sessions s JOIN devices d ON d.id = s.device_id "
+        "WHERE s.token_hash = $1",
+        {toHex(sha256(asBytes(caller.bearer)))});
+    if (!row) throw unauthorized;
+    json order = nullptr;
+    if (!row->isNull(1) && !row->isNull(2)) order = json::parse(row->text(2), nullptr, false);
+    if (order.is_discarded()) order = nullptr;
+    return {{"device_id", row->text(0)}, {"wipe_order", order}, {"server_time", _clock.nowMs(db)}};
+}
+
+json Accounts::signOutOthers(Database &db, const json &body, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    const json orders = body.contains("wipe_orders") ? fields::object(body, "wipe_orders") : json::object();
+    int64_t count = 0;
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        const auto signedIn = db.query("SELECT d.id FROM devices d WHERE d.account_id = $1 AND d.id <> $2 "
+                                       "AND d.removed_at IS NULL AND EXISTS (SELECT 1 FROM sessions s "
+                                       "WHERE s.device_id = d.id AND s.expires_at > $3)",
+                                       {who.accountId, who.deviceId, now});
+        for (const auto &row : signedIn) {
+            const std::string id = row.text(0);
+            const auto order = orders.contains(id) ? wipeOrderText(orders[id]) : std::nullopt;
+            db.execute("UPDATE devices SET removed_at = $1, wipe_order = $3 WHERE id = $2",
+                       {now, id, order ? Value(*order) : store::kNull});
+        }
+        count = static_cast<int64_t>(signedIn.size());
+        if (count > 0) {
+            const auto self = db.one("SELECT name FROM devices WHERE id = $1", {who.deviceId});
+            addActivity(db, who.accountId, now, "device.removed", self ? self->text(0) : std::string(), "app_sign_out",
+                        "low", nullptr, count);
+        }
+    });
+    return {{"count", count}, {"server_time", _clock.nowMs(db)}};
+}
+
+json Accounts::activity(Database &db, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    json entries = json::array();
+    for (const auto &row : db.query("SELECT at, event, device, method, detail, country, city, risk, signals, count, "
+                                    "provider FROM activity WHERE account_id = $1 ORDER BY at DESC, id DESC LIMIT $2",
+                                    {who.accountId, kActivityEntries})) {
+        const auto optionalText = [&](int column) {
+            return row.isNull(column) ? json(nullptr) : json(row.text(column));
+        };
+        json signals = json::parse(row.text(8), nullptr, false);
+        if (!signals.is_array()) signals = json::array();
+        entries.push_back({{"at", row.integer(0)},
+                           {"event", row.text(1)},
+                           {"device", row.text(2)},
+                           {"method", optionalText(3)},
+                           {"detail", optionalText(4)},
+                           {"country", optionalText(5)},
+                           {"city", optionalText(6)},
+                           {"risk", row.text(7)},
+                           {"signals", signals},
+                           {"count", row.isNull(9) ? json(nullptr) : json(row.integer(9))},
+                           {"provider", optionalText(10)}});
+    }
+    return {{"entries", entries}, {"server_time", _clock.nowMs(db)}};
+}
+
+json Accounts::totpSetup(Database &db, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    Bytes secret = randomBytes(totp::kSecretSize);
+    const std::string key = totp::toBase32(secret);
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        db.execute("INSERT INTO totp_pending (account_id, secret_sealed, expires_at) VALUES ($1, $2, $3) "
+                   "ON CONFLICT (account_id) DO UPDATE SET secret_sealed = excluded.secret_sealed, "
+                   "expires_at = excluded.expires_at",
+                   {who.accountId, sealTotp(db, secret), now + kTotpSetupLifetimeMs});
+    });
+    wipe(secret);
+    // otpauth URI (the key-URI form authenticator apps read from a QR code).
+    std::string uri = "otpauth://totp/Quorvane:";
+    for (unsigned char c : who.email) {
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') uri.push_back(static_cast<char>(c));
+        else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += {'%', kHex[c >> 4], kHex[c & 15]};
+        }
+    }
+    uri += "?secret=" + key + "&issuer=Quorvane&algorithm=SHA1&digits=6&period=30";
+    return {{"setup_key", key}, {"uri", uri}};
+}
+
+json Accounts::totpChange(Database &db, const json &body, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    const bool enable = fields::boolean(body, "enable");
+    const std::string typed = fields::text(body, "code", 16);
+    std::optional<Refusal> refusal;
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        const std::string limit = "signin-fail:" + who.email;
+        if (auto wait = Limits::blocked(db, limit, kSignInFailuresPerEmail, now)) {
+            try {
+                Limits::refuseIf(wait);
+            } catch (const Refusal &r) {
+                refusal = r;
+            }
+            return;
+        }
+        const auto account = db.one("SELECT totp_sealed, totp_last_step FROM accounts WHERE id = $1", {who.accountId});
+        const auto device = db.one("SELECT name FROM devices WHERE id = $1", {who.deviceId});
+        const std::string deviceName = device ? device->text(0) : std::string();
+        const auto last = account->isNull(1) ? std::nullopt : std::optional<int64_t>(account->integer(1));
+        std::string sealed;
+        if (enable) {
+            const auto pending = db.one("SELECT secret_sealed FROM totp_pending WHERE account_id = $1 "
+                                        "AND expires_at > $2",
+                                        {who.accountId, now});
+            if (!pending) {
+                refusal = Refusal(409, "totp_not_set_up", "Set up two-factor authentication again");
+                return;
+            }
+            sealed = pending->text(0);
+        } else {
+            if (account->isNull(0)) {
+                refusal = Refusal(409, "totp_off", "Two-factor authentication is off");
+                return;
+            }
+            sealed = account->text(0);
+        }
+        const auto step = takeTotp(db, sealed, last, typed, now);
+        if (!step) {
+            Limits::hit(db, limit, kSignInFailuresPerEmail, now);
+            addActivity(db, who.accountId, now, "totp.failed", deviceName, "app", "medium", nullptr);
+            refusal = Refusal(400, "invalid_totp", "The authenticator code is not right");
+            return;
+        }
+        if (enable) {
+            db.execute("UPDATE accounts SET totp_sealed = $1, totp_last_step = $2 WHERE id = $3",
+                       {sealed, *step, who.accountId});
+            db.execute("DELETE FROM totp_pending WHERE account_id = $1", {who.accountId});
+            addActivity(db, who.accountId, now, "totp.enabled", deviceName, "app");
+        } else {
+            db.execute("UPDATE accounts SET totp_sealed = NULL, totp_last_step = NULL WHERE id = $1", {who.accountId});
+            addActivity(db, who.accountId, now, "totp.disabled", deviceName, "app", "medium", "2fa_disabled");
+        }
+    });
+    if (refusal) throw *refusal;
+    return {{"two_factor", enable}, {"server_time", _clock.nowMs(db)}};
+}
+
+json Accounts::passwordStart(Database &db, const json &body, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    const Bytes clientA = fields::bytes(body, "a", srp::kNumberSize);
+    if (!srp::validPublic(clientA)) throw Refusal(400, "invalid_proof", "The client's SRP value is not acceptable");
+    return store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        Limits::refuseIf(Limits::blocked(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, now));
+        const auto account = db.one("SELECT auth_salt, auth_verifier, kdf_ops, kdf_mem, sealed_keyset FROM accounts "
+                                    "WHERE id = $1",
+                                    {who.accountId});
+        json answer = newChallenge(db, who.email, who.accountId, *fromBase64(account->text(0)),
+                                   *fromBase64(account->text(1)), kdfJson(account->integer(2), account->integer(3)),
+                                   clientA, now);
+        // The keyset is sealed under the current derivation; the device re-seals it under the new one.
+        answer["sealed_keyset"] = account->text(4);
+        return answer;
+    });
+}
+
+json Accounts::passwordFinish(Database &db, const json &body, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    const std::string challenge = fields::text(body, "challenge", 64);
+    const Bytes clientProof = fields::bytes(body, "m1", 32);
+    const json &auth = fields::object(body, "auth");
+    const json &kdf = fields::object(auth, "kdf");
+    if (fields::text(kdf, "alg", 32) != "argon2id13") throw fields::malformed("\"alg\" must be argon2id13");
+    const KdfParams params{static_cast<uint64_t>(fields::integer(kdf, "ops", 1, KdfParams::kMaxOps)),
+                           static_cast<uint64_t>(fields::integer(kdf, "mem", 1, KdfParams::kMaxMemBytes))};
+    if (!params.within(_options.testMode ? KdfParams::light() : KdfParams::standard()))
+        throw Refusal(400, "weak_password", "The password derivation is cheaper than this server accepts");
+    const Bytes salt = fields::bytes(auth, "salt", AuthKdf::kSaltSize);
+    const Bytes verifier = fields::bytes(auth, "verifier", srp::kNumberSize);
+    if (!srp::validPublic(verifier)) throw fields::malformed("\"verifier\" is not a valid SRP verifier");
+    const Bytes sealedKeyset = fields::bytes(body, "sealed_keyset", kMaxKeysetBytes, false);
+
+    std::optional<Refusal> refusal;
+    json answer;
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        const auto session = proveOnChallenge(db, who, challenge, clientProof, now, refusal);
+        if (!session) return;
+        db.execute("UPDATE accounts SET auth_salt = $1, auth_verifier = $2, kdf_ops = $3, kdf_mem = $4, "
+                   "sealed_keyset = $5, auth_version = auth_version + 1 WHERE id = $6",
+                   {toBase64(salt), toBase64(verifier), int64_t(params.ops), int64_t(params.memBytes),
+                    toBase64(sealedKeyset), who.accountId});
+        addActivity(db, who.accountId, now, "password.changed", deviceNameOf(db, who), "vault_password");
+        answer = {{"m2", toBase64(session->serverProof)}, {"server_time", now}};
+    });
+    if (refusal) throw *refusal;
+    return answer;
+}
+
+std::string Accounts::deviceNameOf(Database &db, const SignedIn &who)
+{
+    const auto device = db.one("SELECT name FROM devices WHERE id = $1", {who.deviceId});
+    return device ? device->text(0) : std::string();
+}
+
+std::optional<srp::Session> Accounts::proveOnChallenge(Database &db, const SignedIn &who, const std::string &challenge,
+                                                       const Bytes &clientProof, int64_t now,
+                                                       std::optional<Refusal> &refusal)
+{
+    const auto row = db.one("DELETE FROM srp_challenges WHERE id = $1 AND account_id = $2 "
+                            "RETURNING server_secret, server_public, client_public, expires_at",
+                            {challenge, who.accountId});
+    if (!row || row->integer(3) <= now) {
+        refusal = Refusal(401, "invalid_proof", "The challenge is unknown, used or expired");
+        return std::nullopt;
+    }
+    const auto account = db.one("SELECT auth_salt, auth_verifier FROM accounts WHERE id = $1", {who.accountId});
+    srp::Ephemeral server{*fromBase64(row->text(0)), *fromBase64(row->text(1))};
+    auto session = srp::serverSession(who.email, *fromBase64(account->text(0)), *fromBase64(account->text(1)),
+                                      *fromBase64(row->text(2)), server);
+    wipe(server.secret);
+    if (!session || !equalConstantTime(session->clientProof, clientProof)) {
+        Limits::hit(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, now);
+        addActivity(db, who.accountId, now, "signin.failed", deviceNameOf(db, who), "vault_password", "medium");
+        refusal = wrongLogin();
+        return std::nullopt;
+    }
+    return session;
+}
+
+json Accounts::deleteAccount(Database &db, const json &body, const Caller &caller)
+{
+    const SignedIn who = authenticate(db, caller);
+    const std::string challenge = fields::text(body, "challenge", 64);
+    const Bytes clientProof = fields::bytes(body, "m1", 32);
+    std::optional<Refusal> refusal;
+    json answer;
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        const auto session = proveOnChallenge(db, who, challenge, clientProof, now, refusal);
+        if (!session) return;
+        const int64_t deletionAt = now + kDeletionDelayMs;
+        db.execute("UPDATE accounts SET state = 'deletion_scheduled', deletion_at = $1 WHERE id = $2",
+                   {deletionAt, who.accountId});
+        db.execute("DELETE FROM sessions WHERE token_hash = $1", {toHex(sha256(asBytes(caller.bearer)))});
+        answer = {{"m2", toBase64(session->serverProof)}, {"deletion_at", deletionAt}, {"server_time", now}};
+    });
+    if (refusal) throw *refusal;
+    return answer;
+}
+
+void Accounts::purgeDeleted(Database &db, int64_t now)
+{
+    // Everything of the account goes with it: devices, sessions, activity, its vaults and items.
+    db.execute("DELETE FROM accounts WHERE state = 'deletion_scheduled' AND deletion_at <= $1", {now});
 }
 
 } // namespace qvsync

@@ -2,12 +2,15 @@
 
 #include "server/auth/AuthKdf.h"
 #include "server/auth/Bytes.h"
+#include "server/auth/Srp.h"
 #include "server/service/Clock.h"
 #include "server/service/Refusal.h"
 #include "server/store/Database.h"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
+#include <span>
 #include <string>
 
 namespace qvsync {
@@ -51,7 +54,31 @@ public:
     nlohmann::json devices(store::Database &db, const Caller &caller);
     // Signs another device of the account out: it is marked removed and its sessions end, so
     // that its next request is refused; signing in again with both secrets brings it back.
-    nlohmann::json removeDevice(store::Database &db, const Caller &caller, const std::string &deviceId);
+    // The body may carry the device's wipe order, kept for it to fetch.
+    nlohmann::json removeDevice(store::Database &db, const nlohmann::json &body, const Caller &caller,
+                                const std::string &deviceId);
+    // Signs out every other device of the account, each with its wipe order when the body has
+    // one; answers how many.
+    nlohmann::json signOutOthers(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    // For a removed device, with a session it held: its wipe order, or none.
+    nlohmann::json wipeOrder(store::Database &db, const Caller &caller);
+    // The account's recent activity, newest first.
+    nlohmann::json activity(store::Database &db, const Caller &caller);
+
+    // Two-factor authentication. Setting up gives a new secret that waits (15 minutes) for a
+    // code made with it; turning it off takes a code of the secret in force. A code is taken
+    // once; wrong codes count against the same limit as failed sign-ins.
+    nlohmann::json totpSetup(store::Database &db, const Caller &caller);
+
+    // Changing the password: the device proves the current password and Secret Key with SRP-6a
+    // on a challenge, as when signing in, and sends the new verifier and the keyset sealed under
+    // the new derivation. The other devices stay signed in.
+    nlohmann::json passwordStart(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    nlohmann::json passwordFinish(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    // Deleting the account, proved as a password change is (on a challenge from password/start):
+    // the account closes at once and is erased 30 days later unless a sign-in keeps it.
+    nlohmann::json deleteAccount(store::Database &db, const nlohmann::json &body, const Caller &caller);
+    nlohmann::json totpChange(store::Database &db, const nlohmann::json &body, const Caller &caller);
 
     // Throws "unauthorized" unless the bearer token names a live session of a device that was
     // not removed.
@@ -76,7 +103,23 @@ private:
     nlohmann::json newSession(store::Database &db, const std::string &accountId, const std::string &deviceId,
                               int64_t now);
     void addActivity(store::Database &db, const std::string &accountId, int64_t now, const std::string &event,
-                     const std::string &device, const char *method);
+                     const std::string &device, const char *method, const char *risk = "low",
+                     const char *signal = nullptr, std::optional<int64_t> count = std::nullopt);
+    // The step of a right code of the sealed secret that is later than the last one taken.
+    std::optional<int64_t> takeTotp(store::Database &db, const std::string &sealedSecret,
+                                    std::optional<int64_t> lastStep, const std::string &typed, int64_t now);
+    // Stores a new SRP challenge for the verifier and answers what the client needs to prove itself.
+    nlohmann::json newChallenge(store::Database &db, const std::string &email,
+                                const std::optional<std::string> &accountId, const Bytes &salt, const Bytes &verifier,
+                                const nlohmann::json &kdf, const Bytes &clientA, int64_t now);
+    // Takes the challenge and checks the proof on it; none (and the refusal) when it fails.
+    std::optional<srp::Session> proveOnChallenge(store::Database &db, const SignedIn &who, const std::string &challenge,
+                                                 const Bytes &clientProof, int64_t now,
+                                                 std::optional<Refusal> &refusal);
+    std::string deviceNameOf(store::Database &db, const SignedIn &who);
+    void purgeDeleted(store::Database &db, int64_t now);
+    std::string sealTotp(store::Database &db, std::span<const uint8_t> secret);
+    Bytes openTotp(store::Database &db, const std::string &sealed);
 
     Options _options;
     Clock _clock;

@@ -133,7 +133,9 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     static const std::pair<const char *, Post> posts[] = {
         {"/api/v1/signup/code", &Accounts::sendSignupCode},      {"/api/v1/signup/check", &Accounts::checkSignupCode},
         {"/api/v1/signup/register", &Accounts::registerAccount}, {"/api/v1/signin/start", &Accounts::signInStart},
-        {"/api/v1/signin/finish", &Accounts::signInFinish},
+        {"/api/v1/signin/finish", &Accounts::signInFinish},      {"/api/v1/totp/change", &Accounts::totpChange},
+        {"/api/v1/password/start", &Accounts::passwordStart},    {"/api/v1/password/finish", &Accounts::passwordFinish},
+        {"/api/v1/account/delete", &Accounts::deleteAccount},
     };
     for (const auto &[p, op] : posts) {
         if (path != p) continue;
@@ -160,14 +162,30 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
         return ok(_accounts.devices(db, caller));
     }
+    if (path == "/api/v1/devices/signout-others") {
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        return ok(_accounts.signOutOthers(db, parseBody(request.body), caller));
+    }
+    if (path == "/api/v1/totp/setup") {
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        parseBody(request.body);
+        return ok(_accounts.totpSetup(db, caller));
+    }
+    if (path == "/api/v1/wipe-order") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        return ok(_accounts.wipeOrder(db, caller));
+    }
+    if (path == "/api/v1/activity") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        return ok(_accounts.activity(db, caller));
+    }
     constexpr std::string_view devicesPrefix = "/api/v1/devices/";
     if (path.rfind(devicesPrefix, 0) == 0 && path.ends_with("/remove")) {
         const std::string deviceId = path.substr(
             devicesPrefix.size(), path.size() - devicesPrefix.size() - std::string_view("/remove").size());
         if (!deviceId.empty() && deviceId.find('/') == std::string::npos) {
             if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-            parseBody(request.body);
-            return ok(_accounts.removeDevice(db, caller, deviceId));
+            return ok(_accounts.removeDevice(db, parseBody(request.body), caller, deviceId));
         }
     }
     if (path == "/api/v1/watch") throw Refusal(400, "malformed_request", "The watch is a WebSocket (RFC 6455)");

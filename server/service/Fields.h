@@ -44,6 +44,13 @@ inline std::optional<std::string> optText(const json &parent, const char *name, 
     return text(parent, name, maxLength, 0);
 }
 
+inline bool boolean(const json &parent, const char *name)
+{
+    const json &v = member(parent, name);
+    if (!v.is_boolean()) throw malformed(std::string("\"") + name + "\" must be true or false");
+    return v.get<bool>();
+}
+
 inline int64_t integer(const json &parent, const char *name, int64_t least, int64_t most)
 {
     const json &v = member(parent, name);

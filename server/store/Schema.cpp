@@ -120,6 +120,16 @@ CREATE TABLE items (
 );
 CREATE INDEX items_by_revision ON items (vault_id, revision);
 )sql",
+    // 2: two-factor authentication: the secret waiting for its first code, and the last step a
+    // code was taken at, so that a code signs in once.
+    R"sql(
+CREATE TABLE totp_pending (
+    account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    secret_sealed TEXT NOT NULL,
+    expires_at BIGINT NOT NULL
+);
+ALTER TABLE accounts ADD COLUMN totp_last_step BIGINT;
+)sql",
 };
 
 } // namespace

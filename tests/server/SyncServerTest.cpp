@@ -3,6 +3,7 @@
 // holds afterwards.
 #include "server/auth/AuthKdf.h"
 #include "server/auth/Srp.h"
+#include "server/auth/Totp.h"
 #include "server/service/Accounts.h"
 #include "server/store/Database.h"
 #include "support/Engines.h"
@@ -322,14 +323,22 @@ TEST_P(SyncServerTest, RemovingADeviceSignsItOut)
     }
     EXPECT_EQ(_server->get("/api/v1/account", laptop).status, 200);
 
-    const auto removed = _server->post("/api/v1/devices/" + laptopId + "/remove", json::object(), desktop);
+    EXPECT_EQ(_server->get("/api/v1/wipe-order", desktop).json()["wipe_order"], nullptr)
+        << "no order for a live device";
+    const json order = {{"issued_at", 5}, {"tag", toBase64(Bytes(32, 7))}};
+    const auto removed = _server->post("/api/v1/devices/" + laptopId + "/remove", {{"wipe_order", order}}, desktop);
     EXPECT_EQ(removed.status, 200) << removed.body;
     EXPECT_EQ(_server->get("/api/v1/account", laptop).code(), "unauthorized");
     EXPECT_EQ(_server->get("/api/v1/devices", desktop).json()["devices"].size(), 1u);
     EXPECT_EQ(_server->post("/api/v1/devices/" + laptopId + "/remove", json::object(), desktop).code(), "not_found");
+    // The removed device's session now reaches only its wipe order, kept as the remover sent it.
+    const auto fetched = _server->get("/api/v1/wipe-order", laptop);
+    ASSERT_EQ(fetched.status, 200) << fetched.body;
+    EXPECT_EQ(fetched.json()["device_id"], laptopId);
+    EXPECT_EQ(fetched.json()["wipe_order"], order);
+    EXPECT_EQ(_server->get("/api/v1/wipe-order", std::string(64, 'a')).code(), "unauthorized");
     auto db = open();
     EXPECT_EQ(db->query("SELECT 1 FROM activity WHERE event = 'device.removed' AND device = 'laptop'").size(), 1u);
-    EXPECT_EQ(db->query("SELECT 1 FROM sessions WHERE device_id = $1", {laptopId}).size(), 0u);
 }
 
 TEST_P(SyncServerTest, AWrongPasswordSecretKeyOrAddressIsOneAndTheSameRefusal)
@@ -781,3 +790,21 @@ TEST(SrpTest, BothSidesAgreeOnlyWithTheSameTwoSecrets)
 }
 
 } // namespace
+
+// RFC 6238 appendix B (SHA-1), cut to six digits, and the window of one step either side.
+TEST(TotpTest, CodesMatchTheStandardsVectorsWithinOneStep)
+{
+    const std::string key = "12345678901234567890";
+    const Bytes secret(key.begin(), key.end());
+    const struct {
+        int64_t seconds;
+        const char *code;
+    } vectors[] = {{59, "287082"}, {1111111109, "081804"}, {1234567890, "005924"}, {20000000000, "353130"}};
+    for (const auto &v : vectors) EXPECT_EQ(totp::code(secret, v.seconds / 30), v.code) << v.seconds;
+    EXPECT_EQ(totp::toBase32(secret), "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+    const int64_t at = 1111111109'000;
+    EXPECT_EQ(totp::matchingStep(secret, "081804", at), at / totp::kStepMs);
+    EXPECT_EQ(totp::matchingStep(secret, "081804", at + 30'000), at / totp::kStepMs);
+    EXPECT_EQ(totp::matchingStep(secret, "081804", at + 60'000), std::nullopt);
+    EXPECT_EQ(totp::matchingStep(secret, "81804", at), std::nullopt);
+}

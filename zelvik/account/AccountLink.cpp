@@ -10,12 +10,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 
 namespace zelvik::account {
 
 namespace {
 
 constexpr std::string_view kFilePrefix = "account-link-";
+constexpr std::string_view kSignedOutPrefix = "account-signed-out-";
+constexpr std::string_view kDeletedPrefix = "account-deleted-";
+constexpr std::string_view kDeletedNoticeFile = "account-deleted-notice";
 
 vault::SealedBox box()
 {
@@ -65,10 +69,41 @@ bool AccountLink::exists()
     return path && std::filesystem::exists(*path, ec);
 }
 
-std::optional<AccountLink> AccountLink::load()
+namespace {
+
+std::optional<std::filesystem::path> signedOutFile()
 {
-    if (!exists()) return std::nullopt;
-    const auto text = box().readFile(*file());
+    const auto link = AccountLink::file();
+    if (!link) return std::nullopt;
+    return link->parent_path() / (std::string(kSignedOutPrefix) + link->filename().string().substr(kFilePrefix.size()));
+}
+
+std::optional<std::filesystem::path> deletedFile()
+{
+    const auto link = AccountLink::file();
+    if (!link) return std::nullopt;
+    return link->parent_path() / (std::string(kDeletedPrefix) + link->filename().string().substr(kFilePrefix.size()));
+}
+
+std::optional<std::filesystem::path> noticeFile()
+{
+    const auto folder = vault::VaultFolder::shared().folder();
+    if (!folder) return std::nullopt;
+    return *folder / std::string(kDeletedNoticeFile);
+}
+
+void touch(const std::optional<std::filesystem::path> &path)
+{
+    if (!path) return;
+    std::ofstream out(*path, std::ios::trunc);
+    if (!out) throw vault::VaultError("write_failed", "Could not write " + path->filename().string());
+}
+
+std::optional<AccountLink> read(const std::optional<std::filesystem::path> &path)
+{
+    std::error_code ec;
+    if (!path || !std::filesystem::exists(*path, ec)) return std::nullopt;
+    const auto text = box().readFile(*path);
     if (!text) return std::nullopt;
     const auto j = nlohmann::json::parse(*text, nullptr, false);
     if (!j.is_object())
@@ -82,21 +117,36 @@ std::optional<AccountLink> AccountLink::load()
         link.vaultId = j.at("vault_id").get<std::string>();
         link.token = j.at("token").get<std::string>();
         link.expiresAt = j.at("expires_at").get<int64_t>();
+        link.wipeKey = j.value("wipe_key", std::string());
+        link.wipeRefused = j.value("wipe_refused", false);
     } catch (const nlohmann::json::exception &) {
         throw vault::VaultError("account_link_unreadable", "The account link of this device is damaged.");
     }
     return link;
 }
 
+void write(const AccountLink &link, const std::filesystem::path &path)
+{
+    const nlohmann::json j = {
+        {"server", link.server},        {"email", link.email},      {"account_id", link.accountId},
+        {"device_id", link.deviceId},   {"vault_id", link.vaultId}, {"token", link.token},
+        {"expires_at", link.expiresAt}, {"wipe_key", link.wipeKey}, {"wipe_refused", link.wipeRefused}};
+    box().writeFile(path, j.dump());
+}
+
+} // namespace
+
+std::optional<AccountLink> AccountLink::load() { return read(file()); }
+
 void AccountLink::save() const
 {
     const auto path = file();
     if (!path || path->filename().string() != std::string(kFilePrefix) + vaultId)
         throw vault::VaultError("vault_missing", "The account's vault is not on this device.");
-    const nlohmann::json j = {{"server", server},       {"email", email},      {"account_id", accountId},
-                              {"device_id", deviceId},  {"vault_id", vaultId}, {"token", token},
-                              {"expires_at", expiresAt}};
-    box().writeFile(*path, j.dump());
+    write(*this, *path);
+    forgetSignedOut();
+    std::error_code ec;
+    if (const auto deleted = deletedFile()) std::filesystem::remove(*deleted, ec);
 }
 
 void AccountLink::remove()
@@ -104,6 +154,76 @@ void AccountLink::remove()
     const auto path = file();
     std::error_code ec;
     if (path) std::filesystem::remove(*path, ec);
+}
+
+void AccountLink::signedOutByServer(const std::string &token)
+{
+    try {
+        const auto link = load();
+        if (!link || link->token != token) return;
+        link->saveSignedOut();
+        remove();
+    } catch (const std::exception &) {
+        // A link that cannot be read stays as it is; the refusal still reaches the caller.
+    }
+}
+
+bool AccountLink::isSignedOutByServer()
+{
+    const auto path = signedOutFile();
+    std::error_code ec;
+    return path && std::filesystem::exists(*path, ec);
+}
+
+std::optional<AccountLink> AccountLink::loadSignedOut() { return read(signedOutFile()); }
+
+void AccountLink::saveSignedOut() const
+{
+    const auto path = signedOutFile();
+    if (!path) throw vault::VaultError("vault_missing", "The account's vault is not on this device.");
+    write(*this, *path);
+}
+
+void AccountLink::forgetSignedOut()
+{
+    const auto path = signedOutFile();
+    std::error_code ec;
+    if (path) std::filesystem::remove(*path, ec);
+}
+
+void AccountLink::accountDeleted(bool owesNotice)
+{
+    touch(deletedFile());
+    if (owesNotice) touch(noticeFile());
+    remove();
+    forgetSignedOut();
+}
+
+void AccountLink::deletedByServer(const std::string &token)
+{
+    try {
+        const auto link = load();
+        if (!link || link->token != token) return;
+        accountDeleted(true);
+    } catch (const std::exception &) {
+        // The refusal still reaches the caller; the device leaves on the next try.
+    }
+}
+
+bool AccountLink::holdsKeysOfDeleted()
+{
+    const auto path = deletedFile();
+    std::error_code ec;
+    return !exists() && path && std::filesystem::exists(*path, ec);
+}
+
+bool AccountLink::deletedNotice(bool consume)
+{
+    const auto path = noticeFile();
+    std::error_code ec;
+    const bool owed = path && std::filesystem::exists(*path, ec);
+    if (owed && consume) std::filesystem::remove(*path, ec);
+    return owed;
 }
 
 } // namespace zelvik::account

@@ -7,6 +7,7 @@
 #include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/crypto/Sodium.h"
+#include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultFolder.h"
@@ -21,6 +22,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace zelvik::account {
@@ -67,6 +71,15 @@ template<class R, class Work> void answerWith(TypedReply<R> &reply, Work &&work)
     }
 }
 
+// An authenticator code as typed, without the blanks apps show in the middle.
+std::string withoutBlanks(std::string_view text)
+{
+    std::string out;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(c);
+    return out;
+}
+
 SyncError badAnswer() { return SyncError(0, "bad_answer", "The sync server's answer is not understood"); }
 
 std::string textField(const json &object, const char *name)
@@ -106,6 +119,37 @@ json deviceJson(const std::string &token, const std::string &name)
 }
 
 std::string keysetLabel(const std::string &email) { return "quorvane account keyset|" + email; }
+
+// The key of this account's wipe orders: from the vault's key, which every device of the account
+// holds and the server never does, so that only a device of the account can order a wipe.
+std::string wipeKeyOf(std::span<const uint8_t> vaultKey, const std::string &vaultId)
+{
+    Bytes key = qvsync::hkdfSha256(vaultKey, qvsync::asBytes(vaultId), "quorvane wipe order key", 32);
+    std::string text = qvsync::toBase64(key);
+    qvsync::wipe(key);
+    return text;
+}
+
+Bytes wipeTag(const std::string &wipeKey, const std::string &accountId, const std::string &deviceId, int64_t issued)
+{
+    auto key = qvsync::fromBase64(wipeKey, 64);
+    if (!key || key->size() != 32) return {};
+    const std::string message = "quorvane wipe order\n" + accountId + "\n" + deviceId + "\n" + std::to_string(issued);
+    Bytes tag = qvsync::hmacSha256(*key, qvsync::asBytes(message));
+    qvsync::wipe(*key);
+    return tag;
+}
+
+// The order that a removed device finds on its next connection; none from a link without the key.
+json wipeOrderFor(const AccountLink &link, const std::string &deviceId)
+{
+    const int64_t issued = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    const Bytes tag = wipeTag(link.wipeKey, link.accountId, deviceId, issued);
+    if (tag.empty()) return nullptr;
+    return {{"issued_at", issued}, {"tag", qvsync::toBase64(tag)}};
+}
 
 // A proved sign-in: the session, and what writing the account's vault on this device needs. The
 // password and the Secret Key stay in guarded memory and only as long as the sign-in is held.
@@ -186,8 +230,38 @@ void registerAccount(const std::string &server, const std::string &email, const 
                      textField(answer, "device_id"),
                      vault->personalVaultId(),
                      textField(session, "token"),
-                     integerField(session, "expires_at")};
+                     integerField(session, "expires_at"),
+                     {},
+                     false};
+    link.wipeKey = wipeKeyOf(vaultKey.bytes(), link.vaultId);
     link.save();
+}
+
+// The client's side of an SRP-6a challenge (a sign-in's, or a password change's): the derivation
+// the server asks for, checked against the least this device accepts, and the proof of both
+// secrets.
+struct Proof {
+    qvsync::TwoSecretKeys keys;
+    std::optional<qvsync::srp::Session> session;
+};
+
+Proof prove(const json &start, const qvsync::KdfParams &least, const std::string &address, const std::string &password,
+            const std::string &secretKey, const qvsync::srp::Ephemeral &ephemeral)
+{
+    const Bytes salt = bytesField(start, "salt", 64);
+    const Bytes serverB = bytesField(start, "b", qvsync::srp::kNumberSize);
+    const json &kdf = start.contains("kdf") ? start["kdf"] : json();
+    if (textField(kdf, "alg") != "argon2id13") throw badAnswer();
+    const qvsync::KdfParams cost{static_cast<uint64_t>(std::max<int64_t>(0, integerField(kdf, "ops"))),
+                                 static_cast<uint64_t>(std::max<int64_t>(0, integerField(kdf, "mem")))};
+    // A cost below ours would make a proof cheap to guess at; one above the bound, a device
+    // that cannot sign in.
+    if (!cost.within(least) || salt.size() != qvsync::AuthKdf::kSaltSize)
+        throw SyncError(0, "weak_password", "The sync server asks for a password derivation this device refuses");
+    Proof proof{qvsync::AuthKdf::derive(password, secretKey, address, salt, cost), std::nullopt};
+    proof.session = qvsync::srp::clientSession(address, salt, proof.keys.srpX, ephemeral, serverB);
+    if (!proof.session) throw SyncError(0, "invalid_proof", "The sync server's sign-in values are not valid");
+    return proof;
 }
 
 // Signs in with SRP-6a: the password and the Secret Key give `x` on this device only; the
@@ -195,8 +269,8 @@ void registerAccount(const std::string &server, const std::string &email, const 
 // keyset must open with the derived key, and the personal vault's key with the keyset. Gives
 // the session as a link not yet saved.
 SignedIn signIn(const std::string &server, const std::string &email, const std::string &password,
-                const std::optional<std::string> &typedSecretKey, const std::string &deviceToken,
-                const std::string &deviceName)
+                const std::optional<std::string> &typedSecretKey, const std::optional<std::string> &totp,
+                const std::string &deviceToken, const std::string &deviceName, bool keepAccount)
 {
     if (!typedSecretKey || trimmed(*typedSecretKey).empty())
         throw SyncError(0, "secret_key_required", "The account's Secret Key is needed to sign in on this device");
@@ -212,28 +286,20 @@ SignedIn signIn(const std::string &server, const std::string &email, const std::
     const qvsync::srp::Ephemeral ephemeral = qvsync::srp::clientEphemeral();
     const json start = client.post("/api/v1/signin/start",
                                    {{"email", address}, {"a", qvsync::toBase64(ephemeral.publicValue)}});
-    const Bytes salt = bytesField(start, "salt", 64);
-    const Bytes serverB = bytesField(start, "b", qvsync::srp::kNumberSize);
-    const json &kdf = start.contains("kdf") ? start["kdf"] : json();
-    if (textField(kdf, "alg") != "argon2id13") throw badAnswer();
-    const qvsync::KdfParams cost{static_cast<uint64_t>(std::max<int64_t>(0, integerField(kdf, "ops"))),
-                                 static_cast<uint64_t>(std::max<int64_t>(0, integerField(kdf, "mem")))};
-    // A cost below ours would make a proof cheap to guess at; one above the bound, a device
-    // that cannot sign in.
-    if (!cost.within(least) || salt.size() != qvsync::AuthKdf::kSaltSize)
-        throw SyncError(0, "weak_password", "The sync server asks for a password derivation this device refuses");
-    const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(password, secretKey, address, salt, cost);
     struct Wipe {
         std::string &text;
         ~Wipe() { qvsync::wipe(text); }
     } wipeSecretKey{secretKey};
-    const auto session = qvsync::srp::clientSession(address, salt, keys.srpX, ephemeral, serverB);
-    if (!session) throw SyncError(0, "invalid_proof", "The sync server's sign-in values are not valid");
+    const Proof proof = prove(start, least, address, password, secretKey, ephemeral);
+    const qvsync::TwoSecretKeys &keys = proof.keys;
+    const auto &session = proof.session;
 
-    const json finish = client.post("/api/v1/signin/finish",
-                                    {{"challenge", textField(start, "challenge")},
-                                     {"m1", qvsync::toBase64(session->clientProof)},
-                                     {"device", deviceJson(deviceToken, deviceName)}});
+    json finishBody = {{"challenge", textField(start, "challenge")},
+                       {"m1", qvsync::toBase64(session->clientProof)},
+                       {"device", deviceJson(deviceToken, deviceName)}};
+    if (totp && !withoutBlanks(*totp).empty()) finishBody["totp"] = withoutBlanks(*totp);
+    if (keepAccount) finishBody["keep_account"] = true;
+    const json finish = client.post("/api/v1/signin/finish", finishBody);
     const json &sessionJson = finish.contains("session") ? finish["session"] : json();
     AccountLink link{client.base(),
                      address,
@@ -241,7 +307,9 @@ SignedIn signIn(const std::string &server, const std::string &email, const std::
                      textField(finish, "device_id"),
                      {},
                      textField(sessionJson, "token"),
-                     integerField(sessionJson, "expires_at")};
+                     integerField(sessionJson, "expires_at"),
+                     {},
+                     false};
     const Bytes serverProof = bytesField(finish, "m2", 64);
     if (!qvsync::equalConstantTime(serverProof, session->serverProof)) {
         signOutQuietly(link);
@@ -269,6 +337,7 @@ SignedIn signIn(const std::string &server, const std::string &email, const std::
         if (crypto_box_seal_open(vaultKey.data(), wrappedKey.data(), wrappedKey.size(), publicKey.data(),
                                  privateKey.data()) != 0)
             throw SyncError(0, "keyset_unreadable", "The account's vault key does not open with the account's keys");
+        link.wipeKey = wipeKeyOf(vaultKey.bytes(), link.vaultId);
         return SignedIn{std::move(link), std::move(vaultKey), crypto::SecureBytes::fromText(password),
                         crypto::SecureBytes::fromText(secretKey)};
     } catch (...) {
@@ -347,7 +416,8 @@ void removeDevice(const std::string &id)
         }))
         throw SyncError(0, "invalid_device", "This is not a device of the account");
     const AccountLink link = signedInLink();
-    SyncClient(link.server).post("/api/v1/devices/" + id + "/remove", json::object(), link.token);
+    SyncClient(link.server)
+        .post("/api/v1/devices/" + id + "/remove", {{"wipe_order", wipeOrderFor(link, id)}}, link.token);
 }
 
 void logout()
@@ -372,6 +442,232 @@ void logout()
     if (answer.contains("deletion_at") && answer["deletion_at"].is_number_integer())
         out.field7 = answer["deletion_at"].get<int64_t>();
     return out;
+}
+
+uint32_t signOutOthers()
+{
+    const AccountLink link = signedInLink();
+    json orders = json::object();
+    for (const auto &device : devices())
+        if (!device.current) orders[device.id] = wipeOrderFor(link, device.id);
+    const json answer =
+        SyncClient(link.server).post("/api/v1/devices/signout-others", {{"wipe_orders", orders}}, link.token);
+    return static_cast<uint32_t>(std::clamp<int64_t>(integerField(answer, "count"), 0, UINT32_MAX));
+}
+
+std::optional<std::string> optionalText(const json &object, const char *name)
+{
+    if (!object.contains(name) || object[name].is_null()) return std::nullopt;
+    return withoutControls(textField(object, name));
+}
+
+::wire::AccountActivity activity()
+{
+    const AccountLink link = signedInLink();
+    const json answer = SyncClient(link.server).get("/api/v1/activity", link.token);
+    if (!answer.contains("entries") || !answer["entries"].is_array()) throw badAnswer();
+    ::wire::AccountActivity out;
+    for (const auto &e : answer["entries"]) {
+        ::wire::ActivityEntry entry;
+        entry.at = integerField(e, "at");
+        entry.event = withoutControls(textField(e, "event"));
+        entry.risk = withoutControls(textField(e, "risk"));
+        if (e.contains("signals") && e["signals"].is_array())
+            for (const auto &signal : e["signals"])
+                if (signal.is_string()) entry.signals_.push_back(withoutControls(signal.get<std::string>()));
+        entry.country = optionalText(e, "country");
+        entry.city = optionalText(e, "city");
+        entry.device = withoutControls(textField(e, "device"));
+        entry.method = optionalText(e, "method");
+        entry.detail = optionalText(e, "detail");
+        if (e.contains("count") && e["count"].is_number_integer()) entry.count = e["count"].get<int64_t>();
+        entry.provider = optionalText(e, "provider");
+        out.entries.push_back(std::move(entry));
+    }
+    out.field1 = integerField(answer, "server_time");
+    return out;
+}
+
+::wire::TotpSetupInfo totpSetup()
+{
+    const AccountLink link = signedInLink();
+    const json answer = SyncClient(link.server).post("/api/v1/totp/setup", json::object(), link.token);
+    ::wire::TotpSetupInfo out;
+    out.setupKey = textField(answer, "setup_key");
+    out.field1 = textField(answer, "uri");
+    // The key is typed into an authenticator app: base32 letters and digits only.
+    if (out.setupKey.empty() || !std::all_of(out.setupKey.begin(), out.setupKey.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7');
+        }))
+        throw badAnswer();
+    return out;
+}
+
+// Turning two-factor on or off asks for the vault password, checked here against the open vault,
+// and for a code, checked by the server.
+void totpChange(const std::string &password, const std::string &code, bool enable)
+{
+    auto vault = vault::VaultModule::shared().openVaultOrNull();
+    if (!vault) throw SyncError(0, "vault_locked", "Open the vault first");
+    if (!vault->passwordOpens(password))
+        throw SyncError(0, "wrong_vault_password", "The password does not open this vault");
+    const AccountLink link = signedInLink();
+    SyncClient(link.server)
+        .post("/api/v1/totp/change", {{"enable", enable}, {"code", withoutBlanks(code)}}, link.token);
+}
+
+// Proves the current password and Secret Key of the open, linked vault on a fresh challenge, as
+// a password change and the account's deletion ask; `start` gets the server's challenge answer.
+Proof proveCurrent(vault::Vault &vault, const AccountLink &link, const SyncClient &client,
+                   const qvsync::KdfParams &least, const std::string &password, const std::string &secretKey,
+                   json &start)
+{
+    if (!vault.passwordOpens(password))
+        throw SyncError(0, "wrong_vault_password", "The password does not open this vault");
+    const qvsync::srp::Ephemeral ephemeral = qvsync::srp::clientEphemeral();
+    start = client.post("/api/v1/password/start", {{"a", qvsync::toBase64(ephemeral.publicValue)}}, link.token);
+    return prove(start, least, link.email, password, secretKey, ephemeral);
+}
+
+// Deletes the account, proved with the vault password; this device leaves it at once and keeps its
+// vault. The server closes the account now and erases it after 30 days unless a sign-in keeps it.
+void deleteAccount(const std::string &password)
+{
+    auto vault = vault::VaultModule::shared().openVaultOrNull();
+    if (!vault) throw SyncError(0, "vault_locked", "Open the vault first");
+    const AccountLink link = signedInLink();
+    SyncClient client(link.server);
+    std::string secretKey = vault->secretKey();
+    struct Wipe {
+        std::string &text;
+        ~Wipe() { qvsync::wipe(text); }
+    } wipeSecretKey{secretKey};
+    json start;
+    const Proof proof = proveCurrent(*vault, link, client, leastCost(client), password, secretKey, start);
+    const json answer = client.post(
+        "/api/v1/account/delete",
+        {{"challenge", textField(start, "challenge")}, {"m1", qvsync::toBase64(proof.session->clientProof)}},
+        link.token);
+    if (!qvsync::equalConstantTime(bytesField(answer, "m2", 64), proof.session->serverProof))
+        throw SyncError(0, "server_not_verified", "The sync server did not prove that it knows this account");
+    try {
+        ServerWatch::shared().stop();
+        AccountLink::accountDeleted(false);
+    } catch (const std::exception &e) {
+        throw SyncError(0, "deleted_not_left",
+                        std::string("The account was deleted; this device did not leave it: ") + e.what());
+    }
+}
+
+// Changes the vault password. A vault linked to an account changes it on the server first: the
+// device proves the current password and Secret Key on a challenge, and sends the verifier and
+// the account's keyset sealed under the new password; the vault here is re-keyed only once the
+// server took the change and proved it knows the account.
+void changePassword(const std::string &current, const std::string &replacement)
+{
+    auto &vaults = vault::VaultModule::shared();
+    auto vault = vaults.openVaultOrNull();
+    const std::optional<AccountLink> link = vault ? AccountLink::load() : std::nullopt;
+    if (!link) {
+        vaults.vaultChangePassword(current, replacement);
+        return;
+    }
+    SyncClient client(link->server);
+    const qvsync::KdfParams least = leastCost(client);
+    std::string secretKey = vault->secretKey();
+    struct Wipe {
+        std::string &text;
+        ~Wipe() { qvsync::wipe(text); }
+    } wipeSecretKey{secretKey};
+    json start;
+    const Proof proof = proveCurrent(*vault, *link, client, least, current, secretKey, start);
+    crypto::SecureBytes privateKey;
+    if (!crypto::Sodium::open(bytesField(start, "sealed_keyset", 64 << 10),
+                              crypto::Sodium::asBytes(keysetLabel(link->email)),
+                              crypto::SecureBytes(proof.keys.keysetKey), privateKey))
+        throw SyncError(0, "keyset_unreadable", "The account's keys do not open with this password and Secret Key");
+    const Bytes salt = qvsync::randomBytes(qvsync::AuthKdf::kSaltSize);
+    const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(replacement, secretKey, link->email, salt, least);
+    const Bytes sealedKeyset = crypto::Sodium::seal(
+        privateKey.bytes(), crypto::Sodium::asBytes(keysetLabel(link->email)), crypto::SecureBytes(keys.keysetKey));
+    const json finish = client.post("/api/v1/password/finish",
+                                    {{"challenge", textField(start, "challenge")},
+                                     {"m1", qvsync::toBase64(proof.session->clientProof)},
+                                     {"auth",
+                                      {{"salt", qvsync::toBase64(salt)},
+                                       {"verifier", qvsync::toBase64(qvsync::srp::verifier(keys.srpX))},
+                                       {"kdf", {{"alg", "argon2id13"}, {"ops", least.ops}, {"mem", least.memBytes}}}}},
+                                     {"sealed_keyset", qvsync::toBase64(sealedKeyset)}},
+                                    link->token);
+    if (!qvsync::equalConstantTime(bytesField(finish, "m2", 64), proof.session->serverProof))
+        throw SyncError(0, "server_not_verified", "The sync server did not prove that it knows this account");
+    vaults.vaultChangePassword(current, replacement);
+}
+
+std::filesystem::path vaultFolderOf(const std::string &path)
+{
+    return vault::VaultFolder::shared().vaultPath(path).parent_path();
+}
+
+constexpr const char *kWipeOrderedFile = "wipe-ordered";
+constexpr const char *kSecuredNoticeFile = "secured-notice";
+
+void touch(const std::filesystem::path &file)
+{
+    std::ofstream out(file, std::ios::trunc);
+    if (!out) throw SyncError(0, "write_failed", "Could not write " + file.filename().string());
+}
+
+// 0: no order; 1: a verified order to wipe this device; 2: an order that did not verify, so
+// nothing is deleted. Only a device the server signed out has anything to check.
+uint8_t wipeOrderCheck(const std::string &path, const std::vector<uint8_t> &localKey)
+{
+    const std::filesystem::path folder = vaultFolderOf(path);
+    vault::LocalKeyStore::shared().resolve(localKey);
+    auto record = AccountLink::loadSignedOut();
+    if (!record) return 0;
+    if (record->wipeRefused) return 2;
+    json answer;
+    try {
+        answer = SyncClient(record->server).get("/api/v1/wipe-order", record->token);
+    } catch (const SyncError &e) {
+        // The server no longer knows the session: no order can come for it.
+        if (std::string_view(e.what()).starts_with("401|")) return 0;
+        throw;
+    }
+    if (!answer.contains("wipe_order") || answer["wipe_order"].is_null()) return 0;
+    const json &order = answer["wipe_order"];
+    const bool verified = [&] {
+        if (!order.is_object() || !order.contains("issued_at") || !order["issued_at"].is_number_integer() ||
+            !order.contains("tag") || !order["tag"].is_string() || answer.value("device_id", "") != record->deviceId)
+            return false;
+        const auto tag = qvsync::fromBase64(order["tag"].get<std::string>(), 64);
+        const Bytes expected = wipeTag(record->wipeKey, record->accountId, record->deviceId,
+                                       order["issued_at"].get<int64_t>());
+        return tag && !expected.empty() && qvsync::equalConstantTime(*tag, expected);
+    }();
+    if (!verified) {
+        record->wipeRefused = true;
+        record->saveSignedOut();
+        return 2;
+    }
+    touch(folder / kWipeOrderedFile);
+    touch(folder / kSecuredNoticeFile);
+    AccountLink::forgetSignedOut();
+    return 1;
+}
+
+// True while a verified wipe waits to be carried out on a vault still here (the app was closed
+// in between); the app then removes it.
+bool finishWipe(const std::string &path)
+{
+    const auto checked = vault::VaultFolder::shared().vaultPath(path);
+    const auto marker = checked.parent_path() / kWipeOrderedFile;
+    std::error_code ec;
+    if (!std::filesystem::exists(marker, ec)) return false;
+    if (std::filesystem::exists(checked, ec)) return true;
+    std::filesystem::remove(marker, ec);
+    return false;
 }
 
 } // namespace
@@ -401,10 +697,12 @@ void implementAccountOperations(Dispatcher &d)
         d,
         [](TypedReply<std::optional<::wire::NewKit>> reply, const std::string &path,
            const std::vector<uint8_t> &localKey, const std::string &server, const std::string &email,
-           const std::string &password, const std::optional<std::string> &secretKey, const std::optional<std::string> &,
-           const std::string &deviceToken, const std::string &deviceName, const std::optional<bool> &) {
+           const std::string &password, const std::optional<std::string> &secretKey,
+           const std::optional<std::string> &totp, const std::string &deviceToken, const std::string &deviceName,
+           const std::optional<bool> &keepAccount) {
             answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
-                const SignedIn signedIn = signIn(server, email, password, secretKey, deviceToken, deviceName);
+                const SignedIn signedIn = signIn(server, email, password, secretKey, totp, deviceToken, deviceName,
+                                                 keepAccount.value_or(false));
                 try {
                     writeVault(path, localKey, signedIn);
                 } catch (...) {
@@ -418,10 +716,11 @@ void implementAccountOperations(Dispatcher &d)
         d,
         [](TypedReply<std::optional<::wire::NewKit>> reply, const std::vector<uint8_t> &, const std::string &server,
            const std::string &email, const std::string &password, const std::optional<std::string> &secretKey,
-           const std::optional<std::string> &, const std::string &deviceToken, const std::string &deviceName,
-           const std::optional<bool> &) {
+           const std::optional<std::string> &totp, const std::string &deviceToken, const std::string &deviceName,
+           const std::optional<bool> &keepAccount) {
             answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
-                SignedIn signedIn = signIn(server, email, password, secretKey, deviceToken, deviceName);
+                SignedIn signedIn = signIn(server, email, password, secretKey, totp, deviceToken, deviceName,
+                                           keepAccount.value_or(false));
                 std::optional<SignedIn> previous;
                 {
                     std::lock_guard lock(held().mutex);
@@ -457,6 +756,71 @@ void implementAccountOperations(Dispatcher &d)
         d, [](TypedReply<void> reply, const std::string &id) { answerVoid(reply, [&] { removeDevice(id); }); });
     implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });
     implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerVoid(reply, logout); });
+    implement<op::AccountDelete>(d, [](TypedReply<void> reply, const std::string &password) {
+        answerVoid(reply, [&] { deleteAccount(password); });
+    });
+    implement<op::AccountLeaveDeleted>(d, [](TypedReply<void> reply) {
+        answerVoid(reply, [] {
+            ServerWatch::shared().stop();
+            AccountLink::accountDeleted(false);
+        });
+    });
+    implement<op::AccountKeysOfDeleted>(d, [](TypedReply<bool> reply) {
+        try {
+            reply.ok(AccountLink::holdsKeysOfDeleted());
+        } catch (const std::exception &) {
+            reply.ok(false);
+        }
+    });
+    implement<op::AccountDeletedNotice>(d, [](TypedReply<bool> reply, bool consume) {
+        try {
+            reply.ok(AccountLink::deletedNotice(consume));
+        } catch (const std::exception &) {
+            reply.ok(false);
+        }
+    });
+    implement<op::AccountSignedOutByServer>(
+        d, [](TypedReply<bool> reply) { reply.ok(AccountLink::isSignedOutByServer()); });
+    implement<op::AccountWipeRefused>(d, [](TypedReply<bool> reply) {
+        try {
+            const auto record = AccountLink::loadSignedOut();
+            reply.ok(record && record->wipeRefused);
+        } catch (const std::exception &) {
+            reply.ok(false);
+        }
+    });
+    implement<op::VaultWipeOrderCheck>(
+        d, [](TypedReply<uint8_t> reply, const std::string &path, const std::vector<uint8_t> &localKey) {
+            answerWith(reply, [&] { return wipeOrderCheck(path, localKey); });
+        });
+    implement<op::VaultFinishWipe>(d, [](TypedReply<bool> reply, const std::string &path) {
+        answerWith(reply, [&] { return finishWipe(path); });
+    });
+    implement<op::VaultSecuredNotice>(d, [](TypedReply<bool> reply, const std::string &path) {
+        try {
+            std::error_code ec;
+            reply.ok(std::filesystem::exists(vaultFolderOf(path) / kSecuredNoticeFile, ec));
+        } catch (const std::exception &) {
+            reply.ok(false);
+        }
+    });
+    implement<op::VaultForgetSecuredNotice>(d, [](TypedReply<void> reply, const std::string &path) {
+        answerVoid(reply, [&] {
+            std::error_code ec;
+            std::filesystem::remove(vaultFolderOf(path) / kSecuredNoticeFile, ec);
+        });
+    });
+    implement<op::VaultChangePassword>(
+        d, [](TypedReply<void> reply, const std::string &current, const std::string &replacement) {
+            answerVoid(reply, [&] { changePassword(current, replacement); });
+        });
+    implement<op::AccountSignOutOthers>(d, [](TypedReply<uint32_t> reply) { answerWith(reply, signOutOthers); });
+    implement<op::AccountActivity>(d, [](TypedReply<::wire::AccountActivity> reply) { answerWith(reply, activity); });
+    implement<op::AccountTotpSetup>(d, [](TypedReply<::wire::TotpSetupInfo> reply) { answerWith(reply, totpSetup); });
+    implement<op::AccountTotpChange>(
+        d, [](TypedReply<void> reply, const std::string &password, const std::string &code, bool enable) {
+            answerVoid(reply, [&] { totpChange(password, code, enable); });
+        });
     implementSyncOperations(d);
 }
 

@@ -1,5 +1,7 @@
 #include "zelvik/account/SyncClient.h"
 
+#include "zelvik/account/AccountLink.h"
+
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
@@ -162,6 +164,12 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
                 return e.contains(name) && e[name].is_string() ? e[name].get<std::string>() : std::string();
             };
             const std::string ref = field("ref");
+            // The session this device holds was ended by the server (signed out from another
+            // device): the device is no longer linked, and keeps what a wipe check needs.
+            if (status == 401 && field("code") == "unauthorized" && !token.empty())
+                AccountLink::signedOutByServer(token);
+            if (status == 401 && field("code") == "account_deleted" && !token.empty())
+                AccountLink::deletedByServer(token);
             throw SyncError(static_cast<int>(status), field("code").empty() ? "server_error" : field("code"),
                             field("detail"), std::regex_match(ref, std::regex(R"(QV-\d{4})")) ? ref : std::string());
         }

@@ -131,6 +131,63 @@ std::string baseName(const std::string &path)
     return clean.substr(slash + 1);
 }
 
+namespace {
+
+constexpr uint32_t kEscapeBase = 0x10FF00;
+constexpr uint32_t kEscapeFirst = 0x10FF80;
+
+// The length of the valid UTF-8 sequence at `i` (no overlong forms, surrogates or code points
+// past U+10FFFF) and its code point; 0 when there is none. `incomplete` tells a sequence that
+// is valid so far but cut by the end.
+size_t utf8At(std::string_view s, size_t i, uint32_t &code, bool *incomplete = nullptr)
+{
+    if (incomplete) *incomplete = false;
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    }
+    size_t length = 0;
+    uint32_t low = 0;
+    if (b >= 0xC2 && b <= 0xDF) length = 2, low = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF) length = 3, low = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4) length = 4, low = 0x10000;
+    if (length == 0) return 0;
+    code = b & (0x7F >> length);
+    size_t n = 1;
+    while (n < length && i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) {
+        code = code << 6 | (static_cast<unsigned char>(s[i + n]) & 0x3F);
+        ++n;
+    }
+    if (n < length) {
+        if (incomplete) *incomplete = i + n == s.size();
+        return 0;
+    }
+    if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+void appendUtf8(std::string &out, uint32_t code)
+{
+    if (code < 0x80) {
+        out.push_back(char(code));
+    } else if (code < 0x800) {
+        out.push_back(char(0xC0 | code >> 6));
+        out.push_back(char(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(char(0xE0 | code >> 12));
+        out.push_back(char(0x80 | (code >> 6 & 0x3F)));
+        out.push_back(char(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | code >> 18));
+        out.push_back(char(0x80 | (code >> 12 & 0x3F)));
+        out.push_back(char(0x80 | (code >> 6 & 0x3F)));
+        out.push_back(char(0x80 | (code & 0x3F)));
+    }
+}
+
+} // namespace
+
 std::string textFromBytes(std::string_view bytes, bool cut)
 {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
@@ -138,41 +195,57 @@ std::string textFromBytes(std::string_view bytes, bool cut)
     out.reserve(bytes.size());
     size_t i = 0;
     while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
+        uint32_t code = 0;
+        bool incomplete = false;
+        const size_t length = utf8At(bytes, i, code, &incomplete);
+        if (length > 0) {
+            out.append(bytes.substr(i, length));
+            i += length;
             continue;
         }
-        size_t length = 0;
-        uint32_t low = 0;
-        if (b >= 0xC2 && b <= 0xDF) length = 2, low = 0x80;
-        else if (b >= 0xE0 && b <= 0xEF) length = 3, low = 0x800;
-        else if (b >= 0xF0 && b <= 0xF4) length = 4, low = 0x10000;
+        // Cut off by the end of what was read: the rest of it is in the file, not a fault.
+        if (cut && incomplete) break;
+        out += kReplacement;
+        ++i;
+    }
+    return out;
+}
+
+std::string pathToWire(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        uint32_t code = 0;
+        const size_t length = utf8At(bytes, i, code);
+        if (length > 0 && code < kEscapeFirst) {
+            out.append(bytes.substr(i, length));
+            i += length;
+            continue;
+        }
+        // A stray byte, or each byte of a character in the escape range.
+        for (size_t end = i + std::max<size_t>(length, 1); i < end; ++i)
+            appendUtf8(out, kEscapeBase + static_cast<unsigned char>(bytes[i]));
+    }
+    return out;
+}
+
+std::string pathFromWire(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        uint32_t code = 0;
+        const size_t length = utf8At(text, i, code);
         if (length == 0) {
-            out += kReplacement;
-            ++i;
+            // Not from the app's strings; kept as it came.
+            out.push_back(text[i++]);
             continue;
         }
-        uint32_t code = b & (0x7F >> length);
-        size_t n = 1;
-        while (n < length && i + n < bytes.size() && (static_cast<unsigned char>(bytes[i + n]) & 0xC0) == 0x80) {
-            code = code << 6 | (static_cast<unsigned char>(bytes[i + n]) & 0x3F);
-            ++n;
-        }
-        if (n < length) {
-            // Cut off by the end of what was read: the rest of it is in the file, not a fault.
-            if (cut && i + n == bytes.size()) break;
-            out += kReplacement;
-            i += n;
-            continue;
-        }
-        if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            out += kReplacement;
-            i += 1;
-            continue;
-        }
-        out.append(bytes.substr(i, length));
+        if (code >= kEscapeFirst) out.push_back(static_cast<char>(code - kEscapeBase));
+        else out.append(text.substr(i, length));
         i += length;
     }
     return out;

@@ -26,6 +26,13 @@ std::string baseName(const std::string &path);
 // File bytes as UTF-8 text: each byte that is no part of a valid sequence becomes U+FFFD; when
 // `cut` (the bytes stop before the file does) a character cut at the end is left out.
 std::string textFromBytes(std::string_view bytes, bool cut);
+// Names and paths are bytes, but the app's strings are UTF-8: every byte that is no part of a
+// valid UTF-8 sequence crosses as one character U+10FF80..U+10FFFF (the byte plus 0x10FF00), and
+// so does each byte of a character that is itself in that range, so that any path survives the
+// way there and back exactly. Messages that quote paths cross the same way.
+std::string pathToWire(std::string_view bytes);
+// The bytes of a path the app sent (valid UTF-8).
+std::string pathFromWire(std::string_view text);
 // The answer to creating the empty file `path`: the file as opened, with nothing in it.
 wire::EditFile createdFile(const std::string &path, wire::FileItem item);
 

@@ -232,6 +232,8 @@ public:
         return create(path, mode);
     }
 
+    std::unique_ptr<FileJob> writeSmallFiles(std::vector<SmallFile> &) override { return nullptr; }
+
 private:
     static std::unique_ptr<LocalOutput> create(const std::string &path, uint32_t mode)
     {

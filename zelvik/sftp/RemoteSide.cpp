@@ -11,6 +11,8 @@
 #include "zelvik/sftp/SideConnections.h"
 
 #include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <unordered_set>
 
@@ -207,6 +209,7 @@ public:
     std::unique_ptr<FileJob> readInto(const std::string &path, uint64_t size, ByteSink sink) override;
     std::unique_ptr<FileJob> writeFrom(const std::string &path, uint32_t mode, ByteSource source) override;
     std::unique_ptr<FileOutput> createOutput(const std::string &path, uint32_t mode) override;
+    std::unique_ptr<FileJob> writeSmallFiles(std::vector<SmallFile> &files) override;
 
     // A new file of `path`, failing when anything of that name exists.
     std::string create(const std::string &path, uint32_t mode)
@@ -323,19 +326,50 @@ private:
 class RemoteWriteJob final : public FileJob {
 public:
     RemoteWriteJob(RemoteSide &side, std::string path, uint32_t mode, ByteSource source)
-        : _side(side), _path(std::move(path)), _client(side.client())
+        : _side(side), _path(std::move(path)), _client(side.client()), _source(std::move(source))
     {
         _handle = _side.create(_path, mode);
-        RemoteFileWriter::Options options;
-        options.chunk = kChunk;
-        options.window = kWindow;
-        options.path = _path;
-        _job.emplace(_client, std::make_unique<RemoteFileWriter>(_client, _handle, std::move(source), options));
+        _chunk = chunkWithin(kChunk, _client.limits().maxWrite);
     }
 
     bool step(Clock::time_point until, uint64_t bytes) override
     {
         if (!_side.current(_client)) throw LostConnection();
+        if (!_job) {
+            // The first chunk decides: a file that fits goes out as one WRITE with its CLOSE
+            // right behind it, a round trip less per small file.
+            _head.resize(_chunk);
+            size_t got = 0;
+            bool end = false;
+            while (got < _head.size()) {
+                const size_t n = _source(_head.data() + got, _head.size() - got);
+                if (n == 0) {
+                    end = true;
+                    break;
+                }
+                got += n;
+            }
+            _head.resize(got);
+            if (end) {
+                writeAndClose();
+                return true;
+            }
+            RemoteFileWriter::Options options;
+            options.chunk = _chunk;
+            options.window = kWindow;
+            options.path = _path;
+            // The writer takes what was read to decide first, then the rest of the source.
+            ByteSource rest = [this](char *into, size_t max) -> size_t {
+                if (_headAt < _head.size()) {
+                    const size_t n = std::min(max, _head.size() - _headAt);
+                    std::memcpy(into, _head.data() + _headAt, n);
+                    _headAt += n;
+                    return n;
+                }
+                return _source(into, max);
+            };
+            _job.emplace(_client, std::make_unique<RemoteFileWriter>(_client, _handle, std::move(rest), options));
+        }
         bool done = false;
         _side.guarded(_path, [&] { done = _job->get().step(Budget{until, bytes}); });
         if (!done) return false;
@@ -352,9 +386,42 @@ public:
     }
 
 private:
+    void writeAndClose()
+    {
+        std::optional<SftpError> refused;
+        int waiting = 0;
+        auto expect = [&](const Reply &reply) {
+            --waiting;
+            if (refused) return;
+            try {
+                SftpClient::expectOk(reply, _path);
+            } catch (const SftpError &e) {
+                refused = e;
+            }
+        };
+        _side.guarded(_path, [&] {
+            if (!_head.empty()) {
+                const uint32_t id = _client.nextId();
+                ++waiting;
+                _client.send(id, PacketWriter(PacketType::Write, id).string(_handle).u64(0).string(_head).finish(),
+                             expect);
+            }
+            const uint32_t id = _client.nextId();
+            ++waiting;
+            _client.send(id, PacketWriter(PacketType::Close, id).string(_handle).finish(), expect);
+            _handle.clear();
+            _client.wait([&] { return waiting == 0; });
+            if (refused) throw *refused;
+        });
+    }
+
     RemoteSide &_side;
     std::string _path;
     SftpClient &_client;
+    ByteSource _source;
+    uint32_t _chunk = kChunk;
+    std::string _head;
+    size_t _headAt = 0;
     std::string _handle;
     std::optional<OwnedJob<RemoteFileWriter>> _job;
 };
@@ -431,6 +498,173 @@ private:
     std::unordered_set<uint32_t> _pending;
     std::optional<SftpError> _error;
 };
+
+// Many small files at once: each goes OPEN, then WRITE with CLOSE, then RENAME, and while one
+// waits for its answers the next ones are on their way, so a folder of small files costs about
+// one round trip per file of the longest chain rather than three per file.
+class RemoteSmallWrites final : public FileJob {
+public:
+    RemoteSmallWrites(RemoteSide &side, std::vector<SmallFile> &files)
+        : _side(side), _client(side.client()), _files(files), _states(files.size())
+    { }
+    ~RemoteSmallWrites() override = default;
+
+    bool step(Clock::time_point until, uint64_t) override
+    {
+        if (!_side.current(_client)) throw LostConnection();
+        _side.guarded({}, [&] {
+            while (true) {
+                while (_active < kFilesInFlight && _next < _files.size()) open(_next++);
+                while (!_ready.empty()) {
+                    const size_t i = _ready.front();
+                    _ready.pop_front();
+                    advance(i);
+                }
+                if (_finished == _files.size()) return;
+                if (Clock::now() >= until) return;
+                _client.pump(until, [&] { return !_ready.empty(); });
+            }
+        });
+        return _finished == _files.size();
+    }
+    void abandon() noexcept override
+    {
+        if (!_side.current(_client)) return;
+        for (const uint32_t id : _waiting) _client.forget(id);
+        _waiting.clear();
+        // What was created and not placed goes; nothing waits for the answers.
+        for (size_t i = 0; i < _states.size(); ++i) {
+            State &st = _states[i];
+            try {
+                if (!st.handle.empty()) fireAndForget(PacketType::Close, st.handle);
+                if (st.created && !_files[i].placed) fireAndForget(PacketType::Remove, _files[i].temp);
+            } catch (...) { }
+        }
+    }
+
+private:
+    static constexpr size_t kFilesInFlight = 32;
+    enum class Stage { Opening, Writing, Renaming, Done };
+    struct State {
+        Stage stage = Stage::Opening;
+        std::string handle;
+        int answers = 0; // still due in this stage
+        bool created = false;
+        std::optional<std::string> refused;
+    };
+
+    // A request whose answer nobody waits for (its handler holds nothing of this job).
+    void fireAndForget(PacketType type, const std::string &field)
+    {
+        const uint32_t id = _client.nextId();
+        _client.send(id, PacketWriter(type, id).string(field).finish(), [](const Reply &) {});
+    }
+
+    void request(size_t i, uint32_t id, std::string packet, bool handleReply = false)
+    {
+        ++_states[i].answers;
+        _waiting.insert(id);
+        _client.send(id, std::move(packet), [this, i, id, handleReply](const Reply &reply) {
+            _waiting.erase(id);
+            State &st = _states[i];
+            if (handleReply && reply.type == PacketType::Handle) {
+                try {
+                    st.handle = PacketReader(reply.body).string();
+                    st.created = true;
+                } catch (const std::exception &e) {
+                    if (!st.refused) st.refused = e.what();
+                }
+            } else {
+                try {
+                    SftpClient::expectOk(reply, _files[i].target);
+                } catch (const SftpError &e) {
+                    if (!st.refused) st.refused = reasonOf(e, _files[i].target);
+                }
+            }
+            if (--st.answers == 0) _ready.push_back(i);
+        });
+    }
+
+    void open(size_t i)
+    {
+        ++_active;
+        Attrs attrs;
+        attrs.permissions = _files[i].mode & 0777;
+        const uint32_t id = _client.nextId();
+        request(i, id,
+                PacketWriter(PacketType::Open, id)
+                    .string(_files[i].temp)
+                    .u32(kOpenWrite | kOpenCreate | kOpenExclusive)
+                    .attrs(attrs)
+                    .finish(),
+                true);
+    }
+
+    void advance(size_t i)
+    {
+        State &st = _states[i];
+        SmallFile &file = _files[i];
+        if (st.refused) {
+            // Whatever stage: the file is not placed, its temporary copy goes.
+            file.error = *st.refused;
+            if (!st.handle.empty()) fireAndForget(PacketType::Close, st.handle);
+            st.handle.clear();
+            if (st.created) fireAndForget(PacketType::Remove, file.temp);
+            st.created = false;
+            finish(st);
+            return;
+        }
+        switch (st.stage) {
+        case Stage::Opening: {
+            st.stage = Stage::Writing;
+            if (!file.bytes.empty()) {
+                const uint32_t id = _client.nextId();
+                request(i, id,
+                        PacketWriter(PacketType::Write, id).string(st.handle).u64(0).string(file.bytes).finish());
+            }
+            const uint32_t id = _client.nextId();
+            request(i, id, PacketWriter(PacketType::Close, id).string(st.handle).finish());
+            st.handle.clear();
+            break;
+        }
+        case Stage::Writing: {
+            st.stage = Stage::Renaming;
+            const uint32_t id = _client.nextId();
+            request(i, id, PacketWriter(PacketType::Rename, id).string(file.temp).string(file.target).finish());
+            break;
+        }
+        case Stage::Renaming:
+            file.placed = true;
+            st.created = false;
+            finish(st);
+            break;
+        case Stage::Done:
+            break;
+        }
+    }
+
+    void finish(State &st)
+    {
+        st.stage = Stage::Done;
+        --_active;
+        ++_finished;
+    }
+
+    RemoteSide &_side;
+    SftpClient &_client;
+    std::vector<SmallFile> &_files;
+    std::vector<State> _states;
+    std::deque<size_t> _ready;
+    std::unordered_set<uint32_t> _waiting;
+    size_t _next = 0;
+    size_t _active = 0;
+    size_t _finished = 0;
+};
+
+std::unique_ptr<FileJob> RemoteSide::writeSmallFiles(std::vector<SmallFile> &files)
+{
+    return std::make_unique<RemoteSmallWrites>(*this, files);
+}
 
 std::unique_ptr<FileJob> RemoteSide::readInto(const std::string &path, uint64_t size, ByteSink sink)
 {

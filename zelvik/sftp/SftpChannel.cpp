@@ -83,13 +83,13 @@ SftpChannel &SftpChannel::of(transport::ConnectionScope &scope)
     if (auto *open = dynamic_cast<SftpChannel *>(scope.attachment.get()); open && open->_client->usable()) return *open;
     // A broken session goes first, so its channel closes before the new one opens.
     scope.attachment.reset();
-    auto channel = std::make_unique<SftpChannel>(std::make_unique<SftpClient>(openSubsystemPipe(scope.session)));
+    auto channel = std::make_unique<SftpChannel>(std::make_shared<SftpClient>(openSubsystemPipe(scope.session)));
     SftpChannel &ref = *channel;
     scope.attachment = std::move(channel);
     return ref;
 }
 
-SftpChannel::SftpChannel(std::unique_ptr<SftpClient> client) : _client(std::move(client)) { }
+SftpChannel::SftpChannel(std::shared_ptr<SftpClient> client) : _client(std::move(client)) { }
 
 std::string SftpChannel::home() { return _client->realpath("."); }
 

@@ -24,12 +24,14 @@ public:
     // The connection's channel, opening it when it has none yet or the one it had broke.
     static SftpChannel &of(transport::ConnectionScope &scope);
 
-    explicit SftpChannel(std::unique_ptr<SftpClient> client);
+    explicit SftpChannel(std::shared_ptr<SftpClient> client);
     SftpChannel(const SftpChannel &) = delete;
     SftpChannel &operator=(const SftpChannel &) = delete;
 
     // For transfers: requests, blocking calls and pipelined whole-file work (see SftpClient.h).
     SftpClient &client() { return *_client; }
+    // The same, for a job that must notice when the channel went (see SftpClient.h).
+    const std::shared_ptr<SftpClient> &sharedClient() const { return _client; }
 
     // The absolute path of the folder the server starts the user in (the home folder).
     std::string home();
@@ -58,7 +60,7 @@ private:
     void removeFolder(const std::string &path, int depth);
     [[noreturn]] void failExisting(const SftpError &error, const std::string &path);
 
-    std::unique_ptr<SftpClient> _client;
+    std::shared_ptr<SftpClient> _client;
 };
 
 // A listed entry from the server's attributes (the mode keeps the type bits).

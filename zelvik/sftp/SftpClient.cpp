@@ -77,6 +77,8 @@ public:
         return static_cast<size_t>(n);
     }
 
+    size_t writeRoom() const override { return ssh_channel_window_size(_channel); }
+
 private:
     SftpError lost() const
     {
@@ -536,8 +538,8 @@ std::string SftpClient::readlink(const std::string &path)
 // -- RemoteFileReader ---------------------------------------------------------------------------
 
 RemoteFileReader::RemoteFileReader(SftpClient &client, std::string handle, Sink sink, Options options)
-    : _client(client), _handle(std::move(handle)), _sink(std::move(sink)), _options(std::move(options)),
-      _next(_options.start), _delivered(_options.start)
+    : _client(client), _alive(client.weak_from_this()), _shared(!_alive.expired()), _handle(std::move(handle)),
+      _sink(std::move(sink)), _options(std::move(options)), _next(_options.start), _delivered(_options.start)
 {
     _options.chunk = chunkWithin(_options.chunk, _client.limits().maxRead);
     _options.window = std::max<uint32_t>(_options.window, 1);
@@ -547,6 +549,7 @@ RemoteFileReader::RemoteFileReader(SftpClient &client, std::string handle, Sink 
 
 RemoteFileReader::~RemoteFileReader()
 {
+    if (_shared && _alive.expired()) return;
     for (const auto &[id, span] : _pending) _client.forget(id);
 }
 
@@ -601,6 +604,7 @@ bool RemoteFileReader::doneReading() const { return _eof && _delivered >= *_eof;
 bool RemoteFileReader::step(const Budget &budget)
 {
     if (_finished) return true;
+    if (_shared && _alive.expired()) throw SftpError(prefixed(_options.path, "the file session ended"));
     const uint64_t deliveredAtStart = _delivered;
     const uint64_t ahead = uint64_t(_options.chunk) * _options.window * 2;
     bool first = true;
@@ -656,8 +660,8 @@ bool RemoteFileReader::step(const Budget &budget)
 // -- RemoteFileWriter ---------------------------------------------------------------------------
 
 RemoteFileWriter::RemoteFileWriter(SftpClient &client, std::string handle, Source source, Options options)
-    : _client(client), _handle(std::move(handle)), _source(std::move(source)), _options(std::move(options)),
-      _next(_options.start)
+    : _client(client), _alive(client.weak_from_this()), _shared(!_alive.expired()), _handle(std::move(handle)),
+      _source(std::move(source)), _options(std::move(options)), _next(_options.start)
 {
     _options.chunk = chunkWithin(_options.chunk, _client.limits().maxWrite);
     _options.window = std::max<uint32_t>(_options.window, 1);
@@ -665,17 +669,21 @@ RemoteFileWriter::RemoteFileWriter(SftpClient &client, std::string handle, Sourc
 
 RemoteFileWriter::~RemoteFileWriter()
 {
+    if (_shared && _alive.expired()) return;
     for (const auto &[id, length] : _pending) _client.forget(id);
 }
 
 bool RemoteFileWriter::step(const Budget &budget)
 {
     if (_finished) return true;
+    if (_shared && _alive.expired()) throw SftpError(prefixed(_options.path, "the file session ended"));
     const uint64_t sentAtStart = _next;
     bool first = true;
     while (true) {
         if (_error) throw *_error;
         while (!_sourceDone && _pending.size() < _options.window && _next - sentAtStart < budget.bytes) {
+            // Beyond the channel's window a write would wait inside libssh; replies open it.
+            if (!_pending.empty() && _client.writeRoom() < _options.chunk + kWriteOverhead) break;
             _buffer.resize(_options.chunk);
             const size_t n = _source(_buffer.data(), _buffer.size());
             if (n == 0) {

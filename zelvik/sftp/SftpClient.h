@@ -36,7 +36,9 @@
 //        if (job->step(Budget::forMillis(20, 8 << 20))) { job.reset(); c.close(handle); done(); }
 //
 //    The job and the client must stay on the connection's thread. Destroying an unfinished job
-//    forgets its outstanding replies (the handle stays open: close it). A job that failed
+//    forgets its outstanding replies (the handle stays open: close it). The connection's
+//    channel owns its client (a shared_ptr); a job outliving it (the session broke or the
+//    connection ended) fails at its next step and is then safe to destroy on any thread. A job that failed
 //    throws its SftpError from `step`; the exception of a sink or source goes through `step`
 //    unchanged.
 
@@ -85,6 +87,8 @@ public:
     // Reads up to `max` bytes, waiting at most `timeout` for the first; 0 when nothing came in
     // that time. Throws SftpError when the stream has ended.
     virtual size_t read(char *into, size_t max, std::chrono::milliseconds timeout) = 0;
+    // How many bytes `write` takes now without waiting for the peer (an SSH channel's window).
+    virtual size_t writeRoom() const { return SIZE_MAX; }
 };
 
 // A session channel with the "sftp" subsystem on a connected session in blocking mode. Throws
@@ -110,7 +114,7 @@ struct Reply {
     std::string_view body;
 };
 
-class SftpClient final {
+class SftpClient final : public std::enable_shared_from_this<SftpClient> {
 public:
     using Handler = std::function<void(const Reply &)>;
 
@@ -147,6 +151,9 @@ public:
     void wait(const std::function<bool()> &until);
     void forget(uint32_t id);
     size_t outstanding() const { return _handlers.size(); }
+    // Bytes that can be sent now without waiting for the server to open its window. Writers
+    // keep within it: libssh 0.10 stalls for a long time in a write that waits for the window.
+    size_t writeRoom() const { return _pipe->writeRoom(); }
 
     // -- Blocking calls (each throws SftpError naming the path) --------------------------------
     // A handle of the file opened with OpenFlags; `attrs` apply when it is created.
@@ -247,6 +254,8 @@ private:
     bool doneReading() const;
 
     SftpClient &_client;
+    std::weak_ptr<SftpClient> _alive; // empty when the client is not shared
+    bool _shared;
     std::string _handle;
     Sink _sink;
     Options _options;
@@ -261,14 +270,17 @@ private:
 };
 
 // Writes what `source` gives into a remote file (open for writing) from `start` on, keeping
-// `window` WRITE requests of `chunk` bytes outstanding.
+// up to `window` WRITE requests of `chunk` bytes outstanding, as far as the channel's window
+// takes them at once.
 class RemoteFileWriter final {
 public:
     // Fills `into` with up to `max` bytes; 0 at the end of the source.
     using Source = std::function<size_t(char *into, size_t max)>;
     struct Options {
-        uint32_t chunk = 0; // 0: the client's preferred size
-        uint32_t window = 16;
+        // Half a MiB in flight: more made OpenSSH's sshd (9.2) take uploads several times
+        // slower, as it buffers what its sftp-server has not yet taken.
+        uint32_t chunk = 64 * 1024;
+        uint32_t window = 8;
         uint64_t start = 0;
         std::string path;
     };
@@ -291,6 +303,8 @@ private:
     void onReply(uint32_t id, const Reply &reply);
 
     SftpClient &_client;
+    std::weak_ptr<SftpClient> _alive;
+    bool _shared;
     std::string _handle;
     Source _source;
     Options _options;

@@ -41,7 +41,7 @@ template<class R, class Work> void onConnection(uint64_t id, TypedReply<R> reply
                 shared->ok(work(SftpChannel::of(*scope)));
             }
         } catch (const std::exception &e) {
-            shared->fail(e.what());
+            shared->fail(pathToWire(e.what()));
         }
     };
     if (SideConnections::shared().has(id)) {
@@ -72,8 +72,28 @@ void onMachine(std::optional<uint64_t> id, TypedReply<R> reply, Local local, Rem
             reply.ok(local());
         }
     } catch (const std::exception &e) {
-        reply.fail(e.what());
+        reply.fail(pathToWire(e.what()));
     }
+}
+
+wire::FileItem toWire(wire::FileItem item)
+{
+    item.name = pathToWire(item.name);
+    item.path = pathToWire(item.path);
+    return item;
+}
+
+std::vector<wire::FileItem> toWire(std::vector<wire::FileItem> items)
+{
+    for (auto &item : items) item = toWire(std::move(item));
+    return items;
+}
+
+wire::EditFile toWire(wire::EditFile file)
+{
+    file.path = pathToWire(file.path);
+    file.item = toWire(std::move(file.item));
+    return file;
 }
 
 } // namespace
@@ -111,54 +131,65 @@ void implementSideConnectionOperations(Dispatcher &d)
         SideConnections::shared().close(id);
         reply.ok();
     });
+    // Paths cross as the app's strings (see pathToWire) and are bytes from here on.
     implement<ops::FsHome>(d, [](TypedReply<std::string> reply, std::optional<uint64_t> id) {
         onMachine(
-            id, std::move(reply), [] { return localHome(); }, [](SftpChannel &c) { return c.home(); });
+            id, std::move(reply), [] { return pathToWire(localHome()); },
+            [](SftpChannel &c) { return pathToWire(c.home()); });
     });
     implement<ops::FsList>(
-        d, [](TypedReply<std::vector<wire::FileItem>> reply, std::optional<uint64_t> id, std::string &&path) {
+        d, [](TypedReply<std::vector<wire::FileItem>> reply, std::optional<uint64_t> id, std::string &&text) {
+            const std::string path = pathFromWire(text);
             onMachine(
-                id, std::move(reply), [path] { return listLocalFolder(path); },
-                [path](SftpChannel &c) { return c.list(path); });
+                id, std::move(reply), [path] { return toWire(listLocalFolder(path)); },
+                [path](SftpChannel &c) { return toWire(c.list(path)); });
         });
-    implement<ops::FsMkdir>(d, [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&path) {
+    implement<ops::FsMkdir>(d, [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&text) {
+        const std::string path = pathFromWire(text);
         onMachine(
             id, std::move(reply), [path] { makeLocalFolder(path); }, [path](SftpChannel &c) { c.makeFolder(path); });
     });
     implement<ops::FsRename>(
-        d, [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&from, std::string &&to) {
+        d, [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&fromText, std::string &&toText) {
+            const std::string from = pathFromWire(fromText);
+            const std::string to = pathFromWire(toText);
             onMachine(
                 id, std::move(reply), [from, to] { renameLocal(from, to); },
                 [from, to](SftpChannel &c) { c.rename(from, to); });
         });
-    implement<ops::FsDelete>(d, [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&path) {
+    implement<ops::FsDelete>(d, [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&text) {
+        const std::string path = pathFromWire(text);
         onMachine(
             id, std::move(reply), [path] { deleteLocal(path); }, [path](SftpChannel &c) { c.remove(path); });
     });
     implement<ops::FsChmod>(d,
-                            [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&path, uint32_t mode) {
+                            [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&text, uint32_t mode) {
+                                const std::string path = pathFromWire(text);
                                 onMachine(
                                     id, std::move(reply), [path, mode] { changeLocalMode(path, mode); },
                                     [path, mode](SftpChannel &c) { c.changeMode(path, mode); });
                             });
     implement<ops::FsChown>(d,
-                            [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&path,
+                            [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&text,
                                std::optional<uint32_t> uid, std::optional<uint32_t> gid) {
+                                const std::string path = pathFromWire(text);
                                 onMachine(
                                     id, std::move(reply), [path, uid, gid] { changeLocalOwner(path, uid, gid); },
                                     [path, uid, gid](SftpChannel &c) { c.changeOwner(path, uid, gid); });
                             });
     implement<ops::FsReadText>(
-        d, [](TypedReply<std::string> reply, std::optional<uint64_t> id, std::string &&path, uint64_t maxBytes) {
+        d, [](TypedReply<std::string> reply, std::optional<uint64_t> id, std::string &&text, uint64_t maxBytes) {
+            const std::string path = pathFromWire(text);
             onMachine(
                 id, std::move(reply), [path, maxBytes] { return readLocalText(path, maxBytes); },
                 [path, maxBytes](SftpChannel &c) { return c.readText(path, maxBytes); });
         });
     implement<wire::ops::edit::FsCreateFile>(
-        d, [](TypedReply<wire::EditFile> reply, std::optional<uint64_t> id, std::string &&path) {
+        d, [](TypedReply<wire::EditFile> reply, std::optional<uint64_t> id, std::string &&text) {
+            const std::string path = pathFromWire(text);
             onMachine(
-                id, std::move(reply), [path] { return createLocalFile(path); },
-                [path](SftpChannel &c) { return c.createFile(path); });
+                id, std::move(reply), [path] { return toWire(createLocalFile(path)); },
+                [path](SftpChannel &c) { return toWire(c.createFile(path)); });
         });
 }
 

@@ -24,6 +24,11 @@ constexpr size_t kRelayBytes = 4u << 20;
 constexpr unsigned kMaxDepth = 256;
 // A merged destination folder is listed once instead of asking for each name.
 constexpr size_t kListAbove = 8;
+// Files up to this size go to a server many at once, in batches of at most so many files and
+// bytes (read into memory first).
+constexpr uint64_t kSmallFile = 64u << 10;
+constexpr size_t kSmallBatch = 512;
+constexpr uint64_t kSmallBatchBytes = 16u << 20;
 
 // A name a server (or a caller) gave that cannot name an entry of a folder.
 bool usableName(const std::string &name)
@@ -80,25 +85,7 @@ std::string keptName(const std::string &name, bool isFolder, unsigned n)
     return name.substr(0, dot) + number + name.substr(dot);
 }
 
-std::string shownText(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
-    while (i < bytes.size()) {
-        const unsigned char c = s[i];
-        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (length > 0 && i + length <= bytes.size() && wire::isValidUtf8(s + i, length)) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
+std::string shownText(std::string_view bytes) { return pathToWire(bytes); }
 
 struct Transfer::Item {
     std::string name;    // the name at the destination, raw bytes
@@ -180,7 +167,7 @@ void Transfer::runSteps()
             _to = _request.destination ? remoteSide(*_request.destination) : localSide();
         }
     } catch (const std::exception &e) {
-        throw SetupError(e.what());
+        throw SetupError(shownText(e.what()));
     }
     FileSide &to = _to ? *_to : *_from;
     const std::string &folder = _request.destinationFolder;
@@ -198,7 +185,7 @@ void Transfer::runSteps()
     } catch (const LostConnection &) {
         throw;
     } catch (const std::exception &e) {
-        throw SetupError(shownText(folder) + ": " + e.what());
+        throw SetupError(shownText(folder) + ": " + shownText(e.what()));
     }
     if (target.kind != NodeKind::Folder) throw SetupError(shownText(folder) + ": no such folder");
 
@@ -331,7 +318,6 @@ uint8_t Transfer::ask(const Item &item, const Node &existing)
 
 void Transfer::place(Item &item, const std::string &folder, bool folderIsNew, bool top)
 {
-    // Returns through `complete`: everything of the item reached the destination.
     checkCancelled();
     _current = item.path;
     progress(false);
@@ -353,8 +339,21 @@ void Transfer::place(Item &item, const std::string &folder, bool folderIsNew, bo
         skipAll(item); // it is where it should go
         return;
     }
+    // A name the destination cannot look up fails this item alone.
+    auto failed = [&](const std::exception &e) {
+        fail(item, reasonOf(e));
+        _filesDone += item.files;
+        _bytesDone += item.bytes;
+    };
     Node existing;
-    if (!folderIsNew) to.run([&] { existing = to.lstat(target); });
+    try {
+        if (!folderIsNew) to.run([&] { existing = to.lstat(target); });
+    } catch (const LostConnection &) {
+        throw;
+    } catch (const std::exception &e) {
+        failed(e);
+        return;
+    }
     bool replace = false;
     bool fresh = existing.kind == NodeKind::Missing;
     if (existing.kind != NodeKind::Missing && !(isFolder && existing.kind == NodeKind::Folder && !samePlace)) {
@@ -380,9 +379,7 @@ void Transfer::place(Item &item, const std::string &folder, bool folderIsNew, bo
                 } catch (const LostConnection &) {
                     throw;
                 } catch (const std::exception &e) {
-                    fail(item, reasonOf(e));
-                    _filesDone += item.files;
-                    _bytesDone += item.bytes;
+                    failed(e);
                     return;
                 }
                 fresh = true;
@@ -392,13 +389,20 @@ void Transfer::place(Item &item, const std::string &folder, bool folderIsNew, bo
             break;
         default: { // keep both
             std::string name;
-            for (unsigned n = 2;; ++n) {
-                checkCancelled();
-                name = keptName(item.name, isFolder, n);
-                Node there;
-                const std::string candidate = childPath(folder, name);
-                to.run([&] { there = to.lstat(candidate); });
-                if (there.kind == NodeKind::Missing) break;
+            try {
+                for (unsigned n = 2;; ++n) {
+                    checkCancelled();
+                    name = keptName(item.name, isFolder, n);
+                    Node there;
+                    const std::string candidate = childPath(folder, name);
+                    to.run([&] { there = to.lstat(candidate); });
+                    if (there.kind == NodeKind::Missing) break;
+                }
+            } catch (const LostConnection &) {
+                throw;
+            } catch (const std::exception &e) {
+                failed(e);
+                return;
             }
             target = childPath(folder, name);
             fresh = true;
@@ -484,12 +488,102 @@ bool Transfer::copyFolder(Item &item, const std::string &target, bool fresh)
     bool complete = true;
     const uint64_t failuresBefore = _failures.size();
     const uint64_t skippedBefore = _filesSkipped;
-    for (auto &child : item.children) {
+    std::vector<bool> placed(item.children.size());
+    // Small files into a new folder on a server go many at once.
+    if (fresh && _request.destination && _from->readsByPulling()) sendSmallFiles(item, target, placed);
+    for (size_t i = 0; i < item.children.size(); ++i) {
+        if (placed[i]) continue;
+        Item &child = item.children[i];
         const bool known = fresh || (listed && there.find(child.name) == there.end());
         place(child, target, known, false);
     }
     complete = _failures.size() == failuresBefore && _filesSkipped == skippedBefore;
     return complete;
+}
+
+std::string Transfer::tempName(const std::string &folder)
+{
+    char tag[64];
+    std::snprintf(tag, sizeof tag, ".quorvane-%" PRIx64 "-%u.part", _request.id, ++_tempCounter);
+    return childPath(folder, tag);
+}
+
+void Transfer::sendSmallFiles(Item &folder, const std::string &target, std::vector<bool> &placed)
+{
+    FileSide &to = _to ? *_to : *_from;
+    size_t at = 0;
+    while (at < folder.children.size()) {
+        checkCancelled();
+        // One batch: its contents are read here first, so it is bounded.
+        std::vector<SmallFile> batch;
+        std::vector<size_t> which;
+        uint64_t batchBytes = 0;
+        for (; at < folder.children.size() && batch.size() < kSmallBatch && batchBytes < kSmallBatchBytes; ++at) {
+            Item &child = folder.children[at];
+            if (!child.problem.empty() || child.node.kind != NodeKind::File || child.node.size > kSmallFile) continue;
+            std::string bytes;
+            try {
+                auto input = _from->openInput(child.path);
+                char buffer[16384];
+                while (bytes.size() <= kSmallFile) {
+                    const size_t n = input->read(buffer, sizeof buffer);
+                    if (n == 0) break;
+                    bytes.append(buffer, n);
+                }
+                input->close();
+            } catch (const std::exception &e) {
+                fail(child, reasonOf(e));
+                ++_filesDone;
+                _bytesDone += child.bytes;
+                placed[at] = true;
+                continue;
+            }
+            if (bytes.size() > kSmallFile) continue; // it grew: copied on its own
+            batchBytes += bytes.size();
+            SmallFile file;
+            file.temp = tempName(target);
+            file.target = childPath(target, child.name);
+            file.mode = (child.node.mode & 0777) | 0600;
+            file.bytes = std::move(bytes);
+            batch.push_back(std::move(file));
+            which.push_back(at);
+        }
+        if (batch.empty()) continue;
+        std::unique_ptr<FileJob> job;
+        to.run([&] { job = to.writeSmallFiles(batch); });
+        if (!job) return;
+        try {
+            bool complete = false;
+            while (!complete) {
+                checkCancelled();
+                const auto until = Clock::now() + kSlice;
+                to.run([&] { complete = job->step(until, UINT64_MAX); });
+                progress(false);
+            }
+            to.run([&] { job.reset(); });
+        } catch (...) {
+            try {
+                to.run([&] {
+                    job->abandon();
+                    job.reset();
+                });
+            } catch (...) { }
+            throw;
+        }
+        for (size_t k = 0; k < batch.size(); ++k) {
+            Item &child = folder.children[which[k]];
+            placed[which[k]] = true;
+            ++_filesDone;
+            _bytesDone += child.bytes;
+            _current = child.path;
+            if (!batch[k].placed) {
+                fail(child, batch[k].error);
+                continue;
+            }
+            ++_filesCopied;
+            if (_request.move) removeSource(child);
+        }
+    }
 }
 
 bool Transfer::removeSource(const Item &item)
@@ -520,9 +614,7 @@ struct Transfer::Copy {
 
 void Transfer::copyFile(const Item &item, const std::string &folder, const std::string &target, bool replace)
 {
-    char tag[64];
-    std::snprintf(tag, sizeof tag, ".quorvane-%" PRIx64 "-%u.part", _request.id, ++_tempCounter);
-    const std::string temp = childPath(folder, tag);
+    const std::string temp = tempName(folder);
     const uint32_t mode = (item.node.mode & 0777) | 0600;
     if (_to && _request.source && _request.destination) {
         copyBetweenServers(item, temp, target, mode, replace);

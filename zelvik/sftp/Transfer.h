@@ -26,6 +26,7 @@
 
 namespace zelvik::sftp {
 
+// Paths as bytes: the operation takes them from the app's strings with pathFromWire.
 struct TransferRequest {
     uint64_t id = 0;
     std::optional<uint64_t> source;
@@ -41,7 +42,7 @@ std::string normalPath(const std::string &path);
 bool isWithin(const std::string &path, const std::string &folder);
 // The name "keep both" gives the n-th copy (n from 2): "report 2.pdf", "photos 2".
 std::string keptName(const std::string &name, bool isFolder, unsigned n);
-// The bytes as UTF-8, each byte that is not part of well-formed UTF-8 as U+FFFD.
+// Paths, names and messages as they cross to the app (see pathToWire).
 std::string shownText(std::string_view bytes);
 
 class Transfer final : public std::enable_shared_from_this<Transfer> {
@@ -76,6 +77,8 @@ private:
 
     void runSteps();
     void scan(FileSide &side, Item &item, unsigned depth);
+    // Copies (or moves) one item into `folder`, asking when its name is taken there; a folder
+    // known to be new has no names to ask about. Failures are the item's own.
     void place(Item &item, const std::string &folder, bool folderIsNew, bool top);
     bool copyFolder(Item &item, const std::string &target, bool fresh);
     void copyFile(const Item &item, const std::string &folder, const std::string &target, bool replace);
@@ -83,6 +86,8 @@ private:
                             bool replace);
     uint8_t ask(const Item &item, const Node &existing);
     bool removeSource(const Item &item);
+    std::string tempName(const std::string &folder);
+    void sendSmallFiles(Item &folder, const std::string &target, std::vector<bool> &placed);
     void fail(const Item &item, const std::string &why);
     void skipAll(const Item &item);
     void progress(bool force);

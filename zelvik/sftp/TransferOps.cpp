@@ -1,6 +1,7 @@
 #include "zelvik/sftp/TransferOps.h"
 
 #include "zelvik/Implement.h"
+#include "zelvik/sftp/FileLists.h"
 #include "zelvik/sftp/Transfer.h"
 
 #include "core_api/wire/ops/ToolsOps.h"
@@ -82,7 +83,8 @@ void implementTransferOperations(Dispatcher &d)
                 setup.ok();
                 return;
             }
-            TransferRequest request{id, source, std::move(sources), destination, std::move(folder), move};
+            TransferRequest request{id, source, {}, destination, pathFromWire(folder), move};
+            for (const auto &path : sources) request.sources.push_back(pathFromWire(path));
             Transfer::Hooks hooks;
             hooks.openQuestion = [](std::weak_ptr<Transfer> t) {
                 return TransferRegistry::shared().openQuestion(std::move(t));

@@ -78,6 +78,16 @@ public:
     virtual void abandon() noexcept = 0;
 };
 
+// One small file of a batch written at once (see FileSide::writeSmallFiles).
+struct SmallFile {
+    std::string temp;   // written here first, failing when anything of that name exists
+    std::string target; // then renamed to here, never replacing anything
+    uint32_t mode = 0600;
+    std::string bytes;
+    bool placed = false;
+    std::string error; // the reason when not placed
+};
+
 class FileSide {
 public:
     virtual ~FileSide() = default;
@@ -114,6 +124,9 @@ public:
     // permission bits `mode`: as a job that pulls from `source`, or written by pushing.
     virtual std::unique_ptr<FileJob> writeFrom(const std::string &path, uint32_t mode, ByteSource source) = 0;
     virtual std::unique_ptr<FileOutput> createOutput(const std::string &path, uint32_t mode) = 0;
+    // Writes many small files with their requests in flight together, as a job; each file's
+    // outcome is in its record. Null when the side does better one file at a time.
+    virtual std::unique_ptr<FileJob> writeSmallFiles(std::vector<SmallFile> &files) = 0;
 };
 
 // Errors of a side's calls are thrown as std::runtime_error holding the reason alone ("permission

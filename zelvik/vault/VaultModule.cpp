@@ -143,12 +143,6 @@ std::optional<LocalRecovery> VaultModule::vaultTakeLocalRecovery()
     return std::nullopt;
 }
 
-bool VaultModule::vaultFinishWipe(const std::string &)
-{
-    // Only an account can order a wipe; without one nothing was ordered.
-    return false;
-}
-
 bool VaultModule::vaultHereEmptyWithoutAccount(const std::string &path, std::span<const uint8_t> localKey)
 {
     _keys.resolve(localKey);

@@ -61,7 +61,6 @@ public:
     void closeVaultAt(const std::string &path);
     bool isOpen() const;
     std::optional<LocalRecovery> vaultTakeLocalRecovery();
-    bool vaultFinishWipe(const std::string &path);
     bool vaultHereEmptyWithoutAccount(const std::string &path, std::span<const uint8_t> localKey);
     void vaultRemoveFromDevice(const std::string &path, std::span<const uint8_t> localKey);
     static std::string secretKeyNormalize(const std::string &text);

@@ -1,7 +1,8 @@
 // The account around the vault, as far as it does not run against the sync server yet: questions
 // about its state answer as for a device that was never linked, and what needs a signed-in
 // account refuses with the "not_signed_in" line. Sign-up, sign-in, the link, the account's status,
-// its devices, signing out and syncing run against our sync server (zelvik/account).
+// its devices and activity, two-factor authentication, signing out and syncing run against our sync
+// server (zelvik/account).
 
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
@@ -46,21 +47,9 @@ struct LanguageHint {
 void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
 {
     implement<op::AccountLastSync>(d, [](TypedReply<std::optional<int64_t>> reply) { reply.ok(std::nullopt); });
-    implement<op::AccountSignedOutByServer>(d, [](TypedReply<bool> reply) { reply.ok(false); });
-    implement<op::AccountWipeRefused>(d, [](TypedReply<bool> reply) { reply.ok(false); });
-    implement<op::AccountKeysOfDeleted>(d, [](TypedReply<bool> reply) { reply.ok(false); });
-    implement<op::AccountDeletedNotice>(d, [](TypedReply<bool> reply, bool) { reply.ok(false); });
     implementAnswering<op::AccountPrevious>(d, [] { return std::optional<wire::PreviousAccount>(); });
 
     implement<op::VaultSecureAccountPending>(d, [](TypedReply<uint8_t> reply) { reply.ok(0); });
-    // Only an account can order a wipe or owe the signed-out-for-security notice.
-    implementAnswering<op::VaultWipeOrderCheck>(d, [](const std::string &path, const Bytes &localKey) {
-        lockedVault(path, localKey);
-        return uint8_t(0);
-    });
-    implement<op::VaultSecuredNotice>(d, [](TypedReply<bool> reply, const std::string &) { reply.ok(false); });
-    implementAnswering<op::VaultForgetSecuredNotice>(
-        d, [](const std::string &path) { VaultFolder::shared().vaultPath(path); });
     implementAnswering<op::VaultLockedAccount>(d, [](const std::string &path, const Bytes &localKey) {
         lockedVault(path, localKey);
         return std::optional<wire::LockedAccount>();
@@ -87,7 +76,6 @@ void implementAccountRefusals(Dispatcher &d)
 {
     const std::string signIn = "signing in to an account";
     const std::string account = "managing the account";
-    const std::string devices = "managing the account's devices";
     const std::string recovery = "recovering an account";
     const std::string startOver = "starting the account over";
 
@@ -101,14 +89,8 @@ void implementAccountRefusals(Dispatcher &d)
     refuseWithoutAccount<op::AccountStartedOverInfo>(d, startOver);
     refuseWithoutAccount<op::AccountRestoreStartedOver>(d, startOver);
 
-    refuseWithoutAccount<op::AccountDelete>(d, "deleting the account");
-    refuseWithoutAccount<op::AccountLeaveDeleted>(d, account);
     refuseWithoutAccount<op::AccountForgetSignIn>(d, account);
     refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
-    refuseWithoutAccount<op::AccountTotpSetup>(d, "two-factor authentication");
-    refuseWithoutAccount<op::AccountTotpChange>(d, "two-factor authentication");
-    refuseWithoutAccount<op::AccountSignOutOthers>(d, devices);
-    refuseWithoutAccount<op::AccountActivity>(d, "reading the account's activity");
     refuseWithoutAccount<op::VaultSecureAccount>(d, "securing the account");
     refuseWithoutAccount<op::VaultSecureAccountFinish>(d, "securing the account");
 }

@@ -37,10 +37,6 @@ void implementOpening(Dispatcher &d, VaultModule &vaults)
                                           [&vaults](const std::string &password) { vaults.vaultRemember(password); });
     implement<op::VaultQuickUnlockNeedsPassword>(
         d, [&vaults](TypedReply<bool> reply) { reply.ok(vaults.vaultQuickUnlockNeedsPassword()); });
-    implementAnswering<op::VaultChangePassword>(d,
-                                                [&vaults](const std::string &current, const std::string &replacement) {
-                                                    vaults.vaultChangePassword(current, replacement);
-                                                });
     implement<op::VaultLock>(d, [&vaults](TypedReply<void> reply) {
         vaults.vaultLock();
         reply.ok();
@@ -49,8 +45,6 @@ void implementOpening(Dispatcher &d, VaultModule &vaults)
         if (const auto recovery = vaults.vaultTakeLocalRecovery()) return VaultWire::toWire(*recovery);
         return std::nullopt;
     });
-    implementAnswering<op::VaultFinishWipe>(
-        d, [&](const std::string &path) { return vaults.vaultFinishWipe(folder.vaultPath(path)); });
     implementAnswering<op::VaultHereEmptyWithoutAccount>(d, [&](const std::string &path, const Bytes &localKey) {
         return vaults.vaultHereEmptyWithoutAccount(folder.vaultPath(path), localKey);
     });

@@ -4,6 +4,7 @@
 #include "app/connections/tools/CommandRecording.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
+#include "app/workspace/PaneGrid.h"
 #include "core_api/modules/Protect.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
@@ -11,7 +12,9 @@
 #include "data/vault/Snippet.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -71,6 +74,23 @@ std::weak_ptr<app::TerminalPane> &lastFocusedPane()
 {
     static std::weak_ptr<app::TerminalPane> pane;
     return pane;
+}
+
+void followFocusedPanes(app::AppController &controller)
+{
+    QObject::connect(qApp, &QApplication::focusChanged, &controller, [&controller](QWidget *, QWidget *now) {
+        for (QWidget *widget = now; widget != nullptr; widget = widget->parentWidget()) {
+            auto *view = qobject_cast<terminal::TerminalView *>(widget);
+            if (view == nullptr) continue;
+            for (const auto &tab : controller.allTabs())
+                for (const auto &pane : tab->panes)
+                    if (workspace::terminalViewOf(pane.get()) == view) {
+                        lastFocusedPane() = pane;
+                        return;
+                    }
+            return;
+        }
+    });
 }
 
 HistorySeams &historySeams()

@@ -34,6 +34,9 @@ app::CommandHistory &commandHistoryOf(app::AppController &controller);
 
 // The pane that last took keyboard focus; written by the suggestion views, never cleared.
 std::weak_ptr<app::TerminalPane> &lastFocusedPane();
+// Keeps lastFocusedPane on the controller's pane whose terminal view takes keyboard focus. Stands
+// in for the suggestion views, which set it the same way.
+void followFocusedPanes(app::AppController &controller);
 
 // Seams over the core: the command check of the production question (title and detail of a
 // finding, none without one; throws when the check cannot run).

@@ -74,8 +74,13 @@ QCoro::Task<std::optional<QString>> askFileName(QWidget *context, const QString 
     auto *ok = new kit::PrimaryButton(accept.isEmpty() ? texts.t(QStringLiteral("continue")) : accept, nullptr);
     ok->setObjectName(QStringLiteral("sftp-ask-ok"));
     ok->setOnPressed([ok, tryAccept] { tryAccept(ok); });
-    auto *card = new kit::DialogCard(title, field, {cancel, ok});
-    const auto answer = co_await kit::openDialog(context, card, kit::ModalOptions{});
+    std::vector<QWidget *> buttons;
+    buttons.push_back(cancel);
+    buttons.push_back(ok);
+    auto *card = new kit::DialogCard(title, field, buttons);
+    const kit::ModalOptions modal;
+    auto opening = kit::openDialog(context, card, modal);
+    const std::optional<QVariant> answer = co_await std::move(opening);
     if (!answer) co_return std::nullopt;
     co_return answer->toString();
 }
@@ -103,8 +108,13 @@ QCoro::Task<std::optional<QString>> askFolder(QWidget *context, const QString &l
     auto *ok = new kit::PrimaryButton(action, nullptr);
     ok->setObjectName(QStringLiteral("files-folder-ok"));
     ok->setOnPressed([ok, tryAccept] { tryAccept(ok); });
-    auto *card = new kit::DialogCard(title, field, {cancel, ok});
-    const auto answer = co_await kit::openDialog(context, card, kit::ModalOptions{});
+    std::vector<QWidget *> buttons;
+    buttons.push_back(cancel);
+    buttons.push_back(ok);
+    auto *card = new kit::DialogCard(title, field, buttons);
+    const kit::ModalOptions modal;
+    auto opening = kit::openDialog(context, card, modal);
+    const std::optional<QVariant> answer = co_await std::move(opening);
     if (!answer) co_return std::nullopt;
     co_return answer->toString();
 }
@@ -145,7 +155,10 @@ QWidget *propertiesCard(const QString &language, const QString &title, const std
 QCoro::Task<void> showPropertiesDialog(QWidget *context, const QString &language, const QString &title,
                                        std::vector<PropertyRow> rows)
 {
-    co_await kit::openDialog(context, propertiesCard(language, title, rows), kit::ModalOptions{});
+    QWidget *card = propertiesCard(language, title, rows);
+    const kit::ModalOptions options;
+    auto opening = kit::openDialog(context, card, options);
+    co_await std::move(opening);
 }
 
 } // namespace files

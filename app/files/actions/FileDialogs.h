@@ -13,7 +13,13 @@
 #include <utility>
 #include <vector>
 
+namespace wire {
+struct FileItem;
+}
+
 namespace files {
+
+class AccountNames;
 
 // A name: the field "sftp-ask" (hint "Name") and the accept button "sftp-ask-ok"; Return accepts.
 // A name the editor's check refuses among `taken` shows its problem under the field and keeps the
@@ -36,6 +42,9 @@ struct PropertyRow {
 // ("file-properties-ok"). Completes when closed.
 QCoro::Task<void> showPropertiesDialog(QWidget *context, const QString &language, const QString &title,
                                        std::vector<PropertyRow> rows);
+// The rows of an item's properties: name, where, kind, size, modified, permissions, owner, group.
+std::vector<PropertyRow> filePropertyRows(const QString &language, const wire::FileItem &item,
+                                          const AccountNames &names);
 // The dialog card of the properties window, for screenshots and tests.
 QWidget *propertiesCard(const QString &language, const QString &title, const std::vector<PropertyRow> &rows);
 

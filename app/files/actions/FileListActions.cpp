@@ -167,9 +167,15 @@ void FileListActions::keepShownSelection()
 
 // ---- refreshing ----
 
+std::function<QDateTime()> &FileListActions::clock()
+{
+    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    return now;
+}
+
 void FileListActions::filesLoaded()
 {
-    _loadedAt = QDateTime::currentDateTime();
+    _loadedAt = clock()();
     keepLiveSelection();
 }
 
@@ -191,12 +197,22 @@ void FileListActions::stopWatchingForeground()
     _foregroundWatch = {};
 }
 
+namespace {
+// Made outside the coroutines: GCC 12 mishandles initializer lists inside them.
+QString folderGoneText(const QString &language, const QString &folder)
+{
+    return FT(language).t(QStringLiteral("folderGone"), {{QStringLiteral("folder"), folder}});
+}
+} // namespace
+
+// Awaited calls are made as named tasks first: GCC 12 may destroy temporaries made inside a
+// co_await expression twice.
 QCoro::Task<void> FileListActions::refreshQuietly(std::optional<std::chrono::milliseconds> unlessWithin)
 {
     QPointer<QWidget> alive = filesWidget();
     const std::optional<QString> start = filesFolder();
     if (!start || !alive) co_return;
-    if (unlessWithin && _loadedAt.msecsTo(QDateTime::currentDateTime()) < unlessWithin->count()) co_return;
+    if (unlessWithin && _loadedAt.msecsTo(clock()()) < unlessWithin->count()) co_return;
     if (_refreshing) {
         _refreshAgain = true;
         co_return;
@@ -204,28 +220,34 @@ QCoro::Task<void> FileListActions::refreshQuietly(std::optional<std::chrono::mil
     _refreshing = true;
     bool listed = true;
     try {
-        co_await loadFiles();
+        auto listing = loadFiles();
+        co_await std::move(listing);
     } catch (const std::exception &) {
         listed = false;
     }
     if (!alive) co_return;
     if (!listed && filesFolder() == start) {
+        std::exception_ptr failure;
         try {
-            co_await climbFrom(*start);
+            const QString from = *start;
+            auto climbing = climbFrom(from);
+            co_await std::move(climbing);
         } catch (...) {
-            if (alive) {
-                _refreshing = false;
-                filesRepaint();
-            }
-            throw;
+            failure = std::current_exception();
         }
         if (!alive) co_return;
+        if (failure) {
+            _refreshing = false;
+            filesRepaint();
+            std::rethrow_exception(failure);
+        }
     }
     _refreshing = false;
     filesRepaint();
     if (_refreshAgain) {
         _refreshAgain = false;
-        co_await refreshQuietly();
+        auto again = refreshQuietly();
+        co_await std::move(again);
     }
 }
 
@@ -239,7 +261,9 @@ QCoro::Task<void> FileListActions::climbFrom(QString start)
         folder = parentFolder(folder);
         bool lists = true;
         try {
-            co_await core::tools::fsList(connection, folder.toStdString());
+            const std::string path = folder.toStdString();
+            auto listing = core::tools::fsList(connection, path);
+            co_await std::move(listing);
         } catch (const std::exception &) {
             lists = false;
         }
@@ -247,14 +271,16 @@ QCoro::Task<void> FileListActions::climbFrom(QString start)
         if (!lists) continue;
         if (filesFolder() != start) co_return;
         goToFolder(folder);
-        filesToast(FT(filesLanguage()).t(QStringLiteral("folderGone"), {{QStringLiteral("folder"), folder}}));
+        filesToast(folderGoneText(filesLanguage(), folder));
         co_return;
     }
 }
 
 QCoro::Task<void> FileListActions::refreshFiles()
 {
-    co_await guardFiles([this]() -> QCoro::Task<void> { co_await loadFiles(); });
+    std::function<QCoro::Task<void>()> work = [this] { return loadFiles(); };
+    auto guarded = guardFiles(std::move(work));
+    co_await std::move(guarded);
 }
 
 // ---- keys ----

@@ -200,6 +200,9 @@ public:
     // Copies a text to the clipboard and says "Copied".
     void copyText(const QString &text);
 
+    // The time the refresh rules read; the system clock unless a test sets another.
+    static std::function<QDateTime()> &clock();
+
     // The app's language for the list's texts.
     QString filesLanguage() const;
     // A short message at the foot of the host's window (3 seconds).

@@ -287,13 +287,25 @@ QCoro::Task<void> FileListActions::runFileAction(QString value, std::optional<Fi
     } else if (value == QLatin1String("copy")) {
         copyFiles(targets, false);
     } else if (value == QLatin1String("paste")) {
-        co_await pasteFiles();
+        {
+            auto step = pasteFiles();
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("duplicate")) {
-        co_await duplicateFiles(targets);
+        {
+            auto step = duplicateFiles(targets);
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("move-to")) {
-        co_await moveFilesTo(targets);
+        {
+            auto step = moveFilesTo(targets);
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("rename") && it) {
-        co_await renameFile(*it);
+        {
+            auto step = renameFile(*it);
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("copy-path")) {
         copyText(it ? QString::fromStdString(it->path) : filesFolder().value_or(QString()));
     } else if (value == QLatin1String("copy-path-shell")) {
@@ -308,23 +320,50 @@ QCoro::Task<void> FileListActions::runFileAction(QString value, std::optional<Fi
         const QString folder = it ? QString::fromStdString(it->path) : filesFolder().value_or(QStringLiteral("~"));
         filesController().openTerminalIn(host, folder);
     } else if (value == QLatin1String("download")) {
-        co_await downloadFiles(targets);
+        {
+            auto step = downloadFiles(targets);
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("chmod")) {
-        co_await chmodFiles(targets);
+        {
+            auto step = chmodFiles(targets);
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("properties") && it) {
-        co_await showFileProperties(*it);
+        {
+            auto step = showFileProperties(*it);
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("delete")) {
-        co_await deleteFiles(targets);
+        {
+            auto step = deleteFiles(targets);
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("new-folder")) {
-        co_await newFolder();
+        {
+            auto step = newFolder();
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("new-file")) {
-        co_await newFile();
+        {
+            auto step = newFile();
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("upload")) {
-        co_await uploadFiles();
+        {
+            auto step = uploadFiles();
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("go-to")) {
-        co_await askGoToFolder();
+        {
+            auto step = askGoToFolder();
+            co_await std::move(step);
+        }
     } else if (value == QLatin1String("refresh")) {
-        co_await refreshFiles();
+        {
+            auto step = refreshFiles();
+            co_await std::move(step);
+        }
     } else {
         runOwnLine(value, it, targets);
     }

@@ -14,8 +14,8 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
-#include "data/files/AccountNames.h"
 #include "data/editor/EditorTexts.h"
+#include "data/files/AccountNames.h"
 #include "data/files/FileTexts.h"
 #include "data/files/FolderPaths.h"
 #include "data/vault/Host.h"
@@ -96,8 +96,13 @@ void showEditorUnavailable(QWidget *context, const QString &language)
 }
 
 // ---- operations ----
+//
+// GCC 12 may destroy temporaries made inside a co_await expression twice, and mishandles
+// initializer lists inside coroutines: every awaited call below is made as a named task first,
+// and texts with placeholders are made by the plain functions here.
 
 namespace {
+
 QStringList namesOf(const FileItems &items, const std::optional<QString> &except)
 {
     QStringList names;
@@ -108,7 +113,94 @@ QStringList namesOf(const FileItems &items, const std::optional<QString> &except
     }
     return names;
 }
+
+QString intoItselfText(const QString &language, const QString &name)
+{
+    return FileListTexts(language).t(QStringLiteral("intoItself"), {{QStringLiteral("name"), shownName(name)}});
+}
+
+QString failedText(const QString &language, const QString &error)
+{
+    return FileListTexts(language).t(QStringLiteral("failed"), {{QStringLiteral("error"), error}});
+}
+
+QString permissionsChangedText(const QString &language, size_t n)
+{
+    return FileListTexts(language).t(QStringLiteral("permissionsChanged"), {{QStringLiteral("n"), QString::number(n)}});
+}
+
+// The title and question of a delete: the Trash of this computer, or gone for good on a server.
+std::pair<QString, QString> deleteWording(const QString &language, bool toTrash, const FileItems &targets,
+                                          const QString &place)
+{
+    const FT ft(language);
+    const bool one = targets.size() == 1;
+    const QString n = QString::number(targets.size());
+    const QString name = shownName(QString::fromStdString(targets.front().name));
+    if (toTrash)
+        return {ft.t(QStringLiteral("trash")),
+                one ? ft.t(QStringLiteral("trashOne"), {{QStringLiteral("name"), name}})
+                    : ft.t(QStringLiteral("trashMany"), {{QStringLiteral("n"), n}})};
+    QString message = one
+        ? ft.t(QStringLiteral("deleteForeverOne"), {{QStringLiteral("name"), name}, {QStringLiteral("place"), place}})
+        : ft.t(QStringLiteral("deleteForeverMany"), {{QStringLiteral("n"), n}, {QStringLiteral("place"), place}});
+    if (hasFolderNotLink(targets)) message += QLatin1Char(' ') + ft.t(QStringLiteral("withContents"));
+    return {ft.t(QStringLiteral("deleteForever")), message};
+}
+
+std::vector<PropertyRow> propertyRows(const QString &language, const FileItem &item, const AccountNames &names)
+{
+    const FT ft(language);
+    std::vector<PropertyRow> rows;
+    rows.push_back({FileListTexts(language).t(QStringLiteral("name")), shownName(QString::fromStdString(item.name))});
+    rows.push_back({ft.t(QStringLiteral("where")), shownName(parentFolder(QString::fromStdString(item.path))), true});
+    rows.push_back({ft.t(QStringLiteral("kind")),
+                    ft.t(item.isLink      ? QStringLiteral("link")
+                             : item.isDir ? QStringLiteral("folder")
+                                          : QStringLiteral("file"))});
+    if (!item.isDir)
+        rows.push_back({ft.t(QStringLiteral("size")),
+                        fileSizeText(language, item.size) + QStringLiteral(" (") + groupedNumber(language, item.size) +
+                            QStringLiteral(" B)")});
+    if (item.modified) rows.push_back({ft.t(QStringLiteral("modified")), fileDateText(item.modified)});
+    rows.push_back(
+        {ft.t(QStringLiteral("permissions")), modeText(item) + QStringLiteral("  ") + modeOctal(item.mode), true});
+    auto named = [](const AccountMap &known, uint32_t id) {
+        const std::optional<QString> name = known.name(id);
+        if (!name) return QString::number(id);
+        return shownName(*name) + QStringLiteral(" (") + QString::number(id) + QLatin1Char(')');
+    };
+    if (item.uid) rows.push_back({ft.t(QStringLiteral("owner")), named(names.users, *item.uid)});
+    if (item.gid) rows.push_back({ft.t(QStringLiteral("group")), named(names.groups, *item.gid)});
+    return rows;
+}
+
+TransferOrder orderOf(QString folder, std::optional<uint64_t> folderConnection, QStringList sources,
+                      std::optional<uint64_t> sourceConnection, bool move, bool keepBoth)
+{
+    TransferOrder order;
+    order.folder = std::move(folder);
+    order.folderConnection = folderConnection;
+    order.sources = std::move(sources);
+    order.sourceConnection = sourceConnection;
+    order.move = move;
+    order.keepBoth = keepBoth;
+    return order;
+}
+
+// A guarded step that only fails with the text.
+QCoro::Task<void> refusal(QString text)
+{
+    throw std::runtime_error(text.toStdString());
+    co_return;
+}
+
 } // namespace
+
+std::vector<PropertyRow> filePropertyRows(const QString &language, const FileItem &item, const AccountNames &names)
+{
+    return propertyRows(language, item, names);
+}
 
 QCoro::Task<void> FileListActions::newFile()
 {
@@ -116,19 +208,27 @@ QCoro::Task<void> FileListActions::newFile()
     if (!filesFolder() || !alive) co_return;
     const QString language = filesLanguage();
     const editor::ET et(language);
-    const std::optional<QString> name = co_await askFileName(alive, language, et.t(QStringLiteral("newFile")),
-                                                             QString(), namesOf(filesListed(), std::nullopt),
-                                                             et.t(QStringLiteral("create")));
+    const QString title = et.t(QStringLiteral("newFile"));
+    const QString accept = et.t(QStringLiteral("create"));
+    const QStringList taken = namesOf(filesListed(), std::nullopt);
+    const QString empty;
+    auto asking = askFileName(alive, language, title, empty, taken, accept);
+    const std::optional<QString> name = co_await std::move(asking);
     if (!name || name->isEmpty() || !alive) co_return;
     const QString folder = filesFolder().value_or(QString());
     if (folder.isEmpty()) co_return;
-    co_await guardFiles([this, alive, folder, name = *name]() -> QCoro::Task<void> {
-        co_await createFile(name);
+    const QString made = *name;
+    std::function<QCoro::Task<void>()> work = [this, alive, folder, made]() -> QCoro::Task<void> {
+        auto creating = createFile(made);
+        co_await std::move(creating);
         if (!alive) co_return;
-        co_await loadFiles();
+        auto listing = loadFiles();
+        co_await std::move(listing);
         if (!alive) co_return;
-        selectOnly(joinPath(folder, name));
-    });
+        selectOnly(joinPath(folder, made));
+    };
+    auto guarded = guardFiles(std::move(work));
+    co_await std::move(guarded);
 }
 
 QCoro::Task<void> FileListActions::newFolder()
@@ -136,21 +236,31 @@ QCoro::Task<void> FileListActions::newFolder()
     QPointer<QWidget> alive = filesWidget();
     if (!filesFolder() || !alive) co_return;
     const QString language = filesLanguage();
-    const FileListTexts texts(language);
-    const std::optional<QString> name = co_await askFileName(alive, language, texts.t(QStringLiteral("newFolder")),
-                                                             QString(), namesOf(filesListed(), std::nullopt),
-                                                             editor::ET(language).t(QStringLiteral("create")));
+    const QString title = FileListTexts(language).t(QStringLiteral("newFolder"));
+    const QString accept = editor::ET(language).t(QStringLiteral("create"));
+    const QStringList taken = namesOf(filesListed(), std::nullopt);
+    const QString empty;
+    auto asking = askFileName(alive, language, title, empty, taken, accept);
+    const std::optional<QString> name = co_await std::move(asking);
     if (!name || name->isEmpty() || !alive) co_return;
     const std::optional<QString> folder = filesFolder();
     if (!folder) co_return;
-    co_await guardFiles([this, alive, folder = *folder, name = *name]() -> QCoro::Task<void> {
-        const QString path = joinPath(folder, nameInFolder(folder, name));
-        co_await core::tools::fsMkdir(filesConnection(), path.toStdString());
+    const QString where = *folder;
+    const QString made = *name;
+    std::function<QCoro::Task<void>()> work = [this, alive, where, made]() -> QCoro::Task<void> {
+        const QString path = joinPath(where, nameInFolder(where, made));
+        const std::optional<uint64_t> connection = filesConnection();
+        const std::string target = path.toStdString();
+        auto making = core::tools::fsMkdir(connection, target);
+        co_await std::move(making);
         if (!alive) co_return;
-        co_await loadFiles();
+        auto listing = loadFiles();
+        co_await std::move(listing);
         if (!alive) co_return;
         selectOnly(path);
-    });
+    };
+    auto guarded = guardFiles(std::move(work));
+    co_await std::move(guarded);
 }
 
 QCoro::Task<void> FileListActions::renameFile(FileItem item)
@@ -159,20 +269,30 @@ QCoro::Task<void> FileListActions::renameFile(FileItem item)
     if (!alive) co_return;
     const QString language = filesLanguage();
     const QString old = QString::fromStdString(item.name);
-    const std::optional<QString> answer = co_await askFileName(alive, language,
-                                                               FileListTexts(language).t(QStringLiteral("rename")), old,
-                                                               namesOf(filesListed(), old), QString());
+    const QString title = FileListTexts(language).t(QStringLiteral("rename"));
+    const QStringList taken = namesOf(filesListed(), old);
+    const QString accept;
+    auto asking = askFileName(alive, language, title, old, taken, accept);
+    const std::optional<QString> answer = co_await std::move(asking);
     if (!answer || answer->isEmpty() || *answer == old || !alive) co_return;
     const QString from = QString::fromStdString(item.path);
     const QString parent = parentFolder(from);
-    co_await guardFiles([this, alive, from, parent, answer = *answer]() -> QCoro::Task<void> {
-        const QString to = joinPath(parent, nameInFolder(parent, answer));
-        co_await core::tools::fsRename(filesConnection(), from.toStdString(), to.toStdString());
+    const QString typed = *answer;
+    std::function<QCoro::Task<void>()> work = [this, alive, from, parent, typed]() -> QCoro::Task<void> {
+        const QString to = joinPath(parent, nameInFolder(parent, typed));
+        const std::optional<uint64_t> connection = filesConnection();
+        const std::string source = from.toStdString();
+        const std::string target = to.toStdString();
+        auto renaming = core::tools::fsRename(connection, source, target);
+        co_await std::move(renaming);
         if (!alive) co_return;
-        co_await loadFiles();
+        auto listing = loadFiles();
+        co_await std::move(listing);
         if (!alive) co_return;
         selectOnly(to);
-    });
+    };
+    auto guarded = guardFiles(std::move(work));
+    co_await std::move(guarded);
 }
 
 QCoro::Task<void> FileListActions::duplicateFiles(FileItems targets)
@@ -180,14 +300,12 @@ QCoro::Task<void> FileListActions::duplicateFiles(FileItems targets)
     QPointer<QWidget> alive = filesWidget();
     const std::optional<QString> folder = filesFolder();
     if (targets.empty() || !folder || !alive) co_return;
-    TransferOrder order;
-    order.folder = *folder;
-    order.folderConnection = filesConnection();
-    order.sources = pathsOf(targets);
-    order.sourceConnection = filesConnection();
-    order.keepBoth = true;
-    co_await transferFiles(order);
-    if (alive) co_await refreshQuietly();
+    const TransferOrder order = orderOf(*folder, filesConnection(), pathsOf(targets), filesConnection(), false, true);
+    auto transferring = transferFiles(order);
+    co_await std::move(transferring);
+    if (!alive) co_return;
+    auto refreshing = refreshQuietly();
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<void> FileListActions::moveFilesTo(FileItems targets)
@@ -197,30 +315,32 @@ QCoro::Task<void> FileListActions::moveFilesTo(FileItems targets)
     if (targets.empty() || !folder || !alive) co_return;
     const QString language = filesLanguage();
     const FT ft(language);
-    const std::optional<QString> typed = co_await askFolder(alive, language, ft.t(QStringLiteral("moveTitle")), *folder,
-                                                            ft.t(QStringLiteral("move")));
+    const QString title = ft.t(QStringLiteral("moveTitle"));
+    const QString action = ft.t(QStringLiteral("move"));
+    const QString initial = *folder;
+    auto asking = askFolder(alive, language, title, initial, action);
+    const std::optional<QString> typed = co_await std::move(asking);
     if (!typed || !alive) co_return;
-    const QString destination = co_await resolveFolder(*typed);
+    const QString text = *typed;
+    auto resolving = resolveFolder(text);
+    const QString destination = co_await std::move(resolving);
     if (!alive || destination.isEmpty() || destination == filesFolder()) co_return;
-    // A folder cannot go into itself or below itself: the server would loop or refuse half-way.
+    // A folder cannot go into itself or below itself: the copy would never end.
     for (const FileItem &item : targets)
         if (item.isDir && !item.isLink && inside(destination, QString::fromStdString(item.path))) {
-            const QString text = FileListTexts(language).t(
-                QStringLiteral("intoItself"), {{QStringLiteral("name"), shownName(QString::fromStdString(item.name))}});
-            co_await guardFiles([text]() -> QCoro::Task<void> {
-                throw std::runtime_error(text.toStdString());
-                co_return;
-            });
+            const QString refused = intoItselfText(language, QString::fromStdString(item.name));
+            std::function<QCoro::Task<void>()> work = [refused] { return refusal(refused); };
+            auto guarded = guardFiles(std::move(work));
+            co_await std::move(guarded);
             co_return;
         }
-    TransferOrder order;
-    order.folder = destination;
-    order.folderConnection = filesConnection();
-    order.sources = pathsOf(targets);
-    order.sourceConnection = filesConnection();
-    order.move = true;
-    co_await transferFiles(order);
-    if (alive) co_await refreshQuietly();
+    const TransferOrder order = orderOf(destination, filesConnection(), pathsOf(targets), filesConnection(), true,
+                                        false);
+    auto transferring = transferFiles(order);
+    co_await std::move(transferring);
+    if (!alive) co_return;
+    auto refreshing = refreshQuietly();
+    co_await std::move(refreshing);
 }
 
 void FileListActions::copyFiles(const FileItems &targets, bool cut)
@@ -245,26 +365,21 @@ QCoro::Task<void> FileListActions::pasteFiles(bool move)
         // Copying or moving a folder into itself or below itself would never end.
         for (const QString &path : entry->paths)
             if (inside(*folder, path)) {
-                const QString text = FileListTexts(filesLanguage())
-                                         .t(QStringLiteral("intoItself"),
-                                            {{QStringLiteral("name"), shownName(lastPathPart(path))}});
-                co_await guardFiles([text]() -> QCoro::Task<void> {
-                    throw std::runtime_error(text.toStdString());
-                    co_return;
-                });
+                const QString refused = intoItselfText(filesLanguage(), lastPathPart(path));
+                std::function<QCoro::Task<void>()> work = [refused] { return refusal(refused); };
+                auto guarded = guardFiles(std::move(work));
+                co_await std::move(guarded);
                 co_return;
             }
     }
-    TransferOrder order;
-    order.folder = *folder;
-    order.folderConnection = filesConnection();
-    order.sources = entry->paths;
-    order.sourceConnection = entry->connection;
-    order.move = moving;
-    order.keepBoth = sameFolder;
-    const bool well = co_await transferFiles(order);
+    const TransferOrder order = orderOf(*folder, filesConnection(), entry->paths, entry->connection, moving,
+                                        sameFolder);
+    auto transferring = transferFiles(order);
+    const bool well = co_await std::move(transferring);
     if (well && moving) FileClipboard::forget();
-    if (alive) co_await refreshQuietly();
+    if (!alive) co_return;
+    auto refreshing = refreshQuietly();
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<void> FileListActions::deleteFiles(FileItems targets)
@@ -272,30 +387,17 @@ QCoro::Task<void> FileListActions::deleteFiles(FileItems targets)
     QPointer<QWidget> alive = filesWidget();
     if (targets.empty() || !alive) co_return;
     const QString language = filesLanguage();
-    const FT ft(language);
     const bool toTrash = filesKind() == FileListKind::sftpPane && filesLocal();
-    const bool one = targets.size() == 1;
-    const QString n = QString::number(targets.size());
-    const QString name = QString::fromStdString(targets.front().name);
-    QString title, message;
-    if (toTrash) {
-        title = ft.t(QStringLiteral("trash"));
-        message = one ? ft.t(QStringLiteral("trashOne"), {{QStringLiteral("name"), shownName(name)}})
-                      : ft.t(QStringLiteral("trashMany"), {{QStringLiteral("n"), n}});
-    } else {
-        title = ft.t(QStringLiteral("deleteForever"));
-        const std::shared_ptr<vault::Host> host = filesHost();
-        const QString place = host ? host->title() : QString();
-        message = one
-            ? ft.t(QStringLiteral("deleteForeverOne"),
-                   {{QStringLiteral("name"), shownName(name)}, {QStringLiteral("place"), place}})
-            : ft.t(QStringLiteral("deleteForeverMany"), {{QStringLiteral("n"), n}, {QStringLiteral("place"), place}});
-        if (hasFolderNotLink(targets)) message += QLatin1Char(' ') + ft.t(QStringLiteral("withContents"));
-    }
-    const bool confirmed = co_await kit::dialogs::askYesNo(alive, title, message, title, kit::dialogs::Danger::yes);
+    const std::shared_ptr<vault::Host> host = filesHost();
+    const QString place = host ? host->title() : QString();
+    const std::pair<QString, QString> wording = deleteWording(language, toTrash, targets, place);
+    const QString question = wording.second;
+    const QString answer = wording.first;
+    auto asking = kit::dialogs::askYesNo(alive, answer, question, answer, kit::dialogs::Danger::yes);
+    const bool confirmed = co_await std::move(asking);
     if (!confirmed || !alive) co_return;
     const std::optional<uint64_t> connection = filesConnection();
-    co_await guardFiles([this, alive, targets, toTrash, connection]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> work = [this, alive, targets, toTrash, connection]() -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
             for (const FileItem &item : targets) {
@@ -303,9 +405,12 @@ QCoro::Task<void> FileListActions::deleteFiles(FileItems targets)
                 if (toTrash) {
                     const auto &trash = fileListHooks().moveToTrash;
                     if (!trash) throw std::runtime_error("The trash is not available.");
-                    co_await trash(path);
+                    auto trashing = trash(path);
+                    co_await std::move(trashing);
                 } else {
-                    co_await core::tools::fsDelete(connection, path.toStdString());
+                    const std::string target = path.toStdString();
+                    auto deleting = core::tools::fsDelete(connection, target);
+                    co_await std::move(deleting);
                 }
                 if (!alive) co_return;
             }
@@ -313,9 +418,12 @@ QCoro::Task<void> FileListActions::deleteFiles(FileItems targets)
             failure = std::current_exception();
         }
         if (!alive) co_return;
-        co_await loadFiles();
+        auto listing = loadFiles();
+        co_await std::move(listing);
         if (failure) std::rethrow_exception(failure);
-    });
+    };
+    auto guarded = guardFiles(std::move(work));
+    co_await std::move(guarded);
 }
 
 QString downloadsFolder()
@@ -329,11 +437,10 @@ QCoro::Task<void> FileListActions::downloadFiles(FileItems targets)
 {
     QPointer<QWidget> alive = filesWidget();
     if (targets.empty() || !alive) co_return;
-    TransferOrder order;
-    order.folder = downloadsFolder();
-    order.sources = pathsOf(targets);
-    order.sourceConnection = filesConnection();
-    const bool well = co_await transferFiles(order);
+    const TransferOrder order = orderOf(downloadsFolder(), std::nullopt, pathsOf(targets), filesConnection(), false,
+                                        false);
+    auto transferring = transferFiles(order);
+    const bool well = co_await std::move(transferring);
     if (well && alive) filesToast(FT(filesLanguage()).t(QStringLiteral("savedToDownloads")));
 }
 
@@ -343,23 +450,26 @@ QCoro::Task<void> FileListActions::uploadFiles()
     if (!alive) co_return;
     QStringList picked;
     try {
-        if (const auto &pick = fileListHooks().pickFiles) picked = co_await pick(alive);
-        else picked = QFileDialog::getOpenFileNames(alive);
+        if (const auto &pick = fileListHooks().pickFiles) {
+            QWidget *context = alive;
+            auto picking = pick(context);
+            picked = co_await std::move(picking);
+        } else {
+            picked = QFileDialog::getOpenFileNames(alive);
+        }
     } catch (const std::exception &e) {
-        if (alive)
-            filesToast(FileListTexts(filesLanguage())
-                           .t(QStringLiteral("failed"), {{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
+        if (alive) filesToast(failedText(filesLanguage(), QString::fromUtf8(e.what())));
         co_return;
     }
     if (picked.isEmpty() || !alive) co_return;
     const std::optional<QString> folder = filesFolder();
     if (!folder) co_return;
-    TransferOrder order;
-    order.folder = *folder;
-    order.folderConnection = filesConnection();
-    order.sources = picked;
-    co_await transferFiles(order);
-    if (alive) co_await refreshQuietly();
+    const TransferOrder order = orderOf(*folder, filesConnection(), picked, std::nullopt, false, false);
+    auto transferring = transferFiles(order);
+    co_await std::move(transferring);
+    if (!alive) co_return;
+    auto refreshing = refreshQuietly();
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<void> FileListActions::chmodFiles(FileItems targets)
@@ -369,16 +479,19 @@ QCoro::Task<void> FileListActions::chmodFiles(FileItems targets)
     const std::optional<uint64_t> connection = filesConnection();
     AccountNames names;
     const bool localPane = filesKind() == FileListKind::sftpPane && filesLocal();
-    if (!localPane) names = co_await loadAccountNames(connection);
+    if (!localPane) {
+        auto loading = loadAccountNames(connection);
+        names = co_await std::move(loading);
+    }
     if (!alive) co_return;
-    const bool changed =
-        co_await transfers::showPermissionsDialog(alive, targets, connection, std::move(names), filesLanguage());
+    const QString language = filesLanguage();
+    QWidget *context = alive;
+    auto asking = transfers::showPermissionsDialog(context, targets, connection, std::move(names), language);
+    const bool changed = co_await std::move(asking);
     if (!changed || !alive) co_return;
-    co_await refreshFiles();
-    if (alive && targets.size() > 1)
-        filesToast(
-            FileListTexts(filesLanguage())
-                .t(QStringLiteral("permissionsChanged"), {{QStringLiteral("n"), QString::number(targets.size())}}));
+    auto refreshing = refreshFiles();
+    co_await std::move(refreshing);
+    if (alive && targets.size() > 1) filesToast(permissionsChangedText(language, targets.size()));
 }
 
 QCoro::Task<QString> FileListActions::resolveFolder(QString typed)
@@ -386,9 +499,11 @@ QCoro::Task<QString> FileListActions::resolveFolder(QString typed)
     QString text = typed.trimmed();
     if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/"))) {
         QPointer<QWidget> alive = filesWidget();
+        const std::optional<uint64_t> connection = filesConnection();
         std::string home;
         try {
-            home = co_await core::tools::fsHome(filesConnection());
+            auto asking = core::tools::fsHome(connection);
+            home = co_await std::move(asking);
         } catch (const std::exception &) {
             co_return QString();
         }
@@ -412,10 +527,14 @@ QCoro::Task<void> FileListActions::askGoToFolder()
     const FT ft(language);
     QString title = ft.t(QStringLiteral("goToFolder"));
     if (title.endsWith(QChar(0x2026))) title.chop(1);
-    const std::optional<QString> typed = co_await askFolder(alive, language, title, filesFolder().value_or(QString()),
-                                                            ft.t(QStringLiteral("go")));
+    const QString initial = filesFolder().value_or(QString());
+    const QString action = ft.t(QStringLiteral("go"));
+    auto asking = askFolder(alive, language, title, initial, action);
+    const std::optional<QString> typed = co_await std::move(asking);
     if (!typed || !alive) co_return;
-    const QString folder = co_await resolveFolder(*typed);
+    const QString text = *typed;
+    auto resolving = resolveFolder(text);
+    const QString folder = co_await std::move(resolving);
     if (!alive || folder.isEmpty()) co_return;
     goToFolder(folder);
 }
@@ -432,32 +551,18 @@ QCoro::Task<void> FileListActions::showFileProperties(FileItem item)
     if (!alive) co_return;
     AccountNames names;
     const bool localPane = filesKind() == FileListKind::sftpPane && filesLocal();
-    if (!localPane) names = co_await loadAccountNames(filesConnection());
+    if (!localPane) {
+        const std::optional<uint64_t> connection = filesConnection();
+        auto loading = loadAccountNames(connection);
+        names = co_await std::move(loading);
+    }
     if (!alive) co_return;
     const QString language = filesLanguage();
-    const FT ft(language);
-    std::vector<PropertyRow> rows;
-    rows.push_back({FileListTexts(language).t(QStringLiteral("name")), shownName(QString::fromStdString(item.name))});
-    rows.push_back({ft.t(QStringLiteral("where")), shownName(parentFolder(QString::fromStdString(item.path))), true});
-    rows.push_back({ft.t(QStringLiteral("kind")),
-                    ft.t(item.isLink      ? QStringLiteral("link")
-                             : item.isDir ? QStringLiteral("folder")
-                                          : QStringLiteral("file"))});
-    if (!item.isDir)
-        rows.push_back({ft.t(QStringLiteral("size")),
-                        fileSizeText(language, item.size) + QStringLiteral(" (") + groupedNumber(language, item.size) +
-                            QStringLiteral(" B)")});
-    if (item.modified) rows.push_back({ft.t(QStringLiteral("modified")), fileDateText(item.modified)});
-    rows.push_back(
-        {ft.t(QStringLiteral("permissions")), modeText(item) + QStringLiteral("  ") + modeOctal(item.mode), true});
-    auto named = [](const AccountMap &known, uint32_t id) {
-        const std::optional<QString> name = known.name(id);
-        if (!name) return QString::number(id);
-        return shownName(*name) + QStringLiteral(" (") + QString::number(id) + QLatin1Char(')');
-    };
-    if (item.uid) rows.push_back({ft.t(QStringLiteral("owner")), named(names.users, *item.uid)});
-    if (item.gid) rows.push_back({ft.t(QStringLiteral("group")), named(names.groups, *item.gid)});
-    co_await showPropertiesDialog(alive, language, shownName(QString::fromStdString(item.name)), std::move(rows));
+    std::vector<PropertyRow> rows = propertyRows(language, item, names);
+    const QString title = shownName(QString::fromStdString(item.name));
+    QWidget *context = alive;
+    auto showing = showPropertiesDialog(context, language, title, std::move(rows));
+    co_await std::move(showing);
 }
 
 } // namespace files

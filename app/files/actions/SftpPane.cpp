@@ -209,6 +209,9 @@ void SftpPane::setFilter(const QString &text)
 
 // ---- listing, folders and sides ----
 
+// Awaited calls are made as named tasks first: GCC 12 may destroy temporaries made inside a
+// co_await expression twice.
+
 QCoro::Task<void> SftpPane::guardFiles(std::function<QCoro::Task<void>()> action)
 {
     QPointer<SftpPane> alive(this);
@@ -216,7 +219,8 @@ QCoro::Task<void> SftpPane::guardFiles(std::function<QCoro::Task<void>()> action
     _error.reset();
     rebuild();
     try {
-        co_await action();
+        auto running = action();
+        co_await std::move(running);
     } catch (const std::exception &e) {
         if (alive) _error = errorLine(e);
     }
@@ -230,29 +234,41 @@ QCoro::Task<void> SftpPane::loadFiles()
     const std::optional<QString> folder = _folder;
     if (!folder) co_return;
     QPointer<SftpPane> alive(this);
-    FileItems items = co_await core::tools::fsList(filesConnection(), folder->toStdString());
+    const std::optional<uint64_t> connection = filesConnection();
+    const std::string path = folder->toStdString();
+    auto listing = core::tools::fsList(connection, path);
+    FileItems items = co_await std::move(listing);
     if (!alive || _folder != folder) co_return;
     _files = std::move(items);
     _error.reset();
     reshow();
     filesLoaded();
     _bars->showPath(*folder);
+    rebuild();
 }
 
 QCoro::Task<void> SftpPane::go(QString path)
 {
     QPointer<SftpPane> alive(this);
-    co_await guardFiles([this, alive, path]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> work = [this, alive, path]() -> QCoro::Task<void> {
         const std::optional<QString> remembered = _folder;
         _folder = path;
+        std::exception_ptr failure;
         try {
-            co_await loadFiles();
+            auto listing = loadFiles();
+            co_await std::move(listing);
         } catch (...) {
-            if (alive && _folder == path) _folder = remembered;
-            throw;
+            failure = std::current_exception();
         }
-        if (alive) clearFileSelection();
-    });
+        if (!alive) co_return;
+        if (failure) {
+            if (_folder == path) _folder = remembered;
+            std::rethrow_exception(failure);
+        }
+        clearFileSelection();
+    };
+    auto guarded = guardFiles(std::move(work));
+    co_await std::move(guarded);
 }
 
 void SftpPane::goToFolder(const QString &path) { go(path); }
@@ -267,91 +283,118 @@ QCoro::Task<void> SftpPane::closeConnection()
 {
     if (auto connection = std::exchange(_connection, nullptr)) {
         try {
-            co_await connection->close();
+            auto closing = connection->close();
+            co_await std::move(closing);
         } catch (const std::exception &) { }
     }
 }
 
-QCoro::Task<void> SftpPane::useLocal() { co_await switchTo(nullptr, std::nullopt); }
+QCoro::Task<void> SftpPane::useLocal()
+{
+    auto switching = switchTo(nullptr, std::nullopt);
+    co_await std::move(switching);
+}
 
 QCoro::Task<void> SftpPane::useHost(std::shared_ptr<vault::Host> host, std::optional<QString> at)
 {
     if (!host) co_return;
-    co_await switchTo(std::move(host), std::move(at));
+    auto switching = switchTo(std::move(host), std::move(at));
+    co_await std::move(switching);
 }
 
 QCoro::Task<void> SftpPane::switchTo(std::shared_ptr<vault::Host> host, std::optional<QString> at)
 {
     QPointer<SftpPane> alive(this);
-    co_await guardFiles([this, alive, host, at]() -> QCoro::Task<void> {
-        const bool released = co_await _page.releaseEditors(filesConnection());
+    std::function<QCoro::Task<void>()> work = [this, alive, host, at]() -> QCoro::Task<void> {
+        const std::optional<uint64_t> old = filesConnection();
+        auto releasing = _page.releaseEditors(old);
+        const bool released = co_await std::move(releasing);
         if (!alive || !released) co_return;
         const uint64_t turn = ++_sideTurn;
-        co_await closeConnection();
+        auto closing = closeConnection();
+        co_await std::move(closing);
         if (!alive || turn != _sideTurn) co_return;
         _page.forgetOpened(*this);
         clearFileSelection();
-        if (!host) {
-            _isLocal = true;
-            _folder.reset();
-            _files.clear();
-            reshow();
-            const std::string home = co_await core::tools::fsHome(std::nullopt);
-            if (!alive || turn != _sideTurn) co_return;
-            _folder = QString::fromStdString(home);
-            co_await loadFiles();
-            co_return;
-        }
-        _isLocal = false;
+        _isLocal = !host;
         _folder.reset();
         _files.clear();
         reshow();
         rebuild();
-        std::shared_ptr<app::ToolConnection> connection = co_await app::openToolConnection(_controller, host);
+        if (!host) {
+            auto asking = core::tools::fsHome(std::nullopt);
+            const std::string home = co_await std::move(asking);
+            if (!alive || turn != _sideTurn) co_return;
+            _folder = QString::fromStdString(home);
+            auto listing = loadFiles();
+            co_await std::move(listing);
+            co_return;
+        }
+        auto opening = app::openToolConnection(_controller, host);
+        std::shared_ptr<app::ToolConnection> connection = co_await std::move(opening);
         if (!alive || turn != _sideTurn) {
             if (connection) closeInBackground(std::move(connection));
             co_return;
         }
         _connection = std::move(connection);
         rebuild();
-        const std::string home = co_await core::tools::fsHome(_connection->id());
+        const std::optional<uint64_t> id = _connection->id();
+        auto asking = core::tools::fsHome(id);
+        const std::string home = co_await std::move(asking);
         if (!alive || turn != _sideTurn) co_return;
         const QString homeFolder = QString::fromStdString(home);
         _folder = at.value_or(homeFolder);
         bool fallBack = false;
+        std::exception_ptr failure;
         try {
-            co_await loadFiles();
-        } catch (const std::exception &) {
-            if (!alive || turn != _sideTurn) throw;
+            auto listing = loadFiles();
+            co_await std::move(listing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive || turn != _sideTurn) co_return;
+        if (failure) {
             if (!at) {
                 _folder.reset();
-                throw;
+                std::rethrow_exception(failure);
             }
             fallBack = true;
         }
-        if (!fallBack || !alive || turn != _sideTurn) co_return;
+        if (!fallBack) co_return;
         _folder = homeFolder;
         try {
-            co_await loadFiles();
+            auto listing = loadFiles();
+            co_await std::move(listing);
         } catch (...) {
+            failure = std::current_exception();
             if (alive && turn == _sideTurn) _folder.reset();
-            throw;
+            std::rethrow_exception(failure);
         }
-    });
+    };
+    auto guarded = guardFiles(std::move(work));
+    co_await std::move(guarded);
 }
 
 QCoro::Task<void> SftpPane::chooseSide()
 {
     QPointer<SftpPane> alive(this);
     const std::shared_ptr<vault::Host> current = filesHost();
-    const std::optional<workspace::PickedServer> picked = co_await workspace::showServerPicker(
-        _bars->sidePicker(), _controller, current ? std::optional<QString>(current->id) : std::nullopt, _isLocal);
+    const std::optional<QString> currentId = current ? std::optional<QString>(current->id) : std::nullopt;
+    QWidget *anchor = _bars->sidePicker();
+    auto picking = workspace::showServerPicker(anchor, _controller, currentId, _isLocal);
+    const std::optional<workspace::PickedServer> picked = co_await std::move(picking);
     if (!alive || !picked) co_return;
     if (const auto *local = std::get_if<QString>(&*picked)) {
-        if (*local == QLatin1String("local")) co_await useLocal();
+        if (*local != QLatin1String("local")) co_return;
+        auto switching = useLocal();
+        co_await std::move(switching);
         co_return;
     }
-    if (const auto *host = std::get_if<std::shared_ptr<vault::Host>>(&*picked); host && *host) co_await useHost(*host);
+    const auto *host = std::get_if<std::shared_ptr<vault::Host>>(&*picked);
+    if (!host || !*host) co_return;
+    const std::shared_ptr<vault::Host> chosen = *host;
+    auto switching = useHost(chosen);
+    co_await std::move(switching);
 }
 
 // ---- the host members ----
@@ -388,7 +431,9 @@ QCoro::Task<bool> SftpPane::transferFiles(TransferOrder order)
 {
     QPointer<SftpPane> alive(this);
     QPointer<QWidget> pageAlive = parentWidget();
-    const bool well = co_await _page.transferFiles(order, order.keepBoth);
+    const bool quiet = order.keepBoth;
+    auto running = _page.transferFiles(order, quiet);
+    const bool well = co_await std::move(running);
     if (!alive || !pageAlive) co_return well;
     if (SftpPane *other = _page.otherThan(*this); other && other->folder()) {
         const bool receives = other->filesConnection() == order.folderConnection && other->folder() == order.folder;
@@ -398,7 +443,12 @@ QCoro::Task<bool> SftpPane::transferFiles(TransferOrder order)
     co_return well;
 }
 
-QCoro::Task<void> SftpPane::createFile(const QString &name) { co_await _page.newFile(*this, name); }
+QCoro::Task<void> SftpPane::createFile(const QString &name)
+{
+    const QString made = name;
+    auto creating = _page.newFile(*this, made);
+    co_await std::move(creating);
+}
 
 void SftpPane::editFile(const QString &path) { _page.openEditor(*this, path); }
 
@@ -416,13 +466,13 @@ void SftpPane::openFileItem(const FileItem &item)
         _page.openEditor(*this, QString::fromStdString(item.path));
         return;
     }
-    guardFiles([this, item]() -> QCoro::Task<void> { co_await _page.downloadAndOpen(*this, item); });
+    guardFiles([this, item] { return _page.downloadAndOpen(*this, item); });
 }
 
 void SftpPane::openFromMenu(const FileItem &item)
 {
     if (!item.isDir && !_isLocal) {
-        guardFiles([this, item]() -> QCoro::Task<void> { co_await _page.downloadAndOpen(*this, item); });
+        guardFiles([this, item] { return _page.downloadAndOpen(*this, item); });
         return;
     }
     openFileItem(item);

@@ -11,6 +11,7 @@
 #include "data/files/TransferTexts.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -39,8 +40,10 @@ struct Settle {
     }
 };
 
+// Holds no ownership: the waiting frame keeps the settlement alive (and GCC 12 mishandles awaiters
+// with destructors that are temporaries of a co_await).
 struct SettleAwaiter {
-    std::shared_ptr<Settle> settle;
+    Settle *settle;
     bool await_ready() const noexcept { return settle->result.has_value(); }
     void await_suspend(std::coroutine_handle<> handle) noexcept { settle->waiter = handle; }
     bool await_resume() const noexcept { return *settle->result; }
@@ -72,8 +75,9 @@ QCoro::Task<bool> runTransfer(TransferCenter &center, QString targetFolder, std:
     auto settle = std::make_shared<Settle>();
     std::shared_ptr<TransferCore> core = center.coreHandle();
     AskConflict ask = options.ask;
+    // Heard for as long as the app runs: the queue ends its runs' events when it goes.
     events.listen(
-        &center,
+        QCoreApplication::instance(),
         [settle, core, ask](const wire::TransferEvent &event) {
             if (const auto *conflict = std::get_if<wire::TransferEventConflict>(&event)) {
                 if (ask) answerConflict(core, ask, conflict->requestId, QString::fromStdString(conflict->name));
@@ -85,7 +89,9 @@ QCoro::Task<bool> runTransfer(TransferCenter &center, QString targetFolder, std:
             }
         },
         [settle](const std::optional<QString> &) { settle->set(false); });
-    co_return co_await SettleAwaiter{settle};
+    SettleAwaiter awaiter{settle.get()};
+    const bool result = co_await awaiter;
+    co_return result;
 }
 
 QCoro::Task<bool> runTransfer(app::AppController &controller, QString targetFolder,
@@ -134,7 +140,7 @@ QCoro::Task<ConflictReply> askNameConflict(QPointer<QWidget> context, QString fo
     kit::ModalOptions modal;
     modal.dismissible = false;
     modal.guard = false;
-    const auto value = co_await kit::openDialog(context, card, modal);
+    const auto value = co_await openOwnDialog(context, card, modal);
     if (!value || !value->isValid()) co_return ConflictReply{unanswered, false};
     co_return ConflictReply{value->toInt(), *everything};
 }

@@ -270,7 +270,7 @@ QCoro::Task<bool> showPermissionsDialog(QWidget *context, std::vector<wire::File
     auto *card = new kit::DialogCard(title, content, {content->cancelButton(), content->applyButton()});
     card->title()->setWordWrap(false);
     card->title()->setToolTip(content->title());
-    const auto value = co_await kit::openDialog(context, card, kit::ModalOptions{});
+    const auto value = co_await openOwnDialog(context, card, kit::ModalOptions{});
     co_return value && value->toBool();
 }
 

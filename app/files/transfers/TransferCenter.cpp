@@ -4,6 +4,7 @@
 #include "core_api/modules/Tools.h"
 #include "data/files/TransferTexts.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -147,9 +148,10 @@ TransferEvents TransferCenter::start(const QString &targetFolder, std::optional<
     if (!sourceConnection && _isLocked && _isLocked()) {
         TransferEvents refused;
         const QString text = _lockedText ? _lockedText() : QString();
-        // Delivered on the next turn, so the caller listens first.
+        // Delivered on the next turn, so the caller listens first; also when the queue is gone by
+        // then, so nobody waits for it.
         QMetaObject::invokeMethod(
-            this,
+            QCoreApplication::instance(),
             [refused, text] {
                 refused.push(wire::TransferEventFailed{text.toStdString()});
                 refused.end(std::nullopt);

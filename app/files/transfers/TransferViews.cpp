@@ -287,7 +287,7 @@ QCoro::Task<void> showTransfers(QWidget *context, TransferCenter &center, QStrin
     card->setObjectName(QStringLiteral("transfers-dialog"));
     kit::ModalOptions options;
     options.onEnter = [] { return QVariant(true); };
-    co_await kit::openDialog(context, card, options);
+    co_await openOwnDialog(context, card, options);
 }
 
 QCoro::Task<void> showTransfers(QWidget *context, app::AppController &controller)

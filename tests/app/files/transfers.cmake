@@ -7,6 +7,8 @@ qv_add_test(app_files_transfers_test
     ${CMAKE_CURRENT_LIST_DIR}/transfers/TransferCenterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/transfers/PermissionEditTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/transfers/TransferViewsTest.cpp
-  LIBS qv_app_files_transfers qv_mobile_files_transfers qv_test_qtmain Qt6::Test)
+    ${CMAKE_CURRENT_LIST_DIR}/transfers/TransfersLiveTest.cpp
+  LIBS qv_app_files_transfers qv_mobile_files_transfers qv_app_connections_tools qv_test_sshd qv_test_qtmain Qt6::Test
+  LAUNCHER ${CMAKE_SOURCE_DIR}/tests/support/keyring/with-keyring.sh)
 target_compile_definitions(app_files_transfers_test PRIVATE QV_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 add_dependencies(app_files_transfers_test zelvik)

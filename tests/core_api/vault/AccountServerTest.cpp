@@ -2,6 +2,8 @@
 
 #include "support/ServerProcess.h"
 
+#include "server/auth/Totp.h"
+
 #include "core_api/modules/Conflicts.h"
 
 #include <nlohmann/json.hpp>
@@ -229,17 +231,28 @@ TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecret
     EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
 
     // Back on the first device, which was signed out from the second: the server refuses its
-    // session, signing out still leaves the account here, and signing in again with both
-    // secrets takes the vault the account was made with back.
+    // session, which leaves the device signed out by the server (no longer linked), and the wipe
+    // order the second device left for it verifies. Signing in again with both secrets takes the
+    // vault the account was made with back.
     path = (root / "support" / "vault.db").string();
     awaitTask(core::vault::vaultUnlock(path, localKey, kPassword, secretKey), 30000);
     EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_FALSE(core::vault::accountSignedOutByServer());
+    EXPECT_EQ(awaitTask(core::vault::vaultWipeOrderCheck(path, localKey)), 0) << "only a signed-out device checks";
     const std::string removed = failureOf(core::vault::accountStatus());
     EXPECT_EQ(statusOf(removed), "401") << removed;
     EXPECT_EQ(refusalCode(removed), "unauthorized") << removed;
-    EXPECT_EQ(refusalCode(failureOf(core::vault::accountLogout())), "unauthorized");
     EXPECT_FALSE(core::vault::accountIsLinked());
+    EXPECT_TRUE(core::vault::accountSignedOutByServer());
+    EXPECT_FALSE(core::vault::accountWipeRefused());
     EXPECT_EQ(refusalCode(failureOf(core::vault::accountStatus())), "not_signed_in");
+    EXPECT_FALSE(core::vault::vaultSecuredNotice(path));
+    EXPECT_EQ(awaitTask(core::vault::vaultWipeOrderCheck(path, localKey)), 1);
+    EXPECT_TRUE(core::vault::vaultSecuredNotice(path));
+    EXPECT_TRUE(awaitTask(core::vault::vaultFinishWipe(path))) << "the vault is still here to remove";
+    core::vault::vaultForgetSecuredNotice(path);
+    EXPECT_FALSE(core::vault::vaultSecuredNotice(path));
+    EXPECT_FALSE(core::vault::accountSignedOutByServer()) << "the order was taken";
     EXPECT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
                                                   kThisDevice, "first", false)),
               "");
@@ -271,6 +284,213 @@ TEST_F(AccountServer, FailedSignInsRunIntoTheServersLimit)
     const std::string right = loginCheck(kPassword, secretKey);
     EXPECT_EQ(refusalCode(right), "rate_limited") << right;
     EXPECT_TRUE(std::regex_search(right, std::regex(R"(\d+ second)"))) << right;
+}
+
+// A new password of a linked vault is the account's new password: the server takes the new
+// verifier only with a proof of the current password, another device signs in with the new one
+// alone, and the vault here opens with it.
+TEST_F(AccountServer, ChangingThePasswordOfALinkedVaultChangesTheAccounts)
+{
+    const std::string secretKey = createVault().secretKey;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
+        "");
+    const std::string replacement = "a new and longer passphrase";
+    const std::string wrong = failureOf(core::vault::vaultChangePassword("not the password", replacement));
+    EXPECT_EQ(refusalCode(wrong), "wrong_vault_password") << wrong;
+    ASSERT_EQ(failureOf(core::vault::vaultChangePassword(kPassword, replacement)), "");
+    bool changed = false;
+    for (const auto &entry : awaitTask(core::vault::accountActivity()).entries)
+        changed = changed || (entry.event == "password.changed" && entry.device == "first");
+    EXPECT_TRUE(changed);
+
+    awaitTask(core::vault::vaultLock());
+    EXPECT_FALSE(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, secretKey)).empty());
+    EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, replacement, secretKey)), "");
+
+    path = (root / "second" / "vault.db").string();
+    std::filesystem::create_directories(root / "second");
+    createVault();
+    EXPECT_EQ(refusalCode(loginCheck(kPassword, secretKey)), "wrong_login");
+    EXPECT_EQ(loginCheck(replacement, secretKey), "");
+    EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
+    // The server's store holds no form of either password.
+    const std::string stored = everythingStored(root / "sync.db");
+    EXPECT_EQ(stored.find(kPassword), std::string::npos);
+    EXPECT_EQ(stored.find(replacement), std::string::npos);
+}
+
+// Deleting the account closes it at once on every device; the deleting device keeps its vault, the
+// others learn it with a notice. A sign-in within 30 days keeps the account only when asked to;
+// after that the server has erased it and the address is free.
+TEST_F(AccountServer, ADeletedAccountClosesEverywhereAndIsErasedUnlessASignInKeepsIt)
+{
+    const std::string secretKey = createVault().secretKey;
+    const std::string firstPath = path;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
+        "");
+    awaitTask(core::vault::vaultLock());
+    path = (root / "second" / "vault.db").string();
+    std::filesystem::create_directories(root / "second");
+    const auto signIn = [&](bool keep) {
+        return failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
+                                                   kOtherDevice, "second", keep));
+    };
+    ASSERT_EQ(signIn(false), "");
+
+    // The second device deletes the account.
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountDelete("not the password"))), "wrong_vault_password");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    ASSERT_EQ(failureOf(core::vault::accountDelete(kPassword)), "");
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    EXPECT_TRUE(core::vault::accountKeysOfDeleted());
+    EXPECT_FALSE(core::vault::accountDeletedNotice(false)) << "no notice for the device that deleted it";
+
+    // The first device learns it on its next request, once.
+    awaitTask(core::vault::vaultLock());
+    path = firstPath;
+    awaitTask(core::vault::vaultUnlock(path, localKey, kPassword, secretKey), 30000);
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    const std::string deleted = failureOf(core::vault::accountStatus());
+    EXPECT_EQ(refusalCode(deleted), "account_deleted") << deleted;
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    EXPECT_FALSE(core::vault::accountSignedOutByServer());
+    EXPECT_TRUE(core::vault::accountKeysOfDeleted());
+    EXPECT_TRUE(core::vault::accountDeletedNotice(false));
+    EXPECT_TRUE(core::vault::accountDeletedNotice(true));
+    EXPECT_FALSE(core::vault::accountDeletedNotice(false));
+
+    // Signing in again is told, and keeps the account when asked to.
+    const std::string told = failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey,
+                                                                 std::nullopt, kThisDevice, "first", false));
+    EXPECT_EQ(refusalCode(told), "deletion_scheduled") << told;
+    ASSERT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
+                                                  kThisDevice, "first", true)),
+              "");
+    EXPECT_EQ(awaitTask(core::vault::accountStatus()).field2, "active");
+    EXPECT_FALSE(core::vault::accountKeysOfDeleted());
+
+    // Deleted again and not kept: 30 days later nothing of it is left and the address is free.
+    ASSERT_EQ(failureOf(core::vault::accountDelete(kPassword)), "");
+    server->post("/test/v1/clock", {{"offset_ms", 31ll * 24 * 3600 * 1000}});
+    EXPECT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((root / "sync.db").string().c_str(), &db), SQLITE_OK);
+    for (const char *table : {"accounts", "devices", "sessions", "activity", "vaults", "vault_members", "items"}) {
+        sqlite3_stmt *count = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, (std::string("SELECT COUNT(*) FROM ") + table).c_str(), -1, &count, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(count, 0), 0) << table;
+        sqlite3_finalize(count);
+    }
+    sqlite3_close(db);
+}
+
+// Two-factor authentication: set up with a key for an authenticator app and a code made with it,
+// then asked of every sign-in after both secrets; a code is taken once. The other device is
+// signed out from here, and the account's activity tells what happened, newest first.
+TEST_F(AccountServer, TwoFactorGuardsSignInAndTheActivityTellsWhatHappened)
+{
+    const std::string secretKey = createVault().secretKey;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
+        "");
+    const auto setup = awaitTask(core::vault::accountTotpSetup());
+    ASSERT_EQ(setup.setupKey.size(), 32u) << "20 bytes in base32";
+    EXPECT_TRUE(setup.field1.starts_with("otpauth://totp/Quorvane:ann%40example.com?secret=" + setup.setupKey))
+        << setup.field1;
+    std::vector<uint8_t> secret;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : setup.setupKey) {
+        buffer = (buffer << 5) | uint32_t(c >= 'A' ? c - 'A' : c - '2' + 26);
+        if ((bits += 5) >= 8) secret.push_back(uint8_t(buffer >> (bits -= 8)));
+    }
+    // Codes by the server's clock, which the test moves on by whole steps.
+    const auto serverStep = [&] { return server->get("/api/v1/server").json()["time"].get<int64_t>() / 30'000; };
+    const auto codeNow = [&](int64_t ahead = 0) { return qvsync::totp::code(secret, serverStep() + ahead); };
+    int64_t offset = 0;
+    const auto moveClock = [&](int steps) {
+        offset += steps * 30'000;
+        server->post("/test/v1/clock", {{"offset_ms", offset}});
+    };
+
+    const std::string code = codeNow();
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountTotpChange("not the password", code, true))),
+              "wrong_vault_password");
+    const std::string wrong = failureOf(
+        core::vault::accountTotpChange(kPassword, code == "000000" ? "000001" : "000000", true));
+    EXPECT_EQ(refusalCode(wrong), "invalid_totp") << wrong;
+    EXPECT_FALSE(awaitTask(core::vault::accountStatus()).twoFactor);
+    EXPECT_EQ(failureOf(core::vault::accountTotpChange(kPassword, code.substr(0, 3) + " " + code.substr(3), true)), "");
+    EXPECT_TRUE(awaitTask(core::vault::accountStatus()).twoFactor);
+
+    // Another device: both secrets are not enough any more.
+    path = (root / "second" / "vault.db").string();
+    std::filesystem::create_directories(root / "second");
+    createVault();
+    const auto signInWith = [&](const std::optional<std::string> &totp) {
+        return failureOf(core::vault::accountLoginCheck(localKey, address, kEmail, kPassword, secretKey, totp,
+                                                        kOtherDevice, "second", false));
+    };
+    const std::string required = loginCheck(kPassword, secretKey);
+    EXPECT_EQ(refusalCode(required), "totp_required") << required;
+    EXPECT_EQ(refusalCode(signInWith(code)), "invalid_totp") << "the code that turned it on was taken";
+    moveClock(2);
+    const std::string taken = codeNow();
+    EXPECT_EQ(signInWith(taken), "");
+    EXPECT_EQ(refusalCode(signInWith(taken)), "invalid_totp") << "a code signs in once";
+    EXPECT_EQ(signInWith(codeNow(1)), "") << "one step ahead is a clock apart";
+    awaitTask(core::vault::vaultRemoveFromDevice(path, localKey));
+    EXPECT_EQ(failureOf(core::vault::accountLoginFinish(path, localKey)), "");
+
+    // From the second device: the first is signed out, then two-factor is turned off.
+    EXPECT_EQ(awaitTask(core::vault::accountSignOutOthers()), 1u);
+    EXPECT_EQ(awaitTask(core::vault::accountSignOutOthers()), 0u);
+    moveClock(3);
+    EXPECT_EQ(failureOf(core::vault::accountTotpChange(kPassword, codeNow(), false)), "");
+    EXPECT_FALSE(awaitTask(core::vault::accountStatus()).twoFactor);
+    EXPECT_EQ(loginCheck(kPassword, secretKey), "") << "no code is asked any more";
+    EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
+
+    const auto activity = awaitTask(core::vault::accountActivity());
+    std::vector<std::string> events;
+    for (const auto &entry : activity.entries) events.push_back(entry.event + "/" + entry.device);
+    const std::vector<std::string> expected = {
+        "signin.app/second", "totp.disabled/second", "device.removed/second", "signin.app/second", "totp.failed/second",
+        "signin.app/second", "totp.failed/second",   "totp.enabled/first",    "totp.failed/first", "signin.app/first"};
+    EXPECT_EQ(events, expected);
+    ASSERT_EQ(activity.entries.size(), expected.size());
+    EXPECT_EQ(activity.entries[1].risk, "medium");
+    EXPECT_EQ(activity.entries[1].signals_, std::vector<std::string>{"2fa_disabled"});
+    EXPECT_EQ(activity.entries[2].count, 1);
+    EXPECT_GE(activity.entries[0].at, activity.entries.back().at);
+
+    // Back on the first device, signed out from the second: a wipe order that the server altered
+    // does not verify, and nothing is deleted.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((root / "sync.db").string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE devices SET wipe_order = '{\"issued_at\":1,\"tag\":\""
+                           "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\"}' WHERE wipe_order IS NOT NULL",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+    awaitTask(core::vault::vaultLock());
+    path = (root / "support" / "vault.db").string();
+    awaitTask(core::vault::vaultUnlock(path, localKey, kPassword, secretKey), 30000);
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountStatus())), "unauthorized");
+    EXPECT_TRUE(core::vault::accountSignedOutByServer());
+    EXPECT_EQ(awaitTask(core::vault::vaultWipeOrderCheck(path, localKey)), 2);
+    EXPECT_TRUE(core::vault::accountWipeRefused());
+    EXPECT_FALSE(core::vault::vaultSecuredNotice(path));
+    EXPECT_FALSE(awaitTask(core::vault::vaultFinishWipe(path)));
 }
 
 // Two devices of one account sync the personal vault through the server: what one writes the

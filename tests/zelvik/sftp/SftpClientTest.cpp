@@ -4,6 +4,7 @@
 // answers, order kept, two jobs and blocking calls sharing one client, an abandoned job).
 
 #include "zelvik/sftp/SftpClient.h"
+#include "zelvik/sftp/FileLists.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,38 @@ TEST(SftpPacket, StatusTextsNameThePath)
     EXPECT_EQ(describeStatus(StatusCode::NoSuchFile, "", ""), "no such file or folder");
 }
 
+// Paths are bytes; the app's strings are UTF-8. Every byte string crosses and comes back
+// exactly, as valid UTF-8, and UTF-8 names cross unchanged.
+TEST(PathText, AnyBytesCrossAsUtf8AndComeBackExactly)
+{
+    std::vector<std::string> samples = {"plain/ascii name", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "new\nline"};
+    for (int b = 0; b < 256; ++b) samples.push_back(std::string("x") + char(b) + "y");
+    // Overlong, surrogate, beyond U+10FFFF, cut sequences, and characters in the escape range.
+    samples.push_back("\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xe2\x82");
+    samples.push_back("\xf4\x8f\xbe\x80 \xf4\x8f\xbf\xbf \xf4\x8f\xbd\xbf");
+    std::mt19937 gen(9);
+    for (int i = 0; i < 200; ++i) {
+        std::string random(gen() % 40, '\0');
+        for (auto &c : random) c = char(gen());
+        samples.push_back(random);
+    }
+    for (const auto &bytes : samples) {
+        const std::string text = pathToWire(bytes);
+        EXPECT_EQ(textFromBytes(text, false), text) << "not valid UTF-8";
+        EXPECT_EQ(pathFromWire(text), bytes);
+    }
+    EXPECT_EQ(pathToWire(samples[1]), samples[1]);
+    EXPECT_EQ(pathToWire("a\xff"), "a\xf4\x8f\xbf\xbf");
+}
+
+TEST(PathText, TextFromBytesReplacesFaultsAndDropsACutCharacter)
+{
+    EXPECT_EQ(textFromBytes("a\xffz", false), "a\xef\xbf\xbdz");
+    EXPECT_EQ(textFromBytes("ab\xe2\x82", true), "ab");
+    EXPECT_EQ(textFromBytes("ab\xe2\x82", false), "ab\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(textFromBytes("\xed\xa0\x80", false).substr(0, 3), "\xef\xbf\xbd");
+}
+
 // -- Against sftp-server -------------------------------------------------------------------------
 
 // A socket to a child process.
@@ -138,7 +171,7 @@ protected:
         ASSERT_EQ(posix_spawn(&_pid, program, &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pair[1]);
-        _client = std::make_unique<SftpClient>(std::make_unique<SocketPipe>(pair[0]), std::chrono::seconds(20));
+        _client = std::make_shared<SftpClient>(std::make_unique<SocketPipe>(pair[0]), std::chrono::seconds(20));
     }
     void TearDown() override
     {
@@ -166,7 +199,7 @@ protected:
 
     fs::path _folder;
     pid_t _pid = -1;
-    std::unique_ptr<SftpClient> _client;
+    std::shared_ptr<SftpClient> _client;
 };
 
 TEST_F(SftpServer, OpensVersionThreeAndLearnsTheLimits)
@@ -357,6 +390,17 @@ TEST_F(SftpServer, AnAbandonedJobLeavesTheClientUsable)
     const std::string again = _client->open(path("f"), kOpenRead);
     RemoteFileReader failing(*_client, again, [](std::string_view) { throw std::runtime_error("disk full"); }, {});
     EXPECT_THROW(failing.step(Budget::unlimited()), std::runtime_error);
+
+    // A job whose client went (the connection ended) fails at its next step and goes quietly.
+    RemoteFileReader orphan(*_client, again, [](std::string_view) {}, {});
+    EXPECT_FALSE(orphan.step(Budget{Clock::now() + std::chrono::seconds(5), 1}));
+    _client.reset();
+    try {
+        orphan.step(Budget::unlimited());
+        FAIL() << "stepped without its client";
+    } catch (const SftpError &e) {
+        EXPECT_STREQ(e.what(), "the file session ended");
+    }
 }
 
 TEST_F(SftpServer, AWriteIntoAReadOnlyHandleFailsWithThePath)

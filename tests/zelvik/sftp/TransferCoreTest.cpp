@@ -5,8 +5,10 @@
 // partial file), a folder refused when copied into itself, and moves that remove their sources
 // only once copied.
 
+#include "tests/support/FrameText.h"
 #include "tests/support/RealCore.h"
 #include "tests/support/sshd/TestSshd.h"
+#include "zelvik/sftp/FileLists.h"
 
 #include "core_api/wire/Codec.h"
 #include "core_api/wire/Reply.h"
@@ -45,6 +47,7 @@ enum : int32_t {
     kFsTransferCancel = 150,
     kOpenSsh = 180,
     kTerminalClose = 322,
+    kTerminalWrite = 354,
 };
 
 RealCore &core() { return RealCore::instance(); }
@@ -211,13 +214,23 @@ void fillSample(const fs::path &at)
 TEST_F(TransferCore, CopiesFoldersOnThisComputerWithEveryKindOfName)
 {
     fillSample(_root / "src");
-    const Log log = transfer(std::nullopt, {(_root / "src/a.txt").string(), (_root / "src/with blank").string()},
-                             std::nullopt, _root / "dst");
+    // A name that is not UTF-8 crosses the app's strings escaped, both ways.
+    const std::string latin = "top \xE9\xFF.txt";
+    writeFile(_root / "src" / latin, "foxtrot");
+    writeFile(_root / "dst" / latin, "old");
+    const Log log = transfer(std::nullopt,
+                             {(_root / "src/a.txt").string(), (_root / "src/with blank").string(),
+                              zelvik::sftp::pathToWire((_root / "src" / latin).string())},
+                             std::nullopt, _root / "dst", false, [&](const wire::TransferEventConflict &c) {
+                                 EXPECT_EQ(c.name, zelvik::sftp::pathToWire(latin));
+                                 return Answer{1, false};
+                             });
     ASSERT_TRUE(log.closed);
     ASSERT_EQ(log.error, "");
     const auto *done = doneOf(log);
     ASSERT_NE(done, nullptr);
-    EXPECT_EQ(done->filesCopied, 5u);
+    EXPECT_EQ(done->filesCopied, 6u);
+    EXPECT_EQ(conflictsOf(log).size(), 1u);
     EXPECT_TRUE(done->failures.empty()) << done->failures.front();
     EXPECT_FALSE(done->cancelled);
     EXPECT_EQ(tree(_root / "dst"), tree(_root / "src"));
@@ -225,8 +238,8 @@ TEST_F(TransferCore, CopiesFoldersOnThisComputerWithEveryKindOfName)
     const auto *last = std::get_if<wire::TransferEventProgress>(&log.events[log.events.size() - 2]);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->bytesDone, last->bytesTotal);
-    EXPECT_EQ(last->filesDone, 5u);
-    EXPECT_EQ(last->filesTotal, 5u);
+    EXPECT_EQ(last->filesDone, 6u);
+    EXPECT_EQ(last->filesTotal, 6u);
     expectNoTemporaries(_root);
 }
 
@@ -515,6 +528,65 @@ TEST_F(TransferCore, ADroppedConnectionEndsTheTransferWithNothingPartialHere)
     EXPECT_EQ(doneOf(log), nullptr);
     EXPECT_TRUE(tree(_root / "dst").empty());
     _opened.clear(); // gone with the server's side
+}
+
+// Over a terminal session's own connection the copy runs in slices: the shell answers while a
+// large upload is under way.
+TEST_F(TransferCore, ATerminalSessionsShellKeepsFlowingDuringAnUpload)
+{
+    makeSparse(_root / "src/huge.bin", 8ull << 30);
+    const uint64_t session = ++_nextId;
+    wire::SshOpenOptions options;
+    options.hop = hop();
+    options.cols = 80;
+    options.rows = 24;
+    const int64_t terminal = core().stream(kOpenSsh, session, options);
+    bool answered = false;
+    auto opened = core().waitForLog<wire::TerminalEvent>(terminal, [&](const auto &l) {
+        for (const auto &e : l.events) {
+            if (auto *q = std::get_if<wire::TerminalEventHostKeyRequest>(&e); q && !answered) {
+                core().async(kAnswerHostKey, q->requestId, true);
+                answered = true;
+            }
+            if (std::holds_alternative<wire::TerminalEventConnected>(e)) return true;
+        }
+        return l.closed;
+    });
+    ASSERT_FALSE(opened.closed) << opened.error;
+
+    bool typed = false;
+    bool answeredDuringCopy = false;
+    bool cancelled = false;
+    const Log log = transfer(
+        std::nullopt, {(_root / "src/huge.bin").string()}, session, _root / "dst", false, {},
+        [&](const Log &l, uint64_t id) {
+            if (cancelled) return;
+            const auto *p = l.events.empty() ? nullptr : std::get_if<wire::TransferEventProgress>(&l.events.back());
+            if (!p || p->bytesDone == 0) return;
+            if (!typed) {
+                typed = true;
+                const std::string line = "echo qv-mark-$((6*7))\r";
+                core().sync<std::monostate>(kTerminalWrite, session, std::vector<uint8_t>(line.begin(), line.end()));
+                return;
+            }
+            const auto frames = core().waitFor(
+                terminal, [](const auto &) { return true; }, std::chrono::seconds(0));
+            for (const auto &m : frames) {
+                const auto event = testing_support::terminalEventOf(m);
+                const auto *frame = event ? std::get_if<wire::TerminalEventFrame>(&*event) : nullptr;
+                if (frame && testing_support::frameShows(frame->field0, "qv-mark-42")) answeredDuringCopy = true;
+            }
+            if (answeredDuringCopy || p->bytesDone * 4 > p->bytesTotal) {
+                cancelled = true;
+                core().async(kFsTransferCancel, id);
+            }
+        });
+    EXPECT_TRUE(answeredDuringCopy) << "the shell's answer came only after a quarter of the copy";
+    const auto *done = doneOf(log);
+    ASSERT_NE(done, nullptr) << log.error;
+    EXPECT_TRUE(done->cancelled);
+    EXPECT_TRUE(tree(_root / "dst").empty());
+    core().async(kTerminalClose, session);
 }
 
 } // namespace transfer_core_test

@@ -16,6 +16,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/Tabs.h"
+#include "app/workspace/PaneGrid.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Terminal.h"
 #include "data/DevicePrefs.h"
@@ -24,12 +25,14 @@
 #include "data/vault/Identity.h"
 #include "data/vault/Snippet.h"
 #include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -788,8 +791,18 @@ TEST_F(LocalRuns, ALocalEntryRunsInANewTabThenInTheConnectedOne)
     EXPECT_EQ(controller->tabs().size(), 1u);
     EXPECT_TRUE(spinUntil([&] { return QFile::exists(file("two")); }, 10000));
 
-    // The last focused pane is a terminal while it lives in a tab.
-    lastFocusedPane() = tab->pane().shared_from_this();
+    // The pane whose terminal view takes keyboard focus becomes the last terminal while it lives in
+    // a tab.
+    followFocusedPanes(*controller);
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *view = new terminal::TerminalView(&tab->pane().session(), &window);
+    workspace::registerTerminalView(&tab->pane(), view);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other->setFocus();
+    view->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return lastFocusedPane().lock().get() == &tab->pane(); }, 5000));
     EXPECT_EQ(LastTerminal::lastTerminal(*controller).get(), &tab->pane());
     EXPECT_EQ(LastTerminal::tabOfPane(*controller, &tab->pane()), tab.get());
 

@@ -5,6 +5,7 @@
 #include "data/files/PermissionEdit.h"
 #include "core_api/CoreErrors.h"
 #include "data/files/AccountNames.h"
+#include "data/files/DragTexts.h"
 #include "data/files/TransferTexts.h"
 #include "tests/support/AwaitTask.h"
 
@@ -302,6 +303,24 @@ TEST(ApplyPermissionEdit, FailureLinesLoseTheWrapperOnly)
     };
     for (const auto &[error, line] : cases)
         EXPECT_EQ(permissionFailureLine(item, QString::fromUtf8(error)), QString::fromUtf8(line)) << error;
+}
+
+TEST(TransferTextsTest, EveryKeyInEveryLanguage)
+{
+    const char *keys[] = {"locked",   "conflictTitle", "applyToAll", "stop",  "skip",
+                          "keepBoth", "replace",       "cancel",     "close", "permissionsFor"};
+    const char *dragKeys[] = {"dropInto", "existsIn", "uploading", "downloading", "cancelTransfer"};
+    for (const char *language : {"en", "es", "fr", "it"}) {
+        for (const char *key : keys)
+            EXPECT_TRUE(TransferTexts::table().hasIn(QLatin1String(language), QLatin1String(key))) << language << key;
+        for (const char *key : dragKeys)
+            EXPECT_TRUE(DT::table().hasIn(QLatin1String(language), QLatin1String(key))) << language << key;
+    }
+    EXPECT_EQ(DT(QStringLiteral("es_MX")).existsIn(QStringLiteral("/srv"), QStringLiteral("a")),
+              QStringLiteral("/srv ya tiene un elemento llamado «a»."));
+    EXPECT_EQ(DT::of(QLocale(QLocale::French, QLocale::Canada)).cancelTransfer(),
+              QStringLiteral("Annuler le transfert"));
+    EXPECT_EQ(DT(QStringLiteral("de")).uploading(QStringLiteral("/tmp")), QStringLiteral("Uploading to /tmp"));
 }
 
 TEST(TransferTextsTest, PermissionTitles)

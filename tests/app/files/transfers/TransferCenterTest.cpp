@@ -387,6 +387,15 @@ TEST_F(Queue, RunTransferEndsWhenTheQueueGoes)
     EXPECT_FALSE(awaitTask(std::move(task), 2000));
 }
 
+TEST_F(Queue, ARefusedStartReachesItsCallerWhenTheQueueHasGone)
+{
+    auto *own = new TransferCenter([] { return true; }, [] { return QStringLiteral("locked"); }, core);
+    auto task = runTransfer(*own, QStringLiteral("/srv"), 7, QStringLiteral("b"), {QStringLiteral("/home/me/b")},
+                            QString(), std::nullopt, true);
+    delete own;
+    EXPECT_FALSE(awaitTask(std::move(task), 2000));
+}
+
 TEST(ConflictAnswersTest, AnAnswerForAllIsRememberedForTheAction)
 {
     QStringList asked;

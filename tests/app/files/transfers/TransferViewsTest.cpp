@@ -41,9 +41,14 @@ using testing_support::awaitTask;
 
 namespace {
 
+// Runs the loop a few turns and lets closed dialogs' layers go (deleteLater is not run by
+// processEvents outside an event loop), so no layer outlives the theme it was polished with.
 void settleViews()
 {
-    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 QString shotPath(const QString &name, kit::Brightness brightness)
@@ -113,6 +118,8 @@ protected:
     }
     void TearDown() override
     {
+        // Closed dialogs leave their layers on the next turns of the loop.
+        settleViews();
         kit::Motion::setReduced(false);
         kit::T::usePalette(kit::Brightness::dark);
     }
@@ -229,6 +236,7 @@ TEST_F(Views, DialogScreenshots)
         EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("transfers-dialog"), brightness)));
         inTop<kit::ButtonFrame>(QStringLiteral("transfers-close"))->click();
         awaitTask(std::move(task));
+        settleViews();
     }
 }
 
@@ -342,16 +350,19 @@ TEST_F(Views, ConflictQuestionThroughConflictAnswersAndScreenshots)
     EXPECT_EQ(awaitTask(std::move(second)), (ConflictReply{answerKeepBoth, true}));
 }
 
-TEST_F(Views, APageThatGoesAnswersStop)
+TEST_F(Views, AWindowThatGoesAnswersStopOrSkip)
 {
-    auto *page = new QWidget(&window);
-    page->show();
-    auto task = askNameConflict(page, QStringLiteral("f"), QStringLiteral("n"), true);
-    settleViews();
-    ASSERT_TRUE(host()->top());
-    // The window's dialogs go with the window; the question ends with stop.
-    host()->top()->dismiss();
-    EXPECT_EQ(awaitTask(std::move(task)), (ConflictReply{answerStop, false}));
+    for (const bool stop : {true, false}) {
+        auto *other = new QWidget;
+        other->resize(500, 400);
+        other->show();
+        auto task = askNameConflict(other, QStringLiteral("f"), QStringLiteral("n"), stop);
+        settleViews();
+        ASSERT_TRUE(kit::ModalHost::of(other)->top());
+        // The window's dialogs go with it; the question ends unanswered, never with replace.
+        delete other;
+        EXPECT_EQ(awaitTask(std::move(task)), (ConflictReply{stop ? answerStop : answerSkip, false}));
+    }
 }
 
 // --- phone page ---
@@ -567,6 +578,7 @@ TEST_F(Views, PermissionsDialogScreenshotsOfOneItem)
         EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("permissions-dialog"), brightness)));
         inTop<kit::ButtonFrame>(QStringLiteral("perm-cancel"))->click();
         EXPECT_FALSE(awaitTask(std::move(task)));
+        settleViews();
     }
 }
 
