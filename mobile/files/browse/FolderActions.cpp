@@ -430,6 +430,10 @@ QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
 
 QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
 {
+    if (!folderPageHooks().share) {
+        toast(this, BrowseTexts(_language).t("notAvailable"));
+        co_return;
+    }
     std::shared_ptr<bool> life = _life;
     QPointer<FolderPage> self(this);
     const QString prefix = QStringLiteral("open-in-");

@@ -13,6 +13,7 @@
 #include "data/vault/HostGroup.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
+#include "mobile/files/browse/BrowseJoin.h"
 #include "mobile/files/browse/BrowseSession.h"
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/files/browse/FolderPage.h"
@@ -24,6 +25,7 @@
 #include "mobile/kit/TextAlert.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/shell/GroupFolds.h"
+#include "tablet/SplitPane.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -528,6 +530,81 @@ TEST_F(Browse, TabletFolderPaneBesideTheServers)
     delete pane;
     session.reset();
     EXPECT_TRUE(waitFor([] { return !app::ToolConnection::anyOpen(); })) << "the pane's root page closed the visit";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Browse, TheSplitPaneHoldsOneVisitAndMovesItOutWithItsConnection)
+{
+    tablet::SplitPane split;
+    tablet::SplitPane::setCurrent(&split);
+    split.setOn(true);
+    // The shell's detail: the folder pane while files show, made again when they show again.
+    QPointer<QWidget> detail;
+    auto rebuild = [&] {
+        delete detail.data();
+        if (split.on() && split.filesShown() && split.session()) {
+            detail = shellFolder(c, split.session(), split.path());
+            detail->setParent(&window);
+            detail->setGeometry(window.rect());
+            detail->show();
+        }
+    };
+    QObject::connect(&split, &tablet::SplitPane::changed, &window, rebuild);
+
+    BrowseOptions options;
+    options.folder = root;
+    openHostFiles(&window, c, host, QStringLiteral("Files"), options);
+    ASSERT_TRUE(split.session());
+    EXPECT_TRUE(split.filesShown());
+    auto held = sessionOf(split.session());
+    ASSERT_TRUE(held);
+    auto *pane = qobject_cast<FolderPane *>(detail.data());
+    ASSERT_TRUE(pane);
+    FolderPage *page = qobject_cast<FolderPage *>(pane->navigator()->top());
+    ASSERT_TRUE(waitFor([&] { return listed(page); }));
+    QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("entry-A")), Qt::LeftButton);
+    FolderPage *inner = qobject_cast<FolderPage *>(pane->navigator()->top());
+    ASSERT_TRUE(waitFor([&] { return listed(inner); }));
+
+    // While its transfer runs, another visit waits and the pane's files come to the front.
+    split.showFiles(false);
+    EXPECT_FALSE(detail) << "the terminal took the detail";
+    EXPECT_TRUE(held->connection) << "the visit stays while the pane is away";
+    held->update([&] { held->transfer = Transfer{1, false, QStringLiteral("x"), 0, 0}; });
+    openHostFiles(&window, c, host, QStringLiteral("Files"));
+    EXPECT_EQ(sessionOf(split.session()), held);
+    EXPECT_TRUE(split.filesShown());
+    ASSERT_TRUE(PhoneToast::current(&window));
+    EXPECT_EQ(PhoneToast::current(&window)->request().text, QStringLiteral("Wait for the current transfer to finish."));
+    held->update([&] { held->transfer.reset(); });
+    pane = qobject_cast<FolderPane *>(detail.data());
+    ASSERT_TRUE(pane);
+    page = qobject_cast<FolderPage *>(pane->navigator()->top());
+    ASSERT_TRUE(waitFor([&] { return listed(page); }));
+    EXPECT_EQ(page->path(), root + QStringLiteral("/A")) << "a pane made again starts where the last one was";
+
+    // The window stops being split: the visit moves to a page of its own, connection and all.
+    held->edit.reset();
+    const auto connection = held->connection;
+    split.setOn(false);
+    EXPECT_FALSE(detail);
+    split.closeFiles();
+    QWidget *own = shellFolder(c, held.get(), QStringLiteral("Files"));
+    ASSERT_TRUE(own);
+    navigator->push(own);
+    FolderPage *moved = top();
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(moved->options().isRoot);
+    EXPECT_FALSE(moved->options().inPane);
+    ASSERT_TRUE(waitFor([&] { return listed(moved); }));
+    EXPECT_EQ(moved->path(), root + QStringLiteral("/A"));
+    EXPECT_EQ(held->connection, connection) << "no second connection";
+    EXPECT_FALSE(held->moved);
+    held.reset();
+    tablet::SplitPane::setCurrent(nullptr);
 }
 
 } // namespace
