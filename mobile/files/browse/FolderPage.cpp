@@ -362,7 +362,7 @@ FolderPage::FolderPage(app::AppController &controller, std::shared_ptr<BrowseSes
     _searchRow->setParent(this);
     _searchRow->hide();
 
-    connect(_session.get(), &BrowseSession::changed, this, &FolderPage::scheduleRebuild);
+    connect(_session.get(), &BrowseSession::changed, this, &FolderPage::sessionChanged);
     _session->pages.emplace_back(this);
     rebuild();
     // The first load starts after the first frame, once the page is placed.
@@ -636,6 +636,24 @@ void FolderPage::scheduleRebuild()
 
 void FolderPage::rebuildNow() { rebuild(); }
 
+QString FolderPage::listKey() const
+{
+    // What the rows and the spacer depend on in the session; a transfer's progress is not.
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(int(_session->sort))
+        .arg(_session->ascending)
+        .arg(_session->showHidden)
+        .arg(_session->transfer.has_value())
+        .arg(_session->upload.isEmpty());
+}
+
+void FolderPage::sessionChanged()
+{
+    // Progress comes many times a second: it redraws the overlays (the transfer card) only.
+    if (!_rebuildScheduled && listKey() == _builtKey) placeOverlays();
+    else scheduleRebuild();
+}
+
 QWidget *FolderPage::buildLeading()
 {
     if (_selecting) {
@@ -900,6 +918,7 @@ void FolderPage::rebuild()
     content->show();
     QTimer::singleShot(0, scroll, [scroll, offset] { scroll->verticalScrollBar()->setValue(offset); });
 
+    _builtKey = listKey();
     placeOverlays();
     updateDropClaim();
     Q_EMIT rebuilt();

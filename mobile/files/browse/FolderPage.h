@@ -172,6 +172,8 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
+    void sessionChanged();
+    QString listKey() const;
     QWidget *buildTrailing();
     QWidget *buildLeading();
     QWidget *countLine(int listed);
@@ -213,6 +215,7 @@ private:
     QString _shownTitle;
     bool _shownSelecting = false;
     bool _shownReady = false;
+    QString _builtKey;
 };
 
 } // namespace mobile::files

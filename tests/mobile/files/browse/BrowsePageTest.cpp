@@ -6,6 +6,7 @@
 
 #include "app/connections/tools/ToolConnection.h"
 #include "app/kit/Theme.h"
+#include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
@@ -19,10 +20,12 @@
 #include "mobile/files/browse/FolderPage.h"
 #include "mobile/files/browse/FolderPane.h"
 #include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/TextAlert.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/shell/GroupFolds.h"
 #include "tablet/SplitPane.h"
@@ -129,7 +132,7 @@ protected:
     {
         for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
     }
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 30000); }
+    static bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
     template<class W = QWidget> W *find(const QString &name) const
     {
         for (W *w : window.findChildren<W *>(name))
@@ -605,6 +608,35 @@ TEST_F(Browse, TheSplitPaneHoldsOneVisitAndMovesItOutWithItsConnection)
     EXPECT_FALSE(held->moved);
     held.reset();
     tablet::SplitPane::setCurrent(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Browse, AnUploadRefusedWhileLockedSaysSoAndStartsNothing)
+{
+    app::AppLock lock;
+    c.setAppLock(&lock);
+    awaitTask(lock.lockNow());
+    session = BrowseSession::create(c, host);
+    bool failed = false, done = false;
+    const bool handed = session->start(
+        QStringLiteral("/tmp"), [&](int64_t, QStringList, bool, bool) { done = true; },
+        {QDir(folder.path()).filePath(QStringLiteral("x"))}, true, [&] { failed = true; });
+    EXPECT_TRUE(handed) << "the queue took it and refused it";
+    EXPECT_FALSE(session->transfer);
+    ASSERT_TRUE(waitFor([&] { return failed; }));
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(session->transfer);
+    bool told = false;
+    ASSERT_TRUE(waitFor([&] {
+        for (AlertBox *alert : window.findChildren<AlertBox *>())
+            for (TextBlock *text : alert->findChildren<TextBlock *>())
+                if (alert->isVisible() && text->text() == QStringLiteral("Quorvane is locked")) told = true;
+        return told;
+    }));
+    c.setAppLock(nullptr);
 }
 
 } // namespace
