@@ -934,20 +934,24 @@ void FolderPage::placeOverlays()
     _overlays.clear();
     const auto &hooks = folderPageHooks();
     int bottom = height();
-    auto placeBottom = [&](QWidget *bar) {
+    // Bars lie along the bottom edge; the transfer card floats a little above it (or above the
+    // selection bar).
+    auto placeBottom = [&](QWidget *bar, bool floating) {
         if (!bar) return;
         bar->setParent(this);
-        const int h = bar->hasHeightForWidth() ? bar->heightForWidth(width()) : bar->sizeHint().height();
-        bar->setGeometry(0, bottom - h, width(), h);
-        bottom -= h;
+        const int inset = floating ? 12 : 0;
+        const int w = width() - 2 * inset;
+        const int h = bar->hasHeightForWidth() ? bar->heightForWidth(w) : bar->sizeHint().height();
+        bar->setGeometry(inset, bottom - h - inset, w, h);
+        bottom -= h + inset;
         bar->show();
         bar->raise();
         _overlays.emplace_back(bar);
     };
-    if (_selecting && hooks.selectionBar) placeBottom(hooks.selectionBar(*this));
-    if (_session->transfer && hooks.transferCard) placeBottom(hooks.transferCard(*this, *_session->transfer));
+    if (_selecting && hooks.selectionBar) placeBottom(hooks.selectionBar(*this), false);
+    if (_session->transfer && hooks.transferCard) placeBottom(hooks.transferCard(*this, *_session->transfer), true);
     if (!_session->upload.isEmpty() && ready() && !_session->transfer && !_selecting && hooks.pendingBar)
-        placeBottom(hooks.pendingBar(*this, _session->upload));
+        placeBottom(hooks.pendingBar(*this, _session->upload), false);
     if (_claimsDrops && hooks.dropHovering && hooks.dropHovering()) {
         auto *drop = new DropOverlay(l10n::PT(_language).dropToUpload(), this);
         drop->setGeometry(rect());

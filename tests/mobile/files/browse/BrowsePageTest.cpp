@@ -19,6 +19,7 @@
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/files/browse/FolderPage.h"
 #include "mobile/files/browse/FolderPane.h"
+#include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
@@ -637,6 +638,29 @@ TEST_F(Browse, AnUploadRefusedWhileLockedSaysSoAndStartsNothing)
         return told;
     }));
     c.setAppLock(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The folder page as the phone shell joins it: Upload and More in its bar, the transfer card while
+// the visit's transfer runs.
+TEST_F(Browse, AFolderPageWithTheSheetsJoined)
+{
+    const FolderPageHooks before = folderPageHooks();
+    selection::joinFolderPage();
+    FolderPage *page = openRoot(root);
+    ASSERT_TRUE(page->items());
+    EXPECT_TRUE(find(QStringLiteral("folder-upload")));
+    EXPECT_TRUE(find(QStringLiteral("folder-more")));
+    session->update([&] { session->transfer = Transfer{7, true, QStringLiteral("backup.tar.gz"), 512, 1024}; });
+    settle();
+    shoot(QStringLiteral("folder-page-transfer-phone-dark"));
+    use(kit::Brightness::light);
+    shoot(QStringLiteral("folder-page-transfer-phone-light"));
+    session->update([&] { session->transfer.reset(); });
+    folderPageHooks() = before;
 }
 
 } // namespace
