@@ -8,6 +8,7 @@
 #include "app/kit/Theme.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -30,6 +31,7 @@
 #include "mobile/kit/Ws.h"
 #include "mobile/shell/GroupFolds.h"
 #include "tablet/SplitPane.h"
+#include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -661,6 +663,44 @@ TEST_F(Browse, AFolderPageWithTheSheetsJoined)
     shoot(QStringLiteral("folder-page-transfer-phone-light"));
     session->update([&] { session->transfer.reset(); });
     folderPageHooks() = before;
+}
+
+} // namespace
+
+namespace {
+
+// A terminal panel's files page over a real terminal session to the test server: it waits for
+// the session, browses its host, and leaves its folder with the tab for the next page.
+TEST_F(Browse, TheTerminalPanelsFilesPageFollowsItsSession)
+{
+    app::TerminalTab *tab = c.openServer(host);
+    ASSERT_TRUE(tab);
+    std::optional<QString> kept;
+    auto *files = new TerminalFilesPage(c, *tab, std::nullopt, [&](std::optional<QString> folder) { kept = folder; });
+    navigator->push(files);
+    settle();
+    if (tab->pane().session().state() != terminal::SessionState::connected)
+        EXPECT_TRUE(find(QStringLiteral("terminal-files-waiting")));
+    ASSERT_TRUE(waitFor([&] { return files->session() != nullptr; }));
+    EXPECT_TRUE(files->session()->inPanel);
+    EXPECT_TRUE(files->session()->fromTerminal);
+    FolderPage *page = files->findChild<FolderPage *>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitFor([&] { return listed(page); }));
+    EXPECT_FALSE(page->error());
+    const std::optional<QString> home = page->path();
+    ASSERT_TRUE(home);
+    navigator->pop();
+    ASSERT_TRUE(waitFor([&] { return kept.has_value(); }));
+    EXPECT_EQ(kept, home) << "the tab keeps where its files page was";
+
+    auto *again = new TerminalFilesPage(c, *tab, root);
+    navigator->push(again);
+    page = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (page = again->findChild<FolderPage *>()) && listed(page); }));
+    EXPECT_EQ(page->path(), root) << "the next page starts in the kept folder";
+    navigator->pop();
+    c.closeTab(tab);
 }
 
 } // namespace
