@@ -12,6 +12,7 @@
 #include "app/connections/history/RecentConnectionsPage.h"
 #include "app/connections/history/SideHistoryPage.h"
 #include "app/connections/tools/CommandRecording.h"
+#include "app/files/page/SftpPage.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
 #include "app/forms/EditJoin.h"
@@ -163,6 +164,9 @@ void joinShellAreas(HostContext host)
     };
     workspace::deckHooks().stateColour = [](AppController &controller, TerminalTab &tab) {
         return workspace::sessionStateOf(controller, tab).colour();
+    };
+    shell::frameViews().filesPage = [messenger = host.messenger](AppController &controller) -> QWidget * {
+        return new files::SftpPage(controller, messenger);
     };
     shell::frameViews().newTabPage = [](AppController &controller) -> QWidget * {
         return new workspace::NewTabPage(controller);
