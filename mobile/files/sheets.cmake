@@ -20,6 +20,6 @@ add_library(qv_mobile_files_sheets STATIC
   ${CMAKE_CURRENT_LIST_DIR}/sheets/TransferCard.h
 )
 target_include_directories(qv_mobile_files_sheets PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_mobile_files_sheets PUBLIC qv_mobile_files_browse qv_data_files qv_app_files_transfers qv_mobile_kit qv_app_kit qv_app_lock qv_channels
+target_link_libraries(qv_mobile_files_sheets PUBLIC qv_mobile_files_browse qv_data_editor qv_data_files qv_app_files_transfers qv_mobile_kit qv_app_kit qv_app_lock qv_channels
   qv_app_connections_tools qv_app_sessions qv_l10n qv_data qv_core_api Qt6::Widgets QCoro6::Core)
 list(APPEND QV_APP_AREA_LIBS qv_mobile_files_sheets)

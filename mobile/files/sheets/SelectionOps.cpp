@@ -6,6 +6,7 @@
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
 #include "data/AppFolders.h"
+#include "data/editor/EditorTexts.h"
 #include "data/files/FilePreview.h"
 #include "data/files/SystemInbox.h"
 #include "data/vault/Host.h"
@@ -225,7 +226,7 @@ QCoro::Task<void> menu(FolderPage &page)
         actions[i].key = QString::fromLatin1(key);
     };
     set(0, "select", t.t("select"), kCheckCircle, "folder-select");
-    set(1, "new-file", t.t("newFile"), kTwoDocuments, "folder-new-file");
+    set(1, "new-file", editor::ET(language).t(QStringLiteral("newFile")), kTwoDocuments, "folder-new-file");
     set(2, "new", t.t("newFolder"), kNewFolder, "folder-new");
     set(3, "hidden", hidden ? t.t("hideHidden") : t.t("showHidden"), hidden ? kEyeOff : kEye, "folder-hidden");
     set(4, "terminal", t.t("terminal"), kCode, "folder-terminal");

@@ -13,7 +13,6 @@ namespace {
 // clang-format off
 constexpr l10n::TextRow kRows[] = {
     {"select", "Select", "Seleccionar", "Sélectionner", "Seleziona"},
-    {"newFile", "New file", "Nuevo archivo", "Nouveau fichier", "Nuovo file"},
     {"newFolder", "New folder", "Nueva carpeta", "Nouveau dossier", "Nuova cartella"},
     {"showHidden", "Show hidden files", "Mostrar archivos ocultos", "Afficher les fichiers masqués", "Mostra file nascosti"},
     {"hideHidden", "Hide hidden files", "Ocultar archivos ocultos", "Masquer les fichiers masqués", "Nascondi file nascosti"},

@@ -4,6 +4,7 @@
 // folder chosen in the copy-to sheet and a move refused into the moved folder, the pending-upload
 // bar; screenshots of the selecting page and its bars, phone and tablet, dark and light.
 
+#include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -343,4 +345,52 @@ TEST_F(FolderLive, PendingBarUploadsOrForgetsTheReceivedCopies)
     EXPECT_FALSE(QDir(share).exists()) << "and deletes the received copy";
     EXPECT_FALSE(QFile::exists(remote.filePath("again.txt")));
     PhoneDrops::temporaryFolder() = appTemporary;
+}
+
+TEST_F(FolderLive, AConflictNobodyAnswersStopsTheCopy)
+{
+    QDir().mkpath(remote.filePath("dest"));
+    writeFile(remote.filePath("a.txt"), "new");
+    writeFile(remote.filePath("dest/a.txt"), "kept");
+    FolderPage *page = openPage(remote.path());
+    wire::FileItem file;
+    for (const auto &item : *page->items())
+        if (item.name == "a.txt") file = item;
+    auto copyIntoDest = [&] {
+        selection::copyOrMove(*page, {file}, false);
+        auto *sheet = window.findChildren<FittedSheet *>("dest-sheet").last();
+        window.findChildren<QAbstractButton *>("dest-host-" + host->id).last()->click();
+        auto top = [&] { return qobject_cast<copy_to::FolderPicker *>(sheet->navigator()->top()); };
+        ASSERT_TRUE(spinUntil([&] { return top() && top()->subfolders(); }, 30000));
+        auto *dest = top()->pushFolder(remote.filePath("dest"));
+        ASSERT_TRUE(dest);
+        ASSERT_TRUE(dest->hereButton()->actionable());
+        dest->hereButton()->click();
+        // "Copying to dest (loopback)" once the sheet has handed the folder over.
+        ASSERT_TRUE(spinUntil([&] { return toastText().startsWith("Copying to dest"); }, 30000));
+    };
+
+    // The question is dismissed: the answer is stop.
+    copyIntoDest();
+    ASSERT_TRUE(spinUntil([&] { return button("conflict-replace") != nullptr; }, 30000)) << qPrintable(toastText());
+    EXPECT_EQ(transfers::transfersOf(c).items().size(), 1u) << "the copy is listed in the queue";
+    QWidget *overlay = button("conflict-replace");
+    while (overlay->parentWidget() && overlay->parentWidget() != &window) overlay = overlay->parentWidget();
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    ASSERT_TRUE(waitForToast("Transfer cancelled")) << qPrintable(toastText());
+    EXPECT_EQ(readFile(remote.filePath("dest/a.txt")), "kept");
+    EXPECT_EQ(QDir(remote.filePath("dest")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"})
+        << "nothing half-written is left";
+
+    // No window can ask: stop as well, without a question.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PhoneToast::current(&window)->leave();
+    browseHooks().frontContext = [](app::AppController &) -> QWidget * { return nullptr; };
+    copyIntoDest();
+    const int before = int(app::ToolConnection::openHosts().size());
+    ASSERT_TRUE(spinUntil([&] { return int(app::ToolConnection::openHosts().size()) < before; }, 30000))
+        << "the destination's connection closes when the run ends";
+    browseHooks().frontContext = {};
+    EXPECT_FALSE(button("conflict-replace"));
+    EXPECT_EQ(readFile(remote.filePath("dest/a.txt")), "kept");
 }
