@@ -533,12 +533,14 @@ public:
         if (!_side.current(_client)) return;
         for (const uint32_t id : _waiting) _client.forget(id);
         _waiting.clear();
-        // What was created and not placed goes; nothing waits for the answers.
-        for (size_t i = 0; i < _states.size(); ++i) {
+        // What was created and not placed goes; nothing waits for the answers. The server
+        // answers in order, so a REMOVE behind an OPEN still on its way removes what it made.
+        for (size_t i = 0; i < _next; ++i) {
             State &st = _states[i];
+            if (st.stage == Stage::Done) continue;
             try {
                 if (!st.handle.empty()) fireAndForget(PacketType::Close, st.handle);
-                if (st.created && !_files[i].placed) fireAndForget(PacketType::Remove, _files[i].temp);
+                fireAndForget(PacketType::Remove, _files[i].temp);
             } catch (...) { }
         }
     }
