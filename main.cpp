@@ -1,4 +1,5 @@
 #include "app/AppEntry.h"
+#include "app/channels/MethodChannel.h"
 #include "app/connections/LoginsTexts.h"
 #include "app/connections/NearbyDevice.h"
 #include "app/connections/NearbySheet.h"
@@ -12,6 +13,7 @@
 #include "app/connections/history/RecentConnectionsPage.h"
 #include "app/connections/history/SideHistoryPage.h"
 #include "app/connections/tools/CommandRecording.h"
+#include "app/files/actions/FileListHooks.h"
 #include "app/files/page/SftpPage.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
@@ -51,11 +53,15 @@
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "app/files/panel/TerminalFilesPanel.h"
+#include "app/files/panel/TerminalUpload.h"
+#include "app/kit/Toast.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/shell/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
 #include "terminal/TerminalTheme.h"
 
+#include <QApplication>
 #include <QMainWindow>
 
 namespace app {
@@ -168,6 +174,14 @@ void joinShellAreas(HostContext host)
     shell::frameViews().filesPage = [messenger = host.messenger](AppController &controller) -> QWidget * {
         return new files::SftpPage(controller, messenger);
     };
+    // The desktop's trash, through the host's files channel.
+    files::fileListHooks().moveToTrash = [messenger = host.messenger](const QString &path) -> QCoro::Task<void> {
+        const channels::MethodChannel channel(messenger, QStringLiteral("quorvane/files"));
+        const QString method = QStringLiteral("trash");
+        const QVariant argument = path;
+        auto calling = channel.invokeMethod(method, argument);
+        co_await std::move(calling);
+    };
     shell::frameViews().newTabPage = [](AppController &controller) -> QWidget * {
         return new workspace::NewTabPage(controller);
     };
@@ -196,6 +210,13 @@ void joinShellAreas(HostContext host)
         AppController *controller = shell::WindowManager::currentController();
         if (controller && tab && !tab->panes.empty())
             connhistory::showHistoryPicker(context, *controller, tab->pane().shared_from_this());
+    };
+    // The files panel beside a terminal, and local files sent into a terminal.
+    files::installTerminalFilesPanel();
+    files::installTerminalUploads();
+    files::TerminalUpload::setMessenger(host.messenger);
+    files::TerminalUpload::notice() = [window = host.window](const QString &text) {
+        kit::showToast(QApplication::activeWindow() ? QApplication::activeWindow() : window, text);
     };
     workspace::sidePageHooks().history = [](AppController &controller, TerminalTab &,
                                             app::TerminalPane &pane) -> QWidget * {

@@ -106,9 +106,20 @@ QByteArray shellQuoteBytes(const QByteArray &s, bool always)
     return out + '\'';
 }
 
+QByteArray pathBytes(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= 0x10FF80 && c <= 0x10FFFF) out += char(c - 0x10FF00);
+        else out += QString::fromUcs4(&c, 1).toUtf8();
+    }
+    return out;
+}
+
 QString shellQuote(const QString &text, bool always)
 {
-    return QString::fromUtf8(shellQuoteBytes(text.toUtf8(), always));
+    return QString::fromUtf8(shellQuoteBytes(pathBytes(text), always));
 }
 
 QByteArray shellPathBytes(const QByteArray &path, bool always)

@@ -18,8 +18,14 @@ namespace appdata {
 // Command substitution drops trailing line feeds and no shell word can hold NUL, so a word that
 // ends in a line feed or holds NUL gets a closing parenthesis after it: every one of those
 // shells then refuses the line with a syntax error rather than name another file.
+//
+// Names and paths of files reach the app as text in which each byte that is not UTF-8 is one
+// character U+10FF80..U+10FFFF (the byte plus 0x10FF00); those characters are typed as the bytes
+// they stand for.
 QString shellQuote(const QString &text, bool always = false);
-// The same for a name as raw bytes, which need not be UTF-8.
+// The bytes a file's text stands for (see above).
+QByteArray pathBytes(const QString &text);
+// shellQuote of a name as raw bytes, which need not be UTF-8.
 QByteArray shellQuoteBytes(const QByteArray &bytes, bool always = false);
 // A path as one word; a leading "-" gets "./" in front so that no command takes it for an option.
 // "~" is not expanded: callers expand it before quoting.

@@ -562,6 +562,13 @@ void SftpPane::showEvent(QShowEvent *event)
     panesShownChanged();
 }
 
+void SftpPane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden behind an editor tab or another page: the next showing refreshes.
+    _wasVisible = false;
+}
+
 void SftpPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -253,6 +253,20 @@ TEST_F(PaneLive, AServerPaneBrowsesMakesRenamesRefreshesAndDeletes)
     EXPECT_FALSE(QFile::exists(site + "/a b.txt"));
     EXPECT_FALSE(pane->error()) << pane->error()->toStdString();
 
+    // Deleting a link to a folder removes the link, never what it points at.
+    QDir(site).mkdir(QStringLiteral("target"));
+    std::ofstream((site + "/target/keep.txt").toStdString()) << "keep";
+    ASSERT_TRUE(QFile::link(site + "/target", site + "/link"));
+    key(pane, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return rowOf(pane, QStringLiteral("link")) >= 0 && !pane->busy(); }, 30000));
+    pane->selectOnly(site + "/link");
+    key(pane, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([] { return shown(QStringLiteral("ask-accept")); }));
+    QTest::mouseClick(shown(QStringLiteral("ask-accept")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return rowOf(pane, QStringLiteral("link")) < 0 && !pane->busy(); }, 30000));
+    EXPECT_TRUE(QFile::exists(site + "/target/keep.txt"));
+    EXPECT_FALSE(QFileInfo(site + "/link").isSymLink());
+
     // A folder that cannot be listed keeps the one shown and says why.
     auto going = pane->go(site + "/no such folder");
     awaitTask(std::move(going), 30000);

@@ -58,6 +58,10 @@ TEST(ShellQuote, Forms)
     int i = 0;
     for (const Case &c : cases) EXPECT_EQ(c.call, c.result) << "case " << i++;
     EXPECT_EQ(shellQuoteBytes("\xff\xfe"), QByteArray("\"$(printf '\\377\\376')\""));
+    // A byte that is not UTF-8 reaches the app as U+10FF00 plus the byte, and is typed as that byte.
+    const char32_t escaped[] = {U'c', U'a', U'f', char32_t(0x10FFE9)};
+    EXPECT_EQ(shellQuote(QString::fromUcs4(escaped, 4)), QStringLiteral("\"$(printf 'caf\\351')\""));
+    EXPECT_EQ(pathBytes(QString::fromUcs4(escaped, 4)), QByteArray("caf\xe9"));
 }
 
 struct Shell {
