@@ -3,6 +3,7 @@
 #include "app/files/page/PromiseKeep.h"
 #include "app/files/transfers/ConflictQuestion.h"
 #include "app/files/transfers/TransferCenter.h"
+#include "app/files/transfers/TransferViews.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"
@@ -222,42 +223,6 @@ protected:
         p.drawText(QRect(32, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    fontMetrics().elidedText(text, Qt::ElideMiddle, width() - 40));
     }
-};
-
-// One transfer started from the panel: its text and a thin bar of its progress.
-class TransferStrip final : public QWidget {
-public:
-    TransferStrip(std::shared_ptr<transfers::TransferItem> item, QString text, QWidget *parent)
-        : QWidget(parent), _item(std::move(item)), _text(std::move(text))
-    {
-        setObjectName(QStringLiteral("side-files-transfer"));
-        setFixedHeight(34);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(QRect(0, 0, width(), 1), kit::T::line());
-        QFont font = this->font();
-        font.setPixelSize(11);
-        p.setFont(font);
-        p.setPen(kit::T::textMuted());
-        p.drawText(QRect(12, 5, width() - 24, 16), Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(_text, Qt::ElideRight, width() - 24));
-        const QRectF track(12, 24, width() - 24, 4);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kit::T::fill());
-        p.drawRoundedRect(track, 2, 2);
-        const double fraction = std::clamp(_item->fraction().value_or(0.08), 0.0, 1.0);
-        p.setBrush(kit::T::amber());
-        p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fraction, track.height()), 2, 2);
-    }
-
-private:
-    std::shared_ptr<transfers::TransferItem> _item;
-    QString _text;
 };
 
 } // namespace
@@ -1106,7 +1071,10 @@ void TerminalFilesPanel::rebuild()
     _count->setObjectName(QStringLiteral("side-files-count"));
     _count->setContentsMargins(12, 4, 12, 6);
     column->addWidget(_count);
-    for (const auto &[item, text] : _tracked) column->addWidget(new TransferStrip(item, text, _body));
+    if (_controller)
+        for (const auto &[item, text] : _tracked)
+            column->addWidget(
+                new transfers::TransferStrip(transfers::transfersOf(*_controller), item, text, language, _body));
     repaintState();
 }
 

@@ -355,6 +355,33 @@ TEST_F(LivePanel, UploadsLandOwnerOnlyInTheUploadFolderAndTheirPathsAreTyped)
     files::TerminalUpload::notice() = nullptr;
 }
 
+// Files dropped from the desktop onto a folder row go into that folder under their own names.
+TEST_F(LivePanel, DroppedFilesUploadIntoTheFolderRowUnderThePointer)
+{
+    files::TerminalFilesPanel *panel = showPanel();
+    ASSERT_TRUE(spinUntil([&] { return panel->listing().has_value(); }, 15000));
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    writeFile(local.filePath(QStringLiteral("notes one.txt")), "one");
+    writeFile(local.filePath(QStringLiteral("two.md")), "two");
+    QWidget *row = byKey(panel, QStringLiteral("side-file-sub dir"));
+    ASSERT_TRUE(row);
+    const QPointF point = row->mapTo(window.get(), QPoint(40, 10));
+    EXPECT_TRUE(panel->hits(point) || controller->frontTab() != tab);
+    panel->dragOver(point);
+    EXPECT_TRUE(panel->dropActive());
+    testing_support::awaitTask(
+        panel->dropped({local.filePath(QStringLiteral("notes one.txt")), local.filePath(QStringLiteral("two.md"))},
+                       point),
+        30000);
+    EXPECT_FALSE(panel->dropActive());
+    EXPECT_EQ(panel->trackedCount(), 0);
+    QFile one(home + QStringLiteral("/sub dir/notes one.txt"));
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+    EXPECT_EQ(one.readAll(), QByteArray("one"));
+    EXPECT_TRUE(QFile::exists(home + QStringLiteral("/sub dir/two.md")));
+}
+
 TEST_F(LivePanel, PastedSecretsAreRefusedAndNothingIsSent)
 {
     QTemporaryDir fakeHome;
