@@ -1,6 +1,7 @@
 #include "mobile/files/browse/FolderPage.h"
 
 #include "app/connections/tools/ToolConnection.h"
+#include "app/files/panel/TerminalFilesPanel.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
@@ -499,7 +500,8 @@ QCoro::Task<void> FolderPage::openStart()
         start = session->folder;
         if (!start && session->startAt) {
             try {
-                if (const auto &find = browseHooks().shellFolderOf) start = co_await find(*session->startAt);
+                // The terminal files panel's way to the shell's folder; a failure counts as none.
+                start = co_await ::files::shellFolderOf(*session->startAt);
             } catch (const std::exception &) {
                 start.reset();
             }
