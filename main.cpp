@@ -50,6 +50,8 @@
 #include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
 #include "mobile/files/browse/BrowseJoin.h"
+#include "mobile/files/browse/FolderPage.h"
+#include "mobile/files/sheets/PhoneDrops.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -296,6 +298,10 @@ void joinShellAreas(HostContext host)
             };
             auto *phone = new mobile::PhoneShell(controller, std::move(pages), parent);
             mobile::files::joinPhoneFiles(host.messenger, controller, phone);
+            mobile::files::folderPageHooks().followDrops = [](mobile::files::FolderPage &page) {
+                QObject::connect(&mobile::files::PhoneDrops::instance(), &mobile::files::PhoneDrops::changed, &page,
+                                 [&page] { page.dropsChanged(); });
+            };
             return phone;
         }
         return desktopShell(host, controller, parent);

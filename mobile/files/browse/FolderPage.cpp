@@ -365,6 +365,7 @@ FolderPage::FolderPage(app::AppController &controller, std::shared_ptr<BrowseSes
 
     connect(_session.get(), &BrowseSession::changed, this, &FolderPage::sessionChanged);
     _session->pages.emplace_back(this);
+    if (const auto &follow = folderPageHooks().followDrops) follow(*this);
     rebuild();
     // The first load starts after the first frame, once the page is placed.
     QPointer<FolderPage> self(this);
@@ -988,6 +989,13 @@ void FolderPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (_page && !_page->isVisible()) _page->show();
+    updateDropClaim();
+}
+
+void FolderPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A page pushed over this one takes the drops.
     updateDropClaim();
 }
 
