@@ -10,6 +10,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
@@ -701,6 +702,40 @@ TEST_F(Browse, TheTerminalPanelsFilesPageFollowsItsSession)
     EXPECT_EQ(page->path(), root) << "the next page starts in the kept folder";
     navigator->pop();
     c.closeTab(tab);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Browse, OnePreviewAtATimeAndEditingInATerminalRemembersTheEditor)
+{
+    FolderPage *page = openRoot(root);
+    ASSERT_TRUE(page->items());
+    const auto file = *entry(page, QStringLiteral("b.txt"));
+    const auto previews = [] {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("preview-*")}, QDir::Dirs | QDir::Hidden).size();
+    };
+    const auto before = previews();
+    page->preview(file);
+    ASSERT_TRUE(waitFor([&] { return session->transfer.has_value(); }));
+    EXPECT_TRUE(page->previewing());
+    page->preview(file);
+    settle();
+    EXPECT_FALSE(PhoneToast::current(&window)) << "a second preview does nothing, not even ask the session";
+    ASSERT_TRUE(waitFor([&] { return !page->previewing(); }));
+    EXPECT_FALSE(session->transfer);
+    EXPECT_EQ(previews(), before) << "the preview's folder goes with the action";
+
+    // A path no command can carry opens no tab, yet the editor chosen is kept.
+    wire::FileItem odd = file;
+    odd.path = (root + QStringLiteral("/a\nb")).toStdString();
+    appdata::DevicePrefs::shared().change(
+        [](appdata::DevicePrefs &prefs) { prefs.terminalEditor = QStringLiteral("vi"); });
+    page->editInTerminal(odd);
+    choose(QStringLiteral("editor-nano"));
+    EXPECT_EQ(appdata::DevicePrefs::shared().terminalEditor, QStringLiteral("nano"));
+    EXPECT_TRUE(c.tabs().empty());
 }
 
 } // namespace
