@@ -251,6 +251,37 @@ TEST_F(LivePanel, ListsTheShellsFolderAndTypesQuotedPaths)
     EXPECT_FALSE(byKey<QAbstractButton>(panel, QStringLiteral("side-files-up"))->isEnabled());
 }
 
+// With shell integration (OSC 133 marks), a finished command that may change files refreshes the
+// panel; a read-only one does not.
+TEST_F(LivePanel, CommandsThatMayChangeFilesRefreshThePanel)
+{
+    files::TerminalFilesPanel *panel = showPanel();
+    ASSERT_TRUE(spinUntil([&] { return panel->listing().has_value() && !panel->loading(); }, 15000));
+    session().writeText(QStringLiteral("PS0='\\e]133;C\\a'; PS1='\\[\\e]133;D;$?\\a\\e]133;A\\a\\]$ "
+                                       "\\[\\e]133;B\\a\\]'\r"));
+    ASSERT_TRUE(spinUntil([&] { return session().hasShellIntegration(); }, 10000)) << screen().toStdString();
+    const auto names = [&] {
+        QStringList out;
+        for (const auto &item : panel->filesShown()) out << QString::fromStdString(item.name);
+        return out;
+    };
+    // A read-only command changes nothing, so the listing is not asked again.
+    writeFile(home + QStringLiteral("/quiet.txt"), "");
+    session().writeText(QStringLiteral("ls >/dev/null\r"));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto last = session().lastCommand();
+            return last && last->command && last->command->find("ls") != std::string::npos && !last->running;
+        },
+        10000));
+    settle();
+    EXPECT_FALSE(names().contains(QStringLiteral("quiet.txt")));
+    session().writeText(QStringLiteral("touch made.txt\r"));
+    EXPECT_TRUE(spinUntil([&] { return names().contains(QStringLiteral("made.txt")); }, 10000))
+        << screen().toStdString();
+    EXPECT_TRUE(names().contains(QStringLiteral("quiet.txt")));
+}
+
 // Rows dragged onto the terminal pane type their quoted paths there; a drag needs 6 points.
 TEST_F(LivePanel, RowsDraggedOntoAPaneTypeTheirPaths)
 {
@@ -380,6 +411,31 @@ TEST_F(LivePanel, DroppedFilesUploadIntoTheFolderRowUnderThePointer)
     ASSERT_TRUE(one.open(QIODevice::ReadOnly));
     EXPECT_EQ(one.readAll(), QByteArray("one"));
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/sub dir/two.md")));
+}
+
+// Only a connected SSH pane takes files; the others say why and nothing moves.
+TEST_F(LivePanel, UploadsNeedAConnectedSshPane)
+{
+    QStringList notices;
+    files::TerminalUpload::notice() = [&](const QString &text) { notices << text; };
+    auto telnet = std::make_shared<vault::Host>();
+    telnet->address = QStringLiteral("127.0.0.1");
+    telnet->protocol = vault::HostProtocol::telnet;
+    auto telnetPane = std::make_shared<app::TerminalPane>(controller->newSessionFor(QStringLiteral("t"), telnet),
+                                                          telnet);
+    EXPECT_EQ(testing_support::awaitTask(
+                  files::TerminalUpload::send(*controller, *telnetPane, {QStringLiteral("/etc/hostname")})),
+              files::UploadOutcome::notSsh);
+    auto idle = std::make_shared<app::TerminalPane>(controller->newSessionFor(QStringLiteral("s"), host), host);
+    EXPECT_EQ(
+        testing_support::awaitTask(files::TerminalUpload::send(*controller, *idle, {QStringLiteral("/etc/hostname")})),
+        files::UploadOutcome::notConnected);
+    EXPECT_EQ(testing_support::awaitTask(files::TerminalUpload::send(*controller, tab->pane(), {})),
+              files::UploadOutcome::refused);
+    EXPECT_EQ(notices,
+              (QStringList{QStringLiteral("Files can be sent only to an SSH server."),
+                           QStringLiteral("Connect first, then send the files again.")}));
+    files::TerminalUpload::notice() = nullptr;
 }
 
 TEST_F(LivePanel, PastedSecretsAreRefusedAndNothingIsSent)
