@@ -209,6 +209,7 @@ private:
     bool _dragging = false;
     bool _handedOff = false;
     std::optional<int> _pressRow;
+    std::optional<QString> _shownCursor;
 
     SftpPaneBars *_bars = nullptr;
     FileRowsView *_rows = nullptr;
