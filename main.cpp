@@ -45,9 +45,13 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+#include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
+#include "mobile/files/browse/BrowseJoin.h"
+#include "mobile/files/browse/FolderPage.h"
+#include "mobile/files/sheets/PhoneDrops.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -136,6 +140,7 @@ void joinShellAreas(HostContext host)
 {
     mobile::forms::joinFormPages();
     mobile::forms::FormPages::instance().findNearby = &pushNearbySheet;
+    mobile::files::joinBrowseScreens();
     shell::installFrameSeams();
     shell::SettingsServices services;
     services.messenger = host.messenger;
@@ -287,7 +292,17 @@ void joinShellAreas(HostContext host)
             pages.vaults = [](mobile::PhoneShell &phone) -> QWidget * {
                 return new mobile::hosts::ServersPage(phone.controller());
             };
-            return new mobile::PhoneShell(controller, std::move(pages), parent);
+            // A browsing session's files beside the terminal, or on a page of their own.
+            pages.folder = [&controller](QObject *session, const QString &title) -> QWidget * {
+                return mobile::files::shellFolder(controller, session, title);
+            };
+            auto *phone = new mobile::PhoneShell(controller, std::move(pages), parent);
+            mobile::files::joinPhoneFiles(host.messenger, controller, phone);
+            mobile::files::folderPageHooks().followDrops = [](mobile::files::FolderPage &page) {
+                QObject::connect(&mobile::files::PhoneDrops::instance(), &mobile::files::PhoneDrops::changed, &page,
+                                 [&page] { page.dropsChanged(); });
+            };
+            return phone;
         }
         return desktopShell(host, controller, parent);
     });

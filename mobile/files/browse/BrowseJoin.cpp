@@ -1,0 +1,37 @@
+#include "mobile/files/browse/BrowseJoin.h"
+
+#include "mobile/files/browse/BrowseSession.h"
+#include "mobile/files/browse/FilesPage.h"
+#include "mobile/files/browse/FolderPage.h"
+#include "mobile/files/browse/FolderPane.h"
+#include "mobile/hosts/ServerPickerSheet.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "tablet/SplitPane.h"
+
+namespace mobile::files {
+
+void joinBrowseScreens()
+{
+    auto &servers = mobile::hosts::ServersHooks::instance();
+    servers.openFiles = [](QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host,
+                           QString back) { openHostFiles(context, controller, std::move(host), back); };
+    filesPageHooks().pickServer = [](QWidget *context, app::AppController &controller, std::optional<QString> current) {
+        return mobile::hosts::pickServerForFiles(context, controller, std::move(current));
+    };
+    folderPageHooks().openTerminal = [](QWidget *context, app::AppController &controller, app::TerminalTab *tab) {
+        if (const auto &open = mobile::hosts::ServersHooks::instance().openTerminal) open(context, controller, tab);
+    };
+}
+
+QWidget *shellFolder(app::AppController &controller, QObject *handle, const QString &title)
+{
+    const std::shared_ptr<BrowseSession> session = sessionOf(handle);
+    if (!session) return nullptr;
+    tablet::SplitPane *split = tablet::SplitPane::current();
+    if (split && split->session() == handle) return new FolderPane(controller, session, title);
+    // Moved out of the pane: its root page left the connection open and noted its folder.
+    session->moved = false;
+    return folderRoute(controller, session, std::exchange(session->resumePath, std::nullopt), title);
+}
+
+} // namespace mobile::files

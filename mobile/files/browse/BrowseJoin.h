@@ -1,0 +1,22 @@
+#pragma once
+
+class QObject;
+class QString;
+class QWidget;
+
+namespace app {
+class AppController;
+}
+
+namespace mobile::files {
+
+// Joins the file browser to the phone screens that open it: the servers page's "Files", the
+// server picker, the phone terminal page. Called once by the composition root.
+void joinBrowseScreens();
+
+// The phone shell's folder hook: the split pane's folder pane while the pane holds the session,
+// else (the window stopped being split) the session's root page as a page of its own, where the
+// pane left it. `title` is the back title the pane was opened with.
+QWidget *shellFolder(app::AppController &controller, QObject *session, const QString &title);
+
+} // namespace mobile::files

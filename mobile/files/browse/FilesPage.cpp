@@ -1,0 +1,388 @@
+#include "mobile/files/browse/FilesPage.h"
+
+#include "app/kit/QvGlyph.h"
+#include "app/kit/Rows.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/HostGroup.h"
+#include "l10n/gen/Texts.h"
+#include "mobile/files/browse/BrowseTexts.h"
+#include "mobile/files/browse/FolderPage.h"
+#include "mobile/files/transfers/TransfersPage.h"
+#include "mobile/hosts/ServersTexts.h"
+#include "mobile/kit/BarButtons.h"
+#include "mobile/kit/FieldFrame.h"
+#include "mobile/kit/GroupHeader.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/PhoneIcons.h"
+#include "mobile/kit/PhoneMarks.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
+#include "mobile/shell/GroupFolds.h"
+#include "mobile/shell/NoticePage.h"
+#include "tablet/SplitPane.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace mobile::files {
+
+namespace {
+
+constexpr char32_t iconUpDown = 0xe8d5, iconSearch = 0xe8b6;
+
+bool connected(const app::TerminalTab &tab)
+{
+    return !tab.panes.empty() && tab.pane().session().state() == terminal::SessionState::connected;
+}
+
+// The success-coloured dot of a server with an open session.
+class OpenDot final : public QWidget {
+public:
+    OpenDot()
+    {
+        setObjectName(QStringLiteral("server-open-dot"));
+        setFixedSize(8, 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Ws::success.resolve(this));
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+// A tile drawn on the fill colour: the server whose files the split pane shows.
+class Chosen final : public QWidget {
+public:
+    explicit Chosen(QWidget *child)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(child);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Ws::fill.resolve(this));
+    }
+};
+
+// A search field look-alike that cannot be typed into: a tap opens the picker.
+class SearchLink final : public PhonePress {
+public:
+    SearchLink(QString placeholder, std::function<void()> onTap)
+        : PhonePress(QStringLiteral("files-search")), _placeholder(std::move(placeholder))
+    {
+        setHighlight(false);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(36);
+        setAccessibleName(_placeholder);
+        connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+    }
+
+protected:
+    void paintContent(QPainter &painter) override
+    {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Ws::field.resolve(this));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        const QColor colour = Ws::placeholder.resolve(this);
+        phoneicon::paint(painter, iconSearch, QRectF(8, height() / 2.0 - 9, 18, 18), 18, colour);
+        painter.setFont(Ws::body.font());
+        painter.setPen(colour);
+        painter.drawText(QRectF(32, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft, _placeholder);
+    }
+
+private:
+    QString _placeholder;
+};
+
+} // namespace
+
+FilesPageHooks &filesPageHooks()
+{
+    static FilesPageHooks hooks;
+    return hooks;
+}
+
+FilesPage::FilesPage(app::AppController &controller, QWidget *parent)
+    : QWidget(parent), _controller(controller), _language(controller.language())
+{
+    setObjectName(QStringLiteral("files-page"));
+    _outer = new QVBoxLayout(this);
+    _outer->setContentsMargins(0, 0, 0, 0);
+    connect(&GroupFolds::shared(), &GroupFolds::changed, this, &FilesPage::scheduleRebuild);
+    connect(&_controller.data(), &vault::AppData::updated, this, &FilesPage::scheduleRebuild);
+    connect(&_controller, &app::AppController::changed, this, &FilesPage::follow);
+    if (tablet::SplitPane *split = tablet::SplitPane::current())
+        connect(split, &tablet::SplitPane::changed, this, &FilesPage::scheduleRebuild);
+    follow();
+    rebuild();
+}
+
+void FilesPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) scheduleRebuild();
+}
+
+void FilesPage::follow()
+{
+    // A shown pane's session that connects or closes moves its server between the sections.
+    for (const auto &tab : _controller.tabs())
+        for (const auto &pane : tab->panes)
+            connect(&pane->session(), &terminal::TerminalSession::changed, this, &FilesPage::scheduleRebuild,
+                    Qt::UniqueConnection);
+    scheduleRebuild();
+}
+
+void FilesPage::scheduleRebuild()
+{
+    if (_scheduled) return;
+    _scheduled = true;
+    QPointer<FilesPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->rebuild();
+    });
+}
+
+QWidget *FilesPage::serverTile(const std::shared_ptr<vault::Host> &host, bool open)
+{
+    const vault::Environment environment = kit::widgets::environmentOf(_controller.data(), host.get());
+    Tile::Parts parts;
+    parts.key = QStringLiteral("server-") + host->id;
+    parts.leadingSize = 32;
+    parts.leading = new EnvironmentSquare(static_cast<Environment>(static_cast<int>(environment)), 32,
+                                          kit::QvGlyph::files);
+    const QString title = host->label.isEmpty() && host->address.isEmpty()
+        ? mobile::hosts::ServersTexts(_language).t("newServer")
+        : host->title();
+    parts.title = new TextBlock(title, Ws::body, Ws::label, 1, 500);
+    parts.subtitle = new TextBlock(kit::widgets::hostLine(_controller.data(), *host, _language), Ws::footnote,
+                                   Ws::secondary, 1);
+    auto *end = new QWidget;
+    auto *row = new QHBoxLayout(end);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (open) row->addWidget(new OpenDot, 0, Qt::AlignVCenter);
+    row->addWidget(new TileChevron);
+    parts.trailing = end;
+    QPointer<FilesPage> self(this);
+    parts.onTap = [self, host] {
+        if (!self) return;
+        Haptic::select();
+        self->openServer(host);
+    };
+    auto *tile = new Tile(std::move(parts));
+    tablet::SplitPane *split = tablet::SplitPane::current();
+    const auto shown = split && split->on() && split->filesShown() ? sessionOf(split->session()) : nullptr;
+    if (shown && shown->host() && shown->host()->id == host->id) return new Chosen(tile);
+    return tile;
+}
+
+void FilesPage::openServer(std::shared_ptr<vault::Host> host)
+{
+    if (!host) return;
+    tablet::SplitPane *split = tablet::SplitPane::current();
+    if (split && split->on()) {
+        const auto held = sessionOf(split->session());
+        if (held && held->host() && held->host()->id == host->id) {
+            split->showFiles(true);
+            return;
+        }
+    }
+    openHostFiles(this, _controller, std::move(host), BrowseTexts(_language).t("files"));
+}
+
+QCoro::Task<void> FilesPage::search()
+{
+    const auto &pick = filesPageHooks().pickServer;
+    if (!pick) co_return;
+    std::optional<QString> current;
+    if (tablet::SplitPane *split = tablet::SplitPane::current(); split && split->on())
+        if (const auto held = sessionOf(split->session()); held && held->host()) current = held->host()->id;
+    std::shared_ptr<bool> life = _life;
+    QPointer<FilesPage> self(this);
+    auto host = co_await pick(this, _controller, current);
+    if (self && host) self->openServer(std::move(host));
+}
+
+void FilesPage::rebuild()
+{
+    _scheduled = false;
+    const BrowseTexts texts(_language);
+    vault::AppData &data = _controller.data();
+
+    std::vector<std::shared_ptr<vault::Host>> servers;
+    for (const auto &host : data.hosts)
+        if (!host->address.isEmpty() && host->protocol != vault::HostProtocol::telnet) servers.push_back(host);
+    std::stable_sort(servers.begin(), servers.end(),
+                     [](const auto &a, const auto &b) { return a->title().toLower() < b->title().toLower(); });
+    QSet<QString> openIds;
+    for (const auto &tab : _controller.tabs())
+        if (connected(*tab) && tab->pane().host()) openIds.insert(tab->pane().host()->id);
+
+    // The head: the search look-alike only while there are servers.
+    const bool anyServers = !servers.empty();
+    if (!_page || anyServers != _hadServers) {
+        if (_page) {
+            _page->hide();
+            _page->deleteLater();
+        }
+        _body = new QWidget;
+        _bodyRows = new QVBoxLayout(_body);
+        _bodyRows->setContentsMargins(0, 0, 0, 0);
+        _bodyRows->setSpacing(0);
+        QPointer<FilesPage> self(this);
+        LargePage::Options options;
+        options.trailing = new BarButton(
+            iconUpDown, l10n::P4(_language).transfersTitle(),
+            [self] {
+                if (!self) return;
+                if (PhoneNavigator *navigator = PhoneNavigator::of(self))
+                    navigator->push(new TransfersPage(self->_controller, BrowseTexts(self->_language).t("files")));
+            },
+            std::nullopt, QStringLiteral("files-transfers"));
+        if (anyServers)
+            options.search = new SearchLink(mobile::hosts::PickerTexts(_language).t(QStringLiteral("searchServers")),
+                                            [self] {
+                                                if (self) self->search();
+                                            });
+        _page = new LargePage(texts.t("files"), {_body}, options);
+        _outer->addWidget(_page);
+        if (isVisible()) _page->show();
+        _hadServers = anyServers;
+    }
+
+    if (QWidget *old = _body->findChild<QWidget *>(QStringLiteral("files-rows"), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->setObjectName(QString());
+        old->deleteLater();
+    }
+    auto *content = new QWidget(_body);
+    content->setObjectName(QStringLiteral("files-rows"));
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+
+    if (!anyServers) {
+        auto *empty = new NoticePage(kit::QvGlyph::files, texts.t("noServerTitle"), texts.t("noServerText"));
+        empty->setObjectName(QStringLiteral("files-empty"));
+        empty->setMinimumHeight(420);
+        rows->addWidget(empty);
+    } else {
+        std::vector<QWidget *> open, loose;
+        for (const auto &host : servers) {
+            if (openIds.contains(host->id)) open.push_back(serverTile(host, true));
+            else if (!data.group(host->groupId)) loose.push_back(serverTile(host, false));
+        }
+        auto section = [&](std::vector<QWidget *> tiles, const QString &header, const QString &key) {
+            if (tiles.empty()) return;
+            Section::Options options;
+            options.header = header;
+            options.dividerInset = 46;
+            auto *made = new Section(std::move(tiles), options);
+            made->setObjectName(key);
+            rows->addWidget(made);
+        };
+        section(std::move(open), texts.t("openSessions"), QStringLiteral("files-open"));
+        section(std::move(loose), texts.t("chooseServer"), QStringLiteral("files-choose"));
+        std::vector<std::shared_ptr<vault::HostGroup>> groups(data.groups.begin(), data.groups.end());
+        std::stable_sort(groups.begin(), groups.end(),
+                         [](const auto &a, const auto &b) { return a->label.toLower() < b->label.toLower(); });
+        for (const auto &group : groups) {
+            std::vector<QWidget *> tiles;
+            for (const auto &host : servers)
+                if (host->groupId == group->id && !openIds.contains(host->id)) tiles.push_back(serverTile(host, false));
+            if (tiles.empty()) continue;
+            const QString id = group->id;
+            const bool closed = GroupFolds::shared().isClosed(id);
+            const int count = int(tiles.size());
+            Section::Options options;
+            options.dividerInset = 46;
+            options.collapsed = closed;
+            options.headerView = new GroupHeader(
+                group->label.isEmpty() ? texts.t("newGroup") : group->label, count, closed,
+                [id] { GroupFolds::shared().set(id, !GroupFolds::shared().isClosed(id)); },
+                QStringLiteral("files-group-") + id);
+            auto *made = new Section(std::move(tiles), options);
+            made->setObjectName(QStringLiteral("files-group-section-") + id);
+            rows->addWidget(made);
+        }
+    }
+    rows->addStretch(1);
+    _bodyRows->addWidget(content);
+    content->show();
+    Q_EMIT rebuilt();
+}
+
+TerminalFilesPage::TerminalFilesPage(app::AppController &controller, app::TerminalTab &tab,
+                                     std::optional<QString> keptFolder,
+                                     std::function<void(std::optional<QString>)> keep, QWidget *parent)
+    : QWidget(parent), _controller(controller), _kept(std::move(keptFolder)), _keep(std::move(keep))
+{
+    setObjectName(QStringLiteral("terminal-files-page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!tab.panes.empty()) _pane = tab.pane().shared_from_this();
+    if (_pane) connect(&_pane->session(), &terminal::TerminalSession::changed, this, &TerminalFilesPage::follow);
+    follow();
+}
+
+TerminalFilesPage::~TerminalFilesPage()
+{
+    // The tab keeps where this page was, so its next files page starts there.
+    if (_keep && _session) {
+        const std::optional<QString> path = _session->currentPath();
+        _keep(path ? path : _kept);
+    }
+}
+
+void TerminalFilesPage::follow()
+{
+    if (_session) return;
+    const BrowseTexts texts(_controller.language());
+    const bool ready = _pane && _pane->host() && _pane->session().state() == terminal::SessionState::connected;
+    if (!ready) {
+        if (!_shown) {
+            auto *notice = new NoticePage(kit::QvGlyph::files, QString(), texts.t("connectToSee"));
+            notice->setObjectName(QStringLiteral("terminal-files-waiting"));
+            layout()->addWidget(notice);
+            _shown = notice;
+        }
+        return;
+    }
+    BrowseOptions options;
+    options.fromTerminal = true;
+    options.startAt = _pane;
+    options.folder = _kept;
+    _session = BrowseSession::create(_controller, _pane->host(), std::move(options));
+    _session->inPanel = true;
+    delete _shown;
+    FolderPage::Options page;
+    page.isRoot = true;
+    auto *navigator = new PhoneNavigator;
+    navigator->push(new FolderPage(_controller, _session, page));
+    layout()->addWidget(navigator);
+    _shown = navigator;
+}
+
+} // namespace mobile::files

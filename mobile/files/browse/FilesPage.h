@@ -1,0 +1,102 @@
+#pragma once
+
+// The two phone and tablet pages that start a browse session: "Files", where the user picks a
+// server, and the files page of a terminal's panel, which browses the host of the tab's shown
+// pane from the folder its shell is in.
+
+#include "mobile/files/browse/BrowseSession.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace app {
+class AppController;
+class TerminalTab;
+class TerminalPane;
+} // namespace app
+namespace vault {
+class Host;
+}
+
+namespace mobile {
+class LargePage;
+}
+
+namespace mobile::files {
+
+// What the files page takes from other areas: the phone server picker for files.
+struct FilesPageHooks {
+    std::function<QCoro::Task<std::shared_ptr<vault::Host>>(QWidget *context, app::AppController &,
+                                                            std::optional<QString> currentId)>
+        pickServer;
+};
+FilesPageHooks &filesPageHooks();
+
+class FilesPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FilesPage(app::AppController &controller, QWidget *parent = nullptr);
+
+    // Opens a server's files: the split pane's files when it already shows this host, else a
+    // new visit with the back title "Files".
+    void openServer(std::shared_ptr<vault::Host> host);
+    void rebuildNow() { rebuild(); }
+
+Q_SIGNALS:
+    void rebuilt();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void scheduleRebuild();
+    void rebuild();
+    void follow();
+    QWidget *serverTile(const std::shared_ptr<vault::Host> &host, bool open);
+    QCoro::Task<void> search();
+
+    app::AppController &_controller;
+    QString _language;
+    QVBoxLayout *_outer = nullptr;
+    LargePage *_page = nullptr;
+    QWidget *_body = nullptr;
+    QVBoxLayout *_bodyRows = nullptr;
+    bool _hadServers = false;
+    bool _scheduled = false;
+    bool _built = false;
+    std::shared_ptr<bool> _life = std::make_shared<bool>(true);
+};
+
+// The files page of a terminal's panel, one per shown pane: "Connect to see the files." until
+// the pane's session connects, then the root folder page of a session started in the shell's
+// folder, kept even when the terminal disconnects later.
+class TerminalFilesPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    // `keptFolder` is where the tab's last files page was; `keep` receives this page's folder
+    // when it goes (the terminal panel keeps it on its tab).
+    TerminalFilesPage(app::AppController &controller, app::TerminalTab &tab, std::optional<QString> keptFolder,
+                      std::function<void(std::optional<QString>)> keep = {}, QWidget *parent = nullptr);
+    ~TerminalFilesPage() override;
+
+    const std::shared_ptr<BrowseSession> &session() const { return _session; }
+
+private:
+    void follow();
+
+    app::AppController &_controller;
+    std::shared_ptr<app::TerminalPane> _pane;
+    std::optional<QString> _kept;
+    std::function<void(std::optional<QString>)> _keep;
+    std::shared_ptr<BrowseSession> _session;
+    QPointer<QWidget> _shown;
+};
+
+} // namespace mobile::files
