@@ -12,6 +12,7 @@
 #include "app/connections/history/RecentConnectionsPage.h"
 #include "app/connections/history/SideHistoryPage.h"
 #include "app/connections/tools/CommandRecording.h"
+#include "app/files/page/SftpPage.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
 #include "app/forms/EditJoin.h"
@@ -50,11 +51,15 @@
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "app/files/panel/TerminalFilesPanel.h"
+#include "app/files/panel/TerminalUpload.h"
+#include "app/kit/Toast.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/shell/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
 #include "terminal/TerminalTheme.h"
 
+#include <QApplication>
 #include <QMainWindow>
 
 namespace app {
@@ -164,6 +169,9 @@ void joinShellAreas(HostContext host)
     workspace::deckHooks().stateColour = [](AppController &controller, TerminalTab &tab) {
         return workspace::sessionStateOf(controller, tab).colour();
     };
+    shell::frameViews().filesPage = [messenger = host.messenger](AppController &controller) -> QWidget * {
+        return new files::SftpPage(controller, messenger);
+    };
     shell::frameViews().newTabPage = [](AppController &controller) -> QWidget * {
         return new workspace::NewTabPage(controller);
     };
@@ -192,6 +200,13 @@ void joinShellAreas(HostContext host)
         AppController *controller = shell::WindowManager::currentController();
         if (controller && tab && !tab->panes.empty())
             connhistory::showHistoryPicker(context, *controller, tab->pane().shared_from_this());
+    };
+    // The files panel beside a terminal, and local files sent into a terminal.
+    files::installTerminalFilesPanel();
+    files::installTerminalUploads();
+    files::TerminalUpload::setMessenger(host.messenger);
+    files::TerminalUpload::notice() = [window = host.window](const QString &text) {
+        kit::showToast(QApplication::activeWindow() ? QApplication::activeWindow() : window, text);
     };
     workspace::sidePageHooks().history = [](AppController &controller, TerminalTab &,
                                             app::TerminalPane &pane) -> QWidget * {

@@ -156,6 +156,17 @@ public:
     bool railHidden() const { return _railHidden; }
     void toggleRail();
     void showSftp();
+    // A server's files asked for by another screen: the files page serves it and clears it.
+    struct FilesRequest {
+        std::shared_ptr<vault::Host> host;
+        std::optional<QString> folder;
+    };
+    const std::optional<FilesRequest> &filesRequest() const { return _filesRequest; }
+    void setFilesRequest(std::optional<FilesRequest> request);
+    // A remote file to open in an editor once the files request has been served.
+    std::optional<QString> pendingEditPath;
+    void showFilesAt(std::shared_ptr<vault::Host> host, const QString &folder);
+    void showFilesOf(std::shared_ptr<vault::Host> host);
     void showNewTab();
     void showAgents();
     void closeTab(TerminalTab *tab);
@@ -287,6 +298,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void filesRequestChanged();
     // A pane asks for keyboard focus once its view exists.
     void focusRequested(app::TerminalPane *pane);
 
@@ -367,6 +379,7 @@ private:
     ExtraWindows *_windows = nullptr;
     std::function<void()> _stopAgentRequests;
     QHash<QString, HostAudit> _audits;
+    std::optional<FilesRequest> _filesRequest;
 
     terminal::TerminalTheme _theme;
     terminal::TerminalFont _font;

@@ -53,7 +53,7 @@ std::optional<QString> editCommand(const QString &editor, const QString &path)
     if (!editors.contains(editor) || path.isEmpty() || path.contains(QLatin1Char('\n')) ||
         path.contains(QLatin1Char('\r')) || path.contains(QChar(0)))
         return std::nullopt;
-    const QString quoted = appdata::ShellQuote::quote(path, appdata::ShellQuote::Mode::always);
+    const QString quoted = appdata::shellPath(path, true);
     if (editor == QStringLiteral("$EDITOR")) return QStringLiteral("${EDITOR:-vi} ") + quoted;
     return editor + QLatin1Char(' ') + quoted;
 }
@@ -505,8 +505,7 @@ TerminalTab *AppController::runInNewTab(std::shared_ptr<vault::Host> host, const
 
 TerminalTab *AppController::openTerminalIn(std::shared_ptr<vault::Host> host, const QString &folder)
 {
-    return runInNewTab(std::move(host),
-                       QStringLiteral("cd ") + appdata::ShellQuote::quote(folder, appdata::ShellQuote::Mode::always));
+    return runInNewTab(std::move(host), appdata::cdLine(folder));
 }
 
 TerminalTab *AppController::editInTerminal(std::shared_ptr<vault::Host> host, const QString &path,

@@ -112,6 +112,24 @@ void AppController::showSftp()
     notify();
 }
 
+void AppController::setFilesRequest(std::optional<FilesRequest> request)
+{
+    _filesRequest = std::move(request);
+    Q_EMIT filesRequestChanged();
+}
+
+void AppController::showFilesAt(std::shared_ptr<vault::Host> host, const QString &folder)
+{
+    setFilesRequest(FilesRequest{std::move(host), folder});
+    showSftp();
+}
+
+void AppController::showFilesOf(std::shared_ptr<vault::Host> host)
+{
+    setFilesRequest(FilesRequest{std::move(host), std::nullopt});
+    showSftp();
+}
+
 void AppController::showNewTab()
 {
     _data.discardBlankEntries();

@@ -256,6 +256,6 @@ TEST(Inheritance, FormFunctions)
     EXPECT_EQ(HostSettings::codeAgentLine(QStringLiteral("codex"), QStringLiteral("~/my app")),
               QStringLiteral("cd ~/'my app' && codex"));
     EXPECT_EQ(HostSettings::codeAgentLine(QStringLiteral("codex"), QStringLiteral("/tmp/a\nb")),
-              QStringLiteral("cd $'/tmp/a\\nb' && codex"));
+              QStringLiteral("cd \"$(printf '/tmp/a\\012b')\" && codex"));
     EXPECT_TRUE(HostSettings::codeAgentLine(QStringLiteral("vim"), std::nullopt).isEmpty());
 }

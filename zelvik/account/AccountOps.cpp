@@ -670,6 +670,13 @@ bool finishWipe(const std::string &path)
     return false;
 }
 
+void requireVaultAt(const std::string &path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(vault::VaultFolder::shared().vaultPath(path), ec))
+        throw vault::VaultError("vault_missing", "There is no vault at this path.");
+}
+
 } // namespace
 
 void implementAccountOperations(Dispatcher &d)
@@ -779,6 +786,29 @@ void implementAccountOperations(Dispatcher &d)
             reply.ok(false);
         }
     });
+    // The lock screen's account: from the link, or from the record a server sign-out left.
+    implement<op::VaultLockedAccount>(d,
+                                      [](TypedReply<std::optional<::wire::LockedAccount>> reply,
+                                         const std::string &path, const std::vector<uint8_t> &localKey) {
+                                          answerWith(reply, [&]() -> std::optional<::wire::LockedAccount> {
+                                              requireVaultAt(path);
+                                              vault::LocalKeyStore::shared().resolve(localKey);
+                                              auto link = AccountLink::load();
+                                              if (!link) link = AccountLink::loadSignedOut();
+                                              if (!link) return std::nullopt;
+                                              return ::wire::LockedAccount{link->server, link->email};
+                                          });
+                                      });
+    // Teams come with their own work; no vault here belongs to one yet.
+    implement<op::VaultLockedTeamName>(d,
+                                       [](TypedReply<std::optional<std::string>> reply, const std::string &path,
+                                          const std::vector<uint8_t> &localKey) {
+                                           answerWith(reply, [&]() -> std::optional<std::string> {
+                                               requireVaultAt(path);
+                                               vault::LocalKeyStore::shared().resolve(localKey);
+                                               return std::nullopt;
+                                           });
+                                       });
     implement<op::AccountSignedOutByServer>(
         d, [](TypedReply<bool> reply) { reply.ok(AccountLink::isSignedOutByServer()); });
     implement<op::AccountWipeRefused>(d, [](TypedReply<bool> reply) {

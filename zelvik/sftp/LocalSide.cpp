@@ -233,6 +233,7 @@ public:
     }
 
     std::unique_ptr<FileJob> writeSmallFiles(std::vector<SmallFile> &) override { return nullptr; }
+    std::unique_ptr<FileJob> readSmallFiles(std::vector<SmallRead> &) override { return nullptr; }
 
 private:
     static std::unique_ptr<LocalOutput> create(const std::string &path, uint32_t mode)

@@ -210,6 +210,7 @@ public:
     std::unique_ptr<FileJob> writeFrom(const std::string &path, uint32_t mode, ByteSource source) override;
     std::unique_ptr<FileOutput> createOutput(const std::string &path, uint32_t mode) override;
     std::unique_ptr<FileJob> writeSmallFiles(std::vector<SmallFile> &files) override;
+    std::unique_ptr<FileJob> readSmallFiles(std::vector<SmallRead> &files) override;
 
     // A new file of `path`, failing when anything of that name exists.
     std::string create(const std::string &path, uint32_t mode)
@@ -532,12 +533,14 @@ public:
         if (!_side.current(_client)) return;
         for (const uint32_t id : _waiting) _client.forget(id);
         _waiting.clear();
-        // What was created and not placed goes; nothing waits for the answers.
-        for (size_t i = 0; i < _states.size(); ++i) {
+        // What was created and not placed goes; nothing waits for the answers. The server
+        // answers in order, so a REMOVE behind an OPEN still on its way removes what it made.
+        for (size_t i = 0; i < _next; ++i) {
             State &st = _states[i];
+            if (st.stage == Stage::Done) continue;
             try {
                 if (!st.handle.empty()) fireAndForget(PacketType::Close, st.handle);
-                if (st.created && !_files[i].placed) fireAndForget(PacketType::Remove, _files[i].temp);
+                fireAndForget(PacketType::Remove, _files[i].temp);
             } catch (...) { }
         }
     }
@@ -660,6 +663,138 @@ private:
     size_t _active = 0;
     size_t _finished = 0;
 };
+
+// Many small files read at once: each goes OPEN, then READ of its listed size, a READ just past
+// it that must find the end, and CLOSE, all together; the next files' requests go out while one
+// waits for its answers.
+class RemoteSmallReads final : public FileJob {
+public:
+    RemoteSmallReads(RemoteSide &side, std::vector<SmallRead> &files)
+        : _side(side), _client(side.client()), _files(files), _states(files.size())
+    { }
+
+    bool step(Clock::time_point until, uint64_t) override
+    {
+        if (!_side.current(_client)) throw LostConnection();
+        _side.guarded({}, [&] {
+            while (true) {
+                while (_active < kFilesInFlight && _next < _files.size()) open(_next++);
+                while (!_ready.empty()) {
+                    const size_t i = _ready.front();
+                    _ready.pop_front();
+                    advance(i);
+                }
+                if (_finished == _files.size()) return;
+                if (Clock::now() >= until) return;
+                _client.pump(until, [&] { return !_ready.empty(); });
+            }
+        });
+        return _finished == _files.size();
+    }
+    void abandon() noexcept override
+    {
+        if (!_side.current(_client)) return;
+        for (const uint32_t id : _waiting) _client.forget(id);
+        _waiting.clear();
+        for (auto &st : _states) {
+            if (st.handle.empty()) continue;
+            try {
+                const uint32_t id = _client.nextId();
+                _client.send(id, PacketWriter(PacketType::Close, id).string(st.handle).finish(), [](const Reply &) {});
+            } catch (...) { }
+        }
+    }
+
+private:
+    static constexpr size_t kFilesInFlight = 32;
+    struct State {
+        bool opened = false;
+        std::string handle;
+        int answers = 0;
+        bool whole = true; // every byte came, then the end
+        std::optional<std::string> refused;
+    };
+
+    void send(size_t i, std::string packet, uint32_t id, std::function<void(State &, const Reply &)> take)
+    {
+        ++_states[i].answers;
+        _waiting.insert(id);
+        _client.send(id, std::move(packet), [this, i, id, take = std::move(take)](const Reply &reply) {
+            _waiting.erase(id);
+            State &st = _states[i];
+            try {
+                take(st, reply);
+            } catch (const std::exception &e) {
+                if (!st.refused) st.refused = e.what();
+            }
+            if (--st.answers == 0) _ready.push_back(i);
+        });
+    }
+
+    void open(size_t i)
+    {
+        ++_active;
+        const uint32_t id = _client.nextId();
+        send(i, PacketWriter(PacketType::Open, id).string(_files[i].path).u32(kOpenRead).attrs(Attrs{}).finish(), id,
+             [this, i](State &st, const Reply &reply) {
+                 if (reply.type == PacketType::Handle) st.handle = PacketReader(reply.body).string();
+                 else if (!st.refused)
+                     st.refused = reasonOf(SftpClient::statusError(reply, _files[i].path), _files[i].path);
+             });
+    }
+
+    void advance(size_t i)
+    {
+        State &st = _states[i];
+        SmallRead &file = _files[i];
+        if (!st.opened && !st.refused) {
+            st.opened = true;
+            if (file.size > 0) {
+                const uint32_t id = _client.nextId();
+                send(i, PacketWriter(PacketType::Read, id).string(st.handle).u64(0).u32(uint32_t(file.size)).finish(),
+                     id, [this, i](State &s, const Reply &reply) {
+                         if (reply.type == PacketType::Data) _files[i].bytes = PacketReader(reply.body).string();
+                         else if (!s.refused)
+                             s.refused = reasonOf(SftpClient::statusError(reply, _files[i].path), _files[i].path);
+                         if (_files[i].bytes.size() != _files[i].size) s.whole = false;
+                     });
+            }
+            const uint32_t past = _client.nextId();
+            send(i, PacketWriter(PacketType::Read, past).string(st.handle).u64(file.size).u32(1).finish(), past,
+                 [](State &s, const Reply &reply) {
+                     // Anything but the end: the file grew since it was listed.
+                     if (reply.type != PacketType::Status || reply.body.size() < 4 ||
+                         PacketReader(reply.body).u32() != uint32_t(StatusCode::Eof))
+                         s.whole = false;
+                 });
+            const uint32_t close = _client.nextId();
+            send(i, PacketWriter(PacketType::Close, close).string(st.handle).finish(), close,
+                 [](State &, const Reply &) {});
+            st.handle.clear();
+            return;
+        }
+        if (st.refused) file.error = *st.refused;
+        file.read = !st.refused && st.whole;
+        if (!file.read) file.bytes.clear();
+        --_active;
+        ++_finished;
+    }
+
+    RemoteSide &_side;
+    SftpClient &_client;
+    std::vector<SmallRead> &_files;
+    std::vector<State> _states;
+    std::deque<size_t> _ready;
+    std::unordered_set<uint32_t> _waiting;
+    size_t _next = 0;
+    size_t _active = 0;
+    size_t _finished = 0;
+};
+
+std::unique_ptr<FileJob> RemoteSide::readSmallFiles(std::vector<SmallRead> &files)
+{
+    return std::make_unique<RemoteSmallReads>(*this, files);
+}
 
 std::unique_ptr<FileJob> RemoteSide::writeSmallFiles(std::vector<SmallFile> &files)
 {

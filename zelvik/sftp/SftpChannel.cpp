@@ -1,6 +1,7 @@
 #include "zelvik/sftp/SftpChannel.h"
 
 #include "zelvik/sftp/FileLists.h"
+#include "zelvik/sftp/RemoteRemoval.h"
 
 #include <unordered_set>
 
@@ -8,9 +9,6 @@ namespace zelvik::sftp {
 
 namespace {
 
-// Folders nested deeper than this are refused rather than followed (a server that lists a
-// folder inside itself).
-constexpr int kDeepestFolder = 256;
 // Requests of one batch kept outstanding.
 constexpr size_t kBatchWindow = 64;
 
@@ -49,17 +47,6 @@ private:
     SftpClient &_client;
     std::unordered_set<uint32_t> _ids;
 };
-
-// The file type of a listed entry when the server left out its permissions: the first letter of
-// the long name ("ls -l" style, which OpenSSH sends).
-Attrs withTypeFromLongName(Attrs attrs, const std::string &longName)
-{
-    if (attrs.permissions || longName.empty()) return attrs;
-    if (longName[0] == 'd') attrs.permissions = kTypeDir;
-    else if (longName[0] == 'l') attrs.permissions = kTypeLink;
-    else if (longName[0] == '-') attrs.permissions = kTypeFile;
-    return attrs;
-}
 
 } // namespace
 
@@ -104,8 +91,7 @@ std::vector<wire::FileItem> SftpChannel::list(const std::string &path)
     for (const auto &entry : _client->listFolder(path)) {
         // A name that is not one entry of this folder cannot be addressed by joining it.
         if (!isPlainName(entry.name)) continue;
-        items.push_back(
-            itemFromAttrs(entry.name, childPath(path, entry.name), withTypeFromLongName(entry.attrs, entry.longName)));
+        items.push_back(itemFromAttrs(entry.name, childPath(path, entry.name), listedAttrs(entry)));
     }
     // A link counts as what it points at; a dangling one stays a plain entry. The links are
     // followed all at once.
@@ -159,47 +145,8 @@ void SftpChannel::rename(const std::string &from, const std::string &to)
 
 void SftpChannel::remove(const std::string &path)
 {
-    const Attrs attrs = _client->lstat(path);
-    if (attrs.isDir()) removeFolder(path, 0);
-    else _client->remove(path);
-}
-
-void SftpChannel::removeFolder(const std::string &path, int depth)
-{
-    if (depth > kDeepestFolder) throw SftpError(path + ": folders are nested too deep to delete");
-    std::vector<std::string> folders;
-    std::vector<std::string> others;
-    for (const auto &entry : _client->listFolder(path)) {
-        if (entry.name == "." || entry.name == "..") continue;
-        if (!isPlainName(entry.name))
-            throw SftpError(path + ": the server listed an entry whose name cannot be a file's; nothing more deleted");
-        const std::string child = childPath(path, entry.name);
-        // The listing's attributes are the entry's own (lstat): a link is never entered.
-        Attrs attrs = withTypeFromLongName(entry.attrs, entry.longName);
-        if (!attrs.permissions) attrs = _client->lstat(child);
-        (attrs.isDir() ? folders : others).push_back(child);
-    }
-    {
-        Batch batch(*_client);
-        std::optional<SftpError> failed;
-        for (const auto &child : others) {
-            const uint32_t id = _client->nextId();
-            batch.send(id, PacketWriter(PacketType::Remove, id).string(child).finish(),
-                       [&failed, child](const Reply &reply) {
-                           if (failed) return;
-                           try {
-                               SftpClient::expectOk(reply, child);
-                           } catch (const SftpError &e) {
-                               failed = e;
-                           }
-                       });
-            if (failed) break;
-        }
-        batch.finish();
-        if (failed) throw *failed;
-    }
-    for (const auto &folder : folders) removeFolder(folder, depth + 1);
-    _client->rmdir(path);
+    RemoteRemoval removal(path);
+    while (!removal.step(*_client, Clock::time_point::max())) { }
 }
 
 void SftpChannel::changeMode(const std::string &path, uint32_t mode)

@@ -57,7 +57,6 @@ public:
     wire::FileItem entryOf(const std::string &path);
 
 private:
-    void removeFolder(const std::string &path, int depth);
     [[noreturn]] void failExisting(const SftpError &error, const std::string &path);
 
     std::shared_ptr<SftpClient> _client;

@@ -139,6 +139,16 @@ std::unique_ptr<SftpPipe> openSubsystemPipe(ssh_session_struct *session)
     return std::make_unique<ChannelPipe>(session);
 }
 
+Attrs listedAttrs(const NameEntry &entry)
+{
+    Attrs attrs = entry.attrs;
+    if (attrs.permissions || entry.longName.empty()) return attrs;
+    if (entry.longName[0] == 'd') attrs.permissions = kTypeDir;
+    else if (entry.longName[0] == 'l') attrs.permissions = kTypeLink;
+    else if (entry.longName[0] == '-') attrs.permissions = kTypeFile;
+    return attrs;
+}
+
 uint32_t chunkWithin(uint32_t wanted, uint64_t limit)
 {
     uint64_t chunk = wanted == 0 ? kPreferredChunk : std::min<uint64_t>(wanted, kLargestChunk);

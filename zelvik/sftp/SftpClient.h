@@ -25,8 +25,8 @@
 //    file is done, the budget's deadline has passed or its byte count has gone through. Its
 //    outstanding requests stay in the client between steps. A terminal session's connection
 //    carries the shell as well, so a transfer on it runs one step per connection task and queues
-//    the next step as a new task (`runOnConnection` again), letting the shell's output through
-//    in between. Typical use, with the channel of the connection (SftpChannel::of(scope)):
+//    the next step as a new task (`queueOnConnection` in SftpOps.h), letting the shell's output
+//    through in between. Typical use, with the channel of the connection (SftpChannel::of):
 //
 //        // first task: open and start
 //        SftpClient &c = SftpChannel::of(*scope).client();
@@ -38,9 +38,12 @@
 //    The job and the client must stay on the connection's thread. Destroying an unfinished job
 //    forgets its outstanding replies (the handle stays open: close it). The connection's
 //    channel owns its client (a shared_ptr); a job outliving it (the session broke or the
-//    connection ended) fails at its next step and is then safe to destroy on any thread. A job that failed
-//    throws its SftpError from `step`; the exception of a sink or source goes through `step`
-//    unchanged.
+//    connection ended) fails at its next step and is then safe to destroy on any thread. A job
+//    that failed throws its SftpError from `step`; the exception of a sink or source goes
+//    through `step` unchanged.
+//
+// Paths here are bytes as the server has them; they cross the app's UTF-8 strings through
+// pathToWire / pathFromWire (FileLists.h), messages that quote them too.
 
 #include "zelvik/sftp/SftpPacket.h"
 
@@ -316,6 +319,10 @@ private:
     bool _finished = false;
     std::string _buffer;
 };
+
+// The attributes of a listed entry, its type taken from the long name ("ls -l" style, which
+// OpenSSH sends) when the server left out the permissions.
+Attrs listedAttrs(const NameEntry &entry);
 
 // The chunk size a pipelined job uses when asked for `wanted` (0: the preferred one) within
 // the server's limit `limit`.

@@ -6,6 +6,7 @@
 #include "zelvik/session/SessionRegistry.h"
 #include "zelvik/session/TerminalOps.h"
 #include "zelvik/sftp/FileLists.h"
+#include "zelvik/sftp/RemoteRemoval.h"
 #include "zelvik/sftp/SftpChannel.h"
 #include "zelvik/sftp/SideConnections.h"
 
@@ -15,6 +16,19 @@
 #include <memory>
 
 namespace zelvik::sftp {
+
+std::optional<std::string> queueOnConnection(uint64_t id, transport::ConnectionTask task)
+{
+    if (SideConnections::shared().has(id)) {
+        if (!SideConnections::shared().runOnConnection(id, std::move(task))) return "the connection is not open yet";
+        return std::nullopt;
+    }
+    if (auto session = session::SessionRegistry::shared().find(id)) {
+        if (!session->runOnConnection(std::move(task))) return "this session has no SSH connection to carry files";
+        return std::nullopt;
+    }
+    return "there is no connection " + std::to_string(id);
+}
 
 namespace {
 
@@ -44,16 +58,36 @@ template<class R, class Work> void onConnection(uint64_t id, TypedReply<R> reply
             shared->fail(pathToWire(e.what()));
         }
     };
-    if (SideConnections::shared().has(id)) {
-        if (!SideConnections::shared().runOnConnection(id, task)) shared->fail("the connection is not open yet");
-        return;
-    }
-    if (auto session = session::SessionRegistry::shared().find(id)) {
-        if (!session->runOnConnection(task)) shared->fail("this session has no SSH connection to carry files");
-        return;
-    }
-    shared->fail("there is no connection " + std::to_string(id));
+    if (auto error = queueOnConnection(id, std::move(task))) shared->fail(*error);
 }
+
+// How long one step of a long operation holds a connection (and a terminal's shell) up.
+constexpr auto kSlice = std::chrono::milliseconds(20);
+
+// A deletion on a connection, one step per task: each step queues the next.
+struct DeletionSlice {
+    std::shared_ptr<TypedReply<void>> reply;
+    std::shared_ptr<RemoteRemoval> removal;
+    uint64_t id = 0;
+
+    void operator()(transport::ConnectionScope *scope) const
+    {
+        if (scope == nullptr) {
+            reply->fail("the connection ended");
+            return;
+        }
+        try {
+            if (removal->step(SftpChannel::of(*scope).client(), Clock::now() + kSlice)) {
+                reply->ok();
+                return;
+            }
+        } catch (const std::exception &e) {
+            reply->fail(pathToWire(e.what()));
+            return;
+        }
+        if (auto error = queueOnConnection(id, *this)) reply->fail(*error);
+    }
+};
 
 // Runs `local` when `id` is absent (this machine, on the worker thread that took the call), else
 // `remote` on that connection, and answers with the result or the message.
@@ -159,8 +193,19 @@ void implementSideConnectionOperations(Dispatcher &d)
         });
     implement<ops::FsDelete>(d, [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&text) {
         const std::string path = pathFromWire(text);
-        onMachine(
-            id, std::move(reply), [path] { deleteLocal(path); }, [path](SftpChannel &c) { c.remove(path); });
+        if (!id) {
+            try {
+                deleteLocal(path);
+                reply.ok();
+            } catch (const std::exception &e) {
+                reply.fail(pathToWire(e.what()));
+            }
+            return;
+        }
+        // A large tree goes in steps, so that a terminal's shell keeps answering meanwhile.
+        DeletionSlice slice{std::make_shared<TypedReply<void>>(std::move(reply)), std::make_shared<RemoteRemoval>(path),
+                            *id};
+        if (auto error = queueOnConnection(*id, slice)) slice.reply->fail(*error);
     });
     implement<ops::FsChmod>(d,
                             [](TypedReply<void> reply, std::optional<uint64_t> id, std::string &&text, uint32_t mode) {

@@ -491,6 +491,11 @@ bool Transfer::copyFolder(Item &item, const std::string &target, bool fresh)
     std::vector<bool> placed(item.children.size());
     // Small files into a new folder on a server go many at once.
     if (fresh && _request.destination && _from->readsByPulling()) sendSmallFiles(item, target, placed);
+    // And from a server to this computer, into names known to be free.
+    if (_request.source && !_request.destination && (fresh || listed)) {
+        receiveSmallFiles(item, target, placed,
+                          [&](const Item &child) { return fresh || there.find(child.name) == there.end(); });
+    }
     for (size_t i = 0; i < item.children.size(); ++i) {
         if (placed[i]) continue;
         Item &child = item.children[i];
@@ -578,6 +583,90 @@ void Transfer::sendSmallFiles(Item &folder, const std::string &target, std::vect
             _current = child.path;
             if (!batch[k].placed) {
                 fail(child, batch[k].error);
+                continue;
+            }
+            ++_filesCopied;
+            if (_request.move) removeSource(child);
+        }
+    }
+}
+
+void Transfer::receiveSmallFiles(Item &folder, const std::string &target, std::vector<bool> &placed,
+                                 const std::function<bool(const Item &)> &free)
+{
+    FileSide &to = _to ? *_to : *_from;
+    size_t at = 0;
+    while (at < folder.children.size()) {
+        checkCancelled();
+        std::vector<SmallRead> batch;
+        std::vector<size_t> which;
+        uint64_t batchBytes = 0;
+        for (; at < folder.children.size() && batch.size() < kSmallBatch && batchBytes < kSmallBatchBytes; ++at) {
+            const Item &child = folder.children[at];
+            if (!child.problem.empty() || child.node.kind != NodeKind::File || child.node.size > kSmallFile ||
+                !free(child))
+                continue;
+            SmallRead file;
+            file.path = child.path;
+            file.size = child.node.size;
+            batchBytes += file.size;
+            batch.push_back(std::move(file));
+            which.push_back(at);
+        }
+        if (batch.empty()) continue;
+        std::unique_ptr<FileJob> job;
+        _from->run([&] { job = _from->readSmallFiles(batch); });
+        if (!job) return;
+        try {
+            bool complete = false;
+            while (!complete) {
+                checkCancelled();
+                const auto until = Clock::now() + kSlice;
+                _from->run([&] { complete = job->step(until, UINT64_MAX); });
+                progress(false);
+            }
+            _from->run([&] { job.reset(); });
+        } catch (...) {
+            try {
+                _from->run([&] {
+                    job->abandon();
+                    job.reset();
+                });
+            } catch (...) { }
+            throw;
+        }
+        for (size_t k = 0; k < batch.size(); ++k) {
+            Item &child = folder.children[which[k]];
+            if (!batch[k].read && batch[k].error.empty()) continue; // changed meanwhile: copied on its own
+            placed[which[k]] = true;
+            ++_filesDone;
+            _bytesDone += child.bytes;
+            _current = child.path;
+            if (!batch[k].read) {
+                fail(child, batch[k].error);
+                continue;
+            }
+            const std::string temp = tempName(target);
+            bool created = false;
+            try {
+                auto output = to.createOutput(temp, (child.node.mode & 0777) | 0600);
+                created = true;
+                try {
+                    output->write(batch[k].bytes);
+                    output->finish();
+                } catch (...) {
+                    output->abandon();
+                    throw;
+                }
+                if (!to.rename(temp, childPath(target, child.name), false))
+                    throw std::runtime_error("could not be put in place");
+            } catch (const std::exception &e) {
+                if (created) {
+                    try {
+                        to.removeFile(temp);
+                    } catch (...) { }
+                }
+                fail(child, reasonOf(e));
                 continue;
             }
             ++_filesCopied;

@@ -88,6 +88,8 @@ private:
     bool removeSource(const Item &item);
     std::string tempName(const std::string &folder);
     void sendSmallFiles(Item &folder, const std::string &target, std::vector<bool> &placed);
+    void receiveSmallFiles(Item &folder, const std::string &target, std::vector<bool> &placed,
+                           const std::function<bool(const Item &)> &free);
     void fail(const Item &item, const std::string &why);
     void skipAll(const Item &item);
     void progress(bool force);

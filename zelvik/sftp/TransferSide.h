@@ -88,6 +88,15 @@ struct SmallFile {
     std::string error; // the reason when not placed
 };
 
+// One small file of a batch read at once (see FileSide::readSmallFiles).
+struct SmallRead {
+    std::string path;
+    uint64_t size = 0; // as listed; a file that turns out larger is left to the caller
+    std::string bytes;
+    bool read = false; // `bytes` is the whole file
+    std::string error; // the reason when it could not be read (empty: not read whole)
+};
+
 class FileSide {
 public:
     virtual ~FileSide() = default;
@@ -127,6 +136,9 @@ public:
     // Writes many small files with their requests in flight together, as a job; each file's
     // outcome is in its record. Null when the side does better one file at a time.
     virtual std::unique_ptr<FileJob> writeSmallFiles(std::vector<SmallFile> &files) = 0;
+    // Reads many small files with their requests in flight together, as a job. Null when the
+    // side does better one file at a time.
+    virtual std::unique_ptr<FileJob> readSmallFiles(std::vector<SmallRead> &files) = 0;
 };
 
 // Errors of a side's calls are thrown as std::runtime_error holding the reason alone ("permission

@@ -23,18 +23,6 @@ using OptText = std::optional<std::string>;
 
 namespace {
 
-// The vault file at a checked path, read without unlocking it; the local key reference must be
-// this device's. A vault of an account cannot come about in this build, so one is refused
-// rather than guessed at.
-VaultFileInfo lockedVault(const std::string &path, const Bytes &localKey)
-{
-    const auto checked = VaultFolder::shared().vaultPath(path);
-    LocalKeyStore::shared().resolve(localKey);
-    VaultFileInfo info = VaultFileInfo::read(checked);
-    if (info.account) throw VaultError("this vault belongs to an account, which this build cannot open");
-    return info;
-}
-
 // The language the app resolved last. The core's texts stay English (the app matches them and
 // translates what it shows), so it is only kept.
 struct LanguageHint {
@@ -50,14 +38,6 @@ void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
     implementAnswering<op::AccountPrevious>(d, [] { return std::optional<wire::PreviousAccount>(); });
 
     implement<op::VaultSecureAccountPending>(d, [](TypedReply<uint8_t> reply) { reply.ok(0); });
-    implementAnswering<op::VaultLockedAccount>(d, [](const std::string &path, const Bytes &localKey) {
-        lockedVault(path, localKey);
-        return std::optional<wire::LockedAccount>();
-    });
-    implementAnswering<op::VaultLockedTeamName>(d, [](const std::string &path, const Bytes &localKey) {
-        lockedVault(path, localKey);
-        return OptText();
-    });
     // The Secret Key of a vault of no account always came with the vault.
     implement<op::VaultMissingSecretKey>(d, [](TypedReply<bool> reply) { reply.ok(false); });
     implement<op::VaultSecretKeyChanged>(d, [](TypedReply<bool> reply) { reply.ok(false); });

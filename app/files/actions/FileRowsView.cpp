@@ -41,7 +41,9 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         if (selected || hovered) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(selected ? T::amberWash() : T::hover());
+            QColor mark = T::amber();
+            mark.setAlphaF(0.22);
+            painter->setBrush(selected ? mark : T::hover());
             painter->drawRoundedRect(QRectF(box).adjusted(4, 1, -4, -1), 6, 6);
         }
         const int inset = FileRowsView::inset;

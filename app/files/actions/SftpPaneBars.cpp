@@ -354,6 +354,10 @@ void SftpPaneBars::refresh()
 
     enable(_up, hasFolder, [this] { _pane.up(); });
     _path->setEnabled(hasFolder);
+    QPalette fieldColours = _path->palette();
+    fieldColours.setColor(QPalette::Base, T::field());
+    fieldColours.setColor(QPalette::Text, T::text());
+    _path->setPalette(fieldColours);
     _filter->setEnabled(true);
 
     _busy->setVisible(_pane.busy());

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace transfers {
@@ -37,6 +39,25 @@ QString whatName(PermWhat what)
     static const char *names[] = {"read", "write", "execute"};
     return QLatin1String(names[int(what)]);
 }
+
+// A box whose undecided state shows filled with a dash, as plain as a ticked box, so a mixed box
+// never reads as an empty one.
+class PermBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (checkState() != Qt::PartiallyChecked) return QCheckBox::paintEvent(event);
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.state &= ~QStyle::State_Off;
+        option.state |= QStyle::State_On | QStyle::State_NoChange;
+        painter.drawControl(QStyle::CE_CheckBox, option);
+    }
+};
 
 // The framed grid of the nine boxes.
 class BoxFrame final : public QWidget {
@@ -111,7 +132,7 @@ PermissionsDialog::PermissionsDialog(std::vector<wire::FileItem> items, std::opt
         auto *name = new kit::KitLabel(rows[r], kit::T::font(13), &kit::T::text);
         grid->addWidget(name, r + 1, 0);
         for (int c = 0; c < 3; ++c) {
-            auto *box = new QCheckBox;
+            auto *box = new PermBox;
             box->setObjectName(QStringLiteral("perm-") + whoName(whos[r]) + QLatin1Char('-') + whatName(whats[c]));
             box->setAccessibleName(rows[r] + QLatin1Char(' ') + heads[c]);
             connect(box, &QCheckBox::clicked, this, [this, r, c] { toggled(whos[r], whats[c]); });
@@ -135,7 +156,8 @@ PermissionsDialog::PermissionsDialog(std::vector<wire::FileItem> items, std::opt
     _octal->setFixedWidth(140);
     connect(_octal, &kit::Field::changed, this, &PermissionsDialog::octalTyped);
     numberRow->addWidget(_octal, 0, Qt::AlignBottom);
-    _symbolic = new kit::ElidedText(QString(), kit::T::monoFont(13), &kit::T::textMuted);
+    _symbolic = new kit::KitLabel(QString(), kit::T::monoFont(13), &kit::T::textMuted);
+    _symbolic->setTextFormat(Qt::PlainText);
     _symbolic->setObjectName(QStringLiteral("perm-symbolic"));
     // Level with the middle of the octal box, below its label.
     auto *symbolicColumn = new QVBoxLayout;

@@ -69,7 +69,7 @@ private:
     bool _settingOctal = false;
     std::array<QCheckBox *, 9> _boxes{};
     kit::Field *_octal;
-    kit::ElidedText *_symbolic;
+    kit::KitLabel *_symbolic;
     kit::Field *_owner;
     kit::Field *_group;
     kit::KitLabel *_errorText;

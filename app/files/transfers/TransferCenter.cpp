@@ -31,11 +31,19 @@ public:
     {
         return core::tools::fsTransfer(toolId, sourceConnection, sources, targetConnection, targetFolder, move);
     }
-    // Both calls cannot fail; nothing waits for them.
-    void cancel(uint64_t toolId) override { core::tools::fsTransferCancel(toolId); }
+    // Both operations cannot fail and nothing waits for them; the bridge may still refuse the call
+    // (the core gone at exit), which leaves nothing to do: it is no error to raise in a destructor.
+    void cancel(uint64_t toolId) override
+    {
+        try {
+            core::tools::fsTransferCancel(toolId);
+        } catch (const std::exception &) { }
+    }
     void answer(uint64_t requestId, uint8_t answer, bool all) override
     {
-        core::tools::fsAnswerConflict(requestId, answer, all);
+        try {
+            core::tools::fsAnswerConflict(requestId, answer, all);
+        } catch (const std::exception &) { }
     }
 };
 
@@ -184,11 +192,24 @@ TransferEvents TransferCenter::start(const QString &targetFolder, std::optional<
 
 TransferEvents TransferCenter::run(const std::shared_ptr<TransferItem> &item, bool skipConflicts)
 {
-    const uint64_t toolId = _core->newToolId();
-    item->toolId = toolId;
+    uint64_t toolId = 0;
+    core::EventStream<wire::TransferEvent> stream;
+    try {
+        toolId = _core->newToolId();
+        item->toolId = toolId;
+        stream = item->starter(toolId);
+    } catch (const std::exception &error) {
+        // The bridge refused to start it (no core library, a call before it is ready): the item
+        // fails at once and the caller hears it as an error, like any set-up failure.
+        const QString text = QString::fromUtf8(error.what());
+        end(*item, TransferState::failed, text);
+        TransferEvents failed;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [failed, text] { failed.end(text); }, Qt::QueuedConnection);
+        return failed;
+    }
     TransferEvents events;
     _open[toolId] = events;
-    const core::EventStream<wire::TransferEvent> stream = item->starter(toolId);
     std::weak_ptr<TransferItem> weak = item;
     // Events of a run that a retry has replaced change nothing.
     const auto current = [weak, toolId]() -> std::shared_ptr<TransferItem> {

@@ -249,11 +249,36 @@ TransfersDialog::TransfersDialog(TransferCenter &center, const QString &language
     rebuild();
 }
 
+std::vector<std::pair<const TransferItem *, TransferState>> queueShape(const TransferCenter &center)
+{
+    std::vector<std::pair<const TransferItem *, TransferState>> shape;
+    for (const auto &item : center.items()) shape.emplace_back(item.get(), item->state);
+    return shape;
+}
+
 void TransfersDialog::rebuild()
 {
     auto *body = static_cast<QVBoxLayout *>(_body->layout());
-    clearLayout(body);
     const l10n::P4 texts(_language);
+    auto shape = _center ? queueShape(*_center) : decltype(_shown){};
+    if (!shape.empty() && shape == _shown) {
+        const auto &items = _center->items();
+        for (int i = 0; i < int(items.size()); ++i) {
+            const TransferItem &item = *items[size_t(i)];
+            const QString key = QStringLiteral("transfer-") + QString::number(i);
+            if (auto *title = _body->findChild<kit::ElidedText *>(key + QStringLiteral("-title")))
+                title->setText(item.title);
+            if (auto *where = _body->findChild<kit::ElidedText *>(key + QStringLiteral("-where")))
+                where->setText(transferWhere(texts, item));
+            if (auto *bar = _body->findChild<ThinProgress *>(key + QStringLiteral("-bar")))
+                bar->setValue(item.fraction());
+            if (auto *state = _body->findChild<kit::KitLabel *>(key + QStringLiteral("-state")))
+                state->setText(transferLine(texts, item, _center->now()));
+        }
+        return;
+    }
+    _shown = std::move(shape);
+    clearLayout(body);
     if (!_center || _center->items().empty()) {
         auto *none = kit::dialogMessage(texts.transfersNone(), 520);
         none->setObjectName(QStringLiteral("transfers-none"));

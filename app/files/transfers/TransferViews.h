@@ -63,6 +63,8 @@ public:
     TransfersDialog(TransferCenter &center, const QString &language, QWidget *parent = nullptr);
     // The "Clear finished" button, shown while an item is not running.
     kit::ButtonFrame *clearButton() const { return _clear; }
+    // Rows whose items and states are as before only take the new texts and bars, so a button
+    // under the pointer survives the progress of a transfer; any other change builds them anew.
     void rebuild();
 
 private:
@@ -70,7 +72,11 @@ private:
     QString _language;
     QWidget *_body = nullptr;
     kit::ButtonFrame *_clear = nullptr;
+    std::vector<std::pair<const TransferItem *, TransferState>> _shown;
 };
+
+// The items of the queue with their states, as the views compare them between rebuilds.
+std::vector<std::pair<const TransferItem *, TransferState>> queueShape(const TransferCenter &center);
 
 // Opens the transfers dialog over the queue and completes when it closes.
 QCoro::Task<void> showTransfers(QWidget *context, TransferCenter &center, QString language);

@@ -72,7 +72,9 @@ QWidget *itemRow(transfers::TransferCenter &center, const transfers::TransferIte
     column->addWidget(where);
     if (item.state == transfers::TransferState::running) {
         column->addSpacing(3);
-        column->addWidget(new ProgressLine(item.fraction()));
+        auto *bar = new ProgressLine(item.fraction());
+        bar->setObjectName(key + QStringLiteral("-bar"));
+        column->addWidget(bar);
         column->addSpacing(1);
     }
     auto *state = new TextBlock(transfers::transferLine(texts, item, center.now()), Ws::footnote,
@@ -125,6 +127,26 @@ TransfersPage::TransfersPage(transfers::TransferCenter &center, const QString &l
 void TransfersPage::rebuild()
 {
     auto *column = static_cast<QVBoxLayout *>(_body->layout());
+    std::vector<std::pair<const void *, int>> shape;
+    if (_center)
+        for (const auto &item : _center->items()) shape.emplace_back(item.get(), int(item->state));
+    if (!shape.empty() && shape == _shown) {
+        const l10n::P4 texts(_language);
+        const auto &items = _center->items();
+        for (int i = 0; i < int(items.size()); ++i) {
+            const transfers::TransferItem &item = *items[size_t(i)];
+            const QString key = QStringLiteral("transfer-") + QString::number(i);
+            if (auto *title = _body->findChild<TextBlock *>(key + QStringLiteral("-title"))) title->setText(item.title);
+            if (auto *where = _body->findChild<TextBlock *>(key + QStringLiteral("-where")))
+                where->setText(transfers::transferWhere(texts, item));
+            if (auto *bar = _body->findChild<ProgressLine *>(key + QStringLiteral("-bar")))
+                bar->setValue(item.fraction());
+            if (auto *state = _body->findChild<TextBlock *>(key + QStringLiteral("-state")))
+                state->setText(transfers::transferLine(texts, item, _center->now()));
+        }
+        return;
+    }
+    _shown = std::move(shape);
     while (QLayoutItem *entry = column->takeAt(0)) {
         if (QWidget *w = entry->widget()) {
             w->hide();

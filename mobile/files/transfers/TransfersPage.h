@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -33,6 +35,8 @@ public:
 
     BarText *clearButton() const { return _clear; }
     LargePage *page() const { return _page; }
+    // Rows whose items and states are as before only take the new texts and bars, so a row
+    // swiped open stays open while its transfer moves; any other change builds them anew.
     void rebuild();
 
 private:
@@ -41,6 +45,7 @@ private:
     LargePage *_page = nullptr;
     BarText *_clear = nullptr;
     QWidget *_body = nullptr;
+    std::vector<std::pair<const void *, int>> _shown;
 };
 
 } // namespace mobile

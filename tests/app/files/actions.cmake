@@ -7,6 +7,7 @@ qv_add_test(app_files_actions_test
     ${CMAKE_CURRENT_LIST_DIR}/actions/FileTextsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actions/ListFakes.h
     ${CMAKE_CURRENT_LIST_DIR}/actions/ListRulesTest.cpp
-  LIBS qv_app_files_actions qv_test_qtmain Qt6::Test)
+    ${CMAKE_CURRENT_LIST_DIR}/actions/SftpPaneLiveTest.cpp
+  LIBS qv_app_files_actions qv_test_sshd qv_test_qtmain Qt6::Test)
 target_compile_definitions(app_files_actions_test PRIVATE QV_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 add_dependencies(app_files_actions_test zelvik)

@@ -418,8 +418,16 @@ TEST_F(FileOpsCore, ATerminalSessionsConnectionCarriesTheOperations)
     ASSERT_TRUE(run(kFsRename, machine, w(folder / "f"), w(folder / "g")).ok());
     std::ofstream(folder / "g") << "text";
     EXPECT_EQ(call<std::string>(kFsReadText, machine, w(folder / "g"), uint64_t(100)).value, "text");
-    ASSERT_TRUE(run(kFsDelete, machine, w(folder)).ok());
+    // Enough entries for the deletion to take several steps beside the shell.
+    for (int d = 0; d < 4; ++d) {
+        fs::create_directories(folder / std::to_string(d));
+        for (int f = 0; f < 150; ++f) std::ofstream(folder / std::to_string(d) / std::to_string(f)) << f;
+    }
+    fs::create_directory_symlink(_folder, folder / "0" / "link to the test folder");
+    const auto deleted = run(kFsDelete, machine, w(folder));
+    ASSERT_TRUE(deleted.ok()) << deleted.error;
     EXPECT_FALSE(present(folder));
+    EXPECT_TRUE(fs::is_directory(_folder));
     core().async(kTerminalClose, id);
     waitFor(port, [](const Log &l) { return l.closed; });
     // Gone with its session.

@@ -5,6 +5,7 @@
 
 #include "zelvik/sftp/SftpClient.h"
 #include "zelvik/sftp/FileLists.h"
+#include "zelvik/sftp/RemoteRemoval.h"
 
 #include <gtest/gtest.h>
 
@@ -426,6 +427,46 @@ TEST_F(SftpServer, AWriteIntoAReadOnlyHandleFailsWithThePath)
         EXPECT_EQ(std::string(e.what()).rfind(path("ro") + ": ", 0), 0u) << e.what();
     }
     _client->close(handle);
+}
+
+TEST_F(SftpServer, RemovesATreeInStepsWithoutFollowingLinks)
+{
+    fs::create_directories(_folder / "keep" / "inner");
+    std::ofstream(_folder / "keep" / "inner" / "precious") << "x";
+    const fs::path tree = _folder / "tree";
+    for (int d = 0; d < 5; ++d) {
+        const fs::path sub = tree / ("sub " + std::to_string(d)) / "deeper";
+        fs::create_directories(sub);
+        for (int f = 0; f < 120; ++f) std::ofstream(sub / ("f\n" + std::to_string(f))) << f;
+    }
+    fs::create_directory_symlink(_folder / "keep", tree / "link to keep");
+    fs::create_directory_symlink(_folder / "keep", tree / "sub 0" / "link");
+
+    RemoteRemoval removal(tree.string());
+    int steps = 1;
+    // A deadline already passed: each step does one turn of work.
+    while (!removal.step(*_client, Clock::now())) ++steps;
+    EXPECT_GT(steps, 10);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    EXPECT_TRUE(fs::exists(_folder / "keep" / "inner" / "precious"));
+    EXPECT_EQ(_client->outstanding(), 0u);
+
+    // A file, a link to a folder named on its own, and a missing path.
+    std::ofstream(path("file")) << "x";
+    fs::create_directory_symlink(_folder / "keep", _folder / "lonely");
+    for (const char *name : {"file", "lonely"}) {
+        RemoteRemoval single(path(name));
+        EXPECT_TRUE(single.step(*_client, Clock::now()));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path(name))));
+    }
+    EXPECT_TRUE(fs::exists(_folder / "keep" / "inner" / "precious"));
+    RemoteRemoval missing(path("missing"));
+    try {
+        missing.step(*_client, Clock::now());
+        FAIL() << "removed a missing path";
+    } catch (const SftpError &e) {
+        EXPECT_EQ(std::string(e.what()), path("missing") + ": no such file or folder");
+    }
 }
 
 } // namespace sftp_client_test

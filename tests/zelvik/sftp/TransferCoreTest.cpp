@@ -589,4 +589,36 @@ TEST_F(TransferCore, ATerminalSessionsShellKeepsFlowingDuringAnUpload)
     core().async(kTerminalClose, session);
 }
 
+// Conflicts against a server: replacing a link there replaces the link (posix-rename), never
+// what it points at; keep both finds the next free name there and here.
+TEST_F(TransferCore, ConflictsWithAServerReplaceLinksAndKeepBoth)
+{
+    const uint64_t a = connect();
+    writeFile(_root / "src/a.txt", "new a");
+    writeFile(_root / "src/b.txt", "new b");
+    writeFile(_root / "victim", "keep me");
+    writeFile(_root / "dst/b.txt", "old b");
+    writeFile(_root / "dst/b 2.txt", "old b 2");
+    fs::create_symlink("../victim", _root / "dst/a.txt");
+    const Log up = transfer(std::nullopt, {(_root / "src/a.txt").string(), (_root / "src/b.txt").string()}, a,
+                            _root / "dst", false, [](const wire::TransferEventConflict &c) {
+                                return c.name == "a.txt" ? Answer{1, false} : Answer{2, false};
+                            });
+    ASSERT_NE(doneOf(up), nullptr) << up.error;
+    EXPECT_EQ(conflictsOf(up).size(), 2u);
+    EXPECT_EQ(doneOf(up)->filesCopied, 2u);
+    EXPECT_EQ(tree(_root / "dst"),
+              (std::map<std::string, std::string>{
+                  {"a.txt", "new a"}, {"b.txt", "old b"}, {"b 2.txt", "old b 2"}, {"b 3.txt", "new b"}}));
+    EXPECT_EQ(readFile(_root / "victim"), "keep me");
+
+    const Log down = transfer(a, {(_root / "dst/b.txt").string()}, std::nullopt, _root / "src", false,
+                              [](const auto &) {
+                                  return Answer{2, true};
+                              });
+    ASSERT_NE(doneOf(down), nullptr) << down.error;
+    EXPECT_EQ(readFile(_root / "src/b 2.txt"), "old b");
+    expectNoTemporaries(_root);
+}
+
 } // namespace transfer_core_test

@@ -180,7 +180,7 @@ TEST(FolderPaths, JoinAndParent)
     EXPECT_EQ(lastPathPart(QStringLiteral("/srv/www")), QStringLiteral("www"));
     EXPECT_EQ(shellPaths({QStringLiteral("/tmp/a b"), QStringLiteral("/tmp/c")}), QStringLiteral("'/tmp/a b' /tmp/c"));
     EXPECT_EQ(shellPath(QStringLiteral("-rf")), QStringLiteral("./-rf"));
-    EXPECT_EQ(shellPath(QStringLiteral("/tmp/a\nb")), QStringLiteral("$'/tmp/a\\nb'"));
+    EXPECT_EQ(shellPath(QStringLiteral("/tmp/a\nb")), QStringLiteral("\"$(printf '/tmp/a\\012b')\""));
 }
 
 TEST(MayChangeFiles, ReadOnlyChainsChangeNothing)

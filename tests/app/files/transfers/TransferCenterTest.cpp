@@ -387,6 +387,20 @@ TEST_F(Queue, RunTransferEndsWhenTheQueueGoes)
     EXPECT_FALSE(awaitTask(std::move(task), 2000));
 }
 
+TEST_F(Queue, ACoreThatCannotStartFailsTheItemAtOnce)
+{
+    struct Unready final : FakeTransferCore {
+        uint64_t newToolId() override { throw std::logic_error("the core library is not initialised"); }
+    };
+    TransferCenter unready([] { return false; }, [] { return QString(); }, std::make_shared<Unready>());
+    EXPECT_FALSE(awaitTask(runTransfer(unready, QStringLiteral("/t"), std::nullopt, QStringLiteral("a"),
+                                       {QStringLiteral("/a")}, QString(), 1, false),
+                           2000));
+    ASSERT_EQ(unready.items().size(), 1u);
+    EXPECT_EQ(unready.items().front()->state, TransferState::failed);
+    EXPECT_EQ(unready.items().front()->error, QStringLiteral("the core library is not initialised"));
+}
+
 TEST_F(Queue, ARefusedStartReachesItsCallerWhenTheQueueHasGone)
 {
     auto *own = new TransferCenter([] { return true; }, [] { return QStringLiteral("locked"); }, core);

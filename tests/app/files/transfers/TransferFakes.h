@@ -29,7 +29,7 @@ struct Answer {
     bool operator==(const Answer &) const = default;
 };
 
-class FakeTransferCore final : public transfers::TransferCore {
+class FakeTransferCore : public transfers::TransferCore {
 public:
     uint64_t newToolId() override { return ++lastId; }
     core::EventStream<wire::TransferEvent> transfer(uint64_t toolId, std::optional<uint64_t> source,

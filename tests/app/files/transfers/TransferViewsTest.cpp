@@ -188,8 +188,17 @@ TEST_F(Views, DialogShowsTheQueueAndItsActions)
     EXPECT_FALSE(clear->isVisible());
     ASSERT_TRUE(inTop(QStringLiteral("transfer-0")));
     EXPECT_TRUE(inTop(QStringLiteral("transfer-0-bar")));
-    auto *cancel = inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-cancel"));
+    // Progress updates the rows in place: the button under the pointer stays the same widget.
+    QPointer<kit::ButtonFrame> cancel = inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-cancel"));
     ASSERT_TRUE(cancel);
+    clock.advance(1000);
+    streamOf(1).push(progress("/srv/a.txt", 2048, 4096));
+    settleViews();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel, inTop<kit::ButtonFrame>(QStringLiteral("transfer-1-cancel")));
+    EXPECT_EQ(inTop<kit::KitLabel>(QStringLiteral("transfer-1-state"))->text(),
+              QStringLiteral("2.0 KB / 4.0 KB, 2.0 KB/s"));
+    EXPECT_EQ(inTop<ThinProgress>(QStringLiteral("transfer-1-bar"))->value(), 0.5);
     cancel->click();
     EXPECT_EQ(core->cancelled, (std::vector<uint64_t>{center.items()[1]->toolId}));
     streamOf(1).push(doneEvent({}, true));
@@ -384,10 +393,16 @@ TEST_F(Views, PhonePageRowsActionsAndScreenshots)
         settleViews();
         EXPECT_FALSE(page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty")));
         EXPECT_FALSE(page->clearButton()->isVisible());
-        auto *row = page->findChild<mobile::SwipeRow *>();
+        QPointer<mobile::SwipeRow> row = page->findChild<mobile::SwipeRow *>();
         ASSERT_TRUE(row);
         ASSERT_EQ(row->actionButtons().size(), 1u);
         EXPECT_EQ(row->actionButtons()[0]->objectName(), QStringLiteral("transfer-0-cancel"));
+        // A row swiped open stays while its transfer moves.
+        streamOf(0).push(progress("/srv/a", 10, 40));
+        settleViews();
+        EXPECT_TRUE(row);
+        EXPECT_EQ(page->findChild<mobile::TextBlock *>(QStringLiteral("transfer-0-state"))->text(),
+                  QStringLiteral("10 B / 40 B, 0 B/s"));
         streamOf(0).push(wire::TransferEventFailed{"gone"});
         settleViews();
         EXPECT_TRUE(page->clearButton()->isVisible());
@@ -479,7 +494,7 @@ TEST_F(Views, PermissionsDialogBoxesAndFields)
     auto *octal = inTop<kit::Field>(QStringLiteral("perm-octal"));
     EXPECT_EQ(octal->text(), QString());
     EXPECT_EQ(octal->editor()->placeholderText(), QStringLiteral("Mixed"));
-    auto *symbolic = inTop<kit::ElidedText>(QStringLiteral("perm-symbolic"));
+    auto *symbolic = inTop<kit::KitLabel>(QStringLiteral("perm-symbolic"));
     EXPECT_EQ(symbolic->text(), QStringLiteral("Mixed boxes keep what each file has."));
     // Owners differ: the owner field starts empty; the common group shows by name.
     EXPECT_EQ(inTop<kit::Field>(QStringLiteral("perm-owner"))->text(), QString());
@@ -578,6 +593,15 @@ TEST_F(Views, PermissionsDialogScreenshotsOfOneItem)
         EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("permissions-dialog"), brightness)));
         inTop<kit::ButtonFrame>(QStringLiteral("perm-cancel"))->click();
         EXPECT_FALSE(awaitTask(std::move(task)));
+        settleViews();
+
+        auto mixed = showPermissionsDialog(&window, {entry("index.html", 0644, 501, 33), entry("app.cgi", 0755, 0, 33)},
+                                           9, serverNames, QStringLiteral("en"), calls.core());
+        settleViews();
+        EXPECT_EQ(inTop<QCheckBox>(QStringLiteral("perm-others-execute"))->checkState(), Qt::PartiallyChecked);
+        EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("permissions-dialog-mixed"), brightness)));
+        inTop<kit::ButtonFrame>(QStringLiteral("perm-cancel"))->click();
+        EXPECT_FALSE(awaitTask(std::move(mixed)));
         settleViews();
     }
 }

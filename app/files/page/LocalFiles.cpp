@@ -1,0 +1,117 @@
+#include "app/files/page/LocalFiles.h"
+
+#include "app/files/page/PageTexts.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace files {
+
+namespace {
+
+const QSet<QString> &ownAppExtensions()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> s;
+        for (const char *e :
+             {"png",  "jpg",      "jpeg",    "gif", "bmp",   "tif",     "tiff", "webp", "heic", "heif", "avif",
+              "ico",  "icns",     "psd",     "raw", "cr2",   "nef",     "dng",  "mp3",  "m4a",  "aac",  "wav",
+              "aif",  "aiff",     "flac",    "ogg", "oga",   "opus",    "mid",  "midi", "mp4",  "m4v",  "mov",
+              "avi",  "mkv",      "webm",    "mpg", "mpeg",  "wmv",     "flv",  "3gp",  "srt",  "vtt",  "pdf",
+              "docx", "xlsx",     "pptx",    "rtf", "pages", "numbers", "epub", "zip",  "tar",  "gz",   "tgz",
+              "bz2",  "tbz",      "tbz2",    "xz",  "txz",   "zst",     "7z",   "rar",  "txt",  "text", "log",
+              "md",   "markdown", "csv",     "tsv", "json",  "yaml",    "yml",  "toml", "ini",  "conf", "cfg",
+              "sql",  "sqlite",   "sqlite3", "db",  "pcap",  "pcapng",  "har",  "ttf",  "otf",  "woff", "woff2"})
+            s.insert(QString::fromLatin1(e));
+        return s;
+    }();
+    return set;
+}
+
+QString trimmedName(QString name)
+{
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace())) name.chop(1);
+    return name;
+}
+
+void clearOne(const QString &path)
+{
+    struct stat st { };
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))
+        ::chmod(native.constData(), st.st_mode & 07777 & ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH | S_ISUID | S_ISGID));
+}
+
+} // namespace
+
+OpenLocalFile &openLocalFile()
+{
+    static OpenLocalFile open = [](QString path, bool asText) { return systemOpen(std::move(path), asText); };
+    return open;
+}
+
+std::optional<QString> openRefusal(const QString &path, const QString &language)
+{
+    const PageTexts t(language);
+    const QFileInfo info(path);
+    const QString name = trimmedName(info.fileName());
+    if (name.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+        return t.t("launcherRefused", {{QStringLiteral("name"), info.fileName()}});
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    if (type.inherits(QStringLiteral("application/x-desktop")))
+        return t.t("launcherRefused", {{QStringLiteral("name"), info.fileName()}});
+    return std::nullopt;
+}
+
+QCoro::Task<void> systemOpen(QString path, bool asText)
+{
+    Q_UNUSED(asText);
+    if (auto refusal = openRefusal(path, PageTexts::appLanguage())) throw OpenRefused(refusal->toStdString());
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        throw OpenRefused(PageTexts(PageTexts::appLanguage()).t("noApp").toStdString());
+    co_return;
+}
+
+bool opensAsCode(const QString &name)
+{
+    const QString cut = trimmedName(name);
+    const int dot = cut.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : cut.mid(dot + 1).toLower();
+    return !ownAppExtensions().contains(extension);
+}
+
+QString editBase() { return QDir::tempPath(); }
+
+QCoro::Task<void> removeOldEditCopies()
+{
+    const QDir base(editBase());
+    if (!base.exists()) co_return;
+    const auto entries = base.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.fileName().startsWith(QLatin1String(kEditPrefix)) || entry.isSymLink()) continue;
+        if (!QDir(entry.filePath()).removeRecursively()) {
+            qDebug() << "Old copies not removed";
+            co_return;
+        }
+    }
+}
+
+void clearExecuteBits(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) return;
+    if (!info.isDir()) return clearOne(path);
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) clearOne(it.next());
+}
+
+} // namespace files

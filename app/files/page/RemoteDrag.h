@@ -1,0 +1,102 @@
+#pragma once
+
+// Drag and drop with the desktop over the host's "quorvane/files" channel: the drop zones that
+// take files dragged in from the file manager (the terminal's files panels), and dragging
+// remote items out as files that the app writes when the receiver asks for them.
+
+#include "app/channels/StandardCodec.h"
+
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace app {
+class AppController;
+}
+namespace channels {
+class BinaryMessenger;
+}
+
+namespace files {
+
+// A place that takes files dragged in from the desktop.
+class RemoteDropZone {
+public:
+    virtual ~RemoteDropZone() = default;
+    // Whether the window point lies on this zone and the zone can take files now.
+    virtual bool hits(QPointF point) = 0;
+    // Shows where files would land, or stops showing it (none).
+    virtual void dragOver(std::optional<QPointF> point) = 0;
+    // Takes the dropped paths; completes when they have been dealt with.
+    virtual QCoro::Task<void> dropped(QStringList paths, QPointF point) = 0;
+};
+
+// The registered drop zones, for the whole process.
+class RemoteDropZones final {
+public:
+    static RemoteDropZones &instance();
+
+    // A zone adds itself when it is made and removes itself when it goes away.
+    void add(RemoteDropZone *zone);
+    void remove(RemoteDropZone *zone);
+    // The last registered zone that says it hits the point.
+    RemoteDropZone *at(QPointF point) const;
+    // Routes one call of the host; true when a zone took it. A drop completes after the zone's.
+    QCoro::Task<bool> route(channels::MethodCall call);
+
+    // The point of a call's arguments: a map with numbers x and y.
+    static std::optional<QPointF> pointOf(const QVariant &arguments);
+
+private:
+    void hover(RemoteDropZone *zone, std::optional<QPointF> point);
+
+    std::vector<RemoteDropZone *> _zones;
+    RemoteDropZone *_hover = nullptr;
+};
+
+// Writes the index-th promised item of a drag so that it ends up at target; true when it is there.
+using PromiseKeeper = std::function<QCoro::Task<bool>(int index, QString target, QString name)>;
+
+// The promises of drags out of the window, for the whole process: at most 32 are kept.
+class DragOut final {
+public:
+    static constexpr int kMaxKeepers = 32;
+    static DragOut &instance();
+
+    // The channel's messenger, set by the page that serves the channel (none in tests).
+    void setMessenger(channels::BinaryMessenger *messenger);
+
+    qint64 promise(PromiseKeeper keeper);
+    // Asks the host to begin dragging the named items; true when the drag began.
+    QCoro::Task<bool> start(QList<bool> dirs, qint64 id, QStringList names);
+    // Answers the host's "writePromise".
+    QCoro::Task<bool> keep(QVariant arguments);
+    // Raises the app's main window (a question about a dragged-out file must be seen).
+    void bringToFront();
+
+private:
+    QPointer<channels::BinaryMessenger> _messenger;
+    std::map<qint64, PromiseKeeper> _keepers; // ids grow, so the first is the oldest
+    qint64 _next = 0;
+};
+
+// What the SFTP page, the one handler of the files channel, hands to others; set by the
+// composition root. While a terminal tab is in front the desktop's file drags go to
+// `fromFinder` (the terminal's uploads); unset, the drop zones get them.
+struct FinderHooks {
+    std::function<QCoro::Task<void>(app::AppController &, channels::MethodCall)> fromFinder;
+    // Clears the terminal pane that shows a drop.
+    std::function<void()> clearDropHover;
+};
+FinderHooks &finderHooks();
+
+} // namespace files

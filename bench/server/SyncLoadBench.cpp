@@ -1,0 +1,252 @@
+// quorvane-sync under load on loopback: one account's vault of 10,000 sealed items, and 200
+// devices that each pull all of it, then push edits of their own items, all at once. Prints
+// requests per second and the 50th and 99th percentile latency per kind of request, on SQLite,
+// on PostgreSQL, and on two server processes sharing one PostgreSQL database.
+//
+//   qv_sync_load_bench [--devices N] [--items N] [--edits N] [--server-cores 0,1]
+//
+// The server processes are pinned to the given cores (two by default), the devices to the rest.
+// Devices get their sessions written straight into the store: sign-in is not what is measured.
+#include "server/auth/Bytes.h"
+#include "server/store/Database.h"
+#include "support/ServerProcess.h"
+#include "support/TestPostgres.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace qvsync;
+using namespace qvsync::test;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+    int devices = 200;
+    int items = 10'000;
+    int edits = 5;
+    std::vector<int> serverCores{0, 1};
+};
+
+struct Latencies {
+    std::mutex mutex;
+    std::vector<double> pull, push;
+    void add(std::vector<double> &into, double ms)
+    {
+        std::lock_guard lock(mutex);
+        into.push_back(ms);
+    }
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+cpu_set_t cores(const std::vector<int> &list, bool except)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int count = int(std::thread::hardware_concurrency());
+    for (int c = 0; c < count; ++c) {
+        const bool listed = std::find(list.begin(), list.end(), c) != list.end();
+        if (listed != except) CPU_SET(c, &set);
+    }
+    return set;
+}
+
+std::string sealedOf(int item, int version)
+{
+    // What the server stores is opaque to it; the size is that of a host as the core seals it.
+    Bytes bytes(240, uint8_t(item * 31 + version));
+    return toBase64(bytes);
+}
+
+// The account, its vault and the devices' sessions, written into the server's store.
+std::vector<std::string> seed(store::Database &db, int devices)
+{
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const std::string b64 = toBase64(Bytes(32, 1));
+    db.execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
+               "auth_version, public_key, sealed_keyset) VALUES ('acct', 'load@example.com', 'active', $1, $2, $3, "
+               "3, 67108864, 1, $2, $2)",
+               {now, b64, toBase64(Bytes(256, 2))});
+    db.execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', 'personal', "
+               "'acct', $1, 0)",
+               {now});
+    db.execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES ('vault', "
+               "'acct', 'owner', $1, 1)",
+               {b64});
+    std::vector<std::string> tokens;
+    for (int d = 0; d < devices; ++d) {
+        const std::string id = "device-" + std::to_string(d);
+        const std::string token = toHex(randomBytes(32));
+        db.execute("INSERT INTO devices (id, account_id, token, name, kind, created_at, last_seen) VALUES ($1, 'acct', "
+                   "$2, $3, 0, $4, $4)",
+                   {id, toHex(randomBytes(16)), "load " + std::to_string(d), now});
+        db.execute(
+            "INSERT INTO sessions (token_hash, account_id, device_id, created_at, expires_at) VALUES ($1, 'acct', "
+            "$2, $3, $4)",
+            {toHex(sha256(asBytes(token))), id, now, now + 86'400'000});
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+void fillVault(const ServerProcess &server, const std::string &token, int items)
+{
+    for (int first = 0; first < items; first += 500) {
+        json batch = json::array();
+        for (int i = first; i < std::min(items, first + 500); ++i)
+            batch.push_back({{"id", "item-" + std::to_string(i)},
+                             {"base_version", 0},
+                             {"sealed", sealedOf(i, 1)},
+                             {"deleted", false}});
+        const auto reply = server.post("/api/v1/vaults/vault/push", {{"items", batch}}, token);
+        if (reply.status != 200) throw std::runtime_error("filling the vault failed: " + reply.body);
+    }
+}
+
+// One device: pulls everything, then pushes `edits` changes of items only it edits.
+void device(const ServerProcess &server, const std::string &token, int index, const Options &options,
+            Latencies &latencies, std::atomic<int> &failures)
+{
+    int64_t since = 0;
+    std::vector<int64_t> versions(size_t(options.items), 1);
+    for (;;) {
+        const auto started = Clock::now();
+        const auto reply = server.get("/api/v1/vaults/vault/pull?since=" + std::to_string(since) + "&limit=1000",
+                                      token);
+        latencies.add(latencies.pull, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        const json answer = reply.json();
+        if (reply.status != 200 || !answer.is_object()) {
+            ++failures;
+            return;
+        }
+        since = answer["revision"].get<int64_t>();
+        if (!answer.value("more", false)) break;
+    }
+    for (int e = 0; e < options.edits; ++e) {
+        const int item = (index * options.edits + e) % options.items;
+        const json body = {{"items",
+                            {{{"id", "item-" + std::to_string(item)},
+                              {"base_version", versions[size_t(item)]},
+                              {"sealed", sealedOf(item, int(versions[size_t(item)]) + 1)},
+                              {"deleted", false}}}}};
+        const auto started = Clock::now();
+        const auto reply = server.post("/api/v1/vaults/vault/push", body, token);
+        latencies.add(latencies.push, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        if (reply.status != 200) ++failures;
+        ++versions[size_t(item)];
+    }
+}
+
+void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers, std::unique_ptr<store::Database> db,
+         const Options &options)
+{
+    const auto tokens = seed(*db, options.devices);
+    fillVault(*servers.front(), tokens.front(), options.items);
+    Latencies latencies;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    const auto started = Clock::now();
+    for (int d = 0; d < options.devices; ++d)
+        threads.emplace_back([&, d] {
+            device(*servers[size_t(d) % servers.size()], tokens[size_t(d)], d, options, latencies, failures);
+        });
+    for (auto &t : threads) t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const size_t requests = latencies.pull.size() + latencies.push.size();
+    std::printf("%-26s %6zu requests in %6.2f s: %7.1f/s | pull p50 %7.2f ms p99 %7.2f ms | push p50 %6.2f ms "
+                "p99 %6.2f ms | %d failed\n",
+                name, requests, seconds, double(requests) / seconds, percentile(latencies.pull, 0.5),
+                percentile(latencies.pull, 0.99), percentile(latencies.push, 0.5), percentile(latencies.push, 0.99),
+                failures.load());
+    std::fflush(stdout);
+}
+
+std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<std::string> store,
+                                           std::map<std::string, std::string> env)
+{
+    // The child inherits the affinity in force when it starts.
+    cpu_set_t serverSet = cores(options.serverCores, false);
+    sched_setaffinity(0, sizeof serverSet, &serverSet);
+    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--test-mode", "--threads",
+                                  std::to_string(options.serverCores.size())};
+    args.insert(args.end(), store.begin(), store.end());
+    auto server = std::make_unique<ServerProcess>(args, env);
+    cpu_set_t rest = cores(options.serverCores, true);
+    sched_setaffinity(0, sizeof rest, &rest);
+    if (server->port() == 0) throw std::runtime_error("the server did not start: " + server->banner());
+    return server;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i], value = argv[i + 1];
+        if (flag == "--devices") options.devices = std::stoi(value);
+        else if (flag == "--items") options.items = std::stoi(value);
+        else if (flag == "--edits") options.edits = std::stoi(value);
+        else if (flag == "--server-cores") {
+            options.serverCores.clear();
+            for (size_t at = 0; at < value.size();) {
+                const size_t comma = std::min(value.find(',', at), value.size());
+                options.serverCores.push_back(std::stoi(value.substr(at, comma - at)));
+                at = comma + 1;
+            }
+        }
+    }
+    std::printf("%d devices, %d items, %d edits each; server on %zu cores\n", options.devices, options.items,
+                options.edits, options.serverCores.size());
+    try {
+        const auto folder = std::filesystem::temp_directory_path() / ("qv-sync-load-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        {
+            const std::string path = (folder / "sync.db").string();
+            std::vector<std::unique_ptr<ServerProcess>> servers;
+            servers.push_back(startServer(options, {"--data", path}, {}));
+            run("SQLite", servers, store::openSqlite(path), options);
+        }
+        if (auto *pg = TestPostgres::instance()) {
+            for (int processes : {1, 2}) {
+                const std::string conninfo = pg->newDatabase();
+                std::vector<std::unique_ptr<ServerProcess>> servers;
+                for (int p = 0; p < processes; ++p)
+                    servers.push_back(startServer(options, {}, {{"QUORVANE_SYNC_POSTGRES", conninfo}}));
+                run(processes == 1 ? "PostgreSQL" : "PostgreSQL, two processes", servers, store::openPostgres(conninfo),
+                    options);
+            }
+            TestPostgres::shutdown();
+        } else {
+            std::printf("PostgreSQL not measured: %s\n", TestPostgres::missingReason().c_str());
+        }
+        std::filesystem::remove_all(folder);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "qv_sync_load_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
