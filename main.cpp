@@ -1,4 +1,5 @@
 #include "app/AppEntry.h"
+#include "app/channels/MethodChannel.h"
 #include "app/connections/LoginsTexts.h"
 #include "app/connections/NearbyDevice.h"
 #include "app/connections/NearbySheet.h"
@@ -12,6 +13,7 @@
 #include "app/connections/history/RecentConnectionsPage.h"
 #include "app/connections/history/SideHistoryPage.h"
 #include "app/connections/tools/CommandRecording.h"
+#include "app/files/actions/FileListHooks.h"
 #include "app/files/page/SftpPage.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
@@ -48,6 +50,8 @@
 #include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
 #include "mobile/files/browse/BrowseJoin.h"
+#include "mobile/files/browse/FolderPage.h"
+#include "mobile/files/sheets/PhoneDrops.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -172,6 +176,14 @@ void joinShellAreas(HostContext host)
     shell::frameViews().filesPage = [messenger = host.messenger](AppController &controller) -> QWidget * {
         return new files::SftpPage(controller, messenger);
     };
+    // The desktop's trash, through the host's files channel.
+    files::fileListHooks().moveToTrash = [messenger = host.messenger](const QString &path) -> QCoro::Task<void> {
+        const channels::MethodChannel channel(messenger, QStringLiteral("quorvane/files"));
+        const QString method = QStringLiteral("trash");
+        const QVariant argument = path;
+        auto calling = channel.invokeMethod(method, argument);
+        co_await std::move(calling);
+    };
     shell::frameViews().newTabPage = [](AppController &controller) -> QWidget * {
         return new workspace::NewTabPage(controller);
     };
@@ -286,6 +298,10 @@ void joinShellAreas(HostContext host)
             };
             auto *phone = new mobile::PhoneShell(controller, std::move(pages), parent);
             mobile::files::joinPhoneFiles(host.messenger, controller, phone);
+            mobile::files::folderPageHooks().followDrops = [](mobile::files::FolderPage &page) {
+                QObject::connect(&mobile::files::PhoneDrops::instance(), &mobile::files::PhoneDrops::changed, &page,
+                                 [&page] { page.dropsChanged(); });
+            };
             return phone;
         }
         return desktopShell(host, controller, parent);

@@ -23,8 +23,6 @@ add_library(qv_app_files_actions STATIC
   ${CMAKE_CURRENT_LIST_DIR}/actions/SftpPane.h
   ${CMAKE_CURRENT_LIST_DIR}/actions/SftpPaneBars.cpp
   ${CMAKE_CURRENT_LIST_DIR}/actions/SftpPaneBars.h
-  ${CMAKE_CURRENT_LIST_DIR}/actions/ShellPaths.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/actions/ShellPaths.h
 )
 target_include_directories(qv_app_files_actions PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_files_actions PUBLIC qv_app_files_transfers qv_data_files qv_data_editor qv_app_workspace_tabs qv_app_workspace_panel

@@ -146,9 +146,14 @@ QWidget *propertiesCard(const QString &language, const QString &title, const std
     done->setOnPressed([done] { closeWith(done, true); });
     auto *card = new kit::DialogCard(title, body, {done});
     card->setObjectName(QStringLiteral("file-properties"));
-    // The title is the item's name: two lines at most.
-    card->title()->setWordWrap(true);
-    card->title()->setMaximumHeight(card->title()->fontMetrics().lineSpacing() * 2 + 2);
+    // The title is the item's name: two lines at most, cut with an ellipsis.
+    kit::KitLabel *heading = card->title();
+    const QFontMetrics metrics(heading->font());
+    const int width = std::max(body->sizeHint().width(), 300);
+    heading->setWordWrap(true);
+    heading->setMaximumWidth(width);
+    heading->setText(metrics.elidedText(title, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4));
+    heading->setMaximumHeight(metrics.lineSpacing() * 2 + 4);
     return card;
 }
 

@@ -5,10 +5,10 @@
 #include "app/files/actions/FileListActions.h"
 #include "app/files/actions/FileListInternal.h"
 #include "app/files/actions/FileListTexts.h"
-#include "app/files/actions/ShellPaths.h"
 #include "app/sessions/AppController.h"
 #include "app/workspace/DesktopMenu.h"
 #include "data/DevicePrefs.h"
+#include "data/ShellQuote.h"
 #include "data/editor/EditorTexts.h"
 #include "data/files/FileTexts.h"
 #include "data/vault/Host.h"
@@ -312,9 +312,9 @@ QCoro::Task<void> FileListActions::runFileAction(QString value, std::optional<Fi
         if (it) {
             QStringList paths;
             for (const FileItem &t : targets) paths << QString::fromStdString(t.path);
-            copyText(shellPaths(paths));
+            copyText(appdata::shellPaths(paths));
         } else {
-            copyText(shellPath(filesFolder().value_or(QString())));
+            copyText(appdata::shellPath(filesFolder().value_or(QString())));
         }
     } else if (value == QLatin1String("terminal") && host) {
         const QString folder = it ? QString::fromStdString(it->path) : filesFolder().value_or(QStringLiteral("~"));

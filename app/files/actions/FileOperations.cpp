@@ -8,12 +8,12 @@
 #include "app/files/actions/FileListActions.h"
 #include "app/files/actions/FileListHooks.h"
 #include "app/files/actions/FileListTexts.h"
-#include "app/files/actions/ShellPaths.h"
 #include "app/files/transfers/PermissionsDialog.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
+#include "data/ShellQuote.h"
 #include "data/editor/EditorTexts.h"
 #include "data/files/AccountNames.h"
 #include "data/files/FileTexts.h"
@@ -64,7 +64,7 @@ bool inside(const QString &path, const QString &folder)
 
 void FileClipboard::put(std::optional<uint64_t> connection, const QStringList &paths, bool cut)
 {
-    Entry entry{connection, paths, cut, shellPaths(paths)};
+    Entry entry{connection, paths, cut, appdata::shellPaths(paths)};
     const QString text = entry.text;
     slot() = std::move(entry);
     QGuiApplication::clipboard()->setText(text);

@@ -169,6 +169,16 @@ void SftpPane::filesRepaint() { rebuild(); }
 
 void SftpPane::rebuild()
 {
+    // Keys move the cursor: keep its row on screen.
+    if (selectionCursor() != _shownCursor) {
+        _shownCursor = selectionCursor();
+        if (_shownCursor)
+            for (size_t i = 0; i < _shown.size(); ++i)
+                if (QString::fromStdString(_shown[i].path) == *_shownCursor) {
+                    _rows->revealRow(int(i));
+                    break;
+                }
+    }
     _rows->viewport()->update();
     if (_bars) _bars->refresh();
     Q_EMIT paneChanged();
@@ -560,6 +570,13 @@ void SftpPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     panesShownChanged();
+}
+
+void SftpPane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden behind an editor tab or another page: the next showing refreshes.
+    _wasVisible = false;
 }
 
 void SftpPane::resizeEvent(QResizeEvent *event)

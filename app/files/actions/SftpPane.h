@@ -161,6 +161,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     friend class SftpPaneBars;
@@ -208,6 +209,7 @@ private:
     bool _dragging = false;
     bool _handedOff = false;
     std::optional<int> _pressRow;
+    std::optional<QString> _shownCursor;
 
     SftpPaneBars *_bars = nullptr;
     FileRowsView *_rows = nullptr;

@@ -89,7 +89,8 @@ QWidget *frontContext(app::AppController &controller)
     if (const auto &hook = browseHooks().frontContext) return hook(controller);
     if (QWidget *active = QApplication::activeWindow()) return active;
     for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->isWindow() && !(top->windowFlags() & Qt::Popup)) return top;
+        if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip)
+            return top;
     return nullptr;
 }
 

@@ -51,9 +51,6 @@ struct BrowseHooks {
     // The context of the window in front for dialogs and toasts. Unset: the active window, else
     // the first visible top-level window.
     std::function<QWidget *(app::AppController &)> frontContext;
-    // The working folder of a terminal pane's shell, as the terminal files panel finds it; none
-    // when it finds nothing.
-    std::function<QCoro::Task<std::optional<QString>>(app::TerminalPane &)> shellFolderOf;
 };
 BrowseHooks &browseHooks();
 

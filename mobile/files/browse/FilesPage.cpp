@@ -138,6 +138,12 @@ FilesPage::FilesPage(app::AppController &controller, QWidget *parent)
     rebuild();
 }
 
+void FilesPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) scheduleRebuild();
+}
+
 void FilesPage::follow()
 {
     // A shown pane's session that connects or closes moves its server between the sections.

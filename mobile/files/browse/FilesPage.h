@@ -51,6 +51,9 @@ public:
 Q_SIGNALS:
     void rebuilt();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void scheduleRebuild();
     void rebuild();

@@ -3,7 +3,6 @@
 // permissions, duplicate) and the page's new folder and new file.
 
 #include "app/files/actions/EditorHooks.h"
-#include "app/files/actions/ShellPaths.h"
 #include "app/files/transfers/ConflictQuestion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
@@ -11,6 +10,7 @@
 #include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
 #include "data/PrivateFiles.h"
+#include "data/ShellQuote.h"
 #include "data/editor/EditorTexts.h"
 #include "data/editor/TextDocument.h"
 #include "data/files/FileTexts.h"
@@ -136,7 +136,7 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
         else toast(this, texts.t("notAvailable"));
     } else if (chosen == "open") co_await openIn(entry);
     else if (chosen == "copy") copyPath(path);
-    else if (chosen == "copy-shell") copyPath(::files::shellPath(path));
+    else if (chosen == "copy-shell") copyPath(appdata::shellPath(path));
     else if (chosen == "copy-to" || chosen == "move-to") {
         FileItems one(1, entry);
         if (hooks.copyOrMove) co_await hooks.copyOrMove(*this, std::move(one), chosen == "move-to");
@@ -430,6 +430,10 @@ QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
 
 QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
 {
+    if (!folderPageHooks().share) {
+        toast(this, BrowseTexts(_language).t("notAvailable"));
+        co_return;
+    }
     std::shared_ptr<bool> life = _life;
     QPointer<FolderPage> self(this);
     const QString prefix = QStringLiteral("open-in-");

@@ -138,19 +138,4 @@ QString childPath(const QString &folder, const QString &name)
     return (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name;
 }
 
-bool intoItself(const QString &target, const QString &folder, const QStringList &sources)
-{
-    auto bare = [](QString path) {
-        while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-        return path;
-    };
-    const QString t = bare(target);
-    if (t == bare(folder)) return true;
-    for (const QString &source : sources) {
-        const QString s = bare(source);
-        if (t == s || t.startsWith(s == QLatin1String("/") ? s : s + QLatin1Char('/'))) return true;
-    }
-    return false;
-}
-
 } // namespace mobile::files::listing

@@ -1,8 +1,7 @@
 #pragma once
 
 // What a folder page lists and how it words it, without widgets: the hidden-files rule, the
-// filter and the sort; size and date texts; the kind icon of an entry; the crumbs of a path;
-// names made safe to draw.
+// filter and the sort; size and date texts; the kind icon of an entry; the crumbs of a path.
 
 #include "app/kit/AnyIcon.h"
 #include "core_api/wire/records/CommonRecords.h"
@@ -39,9 +38,5 @@ std::vector<Crumb> crumbsOf(const QString &path);
 
 // The folder's child: "/x" in the root folder, else folder + "/" + name.
 QString childPath(const QString &folder, const QString &name);
-
-// Whether a copy or move of the sources into the folder on the same server would put a folder
-// into itself or leave everything where it is.
-bool intoItself(const QString &target, const QString &folder, const QStringList &sources);
 
 } // namespace mobile::files::listing

@@ -1,6 +1,7 @@
 #include "mobile/files/browse/FolderPage.h"
 
 #include "app/connections/tools/ToolConnection.h"
+#include "app/files/panel/TerminalFilesPanel.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
@@ -44,6 +45,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cmath>
 #include <exception>
 
 namespace mobile::files {
@@ -135,11 +137,13 @@ public:
         setHighlight(false);
         setCursor(current ? Qt::ArrowCursor : Qt::PointingHandCursor);
         setAccessibleName(_label);
+        // Chips keep their width; a long path scrolls instead.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override
     {
-        const QFontMetricsF metrics(Ws::subhead.font(_current ? 600 : 400));
-        return {int(std::min(240.0, metrics.horizontalAdvance(_label)) + 24), 30};
+        const QFontMetricsF metrics(Ws::subhead.font(_current ? 600 : 400), this);
+        return {int(std::ceil(std::min(240.0, metrics.horizontalAdvance(_label))) + 26), 30};
     }
     bool current() const { return _current; }
 
@@ -228,7 +232,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return {int(QFontMetricsF(Ws::footnote.font(600)).horizontalAdvance(_label)) + 22, 28};
+        return {int(QFontMetricsF(Ws::footnote.font(600), this).horizontalAdvance(_label)) + 22, 28};
     }
 
 protected:
@@ -266,7 +270,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return {int(std::min(160.0, QFontMetricsF(Ws::body.font()).horizontalAdvance(_label)) + 30), 44};
+        return {int(std::min(160.0, QFontMetricsF(Ws::body.font(), this).horizontalAdvance(_label)) + 30), 44};
     }
 
 protected:
@@ -359,8 +363,9 @@ FolderPage::FolderPage(app::AppController &controller, std::shared_ptr<BrowseSes
     _searchRow->setParent(this);
     _searchRow->hide();
 
-    connect(_session.get(), &BrowseSession::changed, this, &FolderPage::scheduleRebuild);
+    connect(_session.get(), &BrowseSession::changed, this, &FolderPage::sessionChanged);
     _session->pages.emplace_back(this);
+    if (const auto &follow = folderPageHooks().followDrops) follow(*this);
     rebuild();
     // The first load starts after the first frame, once the page is placed.
     QPointer<FolderPage> self(this);
@@ -496,7 +501,8 @@ QCoro::Task<void> FolderPage::openStart()
         start = session->folder;
         if (!start && session->startAt) {
             try {
-                if (const auto &find = browseHooks().shellFolderOf) start = co_await find(*session->startAt);
+                // The terminal files panel's way to the shell's folder; a failure counts as none.
+                start = co_await ::files::shellFolderOf(*session->startAt);
             } catch (const std::exception &) {
                 start.reset();
             }
@@ -633,6 +639,24 @@ void FolderPage::scheduleRebuild()
 
 void FolderPage::rebuildNow() { rebuild(); }
 
+QString FolderPage::listKey() const
+{
+    // What the rows and the spacer depend on in the session; a transfer's progress is not.
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(int(_session->sort))
+        .arg(_session->ascending)
+        .arg(_session->showHidden)
+        .arg(_session->transfer.has_value())
+        .arg(_session->upload.isEmpty());
+}
+
+void FolderPage::sessionChanged()
+{
+    // Progress comes many times a second: it redraws the overlays (the transfer card) only.
+    if (!_rebuildScheduled && listKey() == _builtKey) placeOverlays();
+    else scheduleRebuild();
+}
+
 QWidget *FolderPage::buildLeading()
 {
     if (_selecting) {
@@ -753,7 +777,13 @@ QWidget *FolderPage::row(const wire::FileItem &entry)
                                                              if (self) self->remove(entry);
                                                          },
                                                          QStringLiteral("swipe-delete")}};
-            return new SwipeRow(tile(entry, std::move(consume)), std::move(actions));
+            // The swipe row fills its child's window role with the cell colour; a plain holder
+            // has that role, where a pressable tile's own is the button's.
+            auto *holder = new QWidget;
+            auto *layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(tile(entry, std::move(consume)));
+            return new SwipeRow(holder, std::move(actions));
         },
         [self, entry] {
             if (!self) return;
@@ -842,6 +872,9 @@ void FolderPage::rebuild()
         });
         _crumbs = crumbs;
         rows->addWidget(crumbs);
+        QTimer::singleShot(0, crumbs, [self] {
+            if (self) self->scrollCrumbsToEnd();
+        });
     }
     const FileItems listed = shown();
     if (_error) {
@@ -888,6 +921,7 @@ void FolderPage::rebuild()
     content->show();
     QTimer::singleShot(0, scroll, [scroll, offset] { scroll->verticalScrollBar()->setValue(offset); });
 
+    _builtKey = listKey();
     placeOverlays();
     updateDropClaim();
     Q_EMIT rebuilt();
@@ -903,20 +937,24 @@ void FolderPage::placeOverlays()
     _overlays.clear();
     const auto &hooks = folderPageHooks();
     int bottom = height();
-    auto placeBottom = [&](QWidget *bar) {
+    // Bars lie along the bottom edge; the transfer card floats a little above it (or above the
+    // selection bar).
+    auto placeBottom = [&](QWidget *bar, bool floating) {
         if (!bar) return;
         bar->setParent(this);
-        const int h = bar->hasHeightForWidth() ? bar->heightForWidth(width()) : bar->sizeHint().height();
-        bar->setGeometry(0, bottom - h, width(), h);
-        bottom -= h;
+        const int inset = floating ? 12 : 0;
+        const int w = width() - 2 * inset;
+        const int h = bar->hasHeightForWidth() ? bar->heightForWidth(w) : bar->sizeHint().height();
+        bar->setGeometry(inset, bottom - h - inset, w, h);
+        bottom -= h + inset;
         bar->show();
         bar->raise();
         _overlays.emplace_back(bar);
     };
-    if (_selecting && hooks.selectionBar) placeBottom(hooks.selectionBar(*this));
-    if (_session->transfer && hooks.transferCard) placeBottom(hooks.transferCard(*this, *_session->transfer));
+    if (_selecting && hooks.selectionBar) placeBottom(hooks.selectionBar(*this), false);
+    if (_session->transfer && hooks.transferCard) placeBottom(hooks.transferCard(*this, *_session->transfer), true);
     if (!_session->upload.isEmpty() && ready() && !_session->transfer && !_selecting && hooks.pendingBar)
-        placeBottom(hooks.pendingBar(*this, _session->upload));
+        placeBottom(hooks.pendingBar(*this, _session->upload), false);
     if (_claimsDrops && hooks.dropHovering && hooks.dropHovering()) {
         auto *drop = new DropOverlay(l10n::PT(_language).dropToUpload(), this);
         drop->setGeometry(rect());
@@ -952,6 +990,20 @@ void FolderPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (_page && !_page->isVisible()) _page->show();
     updateDropClaim();
+}
+
+void FolderPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A page pushed over this one takes the drops.
+    updateDropClaim();
+}
+
+void FolderPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Rows take their role colours when built: a switch of appearance builds them again.
+    if (event->type() == QEvent::PaletteChange) scheduleRebuild();
 }
 
 QCoro::Task<void> FolderPage::sortMenu()

@@ -71,6 +71,8 @@ struct FolderPageHooks {
     // The drop claim of the page in front, and whether a drag hovers over the app.
     std::function<void(FolderPage &, bool claim)> claimDrops;
     std::function<bool()> dropHovering;
+    // Calls the page's dropsChanged() whenever the drop service's hover changes.
+    std::function<void(FolderPage &)> followDrops;
 };
 FolderPageHooks &folderPageHooks();
 
@@ -138,6 +140,8 @@ public:
     void toTerminal();
     void terminalFor(const QString &path);
     void filesDropped(const QStringList &paths);
+    // A drag began, moved or left over the app: the drop overlay follows.
+    void dropsChanged() { placeOverlays(); }
     // Whether the page is on screen: mounted and not going away.
     bool onScreen() const { return _alive; }
 
@@ -167,10 +171,14 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void scheduleRebuild();
     void rebuild();
+    void sessionChanged();
+    QString listKey() const;
     QWidget *buildTrailing();
     QWidget *buildLeading();
     QWidget *countLine(int listed);
@@ -212,6 +220,7 @@ private:
     QString _shownTitle;
     bool _shownSelecting = false;
     bool _shownReady = false;
+    QString _builtKey;
 };
 
 } // namespace mobile::files

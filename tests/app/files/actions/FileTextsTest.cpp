@@ -4,7 +4,7 @@
 
 #include "data/files/FileTexts.h"
 #include "app/files/actions/FileListActions.h"
-#include "app/files/actions/ShellPaths.h"
+#include "data/ShellQuote.h"
 #include "data/editor/EditorTexts.h"
 #include "data/editor/TextDocument.h"
 #include "data/files/FolderPaths.h"
@@ -178,9 +178,6 @@ TEST(FolderPaths, JoinAndParent)
     EXPECT_EQ(parentFolder(QStringLiteral("/srv/www/site")), QStringLiteral("/srv/www"));
     EXPECT_EQ(parentFolder(QStringLiteral("C:/Users")), QStringLiteral("C:/"));
     EXPECT_EQ(lastPathPart(QStringLiteral("/srv/www")), QStringLiteral("www"));
-    EXPECT_EQ(shellPaths({QStringLiteral("/tmp/a b"), QStringLiteral("/tmp/c")}), QStringLiteral("'/tmp/a b' /tmp/c"));
-    EXPECT_EQ(shellPath(QStringLiteral("-rf")), QStringLiteral("./-rf"));
-    EXPECT_EQ(shellPath(QStringLiteral("/tmp/a\nb")), QStringLiteral("\"$(printf '/tmp/a\\012b')\""));
 }
 
 TEST(MayChangeFiles, ReadOnlyChainsChangeNothing)

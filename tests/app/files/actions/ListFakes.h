@@ -52,7 +52,6 @@ public:
         : _controller(controller), _kind(kind)
     {
         resize(500, 400);
-        watchForeground();
     }
 
     // What the list shows; `real` lists folders of this computer through the core.

@@ -206,6 +206,7 @@ TEST_F(ListRules, AFolderThatIsGoneClimbsToItsNearestParentThroughTheCore)
     list->selectAllFiles();
     ASSERT_TRUE(QDir(root.path() + QStringLiteral("/a/b")).removeRecursively());
     awaitTask(list->refreshQuietly());
+    EXPECT_TRUE(spinUntil([&] { return !list->filesRefreshing(); }));
     EXPECT_EQ(list->folder, root.path() + QStringLiteral("/a"));
     EXPECT_TRUE(selection().isEmpty());
     ASSERT_TRUE(kit::Toast::current());
@@ -246,7 +247,9 @@ TEST_F(ListRules, MenusHoldWhatTheListAndItsTargetsAllow)
     for (const char *absent : {"rename", "copy-path", "properties", "edit", "open"})
         EXPECT_FALSE(three.contains(QString::fromLatin1(absent))) << absent;
     for (const FileMenuLine &l : list->fileLines(&remote, {remote, folder, item("/srv/x")}))
-        if (l.value == QLatin1String("chmod")) EXPECT_EQ(l.label, QStringLiteral("Permissions for 3 items"));
+        if (l.value == QLatin1String("chmod")) {
+            EXPECT_EQ(l.label, QStringLiteral("Permissions for 3 items"));
+        }
     EXPECT_FALSE(list->fileLines(nullptr, {})[3].enabled) << "Paste is greyed until something is copied";
 
     // The More submenu: its groups, where it goes, and the entry keys.

@@ -13,6 +13,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
+#include "app/workspace/DesktopMenu.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Tools.h"
 #include "data/files/AccountNames.h"
@@ -253,6 +254,20 @@ TEST_F(PaneLive, AServerPaneBrowsesMakesRenamesRefreshesAndDeletes)
     EXPECT_FALSE(QFile::exists(site + "/a b.txt"));
     EXPECT_FALSE(pane->error()) << pane->error()->toStdString();
 
+    // Deleting a link to a folder removes the link, never what it points at.
+    QDir(site).mkdir(QStringLiteral("target"));
+    std::ofstream((site + "/target/keep.txt").toStdString()) << "keep";
+    ASSERT_TRUE(QFile::link(site + "/target", site + "/link"));
+    key(pane, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return rowOf(pane, QStringLiteral("link")) >= 0 && !pane->busy(); }, 30000));
+    pane->selectOnly(site + "/link");
+    key(pane, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([] { return shown(QStringLiteral("ask-accept")); }));
+    QTest::mouseClick(shown(QStringLiteral("ask-accept")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return rowOf(pane, QStringLiteral("link")) < 0 && !pane->busy(); }, 30000));
+    EXPECT_TRUE(QFile::exists(site + "/target/keep.txt"));
+    EXPECT_FALSE(QFileInfo(site + "/link").isSymLink());
+
     // A folder that cannot be listed keeps the one shown and says why.
     auto going = pane->go(site + "/no such folder");
     awaitTask(std::move(going), 30000);
@@ -331,6 +346,44 @@ TEST_F(PaneLive, ThePaneShowsThisComputerSortedFilteredAndCounted)
     EXPECT_EQ(page.localOpened, QStringList{root.path() + "/c.txt"});
     press(pane, c, Qt::NoModifier, 10);
     EXPECT_EQ(page.localOpened.size(), 1) << "a third press right after a double click is a click";
+
+    // The cursor's row stays on screen as the keys move it.
+    window->resize(760, 200);
+    pane->setGeometry(window->rect());
+    QCoreApplication::processEvents();
+    pane->clearFileSelection();
+    for (int i = 0; i < 6; ++i) key(pane, Qt::Key_Down);
+    EXPECT_TRUE(pane->rows()->viewport()->rect().contains(pane->rows()->rowRect(5)));
+    window->resize(760, 520);
+    pane->setGeometry(window->rect());
+    QCoreApplication::processEvents();
+
+    // A secondary press on a row opens its menu only; below the rows, the folder menu.
+    auto rightPress = [&](QPoint at) {
+        QWidget *viewport = pane->rows()->viewport();
+        stamp += 400;
+        QMouseEvent down(QEvent::MouseButtonPress, at, viewport->mapToGlobal(QPointF(at)), Qt::RightButton,
+                         Qt::RightButton, Qt::NoModifier);
+        down.setTimestamp(stamp);
+        QApplication::sendEvent(viewport, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(QPointF(at)), Qt::RightButton,
+                       Qt::NoButton, Qt::NoModifier);
+        up.setTimestamp(stamp + 1);
+        QApplication::sendEvent(viewport, &up);
+        EXPECT_TRUE(
+            spinUntil([] { return workspace::DeskMenuAt::current() && workspace::DeskMenuAt::current()->opened(); }));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        workspace::DeskMenu *menu = workspace::DeskMenuAt::current()->menu();
+        const bool item = menu->entry(QStringLiteral("sftp-menu-rename"));
+        const bool folder = menu->entry(QStringLiteral("sftp-menu-new-folder"));
+        workspace::DeskMenuAt::current()->close();
+        EXPECT_TRUE(spinUntil([] { return !workspace::DeskMenuAt::current(); }));
+        return std::make_pair(item, folder);
+    };
+    pane->clearFileSelection();
+    EXPECT_EQ(rightPress(pane->rows()->rowRect(1).center()), std::make_pair(true, false));
+    EXPECT_EQ(pane->selectedPaths().size(), 1) << "the row is selected alone first";
+    EXPECT_EQ(rightPress(QPoint(40, pane->rows()->viewport()->height() - 10)), std::make_pair(false, true));
 
     // An empty folder says so, with the hidden-files hint.
     QDir(root.path()).mkdir(QStringLiteral("empty"));

@@ -1,6 +1,5 @@
 // What a folder page lists and how it words it, without widgets: the hidden-files rule, the
-// filter, the three sorts in both directions, size texts, kind icons, crumbs, child paths
-// and moves into a folder itself.
+// filter, the three sorts in both directions, size texts, kind icons, crumbs and child paths.
 
 #include "mobile/files/browse/FolderListing.h"
 
@@ -100,13 +99,4 @@ TEST(BrowseListing, KindIcons)
     EXPECT_EQ(fileLook(item("run.sh")).colour.lightValue, mobile::Ws::teal.lightValue);
     EXPECT_EQ(fileLook(item("README")).colour.lightValue, mobile::Ws::slate.lightValue);
     EXPECT_EQ(fileLook(item("dir", true)).colour.lightValue, mobile::Ws::accent.lightValue);
-}
-
-TEST(BrowseListing, AFolderNeverGoesIntoItself)
-{
-    const QStringList sources{QStringLiteral("/srv/a")};
-    EXPECT_TRUE(intoItself(QStringLiteral("/srv/a/b"), QStringLiteral("/srv"), sources));
-    EXPECT_TRUE(intoItself(QStringLiteral("/srv/a"), QStringLiteral("/srv"), sources));
-    EXPECT_TRUE(intoItself(QStringLiteral("/srv/"), QStringLiteral("/srv"), sources)) << "the same folder";
-    EXPECT_FALSE(intoItself(QStringLiteral("/srv/ab"), QStringLiteral("/srv"), sources));
 }

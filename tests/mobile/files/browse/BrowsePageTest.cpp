@@ -6,24 +6,33 @@
 
 #include "app/connections/tools/ToolConnection.h"
 #include "app/kit/Theme.h"
+#include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
+#include "mobile/files/browse/BrowseJoin.h"
 #include "mobile/files/browse/BrowseSession.h"
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/files/browse/FolderPage.h"
 #include "mobile/files/browse/FolderPane.h"
+#include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/TextAlert.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/shell/GroupFolds.h"
+#include "tablet/SplitPane.h"
+#include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -127,7 +136,7 @@ protected:
     {
         for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
     }
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 30000); }
+    static bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
     template<class W = QWidget> W *find(const QString &name) const
     {
         for (W *w : window.findChildren<W *>(name))
@@ -528,6 +537,205 @@ TEST_F(Browse, TabletFolderPaneBesideTheServers)
     delete pane;
     session.reset();
     EXPECT_TRUE(waitFor([] { return !app::ToolConnection::anyOpen(); })) << "the pane's root page closed the visit";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Browse, TheSplitPaneHoldsOneVisitAndMovesItOutWithItsConnection)
+{
+    tablet::SplitPane split;
+    tablet::SplitPane::setCurrent(&split);
+    split.setOn(true);
+    // The shell's detail: the folder pane while files show, made again when they show again.
+    QPointer<QWidget> detail;
+    auto rebuild = [&] {
+        delete detail.data();
+        if (split.on() && split.filesShown() && split.session()) {
+            detail = shellFolder(c, split.session(), split.path());
+            detail->setParent(&window);
+            detail->setGeometry(window.rect());
+            detail->show();
+        }
+    };
+    QObject::connect(&split, &tablet::SplitPane::changed, &window, rebuild);
+
+    BrowseOptions options;
+    options.folder = root;
+    openHostFiles(&window, c, host, QStringLiteral("Files"), options);
+    ASSERT_TRUE(split.session());
+    EXPECT_TRUE(split.filesShown());
+    auto held = sessionOf(split.session());
+    ASSERT_TRUE(held);
+    auto *pane = qobject_cast<FolderPane *>(detail.data());
+    ASSERT_TRUE(pane);
+    FolderPage *page = qobject_cast<FolderPage *>(pane->navigator()->top());
+    ASSERT_TRUE(waitFor([&] { return listed(page); }));
+    QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("entry-A")), Qt::LeftButton);
+    FolderPage *inner = qobject_cast<FolderPage *>(pane->navigator()->top());
+    ASSERT_TRUE(waitFor([&] { return listed(inner); }));
+
+    // While its transfer runs, another visit waits and the pane's files come to the front.
+    split.showFiles(false);
+    EXPECT_FALSE(detail) << "the terminal took the detail";
+    EXPECT_TRUE(held->connection) << "the visit stays while the pane is away";
+    held->update([&] { held->transfer = Transfer{1, false, QStringLiteral("x"), 0, 0}; });
+    openHostFiles(&window, c, host, QStringLiteral("Files"));
+    EXPECT_EQ(sessionOf(split.session()), held);
+    EXPECT_TRUE(split.filesShown());
+    ASSERT_TRUE(PhoneToast::current(&window));
+    EXPECT_EQ(PhoneToast::current(&window)->request().text, QStringLiteral("Wait for the current transfer to finish."));
+    held->update([&] { held->transfer.reset(); });
+    pane = qobject_cast<FolderPane *>(detail.data());
+    ASSERT_TRUE(pane);
+    page = qobject_cast<FolderPage *>(pane->navigator()->top());
+    ASSERT_TRUE(waitFor([&] { return listed(page); }));
+    EXPECT_EQ(page->path(), root + QStringLiteral("/A")) << "a pane made again starts where the last one was";
+
+    // The window stops being split: the visit moves to a page of its own, connection and all.
+    held->edit.reset();
+    const auto connection = held->connection;
+    split.setOn(false);
+    EXPECT_FALSE(detail);
+    split.closeFiles();
+    QWidget *own = shellFolder(c, held.get(), QStringLiteral("Files"));
+    ASSERT_TRUE(own);
+    navigator->push(own);
+    FolderPage *moved = top();
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(moved->options().isRoot);
+    EXPECT_FALSE(moved->options().inPane);
+    ASSERT_TRUE(waitFor([&] { return listed(moved); }));
+    EXPECT_EQ(moved->path(), root + QStringLiteral("/A"));
+    EXPECT_EQ(held->connection, connection) << "no second connection";
+    EXPECT_FALSE(held->moved);
+    held.reset();
+    tablet::SplitPane::setCurrent(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Browse, AnUploadRefusedWhileLockedSaysSoAndStartsNothing)
+{
+    app::AppLock lock;
+    c.setAppLock(&lock);
+    awaitTask(lock.lockNow());
+    session = BrowseSession::create(c, host);
+    bool failed = false, done = false;
+    const bool handed = session->start(
+        QStringLiteral("/tmp"), [&](int64_t, QStringList, bool, bool) { done = true; },
+        {QDir(folder.path()).filePath(QStringLiteral("x"))}, true, [&] { failed = true; });
+    EXPECT_TRUE(handed) << "the queue took it and refused it";
+    EXPECT_FALSE(session->transfer);
+    ASSERT_TRUE(waitFor([&] { return failed; }));
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(session->transfer);
+    bool told = false;
+    ASSERT_TRUE(waitFor([&] {
+        for (AlertBox *alert : window.findChildren<AlertBox *>())
+            for (TextBlock *text : alert->findChildren<TextBlock *>())
+                if (alert->isVisible() && text->text() == QStringLiteral("Quorvane is locked")) told = true;
+        return told;
+    }));
+    c.setAppLock(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The folder page as the phone shell joins it: Upload and More in its bar, the transfer card while
+// the visit's transfer runs.
+TEST_F(Browse, AFolderPageWithTheSheetsJoined)
+{
+    const FolderPageHooks before = folderPageHooks();
+    selection::joinFolderPage();
+    FolderPage *page = openRoot(root);
+    ASSERT_TRUE(page->items());
+    EXPECT_TRUE(find(QStringLiteral("folder-upload")));
+    EXPECT_TRUE(find(QStringLiteral("folder-more")));
+    session->update([&] { session->transfer = Transfer{7, true, QStringLiteral("backup.tar.gz"), 512, 1024}; });
+    settle();
+    shoot(QStringLiteral("folder-page-transfer-phone-dark"));
+    use(kit::Brightness::light);
+    shoot(QStringLiteral("folder-page-transfer-phone-light"));
+    session->update([&] { session->transfer.reset(); });
+    folderPageHooks() = before;
+}
+
+} // namespace
+
+namespace {
+
+// A terminal panel's files page over a real terminal session to the test server: it waits for
+// the session, browses its host, and leaves its folder with the tab for the next page.
+TEST_F(Browse, TheTerminalPanelsFilesPageFollowsItsSession)
+{
+    app::TerminalTab *tab = c.openServer(host);
+    ASSERT_TRUE(tab);
+    std::optional<QString> kept;
+    auto *files = new TerminalFilesPage(c, *tab, std::nullopt, [&](std::optional<QString> folder) { kept = folder; });
+    navigator->push(files);
+    settle();
+    if (tab->pane().session().state() != terminal::SessionState::connected)
+        EXPECT_TRUE(find(QStringLiteral("terminal-files-waiting")));
+    ASSERT_TRUE(waitFor([&] { return files->session() != nullptr; }));
+    EXPECT_TRUE(files->session()->inPanel);
+    EXPECT_TRUE(files->session()->fromTerminal);
+    FolderPage *page = files->findChild<FolderPage *>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitFor([&] { return listed(page); }));
+    EXPECT_FALSE(page->error());
+    const std::optional<QString> home = page->path();
+    ASSERT_TRUE(home);
+    navigator->pop();
+    ASSERT_TRUE(waitFor([&] { return kept.has_value(); }));
+    EXPECT_EQ(kept, home) << "the tab keeps where its files page was";
+
+    auto *again = new TerminalFilesPage(c, *tab, root);
+    navigator->push(again);
+    page = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (page = again->findChild<FolderPage *>()) && listed(page); }));
+    EXPECT_EQ(page->path(), root) << "the next page starts in the kept folder";
+    navigator->pop();
+    c.closeTab(tab);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Browse, OnePreviewAtATimeAndEditingInATerminalRemembersTheEditor)
+{
+    FolderPage *page = openRoot(root);
+    ASSERT_TRUE(page->items());
+    const auto file = *entry(page, QStringLiteral("b.txt"));
+    const auto previews = [] {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("preview-*")}, QDir::Dirs | QDir::Hidden).size();
+    };
+    const auto before = previews();
+    page->preview(file);
+    ASSERT_TRUE(waitFor([&] { return session->transfer.has_value(); }));
+    EXPECT_TRUE(page->previewing());
+    page->preview(file);
+    settle();
+    EXPECT_FALSE(PhoneToast::current(&window)) << "a second preview does nothing, not even ask the session";
+    ASSERT_TRUE(waitFor([&] { return !page->previewing(); }));
+    EXPECT_FALSE(session->transfer);
+    EXPECT_EQ(previews(), before) << "the preview's folder goes with the action";
+
+    // A path no command can carry opens no tab, yet the editor chosen is kept.
+    wire::FileItem odd = file;
+    odd.path = (root + QStringLiteral("/a\nb")).toStdString();
+    appdata::DevicePrefs::shared().change(
+        [](appdata::DevicePrefs &prefs) { prefs.terminalEditor = QStringLiteral("vi"); });
+    page->editInTerminal(odd);
+    choose(QStringLiteral("editor-nano"));
+    EXPECT_EQ(appdata::DevicePrefs::shared().terminalEditor, QStringLiteral("nano"));
+    EXPECT_TRUE(c.tabs().empty());
 }
 
 } // namespace
