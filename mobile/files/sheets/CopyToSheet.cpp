@@ -392,7 +392,7 @@ QCoro::Task<std::optional<Destination>> chooseDestinationPhone(QWidget *context,
     FittedSheet *sheet = FittedSheet::open(context, new copy_to::ServersPage(flow));
     sheet->setObjectName(QStringLiteral("dest-sheet"));
     flow->sheet = sheet;
-    co_await qCoro(sheet, &FittedSheet::finished);
+    co_await untilClosed(sheet);
     co_return std::exchange(flow->chosen, std::nullopt);
 }
 

@@ -338,7 +338,7 @@ QCoro::Task<bool> openPermissionsSheet(QWidget *context, std::optional<uint64_t>
     FittedSheet *sheet = FittedSheet::open(screen, page);
     sheet->setObjectName(QStringLiteral("perm-sheet"));
     *sheetRef = sheet;
-    co_await qCoro(sheet, &FittedSheet::finished);
+    co_await untilClosed(sheet);
     co_return *applied;
 }
 

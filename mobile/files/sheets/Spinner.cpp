@@ -48,3 +48,26 @@ void RoleIcon::paintEvent(QPaintEvent *)
 }
 
 } // namespace mobile::files
+
+#include "mobile/kit/FittedSheet.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+namespace mobile::files {
+
+QCoro::Task<void> untilClosed(FittedSheet *sheet)
+{
+    QPointer<FittedSheet> watched(sheet);
+    if (!watched || watched->isClosed()) co_return;
+    // The relay belongs to this frame, so its signal still arrives after the sheet is gone.
+    QTimer relay;
+    relay.setSingleShot(true);
+    QObject::connect(watched, &FittedSheet::finished, &relay, [&relay] { relay.start(0); });
+    QObject::connect(watched, &QObject::destroyed, &relay, [&relay] { relay.start(0); });
+    co_await qCoro(&relay, &QTimer::timeout);
+}
+
+} // namespace mobile::files

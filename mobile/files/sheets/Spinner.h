@@ -45,3 +45,17 @@ private:
 };
 
 } // namespace mobile::files
+
+#include <qcoro/qcorotask.h>
+
+namespace mobile {
+class FittedSheet;
+}
+
+namespace mobile::files {
+
+// Completes once the sheet has finished or is gone without finishing (destroyed with its window),
+// so nobody waits for ever on a sheet that never reports.
+QCoro::Task<void> untilClosed(FittedSheet *sheet);
+
+} // namespace mobile::files

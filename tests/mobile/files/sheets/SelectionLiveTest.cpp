@@ -394,3 +394,26 @@ TEST_F(FolderLive, AConflictNobodyAnswersStopsTheCopy)
     EXPECT_FALSE(button("conflict-replace"));
     EXPECT_EQ(readFile(remote.filePath("dest/a.txt")), "kept");
 }
+
+TEST_F(FolderLive, PageMenuSelectsAndShowsHiddenFiles)
+{
+    writeFile(remote.filePath(".profile"), "p");
+    writeFile(remote.filePath("seen.txt"), "s");
+    FolderPage *page = openPage(remote.path());
+    ASSERT_EQ(page->shown().size(), 1u) << "hidden files are not listed at first";
+    const auto choose = [&](const char *key) {
+        selection::menu(*page);
+        ASSERT_TRUE(spinUntil([&] { return button(key) != nullptr; })) << key;
+        for (const char *entry : {"folder-select", "folder-new-file", "folder-new", "folder-hidden", "folder-terminal"})
+            EXPECT_TRUE(button(entry)) << entry;
+        button(key)->click();
+    };
+    choose("folder-hidden");
+    ASSERT_TRUE(spinUntil([&] { return session->showHidden; }));
+    EXPECT_EQ(page->shown().size(), 2u);
+    choose("folder-hidden");
+    ASSERT_TRUE(spinUntil([&] { return !session->showHidden; }));
+    choose("folder-select");
+    ASSERT_TRUE(spinUntil([&] { return page->selecting(); }));
+    EXPECT_TRUE(page->selected().isEmpty()) << "Select starts with nothing selected";
+}
