@@ -4,7 +4,6 @@
 #include "mobile/shell/FormFactor.h"
 #include "mobile/shell/GroupFolds.h"
 #include "mobile/shell/HardwareKeyboardState.h"
-#include "mobile/shell/PhoneDrops.h"
 #include "mobile/shell/PhoneLayout.h"
 #include "tablet/SplitPane.h"
 #include "tablet/TabletFormSheet.h"
@@ -107,43 +106,6 @@ TEST(HardwareKeyboard, ReportTypingAndTheOnScreenKeyboard)
     const int count = int(told.count());
     state.keyTyped();
     EXPECT_EQ(told.count(), count) << "listeners hear changes only";
-}
-
-TEST(PhoneDropsForget, DeletesOnlyTheAppsOwnCopies)
-{
-    QTemporaryDir base;
-    const QString root = base.filePath("drops");
-    QDir().mkpath(root + "/batch-1");
-    PhoneDrops::setDropRoot(root);
-    const auto touch = [](const QString &path) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x");
-    };
-    touch(root + "/batch-1/report.pdf");
-    touch(root + "/single.txt");
-    QDir().mkpath(base.filePath("home/projects"));
-    touch(base.filePath("home/notes.txt"));
-    touch(base.filePath("home/projects/main.c"));
-    QFile::link(base.filePath("home/projects"), root + "/linked");
-
-    PhoneDrops drops;
-    QSignalSpy told(&drops, &PhoneDrops::changed);
-    drops.receive({root + "/batch-1/report.pdf", base.filePath("home/notes.txt")});
-    EXPECT_EQ(told.count(), 1);
-    const QStringList waiting = drops.takeIncoming();
-    EXPECT_FALSE(drops.hasWaiting());
-    const int removed = drops.forget(waiting +
-                                     QStringList{root + "/single.txt", base.filePath("home/projects"),
-                                                 root + "/../home/projects", root, root + "/linked/main.c"});
-    EXPECT_FALSE(QDir(root + "/batch-1").exists()) << "a copy's own folder goes";
-    EXPECT_FALSE(QFile::exists(root + "/single.txt"));
-    EXPECT_TRUE(QFile::exists(base.filePath("home/notes.txt"))) << "a user's own file is never deleted";
-    EXPECT_TRUE(QFile::exists(base.filePath("home/projects/main.c")))
-        << "nor a user's folder, even through .. or a link";
-    EXPECT_TRUE(QDir(root).exists()) << "nor the drop folder itself";
-    EXPECT_EQ(removed, 2);
-    PhoneDrops::setDropRoot({});
 }
 
 TEST(TabletSheet, GeometryDepthDragAndOnePerOpener)

@@ -722,7 +722,11 @@ TEST_F(Browse, OnePreviewAtATimeAndEditingInATerminalRemembersTheEditor)
     EXPECT_TRUE(page->previewing());
     page->preview(file);
     settle();
-    EXPECT_FALSE(PhoneToast::current(&window)) << "a second preview does nothing, not even ask the session";
+    // The first preview may already have ended with its own toast; the second asked nothing of the
+    // session, which would have answered that a transfer is running.
+    if (auto *toast = PhoneToast::current(&window))
+        EXPECT_FALSE(toast->shownLines().join(' ').contains(QStringLiteral("current transfer")))
+            << "a second preview does nothing, not even ask the session";
     ASSERT_TRUE(waitFor([&] { return !page->previewing(); }));
     EXPECT_FALSE(session->transfer);
     EXPECT_EQ(previews(), before) << "the preview's folder goes with the action";
