@@ -37,18 +37,6 @@ constexpr qint64 csvLimit = 4'194'304;
 
 QString fromServer(const std::string &text) { return appdata::shownFromServer(QString::fromStdString(text)).trimmed(); }
 
-void closeRouteWith(QWidget *inside, const QVariant &value)
-{
-    for (QWidget *w = inside; w; w = w->parentWidget())
-        if (auto *layer = qobject_cast<kit::ModalLayer *>(w)) {
-            for (const auto &route : kit::ModalHost::of(layer)->routes())
-                if (route && route->layer() == layer) {
-                    route->close(value);
-                    return;
-                }
-        }
-}
-
 QCoro::Task<std::optional<QString>> pickWithDialog(QWidget *context, QString title)
 {
     const QString path = QFileDialog::getOpenFileName(context, title);
@@ -84,7 +72,7 @@ QCoro::Task<std::optional<QSet<QString>>> confirmWithDialog(QWidget *context, st
     }
     auto *cancel = new kit::FlatButton(t.t(QStringLiteral("cancel")), nullptr);
     cancel->setObjectName(QStringLiteral("import-risks-cancel"));
-    cancel->setOnPressed([cancel] { closeRouteWith(cancel, false); });
+    cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, false); });
     auto *accept = new kit::PrimaryButton(t.t(QStringLiteral("importAction")), nullptr);
     accept->setObjectName(QStringLiteral("import-risks-accept"));
     // The ticked boxes travel as the dialog's value, read before the card goes.
@@ -92,7 +80,7 @@ QCoro::Task<std::optional<QSet<QString>>> confirmWithDialog(QWidget *context, st
         QStringList ticked;
         for (const auto &[id, box] : *boxes)
             if (box && box->isChecked()) ticked << id;
-        closeRouteWith(accept, ticked);
+        kit::closeDialogWith(accept, ticked);
     });
     auto *card = new kit::DialogCard(t.t(QStringLiteral("risksTitle")), content, {cancel, accept});
     const auto answer = co_await kit::openDialog(context, card, kit::ModalOptions{});
@@ -113,11 +101,11 @@ pickVaultWithDialog(QWidget *context, QString title, std::vector<vault::VaultRef
         button->setObjectName(QStringLiteral("pick-vault-") + ref.id);
         // The personal vault is stored as no vault id.
         const QString value = ref.isPersonal() ? QString() : ref.id;
-        button->setOnPressed([button, value] { closeRouteWith(button, QStringList{value}); });
+        button->setOnPressed([button, value] { kit::closeDialogWith(button, QStringList{value}); });
         column->addWidget(button);
     }
     auto *cancel = new kit::FlatButton(TilesTexts(language).t(QStringLiteral("cancel")), nullptr);
-    cancel->setOnPressed([cancel] { closeRouteWith(cancel, false); });
+    cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, false); });
     auto *card = new kit::DialogCard(title, content, {cancel});
     const auto answer = co_await kit::openDialog(context, card, kit::ModalOptions{});
     if (!answer || answer->typeId() != QMetaType::QStringList) co_return std::nullopt;

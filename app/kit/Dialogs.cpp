@@ -62,12 +62,7 @@ KitLabel *dialogMessage(const QString &text, int width, bool selectable)
     return label;
 }
 
-namespace dialogs {
-
-namespace {
-
-// Closes the route a button sits in with a value.
-void closeWith(QWidget *inside, const QVariant &value)
+void closeDialogWith(QWidget *inside, const QVariant &value)
 {
     for (QWidget *w = inside; w; w = w->parentWidget())
         if (auto *layer = qobject_cast<ModalLayer *>(w)) {
@@ -78,6 +73,10 @@ void closeWith(QWidget *inside, const QVariant &value)
                 }
         }
 }
+
+namespace dialogs {
+
+namespace {
 
 void dismissFrom(QWidget *inside)
 {
@@ -183,8 +182,8 @@ QCoro::Task<bool> askBeforeInput(QWidget *context, const QString &title, const Q
     accept->setObjectName(QStringLiteral("guard-accept"));
     auto *cancel = new PrimaryButton(texts.cancel, nullptr);
     cancel->setObjectName(QStringLiteral("guard-cancel"));
-    accept->setOnPressed([accept] { closeWith(accept, true); });
-    cancel->setOnPressed([cancel] { closeWith(cancel, false); });
+    accept->setOnPressed([accept] { closeDialogWith(accept, true); });
+    cancel->setOnPressed([cancel] { closeDialogWith(cancel, false); });
     auto *card = new DialogCard(title, content, {accept, cancel});
     ModalOptions options;
     options.guard = false;
@@ -201,8 +200,8 @@ QCoro::Task<bool> askQuestion(QWidget *context, const QString &title, const QStr
     cancel->setObjectName(QStringLiteral("ask-cancel"));
     auto *yes = new PrimaryButton(accept, nullptr, danger == Danger::yes ? std::optional(T::danger()) : std::nullopt);
     yes->setObjectName(QStringLiteral("ask-accept"));
-    cancel->setOnPressed([cancel] { closeWith(cancel, false); });
-    yes->setOnPressed([yes] { closeWith(yes, true); });
+    cancel->setOnPressed([cancel] { closeDialogWith(cancel, false); });
+    yes->setOnPressed([yes] { closeDialogWith(yes, true); });
     auto *card = new DialogCard(title, dialogMessage(message, 460), {cancel, yes});
     ModalOptions options;
     options.dismissible = dismissible;
@@ -231,8 +230,8 @@ QCoro::Task<bool> confirmRemove(QWidget *context, const QString &title, const QS
     cancel->setObjectName(QStringLiteral("remove-cancel"));
     auto *remove = new PrimaryButton(texts.remove, nullptr, T::danger());
     remove->setObjectName(QStringLiteral("confirm-remove"));
-    cancel->setOnPressed([cancel] { closeWith(cancel, false); });
-    remove->setOnPressed([remove] { closeWith(remove, true); });
+    cancel->setOnPressed([cancel] { closeDialogWith(cancel, false); });
+    remove->setOnPressed([remove] { closeDialogWith(remove, true); });
     auto *card = new DialogCard(title, dialogMessage(message, 420), {cancel, remove});
     co_return isTrue(co_await openDialog(context, card, ModalOptions{}));
 }
@@ -249,13 +248,13 @@ QCoro::Task<std::optional<QString>> askName(QWidget *context, const QString &tit
     auto *name = new QString(initial);
     QObject::connect(field, &Field::changed, field, [name](const QString &text) { *name = text; });
     QObject::connect(field, &QObject::destroyed, [name] { delete name; });
-    QObject::connect(field, &Field::submitted, field, [field](const QString &text) { closeWith(field, text); });
+    QObject::connect(field, &Field::submitted, field, [field](const QString &text) { closeDialogWith(field, text); });
     auto *cancel = new FlatButton(texts.cancel, nullptr);
     cancel->setObjectName(QStringLiteral("ask-name-cancel"));
     auto *save = new PrimaryButton(texts.save, nullptr);
     save->setObjectName(QStringLiteral("ask-name-done"));
     cancel->setOnPressed([cancel] { dismissFrom(cancel); });
-    save->setOnPressed([save, name] { closeWith(save, *name); });
+    save->setOnPressed([save, name] { closeDialogWith(save, *name); });
     auto *card = new DialogCard(title, field, {cancel, save});
     const auto answer = co_await openDialog(context, card, ModalOptions{});
     if (!answer) co_return std::nullopt;
@@ -267,7 +266,7 @@ QCoro::Task<void> tell(QWidget *context, const QString &title, const QString &me
     const KitTexts &texts = KitTexts::of(context);
     auto *ok = new PrimaryButton(texts.done, nullptr);
     ok->setObjectName(QStringLiteral("tell-ok"));
-    ok->setOnPressed([ok] { closeWith(ok, true); });
+    ok->setOnPressed([ok] { closeDialogWith(ok, true); });
     auto *card = new DialogCard(title, dialogMessage(message, 420, true), {ok});
     co_await openDialog(context, card, ModalOptions{});
 }
@@ -315,8 +314,8 @@ DialogCard *fingerprintCard(const KitTexts &texts, const HostKeyAsk &q, bool cha
         cancel->setObjectName(QStringLiteral("key-cancel"));
         auto *trust = new PrimaryButton(texts.trustAndConnect, nullptr);
         trust->setObjectName(QStringLiteral("key-trust"));
-        cancel->setOnPressed([cancel] { closeWith(cancel, false); });
-        trust->setOnPressed([trust] { closeWith(trust, true); });
+        cancel->setOnPressed([cancel] { closeDialogWith(cancel, false); });
+        trust->setOnPressed([trust] { closeDialogWith(trust, true); });
         actions = {cancel, trust};
         return new DialogCard(texts.trustTitle, content, actions);
     }
@@ -359,8 +358,8 @@ DialogCard *fingerprintCard(const KitTexts &texts, const HostKeyAsk &q, bool cha
     accept->setObjectName(QStringLiteral("key-changed-accept"));
     auto *close = new PrimaryButton(texts.cancel, nullptr);
     close->setObjectName(QStringLiteral("key-changed-close"));
-    accept->setOnPressed([accept] { closeWith(accept, true); });
-    close->setOnPressed([close] { closeWith(close, false); });
+    accept->setOnPressed([accept] { closeDialogWith(accept, true); });
+    close->setOnPressed([close] { closeDialogWith(close, false); });
     return new DialogCard(texts.stoppedTitle, content, {accept, close});
 }
 } // namespace
@@ -449,7 +448,7 @@ QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk q
         QLineEdit *next = i + 1 < edits.size() ? edits[i + 1] : nullptr;
         QObject::connect(edit, &QLineEdit::returnPressed, edit, [edit, next, answers] {
             if (next) next->setFocus(Qt::TabFocusReason);
-            else closeWith(edit, answers());
+            else closeDialogWith(edit, answers());
         });
     }
     auto *close = new FlatButton(texts.close, nullptr);
@@ -460,7 +459,7 @@ QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk q
         answers();
         dismissFrom(close);
     });
-    go->setOnPressed([go, answers] { closeWith(go, answers()); });
+    go->setOnPressed([go, answers] { closeDialogWith(go, answers()); });
     auto *card = new DialogCard(promptTitle(language, question.origin, question.viaJump), content, {close, go});
     card->title()->setObjectName(QStringLiteral("prompt-title"));
     ModalOptions options;

@@ -35,6 +35,8 @@ private:
 
 // A message paragraph of a dialog: 13 px muted text, line height 1.45, at a fixed width.
 KitLabel *dialogMessage(const QString &text, int width, bool selectable = false);
+// Closes the dialog a widget sits in with a value (the route of the nearest modal layer).
+void closeDialogWith(QWidget *inside, const QVariant &value);
 
 namespace dialogs {
 

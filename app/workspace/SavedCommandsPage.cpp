@@ -27,19 +27,6 @@ using kit::T;
 
 namespace {
 
-// Closes the dialog route a widget stands in with a value.
-void closeDialog(QWidget *inside, const QVariant &value)
-{
-    for (QWidget *w = inside; w; w = w->parentWidget())
-        if (auto *layer = qobject_cast<kit::ModalLayer *>(w)) {
-            for (const auto &route : kit::ModalHost::of(layer)->routes())
-                if (route && route->layer() == layer) {
-                    route->close(value);
-                    return;
-                }
-        }
-}
-
 QString withoutTrailingSpace(const QString &text)
 {
     qsizetype end = text.size();
@@ -393,14 +380,14 @@ QCoro::Task<void> SavedCommandsPage::edit(std::shared_ptr<vault::Snippet> snippe
     column->addWidget(script);
     auto *cancel = new kit::FlatButton(texts.t(QStringLiteral("cancel")), nullptr);
     cancel->setObjectName(QStringLiteral("saved-form-cancel"));
-    cancel->setOnPressed([cancel] { closeDialog(cancel, false); });
+    cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, false); });
     auto *save = new kit::PrimaryButton(texts.t(QStringLiteral("save")), nullptr);
     save->setObjectName(QStringLiteral("saved-form-save"));
     // The texts are read when Save is pressed, while the fields still exist.
     auto answer = std::make_shared<std::pair<QString, QString>>();
     save->setOnPressed([save, name, script, answer] {
         *answer = {name->text(), script->text()};
-        closeDialog(save, true);
+        kit::closeDialogWith(save, true);
     });
     auto *card = new kit::DialogCard(fresh ? texts.t(QStringLiteral("newCommand")) : texts.t(QStringLiteral("edit")),
                                      form, {cancel, save});

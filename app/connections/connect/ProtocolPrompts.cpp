@@ -18,18 +18,6 @@ namespace connections {
 
 namespace {
 
-void closeWith(QWidget *inside, const QVariant &value)
-{
-    for (QWidget *w = inside; w; w = w->parentWidget())
-        if (auto *layer = qobject_cast<kit::ModalLayer *>(w)) {
-            for (const auto &route : kit::ModalHost::of(layer)->routes())
-                if (route && route->layer() == layer) {
-                    route->close(value);
-                    return;
-                }
-        }
-}
-
 // A question of two buttons that a click outside does not close; Escape refuses.
 QCoro::Task<bool> askTwo(QWidget *context, QString title, QWidget *content, QString refuse, QString refuseKey,
                          QString accept, QString acceptKey, std::optional<QColor> acceptColour)
@@ -39,13 +27,13 @@ QCoro::Task<bool> askTwo(QWidget *context, QString title, QWidget *content, QStr
     no->setObjectName(refuseKey);
     auto *yes = new kit::PrimaryButton(accept, nullptr, acceptColour);
     yes->setObjectName(acceptKey);
-    no->setOnPressed([no] { closeWith(no, false); });
-    yes->setOnPressed([yes] { closeWith(yes, true); });
+    no->setOnPressed([no] { kit::closeDialogWith(no, false); });
+    yes->setOnPressed([yes] { kit::closeDialogWith(yes, true); });
     auto *card = new kit::DialogCard(title, content, {no, yes});
     kit::ModalOptions options;
     options.dismissible = false;
     options.guard = false;
-    options.onEscape = [card] { closeWith(card, false); };
+    options.onEscape = [card] { kit::closeDialogWith(card, false); };
     const auto answer = co_await kit::openDialog(context, card, options);
     co_return answer && answer->toBool();
 }

@@ -22,18 +22,6 @@ namespace connections {
 
 namespace {
 
-void closeWith(QWidget *inside, const QVariant &value)
-{
-    for (QWidget *w = inside; w; w = w->parentWidget())
-        if (auto *layer = qobject_cast<kit::ModalLayer *>(w)) {
-            for (const auto &route : kit::ModalHost::of(layer)->routes())
-                if (route && route->layer() == layer) {
-                    route->close(value);
-                    return;
-                }
-        }
-}
-
 // The link in a framed line with a server icon.
 class LinkLine final : public QWidget {
 public:
@@ -85,13 +73,13 @@ QCoro::Task<std::optional<SshLinkChoice>> askSshLink(QWidget *context, QString l
     std::vector<QWidget *> actions;
     auto *cancel = new kit::FlatButton(kit::KitTexts::of(context).cancel, nullptr);
     cancel->setObjectName(QStringLiteral("ssh-link-cancel"));
-    cancel->setOnPressed([cancel] { closeWith(cancel, QVariant()); });
+    cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, QVariant()); });
     actions.push_back(cancel);
     const auto choice = [&](const QString &label, const QString &key, SshLinkChoice value, bool main) {
         kit::ButtonFrame *button = main ? static_cast<kit::ButtonFrame *>(new kit::PrimaryButton(label, nullptr))
                                         : new kit::FlatButton(label, nullptr);
         button->setObjectName(key);
-        button->setOnPressed([button, value] { closeWith(button, int(value)); });
+        button->setOnPressed([button, value] { kit::closeDialogWith(button, int(value)); });
         actions.push_back(button);
     };
     if (saved) {

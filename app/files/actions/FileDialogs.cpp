@@ -19,18 +19,6 @@ namespace {
 
 using kit::T;
 
-void closeWith(QWidget *inside, const QVariant &value)
-{
-    for (QWidget *w = inside; w; w = w->parentWidget())
-        if (auto *layer = qobject_cast<kit::ModalLayer *>(w)) {
-            for (const auto &route : kit::ModalHost::of(layer)->routes())
-                if (route && route->layer() == layer) {
-                    route->close(value);
-                    return;
-                }
-        }
-}
-
 void dismissFrom(QWidget *inside)
 {
     for (QWidget *w = inside; w; w = w->parentWidget())
@@ -62,7 +50,7 @@ QCoro::Task<std::optional<QString>> askFileName(QWidget *context, const QString 
             field->setError(editor::nameProblemText(language, *problem, typed));
             return;
         }
-        closeWith(from, typed.trimmed());
+        kit::closeDialogWith(from, typed.trimmed());
     };
     QObject::connect(field, &kit::Field::changed, field, [field] {
         if (!field->error().isEmpty()) field->setError(QString());
@@ -99,7 +87,7 @@ QCoro::Task<std::optional<QString>> askFolder(QWidget *context, const QString &l
     auto tryAccept = [field](QWidget *from) {
         const QString typed = field->text().trimmed();
         if (typed.isEmpty()) return;
-        closeWith(from, typed);
+        kit::closeDialogWith(from, typed);
     };
     QObject::connect(field, &kit::Field::submitted, field, [field, tryAccept] { tryAccept(field); });
     auto *cancel = new kit::FlatButton(texts.t(QStringLiteral("cancel")), nullptr);
@@ -143,7 +131,7 @@ QWidget *propertiesCard(const QString &language, const QString &title, const std
     }
     auto *done = new kit::PrimaryButton(texts.t(QStringLiteral("done")), nullptr);
     done->setObjectName(QStringLiteral("file-properties-ok"));
-    done->setOnPressed([done] { closeWith(done, true); });
+    done->setOnPressed([done] { kit::closeDialogWith(done, true); });
     auto *card = new kit::DialogCard(title, body, {done});
     card->setObjectName(QStringLiteral("file-properties"));
     // The title is the item's name: two lines at most, cut with an ellipsis.

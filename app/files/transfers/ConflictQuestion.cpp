@@ -126,7 +126,7 @@ QCoro::Task<ConflictReply> askNameConflict(QPointer<QWidget> context, QString fo
         if (primary) b = new kit::PrimaryButton(texts.t(label), nullptr);
         else b = new kit::FlatButton(texts.t(label), nullptr);
         b->setObjectName(QLatin1String(key));
-        b->setOnPressed([b, answer] { closeDialogWith(b, answer); });
+        b->setOnPressed([b, answer] { kit::closeDialogWith(b, answer); });
         actions.push_back(b);
     };
     if (stop) button("drag-conflict-stop", "stop", answerStop, false);

@@ -197,7 +197,7 @@ PermissionsDialog::PermissionsDialog(std::vector<wire::FileItem> items, std::opt
 
     _cancel = new kit::FlatButton(own.t("cancel"), [this] {
         Q_EMIT finished(false);
-        closeDialogWith(this, false);
+        kit::closeDialogWith(this, false);
     });
     _cancel->setObjectName(QStringLiteral("perm-cancel"));
     _apply = new kit::PrimaryButton(pt.permApply(), [this] { apply(); });
@@ -274,7 +274,7 @@ QCoro::Task<void> PermissionsDialog::apply()
     if (!self) co_return;
     if (failures.isEmpty()) {
         Q_EMIT finished(true);
-        closeDialogWith(this, true);
+        kit::closeDialogWith(this, true);
         co_return;
     }
     _busy = false;

@@ -307,7 +307,7 @@ QCoro::Task<void> showTransfers(QWidget *context, TransferCenter &center, QStrin
     auto *list = new TransfersDialog(center, language);
     auto *close = new kit::PrimaryButton(own.t("close"), nullptr);
     close->setObjectName(QStringLiteral("transfers-close"));
-    close->setOnPressed([close] { closeDialogWith(close, true); });
+    close->setOnPressed([close] { kit::closeDialogWith(close, true); });
     auto *card = new kit::DialogCard(l10n::P4(language).transfersTitle(), list, {list->clearButton(), close});
     card->setObjectName(QStringLiteral("transfers-dialog"));
     kit::ModalOptions options;

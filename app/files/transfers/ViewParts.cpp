@@ -9,19 +9,6 @@
 
 namespace transfers {
 
-void closeDialogWith(QWidget *inside, const QVariant &value)
-{
-    for (QWidget *w = inside; w; w = w->parentWidget())
-        if (auto *layer = qobject_cast<kit::ModalLayer *>(w)) {
-            for (const auto &route : kit::ModalHost::of(layer)->routes())
-                if (route && route->layer() == layer) {
-                    route->close(value);
-                    return;
-                }
-            return;
-        }
-}
-
 namespace {
 
 // The answer of one dialog; the waiting coroutine resumes on a later turn of the event loop, never

@@ -13,9 +13,6 @@
 
 namespace transfers {
 
-// Closes the modal dialog that holds the widget with a value; nothing outside a dialog.
-void closeDialogWith(QWidget *inside, const QVariant &value);
-
 // Shows the card as a modal dialog of the context's window (as kit::openDialog does) and answers
 // the value it closes with; none when dismissed, refused, or gone with its window unanswered, so
 // the caller never waits for ever.
