@@ -681,6 +681,7 @@ void requireVaultAt(const std::string &path)
 
 void implementAccountOperations(Dispatcher &d)
 {
+    vault::VaultModule::shared().setLinkedCheck([] { return AccountLink::exists(); });
     implement<op::AccountSendCode>(
         d,
         [](TypedReply<void> reply, const std::string &server, const std::string &email,

@@ -111,6 +111,13 @@ void VaultModule::vaultChangePassword(const std::string &currentPassword, const 
     openVault()->changePassword(currentPassword, newPassword);
 }
 
+void VaultModule::refuseWhenLinked(const char *what) const
+{
+    if (_linkedCheck && _linkedCheck())
+        throw VaultError("not_available",
+                         std::string(what) + " of a vault linked to an account is not available in this build");
+}
+
 void VaultModule::vaultLock()
 {
     std::shared_ptr<Vault> closing;

@@ -6,6 +6,7 @@
 #include "zelvik/vault/VaultWatchHub.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,12 @@ public:
 
     // Argon2id cost for vaults made from now on (tests and benchmarks lower it).
     void setPasswordCost(crypto::Sodium::PasswordCost cost);
+
+    // Whether the vault in the vault folder is linked to an account; the account module answers.
+    // A new kit or a recovery re-keys the vault here only, which an account's other copies and
+    // its server would not follow, so both refuse for a linked vault.
+    void setLinkedCheck(std::function<bool()> check) { _linkedCheck = std::move(check); }
+    void refuseWhenLinked(const char *what) const;
 
     // vault.keychainLocalKeyRef
     std::vector<uint8_t> keychainLocalKeyRef();
@@ -103,6 +110,7 @@ public:
     std::shared_ptr<Vault> openVaultOrNull() const;
 
 private:
+    std::function<bool()> _linkedCheck;
     void install(std::unique_ptr<Vault> vault);
 
     LocalKeyStore &_keys;

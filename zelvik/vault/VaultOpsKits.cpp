@@ -59,6 +59,7 @@ void implementKits(Dispatcher &d, VaultModule &vaults)
     });
     implementAnswering<op::VaultKitSeen>(d, [&vaults] { vaults.openVault()->kitSeen(); });
     implementAnswering<op::VaultNewRecoveryKit>(d, [&vaults](const std::string &password) {
+        vaults.refuseWhenLinked("A new recovery kit");
         return VaultWire::toWire(vaults.openVault()->newRecoveryKit(password));
     });
     implementAnswering<op::VaultRecover>(
@@ -66,6 +67,7 @@ void implementKits(Dispatcher &d, VaultModule &vaults)
         [&vaults, &kits](const std::string &path, const Bytes &localKey, const std::string &handle,
                          const std::string &password, const OptText &storedSecretKey, const OptText &) {
             const auto checked = VaultFolder::shared().vaultPath(path);
+            vaults.refuseWhenLinked("Recovery with the kit");
             const RecoveryKits::Kit kit = kits.kit(handle);
             const auto secretKey = kit.secretKey ? kit.secretKey : storedSecretKey;
             if (!secretKey) throw VaultError("secret_key_required", "The recovery needs the Secret Key of the kit.");

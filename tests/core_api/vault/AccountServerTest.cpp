@@ -296,6 +296,9 @@ TEST_F(AccountServer, ChangingThePasswordOfALinkedVaultChangesTheAccounts)
     ASSERT_EQ(
         failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
         "");
+    // A new kit or a recovery would re-key this copy only; both refuse for a linked vault.
+    const std::string newKit = failureOf(core::vault::vaultNewRecoveryKit(kPassword));
+    EXPECT_EQ(refusalCode(newKit), "not_available") << newKit;
     const std::string replacement = "a new and longer passphrase";
     const std::string wrong = failureOf(core::vault::vaultChangePassword("not the password", replacement));
     EXPECT_EQ(refusalCode(wrong), "wrong_vault_password") << wrong;
