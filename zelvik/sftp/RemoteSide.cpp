@@ -260,19 +260,24 @@ private:
     SftpClient *_client = nullptr; // set while a task of this side runs
 };
 
-// A pipelined job owned by its connection's client: it goes on that thread, and when the
-// client it belongs to went with a broken session it is let go without a word.
+// A pipelined job owned by its connection's client: it goes on that thread, or anywhere once
+// the client it belongs to went with a broken session. A job whose client still lives on another
+// thread is let go without a word rather than touch that client from here.
 template<class Job> class OwnedJob {
 public:
     OwnedJob(SftpClient &client, std::unique_ptr<Job> job) : _client(client), _job(std::move(job)) { }
-    ~OwnedJob() { (void)_job.release(); }
+    ~OwnedJob()
+    {
+        if (_job && _job->clientGone()) _job.reset();
+        else (void)_job.release();
+    }
     OwnedJob(const OwnedJob &) = delete;
     OwnedJob &operator=(const OwnedJob &) = delete;
 
     Job &get() { return *_job; }
     void drop(RemoteSide &side)
     {
-        if (side.current(_client)) _job.reset();
+        if (side.current(_client) || (_job && _job->clientGone())) _job.reset();
         else (void)_job.release();
     }
     SftpClient &client() { return _client; }

@@ -246,6 +246,8 @@ public:
     bool finished() const { return _finished; }
     // Bytes handed to the sink so far (from `start`).
     uint64_t bytesDone() const { return _delivered - _options.start; }
+    // The shared client this job was made on has gone: the job may be destroyed on any thread.
+    bool clientGone() const { return _shared && _alive.expired(); }
 
 private:
     struct Span {
@@ -300,6 +302,8 @@ public:
     uint64_t bytesDone() const { return _confirmed; }
     // Bytes taken from the source.
     uint64_t bytesSent() const { return _next - _options.start; }
+    // The shared client this job was made on has gone: the job may be destroyed on any thread.
+    bool clientGone() const { return _shared && _alive.expired(); }
 
 private:
     void send(uint32_t length);
