@@ -128,7 +128,7 @@ public:
     void selectOnly(const QString &path);
     void clearFileSelection();
     void selectAllFiles();
-    // A click with the modifiers held (Control for the spec's Command, Shift).
+    // A click with the modifiers held (Control, Shift).
     void clickFile(const FileItem &item, Qt::KeyboardModifiers modifiers);
     // A primary press on a row: inside a selection of two or more, the selection stays (so it can
     // be dragged) until the release.
