@@ -752,6 +752,8 @@ json Accounts::passwordFinish(Database &db, const json &body, const Caller &call
     const Bytes verifier = fields::bytes(auth, "verifier", srp::kNumberSize);
     if (!srp::validPublic(verifier)) throw fields::malformed("\"verifier\" is not a valid SRP verifier");
     const Bytes sealedKeyset = fields::bytes(body, "sealed_keyset", kMaxKeysetBytes, false);
+    // What changed, for the activity: the password, or the Secret Key with a new recovery kit.
+    const bool recoveryKit = body.contains("reason") && fields::text(body, "reason", 32) == "recovery_kit";
 
     std::optional<Refusal> refusal;
     json answer;
@@ -763,7 +765,8 @@ json Accounts::passwordFinish(Database &db, const json &body, const Caller &call
                    "sealed_keyset = $5, auth_version = auth_version + 1 WHERE id = $6",
                    {toBase64(salt), toBase64(verifier), int64_t(params.ops), int64_t(params.memBytes),
                     toBase64(sealedKeyset), who.accountId});
-        addActivity(db, who.accountId, now, "password.changed", deviceNameOf(db, who), "vault_password");
+        addActivity(db, who.accountId, now, recoveryKit ? "recovery_kit.regenerated" : "password.changed",
+                    deviceNameOf(db, who), "vault_password");
         answer = {{"m2", toBase64(session->serverProof)}, {"server_time", now}};
     });
     if (refusal) throw *refusal;

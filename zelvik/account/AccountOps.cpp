@@ -12,6 +12,7 @@
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultFolder.h"
 #include "zelvik/vault/VaultModule.h"
+#include "zelvik/vault/VaultWire.h"
 
 #include "core_api/wire/ops/VaultOps.h"
 #include "server/auth/AuthKdf.h"
@@ -529,6 +530,58 @@ Proof proveCurrent(vault::Vault &vault, const AccountLink &link, const SyncClien
     return prove(start, least, link.email, password, secretKey, ephemeral);
 }
 
+// The account's credentials replaced after a fresh proof of the current password and Secret Key
+// of the open, linked vault: the server gets the verifier of the new pair and the account's keyset
+// sealed under it, and proves with M2 that it knew the account.
+class Reauthentication {
+public:
+    Reauthentication(vault::Vault &vault, const AccountLink &link, const std::string &password)
+        : _link(link), _client(link.server), _least(leastCost(_client)), _secretKey(vault.secretKey())
+    {
+        _proof = proveCurrent(vault, _link, _client, _least, password, _secretKey, _start);
+        if (!crypto::Sodium::open(bytesField(_start, "sealed_keyset", 64 << 10),
+                                  crypto::Sodium::asBytes(keysetLabel(_link.email)),
+                                  crypto::SecureBytes(_proof->keys.keysetKey), _privateKey))
+            throw SyncError(0, "keyset_unreadable", "The account's keys do not open with this password and Secret Key");
+    }
+    ~Reauthentication() { qvsync::wipe(_secretKey); }
+    Reauthentication(const Reauthentication &) = delete;
+    Reauthentication &operator=(const Reauthentication &) = delete;
+
+    const std::string &secretKey() const { return _secretKey; }
+
+    void sendNew(const std::string &password, const std::string &secretKey, const char *reason)
+    {
+        const Bytes salt = qvsync::randomBytes(qvsync::AuthKdf::kSaltSize);
+        const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(password, secretKey, _link.email, salt, _least);
+        const Bytes sealedKeyset = crypto::Sodium::seal(_privateKey.bytes(),
+                                                        crypto::Sodium::asBytes(keysetLabel(_link.email)),
+                                                        crypto::SecureBytes(keys.keysetKey));
+        const json finish = _client.post(
+            "/api/v1/password/finish",
+            {{"challenge", textField(_start, "challenge")},
+             {"m1", qvsync::toBase64(_proof->session->clientProof)},
+             {"auth",
+              {{"salt", qvsync::toBase64(salt)},
+               {"verifier", qvsync::toBase64(qvsync::srp::verifier(keys.srpX))},
+               {"kdf", {{"alg", "argon2id13"}, {"ops", _least.ops}, {"mem", _least.memBytes}}}}},
+             {"sealed_keyset", qvsync::toBase64(sealedKeyset)},
+             {"reason", reason}},
+            _link.token);
+        if (!qvsync::equalConstantTime(bytesField(finish, "m2", 64), _proof->session->serverProof))
+            throw SyncError(0, "server_not_verified", "The sync server did not prove that it knows this account");
+    }
+
+private:
+    const AccountLink &_link;
+    SyncClient _client;
+    qvsync::KdfParams _least;
+    std::string _secretKey;
+    json _start;
+    std::optional<Proof> _proof;
+    crypto::SecureBytes _privateKey;
+};
+
 // Deletes the account, proved with the vault password; this device leaves it at once and keeps its
 // vault. The server closes the account now and erases it after 30 days unless a sign-in keeps it.
 void deleteAccount(const std::string &password)
@@ -572,36 +625,21 @@ void changePassword(const std::string &current, const std::string &replacement)
         vaults.vaultChangePassword(current, replacement);
         return;
     }
-    SyncClient client(link->server);
-    const qvsync::KdfParams least = leastCost(client);
-    std::string secretKey = vault->secretKey();
-    struct Wipe {
-        std::string &text;
-        ~Wipe() { qvsync::wipe(text); }
-    } wipeSecretKey{secretKey};
-    json start;
-    const Proof proof = proveCurrent(*vault, *link, client, least, current, secretKey, start);
-    crypto::SecureBytes privateKey;
-    if (!crypto::Sodium::open(bytesField(start, "sealed_keyset", 64 << 10),
-                              crypto::Sodium::asBytes(keysetLabel(link->email)),
-                              crypto::SecureBytes(proof.keys.keysetKey), privateKey))
-        throw SyncError(0, "keyset_unreadable", "The account's keys do not open with this password and Secret Key");
-    const Bytes salt = qvsync::randomBytes(qvsync::AuthKdf::kSaltSize);
-    const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(replacement, secretKey, link->email, salt, least);
-    const Bytes sealedKeyset = crypto::Sodium::seal(
-        privateKey.bytes(), crypto::Sodium::asBytes(keysetLabel(link->email)), crypto::SecureBytes(keys.keysetKey));
-    const json finish = client.post("/api/v1/password/finish",
-                                    {{"challenge", textField(start, "challenge")},
-                                     {"m1", qvsync::toBase64(proof.session->clientProof)},
-                                     {"auth",
-                                      {{"salt", qvsync::toBase64(salt)},
-                                       {"verifier", qvsync::toBase64(qvsync::srp::verifier(keys.srpX))},
-                                       {"kdf", {{"alg", "argon2id13"}, {"ops", least.ops}, {"mem", least.memBytes}}}}},
-                                     {"sealed_keyset", qvsync::toBase64(sealedKeyset)}},
-                                    link->token);
-    if (!qvsync::equalConstantTime(bytesField(finish, "m2", 64), proof.session->serverProof))
-        throw SyncError(0, "server_not_verified", "The sync server did not prove that it knows this account");
+    Reauthentication again(*vault, *link, current);
+    again.sendNew(replacement, again.secretKey(), "password");
     vaults.vaultChangePassword(current, replacement);
+}
+
+// A new recovery kit changes the Secret Key: a linked vault sends the account's new verifier and
+// keyset before the new kit is kept, so that the kit signs in on another device.
+vault::NewKit newRecoveryKit(const std::string &password)
+{
+    auto vault = vault::VaultModule::shared().openVault();
+    const std::optional<AccountLink> link = AccountLink::load();
+    if (!link) return vault->newRecoveryKit(password);
+    Reauthentication again(*vault, *link, password);
+    return vault->newRecoveryKit(
+        password, [&](const vault::NewKit &fresh) { again.sendNew(password, fresh.secretKey, "recovery_kit"); });
 }
 
 std::filesystem::path vaultFolderOf(const std::string &path)
@@ -840,6 +878,9 @@ void implementAccountOperations(Dispatcher &d)
             std::error_code ec;
             std::filesystem::remove(vaultFolderOf(path) / kSecuredNoticeFile, ec);
         });
+    });
+    implement<op::VaultNewRecoveryKit>(d, [](TypedReply<::wire::NewKit> reply, const std::string &password) {
+        answerWith(reply, [&] { return vault::VaultWire::toWire(newRecoveryKit(password)); });
     });
     implement<op::VaultChangePassword>(
         d, [](TypedReply<void> reply, const std::string &current, const std::string &replacement) {

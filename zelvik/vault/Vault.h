@@ -112,7 +112,9 @@ public:
     // The canonical form of `text` when it is this vault's Secret Key; a VaultError otherwise.
     std::string provideSecretKey(std::string_view text);
     // A new Secret Key and recovery code once the password is confirmed.
-    NewKit newRecoveryKit(std::string_view password);
+    // `beforeCommit`, when given, sees the new kit before it is kept; if it throws, the vault keeps
+    // its kit of before.
+    NewKit newRecoveryKit(std::string_view password, const std::function<void(const NewKit &)> &beforeCommit = {});
     // The kit the owner has not yet confirmed saving, kept sealed in the vault until then.
     std::optional<NewKit> unseenKit();
     void kitSeen();
@@ -193,7 +195,8 @@ private:
                                       std::string_view content);
     EntityRow newRow(const std::string &vaultId, const std::string &recordType) const;
     void notifyChanged();
-    void replaceKitLocked(std::string_view password, NewKit &kit);
+    void replaceKitLocked(std::string_view password, NewKit &kit,
+                          const std::function<void(const NewKit &)> &beforeCommit = {});
     // After a recovery: a new master key, every entity and device-only copy sealed anew under
     // it, the ways in rewritten, all in one transaction (VaultKit.cpp has the why).
     void rekeyLocked(std::string_view typedCode, std::string_view typedSecretKey, std::string_view password,

@@ -88,16 +88,17 @@ std::string Vault::provideSecretKey(std::string_view text)
     return canonical;
 }
 
-NewKit Vault::newRecoveryKit(std::string_view password)
+NewKit Vault::newRecoveryKit(std::string_view password, const std::function<void(const NewKit &)> &beforeCommit)
 {
     std::lock_guard lock(_mutex);
     VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
     NewKit kit;
-    replaceKitLocked(password, kit);
+    replaceKitLocked(password, kit, beforeCommit);
     return kit;
 }
 
-void Vault::replaceKitLocked(std::string_view password, NewKit &kit)
+void Vault::replaceKitLocked(std::string_view password, NewKit &kit,
+                             const std::function<void(const NewKit &)> &beforeCommit)
 {
     NewKit fresh;
     {
@@ -108,6 +109,7 @@ void Vault::replaceKitLocked(std::string_view password, NewKit &kit)
         try {
             if (VaultKeyset::isRemembered(*_db)) sealRememberedKeyLocked();
             setUnseenKitLocked(fresh);
+            if (beforeCommit) beforeCommit(fresh);
             transaction.commit();
         } catch (...) {
             std::swap(_secretKey, secretKey);

@@ -58,10 +58,6 @@ void implementKits(Dispatcher &d, VaultModule &vaults)
         return wire::UnseenKit{kit->recoveryCode, kit->secretKey, std::nullopt};
     });
     implementAnswering<op::VaultKitSeen>(d, [&vaults] { vaults.openVault()->kitSeen(); });
-    implementAnswering<op::VaultNewRecoveryKit>(d, [&vaults](const std::string &password) {
-        vaults.refuseWhenLinked("A new recovery kit");
-        return VaultWire::toWire(vaults.openVault()->newRecoveryKit(password));
-    });
     implementAnswering<op::VaultRecover>(
         d,
         [&vaults, &kits](const std::string &path, const Bytes &localKey, const std::string &handle,

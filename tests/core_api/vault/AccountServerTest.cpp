@@ -296,9 +296,6 @@ TEST_F(AccountServer, ChangingThePasswordOfALinkedVaultChangesTheAccounts)
     ASSERT_EQ(
         failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
         "");
-    // A new kit or a recovery would re-key this copy only; both refuse for a linked vault.
-    const std::string newKit = failureOf(core::vault::vaultNewRecoveryKit(kPassword));
-    EXPECT_EQ(refusalCode(newKit), "not_available") << newKit;
     const std::string replacement = "a new and longer passphrase";
     const std::string wrong = failureOf(core::vault::vaultChangePassword("not the password", replacement));
     EXPECT_EQ(refusalCode(wrong), "wrong_vault_password") << wrong;
@@ -322,6 +319,34 @@ TEST_F(AccountServer, ChangingThePasswordOfALinkedVaultChangesTheAccounts)
     const std::string stored = everythingStored(root / "sync.db");
     EXPECT_EQ(stored.find(kPassword), std::string::npos);
     EXPECT_EQ(stored.find(replacement), std::string::npos);
+}
+
+// A new recovery kit of a linked vault gives the account its new Secret Key: another device signs
+// in with the new key and not with the old one. A recovery with the kit would re-key only this
+// copy, so it refuses for a linked vault.
+TEST_F(AccountServer, ANewKitOfALinkedVaultIsTheAccountsNewSecretKey)
+{
+    const std::string oldKey = createVault().secretKey;
+    ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+    ASSERT_EQ(
+        failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
+        "");
+    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultNewRecoveryKit("not the password"))), "wrong_vault_password");
+    const auto kit = awaitTask(core::vault::vaultNewRecoveryKit(kPassword));
+    ASSERT_NE(kit.secretKey, oldKey);
+    bool regenerated = false;
+    for (const auto &entry : awaitTask(core::vault::accountActivity()).entries)
+        regenerated = regenerated || entry.event == "recovery_kit.regenerated";
+    EXPECT_TRUE(regenerated);
+    awaitTask(core::vault::vaultLock());
+    EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, kit.secretKey)), "");
+
+    path = (root / "second" / "vault.db").string();
+    std::filesystem::create_directories(root / "second");
+    createVault();
+    EXPECT_EQ(refusalCode(loginCheck(kPassword, oldKey)), "wrong_login");
+    EXPECT_EQ(loginCheck(kPassword, kit.secretKey), "");
+    EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
 }
 
 // Deleting the account closes it at once on every device; the deleting device keeps its vault, the
