@@ -290,11 +290,13 @@ std::vector<wire::FileItem> listLocalFolder(const std::string &path)
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         const std::string child = childPath(path, name);
+        // Relative to the open folder: no walk of the whole path for each of many entries.
         struct stat own { };
-        if (::lstat(child.c_str(), &own) != 0) continue; // gone meanwhile
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue; // gone meanwhile
         wire::FileItem item = itemFromStat(name, child, own);
         struct stat target { };
-        if (item.isLink && ::stat(child.c_str(), &target) == 0) item.isDir = S_ISDIR(target.st_mode);
+        if (item.isLink && ::fstatat(::dirfd(dir.get()), entry->d_name, &target, 0) == 0)
+            item.isDir = S_ISDIR(target.st_mode);
         items.push_back(std::move(item));
     }
     sortByName(items);
