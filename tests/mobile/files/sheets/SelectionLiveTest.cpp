@@ -386,9 +386,10 @@ TEST_F(FolderLive, AConflictNobodyAnswersStopsTheCopy)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     PhoneToast::current(&window)->leave();
     browseHooks().frontContext = [](app::AppController &) -> QWidget * { return nullptr; };
-    copyIntoDest();
+    // The copy opens the destination's connection; the run may end before the toast is seen.
     const int before = int(app::ToolConnection::openHosts().size());
-    ASSERT_TRUE(spinUntil([&] { return int(app::ToolConnection::openHosts().size()) < before; }, 30000))
+    copyIntoDest();
+    ASSERT_TRUE(spinUntil([&] { return int(app::ToolConnection::openHosts().size()) <= before; }, 30000))
         << "the destination's connection closes when the run ends";
     browseHooks().frontContext = {};
     EXPECT_FALSE(button("conflict-replace"));
