@@ -46,7 +46,6 @@ constexpr l10n::TextRow kRows[] = {
     {"servers", "Servers", "Servidores", "Serveurs", "Server"},
     {"back", "Back", "Atrás", "Retour", "Indietro"},
     {"newServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
-    {"waitTransfer", "Wait for the current transfer to finish.", "Espera a que termine la transferencia actual.", "Attendez la fin du transfert en cours.", "Attendi la fine del trasferimento in corso."},
 };
 // clang-format on
 

@@ -35,6 +35,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QApplication>
@@ -87,20 +88,7 @@ protected:
         kit::buildTheme();
         Haptic::setPlayer([this](HapticKind kind) { haptics.push_back(kind); });
         c.setAsker(asker);
-        auto key = std::make_shared<vault::SshKey>();
-        key->label = QStringLiteral("test key");
-        key->privateKey = QString::fromStdString(_sshd->userPrivateKey());
-        data.keys.push_back(key);
-        auto identity = std::make_shared<vault::Identity>();
-        identity->username = QString::fromStdString(_sshd->userName());
-        identity->keyId = key->id;
-        data.identities.push_back(identity);
-        host = std::make_shared<vault::Host>();
-        host->label = QStringLiteral("loopback");
-        host->address = QString::fromStdString(_sshd->address());
-        host->ssh.port = _sshd->port();
-        host->ssh.identityId = identity->id;
-        data.hosts.push_back(host);
+        host = qv::test::addLoopbackHost(data, *_sshd);
 
         root = QDir(folder.path()).filePath(QStringLiteral("site"));
         QDir().mkpath(root + QStringLiteral("/A"));

@@ -25,6 +25,7 @@
 #include "mobile/kit/Ws.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QAbstractButton>
@@ -81,19 +82,7 @@ protected:
         kit::buildTheme();
         selection::joinFolderPage();
         c.setAsker(asker);
-        auto key = std::make_shared<vault::SshKey>();
-        key->privateKey = QString::fromStdString(_sshd->userPrivateKey());
-        data.keys.push_back(key);
-        auto identity = std::make_shared<vault::Identity>();
-        identity->username = QString::fromStdString(_sshd->userName());
-        identity->keyId = key->id;
-        data.identities.push_back(identity);
-        host = std::make_shared<vault::Host>();
-        host->label = QStringLiteral("loopback");
-        host->address = QString::fromStdString(_sshd->address());
-        host->ssh.port = _sshd->port();
-        host->ssh.identityId = identity->id;
-        data.hosts.push_back(host);
+        host = qv::test::addLoopbackHost(data, *_sshd);
         documents = local.filePath("Documents");
         QDir().mkpath(documents);
         selection::documentsFolder() = [this] { return documents; };
