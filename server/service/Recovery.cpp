@@ -159,10 +159,18 @@ json Recovery::start(Database &db, const json &body, const Caller &)
         db.execute("DELETE FROM recovery_challenges WHERE expires_at <= $1", {now});
         db.execute("INSERT INTO recovery_challenges (id, account_id, expires_at) VALUES ($1, $2, $3)",
                    {challenge, account->text(0), now + kChallengeLifetimeMs});
-        return {{"challenge", challenge},
-                {"escrow", account->text(2)},
-                {"public_key", account->text(3)},
-                {"expires_at", now + kChallengeLifetimeMs}};
+        // The personal vault's key, sealed to the account's public key: the device checks that the
+        // escrow's key opens it before it replaces anything.
+        const auto personal = db.one(
+            "SELECT v.id, m.wrapped_key FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
+            "WHERE m.account_id = $1 AND v.kind = 'personal'",
+            {account->text(0)});
+        return {
+            {"challenge", challenge},
+            {"escrow", account->text(2)},
+            {"public_key", account->text(3)},
+            {"vault", personal ? json{{"id", personal->text(0)}, {"wrapped_key", personal->text(1)}} : json(nullptr)},
+            {"expires_at", now + kChallengeLifetimeMs}};
     });
 }
 

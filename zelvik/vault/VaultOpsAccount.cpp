@@ -56,13 +56,10 @@ void implementAccountRefusals(Dispatcher &d)
 {
     const std::string signIn = "signing in to an account";
     const std::string account = "managing the account";
-    const std::string recovery = "recovering an account";
     const std::string startOver = "starting the account over";
 
     refuseWithoutAccount<op::AccountSignInAgain>(d, signIn);
     refuseWithoutAccount<op::AccountLeaveServer>(d, "moving the account to another sync server");
-    refuseWithoutAccount<op::AccountRecoverySendCode>(d, recovery);
-    refuseWithoutAccount<op::AccountRecover>(d, recovery);
     refuseWithoutAccount<op::AccountSendStartOverCode>(d, startOver);
     refuseWithoutAccount<op::AccountStartOverCheck>(d, startOver);
     refuseWithoutAccount<op::AccountStartOver>(d, startOver);
