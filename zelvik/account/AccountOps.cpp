@@ -903,4 +903,11 @@ void implementAccountOperations(Dispatcher &d)
     implementRecoveryOperations(d);
 }
 
+void changeAccountPassword(const std::string &current, const std::string &replacement)
+{
+    changePassword(current, replacement);
+}
+
+uint32_t signOutOtherDevices() { return signOutOthers(); }
+
 } // namespace zelvik::account

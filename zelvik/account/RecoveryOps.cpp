@@ -8,6 +8,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/AccountOps.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/crypto/Sodium.h"
@@ -364,6 +365,39 @@ vault::NewKit localVaultRecover(const std::filesystem::path &checked, std::span<
                                                      password);
 }
 
+// Securing the account: a run that has begun and not ended leaves this mark beside the vault,
+// so that the account page asks for it to be run again.
+constexpr const char *kSecurePendingFile = "secure-pending";
+
+std::filesystem::path securePendingMark(const vault::Vault &vault)
+{
+    return vault.path().parent_path() / kSecurePendingFile;
+}
+
+// The vault password changes (on the server first), every other device is signed out with its
+// wipe order, so that its data is deleted when it next connects. Web-site sessions and shared
+// vaults do not exist on this server: none to close or re-key.
+::wire::SecureAccountResult secureAccount(const std::string &current, const std::string &replacement)
+{
+    auto vault = vault::VaultModule::shared().openVault();
+    if (!AccountLink::exists())
+        throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+    if (replacement.empty()) throw vault::VaultError("weak_password", "The new password is empty.");
+    if (!vault->passwordOpens(current))
+        throw SyncError(0, "wrong_vault_password", "The password does not open this vault");
+    const std::filesystem::path mark = securePendingMark(*vault);
+    {
+        std::ofstream out(mark, std::ios::trunc);
+        if (!out) throw SyncError(0, "write_failed", "Could not write " + mark.filename().string());
+    }
+    changeAccountPassword(current, replacement);
+    ::wire::SecureAccountResult result;
+    result.signedOut = signOutOtherDevices();
+    std::error_code ec;
+    std::filesystem::remove(mark, ec);
+    return result;
+}
+
 } // namespace
 
 std::string recoveryEscrow(const std::string &recoveryCode, std::span<const uint8_t> privateKey,
@@ -444,6 +478,28 @@ void implementRecoveryOperations(Dispatcher &d)
             reply.ok(secretKeyChanged());
         } catch (const std::exception &) {
             reply.ok(false);
+        }
+    });
+    implement<op::VaultSecureAccount>(
+        d,
+        [](TypedReply<::wire::SecureAccountResult> reply, const std::string &current, const std::string &replacement) {
+            answerWith(reply, [&] { return secureAccount(current, replacement); });
+        });
+    // No shared vault waits for a key on this server.
+    implement<op::VaultSecureAccountFinish>(d, [](TypedReply<uint32_t> reply) {
+        answerWith(reply, [] {
+            if (!AccountLink::exists())
+                throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+            return uint32_t(0);
+        });
+    });
+    implement<op::VaultSecureAccountPending>(d, [](TypedReply<uint8_t> reply) {
+        try {
+            auto vault = vault::VaultModule::shared().openVaultOrNull();
+            std::error_code ec;
+            reply.ok(vault && std::filesystem::exists(securePendingMark(*vault), ec) ? 1 : 0);
+        } catch (const std::exception &) {
+            reply.ok(0);
         }
     });
     implement<op::VaultProvideSecretKey>(d, [](TypedReply<std::string> reply, const std::string &text) {

@@ -1,8 +1,8 @@
 // The account around the vault, as far as it does not run against the sync server yet: questions
 // about its state answer as for a device that was never linked, and what needs a signed-in
 // account refuses with the "not_signed_in" line. Sign-up, sign-in, the link, the account's status,
-// its devices and activity, two-factor authentication, signing out and syncing run against our sync
-// server (zelvik/account).
+// its devices and activity, two-factor authentication, signing out, syncing, recovery with the kit
+// and securing the account run against our sync server (zelvik/account).
 
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
@@ -68,8 +68,6 @@ void implementAccountRefusals(Dispatcher &d)
 
     refuseWithoutAccount<op::AccountForgetSignIn>(d, account);
     refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
-    refuseWithoutAccount<op::VaultSecureAccount>(d, "securing the account");
-    refuseWithoutAccount<op::VaultSecureAccountFinish>(d, "securing the account");
 }
 
 } // namespace zelvik::vault::ops

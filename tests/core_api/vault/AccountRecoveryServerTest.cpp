@@ -103,7 +103,7 @@ protected:
     std::string signInCheck(const std::string &password, const std::string &secretKey)
     {
         const std::string refused = failureOf(core::vault::accountLoginCheck(
-            localKey, address, kEmail, password, secretKey, std::nullopt, "fedcba9876543210", "check", false));
+            localKey, address, kEmail, password, secretKey, std::nullopt, "abcdef0123456789abcdef", "check", false));
         if (refused.empty()) awaitTask(core::vault::accountLoginDrop());
         return refused;
     }
@@ -243,6 +243,57 @@ TEST_F(AccountRecovery, ALinkedVaultIsRecoveredThroughTheServerAndANewKitReplace
     EXPECT_TRUE(std::regex_search(last, std::regex(R"(Try again in \d+ seconds?)"))) << last;
     EXPECT_EQ(refusalCode(tryKit(newer, mailedCode(kEmail))), "rate_limited");
     EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kNewPassword, newer.secretKey)), "");
+}
+
+// Securing the account from one device: its password changes on the server and here, the other
+// device is signed out and finds a wipe order that verifies; a run that cannot reach the server
+// is left pending, to be run again.
+TEST_F(AccountRecovery, SecuringTheAccountChangesThePasswordAndSignsOutTheOtherDevice)
+{
+    const wire::NewKit first = accountWithAHost();
+    const std::string firstPath = path;
+    awaitTask(core::vault::vaultLock());
+    std::filesystem::create_directories(root / "second");
+    path = (root / "second" / "vault.db").string();
+    ASSERT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, first.secretKey,
+                                                  std::nullopt, "fedcba9876543210", "second", false)),
+              "");
+    awaitTask(core::vault::vaultLock());
+    path = firstPath;
+    ASSERT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, first.secretKey)), "");
+    EXPECT_EQ(core::vault::vaultSecureAccountPending(), 0);
+
+    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultSecureAccount("not the password", kNewPassword))),
+              "wrong_vault_password");
+    EXPECT_EQ(core::vault::vaultSecureAccountPending(), 0) << "nothing began";
+    const wire::SecureAccountResult done = awaitTask(core::vault::vaultSecureAccount(kPassword, kNewPassword), 60000);
+    EXPECT_EQ(done.signedOut, 1u);
+    EXPECT_EQ(done.rekeyed, 0u);
+    EXPECT_EQ(done.pending, 0u);
+    EXPECT_EQ(core::vault::vaultSecureAccountPending(), 0);
+    EXPECT_EQ(awaitTask(core::vault::vaultSecureAccountFinish()), 0u);
+    EXPECT_EQ(refusalCode(signInCheck(kPassword, first.secretKey)), "wrong_login");
+    EXPECT_EQ(signInCheck(kNewPassword, first.secretKey), "");
+    awaitTask(core::vault::vaultLock());
+    EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kNewPassword, first.secretKey)), "");
+
+    // The other device: refused on its next contact, and its wipe order verifies.
+    awaitTask(core::vault::vaultLock());
+    path = (root / "second" / "vault.db").string();
+    ASSERT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, first.secretKey)), "");
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountStatus())), "unauthorized");
+    EXPECT_EQ(awaitTask(core::vault::vaultWipeOrderCheck(path, localKey)), 1);
+
+    // A run that cannot reach the server stays pending; the password here is unchanged.
+    awaitTask(core::vault::vaultLock());
+    path = firstPath;
+    ASSERT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kNewPassword, first.secretKey)), "");
+    server.reset();
+    EXPECT_EQ(refusalCode(failureOf(core::vault::vaultSecureAccount(kNewPassword, "yet another long password 7"))),
+              "network");
+    EXPECT_EQ(core::vault::vaultSecureAccountPending(), 1);
+    awaitTask(core::vault::vaultLock());
+    EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kNewPassword, first.secretKey)), "");
 }
 
 } // namespace vault_ops_test
