@@ -332,7 +332,9 @@ vault::NewKit accountRecover(const std::string &path, std::span<const uint8_t> l
 vault::NewKit linkedVaultRecover(const std::filesystem::path &checked, std::span<const uint8_t> localKey,
                                  const std::string &handle, const std::string &password, const OptText &emailCode)
 {
-    const AccountLink old = *AccountLink::load();
+    const std::optional<AccountLink> link = AccountLink::load();
+    if (!link) throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+    const AccountLink &old = *link;
     const std::string code = recoveryCodeOf(handle);
     requireStrong(password, old.email);
     requireEmailCode(old.server, old.email, emailCode);

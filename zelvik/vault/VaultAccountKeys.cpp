@@ -24,9 +24,9 @@ std::string Vault::adoptAccountSecretKey(std::string_view text,
         throw VaultError("secret_key_invalid", "This is not a Secret Key.");
     }
     std::lock_guard lock(_mutex);
-    if (canonical == _secretKey.text()) return canonical;
     if (!isAccountKey(canonical))
         throw VaultError("secret_key_other_account", "This Secret Key is not the account's Secret Key.");
+    if (canonical == _secretKey.text()) return canonical;
     {
         storage::SqliteDatabase::Transaction transaction(*_db);
         VaultKeyset::adoptSecretKey(*_db, _vaultUuid, _masterKey, _passwordKey, _secretKey.text(), canonical);

@@ -296,4 +296,44 @@ TEST_F(AccountRecovery, SecuringTheAccountChangesThePasswordAndSignsOutTheOtherD
     EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kNewPassword, first.secretKey)), "");
 }
 
+// A new kit made on one device: the other device learns on its next sync that the account's
+// Secret Key changed, refuses a key that is not the account's, and takes the new one.
+TEST_F(AccountRecovery, ANewKitIsTakenOnTheOtherDevice)
+{
+    const wire::NewKit first = accountWithAHost();
+    const std::string firstPath = path;
+    awaitTask(core::vault::vaultLock());
+    std::filesystem::create_directories(root / "second");
+    const std::string secondPath = (root / "second" / "vault.db").string();
+    path = secondPath;
+    ASSERT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, first.secretKey,
+                                                  std::nullopt, "fedcba9876543210", "second", false)),
+              "");
+    awaitTask(core::vault::vaultSync());
+    EXPECT_FALSE(core::vault::vaultMissingSecretKey());
+    awaitTask(core::vault::vaultLock());
+
+    path = firstPath;
+    ASSERT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, first.secretKey)), "");
+    const wire::NewKit newer = awaitTask(core::vault::vaultNewRecoveryKit(kPassword), 60000);
+    awaitTask(core::vault::vaultSync());
+    EXPECT_FALSE(core::vault::vaultMissingSecretKey()) << "the device that made the kit holds its key";
+    awaitTask(core::vault::vaultLock());
+
+    path = secondPath;
+    ASSERT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, first.secretKey)), "");
+    awaitTask(core::vault::vaultSync());
+    EXPECT_TRUE(core::vault::vaultMissingSecretKey());
+    EXPECT_TRUE(core::vault::vaultSecretKeyChanged());
+    EXPECT_EQ(refusalCode(failureOf([&] { core::vault::vaultProvideSecretKey(first.secretKey); })),
+              "secret_key_other_account");
+    EXPECT_EQ(refusalCode(failureOf([&] { core::vault::vaultProvideSecretKey("Q1-not-a-key"); })),
+              "secret_key_invalid");
+    EXPECT_EQ(core::vault::vaultProvideSecretKey(newer.secretKey), newer.secretKey);
+    EXPECT_FALSE(core::vault::vaultMissingSecretKey());
+    EXPECT_EQ(signInCheck(kPassword, newer.secretKey), "");
+    awaitTask(core::vault::vaultLock());
+    EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, newer.secretKey)), "");
+}
+
 } // namespace vault_ops_test
