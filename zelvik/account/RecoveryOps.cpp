@@ -381,9 +381,9 @@ std::filesystem::path securePendingMark(const vault::Vault &vault)
 // vaults do not exist on this server: none to close or re-key.
 ::wire::SecureAccountResult secureAccount(const std::string &current, const std::string &replacement)
 {
-    auto vault = vault::VaultModule::shared().openVault();
     if (!AccountLink::exists())
         throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+    auto vault = vault::VaultModule::shared().openVault();
     if (replacement.empty()) throw vault::VaultError("weak_password", "The new password is empty.");
     if (!vault->passwordOpens(current))
         throw SyncError(0, "wrong_vault_password", "The password does not open this vault");

@@ -38,8 +38,7 @@ public:
     void setPasswordCost(crypto::Sodium::PasswordCost cost);
 
     // Whether the vault in the vault folder is linked to an account; the account module answers.
-    // A new kit or a recovery re-keys the vault here only, which an account's other copies and
-    // its server would not follow, so both refuse for a linked vault.
+    // What would change this copy of a linked vault alone refuses for one.
     void setLinkedCheck(std::function<bool()> check) { _linkedCheck = std::move(check); }
     void refuseWhenLinked(const char *what) const;
 
