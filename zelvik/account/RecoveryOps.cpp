@@ -338,9 +338,12 @@ vault::NewKit linkedVaultRecover(const std::filesystem::path &checked, std::span
     const std::string code = recoveryCodeOf(handle);
     requireStrong(password, old.email);
     requireEmailCode(old.server, old.email, emailCode);
-    const auto checkVault = [&](const std::string &vaultId, const crypto::SecureBytes &) {
+    // Checked before the server changes anything: the vault here is the account's, and its key
+    // opens it.
+    const auto checkVault = [&](const std::string &vaultId, const crypto::SecureBytes &vaultKey) {
         if (vaultId != old.vaultId)
             throw SyncError(0, "vault_of_other_account", "The vault here is not the account's vault");
+        vault::VaultModule::shared().checkAccountKey(checked.string(), localKey, vaultKey);
     };
     Recovered r = recoverOnServer(old.server, old.email, code, password, *emailCode, deviceTokenBeside(checked),
                                   hostName(), checkVault);

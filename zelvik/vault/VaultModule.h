@@ -61,6 +61,8 @@ public:
                         const std::string &secretKey, const std::string &password);
     // Opens the vault of an account recovered on the server with the account's vault key and
     // gives it the new password and kit (VaultAccountKeys.cpp).
+    void checkAccountKey(const std::string &path, std::span<const uint8_t> localKey,
+                         const crypto::SecureBytes &masterKey);
     void vaultRecoverForAccount(const std::string &path, std::span<const uint8_t> localKey,
                                 const crypto::SecureBytes &masterKey, const std::string &password, const NewKit &kit);
     void vaultRemember(const std::string &password);
