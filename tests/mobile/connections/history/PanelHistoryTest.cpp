@@ -244,10 +244,23 @@ TEST_F(PanelHistory, CopySaveDeleteAndAllHistory)
     show(pane);
     ASSERT_EQ(page->rows().size(), 2u);
 
+    // A press held on a row opens its menu, titled with the command; the release is no tap.
+    {
+        ManualTimers clock;
+        QWidget *row = find(QStringLiteral("tools-history-0"));
+        ASSERT_TRUE(row);
+        QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+        clock.advance(std::chrono::milliseconds(450));
+        QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
+        settle();
+        ASSERT_TRUE(sheet());
+        EXPECT_EQ(panel.closes, 0);
+        EXPECT_EQ(haptics.played.front(), mobile::HapticKind::medium);
+        choose(QStringLiteral("tools-history-menu-copy"));
+        settle();
+    }
     // Copy: clipboard, success haptic, toast.
-    auto copy = page->menu(page->rows()[0]);
-    choose(QStringLiteral("tools-history-menu-copy"));
-    awaitTask(std::move(copy));
+    ASSERT_FALSE(sheet());
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sudo systemctl restart nginx"));
     EXPECT_EQ(haptics.played.back(), mobile::HapticKind::success);
     EXPECT_EQ(toastText(), QStringLiteral("Copied"));
