@@ -135,9 +135,14 @@ json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, c
         if (role == "member") throw Refusal(403, "read_only", "This vault can only be viewed");
         const int64_t now = _clock.nowMs(db);
         // Taking the vault's row first makes pushes to one vault run one after the other, so
-        // revisions are handed out without gaps or repeats.
-        int64_t revision =
-            db.one("UPDATE vaults SET revision = revision WHERE id = $1 RETURNING revision", {vaultId})->integer(0);
+        // revisions are handed out without gaps or repeats. The same statement reserves a
+        // revision for every item; what refused items leave unused is given back before the
+        // commit, so the common push holds the row for one statement less.
+        const int64_t planned = int64_t(changes.size());
+        const int64_t reserved = db.one("UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision",
+                                        {vaultId, planned})
+                                     ->integer(0);
+        int64_t revision = reserved - planned;
         json results = json::array();
         for (const auto &c : changes) {
             const int64_t next = revision + 1;
@@ -171,7 +176,7 @@ json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, c
                 results.push_back({{"id", c.id}, {"status", "conflict"}, {"current", itemJson(*current)}});
             }
         }
-        db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, revision});
+        if (revision != reserved) db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, revision});
         db.notify(kWakeChannel, vaultId);
         return json{{"revision", revision}, {"results", results}, {"server_time", now}};
     });

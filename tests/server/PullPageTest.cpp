@@ -1,4 +1,5 @@
-// The store's reused statements and row-by-row reads on both engines, and the pull page the
+// The store's reused statements and row-by-row reads on both engines, revisions of pushes with
+// refused items, and the pull page the
 // server writes as it reads the rows.
 #include "server/service/Sync.h"
 #include "server/store/Database.h"
@@ -100,6 +101,29 @@ TEST_P(PullPageTest, APageHoldsEveryFieldOfItsItemsInRevisionOrder)
     EXPECT_TRUE(none["items"].empty());
     EXPECT_EQ(none["more"], false);
     EXPECT_EQ(none["revision"], 4);
+}
+
+TEST_P(PullPageTest, RefusedItemsOfAPushLeaveNoGapInTheRevisions)
+{
+    seed();
+    Sync sync{Clock(false)};
+    const SignedIn who{"acct", "d1", "jo@example.com"};
+    const auto item = [](const char *id, int64_t base) {
+        return json{{"id", id}, {"base_version", base}, {"sealed", "c2VhbGVk"}, {"deleted", false}};
+    };
+    // One new item taken, one on a version never given out refused, one conflict.
+    const json answer = sync.push(*_db, who, "vault", json{{"items", {item("new", 0), item("b", 9), item("a", 0)}}});
+    EXPECT_EQ(answer["revision"], 5) << answer;
+    EXPECT_EQ(answer["results"][0]["revision"], 5);
+    EXPECT_EQ(answer["results"][1]["status"], "refused");
+    EXPECT_EQ(answer["results"][2]["status"], "conflict");
+    EXPECT_EQ(_db->one("SELECT revision FROM vaults WHERE id = 'vault'")->integer(0), 5);
+    // Nothing taken: the revision stays.
+    EXPECT_EQ(sync.push(*_db, who, "vault", json{{"items", {item("b", 9)}}})["revision"], 5);
+    EXPECT_EQ(_db->one("SELECT revision FROM vaults WHERE id = 'vault'")->integer(0), 5);
+    // The next push goes on from there.
+    EXPECT_EQ(sync.push(*_db, who, "vault", json{{"items", {item("b", 1), item("c", 1)}}})["revision"], 7);
+    EXPECT_EQ(pull(4, 1000)["revision"], 7);
 }
 
 TEST_P(PullPageTest, StatementsAreReusedAfterFailuresNestingAndRollbacks)
