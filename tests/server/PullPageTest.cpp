@@ -1,6 +1,5 @@
 // The store's reused statements and row-by-row reads on both engines, revisions of pushes with
-// refused items, and the pull page the
-// server writes as it reads the rows.
+// refused items, and the pull page the server writes as it reads the rows.
 #include "server/service/Sync.h"
 #include "server/store/Database.h"
 #include "server/store/Schema.h"
