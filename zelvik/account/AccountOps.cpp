@@ -3,6 +3,7 @@
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/ServerWatch.h"
+#include "zelvik/account/SignOnOps.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
@@ -426,6 +427,7 @@ void logout()
     const std::optional<AccountLink> link = signedInLink();
     // The device leaves the account whatever the server says; a failure is reported after.
     AccountLink::remove();
+    rememberPreviousAccount(*link, false);
     ServerWatch::shared().stop();
     SyncClient(link->server).post("/api/v1/signout", json::object(), link->token);
 }
@@ -717,6 +719,24 @@ void requireVaultAt(const std::string &path)
 
 } // namespace
 
+void signInOpenVault(const std::string &server, const std::string &email, const std::string &password,
+                     const std::optional<std::string> &secretKey, const std::optional<std::string> &totp,
+                     const std::string &deviceToken, const std::string &deviceName)
+{
+    auto open = vault::VaultModule::shared().openVaultOrNull();
+    if (!open) throw SyncError(0, "vault_locked", "Open the vault before signing in again");
+    std::optional<std::string> key = secretKey;
+    if (!key || trimmed(*key).empty()) key = open->secretKey();
+    const SignedIn signedIn = signIn(server, email, password, key, totp, deviceToken, deviceName, false);
+    qvsync::wipe(*key);
+    try {
+        writeVault(open->path().string(), {}, signedIn);
+    } catch (...) {
+        signOutQuietly(signedIn.link);
+        throw;
+    }
+}
+
 void implementAccountOperations(Dispatcher &d)
 {
     vault::VaultModule::shared().setLinkedCheck([] { return AccountLink::exists(); });
@@ -894,6 +914,7 @@ void implementAccountOperations(Dispatcher &d)
             answerVoid(reply, [&] { totpChange(password, code, enable); });
         });
     implementSyncOperations(d);
+    implementSignOnOperations(d);
 }
 
 } // namespace zelvik::account
