@@ -1,5 +1,7 @@
 #include "server/service/SignOn.h"
 
+#include "server/auth/AuthKdf.h"
+#include "server/auth/Srp.h"
 #include "server/service/Fields.h"
 
 #include <curl/curl.h>
@@ -302,6 +304,14 @@ std::optional<HttpResponse> SignOn::route(store::Database &db, const HttpRequest
         requireMethod("POST");
         return json200(exchange(db, body()));
     }
+    if (path == "/api/v1/sso/pending") {
+        requireMethod("POST");
+        return json200(pendingSignUp(db, body()));
+    }
+    if (path == "/api/v1/sso/register") {
+        requireMethod("POST");
+        return json200(registerSignUp(db, body()));
+    }
     if (path == "/api/v1/web/link") {
         requireMethod("POST");
         const json parsed = body();
@@ -513,6 +523,83 @@ json SignOn::exchange(store::Database &db, const json &body)
             {hashed(token), provider, subject, email, now + kSignUpLifetimeMs});
         answer = {{"action", "sign-up"}, {"email", email}, {"has_keys", false}, {"sso_token", token}};
     });
+    if (refusal) throw *refusal;
+    return answer;
+}
+
+json SignOn::pendingSignUp(store::Database &db, const json &body)
+{
+    const std::string token = fields::text(body, "sso_token", 128);
+    const auto row = db.one("SELECT email, expires_at FROM sso_signups WHERE token_hash = $1", {hashed(token)});
+    if (!row || row->integer(1) <= _clock.nowMs(db))
+        throw Refusal(400, "invalid_sso_code", "The sign-up token is unknown, used or expired");
+    return {{"email", row->text(0)}};
+}
+
+json SignOn::registerSignUp(store::Database &db, const json &body)
+{
+    constexpr size_t kMaxKeysetBytes = 64 * 1024;
+    const std::string token = fields::text(body, "sso_token", 128);
+    const json &auth = fields::object(body, "auth");
+    const json &kdf = fields::object(auth, "kdf");
+    if (fields::text(kdf, "alg", 32) != "argon2id13") throw fields::malformed("\"alg\" must be argon2id13");
+    const KdfParams params{static_cast<uint64_t>(fields::integer(kdf, "ops", 1, KdfParams::kMaxOps)),
+                           static_cast<uint64_t>(fields::integer(kdf, "mem", 1, KdfParams::kMaxMemBytes))};
+    if (!params.within(_options.testMode ? KdfParams::light() : KdfParams::standard()))
+        throw Refusal(400, "weak_password", "The password derivation is cheaper than this server accepts");
+    const Bytes salt = fields::bytes(auth, "salt", AuthKdf::kSaltSize);
+    const Bytes verifier = fields::bytes(auth, "verifier", srp::kNumberSize);
+    if (!srp::validPublic(verifier)) throw fields::malformed("\"verifier\" is not a valid SRP verifier");
+    const json &keys = fields::object(body, "keys");
+    const Bytes publicKey = fields::bytes(keys, "public_key", 32);
+    const Bytes sealedKeyset = fields::bytes(keys, "sealed_keyset", kMaxKeysetBytes, false);
+    const json &vault = fields::object(body, "vault");
+    const std::string vaultId = fields::text(vault, "id", 64);
+    const Bytes wrappedVaultKey = fields::bytes(vault, "wrapped_key", 1024, false);
+
+    json answer;
+    std::optional<Refusal> refusal;
+    try {
+        store::inTransaction(db, [&] {
+            const int64_t now = _clock.nowMs(db);
+            // The token is spent by the registration that takes it.
+            const auto signUp = db.one("DELETE FROM sso_signups WHERE token_hash = $1 "
+                                       "RETURNING provider, subject, email, expires_at",
+                                       {hashed(token)});
+            if (!signUp || signUp->integer(3) <= now) {
+                refusal = Refusal(400, "invalid_sso_code", "The sign-up token is unknown, used or expired");
+                return;
+            }
+            const std::string email = signUp->text(2);
+            if (db.one("SELECT 1 FROM accounts WHERE email = $1", {email}))
+                throw Refusal(409, "user_already_exists", "An account with this e-mail address exists");
+            if (db.one("SELECT 1 FROM sso_identities WHERE provider = $1 AND subject = $2",
+                       {signUp->text(0), signUp->text(1)}))
+                throw Refusal(409, "identity_conflict", "This Google account is linked to another account");
+            if (db.one("SELECT 1 FROM vaults WHERE id = $1", {vaultId}))
+                throw Refusal(409, "vault_of_other_account", "This vault belongs to another account");
+            const std::string accountId = toHex(randomBytes(16));
+            db.execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, "
+                       "kdf_mem, auth_version, public_key, sealed_keyset) "
+                       "VALUES ($1, $2, 'active', $3, $4, $5, $6, $7, 1, $8, $9)",
+                       {accountId, email, now, toBase64(salt), toBase64(verifier), int64_t(params.ops),
+                        int64_t(params.memBytes), toBase64(publicKey), toBase64(sealedKeyset)});
+            db.execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) "
+                       "VALUES ($1, 'personal', $2, $3, 0)",
+                       {vaultId, accountId, now});
+            db.execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) "
+                       "VALUES ($1, $2, 'owner', $3, 1)",
+                       {vaultId, accountId, toBase64(wrappedVaultKey)});
+            db.execute("INSERT INTO sso_identities (provider, subject, account_id, linked_at) VALUES ($1, $2, $3, $4)",
+                       {signUp->text(0), signUp->text(1), accountId, now});
+            db.execute("INSERT INTO activity (account_id, at, event, device, method, risk, signals, provider) "
+                       "VALUES ($1, $2, 'provider.linked', '', $3, 'low', '[]', $3)",
+                       {accountId, now, signUp->text(0)});
+            answer = {{"account_id", accountId}, {"email", email}, {"server_time", now}};
+        });
+    } catch (const store::ConflictError &) {
+        throw Refusal(409, "user_already_exists", "An account with this e-mail address exists");
+    }
     if (refusal) throw *refusal;
     return answer;
 }

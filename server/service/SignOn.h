@@ -62,6 +62,11 @@ private:
     HttpResponse start(store::Database &db, const HttpRequest &request);
     HttpResponse callback(store::Database &db, const HttpRequest &request);
     nlohmann::json exchange(store::Database &db, const nlohmann::json &body);
+    // The address of a sign-up token, without spending it.
+    nlohmann::json pendingSignUp(store::Database &db, const nlohmann::json &body);
+    // The account of a sign-up token, made as a registration with a mailed code is, the Google
+    // identity linked to it. No device is signed in: the client signs in right after.
+    nlohmann::json registerSignUp(store::Database &db, const nlohmann::json &body);
     nlohmann::json webLink(store::Database &db, const nlohmann::json &body, const SignedIn &who);
     HttpResponse webOpen(store::Database &db, const HttpRequest &request);
     HttpResponse testAuthorize(const HttpRequest &request);

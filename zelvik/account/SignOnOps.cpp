@@ -256,6 +256,12 @@ void implementSignOnOperations(Dispatcher &d)
     implement<op::AccountWebLink>(d, [](TypedReply<std::string> reply, const std::string &sitePath) {
         answerWith(reply, [&] { return webLink(sitePath); });
     });
+    implement<::wire::ops::team::SsoSetPassword>(
+        d,
+        [](TypedReply<std::string> reply, const std::string &server, const std::string &ssoToken,
+           const std::optional<std::string> &, const std::string &password) {
+            answerWith(reply, [&] { return registerWithSignOn(server, ssoToken, password); });
+        });
     implement<::wire::ops::team::SsoExchange>(
         d,
         [](TypedReply<::wire::SsoAnswer> reply, const std::string &server, const std::string &code,

@@ -28,4 +28,8 @@ void signInOpenVault(const std::string &server, const std::string &email, const 
                      const std::optional<std::string> &secretKey, const std::optional<std::string> &totp,
                      const std::string &deviceToken, const std::string &deviceName);
 
+// Makes the account of a Google sign-up (its sign-up token) with a new Secret Key, which it answers;
+// the caller signs in with it right after (AccountOps.cpp).
+std::string registerWithSignOn(const std::string &server, const std::string &ssoToken, const std::string &password);
+
 } // namespace zelvik::account

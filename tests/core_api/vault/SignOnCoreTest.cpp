@@ -280,6 +280,48 @@ TEST_F(SignOnCore, GooglesCodeIsTradedForTheAccountOnlyWithItsVerifier)
     EXPECT_EQ(entries[0].provider, "google");
 }
 
+TEST_F(SignOnCore, AGoogleSignUpMakesTheAccountWithANewSecretKeyToSignInWith)
+{
+    const std::string verifier = base64Url(qvsync::randomBytes(32));
+    const auto trip = [&] {
+        const std::string challenge = base64Url(qvsync::sha256(qvsync::asBytes(verifier)));
+        auto step = httpFrom(
+            "127.0.0.1", server->port(), "GET",
+            "/portal/v1/auth/google/start?client=app&challenge=" + challenge +
+                "&redirect=http%3A%2F%2F127.0.0.1%3A40000%2Fcallback&app_state=" + base64Url(qvsync::randomBytes(24)));
+        for (int hops = 0; hops < 4 && step.status == 303 && step.location.rfind(address, 0) == 0; ++hops)
+            step = httpFrom("127.0.0.1", server->port(), "GET", step.location.substr(address.size()));
+        return awaitTask(core::team::ssoExchange(address, queryValue(step.location, "code"), verifier));
+    };
+    const auto signUp = trip();
+    ASSERT_EQ(signUp.action, "sign-up");
+    ASSERT_TRUE(signUp.ssoToken);
+    const std::string secretKey = awaitTask(
+        core::team::ssoSetPassword(address, *signUp.ssoToken, std::nullopt, kPassword), 30000);
+    EXPECT_FALSE(secretKey.empty());
+    EXPECT_EQ(refusalCode(failureOf(core::team::ssoSetPassword(address, *signUp.ssoToken, std::nullopt, kPassword))),
+              "invalid_sso_code")
+        << "a sign-up token makes one account";
+
+    // Signing in takes the password and the new Secret Key, and writes the account's vault here.
+    const std::string noKey = failureOf(core::vault::accountLogin(
+        path, localKey, address, signUp.email, kPassword, std::nullopt, std::nullopt, kThisDevice, "laptop", false));
+    EXPECT_EQ(refusalCode(noKey), "secret_key_required") << noKey;
+    ASSERT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, signUp.email, kPassword, secretKey,
+                                                  std::nullopt, kThisDevice, "laptop", false)),
+              "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(awaitTask(core::vault::accountStatus()).email, signUp.email);
+    const auto entries = awaitTask(core::vault::accountActivity()).entries;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].event, "signin.app");
+    EXPECT_EQ(entries[1].event, "provider.linked");
+    // The identity now names the account.
+    const auto again = trip();
+    EXPECT_EQ(again.action, "sign-in");
+    EXPECT_EQ(again.email, signUp.email);
+}
+
 TEST_F(SignOnCore, ASignInFromAFarPlaceIsFlaggedInTheActivity)
 {
     const std::string secretKey = linkedVault();
