@@ -231,6 +231,8 @@ std::string newSecret() { return toHex(randomBytes(32)); }
 
 SignOn::SignOn(Options options, Clock clock) : _options(std::move(options)), _clock(clock)
 {
+    // Once, before the worker threads: libcurl's global set-up is not thread-safe.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     if (!_options.placesFile.empty()) _places = Places::load(_options.placesFile);
     // The provider's endpoints carry the code and the client's secret: HTTPS only, but for the
     // test provider on loopback.

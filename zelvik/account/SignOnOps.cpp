@@ -202,12 +202,17 @@ template<class R, class Work> void answerWith(TypedReply<R> &reply, Work &&work)
 
 void rememberPreviousAccount(const AccountLink &link, bool signedOutByServer, bool replaced)
 {
-    const auto path = vaultFile(kPreviousPrefix);
-    if (!path) return;
-    box().writeFile(
-        *path,
-        json{{"server", link.server}, {"email", link.email}, {"signed_out", signedOutByServer}, {"replaced", replaced}}
-            .dump());
+    // Only what the account page offers afterwards: leaving the account never fails on it.
+    try {
+        const auto path = vaultFile(kPreviousPrefix);
+        if (!path) return;
+        box().writeFile(*path,
+                        json{{"server", link.server},
+                             {"email", link.email},
+                             {"signed_out", signedOutByServer},
+                             {"replaced", replaced}}
+                            .dump());
+    } catch (const std::exception &) { }
 }
 
 void noteSynced(const std::string &vaultId)
