@@ -331,8 +331,9 @@ bool Mailer::deliverOne()
         const int64_t wait = std::min(kLongestRetryMs, kFirstRetryMs << std::min<int64_t>(attempts - 1, 10));
         std::fprintf(stderr, "quorvane-sync: mail %lld not delivered (try %lld): %s\n", static_cast<long long>(id),
                      static_cast<long long>(attempts), e.what());
+        // The wait counts from when the try began.
         db->execute("UPDATE outbox SET failure = $1, next_try = $2 WHERE id = $3",
-                    {std::string(e.what()), clock.nowMs(*db) + wait, id});
+                    {std::string(e.what()), now + wait, id});
         return true;
     }
     if (_testMode) db->execute("UPDATE outbox SET sent_at = $1, failure = NULL WHERE id = $2", {clock.nowMs(*db), id});

@@ -402,6 +402,14 @@ TEST_P(SignOnServerTest, TheOutboxIsDeliveredOverSmtpWithStartTls)
     ASSERT_TRUE(std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")));
     EXPECT_NE(data.find(m[1].str()), std::string::npos);
 
+    // A mail turned away is tried again later (the server's clock moves on here) and then sent.
+    ASSERT_EQ(call("POST", "/api/v1/signup/code", {{"email", "busy@example.com"}}).status, 200);
+    ASSERT_NE(fgets(line, sizeof line, _smtp), nullptr);
+    EXPECT_EQ(json::parse(line), json({{"refused", "busy@example.com"}}));
+    ASSERT_EQ(call("POST", "/test/v1/clock", {{"offset_ms", 5 * 60'000}}).status, 200);
+    ASSERT_NE(fgets(line, sizeof line, _smtp), nullptr);
+    EXPECT_EQ(json::parse(line)["to"], json::array({"busy@example.com"}));
+
     // A certificate that does not name the host, or that nobody trusts, sends nothing.
     SmtpOptions options;
     options.host = "127.0.0.1";

@@ -3,13 +3,16 @@
 Usage: smtp_peer.py CERT KEY
 Prints the port it listens on, then one JSON line per message it took:
 {"tls": bool, "from": ..., "to": [...], "data": ...}. Refuses MAIL before STARTTLS when the
-client was offered it, as a careful server may.
+client was offered it, as a careful server may, and turns a recipient starting with "busy" away
+once (printing {"refused": address}).
 """
 import json
 import socket
 import ssl
 import sys
 import threading
+
+turned_away = set()
 
 
 def serve(conn, context):
@@ -44,7 +47,14 @@ def serve(conn, context):
             sender = line[len("MAIL FROM:"):].strip("<>")
             send("250 ok")
         elif verb == "RCPT":
-            recipients.append(line[len("RCPT TO:"):].strip("<>"))
+            recipient = line[len("RCPT TO:"):].strip("<>")
+            # An address starting with "busy" is turned away once, as a full mailbox may be.
+            if recipient.startswith("busy") and recipient not in turned_away:
+                turned_away.add(recipient)
+                print(json.dumps({"refused": recipient}), flush=True)
+                send("452 mailbox busy, try again later")
+                continue
+            recipients.append(recipient)
             send("250 ok")
         elif verb == "DATA":
             send("354 end with .")
