@@ -14,6 +14,7 @@
 #include "app/connections/history/SideHistoryPage.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/files/actions/FileListHooks.h"
+#include "app/files/page/FilesChannel.h"
 #include "app/files/page/SftpPage.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
@@ -91,7 +92,11 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
     connections::joinConnectPrompts(controller, host.window);
     connections::listenForSshLinks(host.messenger, controller, host.window);
     connhistory::followFocusedPanes(controller);
+    // The files channel is served from the start (drops onto terminals); the files page it hands
+    // drags over the page to is built when first shown. Both end with the shell.
+    auto *filesChannel = new files::FilesChannel(controller, host.messenger);
     auto *appShell = new shell::AppShell(controller, parent);
+    filesChannel->setParent(appShell);
     appShell->answerWindowCalls(host.messenger);
     appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
         TerminalTab *tab = controller.currentTab();
@@ -173,8 +178,10 @@ void joinShellAreas(HostContext host)
     workspace::deckHooks().stateColour = [](AppController &controller, TerminalTab &tab) {
         return workspace::sessionStateOf(controller, tab).colour();
     };
-    shell::frameViews().filesPage = [messenger = host.messenger](AppController &controller) -> QWidget * {
-        return new files::SftpPage(controller, messenger);
+    shell::frameViews().filesPage = [](AppController &controller) -> QWidget * {
+        auto *page = new files::SftpPage(controller);
+        if (files::FilesChannel *channel = files::FilesChannel::of(controller)) channel->setPage(page);
+        return page;
     };
     // The desktop's trash, through the host's files channel.
     files::fileListHooks().moveToTrash = [messenger = host.messenger](const QString &path) -> QCoro::Task<void> {
