@@ -67,6 +67,10 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace app {
 
 namespace {
@@ -138,6 +142,23 @@ void pushNearbySheet(QWidget *context, AppController &controller,
                          if (chosen) chosen({device.name, device.host, device.port});
                      });
     navigator->push(sheet);
+}
+
+// The heap's policy once a vault's model is loaded. The load and the core build and free tens of
+// MiB on worker threads, each thread with a glibc arena of its own, and much of it is freed after
+// the shell is built. glibc hands a worker arena's free top back only when a large free reaches
+// it and the top exceeds a trim threshold that grows with every large block freed; small blocks
+// freed through the fast bins join the top with no such check, and `malloc_trim` gives back none
+// of a worker arena's top. Left so, an open vault of 10,000 hosts kept 25-35 MiB of free heap
+// resident. A fixed threshold and no fast bins (the per-thread caches still take small blocks)
+// hand each top back as it is freed. Set once the first vault is open: its load keeps glibc's
+// faster defaults.
+void giveBackFreedHeapTops()
+{
+#ifdef __GLIBC__
+    mallopt(M_MXFAST, 0);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
 }
 
 // The openers the shell's areas reach each other through, set once for the process.
@@ -288,6 +309,7 @@ void joinShellAreas(HostContext host)
         workspace::closeTabAsking(context, controller, tab);
     };
     shell::setShellFactory([host](AppController &controller, QWidget *parent) -> QWidget * {
+        giveBackFreedHeapTops();
         // The desktop shell unless the phone form factor is asked for.
         if (mobile::FormFactor::forced() == mobile::UiLayout::phone) {
             mobile::PhoneShell::Pages pages;
