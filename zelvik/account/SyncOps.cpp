@@ -8,6 +8,7 @@
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/RecoveryOps.h"
 #include "zelvik/account/ServerWatch.h"
+#include "zelvik/account/SignOnOps.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultModule.h"
@@ -155,6 +156,7 @@ struct Pass {
     const SyncClient client(pass.link.server);
     pass.pull(client);
     pass.push(client);
+    noteSynced(pass.link.vaultId);
     noteSecretKeyCheck(pass.link, *pass.vault);
     return pass.summary;
 }
