@@ -68,7 +68,7 @@ public:
 
 qint64 systemNowMs()
 {
-    // Microseconds divided down, so the time never rounds up into the next millisecond.
+    // Whole milliseconds, rounded down.
     return QDateTime::currentDateTimeUtc().toMSecsSinceEpoch();
 }
 
