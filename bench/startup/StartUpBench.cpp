@@ -23,6 +23,7 @@
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
+#include "data/vault/LoadMarks.h"
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikVaultCore.h"
 #include "host/AppLockBridge.h"
@@ -33,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <sodium.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -155,6 +158,15 @@ int startOnce(int argc, char **argv)
                      gate ? qPrintable(gate->step()) : "");
         return 1;
     }
+    // The marks along the unlock (the password's key derivation, the core's unlock, the load, the
+    // controller, the shell), in the order they are heard.
+    std::mutex marksMutex;
+    std::vector<std::pair<std::string, long long>> unlockMarks;
+    vault::loadMarks() = [&](const char *name) {
+        const long long at = nowNs();
+        std::lock_guard lock(marksMutex);
+        unlockMarks.emplace_back(name, at);
+    };
     const long long unlocking = nowNs();
     auto unlock = gate->unlock(QString::fromUtf8(kPassword));
     if (!spinUntil([&] { return application.shellPainted != 0; })) {
@@ -164,6 +176,20 @@ int startOnce(int argc, char **argv)
         return 1;
     }
     const size_t hosts = root->controller() ? root->controller()->data().hosts.size() : 0;
+    vault::loadMarks() = nullptr;
+
+    // The password's key derivation alone, at the vault's cost (Argon2id, three passes over
+    // 64 MiB), in this process once the shell is up: the floor a password unlock cannot go under.
+    const long long deriving = nowNs();
+    {
+        unsigned char key[32];
+        const unsigned char salt[crypto_pwhash_SALTBYTES] = {};
+        if (sodium_init() < 0 ||
+            crypto_pwhash(key, sizeof key, kPassword, std::strlen(kPassword), salt, 3, 64ull * 1024 * 1024,
+                          crypto_pwhash_ALG_ARGON2ID13) != 0)
+            return 1;
+    }
+    const long long derived = nowNs();
 
     // Idle with the shell open: what the load left queued has run and the store has handed the
     // freed heap back.
@@ -173,6 +199,8 @@ int startOnce(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 
     for (const auto &[name, at] : marks) std::printf("step %s %lld\n", qPrintable(name), at);
+    for (const auto &[name, at] : unlockMarks) std::printf("mark %lld %s\n", at, name.c_str());
+    std::printf("keyDerivation %lld\n", derived - deriving);
     std::printf("gatePainted %lld\nunlock %lld\nshellPainted %lld\nhosts %zu\npss %ld\nhwm %ld\n",
                 application.gatePainted, unlocking, application.shellPainted, hosts,
                 procKiB("/proc/self/smaps_rollup", "Pss:"), procKiB("/proc/self/status", "VmHWM:"));
@@ -186,6 +214,8 @@ struct Run {
     double pssMiB = 0, hwmMiB = 0;
     size_t hosts = 0;
     std::vector<std::pair<std::string, double>> steps; // name, ms from the process spawn
+    std::vector<std::pair<std::string, double>> marks; // name, ms from the unlock
+    double keyDerivation = 0;
 };
 
 bool parse(const QByteArray &output, long long spawned, Run &run)
@@ -194,7 +224,13 @@ bool parse(const QByteArray &output, long long spawned, Run &run)
     long pss = 0, hwm = 0;
     long long gate = 0, unlock = 0, shell = 0;
     const auto ms = [spawned](long long ns) { return (ns - spawned) / 1e6; };
+    std::vector<std::pair<std::string, long long>> marks;
     for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("mark ")) {
+            const qsizetype space = line.indexOf(' ', 5);
+            marks.emplace_back(line.mid(space + 1).toStdString(), line.mid(5, space - 5).toLongLong());
+            continue;
+        }
         const QList<QByteArray> words = line.split(' ');
         if (words.size() == 3 && words[0] == "step")
             run.steps.emplace_back(words[1].toStdString(), ms(words[2].toLongLong()));
@@ -205,9 +241,12 @@ bool parse(const QByteArray &output, long long spawned, Run &run)
             else if (words[0] == "hosts") run.hosts = words[1].toULongLong();
             else if (words[0] == "pss") pss = words[1].toLong();
             else if (words[0] == "hwm") hwm = words[1].toLong();
+            else if (words[0] == "keyDerivation") run.keyDerivation = words[1].toLongLong() / 1e6;
         }
     }
     if (!gate || !unlock || !shell) return false;
+    for (const auto &[name, at] : marks) run.marks.emplace_back(name, (at - unlock) / 1e6);
+    run.marks.emplace_back("shell painted", (shell - unlock) / 1e6);
     run.toGate = ms(gate);
     run.unlockToShell = (shell - unlock) / 1e6;
     run.pssMiB = pss / 1024.0;
@@ -311,6 +350,27 @@ int main(int argc, char **argv)
         std::printf("  %-30s %7.1f\n", done.front().steps[s].first.c_str(), median(at));
     }
     std::printf("  %-30s %7.1f\n", "unlock screen painted", median(gate));
+
+    // Where the time of (b) goes: each mark, median over the runs, from the unlock; the steps
+    // between them: the keychain reads, the core's unlock (mostly the key derivation), the core's
+    // listing and the app's parsing, mapping into the model, the baseline of writes, the
+    // controller, the shell's construction, its layout and first paint.
+    std::printf(
+        "\nunlock to shell, median ms from the unlock at which each mark is heard (and since the one before):\n");
+    double before = 0;
+    for (size_t m = 0; m < done.front().marks.size(); ++m) {
+        std::vector<double> at;
+        for (const Run &run : done)
+            if (m < run.marks.size() && run.marks[m].first == done.front().marks[m].first)
+                at.push_back(run.marks[m].second);
+        const double here = median(at);
+        std::printf("  %-30s %7.1f  (+%.1f)\n", done.front().marks[m].first.c_str(), here, here - before);
+        before = here;
+    }
+    std::vector<double> derivation;
+    for (const Run &run : done) derivation.push_back(run.keyDerivation);
+    std::printf("  the password's key derivation alone (Argon2id, 3 passes, 64 MiB), median: %.1f ms\n",
+                median(derivation));
 
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
