@@ -15,6 +15,7 @@
 #include "app/channels/BinaryMessenger.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
+#include "app/shell/LaunchSplash.h"
 #include "app/shell/Root.h"
 #include "app/shell/RootGates.h"
 #include "app/shell/SecretKeyFlow.h"
@@ -35,6 +36,7 @@
 #include <QProcess>
 
 #include <sodium.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +80,20 @@ long procKiB(const char *file, const char *field)
     while (std::getline(in, line))
         if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
     return -1;
+}
+
+// CPU time (user and system) in ms and minor page faults, of the process or of this thread.
+struct Usage {
+    double cpuMs = 0;
+    long faults = 0;
+};
+
+Usage usage(int who)
+{
+    rusage r{};
+    getrusage(who, &r);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return {ms(r.ru_utime) + ms(r.ru_stime), r.ru_minflt};
 }
 
 template<typename T> bool under(QObject *object)
@@ -158,6 +174,16 @@ int startOnce(int argc, char **argv)
                      gate ? qPrintable(gate->step()) : "");
         return 1;
     }
+    // The launch splash plays its motion over the unlock screen (2.2 s with a vault here) and then
+    // fades; a user types the password once it has gone. Unlocking under it would time the
+    // splash's frames, painted on the main thread, with the load.
+    const long long splashFrom = nowNs();
+    if (!spinUntil([&] { return !root->splash() || root->splash()->ended(); })) {
+        std::fprintf(stderr, "the launch splash did not end\n");
+        return 1;
+    }
+    const long long splashGone = nowNs();
+
     // The marks along the unlock (the password's key derivation, the core's unlock, the load, the
     // controller, the shell), in the order they are heard.
     std::mutex marksMutex;
@@ -167,6 +193,7 @@ int startOnce(int argc, char **argv)
         std::lock_guard lock(marksMutex);
         unlockMarks.emplace_back(name, at);
     };
+    const Usage processBefore = usage(RUSAGE_SELF), threadBefore = usage(RUSAGE_THREAD);
     const long long unlocking = nowNs();
     auto unlock = gate->unlock(QString::fromUtf8(kPassword));
     if (!spinUntil([&] { return application.shellPainted != 0; })) {
@@ -175,6 +202,7 @@ int startOnce(int argc, char **argv)
                      root->current() ? root->current()->metaObject()->className() : "none", qPrintable(gate->error()));
         return 1;
     }
+    const Usage processAfter = usage(RUSAGE_SELF), threadAfter = usage(RUSAGE_THREAD);
     const size_t hosts = root->controller() ? root->controller()->data().hosts.size() : 0;
     vault::loadMarks() = nullptr;
 
@@ -200,7 +228,9 @@ int startOnce(int argc, char **argv)
 
     for (const auto &[name, at] : marks) std::printf("step %s %lld\n", qPrintable(name), at);
     for (const auto &[name, at] : unlockMarks) std::printf("mark %lld %s\n", at, name.c_str());
-    std::printf("keyDerivation %lld\n", derived - deriving);
+    std::printf("keyDerivation %lld\nsplashGone %lld\n", derived - deriving, splashGone - splashFrom);
+    std::printf("cpu %.1f %.1f %ld\n", processAfter.cpuMs - processBefore.cpuMs, threadAfter.cpuMs - threadBefore.cpuMs,
+                processAfter.faults - processBefore.faults);
     std::printf("gatePainted %lld\nunlock %lld\nshellPainted %lld\nhosts %zu\npss %ld\nhwm %ld\n",
                 application.gatePainted, unlocking, application.shellPainted, hosts,
                 procKiB("/proc/self/smaps_rollup", "Pss:"), procKiB("/proc/self/status", "VmHWM:"));
@@ -216,6 +246,8 @@ struct Run {
     std::vector<std::pair<std::string, double>> steps; // name, ms from the process spawn
     std::vector<std::pair<std::string, double>> marks; // name, ms from the unlock
     double keyDerivation = 0;
+    double cpuMs = 0, mainCpuMs = 0; // of (b)
+    long faults = 0;                 // minor page faults in (b)
 };
 
 bool parse(const QByteArray &output, long long spawned, Run &run)
@@ -232,6 +264,12 @@ bool parse(const QByteArray &output, long long spawned, Run &run)
             continue;
         }
         const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 4 && words[0] == "cpu") {
+            run.cpuMs = words[1].toDouble();
+            run.mainCpuMs = words[2].toDouble();
+            run.faults = words[3].toLong();
+            continue;
+        }
         if (words.size() == 3 && words[0] == "step")
             run.steps.emplace_back(words[1].toStdString(), ms(words[2].toLongLong()));
         else if (words.size() == 2) {
@@ -357,18 +395,28 @@ int main(int argc, char **argv)
     // controller, the shell's construction, its layout and first paint.
     std::printf(
         "\nunlock to shell, median ms from the unlock at which each mark is heard (and since the one before):\n");
+    // The listings arrive in no fixed order: each mark's median, in the order of the medians.
+    std::map<std::string, std::vector<double>> heard;
+    for (const Run &run : done)
+        for (const auto &[name, at] : run.marks) heard[name].push_back(at);
+    std::vector<std::pair<double, std::string>> medians;
+    for (const auto &[name, at] : heard) medians.emplace_back(median(at), name);
+    std::sort(medians.begin(), medians.end());
     double before = 0;
-    for (size_t m = 0; m < done.front().marks.size(); ++m) {
-        std::vector<double> at;
-        for (const Run &run : done)
-            if (m < run.marks.size() && run.marks[m].first == done.front().marks[m].first)
-                at.push_back(run.marks[m].second);
-        const double here = median(at);
-        std::printf("  %-30s %7.1f  (+%.1f)\n", done.front().marks[m].first.c_str(), here, here - before);
+    for (const auto &[here, name] : medians) {
+        std::printf("  %-30s %7.1f  (+%.1f)\n", name.c_str(), here, here - before);
         before = here;
     }
     std::vector<double> derivation;
     for (const Run &run : done) derivation.push_back(run.keyDerivation);
+    std::vector<double> cpu, mainCpu, faults;
+    for (const Run &run : done) {
+        cpu.push_back(run.cpuMs);
+        mainCpu.push_back(run.mainCpuMs);
+        faults.push_back(double(run.faults));
+    }
+    std::printf("  CPU time of (b), median: %.1f ms every thread, %.1f ms the main thread; %.0f minor page faults\n",
+                median(cpu), median(mainCpu), median(faults));
     std::printf("  the password's key derivation alone (Argon2id, 3 passes, 64 MiB), median: %.1f ms\n",
                 median(derivation));
 

@@ -28,12 +28,12 @@ public:
 
     AppData &data() { return _data; }
 
-    // Asks the core at once for the listings the kinds' loads make, in the order they make them:
-    // the core lists and the texts are parsed while the app maps the kinds before. The SSH keys'
-    // listing apart: it waits for their public keys to be filled.
-    enum class Ahead { AllButKeys, Keys };
+    // Asks the core at once for every listing the kinds' loads make, in the order they make them:
+    // the core lists and the texts are parsed while the app maps the kinds before.
+    void listAhead();
+    // Asks for a listing asked ahead once more, in place of the first answer (which is dropped).
+    void listAgain(const char *type);
     static constexpr const char *kKeysType = "ssh_key";
-    void listAhead(Ahead which);
     // Forgets the listings asked ahead that no load took (a kind that lists fewer types).
     void dropListings() { _ahead.clear(); }
     // Every entity of the type, as (uuid, content).

@@ -175,17 +175,19 @@ QCoro::Task<std::optional<Json>> VaultStore::deviceOnly(const QString &uuid)
 QCoro::Task<void> VaultStore::loadInto(AppData &data)
 {
     // Every call of the load is asked at once, the core's calls run side by side, and the model
-    // takes each listing in table order as it comes; only the SSH keys are listed after their
-    // public keys are filled, so that their listing holds them. (Tasks start when made.)
-    QCoro::Task<void> filling = _core->fillPublicKeys();
+    // takes each listing in table order as it comes. (Tasks start when made.) The SSH keys are
+    // listed again when the filling of their public keys changed any, so that the model holds them:
+    // their first listing may have been read before.
+    QCoro::Task<uint32_t> filling = _core->fillPublicKeys();
     QCoro::Task<std::vector<wire::VaultItem>> vaults = _core->vaultList();
     EntityLoader loader(*this, data);
-    loader.listAhead(EntityLoader::Ahead::AllButKeys);
+    loader.listAhead();
+    uint32_t filled = 0;
     try {
-        co_await filling;
+        filled = co_await filling;
     } catch (const std::exception &) { }
     loadMark("public keys filled");
-    loader.listAhead(EntityLoader::Ahead::Keys);
+    if (filled > 0) loader.listAgain(EntityLoader::kKeysType);
     const std::vector<wire::VaultItem> items = co_await vaults;
     applyVaults(data, items);
     loadMark("vaults listed");
@@ -242,12 +244,16 @@ constexpr std::array kListOrder = {
     "host_chain", "group",      "tag",       "telnet_config",   "host",          "tag_host",
     "port_rule",  "known_host", "workgroup", "terminal_theme",  "sensitive_rule"};
 
-void EntityLoader::listAhead(Ahead which)
+void EntityLoader::listAhead()
 {
     _ahead.reserve(kListOrder.size());
-    for (const char *type : kListOrder)
-        if ((std::strcmp(type, kKeysType) == 0) == (which == Ahead::Keys))
-            _ahead.emplace_back(type, VaultStore::fetch(_store._core, type));
+    for (const char *type : kListOrder) _ahead.emplace_back(type, VaultStore::fetch(_store._core, type));
+}
+
+void EntityLoader::listAgain(const char *type)
+{
+    for (auto &[listed, fetching] : _ahead)
+        if (listed == type) fetching = VaultStore::fetch(_store._core, type);
 }
 
 QCoro::Task<std::vector<std::pair<QString, Json>>> EntityLoader::list(const char *type)

@@ -41,11 +41,13 @@ public:
     QObject *createGate = nullptr;
     bool createWaiting = false;
 
-    QCoro::Task<void> fillPublicKeys() override
+    // Fills one key when onFillPublicKeys is set.
+    QCoro::Task<uint32_t> fillPublicKeys() override
     {
         if (QObject *gate = fillGate) co_await qCoro(gate, &QObject::objectNameChanged);
-        if (onFillPublicKeys) onFillPublicKeys();
-        co_return;
+        if (!onFillPublicKeys) co_return 0u;
+        onFillPublicKeys();
+        co_return 1u;
     }
     // A copy: g++ 12 moves from a member named in co_return.
     QCoro::Task<std::vector<wire::VaultItem>> vaultList() override
