@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <coroutine>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -113,8 +112,8 @@ struct OnPoolThread {
 QCoro::Task<std::shared_ptr<VaultStore::Listing>> VaultStore::fetch(std::shared_ptr<VaultCore> core,
                                                                     std::string recordType)
 {
-    // Initialised from the co_await, not assigned: g++ 12 mishandles the temporary of an assignment.
     const bool hosts = recordType == "host";
+    // Initialised from the co_await, not assigned: g++ 12 mishandles the temporary of an assignment.
     std::vector<wire::StoredEntity> entities = co_await core->entityList(std::move(recordType));
     if (hosts) loadMark("hosts listed");
     auto listing = std::make_shared<Listing>();
