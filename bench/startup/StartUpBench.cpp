@@ -35,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <malloc.h>
 #include <sodium.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -226,6 +227,15 @@ int startOnce(int argc, char **argv)
     while (idle.elapsed() < vault::VaultStore::kTrimAfterLoadMs + 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 
+    // For finding where the memory goes: the idle process's mappings, kept where asked.
+    if (const QString keep = qEnvironmentVariable("QV_BENCH_SMAPS"); !keep.isEmpty()) {
+        std::ifstream from("/proc/self/smaps");
+        std::ofstream(QStringLiteral("%1.%2").arg(keep).arg(::getpid()).toStdString()) << from.rdbuf();
+        if (FILE *heap = std::fopen(qPrintable(QStringLiteral("%1.%2.malloc").arg(keep).arg(::getpid())), "w")) {
+            malloc_info(0, heap);
+            std::fclose(heap);
+        }
+    }
     for (const auto &[name, at] : marks) std::printf("step %s %lld\n", qPrintable(name), at);
     for (const auto &[name, at] : unlockMarks) std::printf("mark %lld %s\n", at, name.c_str());
     std::printf("keyDerivation %lld\nsplashGone %lld\n", derived - deriving, splashGone - splashFrom);
@@ -348,7 +358,10 @@ int main(int argc, char **argv)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const long long spawned = nowNs();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start")});
+        // A tool the child runs under, for finding where the memory goes (e.g. "heaptrack -o file").
+        QStringList command = qEnvironmentVariable("QV_BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        command << QCoreApplication::applicationFilePath() << QStringLiteral("--start");
+        child.start(command.takeFirst(), command);
         child.waitForFinished(kTimeoutMs);
         Run run;
         if (child.exitCode() != 0 || !parse(child.readAllStandardOutput(), spawned, run)) {
