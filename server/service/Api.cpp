@@ -1,6 +1,7 @@
 #include "server/service/Api.h"
 
 #include "server/service/Fields.h"
+#include "server/service/StartOver.h"
 #include "server/store/Schema.h"
 
 #include <nlohmann/json.hpp>
@@ -140,8 +141,12 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     for (const auto &[p, op] : posts) {
         if (path != p) continue;
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        if (path == "/api/v1/signin/start") StartOver(_accounts, _clock).purgeExpired(db, _clock.nowMs(db));
         return ok((_accounts.*op)(db, parseBody(request.body), caller));
     }
+    if (path.rfind("/api/v1/startover", 0) == 0)
+        if (auto answer = StartOver(_accounts, _clock).route(db, request.method, path, request.body, caller))
+            return ok(*answer);
     if (path == "/api/v1/server") {
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
         return ok({{"name", "quorvane-sync"},
