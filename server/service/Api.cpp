@@ -130,6 +130,12 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     const Caller caller{request.peerAddress, bearerOf(request.authorization)};
     const auto ok = [](const json &body) { return HttpResponse{200, body.dump()}; };
 
+    // Starting over; what start-overs kept is erased past its window before any sign-in starts.
+    if (path == "/api/v1/signin/start") StartOver(_accounts, _clock).purgeExpired(db, _clock.nowMs(db));
+    if (path.rfind("/api/v1/startover", 0) == 0)
+        if (auto answer = StartOver(_accounts, _clock).route(db, request.method, path, request.body, caller))
+            return ok(*answer);
+
     using Post = json (Accounts::*)(store::Database &, const json &, const Caller &);
     static const std::pair<const char *, Post> posts[] = {
         {"/api/v1/signup/code", &Accounts::sendSignupCode},      {"/api/v1/signup/check", &Accounts::checkSignupCode},
@@ -141,12 +147,8 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     for (const auto &[p, op] : posts) {
         if (path != p) continue;
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        if (path == "/api/v1/signin/start") StartOver(_accounts, _clock).purgeExpired(db, _clock.nowMs(db));
         return ok((_accounts.*op)(db, parseBody(request.body), caller));
     }
-    if (path.rfind("/api/v1/startover", 0) == 0)
-        if (auto answer = StartOver(_accounts, _clock).route(db, request.method, path, request.body, caller))
-            return ok(*answer);
     if (path == "/api/v1/server") {
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
         return ok({{"name", "quorvane-sync"},

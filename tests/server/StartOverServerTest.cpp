@@ -2,6 +2,7 @@
 // against the quorvane-sync process on SQLite and on PostgreSQL, with what the database holds.
 #include "server/auth/AuthKdf.h"
 #include "server/auth/Srp.h"
+#include "server/auth/Totp.h"
 #include "server/service/Accounts.h"
 #include "server/store/Database.h"
 #include "support/Engines.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <chrono>
 #include <functional>
 #include <regex>
 #include <set>
@@ -339,6 +341,60 @@ TEST_P(StartOverServerTest, WrongCodesAreLimitedAndBadRequestsStoreNothing)
     const auto limited = _server->post("/api/v1/startover/code", {{"email", email}});
     EXPECT_EQ(limited.status, 429);
     EXPECT_NE(limited.detail().find("Try again in"), std::string::npos);
+}
+
+Bytes fromBase32(const std::string &text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    Bytes out;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        buffer = (buffer << 5) | static_cast<uint32_t>(alphabet.find(c));
+        bits += 5;
+        if (bits >= 8) {
+            out.push_back(static_cast<uint8_t>(buffer >> (bits - 8)));
+            bits -= 8;
+        }
+    }
+    return out;
+}
+
+int64_t wallClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+TEST_P(StartOverServerTest, WithTwoFactorOnTheAuthenticatorCodeIsAskedAndTakenOnce)
+{
+    Client client{*_server};
+    const std::string email = "di@example.com";
+    const auto [laptop, oldVault] = client.signUp(email);
+    const Bytes secret = fromBase32(_server->post("/api/v1/totp/setup", json::object(), laptop).json()["setup_key"]);
+    ASSERT_EQ(secret.size(), totp::kSecretSize);
+    const auto codeAt = [&](int64_t offset) { return totp::code(secret, (wallClockMs() + offset) / totp::kStepMs); };
+    ASSERT_EQ(_server->post("/api/v1/totp/change", {{"enable", true}, {"code", codeAt(0)}}, laptop).status, 200);
+
+    ASSERT_EQ(_server->post("/api/v1/startover/code", {{"email", email}}).status, 200);
+    const std::string code = client.lastCode(email);
+    EXPECT_EQ(_server->post("/api/v1/startover/check", {{"email", email}, {"code", code}}).code(), "totp_required");
+    const std::string wrongTotp = codeAt(0) == "000000" ? "000001" : "000000";
+    EXPECT_EQ(_server->post("/api/v1/startover/check", {{"email", email}, {"code", code}, {"totp", wrongTotp}}).code(),
+              "invalid_totp");
+    json body = client.startOverBody(email, code, "vault-" + toHex(randomBytes(8)));
+    EXPECT_EQ(_server->post("/api/v1/startover/finish", body).code(), "totp_required");
+
+    // The code that turned two-factor on was taken; a later one starts over, once.
+    constexpr int64_t kLater = 3 * totp::kStepMs;
+    ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", kLater}}).status, 200);
+    body["totp"] = codeAt(kLater);
+    const auto done = _server->post("/api/v1/startover/finish", body);
+    ASSERT_EQ(done.status, 200) << done.body;
+    EXPECT_EQ(_server->get("/api/v1/vaults", laptop).code(), "vault_started_over");
+    // Two-factor stays on for the account started over.
+    const auto phoneIn = client.signIn(email, kNewPassword, kNewSecretKey, "0a0a", "phone");
+    EXPECT_EQ(phoneIn.code(), "totp_required");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StartOverServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);

@@ -66,6 +66,31 @@ protected:
         return n;
     }
 
+    // Every text and blob the server's store holds.
+    std::string storedText()
+    {
+        sqlite3 *db = nullptr;
+        std::string all;
+        if (sqlite3_open_v2((root / "sync.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            std::vector<std::string> tables;
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            for (const auto &table : tables) {
+                sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &st, nullptr);
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    for (int i = 0; i < sqlite3_column_count(st); ++i)
+                        if (const auto *bytes = static_cast<const char *>(sqlite3_column_blob(st, i)))
+                            all.append(bytes, size_t(sqlite3_column_bytes(st, i))).push_back('\n');
+                sqlite3_finalize(st);
+            }
+        }
+        sqlite3_close(db);
+        return all;
+    }
+
     // The account made on the vault at `path` with one host, synced.
     void accountWithHost(const std::string &label)
     {
@@ -158,6 +183,13 @@ TEST_F(StartOverServer, ADeviceOfTheVaultOfBeforeRestoresItWithinTheWindow)
     const auto seenHere = awaitTask(core::vault::accountStartedOverInfo());
     ASSERT_TRUE(seenHere);
     EXPECT_TRUE(seenHere->restorable);
+
+    // The server holds neither password nor Secret Key, old or new, nor an item in the clear.
+    const std::string stored = storedText();
+    ASSERT_NE(stored.find(kEmail), std::string::npos) << "the scan reads the tables";
+    for (const std::string &secret :
+         {std::string(kPassword), std::string(kNewPassword), secretKey, newSecretKey, std::string("10.0.0.9")})
+        EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
 
     // The first device learns of the start-over at its next sync, and stays linked to tell.
     open(firstPath(), kPassword, secretKey);
