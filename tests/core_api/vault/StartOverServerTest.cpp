@@ -307,6 +307,31 @@ TEST_F(StartOverServer, AnAccountSwitchMergesTheVaultOfBeforeIntoTheOtherAccount
     EXPECT_EQ(hostLabels(), (std::vector<std::string>{"bobs", "eves"}));
 }
 
+// A damaged vault of the account is set aside and the account signed in again: sync brings the
+// items back, and deleting the damaged copy leaves the account's link and session alone.
+TEST_F(StartOverServer, ADamagedVaultOfTheAccountIsReplacedBySigningInAgain)
+{
+    accountWithHost("web");
+    awaitTask(core::vault::vaultLock());
+    awaitTask(core::vault::vaultSetAsideDamaged(path, localKey));
+    const auto aside = awaitTask(core::vault::vaultAsideList(path, localKey));
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string damaged = aside[0].id;
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    ASSERT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
+                                                  kFirstDevice, "first", false)),
+              "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(serverCount("sessions"), 1) << "the session of the damaged copy ended";
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
+    EXPECT_EQ(hostLabels(), (std::vector<std::string>{"web"}));
+
+    awaitTask(core::vault::vaultAsideDelete(path, damaged));
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(serverCount("sessions"), 1);
+    EXPECT_EQ(failureOf(core::vault::vaultSync()), "");
+}
+
 TEST_F(StartOverServer, AVaultOfAnAccountSetAsideKeepsItsAccountAndSecretKey)
 {
     accountWithHost("web");
