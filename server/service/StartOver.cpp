@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace qvsync {
 
 using nlohmann::json;
@@ -131,6 +134,23 @@ void StartOver::purgeExpired(Database &db, int64_t now)
                    {row.text(0)});
     }
     db.execute("DELETE FROM superseded_sessions WHERE expires_at <= $1", {now});
+}
+
+void StartOver::purgeNowAndThen(Database &db)
+{
+    constexpr int64_t kEveryMs = 60'000;
+    static std::atomic<int64_t> last{INT64_MIN};
+    const int64_t tick = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    int64_t seen = last.load();
+    if (seen != INT64_MIN && tick - seen < kEveryMs) return;
+    if (!last.compare_exchange_strong(seen, tick)) return; // another request purges now
+    try {
+        store::inTransaction(db, [&] { purgeExpired(db, _clock.nowMs(db)); });
+    } catch (const store::StoreError &) {
+        // The request goes on; the next purge, a minute on or on a start-over path, catches up.
+    }
 }
 
 std::string StartOver::proveAddress(Database &db, const std::string &email, const std::string &code,
