@@ -315,7 +315,8 @@ json StartOver::finish(Database &db, const json &body, const Caller &)
             answer = {{"started_at", now}, {"restore_until", restoreUntil}, {"server_time", now}};
         });
     } catch (const store::ConflictError &) {
-        throw Refusal(409, "vault_of_other_account", "This vault belongs to another account");
+        // Another start-over with the same code committed first: the code is spent.
+        throw Refusal(400, "email_verification_failed", "The code is wrong or has expired");
     }
     if (refusal) throw *refusal;
     return answer;
