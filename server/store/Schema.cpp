@@ -1,5 +1,6 @@
 #include "server/store/Schema.h"
 
+#include "server/store/SignOnSchema.h"
 #include "server/store/StartOverSchema.h"
 
 #include <array>
@@ -140,6 +141,8 @@ ALTER TABLE accounts ADD COLUMN totp_last_step BIGINT;
     kReserved,
     // 4: start over and restore.
     kStartOverMigration,
+    // 5: single sign-on, the web link, SMTP delivery of the outbox.
+    kSignOnMigration,
 };
 
 } // namespace

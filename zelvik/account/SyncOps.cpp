@@ -7,6 +7,7 @@
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/ServerWatch.h"
+#include "zelvik/account/SignOnOps.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultModule.h"
@@ -154,6 +155,7 @@ struct Pass {
     const SyncClient client(pass.link.server);
     pass.pull(client);
     pass.push(client);
+    noteSynced(pass.link.vaultId);
     return pass.summary;
 }
 

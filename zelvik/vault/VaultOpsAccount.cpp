@@ -34,9 +34,6 @@ struct LanguageHint {
 
 void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
 {
-    implement<op::AccountLastSync>(d, [](TypedReply<std::optional<int64_t>> reply) { reply.ok(std::nullopt); });
-    implementAnswering<op::AccountPrevious>(d, [] { return std::optional<wire::PreviousAccount>(); });
-
     implement<op::VaultSecureAccountPending>(d, [](TypedReply<uint8_t> reply) { reply.ok(0); });
     // The Secret Key of a vault of no account always came with the vault.
     implement<op::VaultMissingSecretKey>(d, [](TypedReply<bool> reply) { reply.ok(false); });
@@ -54,17 +51,11 @@ void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
 
 void implementAccountRefusals(Dispatcher &d)
 {
-    const std::string signIn = "signing in to an account";
-    const std::string account = "managing the account";
     const std::string recovery = "recovering an account";
 
-    refuseWithoutAccount<op::AccountSignInAgain>(d, signIn);
-    refuseWithoutAccount<op::AccountLeaveServer>(d, "moving the account to another sync server");
     refuseWithoutAccount<op::AccountRecoverySendCode>(d, recovery);
     refuseWithoutAccount<op::AccountRecover>(d, recovery);
 
-    refuseWithoutAccount<op::AccountForgetSignIn>(d, account);
-    refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
     refuseWithoutAccount<op::VaultSecureAccount>(d, "securing the account");
     refuseWithoutAccount<op::VaultSecureAccountFinish>(d, "securing the account");
 }
