@@ -19,6 +19,23 @@ constexpr l10n::TextRow rows[] = {
      "Questo nome è riservato."},
     {"nameExists", "{name} already exists here.", "{name} ya existe aquí.", "{name} existe déjà ici.",
      "{name} esiste già qui."},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"history", "History", "Historial", "Historique", "Cronologia"},
+    {"historyTitle", "Version history", "Historial de versiones", "Historique des versions",
+     "Cronologia delle versioni"},
+    {"historyEmpty", "No earlier versions", "No hay versiones anteriores", "Aucune version antérieure",
+     "Nessuna versione precedente"},
+    {"historyEmptyText", "Each save in Quorvane keeps the version it replaces, on this device.",
+     "Cada guardado en Quorvane conserva la versión que reemplaza, en este dispositivo.",
+     "Chaque enregistrement dans Quorvane conserve la version qu'il remplace, sur cet appareil.",
+     "Ogni salvataggio in Quorvane conserva la versione che sostituisce, su questo dispositivo."},
+    {"restore", "Restore", "Restaurar", "Restaurer", "Ripristina"},
+    {"changesTitle", "Changes", "Cambios", "Modifications", "Modifiche"},
+    {"noDifferences", "Same as the current text", "Igual que el texto actual", "Identique au texte actuel",
+     "Uguale al testo attuale"},
+    {"diffCounts", "{added} added, {removed} removed", "{added} añadidas, {removed} eliminadas",
+     "{added} ajoutées, {removed} supprimées", "{added} aggiunte, {removed} rimosse"},
+    {"sizeLine", "{size} · {server}", "{size} · {server}", "{size} · {server}", "{size} · {server}"},
 };
 
 constexpr l10n::TextRow missingRows[] = {

@@ -6,6 +6,7 @@
 #include "zelvik/agentfwd/AgentRequestOps.h"
 #include "zelvik/alerts/AlertsOps.h"
 #include "zelvik/connhistory/ConnectionHistoryOps.h"
+#include "zelvik/edit/EditOps.h"
 #include "zelvik/enrol/EnrolOps.h"
 #include "zelvik/gen/Declarations.h"
 #include "zelvik/history/CommandHistoryOps.h"
@@ -55,6 +56,7 @@ void registerModules(Dispatcher &d)
     run::implementRunOperations(d);
     sftp::implementSideConnectionOperations(d);
     sftp::implementTransferOperations(d);
+    edit::implementEditOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

@@ -1,0 +1,193 @@
+#include "data/editor/EditSession.h"
+
+#include "core_api/CoreErrors.h"
+#include "core_api/modules/Edit.h"
+
+#include <QDebug>
+
+#include <limits>
+
+namespace editor {
+
+namespace {
+
+std::vector<uint8_t> toVector(const QByteArray &bytes) { return {bytes.cbegin(), bytes.cend()}; }
+QByteArray toBytes(const std::vector<uint8_t> &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QString lastSegment(const QString &path) { return path.section(QLatin1Char('/'), -1); }
+
+} // namespace
+
+QCoro::Task<wire::EditOpen> RemoteEditBackend::open(QString path)
+{
+    const std::string target = path.toStdString();
+    co_return co_await core::edit::fsEditOpen(_connectionId, target, kLimit);
+}
+
+QCoro::Task<wire::EditSave> RemoteEditBackend::save(QString path, QByteArray bytes,
+                                                    std::optional<wire::EditStamp> stamp, SaveWay way)
+{
+    const std::string target = path.toStdString();
+    const std::vector<uint8_t> content = toVector(bytes);
+    co_return co_await core::edit::fsEditSave(_connectionId, target, content, stamp, uint8_t(way), kLimit);
+}
+
+QCoro::Task<wire::EditFile> RemoteEditBackend::create(QString path)
+{
+    const std::string target = path.toStdString();
+    co_return co_await core::edit::fsCreateFile(_connectionId, target);
+}
+
+EditSession::EditSession(std::shared_ptr<EditBackend> backend, QString path_, bool isProduction_, QString serverId_,
+                         QString serverLabel_, FileHistory *history, QObject *parent)
+    : QObject(parent), serverId(std::move(serverId_)), serverLabel(std::move(serverLabel_)),
+      isProduction(isProduction_), path(std::move(path_)), _backend(std::move(backend)),
+      _history(history ? history : &FileHistory::shared())
+{ }
+
+QCoro::Task<std::unique_ptr<EditSession>> EditSession::create(std::shared_ptr<EditBackend> backend, QString folder,
+                                                              QString name, bool isProduction, QString serverId,
+                                                              QString serverLabel, FileHistory *history)
+{
+    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    const wire::EditFile file = co_await backend->create(path);
+    auto session = std::make_unique<EditSession>(backend, path, isProduction, std::move(serverId),
+                                                 std::move(serverLabel), history);
+    session->take(file);
+    session->isNew = true;
+    co_return session;
+}
+
+QString EditSession::fileName() const { return lastSegment(path); }
+
+void EditSession::take(const wire::EditFile &file)
+{
+    path = QString::fromStdString(file.path);
+    item = file.item;
+    stamp = file.stamp;
+    bytes = toBytes(file.content);
+    size = bytes.size();
+    if (auto decoded = decodeText(bytes, fileName())) {
+        text = std::move(decoded->text);
+        nextFormat = decoded->format;
+        state = EditState::ready;
+    } else {
+        state = EditState::notText;
+    }
+}
+
+QCoro::Task<void> EditSession::load()
+{
+    state = EditState::loading;
+    error.reset();
+    emit changed();
+    try {
+        const wire::EditOpen answer = co_await _backend->open(path);
+        if (const auto *opened = std::get_if<wire::EditOpenOpened>(&answer)) {
+            take(opened->field0);
+        } else if (const auto *large = std::get_if<wire::EditOpenTooLarge>(&answer)) {
+            size = large->size > uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                              : qint64(large->size);
+            state = EditState::tooLarge;
+        } else {
+            state = EditState::notAFile;
+        }
+    } catch (const std::exception &e) {
+        state = EditState::failed;
+        error = cleanEditError(e);
+    }
+    emit changed();
+}
+
+QCoro::Task<SaveResult> EditSession::saveBytes(QByteArray written, bool force, SaveWay way,
+                                               std::optional<QString> newText, std::optional<TextFormat> newFormat)
+{
+    if (!(isNew && bytes.isEmpty())) {
+        try {
+            co_await _history->keep(bytes, path, serverId, serverLabel);
+        } catch (const std::exception &e) {
+            qDebug() << "Earlier version not kept:" << e.what();
+        }
+    }
+    wire::EditSave answer;
+    try {
+        // Named, not a temporary of the awaited call: GCC 12 destroys such temporaries twice.
+        std::optional<wire::EditStamp> sent;
+        if (!force) sent = stamp;
+        answer = co_await _backend->save(path, written, std::move(sent), way);
+    } catch (const std::exception &e) {
+        co_return SaveFailed{cleanEditError(e)};
+    }
+    if (auto *saved = std::get_if<wire::EditSaveSaved>(&answer)) {
+        item = saved->item;
+        stamp = saved->stamp;
+        bytes = written;
+        size = bytes.size();
+        isNew = false;
+        if (newText) {
+            text = *newText;
+            nextFormat = newFormat.value_or(nextFormat);
+        } else if (auto decoded = decodeText(bytes, fileName())) {
+            text = std::move(decoded->text);
+            nextFormat = decoded->format;
+        }
+        emit changed();
+        co_return SaveDone{};
+    }
+    if (auto *changedThere = std::get_if<wire::EditSaveChanged>(&answer)) {
+        if (!changedThere->current) co_return SaveConflict{std::nullopt, true};
+        auto decoded = decodeText(toBytes(changedThere->current->content), fileName());
+        co_return SaveConflict{decoded ? std::optional<QString>(decoded->text) : std::nullopt, false};
+    }
+    if (std::holds_alternative<wire::EditSavePermissionDenied>(answer)) co_return SaveRefused{false, item};
+    if (auto *folder = std::get_if<wire::EditSaveFolderNotWritable>(&answer))
+        co_return SaveRefused{true, folder->item ? folder->item : item};
+    const auto &owner = std::get<wire::EditSaveOwnerWouldChange>(answer);
+    co_return SaveOwnerWouldChange{owner.uid};
+}
+
+QCoro::Task<SaveResult> EditSession::restore(FileVersion version)
+{
+    QByteArray kept;
+    try {
+        kept = co_await _history->read(version.id);
+    } catch (const std::exception &e) {
+        co_return SaveFailed{cleanEditError(e)};
+    }
+    co_return co_await saveBytes(kept, false, SaveWay::replace);
+}
+
+QCoro::Task<QList<FileVersion>> EditSession::versions() { return _history->versions(path, serverId); }
+
+QCoro::Task<std::optional<QString>> EditSession::versionText(FileVersion version)
+{
+    const QByteArray kept = co_await _history->read(version.id);
+    auto decoded = decodeText(kept, fileName());
+    if (!decoded) co_return std::nullopt;
+    co_return decoded->text;
+}
+
+QString cleanEditError(const QString &error)
+{
+    QString text = error.section(QLatin1Char('\n'), 0, 0);
+    bool wrapped = false;
+    if (const qsizetype at = text.indexOf(QLatin1String("AnyhowException(")); at >= 0) {
+        text.remove(at, 16);
+        wrapped = true;
+    }
+    if (const qsizetype at = text.indexOf(QLatin1String("Bad state: ")); at >= 0) text.remove(at, 11);
+    // Only a wrapper's own closing parenthesis goes; a message that ends in one keeps it.
+    if (wrapped && text.endsWith(QLatin1Char(')'))) text.chop(1);
+    return text;
+}
+
+QString cleanEditError(const std::exception &error)
+{
+    // The bridge's own wrappers (CoreError(...) and the like) go first.
+    return cleanEditError(QString::fromStdString(core::errorText(error)));
+}
+
+} // namespace editor
