@@ -90,6 +90,7 @@ public:
 private:
     friend class Recovery; // the escrow, codes, devices and sessions of a recovery
 
+    friend class StartOver;
     void registerInTransaction(store::Database &db, const std::string &email, const std::string &code,
                                const nlohmann::json &device, const KdfParams &params, const Bytes &salt,
                                const Bytes &verifier, const Bytes &publicKey, const Bytes &sealedKeyset,

@@ -2,6 +2,7 @@
 
 #include "server/service/Fields.h"
 #include "server/service/SignOn.h"
+#include "server/service/StartOver.h"
 #include "server/store/Schema.h"
 
 #include <nlohmann/json.hpp>
@@ -129,6 +130,12 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     const std::string path = pathOf(request.target);
     const Caller caller{request.peerAddress, bearerOf(request.authorization)};
     const auto ok = [](const json &body) { return HttpResponse{200, body.dump()}; };
+
+    // Starting over; what start-overs kept is erased once its window has passed.
+    StartOver(_accounts, _clock).purgeNowAndThen(db);
+    if (path.rfind("/api/v1/startover", 0) == 0)
+        if (auto answer = StartOver(_accounts, _clock).route(db, request.method, path, request.body, caller))
+            return ok(*answer);
 
     using Post = json (Accounts::*)(store::Database &, const json &, const Caller &);
     static const std::pair<const char *, Post> posts[] = {

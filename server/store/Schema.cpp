@@ -1,6 +1,7 @@
 #include "server/store/Schema.h"
 
 #include "server/store/SignOnSchema.h"
+#include "server/store/StartOverSchema.h"
 
 #include <array>
 #include <set>
@@ -144,8 +145,8 @@ CREATE TABLE recovery_challenges (
     expires_at BIGINT NOT NULL
 );
 )sql",
-    // 4: reserved (start over and restore).
-    kReserved,
+    // 4: start over and restore.
+    kStartOverMigration,
     // 5: single sign-on, the web link, SMTP delivery of the outbox.
     kSignOnMigration,
 };

@@ -5,6 +5,7 @@
 #include "zelvik/account/RecoveryOps.h"
 #include "zelvik/account/ServerWatch.h"
 #include "zelvik/account/SignOnOps.h"
+#include "zelvik/account/StartOverOps.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
@@ -378,7 +379,14 @@ void writeVault(const std::string &path, std::span<const uint8_t> localKey, cons
         if (!open || open->personalVaultId() != signedIn.link.vaultId)
             throw SyncError(0, "vault_exists", "Another vault is on this device; set it aside before signing in");
     }
+    // The session of an earlier link of this vault (one that replaced a damaged copy, or was signed
+    // out) ends rather than staying open on the server.
+    std::optional<AccountLink> earlier;
+    try {
+        earlier = AccountLink::load();
+    } catch (const std::exception &) { }
     signedIn.link.save();
+    if (earlier && earlier->token != signedIn.link.token) signOutQuietly(*earlier);
 }
 
 AccountLink signedInLink()
@@ -961,6 +969,7 @@ void implementAccountOperations(Dispatcher &d)
             answerVoid(reply, [&] { totpChange(password, code, enable); });
         });
     implementSyncOperations(d);
+    implementStartOverOperations(d);
     implementSignOnOperations(d);
     implementRecoveryOperations(d);
 }

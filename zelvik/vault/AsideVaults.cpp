@@ -12,6 +12,7 @@
 #include "zelvik/vault/VaultFileInfo.h"
 #include "zelvik/vault/VaultJson.h"
 #include "zelvik/vault/VaultModule.h"
+#include "zelvik/vault/VaultSchema.h"
 
 #include <algorithm>
 #include <fstream>
@@ -29,6 +30,41 @@ constexpr size_t kIdBytes = 8;
 constexpr const char kAsideKeyContext[9] = "qvAsideK";
 
 std::string keyContext(const std::string &id) { return "zelvik-aside-secret-key-1|" + id; }
+std::string accountContext(const std::string &id) { return "zelvik-aside-account-1|" + id; }
+constexpr const char *kAccountFile = "account.sealed";
+
+std::function<std::optional<std::string>()> &accountOfCurrent()
+{
+    static std::function<std::optional<std::string>()> hook;
+    return hook;
+}
+
+std::function<void(const std::string &)> &onVaultGone()
+{
+    static std::function<void(const std::string &)> hook;
+    return hook;
+}
+
+// The personal vault id of a vault file, read without unlocking it; none when it does not open.
+std::optional<std::string> personalVaultOf(const fs::path &file)
+{
+    try {
+        storage::SqliteDatabase db(file, storage::SqliteDatabase::Mode::OpenExisting);
+        return VaultSchema::metaText(db, "personal_vault");
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+void tellGone(const std::optional<std::string> &personalVaultId)
+{
+    if (!personalVaultId || !onVaultGone()) return;
+    try {
+        onVaultGone()(*personalVaultId);
+    } catch (const std::exception &) {
+        // The vault is gone all the same; a link left behind only names a vault that is not here.
+    }
+}
 
 bool validId(const std::string &id)
 {
@@ -39,6 +75,44 @@ bool validId(const std::string &id)
 } // namespace
 
 AsideVaults::AsideVaults(VaultModule &vaults, LocalKeyStore &keys) : _vaults(vaults), _keys(keys) { }
+
+void AsideVaults::setAccountOfCurrent(std::function<std::optional<std::string>()> accountOf)
+{
+    accountOfCurrent() = std::move(accountOf);
+}
+
+void AsideVaults::setOnVaultGone(std::function<void(const std::string &personalVaultId)> gone)
+{
+    onVaultGone() = std::move(gone);
+}
+
+void AsideVaults::keepAccount(const fs::path &place, const crypto::SecureBytes &localKey, const std::string &id)
+{
+    std::optional<std::string> account;
+    try {
+        if (accountOfCurrent()) account = accountOfCurrent()();
+    } catch (const std::exception &) {
+        // A link that cannot be read names no account; the vault is set aside all the same.
+    }
+    if (!account) return;
+    const auto sealed = crypto::Sodium::seal(crypto::Sodium::asBytes(*account),
+                                             crypto::Sodium::asBytes(accountContext(id)),
+                                             crypto::Sodium::subkey(localKey, 5, kAsideKeyContext));
+    storage::PrivatePaths::writeFileAtomically(place / kAccountFile, sealed);
+}
+
+std::optional<std::string> AsideVaults::keptAccount(const fs::path &place, const crypto::SecureBytes &localKey,
+                                                    const std::string &id)
+{
+    std::ifstream in(place / kAccountFile, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::vector<uint8_t> sealed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string account;
+    if (!crypto::Sodium::open(sealed, crypto::Sodium::asBytes(accountContext(id)),
+                              crypto::Sodium::subkey(localKey, 5, kAsideKeyContext), account))
+        return std::nullopt;
+    return account;
+}
 
 fs::path AsideVaults::root(const fs::path &path) { return fs::path(path.string() + ".aside"); }
 
@@ -89,7 +163,7 @@ void AsideVaults::moveVaultFile(const fs::path &from, const fs::path &to, bool m
 void AsideVaults::removeVaultFile(const fs::path &place)
 {
     std::error_code ec;
-    for (const char *name : {"vault.db", "vault.db-wal", "vault.db-shm", "vault.db-journal", kKeyFile})
+    for (const char *name : {"vault.db", "vault.db-wal", "vault.db-shm", "vault.db-journal", kKeyFile, kAccountFile})
         fs::remove(place / name, ec);
     // The app's device traces may share the place; it is removed only once empty.
     if (fs::is_empty(place, ec)) fs::remove(place, ec);
@@ -130,6 +204,7 @@ std::string AsideVaults::setAside(const fs::path &path, std::span<const uint8_t>
     const fs::path place = newPlace(path, id);
     try {
         if (kept) keepSecretKey(place, key, id, *kept);
+        keepAccount(place, key, id);
         moveVaultFile(path, place / kVaultFile, false);
     } catch (...) {
         removeVaultFile(place);
@@ -145,6 +220,7 @@ std::string AsideVaults::setAsideDamaged(const fs::path &path, std::span<const u
     _vaults.closeVaultAt(path);
     std::string id;
     const fs::path place = newPlace(path, id);
+    keepAccount(place, _keys.resolve(localKey), id);
     moveVaultFile(path, place / kVaultFile, true);
     return id;
 }
@@ -162,7 +238,7 @@ std::vector<AsideVaults::Info> AsideVaults::list(const fs::path &path, std::span
         info.id = id;
         try {
             const VaultFileInfo file = VaultFileInfo::read(entry.path() / kVaultFile);
-            info.account = file.account;
+            info.account = file.account ? file.account : keptAccount(entry.path(), key, id);
             info.lastUsed = file.lastUsed;
             info.created = file.created;
             info.entities = file.entities;
@@ -192,7 +268,13 @@ std::optional<std::string> AsideVaults::putBack(const fs::path &path, std::span<
     return secretKey;
 }
 
-void AsideVaults::remove(const fs::path &path, const std::string &id) { removeVaultFile(placeOf(path, id)); }
+void AsideVaults::remove(const fs::path &path, const std::string &id)
+{
+    const fs::path place = placeOf(path, id);
+    const auto personal = personalVaultOf(place / kVaultFile);
+    removeVaultFile(place);
+    tellGone(personal);
+}
 
 std::optional<std::string> AsideVaults::secretKeyOf(const fs::path &path, std::span<const uint8_t> localKey,
                                                     const std::string &email)
@@ -212,13 +294,16 @@ Vault::MergeCount AsideVaults::merge(const fs::path &path, std::span<const uint8
     const auto target = _vaults.openVault();
     if (target->path() == place / kVaultFile) throw VaultError("a vault cannot be merged into itself");
     Vault::MergeCount count;
+    std::string personal;
     {
         std::unique_ptr<Vault> aside = password
             ? Vault::unlock(place / kVaultFile, key, *password, keptSecretKey(place, key, id), _vaults.secrets())
             : Vault::unlockRemembered(place / kVaultFile, key, _vaults.secrets());
+        personal = aside->personalVaultId();
         count = target->mergeIntoPersonal(aside->personalEntities());
     }
     removeVaultFile(place);
+    tellGone(personal);
     return count;
 }
 

@@ -49,15 +49,7 @@ void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
     });
 }
 
-void implementAccountRefusals(Dispatcher &d)
-{
-    const std::string startOver = "starting the account over";
-
-    refuseWithoutAccount<op::AccountSendStartOverCode>(d, startOver);
-    refuseWithoutAccount<op::AccountStartOverCheck>(d, startOver);
-    refuseWithoutAccount<op::AccountStartOver>(d, startOver);
-    refuseWithoutAccount<op::AccountStartedOverInfo>(d, startOver);
-    refuseWithoutAccount<op::AccountRestoreStartedOver>(d, startOver);
-}
+// Every account operation that needs the sync server now runs against it (zelvik/account).
+void implementAccountRefusals(Dispatcher &) { }
 
 } // namespace zelvik::vault::ops
