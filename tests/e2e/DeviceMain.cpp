@@ -301,5 +301,11 @@ int main(int argc, char **argv)
         }
         answer(reply);
     }
-    return 0;
+    // The test closed the input: the vault is closed and the process ends at once, without
+    // waiting on the relay's threads.
+    try {
+        awaitTask(core::vault::vaultLock(), kWaitMs);
+    } catch (const std::exception &) { }
+    std::fflush(nullptr);
+    ::_exit(0);
 }

@@ -257,20 +257,38 @@ protected:
         for (const auto &wrong : wrongKeys) EXPECT_FALSE(tryJoined(withKey(wrong))) << wrong;
     }
 
-    // Changes item rows as a server could: a new version of the same sealed bytes, or one byte of
-    // the sealed bytes flipped; both are offered to the devices as the item's next version.
-    void alterItem(const std::string &id, bool flipByte) const
+    enum class Alteration { NewVersion, FlippedByte, MarkedDeleted, MovedToAnotherId };
+
+    // Changes an item's row as a server could, offering the result to the devices as news: its
+    // sealed bytes under the next version they were not sealed for, one byte of them flipped, the
+    // row marked deleted, or its bytes copied under another item's id.
+    void alterItem(const std::string &id, Alteration how) const
     {
         auto db = open();
         db->execute("UPDATE vaults SET revision = revision + 1");
-        const std::string sealed = flipByte
-            ? "CASE WHEN substr(sealed, 40, 1) = 'A' THEN substr(sealed, 1, 39) || 'B' || substr(sealed, 41) "
-              "ELSE substr(sealed, 1, 39) || 'A' || substr(sealed, 41) END"
-            : "sealed";
-        EXPECT_EQ(db->execute("UPDATE items SET version = version + 1, sealed = " + sealed +
-                                  ", revision = (SELECT MAX(revision) FROM vaults) WHERE id = $1",
-                              {id}),
-                  1);
+        const std::string revision = "(SELECT MAX(revision) FROM vaults)";
+        std::string sql;
+        switch (how) {
+        case Alteration::NewVersion:
+            sql = "UPDATE items SET version = version + 1, revision = " + revision;
+            break;
+        case Alteration::FlippedByte:
+            sql = "UPDATE items SET version = version + 1, revision = " + revision +
+                ", sealed = CASE WHEN substr(sealed, 40, 1) = 'A' THEN substr(sealed, 1, 39) || 'B' || "
+                "substr(sealed, 41) ELSE substr(sealed, 1, 39) || 'A' || substr(sealed, 41) END";
+            break;
+        case Alteration::MarkedDeleted:
+            sql = "UPDATE items SET version = version + 1, deleted = 1, revision = " + revision;
+            break;
+        case Alteration::MovedToAnotherId:
+            EXPECT_EQ(db->execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, "
+                                  "changed_at) SELECT vault_id, 'moved-item', version, " +
+                                      revision + ", sealed, deleted, device_id, changed_at FROM items WHERE id = $1",
+                                  {id}),
+                      1);
+            return;
+        }
+        EXPECT_EQ(db->execute(sql + " WHERE id = $1", {id}), 1);
     }
 
     TestStore _store;
@@ -345,16 +363,21 @@ TEST_P(EndToEnd, DevicesShareItemsKeepBothSidesOfAnOfflineEditAndRefuseAlteredRo
                       "Pw-of-identity-4181"});
     expectKeysetOpensOnlyWith(kit.secretKey, {kit.recoveryCode});
 
-    // Rows changed on the server: the same sealed bytes under a version they were not sealed
-    // for, and a flipped byte. No device takes either; what they held stays.
-    alterItem(host, false);
-    alterItem(identity, true);
-    for (DeviceProcess *device : {&phone, &desktop}) {
-        const json summary = sync(*device);
-        EXPECT_EQ(summary["altered"], 2) << device->name();
-        EXPECT_EQ(summary["received"], 0) << device->name();
-        EXPECT_EQ(hostLabels(*device), both) << device->name();
-        EXPECT_EQ(items(*device, "identity")[identity].value("username", ""), "deploy-walrus") << device->name();
+    // Rows changed on the server, two at a time. No device takes any of them; what they held stays.
+    const std::pair<Alteration, Alteration> rounds[] = {{Alteration::NewVersion, Alteration::FlippedByte},
+                                                        {Alteration::MarkedDeleted, Alteration::MovedToAnotherId}};
+    for (const auto &[onHost, onIdentity] : rounds) {
+        alterItem(host, onHost);
+        alterItem(identity, onIdentity);
+        for (DeviceProcess *device : {&phone, &desktop}) {
+            const json summary = sync(*device);
+            EXPECT_EQ(summary["altered"], 2) << device->name() << " round " << int(onHost);
+            EXPECT_EQ(summary["received"], 0) << device->name() << " round " << int(onHost);
+            EXPECT_EQ(hostLabels(*device), both) << device->name() << " round " << int(onHost);
+            const auto identities = items(*device, "identity");
+            EXPECT_EQ(identities.size(), 1u) << device->name() << " round " << int(onHost);
+            EXPECT_EQ(identities.at(identity).value("username", ""), "deploy-walrus") << device->name();
+        }
     }
 }
 
@@ -449,6 +472,8 @@ TEST_P(EndToEnd, ANewKitReplacesTheSecretKeyAndADeletedAccountLeavesNothing)
     EXPECT_EQ(started.status, 200) << started.body;
     for (const char *table : {"accounts", "devices", "sessions", "activity", "vaults", "vault_members", "items"})
         EXPECT_EQ(count(table), 0) << table;
+    expectNoneStored(
+        {kPassword, kit.secretKey, kit.recoveryCode, next.secretKey, next.recoveryCode, "orchard-web", "fjordline"});
     // Only the mails sent and the limits counted by address name it still.
     for (const auto &[where, value] : everything())
         if (!where.starts_with("outbox ") && !where.starts_with("rate_limits "))
