@@ -9,6 +9,11 @@
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Conflicts.h"
 #include "core_api/modules/Vault.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "data/vault/VaultStore.h"
+#include "data/vault/ZelvikSyncCore.h"
+#include "data/vault/ZelvikVaultCore.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
@@ -138,6 +143,32 @@ private:
     std::set<int> _open;
 };
 
+std::string stateName(vault::SyncState state)
+{
+    using enum vault::SyncState;
+    switch (state) {
+    case off:
+        return "off";
+    case syncing:
+        return "syncing";
+    case upToDate:
+        return "upToDate";
+    case altered:
+        return "altered";
+    case offline:
+        return "offline";
+    case failed:
+        return "failed";
+    case signedOut:
+        return "signedOut";
+    case startedOver:
+        return "startedOver";
+    case teamTwoFactor:
+        return "teamTwoFactor";
+    }
+    return "unknown";
+}
+
 class Device {
 public:
     Device(std::filesystem::path folder, std::string deviceToken, int serverPort)
@@ -199,6 +230,16 @@ public:
             out["received"] = summary.received;
             out["altered"] = summary.altered;
             out["alteredOther"] = summary.alteredOther;
+        } else if (cmd == "appSync") {
+            // One pass of the app's own sync service over the open vault, as the app runs it.
+            vault::VaultStore store(std::make_shared<vault::ZelvikVaultCore>());
+            vault::AppData data(&store);
+            wait(data.load());
+            vault::SyncService service(data, std::make_shared<vault::ZelvikSyncCore>());
+            wait(service.syncNow());
+            out["state"] = stateName(service.state());
+            out["conflicts"] = service.conflictCount();
+            if (service.failure()) out["failure"] = service.failure()->toStdString();
         } else if (cmd == "pending") {
             out["count"] = wait(core::vault::vaultPendingChanges());
         } else if (cmd == "conflicts") {

@@ -61,6 +61,7 @@ DeviceProcess::DeviceProcess(const std::filesystem::path &root, std::string name
             if (value.empty()) unsetenv(variable.c_str());
             else setenv(variable.c_str(), value.c_str(), 1);
         }
+        setenv("QUORVANE_APP_SUPPORT", _data.c_str(), 1);
         setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
         setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
         execl(QV_WITH_KEYRING, QV_WITH_KEYRING, QV_E2E_DEVICE_BINARY, _data.c_str(), token.c_str(), port.c_str(),

@@ -363,22 +363,35 @@ TEST_P(EndToEnd, DevicesShareItemsKeepBothSidesOfAnOfflineEditAndRefuseAlteredRo
                       "Pw-of-identity-4181"});
     expectKeysetOpensOnlyWith(kit.secretKey, {kit.recoveryCode});
 
-    // Rows changed on the server, two at a time. No device takes any of them; what they held stays.
+    // Rows changed on the server, two at a time. No device takes any of them; what they held
+    // stays. The last round reaches the phone through the app's own sync service, which shows it.
     const std::pair<Alteration, Alteration> rounds[] = {{Alteration::NewVersion, Alteration::FlippedByte},
                                                         {Alteration::MarkedDeleted, Alteration::MovedToAnotherId}};
     for (const auto &[onHost, onIdentity] : rounds) {
         alterItem(host, onHost);
         alterItem(identity, onIdentity);
-        for (DeviceProcess *device : {&phone, &desktop}) {
-            const json summary = sync(*device);
-            EXPECT_EQ(summary["altered"], 2) << device->name() << " round " << int(onHost);
-            EXPECT_EQ(summary["received"], 0) << device->name() << " round " << int(onHost);
-            EXPECT_EQ(hostLabels(*device), both) << device->name() << " round " << int(onHost);
+        const bool last = onHost == Alteration::MarkedDeleted;
+        for (DeviceProcess *device : {&desktop, &phone}) {
+            const std::string round = device->name() + " round " + std::to_string(int(onHost));
+            if (last && device == &phone) {
+                const json shown = phone.ok({{"cmd", "appSync"}});
+                EXPECT_EQ(shown["state"], "altered") << round << ": " << shown.value("failure", "");
+            } else {
+                const json summary = sync(*device);
+                EXPECT_EQ(summary["altered"], 2) << round;
+                EXPECT_EQ(summary["received"], 0) << round;
+            }
+            EXPECT_EQ(hostLabels(*device), both) << round;
             const auto identities = items(*device, "identity");
-            EXPECT_EQ(identities.size(), 1u) << device->name() << " round " << int(onHost);
-            EXPECT_EQ(identities.at(identity).value("username", ""), "deploy-walrus") << device->name();
+            ASSERT_EQ(identities.size(), 1u) << round;
+            EXPECT_EQ(identities.at(identity).value("username", ""), "deploy-walrus") << round;
         }
     }
+
+    // Off the network, the app's sync service shows the device as offline.
+    laptop.ok({{"cmd", "offline"}});
+    const json away = laptop.ok({{"cmd", "appSync"}});
+    EXPECT_EQ(away["state"], "offline") << away.value("failure", "");
 }
 
 // One device removes another: the removed one is refused by the server, finds the order to wipe
