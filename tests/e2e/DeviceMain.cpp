@@ -283,6 +283,21 @@ public:
             out["recoveryCode"] = kit.recoveryCode;
         } else if (cmd == "deleteAccount") {
             wait(core::vault::accountDelete(text("password")));
+        } else if (cmd == "startOverCode") {
+            wait(core::vault::accountSendStartOverCode(_server, text("email")));
+        } else if (cmd == "startOverCheck") {
+            const auto recent = wait(
+                core::vault::accountStartOverCheck(_server, text("email"), text("code"), std::nullopt));
+            out["recentDevice"] = recent ? json(recent->name) : json();
+        } else if (cmd == "startOver") {
+            out["secretKey"] = wait(core::vault::accountStartOver(_server, text("email"), text("code"), std::nullopt,
+                                                                  text("confirm"), text("password")));
+        } else if (cmd == "startedOverInfo") {
+            const auto info = wait(core::vault::accountStartedOverInfo());
+            out["startedOver"] = bool(info);
+            if (info) out["restorable"] = info->restorable;
+        } else if (cmd == "restore") {
+            wait(core::vault::accountRestoreStartedOver());
         } else if (cmd == "offline" || cmd == "online") {
             _relay.setOffline(cmd == "offline");
         } else {

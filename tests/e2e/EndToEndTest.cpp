@@ -213,7 +213,8 @@ protected:
     // then the Secret Key half as best known (none, or a given guess). Only the right Secret Key
     // gives the account's verifier and opens its sealed keyset; `rightKey` shows the derivation
     // here is the one in use.
-    void expectKeysetOpensOnlyWith(const std::string &rightKey, const std::vector<std::string> &wrongKeys) const
+    void expectKeysetOpensOnlyWith(const std::string &password, const std::string &rightKey,
+                                   const std::vector<std::string> &wrongKeys) const
     {
         const auto row = open()->one("SELECT email, auth_salt, auth_verifier, kdf_ops, kdf_mem, sealed_keyset "
                                      "FROM accounts");
@@ -225,7 +226,7 @@ protected:
         ASSERT_GT(sealed.size(),
                   crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + crypto_aead_xchacha20poly1305_ietf_ABYTES);
         Bytes passwordHalf(32);
-        ASSERT_EQ(crypto_pwhash(passwordHalf.data(), passwordHalf.size(), kPassword, strlen(kPassword), salt.data(),
+        ASSERT_EQ(crypto_pwhash(passwordHalf.data(), passwordHalf.size(), password.data(), password.size(), salt.data(),
                                 uint64_t(row->integer(3)), size_t(row->integer(4)), crypto_pwhash_ALG_ARGON2ID13),
                   0);
         const std::string label = "quorvane account keyset|" + email;
@@ -361,7 +362,7 @@ TEST_P(EndToEnd, DevicesShareItemsKeepBothSidesOfAnOfflineEditAndRefuseAlteredRo
 
     expectNoneStored({kPassword, kit.secretKey, kit.recoveryCode, "orchard-web", "fjordline", "deploy-walrus",
                       "Pw-of-identity-4181"});
-    expectKeysetOpensOnlyWith(kit.secretKey, {kit.recoveryCode});
+    expectKeysetOpensOnlyWith(kPassword, kit.secretKey, {kit.recoveryCode});
 
     // Rows changed on the server, two at a time. No device takes any of them; what they held
     // stays. The last round reaches the phone through the app's own sync service, which shows it.
@@ -466,7 +467,7 @@ TEST_P(EndToEnd, ANewKitReplacesTheSecretKeyAndADeletedAccountLeavesNothing)
 
     expectNoneStored(
         {kPassword, kit.secretKey, kit.recoveryCode, next.secretKey, next.recoveryCode, "orchard-web", "fjordline"});
-    expectKeysetOpensOnlyWith(next.secretKey, {kit.secretKey, kit.recoveryCode, next.recoveryCode});
+    expectKeysetOpensOnlyWith(kPassword, next.secretKey, {kit.secretKey, kit.recoveryCode, next.recoveryCode});
 
     // Deletion needs the password, then ends every session of the account.
     EXPECT_FALSE(laptop.failure({{"cmd", "deleteAccount"}, {"password", "not the password"}}).empty());
