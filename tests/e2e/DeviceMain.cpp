@@ -298,6 +298,20 @@ public:
             if (info) out["restorable"] = info->restorable;
         } else if (cmd == "restore") {
             wait(core::vault::accountRestoreStartedOver());
+        } else if (cmd == "secretKeyState") {
+            out["missing"] = core::vault::vaultMissingSecretKey();
+            out["changed"] = core::vault::vaultSecretKeyChanged();
+        } else if (cmd == "provideSecretKey") {
+            out["secretKey"] = core::vault::vaultProvideSecretKey(text("secretKey"));
+        } else if (cmd == "recover") {
+            // The kit as the user gives it: its recovery code, with the Secret Key when at hand.
+            const auto kit = core::vault::kitRead(text("kit"));
+            if (!kit.kit) throw std::runtime_error("not a kit: " + kit.status);
+            const auto fresh = wait(core::vault::accountRecover(_path, _localKey, _server, text("email"), *kit.kit,
+                                                                text("password"), optText("code"), _token,
+                                                                text("name")));
+            out["secretKey"] = fresh.secretKey;
+            out["recoveryCode"] = fresh.recoveryCode;
         } else if (cmd == "offline" || cmd == "online") {
             _relay.setOffline(cmd == "offline");
         } else {
