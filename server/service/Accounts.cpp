@@ -5,6 +5,7 @@
 #include "server/auth/Totp.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
+#include "server/service/StartOver.h"
 
 #include <sodium.h>
 
@@ -481,6 +482,7 @@ SignedIn Accounts::authenticate(Database &db, const Caller &caller)
                             "JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
                             "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL",
                             {toHex(sha256(asBytes(caller.bearer))), now});
+    if (!row) StartOver::refuseSuperseded(db, toHex(sha256(asBytes(caller.bearer))), now);
     if (!row) throw unauthorized;
     // The account's other devices learn it was deleted (and may still be kept by a sign-in).
     if (row->text(3) == "deletion_scheduled") throw Refusal(401, "account_deleted", "This account was deleted");

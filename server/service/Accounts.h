@@ -88,6 +88,7 @@ public:
     static std::string normalizeEmail(std::string_view text);
 
 private:
+    friend class StartOver;
     void registerInTransaction(store::Database &db, const std::string &email, const std::string &code,
                                const nlohmann::json &device, const KdfParams &params, const Bytes &salt,
                                const Bytes &verifier, const Bytes &publicKey, const Bytes &sealedKeyset,

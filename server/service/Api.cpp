@@ -1,6 +1,7 @@
 #include "server/service/Api.h"
 
 #include "server/service/Fields.h"
+#include "server/service/StartOver.h"
 #include "server/store/Schema.h"
 
 #include <nlohmann/json.hpp>
@@ -128,6 +129,12 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     const std::string path = pathOf(request.target);
     const Caller caller{request.peerAddress, bearerOf(request.authorization)};
     const auto ok = [](const json &body) { return HttpResponse{200, body.dump()}; };
+
+    // Starting over; what start-overs kept is erased past its window before any sign-in starts.
+    if (path == "/api/v1/signin/start") StartOver(_accounts, _clock).purgeExpired(db, _clock.nowMs(db));
+    if (path.rfind("/api/v1/startover", 0) == 0)
+        if (auto answer = StartOver(_accounts, _clock).route(db, request.method, path, request.body, caller))
+            return ok(*answer);
 
     using Post = json (Accounts::*)(store::Database &, const json &, const Caller &);
     static const std::pair<const char *, Post> posts[] = {

@@ -1,10 +1,16 @@
 #include "server/store/Schema.h"
 
+#include "server/store/StartOverSchema.h"
+
 #include <array>
+#include <set>
 
 namespace qvsync::store {
 
 namespace {
+
+// A migration number set aside for work that is not here yet.
+constexpr const char *kReserved = nullptr;
 
 // Binary values (keys, verifiers, sealed items) are base64 text; times are milliseconds since
 // the Unix epoch. Everything the server holds of a user's data is sealed by the client.
@@ -130,6 +136,10 @@ CREATE TABLE totp_pending (
 );
 ALTER TABLE accounts ADD COLUMN totp_last_step BIGINT;
 )sql",
+    // 3: reserved (recovery).
+    kReserved,
+    // 4: start over and restore.
+    kStartOverMigration,
 };
 
 } // namespace
@@ -152,12 +162,16 @@ int Schema::migrate(Database &db)
         db,
         [&] {
             db.script("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY)");
-            const auto row = db.one("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-            const int current = static_cast<int>(row->integer(0));
+            std::set<int64_t> applied;
+            for (const auto &row : db.query("SELECT version FROM schema_migrations")) applied.insert(row.integer(0));
+            const int current = applied.empty() ? 0 : static_cast<int>(*applied.rbegin());
             if (current > latestVersion())
                 throw StoreError("the database has schema version " + std::to_string(current) +
                                  ", newer than this server's " + std::to_string(latestVersion()));
-            for (int v = current + 1; v <= latestVersion(); ++v) {
+            // Each migration runs once, by its number: one numbered above a reserved number runs
+            // before it, and the reserved one runs when it comes.
+            for (int v = 1; v <= latestVersion(); ++v) {
+                if (applied.count(v) || kMigrations[v - 1] == nullptr) continue;
                 db.script(forDialect(kMigrations[v - 1], db.dialect()));
                 db.execute("INSERT INTO schema_migrations (version) VALUES ($1)", {int64_t(v)});
             }

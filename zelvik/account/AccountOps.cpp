@@ -3,6 +3,7 @@
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/ServerWatch.h"
+#include "zelvik/account/StartOverOps.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
@@ -894,6 +895,7 @@ void implementAccountOperations(Dispatcher &d)
             answerVoid(reply, [&] { totpChange(password, code, enable); });
         });
     implementSyncOperations(d);
+    implementStartOverOperations(d);
 }
 
 } // namespace zelvik::account

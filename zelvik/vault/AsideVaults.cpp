@@ -29,6 +29,14 @@ constexpr size_t kIdBytes = 8;
 constexpr const char kAsideKeyContext[9] = "qvAsideK";
 
 std::string keyContext(const std::string &id) { return "zelvik-aside-secret-key-1|" + id; }
+std::string accountContext(const std::string &id) { return "zelvik-aside-account-1|" + id; }
+constexpr const char *kAccountFile = "account.sealed";
+
+std::function<std::optional<std::string>()> &accountOfCurrent()
+{
+    static std::function<std::optional<std::string>()> hook;
+    return hook;
+}
 
 bool validId(const std::string &id)
 {
@@ -39,6 +47,39 @@ bool validId(const std::string &id)
 } // namespace
 
 AsideVaults::AsideVaults(VaultModule &vaults, LocalKeyStore &keys) : _vaults(vaults), _keys(keys) { }
+
+void AsideVaults::setAccountOfCurrent(std::function<std::optional<std::string>()> accountOf)
+{
+    accountOfCurrent() = std::move(accountOf);
+}
+
+void AsideVaults::keepAccount(const fs::path &place, const crypto::SecureBytes &localKey, const std::string &id)
+{
+    std::optional<std::string> account;
+    try {
+        if (accountOfCurrent()) account = accountOfCurrent()();
+    } catch (const std::exception &) {
+        // A link that cannot be read names no account; the vault is set aside all the same.
+    }
+    if (!account) return;
+    const auto sealed = crypto::Sodium::seal(crypto::Sodium::asBytes(*account),
+                                             crypto::Sodium::asBytes(accountContext(id)),
+                                             crypto::Sodium::subkey(localKey, 5, kAsideKeyContext));
+    storage::PrivatePaths::writeFileAtomically(place / kAccountFile, sealed);
+}
+
+std::optional<std::string> AsideVaults::keptAccount(const fs::path &place, const crypto::SecureBytes &localKey,
+                                                    const std::string &id)
+{
+    std::ifstream in(place / kAccountFile, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::vector<uint8_t> sealed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string account;
+    if (!crypto::Sodium::open(sealed, crypto::Sodium::asBytes(accountContext(id)),
+                              crypto::Sodium::subkey(localKey, 5, kAsideKeyContext), account))
+        return std::nullopt;
+    return account;
+}
 
 fs::path AsideVaults::root(const fs::path &path) { return fs::path(path.string() + ".aside"); }
 
@@ -89,7 +130,7 @@ void AsideVaults::moveVaultFile(const fs::path &from, const fs::path &to, bool m
 void AsideVaults::removeVaultFile(const fs::path &place)
 {
     std::error_code ec;
-    for (const char *name : {"vault.db", "vault.db-wal", "vault.db-shm", "vault.db-journal", kKeyFile})
+    for (const char *name : {"vault.db", "vault.db-wal", "vault.db-shm", "vault.db-journal", kKeyFile, kAccountFile})
         fs::remove(place / name, ec);
     // The app's device traces may share the place; it is removed only once empty.
     if (fs::is_empty(place, ec)) fs::remove(place, ec);
@@ -130,6 +171,7 @@ std::string AsideVaults::setAside(const fs::path &path, std::span<const uint8_t>
     const fs::path place = newPlace(path, id);
     try {
         if (kept) keepSecretKey(place, key, id, *kept);
+        keepAccount(place, key, id);
         moveVaultFile(path, place / kVaultFile, false);
     } catch (...) {
         removeVaultFile(place);
@@ -145,6 +187,7 @@ std::string AsideVaults::setAsideDamaged(const fs::path &path, std::span<const u
     _vaults.closeVaultAt(path);
     std::string id;
     const fs::path place = newPlace(path, id);
+    keepAccount(place, _keys.resolve(localKey), id);
     moveVaultFile(path, place / kVaultFile, true);
     return id;
 }
@@ -162,7 +205,7 @@ std::vector<AsideVaults::Info> AsideVaults::list(const fs::path &path, std::span
         info.id = id;
         try {
             const VaultFileInfo file = VaultFileInfo::read(entry.path() / kVaultFile);
-            info.account = file.account;
+            info.account = file.account ? file.account : keptAccount(entry.path(), key, id);
             info.lastUsed = file.lastUsed;
             info.created = file.created;
             info.entities = file.entities;

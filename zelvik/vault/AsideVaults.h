@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,11 @@ public:
 
     AsideVaults(VaultModule &vaults, LocalKeyStore &keys);
 
+    // The e-mail address of the account the vault of the vault folder in use is linked to (or was,
+    // when the server signed it out); set by the account code, which the vault does not know.
+    // A vault set aside keeps it, so that the list tells it from a vault of no account.
+    static void setAccountOfCurrent(std::function<std::optional<std::string>()> accountOf);
+
     // Moves the vault at `path` aside with the Secret Key (the open vault's own when none is
     // given); gives its id.
     std::string setAside(const std::filesystem::path &path, std::span<const uint8_t> localKey,
@@ -66,6 +72,10 @@ private:
     static void removeVaultFile(const std::filesystem::path &place);
     static void keepSecretKey(const std::filesystem::path &place, const crypto::SecureBytes &localKey,
                               const std::string &id, const std::string &secretKey);
+    static void keepAccount(const std::filesystem::path &place, const crypto::SecureBytes &localKey,
+                            const std::string &id);
+    static std::optional<std::string> keptAccount(const std::filesystem::path &place,
+                                                  const crypto::SecureBytes &localKey, const std::string &id);
     static std::optional<std::string> keptSecretKey(const std::filesystem::path &place,
                                                     const crypto::SecureBytes &localKey, const std::string &id);
 

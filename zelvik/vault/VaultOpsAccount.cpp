@@ -57,17 +57,11 @@ void implementAccountRefusals(Dispatcher &d)
     const std::string signIn = "signing in to an account";
     const std::string account = "managing the account";
     const std::string recovery = "recovering an account";
-    const std::string startOver = "starting the account over";
 
     refuseWithoutAccount<op::AccountSignInAgain>(d, signIn);
     refuseWithoutAccount<op::AccountLeaveServer>(d, "moving the account to another sync server");
     refuseWithoutAccount<op::AccountRecoverySendCode>(d, recovery);
     refuseWithoutAccount<op::AccountRecover>(d, recovery);
-    refuseWithoutAccount<op::AccountSendStartOverCode>(d, startOver);
-    refuseWithoutAccount<op::AccountStartOverCheck>(d, startOver);
-    refuseWithoutAccount<op::AccountStartOver>(d, startOver);
-    refuseWithoutAccount<op::AccountStartedOverInfo>(d, startOver);
-    refuseWithoutAccount<op::AccountRestoreStartedOver>(d, startOver);
 
     refuseWithoutAccount<op::AccountForgetSignIn>(d, account);
     refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
