@@ -494,6 +494,70 @@ TEST_P(EndToEnd, ANewKitReplacesTheSecretKeyAndADeletedAccountLeavesNothing)
             EXPECT_EQ(value.find(kEmail), std::string::npos) << where;
 }
 
+// The account started over from a device without the vault: the others learn of it at their next
+// sync, and one of them restores the vault of before within its 72 hours, which signs the device
+// of the new vault out. Neither password nor Secret Key of either vault reaches the database.
+TEST_P(EndToEnd, AnAccountStartedOverIsRestoredFromADeviceOfTheVaultOfBefore)
+{
+    DeviceProcess &laptop = startDevice("laptop");
+    DeviceProcess &desktop = startDevice("desktop");
+    DeviceProcess &phone = startDevice("phone");
+    const Kit kit = signUp(laptop, {{"host", kHost}});
+    EXPECT_EQ(sync(laptop)["pushed"], 1);
+    ASSERT_EQ(signIn(desktop, kit.secretKey), "");
+    EXPECT_EQ(sync(desktop)["received"], 1);
+
+    // The phone has neither password nor Secret Key: it starts the account over with a mailed code.
+    const std::string newPassword = "Quince harbour before the tide";
+    phone.ok({{"cmd", "startOverCode"}, {"email", kEmail}});
+    const std::string code = mailedCode(kEmail);
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_EQ(phone.ok({{"cmd", "startOverCheck"}, {"email", kEmail}, {"code", code}})["recentDevice"].is_string(),
+              true);
+    const std::string newKey = phone
+                                   .ok({{"cmd", "startOver"},
+                                        {"email", kEmail},
+                                        {"code", code},
+                                        {"confirm", kEmail},
+                                        {"password", newPassword}})
+                                   .value("secretKey", "");
+    ASSERT_FALSE(newKey.empty());
+    EXPECT_NE(newKey, kit.secretKey);
+    ASSERT_EQ(
+        phone.failure(
+            {{"cmd", "login"}, {"email", kEmail}, {"password", newPassword}, {"secretKey", newKey}, {"name", "phone"}}),
+        "");
+    EXPECT_TRUE(hostLabels(phone).empty()) << "the new vault starts empty";
+    phone.ok({{"cmd", "add"},
+              {"type", "host"},
+              {"content", json{{"label", "quince-start"}, {"address", "10.9.8.7"}, {"port", 22}}.dump()}});
+    EXPECT_EQ(sync(phone)["pushed"], 1);
+
+    expectNoneStored(
+        {kPassword, newPassword, kit.secretKey, kit.recoveryCode, newKey, "orchard-web", "fjordline", "quince-start"});
+    expectKeysetOpensOnlyWith(newPassword, newKey, {kit.secretKey});
+
+    // The devices of before learn of it; one restores the vault of before.
+    for (DeviceProcess *device : {&laptop, &desktop}) {
+        const std::string stopped = device->failure({{"cmd", "sync"}});
+        EXPECT_NE(stopped.find("|vault_started_over"), std::string::npos) << device->name() << ": " << stopped;
+        const json info = device->ok({{"cmd", "startedOverInfo"}});
+        EXPECT_TRUE(info.value("startedOver", false)) << device->name();
+        EXPECT_TRUE(info.value("restorable", false)) << device->name();
+    }
+    laptop.ok({{"cmd", "restore"}});
+    EXPECT_EQ(laptop.failure({{"cmd", "sync"}}), "");
+    EXPECT_EQ(hostLabels(laptop), std::vector<std::string>{"orchard-web"});
+    const std::string out = phone.failure({{"cmd", "sync"}});
+    EXPECT_NE(out.find("|vault_restored"), std::string::npos) << out;
+    EXPECT_EQ(count("vaults"), 1) << "the new vault is gone with its items";
+    EXPECT_EQ(count("items"), 1);
+
+    expectNoneStored(
+        {kPassword, newPassword, kit.secretKey, kit.recoveryCode, newKey, "orchard-web", "fjordline", "quince-start"});
+    expectKeysetOpensOnlyWith(kPassword, kit.secretKey, {newKey});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace
