@@ -61,8 +61,10 @@ std::vector<std::string> spellings(const std::string &secret)
     for (char c : secret)
         if (c != '-' && c != ' ') bare.push_back(c);
     out.insert(out.end(), {bare, lower(bare)});
-    out.push_back(toHex(asBytes(secret)));
-    out.push_back(upper(toHex(asBytes(secret))));
+    for (const std::string &form : {secret, bare}) {
+        out.push_back(toHex(asBytes(form)));
+        out.push_back(upper(toHex(asBytes(form))));
+    }
     for (const std::string &form : {secret, bare}) {
         for (size_t shift = 0; shift < 3; ++shift) {
             const std::string encoded = toBase64(asBytes(std::string(shift, '\0') + form));
