@@ -112,7 +112,7 @@ void StartOver::refuseSuperseded(Database &db, const std::string &tokenHash, int
     const auto row = db.one("SELECT reason FROM superseded_sessions WHERE token_hash = $1 AND expires_at > $2",
                             {tokenHash, now});
     if (!row) return;
-    if (row->text(0) == "started_over")
+    if (row->text(0) != "restored")
         throw Refusal(409, "vault_started_over", "The account started over with a new vault on another device");
     throw Refusal(401, "vault_restored", "The account's previous vault was restored from another device");
 }
@@ -272,11 +272,12 @@ json StartOver::finish(Database &db, const json &body, const Caller &)
                     db.execute("DELETE FROM vault_members WHERE vault_id = $1 AND account_id = $2",
                                {vault->text(0), accountId});
             }
-            // Every device is signed out; the sessions of before only learn of the start-over.
+            // Every device is signed out; the sessions of before only learn of the start-over. Those
+            // of a vault made in between cannot restore the one of before, which they never held.
             db.execute("INSERT INTO superseded_sessions (token_hash, account_id, device_id, created_at, expires_at, "
-                       "reason) SELECT token_hash, account_id, device_id, created_at, expires_at, 'started_over' "
+                       "reason) SELECT token_hash, account_id, device_id, created_at, expires_at, $2 "
                        "FROM sessions WHERE account_id = $1",
-                       {accountId});
+                       {accountId, std::string(kept ? "replaced" : "started_over")});
             db.execute("DELETE FROM sessions WHERE account_id = $1", {accountId});
             db.execute("UPDATE accounts SET auth_salt = $1, auth_verifier = $2, kdf_ops = $3, kdf_mem = $4, "
                        "public_key = $5, sealed_keyset = $6, recovery_escrow = $7, auth_version = auth_version + 1 "
@@ -368,6 +369,8 @@ json StartOver::restore(Database &db, const Caller &caller)
                    "WHERE account_id = $1 AND reason = 'started_over' AND expires_at > $2",
                    {accountId, now});
         db.execute("DELETE FROM superseded_sessions WHERE account_id = $1 AND reason = 'started_over'", {accountId});
+        db.execute("UPDATE superseded_sessions SET reason = 'restored' WHERE account_id = $1 AND reason = 'replaced'",
+                   {accountId});
         db.execute("DELETE FROM start_overs WHERE account_id = $1", {accountId});
         const auto device = db.one("SELECT d.name FROM sessions s JOIN devices d ON d.id = s.device_id "
                                    "WHERE s.token_hash = $1",

@@ -284,6 +284,38 @@ TEST_P(StartOverServerTest, AfterSeventyTwoHoursTheVaultOfBeforeIsErasedAndCanno
     EXPECT_EQ(client.signIn(email, kNewPassword, kNewSecretKey, "0a0a", "phone").status, 200);
 }
 
+// Starting over again within the window drops the vault made in between and keeps the first one
+// to restore; the devices of the vault in between cannot restore it.
+TEST_P(StartOverServerTest, StartingOverAgainKeepsTheVaultOfBeforeToRestore)
+{
+    Client client{*_server};
+    const std::string email = "fi@example.com";
+    const auto [laptop, oldVault] = client.signUp(email);
+    pushOne(oldVault, laptop, "server-1");
+    const std::string between = startOver(client, email);
+    const auto phoneIn = client.signIn(email, kNewPassword, kNewSecretKey, "0a0a", "phone");
+    ASSERT_EQ(phoneIn.status, 200) << phoneIn.body;
+    const std::string phone = phoneIn.json()["session"]["token"];
+    pushOne(between, phone, "between-1");
+    const auto firstUntil = _server->get("/api/v1/startover", laptop).json()["start_over"]["restore_until"];
+
+    ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", kHour}}).status, 200);
+    const std::string last = startOver(client, email);
+    EXPECT_EQ(count("vaults WHERE id = $1", {between}), 0);
+    EXPECT_EQ(count("items WHERE vault_id = $1", {between}), 0);
+    EXPECT_EQ(_server->get("/api/v1/vaults", phone).code(), "vault_started_over");
+    EXPECT_EQ(_server->post("/api/v1/startover/restore", json::object(), phone).code(), "vault_started_over");
+    const auto info = _server->get("/api/v1/startover", laptop).json()["start_over"];
+    EXPECT_EQ(info["restore_until"], firstUntil);
+    EXPECT_TRUE(info["restorable"]);
+
+    ASSERT_EQ(_server->post("/api/v1/startover/restore", json::object(), laptop).status, 200);
+    EXPECT_EQ(_server->get("/api/v1/vaults", laptop).json()["vaults"][0]["id"], oldVault);
+    EXPECT_EQ(_server->get("/api/v1/vaults", phone).code(), "vault_restored");
+    EXPECT_EQ(count("vaults WHERE id = $1", {last}), 0);
+    EXPECT_EQ(count("items WHERE vault_id = $1", {oldVault}), 1);
+}
+
 TEST_P(StartOverServerTest, WrongCodesAreLimitedAndBadRequestsStoreNothing)
 {
     Client client{*_server};

@@ -156,6 +156,23 @@ void AccountLink::remove()
     if (path) std::filesystem::remove(*path, ec);
 }
 
+std::optional<AccountLink> AccountLink::takeOfVault(const std::string &vaultId)
+{
+    const auto folder = vault::VaultFolder::shared().folder();
+    if (!folder || !isPlainId(vaultId) || personalVaultOf(*folder) == vaultId) return std::nullopt;
+    const auto path = *folder / (std::string(kFilePrefix) + vaultId);
+    std::optional<AccountLink> link;
+    try {
+        link = read(path);
+    } catch (const std::exception &) {
+        // A damaged link still goes with its vault; there is nothing to sign out with.
+    }
+    std::error_code ec;
+    for (const std::string_view prefix : {kFilePrefix, kSignedOutPrefix, kDeletedPrefix})
+        std::filesystem::remove(*folder / (std::string(prefix) + vaultId), ec);
+    return link;
+}
+
 void AccountLink::signedOutByServer(const std::string &token)
 {
     try {

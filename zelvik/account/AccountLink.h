@@ -36,6 +36,11 @@ struct AccountLink {
     void save() const;
     static void remove();
 
+    // The link of a vault that leaves this device for good (a vault set aside, then deleted or
+    // merged into another): its files go, and the link is given to the caller to sign it out.
+    // None when there is no such link, or when the vault in use is that same vault of the account.
+    static std::optional<AccountLink> takeOfVault(const std::string &vaultId);
+
     // When the server refuses the session (the device was signed out from another), the link
     // becomes the signed-out record: the device is no longer linked, and the record keeps what the
     // check for a wipe order needs. Signing in again replaces it.

@@ -197,6 +197,16 @@ void implementStartOverOperations(Dispatcher &d)
         if (!link) return std::nullopt;
         return link->email;
     });
+    // A vault of an account that leaves this device for good takes its session with it.
+    vault::AsideVaults::setOnVaultGone([](const std::string &personalVaultId) {
+        if (const auto link = AccountLink::takeOfVault(personalVaultId)) {
+            try {
+                SyncClient(link->server).post("/api/v1/signout", json::object(), link->token);
+            } catch (const std::exception &) {
+                // The session then ends by itself on the server.
+            }
+        }
+    });
     implement<op::AccountSendStartOverCode>(
         d, [](TypedReply<void> reply, const std::string &server, const std::string &email) {
             answer(reply, [&] {

@@ -12,6 +12,7 @@
 #include "zelvik/vault/VaultFileInfo.h"
 #include "zelvik/vault/VaultJson.h"
 #include "zelvik/vault/VaultModule.h"
+#include "zelvik/vault/VaultSchema.h"
 
 #include <algorithm>
 #include <fstream>
@@ -38,6 +39,33 @@ std::function<std::optional<std::string>()> &accountOfCurrent()
     return hook;
 }
 
+std::function<void(const std::string &)> &onVaultGone()
+{
+    static std::function<void(const std::string &)> hook;
+    return hook;
+}
+
+// The personal vault id of a vault file, read without unlocking it; none when it does not open.
+std::optional<std::string> personalVaultOf(const fs::path &file)
+{
+    try {
+        storage::SqliteDatabase db(file, storage::SqliteDatabase::Mode::OpenExisting);
+        return VaultSchema::metaText(db, "personal_vault");
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+void tellGone(const std::optional<std::string> &personalVaultId)
+{
+    if (!personalVaultId || !onVaultGone()) return;
+    try {
+        onVaultGone()(*personalVaultId);
+    } catch (const std::exception &) {
+        // The vault is gone all the same; a link left behind only names a vault that is not here.
+    }
+}
+
 bool validId(const std::string &id)
 {
     return id.size() == 2 * kIdBytes &&
@@ -51,6 +79,11 @@ AsideVaults::AsideVaults(VaultModule &vaults, LocalKeyStore &keys) : _vaults(vau
 void AsideVaults::setAccountOfCurrent(std::function<std::optional<std::string>()> accountOf)
 {
     accountOfCurrent() = std::move(accountOf);
+}
+
+void AsideVaults::setOnVaultGone(std::function<void(const std::string &personalVaultId)> gone)
+{
+    onVaultGone() = std::move(gone);
 }
 
 void AsideVaults::keepAccount(const fs::path &place, const crypto::SecureBytes &localKey, const std::string &id)
@@ -235,7 +268,13 @@ std::optional<std::string> AsideVaults::putBack(const fs::path &path, std::span<
     return secretKey;
 }
 
-void AsideVaults::remove(const fs::path &path, const std::string &id) { removeVaultFile(placeOf(path, id)); }
+void AsideVaults::remove(const fs::path &path, const std::string &id)
+{
+    const fs::path place = placeOf(path, id);
+    const auto personal = personalVaultOf(place / kVaultFile);
+    removeVaultFile(place);
+    tellGone(personal);
+}
 
 std::optional<std::string> AsideVaults::secretKeyOf(const fs::path &path, std::span<const uint8_t> localKey,
                                                     const std::string &email)
@@ -255,13 +294,16 @@ Vault::MergeCount AsideVaults::merge(const fs::path &path, std::span<const uint8
     const auto target = _vaults.openVault();
     if (target->path() == place / kVaultFile) throw VaultError("a vault cannot be merged into itself");
     Vault::MergeCount count;
+    std::string personal;
     {
         std::unique_ptr<Vault> aside = password
             ? Vault::unlock(place / kVaultFile, key, *password, keptSecretKey(place, key, id), _vaults.secrets())
             : Vault::unlockRemembered(place / kVaultFile, key, _vaults.secrets());
+        personal = aside->personalVaultId();
         count = target->mergeIntoPersonal(aside->personalEntities());
     }
     removeVaultFile(place);
+    tellGone(personal);
     return count;
 }
 

@@ -41,6 +41,9 @@ public:
     // when the server signed it out); set by the account code, which the vault does not know.
     // A vault set aside keeps it, so that the list tells it from a vault of no account.
     static void setAccountOfCurrent(std::function<std::optional<std::string>()> accountOf);
+    // Told the personal vault id of a vault set aside that leaves this device for good, so that
+    // the account code lets go of the account it was linked to.
+    static void setOnVaultGone(std::function<void(const std::string &personalVaultId)> gone);
 
     // Moves the vault at `path` aside with the Secret Key (the open vault's own when none is
     // given); gives its id.

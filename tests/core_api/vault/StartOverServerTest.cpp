@@ -281,6 +281,14 @@ TEST_F(StartOverServer, AVaultOfAnAccountSetAsideKeepsItsAccountAndSecretKey)
     // Put back, it is linked again.
     awaitTask(core::vault::vaultAsidePutBack(path, localKey, id));
     EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(serverCount("sessions"), 1);
+
+    // Deleted for good, it takes its link and its session with it.
+    const std::string again = awaitTask(core::vault::vaultSetAsideKeeping(path, localKey, std::nullopt));
+    awaitTask(core::vault::vaultAsideDelete(path, again));
+    EXPECT_EQ(serverCount("sessions"), 0);
+    for (const auto &entry : std::filesystem::directory_iterator(root / "support"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("account-")) << entry.path();
 }
 
 } // namespace vault_ops_test
