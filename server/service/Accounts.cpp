@@ -5,6 +5,7 @@
 #include "server/auth/Totp.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
+#include "server/service/Recovery.h"
 #include "server/service/StartOver.h"
 
 #include <sodium.h>
@@ -254,7 +255,7 @@ json Accounts::registerAccount(Database &db, const json &body, const Caller &cal
     const std::string vaultId = fields::text(vault, "id", 64);
     const Bytes wrappedVaultKey = fields::bytes(vault, "wrapped_key", 1024, false);
     std::optional<Bytes> escrow;
-    if (keys.contains("recovery_escrow")) escrow = fields::bytes(keys, "recovery_escrow", kMaxKeysetBytes, false);
+    if (keys.contains("recovery_escrow")) escrow = Recovery::escrowOf(keys);
 
     std::optional<Refusal> refusal;
     json answer;
@@ -756,6 +757,8 @@ json Accounts::passwordFinish(Database &db, const json &body, const Caller &call
     const Bytes sealedKeyset = fields::bytes(body, "sealed_keyset", kMaxKeysetBytes, false);
     // What changed, for the activity: the password, or the Secret Key with a new recovery kit.
     const bool recoveryKit = body.contains("reason") && fields::text(body, "reason", 32) == "recovery_kit";
+    // A new kit comes with the escrow under its recovery code.
+    const std::optional<Bytes> escrow = Recovery::escrowOf(body);
 
     std::optional<Refusal> refusal;
     json answer;
@@ -767,6 +770,7 @@ json Accounts::passwordFinish(Database &db, const json &body, const Caller &call
                    "sealed_keyset = $5, auth_version = auth_version + 1 WHERE id = $6",
                    {toBase64(salt), toBase64(verifier), int64_t(params.ops), int64_t(params.memBytes),
                     toBase64(sealedKeyset), who.accountId});
+        if (escrow) Recovery::storeEscrow(db, who.accountId, *escrow);
         addActivity(db, who.accountId, now, recoveryKit ? "recovery_kit.regenerated" : "password.changed",
                     deviceNameOf(db, who), "vault_password");
         answer = {{"m2", toBase64(session->serverProof)}, {"server_time", now}};

@@ -88,6 +88,8 @@ public:
     static std::string normalizeEmail(std::string_view text);
 
 private:
+    friend class Recovery; // the escrow, codes, devices and sessions of a recovery
+
     friend class StartOver;
     void registerInTransaction(store::Database &db, const std::string &email, const std::string &code,
                                const nlohmann::json &device, const KdfParams &params, const Bytes &salt,

@@ -68,7 +68,7 @@ std::string bearerOf(const std::string &authorization)
 
 Api::Api(Options options, std::shared_ptr<store::Pool> pool)
     : _options(options), _pool(std::move(pool)), _accounts({options.testMode}, Clock(options.testMode)),
-      _sync(Clock(options.testMode)), _clock(options.testMode)
+      _recovery(_accounts, Clock(options.testMode)), _sync(Clock(options.testMode)), _clock(options.testMode)
 {
     auto db = _pool->acquire();
     store::Schema::migrate(*db);
@@ -144,6 +144,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
         {"/api/v1/password/start", &Accounts::passwordStart},    {"/api/v1/password/finish", &Accounts::passwordFinish},
         {"/api/v1/account/delete", &Accounts::deleteAccount},
     };
+    if (auto answer = _recovery.route(db, request.method, path, request.body, caller)) return ok(*answer);
     for (const auto &[p, op] : posts) {
         if (path != p) continue;
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/service/Accounts.h"
+#include "server/service/Recovery.h"
 #include "server/service/Sync.h"
 
 #include <memory>
@@ -49,6 +50,7 @@ private:
     Options _options;
     std::shared_ptr<store::Pool> _pool;
     Accounts _accounts;
+    Recovery _recovery;
     Sync _sync;
     Clock _clock;
 };

@@ -136,8 +136,14 @@ CREATE TABLE totp_pending (
 );
 ALTER TABLE accounts ADD COLUMN totp_last_step BIGINT;
 )sql",
-    // 3: reserved (recovery).
-    kReserved,
+    // 3: recovery with the kit: the challenges its proofs answer, each used once.
+    R"sql(
+CREATE TABLE recovery_challenges (
+    id TEXT PRIMARY KEY,
+    account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    expires_at BIGINT NOT NULL
+);
+)sql",
     // 4: start over and restore.
     kStartOverMigration,
 };

@@ -2,6 +2,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/RecoveryOps.h"
 #include "zelvik/account/ServerWatch.h"
 #include "zelvik/account/StartOverOps.h"
 #include "zelvik/account/SyncClient.h"
@@ -213,7 +214,7 @@ void registerAccount(const std::string &server, const std::string &email, const 
     Bytes wrappedKey(crypto_box_SEALBYTES + vaultKey.size());
     crypto_box_seal(wrappedKey.data(), vaultKey.data(), vaultKey.size(), publicKey.data());
 
-    const json body = {
+    json body = {
         {"email", address},
         {"code", trimmed(code)},
         {"device", deviceJson(deviceToken, deviceName)},
@@ -224,6 +225,8 @@ void registerAccount(const std::string &server, const std::string &email, const 
         {"keys", {{"public_key", qvsync::toBase64(publicKey)}, {"sealed_keyset", qvsync::toBase64(sealedKeyset)}}},
         {"vault", {{"id", vault->personalVaultId()}, {"wrapped_key", qvsync::toBase64(wrappedKey)}}},
     };
+    if (auto escrow = recoveryEscrowOfUnseenKit(*vault, privateKey.bytes(), address))
+        body["keys"]["recovery_escrow"] = std::move(*escrow);
     const json answer = client.post("/api/v1/signup/register", body);
     const json &session = answer.contains("session") ? answer["session"] : json();
     AccountLink link{client.base(),
@@ -551,24 +554,26 @@ public:
 
     const std::string &secretKey() const { return _secretKey; }
 
-    void sendNew(const std::string &password, const std::string &secretKey, const char *reason)
+    // With a new kit's recovery code, the account's recovery escrow is replaced as well.
+    void sendNew(const std::string &password, const std::string &secretKey, const char *reason,
+                 const std::string *recoveryCode = nullptr)
     {
         const Bytes salt = qvsync::randomBytes(qvsync::AuthKdf::kSaltSize);
         const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(password, secretKey, _link.email, salt, _least);
         const Bytes sealedKeyset = crypto::Sodium::seal(_privateKey.bytes(),
                                                         crypto::Sodium::asBytes(keysetLabel(_link.email)),
                                                         crypto::SecureBytes(keys.keysetKey));
-        const json finish = _client.post(
-            "/api/v1/password/finish",
-            {{"challenge", textField(_start, "challenge")},
-             {"m1", qvsync::toBase64(_proof->session->clientProof)},
-             {"auth",
-              {{"salt", qvsync::toBase64(salt)},
-               {"verifier", qvsync::toBase64(qvsync::srp::verifier(keys.srpX))},
-               {"kdf", {{"alg", "argon2id13"}, {"ops", _least.ops}, {"mem", _least.memBytes}}}}},
-             {"sealed_keyset", qvsync::toBase64(sealedKeyset)},
-             {"reason", reason}},
-            _link.token);
+        json body = {{"challenge", textField(_start, "challenge")},
+                     {"m1", qvsync::toBase64(_proof->session->clientProof)},
+                     {"auth",
+                      {{"salt", qvsync::toBase64(salt)},
+                       {"verifier", qvsync::toBase64(qvsync::srp::verifier(keys.srpX))},
+                       {"kdf", {{"alg", "argon2id13"}, {"ops", _least.ops}, {"mem", _least.memBytes}}}}},
+                     {"sealed_keyset", qvsync::toBase64(sealedKeyset)},
+                     {"reason", reason}};
+        if (recoveryCode)
+            body["recovery_escrow"] = recoveryEscrow(*recoveryCode, _privateKey.bytes(), secretKey, _link.email);
+        const json finish = _client.post("/api/v1/password/finish", body, _link.token);
         if (!qvsync::equalConstantTime(bytesField(finish, "m2", 64), _proof->session->serverProof))
             throw SyncError(0, "server_not_verified", "The sync server did not prove that it knows this account");
     }
@@ -639,8 +644,9 @@ vault::NewKit newRecoveryKit(const std::string &password)
     const std::optional<AccountLink> link = AccountLink::load();
     if (!link) return vault->newRecoveryKit(password);
     Reauthentication again(*vault, *link, password);
-    return vault->newRecoveryKit(
-        password, [&](const vault::NewKit &fresh) { again.sendNew(password, fresh.secretKey, "recovery_kit"); });
+    return vault->newRecoveryKit(password, [&](const vault::NewKit &fresh) {
+        again.sendNew(password, fresh.secretKey, "recovery_kit", &fresh.recoveryCode);
+    });
 }
 
 std::filesystem::path vaultFolderOf(const std::string &path)
@@ -895,7 +901,15 @@ void implementAccountOperations(Dispatcher &d)
             answerVoid(reply, [&] { totpChange(password, code, enable); });
         });
     implementSyncOperations(d);
+    implementRecoveryOperations(d);
     implementStartOverOperations(d);
 }
+
+void changeAccountPassword(const std::string &current, const std::string &replacement)
+{
+    changePassword(current, replacement);
+}
+
+uint32_t signOutOtherDevices() { return signOutOthers(); }
 
 } // namespace zelvik::account

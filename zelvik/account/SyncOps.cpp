@@ -6,6 +6,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/RecoveryOps.h"
 #include "zelvik/account/ServerWatch.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/vault/Vault.h"
@@ -154,6 +155,7 @@ struct Pass {
     const SyncClient client(pass.link.server);
     pass.pull(client);
     pass.push(client);
+    noteSecretKeyCheck(pass.link, *pass.vault);
     return pass.summary;
 }
 

@@ -268,8 +268,10 @@ std::unique_ptr<Vault> Vault::unlock(const std::filesystem::path &path, const cr
     auto db = openFile(path);
     const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
     VaultKeyset::Opened opened = VaultKeyset::openWithPassword(*db, vaultUuid, password, secretKey);
-    return std::unique_ptr<Vault>(
+    std::unique_ptr<Vault> vault(
         new Vault(path, std::move(db), std::move(opened.masterKey), opened.secretKey, localKey, secrets));
+    vault->_passwordKey = std::move(opened.passwordKey);
+    return vault;
 }
 
 std::unique_ptr<Vault> Vault::unlockRemembered(const std::filesystem::path &path, const crypto::SecureBytes &localKey,

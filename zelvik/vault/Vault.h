@@ -111,6 +111,17 @@ public:
     crypto::SecureBytes masterKeyCopy();
     // The canonical form of `text` when it is this vault's Secret Key; a VaultError otherwise.
     std::string provideSecretKey(std::string_view text);
+    // The account of this linked vault changed its Secret Key on another device: takes the new key
+    // when `isAccountKey` says it is the account's, re-wraps the password way in for it and gives
+    // its canonical form (VaultAccountKeys.cpp).
+    std::string adoptAccountSecretKey(std::string_view text,
+                                      const std::function<bool(const std::string &)> &isAccountKey);
+    // The vault of an account recovered on the server: `masterKey` (the account's vault key) must
+    // open it; the new password and kit become its ways in.
+    static std::unique_ptr<Vault> recoverForAccount(const std::filesystem::path &path,
+                                                    const crypto::SecureBytes &localKey,
+                                                    const crypto::SecureBytes &masterKey, std::string_view newPassword,
+                                                    const NewKit &kit, SecretStore &secrets);
     // A new Secret Key and recovery code once the password is confirmed.
     // `beforeCommit`, when given, sees the new kit before it is kept; if it throws, the vault keeps
     // its kit of before.
@@ -231,6 +242,7 @@ private:
     std::string _vaultUuid;
     std::string _personalVaultId;
     std::string _deviceId;
+    crypto::SecureBytes _passwordKey; // the stretched password of a password unlock
     std::mutex _listenerMutex;
     ChangeListener _listener;
 };

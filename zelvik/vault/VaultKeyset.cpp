@@ -105,10 +105,13 @@ VaultKeyset::Opened VaultKeyset::openWithPassword(storage::SqliteDatabase &db, s
     }
     if (!isVaultSecretKey(db, canonical))
         throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
-    crypto::SecureBytes master = unwrap(db, "wrap_password", "password", vaultUuid,
-                                        passwordWrapKey(db, password, canonical));
+    const auto salt = VaultSchema::requiredMeta(db, "kdf_salt");
+    crypto::SecureBytes stretched = crypto::Sodium::passwordKey(password, salt, storedCost(db));
+    crypto::SecureBytes master = unwrap(
+        db, "wrap_password", "password", vaultUuid,
+        crypto::Sodium::keyedHash(stretched, crypto::Sodium::asBytes("zelvik-two-secrets-1|" + canonical)));
     if (master.empty()) throw VaultError("wrong_login", "The password does not open this vault.");
-    return {std::move(master), canonical};
+    return {std::move(master), canonical, std::move(stretched)};
 }
 
 crypto::SecureBytes VaultKeyset::openRemembered(storage::SqliteDatabase &db, std::string_view vaultUuid,
@@ -266,6 +269,39 @@ std::vector<uint8_t> VaultKeyset::secretKeyCheck(std::string_view secretKey)
     crypto_generichash(out.data(), out.size(), reinterpret_cast<const uint8_t *>(secretKey.data()), secretKey.size(),
                        reinterpret_cast<const uint8_t *>(kKey), sizeof kKey - 1);
     return out;
+}
+
+void VaultKeyset::adoptSecretKey(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                 const crypto::SecureBytes &masterKey, const crypto::SecureBytes &passwordKey,
+                                 std::string_view oldSecretKey, std::string_view newSecretKey)
+{
+    const auto wrapKey = [&](std::string_view secretKey) {
+        return crypto::Sodium::keyedHash(passwordKey,
+                                         crypto::Sodium::asBytes("zelvik-two-secrets-1|" + std::string(secretKey)));
+    };
+    // The password may have changed since it was stretched: only a key that still opens the
+    // vault is re-wrapped, or the owner would be locked out.
+    if (passwordKey.empty() || unwrap(db, "wrap_password", "password", vaultUuid, wrapKey(oldSecretKey)).empty())
+        throw VaultError("password_needed", "Unlock the vault with its password, then enter the new Secret Key.");
+    VaultSchema::setMeta(db, "secret_key_check", secretKeyCheck(newSecretKey));
+    VaultSchema::setMeta(db, "wrap_password",
+                         crypto::Sodium::seal(masterKey.bytes(),
+                                              crypto::Sodium::asBytes(wrapContext("password", vaultUuid)),
+                                              wrapKey(newSecretKey)));
+    // A kit of before names a Secret Key the account no longer has.
+    for (const char *name : {"wrap_recovery", "wrap_recovery_previous", "secret_key_check_previous"})
+        VaultSchema::removeMeta(db, name);
+}
+
+void VaultKeyset::writeRecoveredKit(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                    const crypto::SecureBytes &masterKey, std::string_view password, const NewKit &kit)
+{
+    writePasswordWrap(db, vaultUuid, masterKey, password, kit.secretKey, rewrapCost(db));
+    VaultSchema::setMeta(db, "wrap_recovery",
+                         crypto::Sodium::seal(masterKey.bytes(),
+                                              crypto::Sodium::asBytes(wrapContext("recovery", vaultUuid)),
+                                              recoveryWrapKey(kit.recoveryCode, kit.secretKey)));
+    dropPreviousKit(db);
 }
 
 } // namespace zelvik::vault

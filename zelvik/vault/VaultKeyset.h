@@ -25,6 +25,9 @@ public:
     struct Opened {
         crypto::SecureBytes masterKey;
         std::string secretKey; // canonical
+        // The stretched password, so that a linked vault can take the account's new Secret Key
+        // later in the session without asking for the password again.
+        crypto::SecureBytes passwordKey;
     };
 
     // Writes a new master key and its ways in; gives the key and the kit for the owner.
@@ -68,6 +71,16 @@ public:
                                  const crypto::SecureBytes &newMasterKey, std::string_view password,
                                  std::string_view typedCode, std::string_view typedSecretKey,
                                  const crypto::SecureBytes &localKey, NewKit &kit);
+    // The account's Secret Key changed on another device: the password way in is re-wrapped for
+    // `newSecretKey` with the stretched password it was opened with (VaultError "password_needed"
+    // when that no longer opens it), and the kits of before stop being ways in.
+    static void adoptSecretKey(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                               const crypto::SecureBytes &masterKey, const crypto::SecureBytes &passwordKey,
+                               std::string_view oldSecretKey, std::string_view newSecretKey);
+    // After the account was recovered on the server: the password and the new kit are the ways in,
+    // and no kit of before is.
+    static void writeRecoveredKit(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                  const crypto::SecureBytes &masterKey, std::string_view password, const NewKit &kit);
     // Whether the canonical Secret Key is the one this vault was made with.
     static bool isVaultSecretKey(storage::SqliteDatabase &db, std::string_view secretKey);
 

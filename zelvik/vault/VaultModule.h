@@ -60,6 +60,10 @@ public:
     // Opens the vault with its recovery kit, sets the new password and gives the new kit.
     NewKit vaultRecover(const std::string &path, std::span<const uint8_t> localKey, const std::string &recoveryCode,
                         const std::string &secretKey, const std::string &password);
+    // Opens the vault of an account recovered on the server with the account's vault key and
+    // gives it the new password and kit (VaultAccountKeys.cpp).
+    void vaultRecoverForAccount(const std::string &path, std::span<const uint8_t> localKey,
+                                const crypto::SecureBytes &masterKey, const std::string &password, const NewKit &kit);
     void vaultRemember(const std::string &password);
     bool vaultQuickUnlockNeedsPassword();
     void vaultChangePassword(const std::string &currentPassword, const std::string &newPassword);

@@ -1,8 +1,8 @@
 // The account around the vault, as far as it does not run against the sync server yet: questions
 // about its state answer as for a device that was never linked, and what needs a signed-in
 // account refuses with the "not_signed_in" line. Sign-up, sign-in, the link, the account's status,
-// its devices and activity, two-factor authentication, signing out and syncing run against our sync
-// server (zelvik/account).
+// its devices and activity, two-factor authentication, signing out, syncing, recovery with the kit,
+// starting over and securing the account run against our sync server (zelvik/account).
 
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
@@ -56,17 +56,12 @@ void implementAccountRefusals(Dispatcher &d)
 {
     const std::string signIn = "signing in to an account";
     const std::string account = "managing the account";
-    const std::string recovery = "recovering an account";
 
     refuseWithoutAccount<op::AccountSignInAgain>(d, signIn);
     refuseWithoutAccount<op::AccountLeaveServer>(d, "moving the account to another sync server");
-    refuseWithoutAccount<op::AccountRecoverySendCode>(d, recovery);
-    refuseWithoutAccount<op::AccountRecover>(d, recovery);
 
     refuseWithoutAccount<op::AccountForgetSignIn>(d, account);
     refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
-    refuseWithoutAccount<op::VaultSecureAccount>(d, "securing the account");
-    refuseWithoutAccount<op::VaultSecureAccountFinish>(d, "securing the account");
 }
 
 } // namespace zelvik::vault::ops

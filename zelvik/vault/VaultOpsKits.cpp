@@ -1,6 +1,6 @@
-// The Secret Key in the keyring, recovery kits (reading, showing until seen, making anew,
-// recovering with one), the password check and score, public keys derived for stored SSH keys,
-// and the changes that wait for a sync.
+// The Secret Key in the keyring, recovery kits (reading, showing until seen, making anew; recovering
+// with one is zelvik/account/RecoveryOps.cpp's), the password check and score, public keys derived
+// for stored SSH keys, and the changes that wait for a sync.
 
 #include "zelvik/vault/KeychainSecretKey.h"
 #include "zelvik/vault/PasswordStrength.h"
@@ -8,7 +8,6 @@
 #include "zelvik/vault/RecoveryKits.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
-#include "zelvik/vault/VaultFolder.h"
 #include "zelvik/vault/VaultModule.h"
 #include "zelvik/vault/VaultOpsParts.h"
 #include "zelvik/vault/VaultWire.h"
@@ -21,13 +20,6 @@ namespace zelvik::vault::ops {
 namespace op = ::wire::ops::vault;
 using Bytes = std::vector<uint8_t>;
 using OptText = std::optional<std::string>;
-
-namespace {
-
-// The score below which a new vault password is refused, as the app's own check does.
-constexpr uint8_t kMinPasswordScore = 2;
-
-} // namespace
 
 void implementKits(Dispatcher &d, VaultModule &vaults)
 {
@@ -58,20 +50,6 @@ void implementKits(Dispatcher &d, VaultModule &vaults)
         return wire::UnseenKit{kit->recoveryCode, kit->secretKey, std::nullopt};
     });
     implementAnswering<op::VaultKitSeen>(d, [&vaults] { vaults.openVault()->kitSeen(); });
-    implementAnswering<op::VaultRecover>(
-        d,
-        [&vaults, &kits](const std::string &path, const Bytes &localKey, const std::string &handle,
-                         const std::string &password, const OptText &storedSecretKey, const OptText &) {
-            const auto checked = VaultFolder::shared().vaultPath(path);
-            vaults.refuseWhenLinked("Recovery with the kit");
-            const RecoveryKits::Kit kit = kits.kit(handle);
-            const auto secretKey = kit.secretKey ? kit.secretKey : storedSecretKey;
-            if (!secretKey) throw VaultError("secret_key_required", "The recovery needs the Secret Key of the kit.");
-            if (PasswordStrength::score(password, "") < kMinPasswordScore)
-                throw VaultError("weak_password", "The new password is too easy to guess.");
-            return VaultWire::toWire(vaults.vaultRecover(checked, localKey, kit.recoveryCode, *secretKey, password));
-        });
-
     implement<op::PasswordStrength>(
         d, [](TypedReply<uint8_t> reply, const std::string &password, const std::string &email) {
             reply.ok(PasswordStrength::score(password, email));
