@@ -260,6 +260,30 @@ protected:
         for (const auto &wrong : wrongKeys) EXPECT_FALSE(tryJoined(withKey(wrong))) << wrong;
     }
 
+    // The recovery escrow ("QVE1" | auth key 32 | salt 16 | Secret Key check 32 | nonce 24 |
+    // secretbox) opens with a key derived from the recovery code alone: the right code opens it
+    // (so the derivation here is the one in use), nothing else in the thief's hands does.
+    void expectEscrowOpensOnlyWith(const std::string &rightCode, const std::vector<std::string> &wrongs) const
+    {
+        const auto row = open()->one("SELECT recovery_escrow FROM accounts");
+        ASSERT_TRUE(row && !row->isNull(0)) << "no escrow is kept";
+        const Bytes escrow = *fromBase64(row->text(0));
+        constexpr size_t kHead = 4 + 32 + 16 + 32;
+        ASSERT_GT(escrow.size(), kHead + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
+        ASSERT_EQ(std::string(escrow.begin(), escrow.begin() + 4), "QVE1");
+        const std::span<const uint8_t> salt(escrow.data() + 36, 16);
+        const uint8_t *nonce = escrow.data() + kHead;
+        const uint8_t *sealed = nonce + crypto_secretbox_NONCEBYTES;
+        const size_t sealedSize = escrow.size() - kHead - crypto_secretbox_NONCEBYTES;
+        const auto opens = [&](const std::string &code) {
+            const Bytes key = hkdfSha256(asBytes(code), salt, "quorvane-sync recovery escrow key", 32);
+            Bytes plain(sealedSize);
+            return crypto_secretbox_open_easy(plain.data(), sealed, sealedSize, nonce, key.data()) == 0;
+        };
+        EXPECT_TRUE(opens(rightCode)) << "the derivation here is not the one in use";
+        for (const auto &wrong : wrongs) EXPECT_FALSE(opens(wrong)) << wrong;
+    }
+
     enum class Alteration { NewVersion, FlippedByte, MarkedDeleted, MovedToAnotherId };
 
     // Changes an item's row as a server could, offering the result to the devices as news: its
@@ -459,8 +483,24 @@ TEST_P(EndToEnd, ANewKitReplacesTheSecretKeyAndADeletedAccountLeavesNothing)
     ASSERT_FALSE(next.secretKey.empty());
     EXPECT_NE(next.secretKey, kit.secretKey);
     EXPECT_NE(next.recoveryCode, kit.recoveryCode);
-    // The other device stays signed in.
+    // The other device stays signed in and still opens its vault with what it had; at its next
+    // sync it learns that the account's Secret Key changed and takes the new one, not the one of
+    // before.
+    desktop.ok({{"cmd", "lock"}});
+    desktop.ok({{"cmd", "unlock"}, {"password", kPassword}, {"secretKey", kit.secretKey}});
     EXPECT_EQ(sync(desktop)["received"], 1);
+    json asked = desktop.ok({{"cmd", "secretKeyState"}});
+    EXPECT_TRUE(asked.value("missing", false));
+    EXPECT_TRUE(asked.value("changed", false));
+    EXPECT_FALSE(desktop.failure({{"cmd", "provideSecretKey"}, {"secretKey", kit.secretKey}}).empty());
+    EXPECT_EQ(desktop.ok({{"cmd", "provideSecretKey"}, {"secretKey", next.secretKey}})["secretKey"], next.secretKey);
+    asked = desktop.ok({{"cmd", "secretKeyState"}});
+    EXPECT_FALSE(asked.value("missing", true));
+    EXPECT_FALSE(asked.value("changed", true));
+    // Its vault now opens with the new Secret Key only.
+    desktop.ok({{"cmd", "lock"}});
+    EXPECT_FALSE(desktop.failure({{"cmd", "unlock"}, {"password", kPassword}, {"secretKey", kit.secretKey}}).empty());
+    desktop.ok({{"cmd", "unlock"}, {"password", kPassword}, {"secretKey", next.secretKey}});
 
     DeviceProcess &phone = startDevice("phone");
     EXPECT_EQ(statusAndCode(signIn(phone, kit.secretKey)), "401|wrong_login");
@@ -470,6 +510,7 @@ TEST_P(EndToEnd, ANewKitReplacesTheSecretKeyAndADeletedAccountLeavesNothing)
     expectNoneStored(
         {kPassword, kit.secretKey, kit.recoveryCode, next.secretKey, next.recoveryCode, "orchard-web", "fjordline"});
     expectKeysetOpensOnlyWith(kPassword, next.secretKey, {kit.secretKey, kit.recoveryCode, next.recoveryCode});
+    expectEscrowOpensOnlyWith(next.recoveryCode, {kPassword, kit.recoveryCode, next.secretKey});
 
     // Deletion needs the password, then ends every session of the account.
     EXPECT_FALSE(laptop.failure({{"cmd", "deleteAccount"}, {"password", "not the password"}}).empty());
@@ -539,6 +580,18 @@ TEST_P(EndToEnd, AnAccountStartedOverIsRestoredFromADeviceOfTheVaultOfBefore)
         {kPassword, newPassword, kit.secretKey, kit.recoveryCode, newKey, "orchard-web", "fjordline", "quince-start"});
     expectKeysetOpensOnlyWith(newPassword, newKey, {kit.secretKey});
 
+    // The kit of before does not recover the account started over: the server holds no escrow for
+    // it and mails no code.
+    DeviceProcess &tablet = startDevice("tablet");
+    const std::string noKit = tablet.failure({{"cmd", "recover"},
+                                              {"email", kEmail},
+                                              {"kit", kit.recoveryCode + "\n" + kit.secretKey},
+                                              {"password", "Another password of the tablet"},
+                                              {"name", "tablet"}});
+    EXPECT_NE(noKit.find("|email_code_required"), std::string::npos) << noKit;
+    EXPECT_EQ(mailedCode(kEmail), "") << "a code was mailed for an account without a recovery kit";
+    EXPECT_TRUE(open()->one("SELECT recovery_escrow FROM accounts")->isNull(0));
+
     // The devices of before learn of it; one restores the vault of before.
     for (DeviceProcess *device : {&laptop, &desktop}) {
         const std::string stopped = device->failure({{"cmd", "sync"}});
@@ -558,6 +611,64 @@ TEST_P(EndToEnd, AnAccountStartedOverIsRestoredFromADeviceOfTheVaultOfBefore)
     expectNoneStored(
         {kPassword, newPassword, kit.secretKey, kit.recoveryCode, newKey, "orchard-web", "fjordline", "quince-start"});
     expectKeysetOpensOnlyWith(kPassword, kit.secretKey, {newKey});
+    expectEscrowOpensOnlyWith(kit.recoveryCode, {kPassword, newPassword, newKey});
+}
+
+// The kit recovers the account on a new device with a new password and a mailed code: the old
+// password and Secret Key no longer sign in, and the devices signed in before take the account's
+// new Secret Key at their next sync (a key of before is refused). The escrow the server keeps for
+// recovery opens only with the recovery code, never with the password.
+TEST_P(EndToEnd, AKitRecoversTheAccountAndTheOtherDevicesTakeTheNewSecretKey)
+{
+    DeviceProcess &laptop = startDevice("laptop");
+    DeviceProcess &phone = startDevice("phone");
+    const Kit kit = signUp(laptop, {{"host", kHost}});
+    EXPECT_EQ(sync(laptop)["pushed"], 1);
+    expectEscrowOpensOnlyWith(kit.recoveryCode, {kPassword, kit.secretKey});
+
+    const std::string newPassword = "Quince harbour before the tide";
+    const json recover = {{"cmd", "recover"},
+                          {"email", kEmail},
+                          {"kit", kit.recoveryCode + "\n" + kit.secretKey},
+                          {"password", newPassword},
+                          {"name", "phone"}};
+    const std::string asked = phone.failure(recover);
+    EXPECT_NE(asked.find("|email_code_required"), std::string::npos) << asked;
+    json withCode = recover;
+    withCode["code"] = mailedCode(kEmail);
+    const json renewed = phone.ok(withCode);
+    const Kit next{renewed.value("secretKey", ""), renewed.value("recoveryCode", "")};
+    ASSERT_FALSE(next.secretKey.empty());
+    EXPECT_NE(next.secretKey, kit.secretKey);
+    sync(phone);
+    EXPECT_EQ(hostLabels(phone), std::vector<std::string>{"orchard-web"});
+
+    DeviceProcess &tablet = startDevice("tablet");
+    EXPECT_EQ(statusAndCode(signIn(tablet, kit.secretKey)), "401|wrong_login");
+
+    // The laptop, its vault opened with what it had, learns of the new Secret Key at its next sync
+    // and takes it; a key of before is not the account's.
+    laptop.ok({{"cmd", "lock"}});
+    laptop.ok({{"cmd", "unlock"}, {"password", kPassword}, {"secretKey", kit.secretKey}});
+    sync(laptop);
+    json state = laptop.ok({{"cmd", "secretKeyState"}});
+    EXPECT_TRUE(state.value("missing", false));
+    EXPECT_TRUE(state.value("changed", false));
+    EXPECT_FALSE(laptop.failure({{"cmd", "provideSecretKey"}, {"secretKey", kit.secretKey}}).empty());
+    EXPECT_EQ(laptop.ok({{"cmd", "provideSecretKey"}, {"secretKey", lower(next.secretKey)}})["secretKey"],
+              next.secretKey);
+    state = laptop.ok({{"cmd", "secretKeyState"}});
+    EXPECT_FALSE(state.value("missing", true));
+    laptop.ok({{"cmd", "add"},
+               {"type", "host"},
+               {"content", json{{"label", "after-recovery"}, {"address", "10.1.2.3"}, {"port", 22}}.dump()}});
+    EXPECT_EQ(sync(laptop)["pushed"], 1);
+    EXPECT_EQ(sync(phone)["received"], 1);
+
+    expectNoneStored({kPassword, newPassword, kit.secretKey, kit.recoveryCode, next.secretKey, next.recoveryCode,
+                      "orchard-web", "fjordline", "after-recovery"});
+    expectKeysetOpensOnlyWith(newPassword, next.secretKey, {kit.secretKey, kit.recoveryCode, next.recoveryCode});
+    expectEscrowOpensOnlyWith(next.recoveryCode, {newPassword, kit.recoveryCode, next.secretKey});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
