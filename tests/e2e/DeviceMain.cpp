@@ -1,6 +1,7 @@
-// One device of the end-to-end tests: the real libzelvik.so through the app's typed bindings, with
-// a data folder and a keyring of its own (the program runs under tests/support/keyring/with-keyring.sh),
-// driven over standard input and output one JSON object a line:
+// One device of the end-to-end tests: the real libzelvik.so through the app's typed bindings (and
+// the app's own sync service for a pass as the app runs it), with a data folder and a keyring of
+// its own (the program runs under tests/support/keyring/with-keyring.sh), driven over standard
+// input and output one JSON object a line:
 //   in:  {"cmd": "sync"}             out: {"ok": true, "pushed": 1, ...}
 //                                    or   {"ok": false, "error": "<the core's error line>"}
 // The device reaches the sync server through a relay of its own on loopback, so that the test can
