@@ -3,7 +3,11 @@
 // requests per second and the 50th and 99th percentile latency per kind of request, on SQLite,
 // on PostgreSQL, and on two server processes sharing one PostgreSQL database.
 //
-//   qv_sync_load_bench [--devices N] [--items N] [--edits N] [--server-cores 0,1]
+//   qv_sync_load_bench [--devices N] [--items N] [--edits N] [--rounds N] [--server-cores 0,1]
+//                      [--server-threads N]
+//
+// After that first sync, a second phase measures devices that stay in sync: every device, all at
+// once, runs `rounds` rounds of pulling what changed since its last pull, then pushing one edit.
 //
 // The server processes are pinned to the given cores (two by default), the devices to the rest.
 // Devices get their sessions written straight into the store: sign-in is not what is measured.
@@ -40,7 +44,11 @@ struct Options {
     int devices = 200;
     int items = 10'000;
     int edits = 5;
+    int rounds = 10;
     std::vector<int> serverCores{0, 1};
+    // Worker threads per server process; none: four per core, since a thread waits on the
+    // database while it runs a statement.
+    int serverThreads = 0;
 };
 
 struct Latencies {
@@ -126,38 +134,84 @@ void fillVault(const ServerProcess &server, const std::string &token, int items)
     }
 }
 
-// One device: pulls everything, then pushes `edits` changes of items only it edits.
-void device(const ServerProcess &server, const std::string &token, int index, const Options &options,
-            Latencies &latencies, std::atomic<int> &failures)
-{
+// What a device knows between the phases: where its next pull starts and the versions of the
+// items it edits.
+struct DeviceState {
     int64_t since = 0;
-    std::vector<int64_t> versions(size_t(options.items), 1);
+    std::map<int, int64_t> versions;
+};
+
+// Pulls pages until the server has no more; false when a pull failed.
+bool pullAll(const ServerProcess &server, const std::string &token, int64_t &since, std::vector<double> &into,
+             Latencies &latencies)
+{
     for (;;) {
         const auto started = Clock::now();
         const auto reply = server.get("/api/v1/vaults/vault/pull?since=" + std::to_string(since) + "&limit=1000",
                                       token);
-        latencies.add(latencies.pull, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         const json answer = reply.json();
-        if (reply.status != 200 || !answer.is_object()) {
+        if (reply.status != 200 || !answer.is_object()) return false;
+        since = answer["revision"].get<int64_t>();
+        if (!answer.value("more", false)) return true;
+    }
+}
+
+// Pushes one edit of an item only this device edits; false when it was not accepted.
+bool pushEdit(const ServerProcess &server, const std::string &token, int item, DeviceState &state,
+              std::vector<double> &into, Latencies &latencies)
+{
+    int64_t &version = state.versions.try_emplace(item, 1).first->second;
+    const json body = {{"items",
+                        {{{"id", "item-" + std::to_string(item)},
+                          {"base_version", version},
+                          {"sealed", sealedOf(item, int(version) + 1)},
+                          {"deleted", false}}}}};
+    const auto started = Clock::now();
+    const auto reply = server.post("/api/v1/vaults/vault/push", body, token);
+    latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    ++version;
+    return reply.status == 200 && reply.json()["results"][0]["status"] == "accepted";
+}
+
+// The first sync of one device: pulls everything, then pushes `edits` changes of items only it
+// edits.
+void device(const ServerProcess &server, const std::string &token, int index, const Options &options,
+            Latencies &latencies, std::atomic<int> &failures, DeviceState &state)
+{
+    if (!pullAll(server, token, state.since, latencies.pull, latencies)) {
+        ++failures;
+        return;
+    }
+    for (int e = 0; e < options.edits; ++e)
+        if (!pushEdit(server, token, (index * options.edits + e) % options.items, state, latencies.push, latencies))
+            ++failures;
+}
+
+// A device that stays in sync: each round pulls what changed since its last pull, then pushes
+// one edit.
+void deltaDevice(const ServerProcess &server, const std::string &token, int index, const Options &options,
+                 Latencies &latencies, std::atomic<int> &failures, DeviceState &state)
+{
+    for (int r = 0; r < options.rounds; ++r) {
+        if (!pullAll(server, token, state.since, latencies.pull, latencies)) {
             ++failures;
             return;
         }
-        since = answer["revision"].get<int64_t>();
-        if (!answer.value("more", false)) break;
+        const int item = (index * options.edits + r % std::max(1, options.edits)) % options.items;
+        if (!pushEdit(server, token, item, state, latencies.push, latencies)) ++failures;
     }
-    for (int e = 0; e < options.edits; ++e) {
-        const int item = (index * options.edits + e) % options.items;
-        const json body = {{"items",
-                            {{{"id", "item-" + std::to_string(item)},
-                              {"base_version", versions[size_t(item)]},
-                              {"sealed", sealedOf(item, int(versions[size_t(item)]) + 1)},
-                              {"deleted", false}}}}};
-        const auto started = Clock::now();
-        const auto reply = server.post("/api/v1/vaults/vault/push", body, token);
-        latencies.add(latencies.push, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-        if (reply.status != 200) ++failures;
-        ++versions[size_t(item)];
-    }
+}
+
+void report(const char *name, const char *phase, const Latencies &latencies, double seconds, int failures)
+{
+    const size_t requests = latencies.pull.size() + latencies.push.size();
+    std::printf("%-26s %-10s %6zu requests in %6.2f s: %7.1f/s | pull p50 %7.2f ms p99 %7.2f ms | push p50 %6.2f ms "
+                "p99 %6.2f ms | %d failed\n",
+                name, phase, requests, seconds, double(requests) / seconds, percentile(latencies.pull, 0.5),
+                percentile(latencies.pull, 0.99), percentile(latencies.push, 0.5), percentile(latencies.push, 0.99),
+                failures);
+    std::fflush(stdout);
 }
 
 void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers, std::unique_ptr<store::Database> db,
@@ -165,23 +219,24 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
 {
     const auto tokens = seed(*db, options.devices);
     fillVault(*servers.front(), tokens.front(), options.items);
-    Latencies latencies;
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    const auto started = Clock::now();
-    for (int d = 0; d < options.devices; ++d)
-        threads.emplace_back([&, d] {
-            device(*servers[size_t(d) % servers.size()], tokens[size_t(d)], d, options, latencies, failures);
-        });
-    for (auto &t : threads) t.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    const size_t requests = latencies.pull.size() + latencies.push.size();
-    std::printf("%-26s %6zu requests in %6.2f s: %7.1f/s | pull p50 %7.2f ms p99 %7.2f ms | push p50 %6.2f ms "
-                "p99 %6.2f ms | %d failed\n",
-                name, requests, seconds, double(requests) / seconds, percentile(latencies.pull, 0.5),
-                percentile(latencies.pull, 0.99), percentile(latencies.push, 0.5), percentile(latencies.push, 0.99),
-                failures.load());
-    std::fflush(stdout);
+    std::vector<DeviceState> states(size_t(options.devices));
+    using Device = void (*)(const ServerProcess &, const std::string &, int, const Options &, Latencies &,
+                            std::atomic<int> &, DeviceState &);
+    const auto phase = [&](const char *label, Device work) {
+        Latencies latencies;
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        const auto started = Clock::now();
+        for (int d = 0; d < options.devices; ++d)
+            threads.emplace_back([&, d] {
+                work(*servers[size_t(d) % servers.size()], tokens[size_t(d)], d, options, latencies, failures,
+                     states[size_t(d)]);
+            });
+        for (auto &t : threads) t.join();
+        report(name, label, latencies, std::chrono::duration<double>(Clock::now() - started).count(), failures.load());
+    };
+    phase("first sync", device);
+    if (options.rounds > 0) phase("deltas", deltaDevice);
 }
 
 std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<std::string> store,
@@ -190,8 +245,8 @@ std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<s
     // The child inherits the affinity in force when it starts.
     cpu_set_t serverSet = cores(options.serverCores, false);
     sched_setaffinity(0, sizeof serverSet, &serverSet);
-    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--test-mode", "--threads",
-                                  std::to_string(options.serverCores.size())};
+    const int threads = options.serverThreads > 0 ? options.serverThreads : 4 * int(options.serverCores.size());
+    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--test-mode", "--threads", std::to_string(threads)};
     args.insert(args.end(), store.begin(), store.end());
     auto server = std::make_unique<ServerProcess>(args, env);
     cpu_set_t rest = cores(options.serverCores, true);
@@ -210,6 +265,8 @@ int main(int argc, char **argv)
         if (flag == "--devices") options.devices = std::stoi(value);
         else if (flag == "--items") options.items = std::stoi(value);
         else if (flag == "--edits") options.edits = std::stoi(value);
+        else if (flag == "--rounds") options.rounds = std::stoi(value);
+        else if (flag == "--server-threads") options.serverThreads = std::stoi(value);
         else if (flag == "--server-cores") {
             options.serverCores.clear();
             for (size_t at = 0; at < value.size();) {
@@ -219,8 +276,9 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("%d devices, %d items, %d edits each; server on %zu cores\n", options.devices, options.items,
-                options.edits, options.serverCores.size());
+    std::printf("%d devices, %d items, %d edits each, %d delta rounds; server on %zu cores, %d threads\n",
+                options.devices, options.items, options.edits, options.rounds, options.serverCores.size(),
+                options.serverThreads > 0 ? options.serverThreads : 4 * int(options.serverCores.size()));
     try {
         const auto folder = std::filesystem::temp_directory_path() / ("qv-sync-load-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);

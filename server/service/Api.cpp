@@ -227,7 +227,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
             const SignedIn who = _accounts.authenticate(db, caller);
             const int64_t since = number("since", 0);
             const int64_t limit = number("limit", Sync::kMaxPullItems);
-            return ok(_sync.pull(db, who, vaultId, since, limit));
+            return HttpResponse{200, _sync.pull(db, who, vaultId, since, limit)};
         }
     }
     // Test hooks: only in test mode (which the server allows only on loopback), and only for

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 
 namespace qvsync {
@@ -29,6 +30,48 @@ json itemJson(const store::Row &row)
             {"deleted", row.integer(4) != 0},
             {"device", row.optText(5) ? json(*row.optText(5)) : json(nullptr)},
             {"changed_at", row.integer(6)}};
+}
+
+// A JSON string: printable ASCII without quote or backslash (ids, base64, most names) as it
+// stands, anything else through the JSON library, which escapes it and refuses bad UTF-8.
+void appendString(std::string &out, std::string_view text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out.append(text);
+        out += '"';
+    } else {
+        out += json(std::string(text)).dump();
+    }
+}
+
+void appendInteger(std::string &out, int64_t n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// One item as `itemJson` has it, written straight from the row the store hands over.
+void appendItem(std::string &out, const store::RowView &row)
+{
+    out += R"({"id":)";
+    appendString(out, row.text(0));
+    out += R"(,"version":)";
+    appendInteger(out, row.integer(1));
+    out += R"(,"revision":)";
+    appendInteger(out, row.integer(2));
+    out += R"(,"sealed":)";
+    appendString(out, row.text(3));
+    out += row.integer(4) != 0 ? R"(,"deleted":true,"device":)" : R"(,"deleted":false,"device":)";
+    if (const auto device = row.at(5)) appendString(out, *device);
+    else out += "null";
+    out += R"(,"changed_at":)";
+    appendInteger(out, row.integer(6));
+    out += '}';
 }
 
 constexpr const char *kItemColumns = "i.id, i.version, i.revision, i.sealed, i.deleted, d.name, i.changed_at "
@@ -92,9 +135,14 @@ json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, c
         if (role == "member") throw Refusal(403, "read_only", "This vault can only be viewed");
         const int64_t now = _clock.nowMs(db);
         // Taking the vault's row first makes pushes to one vault run one after the other, so
-        // revisions are handed out without gaps or repeats.
-        int64_t revision =
-            db.one("UPDATE vaults SET revision = revision WHERE id = $1 RETURNING revision", {vaultId})->integer(0);
+        // revisions are handed out without gaps or repeats. The same statement reserves a
+        // revision for every item; what refused items leave unused is given back before the
+        // commit, so the common push holds the row for one statement less.
+        const int64_t planned = int64_t(changes.size());
+        const int64_t reserved = db.one("UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision",
+                                        {vaultId, planned})
+                                     ->integer(0);
+        int64_t revision = reserved - planned;
         json results = json::array();
         for (const auto &c : changes) {
             const int64_t next = revision + 1;
@@ -128,31 +176,46 @@ json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, c
                 results.push_back({{"id", c.id}, {"status", "conflict"}, {"current", itemJson(*current)}});
             }
         }
-        db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, revision});
+        if (revision != reserved) db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, revision});
         db.notify(kWakeChannel, vaultId);
         return json{{"revision", revision}, {"results", results}, {"server_time", now}};
     });
 }
 
-json Sync::pull(Database &db, const SignedIn &who, const std::string &vaultId, int64_t since, int64_t limit)
+std::string Sync::pull(Database &db, const SignedIn &who, const std::string &vaultId, int64_t since, int64_t limit)
 {
     roleIn(db, who, vaultId);
     limit = std::clamp<int64_t>(limit, 1, kMaxPullItems);
     const auto revision = db.one("SELECT revision FROM vaults WHERE id = $1", {vaultId})->integer(0);
-    json list = json::array();
-    const auto rows = db.query(std::string("SELECT ") + kItemColumns +
-                                   "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision LIMIT $3",
-                               {vaultId, since, limit + 1});
-    int64_t next = since;
-    for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(limit); ++i) {
-        list.push_back(itemJson(rows[i]));
-        next = rows[i].integer(2);
-    }
-    const bool more = rows.size() > static_cast<size_t>(limit);
+    // A page is the largest answer the server gives: it is written as the rows are read, without
+    // a JSON tree or a copy of each row in between.
+    std::string out = R"({"items":[)";
+    int64_t next = since, count = 0;
+    bool more = false;
+    db.each(std::string("SELECT ") + kItemColumns +
+                "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision LIMIT $3",
+            {vaultId, since, limit + 1}, [&](const store::RowView &row) {
+                if (count == limit) {
+                    more = true;
+                    return;
+                }
+                const size_t before = out.size();
+                if (count > 0) out += ',';
+                appendItem(out, row);
+                // The rows of a page are alike in size: room for all of them at the first.
+                if (count == 0) out.reserve(out.size() + (out.size() - before + 1) * size_t(limit) + 128);
+                next = row.integer(2);
+                ++count;
+            });
     // Where the next pull starts: after the last item sent, or, when all were sent, at the
     // vault's revision (a push that committed in between shows up as items beyond it).
     if (!more) next = std::max(next, revision);
-    return {{"revision", next}, {"items", list}, {"more", more}, {"server_time", _clock.nowMs(db)}};
+    out += more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
+    appendInteger(out, next);
+    out += R"(,"server_time":)";
+    appendInteger(out, _clock.nowMs(db));
+    out += '}';
+    return out;
 }
 
 } // namespace qvsync

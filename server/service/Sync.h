@@ -23,8 +23,9 @@ public:
     nlohmann::json vaults(store::Database &db, const SignedIn &who);
     nlohmann::json push(store::Database &db, const SignedIn &who, const std::string &vaultId,
                         const nlohmann::json &body);
-    nlohmann::json pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
-                        int64_t limit);
+    // The page as JSON text: {"items": [...], "more": bool, "revision": n, "server_time": ms}.
+    std::string pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
+                     int64_t limit);
 
 private:
     // The caller's role in the vault; "not_found" when the caller is no member.

@@ -28,6 +28,37 @@ std::optional<int64_t> Row::optInteger(size_t i) const
     return integer(i);
 }
 
+std::string_view RowView::text(size_t i) const
+{
+    const auto &c = _cells.at(i);
+    if (!c) throw StoreError("column " + std::to_string(i) + " is NULL");
+    return *c;
+}
+
+int64_t RowView::integer(size_t i) const
+{
+    const std::string_view t = text(i);
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size())
+        throw StoreError("column " + std::to_string(i) + " is not an integer");
+    return v;
+}
+
+void Database::each(std::string_view sql, const std::vector<Value> &params,
+                    const std::function<void(const RowView &)> &visit)
+{
+    RowView view;
+    for (const Row &row : query(sql, params)) {
+        view.cells().clear();
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (row.isNull(i)) view.cells().emplace_back();
+            else view.cells().emplace_back(row.text(i));
+        }
+        visit(view);
+    }
+}
+
 std::optional<Row> Database::one(std::string_view sql, const std::vector<Value> &params)
 {
     auto rows = query(sql, params);

@@ -36,6 +36,21 @@ private:
     std::vector<std::optional<std::string>> _columns;
 };
 
+// One row as the store hands it over, valid only while the visitor of `Database::each` runs: the
+// column texts (none for NULL) in the connection's own memory, without copies.
+class RowView {
+public:
+    std::optional<std::string_view> at(size_t i) const { return _cells.at(i); }
+    std::string_view text(size_t i) const;
+    int64_t integer(size_t i) const;
+    size_t size() const { return _cells.size(); }
+
+    std::vector<std::optional<std::string_view>> &cells() { return _cells; }
+
+private:
+    std::vector<std::optional<std::string_view>> _cells;
+};
+
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -51,6 +66,9 @@ public:
     virtual ~Database() = default;
     virtual Dialect dialect() const = 0;
     virtual std::vector<Row> query(std::string_view sql, const std::vector<Value> &params = {}) = 0;
+    // Hands each result row to `visit` as it is read, for results too large to copy row by row.
+    virtual void each(std::string_view sql, const std::vector<Value> &params,
+                      const std::function<void(const RowView &)> &visit);
     // The number of rows changed.
     virtual int64_t execute(std::string_view sql, const std::vector<Value> &params = {}) = 0;
     // Several statements without parameters (schema changes).

@@ -4,6 +4,8 @@
 #include <poll.h>
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace qvsync::store {
 
@@ -59,6 +61,26 @@ public:
         return rows;
     }
 
+    void each(std::string_view sql, const std::vector<Value> &params,
+              const std::function<void(const RowView &)> &visit) override
+    {
+        Result result = run(sql, params);
+        const int n = PQntuples(result.get());
+        const int m = PQnfields(result.get());
+        RowView view;
+        for (int r = 0; r < n; ++r) {
+            auto &cells = view.cells();
+            cells.clear();
+            for (int c = 0; c < m; ++c) {
+                if (PQgetisnull(result.get(), r, c)) cells.emplace_back();
+                else
+                    cells.emplace_back(
+                        std::string_view(PQgetvalue(result.get(), r, c), PQgetlength(result.get(), r, c)));
+            }
+            visit(view);
+        }
+    }
+
     int64_t execute(std::string_view sql, const std::vector<Value> &params) override
     {
         Result result = run(sql, params);
@@ -96,10 +118,27 @@ private:
                 values[i] = t->c_str();
             }
         }
-        Result result(PQexecParams(_conn, std::string(sql).c_str(), static_cast<int>(params.size()), nullptr,
-                                   values.data(), nullptr, nullptr, 0));
+        const std::string *name = preparedName(sql, static_cast<int>(params.size()));
+        Result result(name ? PQexecPrepared(_conn, name->c_str(), static_cast<int>(params.size()), values.data(),
+                                            nullptr, nullptr, 0)
+                           : PQexecParams(_conn, std::string(sql).c_str(), static_cast<int>(params.size()), nullptr,
+                                          values.data(), nullptr, nullptr, 0));
         check(result.get());
         return result;
+    }
+
+    // The server's statements are few and fixed: each is parsed and planned once per connection
+    // and then run by name. Inside a transaction that already failed nothing is prepared, so the
+    // caller sees that failure; a statement that cannot be prepared throws the reason.
+    const std::string *preparedName(std::string_view sql, int parameters)
+    {
+        const std::string key(sql);
+        if (const auto found = _prepared.find(key); found != _prepared.end()) return &found->second;
+        if (_prepared.size() >= kPreparedStatements || PQtransactionStatus(_conn) == PQTRANS_INERROR) return nullptr;
+        std::string name = "qv" + std::to_string(_prepared.size() + 1);
+        Result prepared(PQprepare(_conn, name.c_str(), key.c_str(), parameters, nullptr));
+        check(prepared.get());
+        return &_prepared.emplace(key, std::move(name)).first->second;
     }
 
     void check(PGresult *result)
@@ -113,7 +152,10 @@ private:
         throw StoreError(message);
     }
 
+    static constexpr size_t kPreparedStatements = 256;
+
     PGconn *_conn;
+    std::unordered_map<std::string, std::string> _prepared;
 };
 
 } // namespace

@@ -2,15 +2,36 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace qvsync::store {
 
 namespace {
 
+// The writers of one file in this process: they queue here for each other rather than in
+// SQLite's busy handler, which polls with sleeps of up to 100 ms while a neighbour thread holds
+// the write lock. Other processes on the file still meet the busy handler.
+std::shared_ptr<std::timed_mutex> writersOf(const std::string &path)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<std::timed_mutex>> writers;
+    std::lock_guard lock(mutex);
+    auto &slot = writers[path];
+    auto writer = slot.lock();
+    if (!writer) slot = writer = std::make_shared<std::timed_mutex>();
+    return writer;
+}
+
 class SqliteDatabase final : public Database {
 public:
-    explicit SqliteDatabase(const std::string &path)
+    explicit SqliteDatabase(const std::string &path) : _writers(writersOf(path))
     {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
@@ -22,7 +43,11 @@ public:
         sqlite3_busy_timeout(_db, 10000);
         script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
     }
-    ~SqliteDatabase() override { sqlite3_close(_db); }
+    ~SqliteDatabase() override
+    {
+        for (auto &[sql, statement] : _statements) sqlite3_finalize(statement);
+        sqlite3_close(_db);
+    }
 
     Dialect dialect() const override { return Dialect::Sqlite; }
 
@@ -50,9 +75,38 @@ public:
         return rows;
     }
 
+    void each(std::string_view sql, const std::vector<Value> &params,
+              const std::function<void(const RowView &)> &visit) override
+    {
+        Statement st(*this, sql, params);
+        RowView view;
+        for (;;) {
+            const int rc = sqlite3_step(st.handle);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(rc);
+            const int n = sqlite3_column_count(st.handle);
+            auto &cells = view.cells();
+            cells.clear();
+            for (int i = 0; i < n; ++i) {
+                if (sqlite3_column_type(st.handle, i) == SQLITE_NULL) {
+                    cells.emplace_back();
+                } else {
+                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st.handle, i));
+                    cells.emplace_back(std::string_view(text, size_t(sqlite3_column_bytes(st.handle, i))));
+                }
+            }
+            visit(view);
+        }
+    }
+
     int64_t execute(std::string_view sql, const std::vector<Value> &params) override
     {
-        query(sql, params);
+        Statement st(*this, sql, params);
+        for (;;) {
+            const int rc = sqlite3_step(st.handle);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(rc);
+        }
         return sqlite3_changes64(_db);
     }
 
@@ -69,18 +123,25 @@ public:
 
     // Writers take the lock at the start: a deferred transaction that reads and then writes can
     // fail at once in WAL mode instead of waiting.
-    void begin() override { script("BEGIN IMMEDIATE"); }
-    void beginExclusive() override { script("BEGIN IMMEDIATE"); }
+    void begin() override { beginWriting(); }
+    void beginExclusive() override { beginWriting(); }
     void commit() override
     {
         script("COMMIT");
+        endWriting();
         auto pending = std::exchange(_pending, {});
         for (auto &[channel, payload] : pending) LocalNotifications::publish(channel, payload);
     }
     void rollback() override
     {
         _pending.clear();
-        script("ROLLBACK");
+        try {
+            script("ROLLBACK");
+        } catch (...) {
+            endWriting();
+            throw;
+        }
+        endWriting();
     }
     void notify(std::string_view channel, std::string_view payload) override
     {
@@ -92,29 +153,98 @@ public:
     }
 
 private:
+    void beginWriting()
+    {
+        // A thread that somehow holds the lock through another connection is not kept waiting
+        // for ever: after the busy time-out it goes on to SQLite's own locking.
+        _writing = std::unique_lock(*_writers, std::defer_lock);
+        if (!_writing.try_lock_for(std::chrono::seconds(10))) _writing = {};
+        try {
+            script("BEGIN IMMEDIATE");
+        } catch (...) {
+            endWriting();
+            throw;
+        }
+    }
+    void endWriting()
+    {
+        if (_writing.owns_lock()) _writing.unlock();
+    }
+
+    // A statement of the connection's cache (compiled once, reset after each use), or a statement
+    // of its own when the cached one is still being stepped (a query run while reading another).
     struct Statement {
         Statement(SqliteDatabase &owner, std::string_view sql, const std::vector<Value> &params)
         {
-            if (sqlite3_prepare_v2(owner._db, sql.data(), static_cast<int>(sql.size()), &handle, nullptr) != SQLITE_OK)
-                owner.fail(sqlite3_errcode(owner._db));
+            handle = owner.prepared(sql, cached);
             for (size_t i = 0; i < params.size(); ++i) {
-                const std::string name = "$" + std::to_string(i + 1);
-                const int index = sqlite3_bind_parameter_index(handle, name.c_str());
+                const int index = sqlite3_bind_parameter_index(handle, parameterName(i));
                 if (index == 0) continue; // a parameter the statement does not use
                 int rc = SQLITE_OK;
                 if (const auto *n = std::get_if<int64_t>(&params[i])) {
                     rc = sqlite3_bind_int64(handle, index, *n);
                 } else if (const auto *t = std::get_if<std::string>(&params[i])) {
-                    rc = sqlite3_bind_text(handle, index, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+                    // The values outlive the statement's use: no copy is needed.
+                    rc = sqlite3_bind_text64(handle, index, t->data(), t->size(), SQLITE_STATIC, SQLITE_UTF8);
                 } else {
                     rc = sqlite3_bind_null(handle, index);
                 }
-                if (rc != SQLITE_OK) owner.fail(rc);
+                if (rc != SQLITE_OK) {
+                    release();
+                    owner.fail(rc);
+                }
             }
         }
-        ~Statement() { sqlite3_finalize(handle); }
+        ~Statement() { release(); }
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+
+        void release()
+        {
+            if (!handle) return;
+            if (cached) {
+                sqlite3_reset(handle);
+                sqlite3_clear_bindings(handle);
+            } else {
+                sqlite3_finalize(handle);
+            }
+            handle = nullptr;
+        }
+
         sqlite3_stmt *handle = nullptr;
+        bool cached = false;
     };
+
+    static const char *parameterName(size_t i)
+    {
+        static const auto names = [] {
+            std::array<std::string, 64> n;
+            for (size_t k = 0; k < n.size(); ++k) n[k] = "$" + std::to_string(k + 1);
+            return n;
+        }();
+        static thread_local std::string other;
+        if (i < names.size()) return names[i].c_str();
+        other = "$" + std::to_string(i + 1);
+        return other.c_str();
+    }
+
+    sqlite3_stmt *prepared(std::string_view sql, bool &cached)
+    {
+        const std::string key(sql);
+        const auto found = _statements.find(key);
+        if (found != _statements.end() && !sqlite3_stmt_busy(found->second)) {
+            cached = true;
+            return found->second;
+        }
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v3(_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                               nullptr) != SQLITE_OK)
+            fail(sqlite3_errcode(_db));
+        // Statements are few and fixed in the server's code; the bound only guards the memory.
+        cached = found == _statements.end() && _statements.size() < kCachedStatements;
+        if (cached) _statements.emplace(key, statement);
+        return statement;
+    }
 
     [[noreturn]] void fail(int rc)
     {
@@ -127,8 +257,13 @@ private:
         throw StoreError(message);
     }
 
+    static constexpr size_t kCachedStatements = 256;
+
+    std::shared_ptr<std::timed_mutex> _writers;
+    std::unique_lock<std::timed_mutex> _writing;
     sqlite3 *_db = nullptr;
     std::vector<std::pair<std::string, std::string>> _pending;
+    std::unordered_map<std::string, sqlite3_stmt *> _statements;
 };
 
 } // namespace

@@ -1,0 +1,330 @@
+#include "mobile/connections/history/PanelHistoryPage.h"
+
+#include "app/connections/history/HistoryActions.h"
+#include "app/connections/history/HistoryPage.h"
+#include "app/connections/history/HistoryPicker.h"
+#include "app/connections/history/HistoryTexts.h"
+#include "app/kit/AnyIcon.h"
+#include "app/kit/QvGlyph.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Snippet.h"
+#include "mobile/connections/history/PhoneHistoryPage.h"
+#include "mobile/kit/FieldFrame.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/HoldRow.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhoneText.h"
+#include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/RolePalette.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace mobile {
+
+namespace {
+
+using connhistory::HistoryTexts;
+using connhistory::HistoryActions::commandNameFrom;
+
+constexpr char32_t playIcon = 0xe037, copyIcon = 0xe14d, bookmarkIcon = 0xe867;
+
+QFont commandFont()
+{
+    QFont mono(QStringLiteral("Source Code Pro"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(13);
+    return mono;
+}
+
+// A command in the monospace face on at most two lines, the last cut with an ellipsis.
+class CommandText final : public QWidget {
+public:
+    explicit CommandText(QString text) : _text(std::move(text))
+    {
+        setObjectName(QStringLiteral("tools-history-command"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    const QString &text() const { return _text; }
+    QStringList shownLines(int width) const { return PhoneText::lines(_text, commandFont(), std::max(1, width), 2); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(std::ceil(std::max<qsizetype>(1, shownLines(width).size()) * lineHeight()));
+    }
+    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
+    QSize minimumSizeHint() const override { return {40, int(std::ceil(lineHeight()))}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(commandFont());
+        p.setPen(Ws::label.resolve(this));
+        const QFontMetricsF metrics(commandFont());
+        double top = (lineHeight() - metrics.height()) / 2;
+        for (const QString &line : shownLines(width())) {
+            p.drawText(QPointF(0, top + metrics.ascent()), line);
+            top += lineHeight();
+        }
+    }
+
+private:
+    static double lineHeight() { return 13 * 1.4; }
+    QString _text;
+};
+
+// A search glyph in the field's placeholder colour.
+class SearchMark final : public QWidget {
+public:
+    SearchMark() { setFixedSize(18, 18); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        kit::AnyIcon::paint(p, kit::QvGlyph::search, QRectF(rect()), Ws::placeholder.resolve(this));
+    }
+};
+
+void toast(QWidget *context, const QString &text)
+{
+    ToastRequest request;
+    request.text = text;
+    PhoneToast::show(context, request);
+}
+
+} // namespace
+
+QWidget *TerminalPanelHost::searchField(const QString &placeholder, const QString &key,
+                                        std::function<void(const QString &)> onChanged)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(key);
+    plainTextInput(edit, false);
+    edit->setPlaceholderText(placeholder);
+    edit->setFont(Ws::body.font());
+    followRoles(edit, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [onChanged = std::move(onChanged)](const QString &text) {
+        if (onChanged) onChanged(text);
+    });
+    auto *field = new QWidget;
+    auto *line = new QHBoxLayout(field);
+    line->setContentsMargins(8, 0, 8, 0);
+    line->setSpacing(6);
+    line->addWidget(new SearchMark);
+    line->addWidget(edit, 1);
+    auto *frame = new FieldFrame(field);
+    frame->setFixedHeight(36);
+    return frame;
+}
+
+PanelHistoryPage::PanelHistoryPage(app::AppController &controller, const std::shared_ptr<app::TerminalPane> &pane,
+                                   TerminalPanelHost &panel, QWidget *parent)
+    : QWidget(parent), _controller(controller), _pane(pane), _panel(panel), _serverId(connhistory::paneServerId(*pane))
+{
+    setObjectName(QStringLiteral("tools-history"));
+    const HistoryTexts texts(controller.language());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *searchBox = new QWidget;
+    auto *searchLine = new QHBoxLayout(searchBox);
+    searchLine->setContentsMargins(16, 12, 16, 4);
+    searchLine->addWidget(_panel.searchField(texts.t("searchCommands"), QStringLiteral("tools-history-search"),
+                                             [this](const QString &text) { setSearch(text); }));
+    column->addWidget(searchBox);
+    auto *list = new QWidget;
+    _list = new QVBoxLayout(list);
+    _list->setContentsMargins(0, 0, 0, 0);
+    _list->setSpacing(0);
+    column->addWidget(list);
+    QPointer<PanelHistoryPage> self(this);
+    Tile::Parts all;
+    all.title = new TextBlock(texts.t("allHistory"), Ws::body, Ws::label);
+    all.trailing = new TileChevron;
+    all.key = QStringLiteral("tools-history-all");
+    all.onTap = [self] {
+        if (self) self->showAll();
+    };
+    column->addWidget(new Section({new Tile(all)}, Section::Options{}));
+    // Room below the last row for the bottom inset of the sheet.
+    column->addSpacing(32);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll, 1);
+
+    app::CommandHistory &history = connhistory::commandHistoryOf(controller);
+    connect(&history, &app::CommandHistory::changed, this, &PanelHistoryPage::rebuild);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &PanelHistoryPage::rebuild);
+    [](app::CommandHistory &h) -> QCoro::Task<void> {
+        if (!co_await h.prepare()) qDebug() << "History not read";
+    }(history);
+    rebuild();
+}
+
+PanelHistoryPage::~PanelHistoryPage() { *_alive = false; }
+
+void PanelHistoryPage::applyColours()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Ws::page.resolve(this));
+    palette.setColor(QPalette::WindowText, Ws::label.resolve(this));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+void PanelHistoryPage::showEvent(QShowEvent *) { applyColours(); }
+
+void PanelHistoryPage::setSearch(const QString &text)
+{
+    _query = text;
+    rebuild();
+}
+
+QString PanelHistoryPage::emptyText() const
+{
+    const HistoryTexts texts(_controller.language());
+    if (!_query.trimmed().isEmpty()) return texts.t("nothingMatches");
+    return appdata::DevicePrefs::shared().commandHistory ? texts.t("noCommandsServer") : texts.t("historyOff");
+}
+
+void PanelHistoryPage::rebuild()
+{
+    const HistoryTexts texts(_controller.language());
+    _rows = connhistory::commandHistoryOf(_controller).entries(_query.trimmed(), _serverId);
+    while (QLayoutItem *item = _list->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (_rows.empty()) {
+        auto *empty = new TextBlock(emptyText(), Ws::subhead, Ws::secondary, 3, 0, Qt::AlignHCenter);
+        empty->setObjectName(QStringLiteral("tools-history-empty"));
+        auto *box = new QWidget;
+        auto *line = new QVBoxLayout(box);
+        line->setContentsMargins(24, 32, 24, 24);
+        line->addWidget(empty);
+        _list->addWidget(box);
+        return;
+    }
+    QPointer<PanelHistoryPage> self(this);
+    std::vector<QWidget *> rows;
+    int index = 0;
+    for (const auto &entry : _rows) {
+        const QString key = QStringLiteral("tools-history-") + QString::number(index++);
+        rows.push_back(new HoldRow(
+            [&](HoldRow::Consume consume) -> QWidget * {
+                Tile::Parts parts;
+                parts.title = new CommandText(entry.command);
+                parts.subtitle = new TextBlock(connhistory::historyWhen(_controller.language(), entry.time),
+                                               Ws::footnote, Ws::secondary);
+                parts.padding = QMargins(16, 8, 14, 8);
+                parts.key = key;
+                parts.onTap = [self, entry, consume] {
+                    // The release that ends a hold is not a tap.
+                    if (consume() || !self) return;
+                    self->insert(entry);
+                };
+                return new Tile(parts);
+            },
+            [self, entry] {
+                if (self) self->menu(entry);
+            }));
+    }
+    _list->addWidget(new Section(rows, Section::Options{}));
+}
+
+void PanelHistoryPage::insert(const app::HistoryEntry &entry)
+{
+    // Closing the panel may take the page with it: what the insert needs is held first.
+    app::AppController &controller = _controller;
+    const auto pane = _pane.lock();
+    Haptic::light();
+    _panel.close();
+    // A pane that is no longer connected takes nothing; the panel is closed all the same.
+    if (pane) connhistory::HistoryActions::insertHere(controller, *pane, entry.command);
+}
+
+void PanelHistoryPage::showAll()
+{
+    if (PhoneNavigator *navigator = PhoneNavigator::of(this)) navigator->push(new PhoneHistoryPage(_controller));
+}
+
+QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
+{
+    const HistoryTexts texts(_controller.language());
+    const auto action = [](const QString &label, kit::AnyIcon::Source icon, const char *value, bool danger = false) {
+        SheetAction a;
+        a.label = label;
+        a.icon = icon;
+        a.value = QString::fromLatin1(value);
+        a.key = QStringLiteral("tools-history-menu-") + QString::fromLatin1(value);
+        a.danger = danger;
+        return a;
+    };
+    std::vector<SheetAction> actions{
+        action(texts.t("run"), playIcon, "run"),
+        action(texts.t("copy"), copyIcon, "copy"),
+        action(texts.t("saveAsCommand"), bookmarkIcon, "save"),
+        action(texts.t("delete"), kit::QvGlyph::trash, "delete", true),
+    };
+    const auto alive = _alive;
+    // The hold menu: a medium haptic, then the sheet titled with the command.
+    Haptic::medium();
+    const QString chosen = (co_await PhoneDialogs::chooseAction(this, std::move(actions), entry.command)).toString();
+    if (!*alive || chosen.isEmpty()) co_return;
+    if (chosen == QLatin1String("run")) {
+        app::AppController &controller = _controller;
+        const std::weak_ptr<app::TerminalPane> pane = _pane;
+        _panel.close();
+        co_await connhistory::HistoryActions::rerunHere(controller, pane, entry.command, entry.typed);
+    } else if (chosen == QLatin1String("copy")) {
+        QApplication::clipboard()->setText(entry.command);
+        Haptic::success();
+        toast(this, texts.t("copied"));
+    } else if (chosen == QLatin1String("save")) {
+        const QString suggested = commandNameFrom(entry.command);
+        const QString title = texts.t("saveAsCommand"), field = texts.t("name"), accept = texts.t("save");
+        const auto name = co_await PhoneDialogs::askText(this, title, field, suggested, accept);
+        if (!name || !*alive) co_return;
+        const auto snippet = connhistory::HistoryActions::saveAsCommand(_controller, entry.command,
+                                                                        name->trimmed().isEmpty() ? suggested : *name);
+        const bool saved = co_await _controller.data().saveNow(snippet->id);
+        if (*alive) toast(this, texts.t(saved ? "savedInCommands" : "notSaved"));
+    } else if (chosen == QLatin1String("delete")) {
+        connhistory::commandHistoryOf(_controller).remove(entry);
+    }
+}
+
+} // namespace mobile

@@ -1,0 +1,183 @@
+// The store's reused statements and row-by-row reads on both engines, revisions of pushes with
+// refused items, and the pull page the server writes as it reads the rows.
+#include "server/service/Sync.h"
+#include "server/store/Database.h"
+#include "server/store/Schema.h"
+#include "support/Engines.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace qvsync;
+using namespace qvsync::store;
+using namespace qvsync::test;
+using nlohmann::json;
+
+namespace {
+
+class PullPageTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
+        _db = open();
+        Schema::migrate(*_db);
+    }
+    std::unique_ptr<Database> open() const
+    {
+        return GetParam() == Engine::Postgres ? openPostgres(_store.conninfo) : openSqlite(_store.sqlitePath);
+    }
+    // One account with one vault and one device; items are written straight into the store, one
+    // of them by a device whose row is gone.
+    void seed()
+    {
+        _db->execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
+                     "auth_version, public_key, sealed_keyset) VALUES ('acct', 'jo@example.com', 'active', 1, 's', "
+                     "'v', 3, 67108864, 1, 'p', 'k')");
+        _db->execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', "
+                     "'personal', 'acct', 1, 4)");
+        _db->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
+                     "('vault', 'acct', 'owner', 'w', 1)");
+        // A name as a person types it: quotes, a backslash, a control character, non-ASCII.
+        _db->execute("INSERT INTO devices (id, account_id, token, name, kind, created_at, last_seen) VALUES "
+                     "('d1', 'acct', 't1', $1, 0, 1, 1)",
+                     {kName});
+        const struct {
+            const char *id;
+            int64_t revision;
+            const char *device;
+            int64_t deleted;
+        } items[] = {{"b", 2, "d1", 0}, {"a", 1, "removed-device", 0}, {"c", 3, "d1", 1}, {"d.e_f-9", 4, "d1", 0}};
+        for (const auto &i : items)
+            _db->execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, changed_at) "
+                         "VALUES ('vault', $1, 1, $2, $3, $4, $5, $6)",
+                         {std::string(i.id), i.revision, "c2VhbGVk" + std::string(i.id) + "==", i.deleted,
+                          std::string(i.device), 1000 + i.revision});
+    }
+    json pull(int64_t since, int64_t limit)
+    {
+        Sync sync{Clock(false)};
+        return json::parse(sync.pull(*_db, SignedIn{"acct", "d1", "jo@example.com"}, "vault", since, limit));
+    }
+
+    static inline const std::string kName = "Jo's \"phone\" \\ \x01 Zoë 📱";
+    TestStore _store;
+    std::unique_ptr<Database> _db;
+};
+
+TEST_P(PullPageTest, APageHoldsEveryFieldOfItsItemsInRevisionOrder)
+{
+    seed();
+    const json first = pull(0, 2);
+    ASSERT_EQ(first["items"].size(), 2u) << first;
+    EXPECT_EQ(first["more"], true);
+    EXPECT_EQ(first["revision"], 2);
+    EXPECT_GT(first["server_time"].get<int64_t>(), 0);
+    EXPECT_EQ(first["items"][0],
+              (json{{"id", "a"},
+                    {"version", 1},
+                    {"revision", 1},
+                    {"sealed", "c2VhbGVka=="},
+                    {"deleted", false},
+                    {"device", nullptr},
+                    {"changed_at", 1001}}));
+    EXPECT_EQ(first["items"][1]["device"], kName);
+
+    const json rest = pull(2, 1000);
+    ASSERT_EQ(rest["items"].size(), 2u) << rest;
+    EXPECT_EQ(rest["items"][0]["id"], "c");
+    EXPECT_EQ(rest["items"][0]["deleted"], true);
+    EXPECT_EQ(rest["items"][1]["id"], "d.e_f-9");
+    EXPECT_EQ(rest["more"], false);
+    EXPECT_EQ(rest["revision"], 4);
+
+    // Nothing new: no items, and the next pull starts at the vault's revision.
+    const json none = pull(4, 1000);
+    EXPECT_TRUE(none["items"].empty());
+    EXPECT_EQ(none["more"], false);
+    EXPECT_EQ(none["revision"], 4);
+}
+
+TEST_P(PullPageTest, RefusedItemsOfAPushLeaveNoGapInTheRevisions)
+{
+    seed();
+    Sync sync{Clock(false)};
+    const SignedIn who{"acct", "d1", "jo@example.com"};
+    const auto item = [](const char *id, int64_t base) {
+        return json{{"id", id}, {"base_version", base}, {"sealed", "c2VhbGVk"}, {"deleted", false}};
+    };
+    // One new item taken, one on a version never given out refused, one conflict.
+    const json answer = sync.push(*_db, who, "vault", json{{"items", {item("new", 0), item("b", 9), item("a", 0)}}});
+    EXPECT_EQ(answer["revision"], 5) << answer;
+    EXPECT_EQ(answer["results"][0]["revision"], 5);
+    EXPECT_EQ(answer["results"][1]["status"], "refused");
+    EXPECT_EQ(answer["results"][2]["status"], "conflict");
+    EXPECT_EQ(_db->one("SELECT revision FROM vaults WHERE id = 'vault'")->integer(0), 5);
+    // Nothing taken: the revision stays.
+    EXPECT_EQ(sync.push(*_db, who, "vault", json{{"items", {item("b", 9)}}})["revision"], 5);
+    EXPECT_EQ(_db->one("SELECT revision FROM vaults WHERE id = 'vault'")->integer(0), 5);
+    // The next push goes on from there.
+    EXPECT_EQ(sync.push(*_db, who, "vault", json{{"items", {item("b", 1), item("c", 1)}}})["revision"], 7);
+    EXPECT_EQ(pull(4, 1000)["revision"], 7);
+}
+
+TEST_P(PullPageTest, StatementsAreReusedAfterFailuresNestingAndRollbacks)
+{
+    _db->script("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
+    const std::string insert = "INSERT INTO t (k, v) VALUES ($1, $2)";
+    EXPECT_EQ(_db->execute(insert, {int64_t(1), std::string("one")}), 1);
+    // The same statement refused, then run again with other values.
+    EXPECT_THROW(_db->execute(insert, {int64_t(1), std::string("again")}), ConflictError);
+    EXPECT_EQ(_db->execute(insert, {int64_t(2), kNull}), 1);
+    // Rolled back, the statement still runs, and what it wrote is gone.
+    EXPECT_THROW(inTransaction(*_db,
+                               [&] {
+                                   _db->execute(insert, {int64_t(3), std::string("three")});
+                                   throw StoreError("undo");
+                               }),
+                 StoreError);
+    EXPECT_EQ(_db->execute(insert, {int64_t(4), std::string("four")}), 1);
+
+    // Reading rows one by one while the same statement runs again inside.
+    const std::string select = "SELECT k, v FROM t WHERE k >= $1 ORDER BY k";
+    std::vector<std::string> seen;
+    _db->each(select, {int64_t(0)}, [&](const RowView &row) {
+        const auto inner = _db->query(select, {row.integer(0)});
+        seen.push_back(std::to_string(row.integer(0)) + ":" + std::string(row.at(1).value_or("NULL")) + "/" +
+                       std::to_string(inner.size()));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:one/3", "2:NULL/2", "4:four/1"}));
+
+    // A statement that cannot run says why, and the connection goes on.
+    EXPECT_THROW(_db->query("SELECT nothing FROM nowhere WHERE k = $1", {int64_t(1)}), StoreError);
+    EXPECT_EQ(_db->one("SELECT COUNT(*) FROM t")->integer(0), 3);
+}
+
+TEST_P(PullPageTest, ConcurrentWritersInOneProcessLoseNothing)
+{
+    seed();
+    constexpr int kThreads = 6, kPushes = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            auto db = open();
+            for (int p = 0; p < kPushes; ++p)
+                inTransaction(*db, [&] {
+                    const int64_t revision =
+                        db->one("UPDATE vaults SET revision = revision + 1 WHERE id = 'vault' RETURNING revision")
+                            ->integer(0);
+                    db->execute("UPDATE items SET revision = $1 WHERE vault_id = 'vault' AND id = 'a'", {revision});
+                });
+        });
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(_db->one("SELECT revision FROM vaults WHERE id = 'vault'")->integer(0), 4 + kThreads * kPushes);
+    EXPECT_EQ(_db->one("SELECT revision FROM items WHERE id = 'a'")->integer(0), 4 + kThreads * kPushes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PullPageTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
+
+} // namespace
