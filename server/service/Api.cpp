@@ -130,8 +130,8 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     const Caller caller{request.peerAddress, bearerOf(request.authorization)};
     const auto ok = [](const json &body) { return HttpResponse{200, body.dump()}; };
 
-    // Starting over; what start-overs kept is erased past its window before any sign-in starts.
-    if (path == "/api/v1/signin/start") StartOver(_accounts, _clock).purgeExpired(db, _clock.nowMs(db));
+    // Starting over; what start-overs kept is erased once its window has passed.
+    StartOver(_accounts, _clock).purgeNowAndThen(db);
     if (path.rfind("/api/v1/startover", 0) == 0)
         if (auto answer = StartOver(_accounts, _clock).route(db, request.method, path, request.body, caller))
             return ok(*answer);

@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace qvsync {
 
 using nlohmann::json;
@@ -79,6 +82,16 @@ NewAccountKeys readKeys(const json &body, bool testMode)
     return k;
 }
 
+// An owner of shared vaults that others are members of cannot leave them by starting over.
+void refuseTeamOwner(Database &db, const std::string &accountId)
+{
+    if (db.one("SELECT 1 FROM vaults v WHERE v.owner_account = $1 AND v.kind <> 'personal' AND EXISTS "
+               "(SELECT 1 FROM vault_members m WHERE m.vault_id = v.id AND m.account_id <> $1)",
+               {accountId}))
+        throw Refusal(409, "team_owner_start_over",
+                      "You own a team with other members; transfer it or remove them, then start over");
+}
+
 } // namespace
 
 std::optional<json> StartOver::route(Database &db, const std::string &method, const std::string &path,
@@ -125,12 +138,30 @@ void StartOver::purgeExpired(Database &db, int64_t now)
                                     "AND restore_until <= $1",
                                     {now})) {
         if (!row.isNull(1)) db.execute("DELETE FROM vaults WHERE id = $1", {row.text(1)});
+        db.execute("DELETE FROM start_over_members WHERE account_id = $1", {row.text(0)});
         db.execute("UPDATE start_overs SET purged = 1, auth_salt = NULL, auth_verifier = NULL, kdf_ops = NULL, "
                    "kdf_mem = NULL, public_key = NULL, sealed_keyset = NULL, recovery_escrow = NULL, "
                    "vault_id = NULL, wrapped_key = NULL, key_version = NULL WHERE account_id = $1",
                    {row.text(0)});
     }
     db.execute("DELETE FROM superseded_sessions WHERE expires_at <= $1", {now});
+}
+
+void StartOver::purgeNowAndThen(Database &db)
+{
+    constexpr int64_t kEveryMs = 60'000;
+    static std::atomic<int64_t> last{INT64_MIN};
+    const int64_t tick = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    int64_t seen = last.load();
+    if (seen != INT64_MIN && tick - seen < kEveryMs) return;
+    if (!last.compare_exchange_strong(seen, tick)) return; // another request purges now
+    try {
+        store::inTransaction(db, [&] { purgeExpired(db, _clock.nowMs(db)); });
+    } catch (const store::StoreError &) {
+        // The request goes on; the next purge, a minute on or on a start-over path, catches up.
+    }
 }
 
 std::string StartOver::proveAddress(Database &db, const std::string &email, const std::string &code,
@@ -205,6 +236,7 @@ json StartOver::check(Database &db, const json &body, const Caller &)
         const int64_t now = _clock.nowMs(db);
         const std::string accountId = proveAddress(db, email, code, totp, now, false, refusal);
         if (refusal) return;
+        refuseTeamOwner(db, accountId);
         // The device seen last among those still signed in could approve this one instead.
         const auto device = db.one("SELECT d.name, d.last_seen FROM devices d WHERE d.account_id = $1 "
                                    "AND d.removed_at IS NULL AND EXISTS (SELECT 1 FROM sessions s "
@@ -240,6 +272,7 @@ json StartOver::finish(Database &db, const json &body, const Caller &)
             purgeExpired(db, now);
             const std::string accountId = proveAddress(db, email, code, totp, now, true, refusal);
             if (refusal) return;
+            refuseTeamOwner(db, accountId);
             if (db.one("SELECT 1 FROM vaults WHERE id = $1", {keys.vaultId}))
                 throw Refusal(409, "vault_of_other_account", "This vault belongs to another account");
             const auto vault = db.one("SELECT v.id, m.wrapped_key, m.key_version FROM vault_members m "
@@ -271,7 +304,17 @@ json StartOver::finish(Database &db, const json &body, const Caller &)
                 if (vault)
                     db.execute("DELETE FROM vault_members WHERE vault_id = $1 AND account_id = $2",
                                {vault->text(0), accountId});
+                // The account leaves its shared vaults; its keys to them are kept to restore.
+                db.execute("INSERT INTO start_over_members (account_id, vault_id, role, wrapped_key, key_version) "
+                           "SELECT m.account_id, m.vault_id, m.role, m.wrapped_key, m.key_version "
+                           "FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
+                           "WHERE m.account_id = $1 AND v.kind <> 'personal'",
+                           {accountId});
             }
+            // Shared vaults joined since a start-over are left for good.
+            db.execute("DELETE FROM vault_members WHERE account_id = $1 AND vault_id IN "
+                       "(SELECT id FROM vaults WHERE kind <> 'personal')",
+                       {accountId});
             // Every device is signed out; the sessions of before only learn of the start-over. Those
             // of a vault made in between cannot restore the one of before, which they never held.
             db.execute("INSERT INTO superseded_sessions (token_hash, account_id, device_id, created_at, expires_at, "
@@ -295,7 +338,8 @@ json StartOver::finish(Database &db, const json &body, const Caller &)
             answer = {{"started_at", now}, {"restore_until", restoreUntil}, {"server_time", now}};
         });
     } catch (const store::ConflictError &) {
-        throw Refusal(409, "vault_of_other_account", "This vault belongs to another account");
+        // Another start-over with the same code committed first: the code is spent.
+        throw Refusal(400, "email_verification_failed", "The code is wrong or has expired");
     }
     if (refusal) throw *refusal;
     return answer;
@@ -354,10 +398,15 @@ json StartOver::restore(Database &db, const Caller &caller)
                    {kept->text(0), kept->text(1), kept->integer(2), kept->integer(3), kept->text(4), kept->text(5),
                     kept->isNull(6) ? store::kNull : Value(kept->text(6)), accountId});
         db.execute("DELETE FROM vaults WHERE id = $1 AND owner_account = $2", {kept->text(10), accountId});
+        db.execute("DELETE FROM vault_members WHERE account_id = $1", {accountId});
         if (!kept->isNull(7))
             db.execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) "
                        "VALUES ($1, $2, 'owner', $3, $4)",
                        {kept->text(7), accountId, kept->text(8), kept->integer(9)});
+        db.execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) "
+                   "SELECT vault_id, account_id, role, wrapped_key, key_version FROM start_over_members "
+                   "WHERE account_id = $1",
+                   {accountId});
         // The devices signed in to the new vault are signed out; those of before are back.
         db.execute("INSERT INTO superseded_sessions (token_hash, account_id, device_id, created_at, expires_at, "
                    "reason) SELECT token_hash, account_id, device_id, created_at, expires_at, 'restored' "

@@ -32,6 +32,9 @@ public:
 
     // Erases the previous vault and credentials of every start-over whose window has passed.
     void purgeExpired(store::Database &db, int64_t now);
+    // The same at most once a minute per server process, whatever request comes, so that what a
+    // start-over kept does not outlive its window by more than that while the server is in use.
+    void purgeNowAndThen(store::Database &db);
 
     // For a session that is no longer live because its account started over or was restored:
     // throws the refusal that says so. Returns for any other token.

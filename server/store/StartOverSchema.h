@@ -3,7 +3,7 @@
 namespace qvsync::store {
 
 // Starting an account over: what the account held before (its credentials, sealed as the client
-// sent them, and its personal vault, which keeps its sealed items) kept until the restore window
+// sent them, its personal vault, which keeps its sealed items, and its place in shared vaults) kept until the restore window
 // ends, and the sessions that a start-over or a restore put out of use, kept to tell their
 // devices why.
 inline constexpr const char *kStartOverMigration = R"sql(
@@ -25,6 +25,14 @@ CREATE TABLE start_overs (
     new_vault_id TEXT NOT NULL
 );
 CREATE INDEX start_overs_by_window ON start_overs (purged, restore_until);
+CREATE TABLE start_over_members (
+    account_id TEXT NOT NULL REFERENCES start_overs(account_id) ON DELETE CASCADE,
+    vault_id TEXT NOT NULL REFERENCES vaults(id) ON DELETE CASCADE,
+    role TEXT NOT NULL,
+    wrapped_key TEXT NOT NULL,
+    key_version BIGINT NOT NULL,
+    PRIMARY KEY (account_id, vault_id)
+);
 CREATE TABLE superseded_sessions (
     token_hash TEXT PRIMARY KEY,
     account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,

@@ -316,6 +316,61 @@ TEST_P(StartOverServerTest, StartingOverAgainKeepsTheVaultOfBeforeToRestore)
     EXPECT_EQ(count("items WHERE vault_id = $1", {oldVault}), 1);
 }
 
+// Starting over leaves the shared vaults of others (a restore comes back to them), and an owner
+// of a shared vault that others are members of cannot start over.
+TEST_P(StartOverServerTest, SharedVaultsAreLeftAndAnOwnerOfOneWithMembersIsRefused)
+{
+    Client client{*_server};
+    const std::string email = "gu@example.com";
+    const auto [laptop, oldVault] = client.signUp(email);
+    {
+        auto db = open();
+        const auto idOf = [&](const std::string &address) {
+            return db->one("SELECT id FROM accounts WHERE email = $1", {address})->text(0);
+        };
+        const std::string gu = idOf(email);
+        EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", "ha@example.com"}}).status, 200);
+        json other = credentials("ha@example.com", kOldPassword, kOldSecretKey, "vault-ha");
+        other["email"] = "ha@example.com";
+        other["code"] = client.lastCode("ha@example.com");
+        other["device"] = deviceJson("0c0c", "other");
+        ASSERT_EQ(_server->post("/api/v1/signup/register", other).status, 200);
+        const std::string ha = idOf("ha@example.com");
+        for (const auto &[vault, owner] : {std::pair{"shared-of-ha", ha}, std::pair{"team-of-gu", gu}}) {
+            db->execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ($1, 'shared', $2, "
+                        "0, 0)",
+                        {std::string(vault), owner});
+            for (const std::string &member : {ha, gu})
+                db->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) "
+                            "VALUES ($1, $2, $3, 'a2V5', 1)",
+                            {std::string(vault), member, std::string(member == owner ? "owner" : "member")});
+        }
+    }
+    ASSERT_EQ(_server->post("/api/v1/startover/code", {{"email", email}}).status, 200);
+    const std::string code = client.lastCode(email);
+    EXPECT_EQ(_server->post("/api/v1/startover/check", {{"email", email}, {"code", code}}).code(),
+              "team_owner_start_over");
+    EXPECT_EQ(_server->post("/api/v1/startover/finish", client.startOverBody(email, code, "vault-x")).code(),
+              "team_owner_start_over");
+    EXPECT_EQ(count("start_overs"), 0);
+
+    open()->execute("DELETE FROM vaults WHERE id = 'team-of-gu'");
+    const auto done = _server->post("/api/v1/startover/finish", client.startOverBody(email, code, "vault-new"));
+    ASSERT_EQ(done.status, 200) << done.body;
+    const auto phone = client.signIn(email, kNewPassword, kNewSecretKey, "0a0a", "phone");
+    ASSERT_EQ(phone.status, 200) << phone.body;
+    ASSERT_EQ(phone.json()["vaults"].size(), 1u);
+    EXPECT_EQ(phone.json()["vaults"][0]["id"], "vault-new");
+
+    ASSERT_EQ(_server->post("/api/v1/startover/restore", json::object(), laptop).status, 200);
+    const auto listed = _server->get("/api/v1/vaults", laptop);
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    const json answer = listed.json();
+    std::set<std::string> vaults;
+    for (const auto &v : answer["vaults"]) vaults.insert(v["id"].get<std::string>());
+    EXPECT_EQ(vaults, (std::set<std::string>{oldVault, "shared-of-ha"}));
+}
+
 TEST_P(StartOverServerTest, WrongCodesAreLimitedAndBadRequestsStoreNothing)
 {
     Client client{*_server};

@@ -377,7 +377,14 @@ void writeVault(const std::string &path, std::span<const uint8_t> localKey, cons
         if (!open || open->personalVaultId() != signedIn.link.vaultId)
             throw SyncError(0, "vault_exists", "Another vault is on this device; set it aside before signing in");
     }
+    // The session of an earlier link of this vault (one that replaced a damaged copy, or was signed
+    // out) ends rather than staying open on the server.
+    std::optional<AccountLink> earlier;
+    try {
+        earlier = AccountLink::load();
+    } catch (const std::exception &) { }
     signedIn.link.save();
+    if (earlier && earlier->token != signedIn.link.token) signOutQuietly(*earlier);
 }
 
 AccountLink signedInLink()

@@ -41,9 +41,9 @@ protected:
     std::string firstPath() const { return (root / "support" / "vault.db").string(); }
     std::string secondPath() const { return (root / "second" / "vault.db").string(); }
 
-    std::string lastCode()
+    std::string lastCode(const std::string &to = kEmail)
     {
-        const auto mails = server->get(std::string("/test/v1/outbox?to=") + kEmail).json()["mails"];
+        const auto mails = server->get("/test/v1/outbox?to=" + to).json()["mails"];
         if (mails.empty()) return {};
         std::smatch m;
         const std::string body = mails.back()["body"];
@@ -92,13 +92,14 @@ protected:
     }
 
     // The account made on the vault at `path` with one host, synced.
-    void accountWithHost(const std::string &label)
+    void accountWithHost(const std::string &label, const std::string &email = kEmail)
     {
         secretKey = createVault().secretKey;
         create({{"host", R"({"label":")" + label + R"(","address":"10.0.0.5","port":22})"}});
-        ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
+        ASSERT_EQ(failureOf(core::vault::accountSendCode(address, email, std::nullopt)), "");
         ASSERT_EQ(
-            failureOf(core::vault::accountRegister(address, kEmail, lastCode(), kPassword, kFirstDevice, "first")), "");
+            failureOf(core::vault::accountRegister(address, email, lastCode(email), kPassword, kFirstDevice, "first")),
+            "");
         ASSERT_EQ(awaitTask(core::vault::vaultSync()).field0, 1u);
     }
 
@@ -265,6 +266,70 @@ TEST_F(StartOverServer, AVaultMergedIntoTheAccountsVaultReachesTheOtherDevice)
     open(secondPath(), kPassword, accountKey);
     EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
     EXPECT_EQ(hostLabels(), (std::vector<std::string>{"legacy", "web"}));
+}
+
+// An account switch on a device: the vault of the account before is set aside, the other
+// account's vault written in its place, and the vault of before merged into it by quick unlock.
+TEST_F(StartOverServer, AnAccountSwitchMergesTheVaultOfBeforeIntoTheOtherAccount)
+{
+    const std::string other = "bob@example.com";
+    path = secondPath();
+    accountWithHost("bobs", other);
+    const std::string otherKey = secretKey;
+    awaitTask(core::vault::vaultLock());
+    path = firstPath();
+    accountWithHost("eves");
+    // This device opens its vault without the password (quick unlock), as the switch needs.
+    ASSERT_EQ(failureOf(core::vault::vaultRemember(kPassword)), "");
+
+    ASSERT_EQ(failureOf(core::vault::accountLoginCheck(localKey, address, other, kPassword, otherKey, std::nullopt,
+                                                       kFirstDevice, "first", false)),
+              "");
+    const std::string asideId = awaitTask(core::vault::vaultSetAsideKeeping(path, localKey, std::nullopt));
+    ASSERT_EQ(failureOf(core::vault::accountLoginFinish(path, localKey)), "");
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
+    const auto listed = awaitTask(core::vault::vaultAsideList(path, localKey));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].account.value_or(""), kEmail) << "the vault of before is of the other account";
+
+    const auto merged = awaitTask(core::vault::vaultMergeAside(path, localKey, asideId));
+    EXPECT_EQ(merged.merged, 1u);
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).field0, 1u);
+    EXPECT_EQ(hostLabels(), (std::vector<std::string>{"bobs", "eves"}));
+    EXPECT_TRUE(awaitTask(core::vault::vaultAsideList(path, localKey)).empty());
+    // The device left the account of before with its vault; it stays in the other one.
+    EXPECT_EQ(serverCount("sessions s JOIN accounts a ON a.id = s.account_id WHERE a.email = 'eve@example.com'"), 0);
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(failureOf(core::vault::vaultSync()), "");
+
+    open(secondPath(), kPassword, otherKey);
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
+    EXPECT_EQ(hostLabels(), (std::vector<std::string>{"bobs", "eves"}));
+}
+
+// A damaged vault of the account is set aside and the account signed in again: sync brings the
+// items back, and deleting the damaged copy leaves the account's link and session alone.
+TEST_F(StartOverServer, ADamagedVaultOfTheAccountIsReplacedBySigningInAgain)
+{
+    accountWithHost("web");
+    awaitTask(core::vault::vaultLock());
+    awaitTask(core::vault::vaultSetAsideDamaged(path, localKey));
+    const auto aside = awaitTask(core::vault::vaultAsideList(path, localKey));
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string damaged = aside[0].id;
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    ASSERT_EQ(failureOf(core::vault::accountLogin(path, localKey, address, kEmail, kPassword, secretKey, std::nullopt,
+                                                  kFirstDevice, "first", false)),
+              "");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(serverCount("sessions"), 1) << "the session of the damaged copy ended";
+    EXPECT_EQ(awaitTask(core::vault::vaultSync()).received, 1u);
+    EXPECT_EQ(hostLabels(), (std::vector<std::string>{"web"}));
+
+    awaitTask(core::vault::vaultAsideDelete(path, damaged));
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(serverCount("sessions"), 1);
+    EXPECT_EQ(failureOf(core::vault::vaultSync()), "");
 }
 
 TEST_F(StartOverServer, AVaultOfAnAccountSetAsideKeepsItsAccountAndSecretKey)
