@@ -211,7 +211,8 @@ json Recovery::finish(Database &db, const json &body, const Caller &)
                                     {taken->text(0), email});
         if (!account) throw Refusal(401, "invalid_proof", "The recovery challenge is unknown, used or expired");
         const std::string accountId = account->text(0);
-        if (account->text(1) != "active") throw Refusal(403, "account_suspended", "This account cannot be recovered");
+        if (account->text(1) == "suspended") throw Refusal(403, "account_suspended", "This account is suspended");
+        if (account->text(1) != "active") throw Refusal(403, "deletion_scheduled", "This account is set to be deleted");
         // The challenge was given only for the right mailed code (start), to this account.
         const auto current = account->isNull(2) ? std::nullopt : fromBase64(account->text(2), kMaxKeysetBytes);
         const auto parsed = current ? recovery::parse(*current) : std::nullopt;

@@ -201,6 +201,10 @@ TEST_P(RecoveryServerTest, TheKitAndTheMailedCodeReplaceTheAccountsCredentials)
     const auto escrow = recovery::parse(*fromBase64(started["escrow"].get<std::string>()));
     EXPECT_EQ(recovery::openEscrow(*escrow, kRecoveryCode), _privateKey);
     EXPECT_FALSE(recovery::openEscrow(*escrow, kNewRecoveryCode));
+    // Neither the password nor the Secret Key, nor both, open it.
+    for (const std::string &guess :
+         {std::string(kPassword), std::string(kSecretKey), std::string(kPassword) + kSecretKey})
+        EXPECT_FALSE(recovery::openEscrow(*escrow, guess)) << guess;
 
     const auto done = _server->post("/api/v1/recovery/finish", body);
     ASSERT_EQ(done.status, 200) << done.body;

@@ -338,9 +338,12 @@ vault::NewKit linkedVaultRecover(const std::filesystem::path &checked, std::span
     const std::string code = recoveryCodeOf(handle);
     requireStrong(password, old.email);
     requireEmailCode(old.server, old.email, emailCode);
-    const auto checkVault = [&](const std::string &vaultId, const crypto::SecureBytes &) {
+    // Checked before the server changes anything: the vault here is the account's, and its key
+    // opens it.
+    const auto checkVault = [&](const std::string &vaultId, const crypto::SecureBytes &vaultKey) {
         if (vaultId != old.vaultId)
             throw SyncError(0, "vault_of_other_account", "The vault here is not the account's vault");
+        vault::VaultModule::shared().checkAccountKey(checked.string(), localKey, vaultKey);
     };
     Recovered r = recoverOnServer(old.server, old.email, code, password, *emailCode, deviceTokenBeside(checked),
                                   hostName(), checkVault);
@@ -381,9 +384,9 @@ std::filesystem::path securePendingMark(const vault::Vault &vault)
 // vaults do not exist on this server: none to close or re-key.
 ::wire::SecureAccountResult secureAccount(const std::string &current, const std::string &replacement)
 {
-    auto vault = vault::VaultModule::shared().openVault();
     if (!AccountLink::exists())
         throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+    auto vault = vault::VaultModule::shared().openVault();
     if (replacement.empty()) throw vault::VaultError("weak_password", "The new password is empty.");
     if (!vault->passwordOpens(current))
         throw SyncError(0, "wrong_vault_password", "The password does not open this vault");

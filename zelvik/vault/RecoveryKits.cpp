@@ -40,7 +40,10 @@ bool groupFollows(std::string_view text, size_t at)
 std::optional<std::pair<size_t, size_t>> secretKeySpan(std::string_view text)
 {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if ((text[i] != 'Q' && text[i] != 'q') || text[i + 1] != '1' || (i > 0 && isAlnum(text[i - 1]))) continue;
+        // "Q1" after a dash starts a group of a dashed recovery code, not a key.
+        if ((text[i] != 'Q' && text[i] != 'q') || text[i + 1] != '1' ||
+            (i > 0 && (isAlnum(text[i - 1]) || text[i - 1] == '-')))
+            continue;
         size_t end = i, symbols = 0;
         while (end < text.size() && symbols < kSecretKeySymbols) {
             const char c = text[end];
@@ -120,6 +123,24 @@ RecoveryKits::Reading RecoveryKits::read(std::string_view text)
             secretKey = KitCodes::normalizeSecretKey(*secretKeyText);
         } catch (const VaultError &) { }
     }
+    // A recovery code typed in blank-separated groups may have a group that begins with "Q1": when
+    // the text holds no code once a key is taken out of it, it may be a code alone.
+    if (secretKeyText) {
+        bool restIsCode = false;
+        if (recoveryText) {
+            try {
+                KitCodes::normalizeRecoveryCode(*recoveryText);
+                restIsCode = true;
+            } catch (const VaultError &) { }
+        }
+        const auto whole = restIsCode ? std::nullopt : recoveryCandidate(text);
+        if (whole) {
+            try {
+                const std::string code = KitCodes::normalizeRecoveryCode(*whole);
+                return hold(code, std::nullopt);
+            } catch (const VaultError &) { }
+        }
+    }
     if (!recoveryText) {
         if (secretKeyText) return {secretKey ? "only_secret_key" : "secret_key_typo", std::nullopt, false};
         bool blank = true;
@@ -134,6 +155,11 @@ RecoveryKits::Reading RecoveryKits::read(std::string_view text)
     }
     if (secretKeyText && !secretKey) return {"secret_key_typo", std::nullopt, false};
 
+    return hold(recoveryCode, secretKey);
+}
+
+RecoveryKits::Reading RecoveryKits::hold(const std::string &recoveryCode, const std::optional<std::string> &secretKey)
+{
     const std::string handle = "kit-" + crypto::Sodium::hex(crypto::Sodium::randomBytes(16));
     Held held{crypto::SecureBytes::fromText(recoveryCode),
               secretKey ? crypto::SecureBytes::fromText(*secretKey) : crypto::SecureBytes()};

@@ -34,6 +34,7 @@ public:
     Kit kit(const std::string &handle) const;
 
 private:
+    Reading hold(const std::string &recoveryCode, const std::optional<std::string> &secretKey);
     struct Held {
         crypto::SecureBytes recoveryCode;
         crypto::SecureBytes secretKey; // empty when the text held none

@@ -118,6 +118,10 @@ public:
                                       const std::function<bool(const std::string &)> &isAccountKey);
     // The vault of an account recovered on the server: `masterKey` (the account's vault key) must
     // open it; the new password and kit become its ways in.
+    // Throws VaultError "vault_of_other_account" unless `masterKey` opens the vault at `path`
+    // (an entry sealed there opens with it); changes nothing.
+    static void checkAccountKey(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
+                                const crypto::SecureBytes &masterKey, SecretStore &secrets);
     static std::unique_ptr<Vault> recoverForAccount(const std::filesystem::path &path,
                                                     const crypto::SecureBytes &localKey,
                                                     const crypto::SecureBytes &masterKey, std::string_view newPassword,
@@ -221,6 +225,8 @@ private:
     Keys keysFor(crypto::SecureBytes master, std::string_view secretKey) const;
     void swapKeys(Keys &keys);
     void setUnseenKitLocked(const NewKit &kit);
+    // VaultAccountKeys.cpp
+    void requireOpensEntriesLocked();
     void sealRememberedKeyLocked();
     // VaultSync.cpp
     void ensureSyncTablesLocked();

@@ -56,20 +56,7 @@ std::unique_ptr<Vault> Vault::recoverForAccount(const std::filesystem::path &pat
     const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
     std::unique_ptr<Vault> vault(new Vault(path, std::move(db), masterKey.clone(), kit.secretKey, localKey, secrets));
     std::lock_guard lock(vault->_mutex);
-    // The account's vault key must be this vault's: an entry sealed here opens with it.
-    std::string anyId;
-    {
-        storage::SqliteStatement st(vault->_db->handle(), "SELECT id FROM entities LIMIT 1");
-        if (st.step()) anyId = st.columnText(0);
-    }
-    if (!anyId.empty()) {
-        std::vector<uint8_t> sealed;
-        const auto row = vault->findRowLocked(anyId, &sealed);
-        std::string content;
-        if (!row || !vault->_sealer.open(*row, sealed, content))
-            throw VaultError("vault_of_other_account", "The account's vault key does not open the vault here.");
-        std::fill(content.begin(), content.end(), '\0');
-    }
+    vault->requireOpensEntriesLocked();
     {
         storage::SqliteDatabase::Transaction transaction(*vault->_db);
         VaultKeyset::writeRecoveredKit(*vault->_db, vaultUuid, vault->_masterKey, newPassword, kit);
@@ -81,11 +68,44 @@ std::unique_ptr<Vault> Vault::recoverForAccount(const std::filesystem::path &pat
     return vault;
 }
 
+void Vault::checkAccountKey(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
+                            const crypto::SecureBytes &masterKey, SecretStore &secrets)
+{
+    if (localKey.size() != crypto::Sodium::kKeySize) throw VaultError("the local key has the wrong size");
+    auto db = openFile(path);
+    std::unique_ptr<Vault> vault(new Vault(path, std::move(db), masterKey.clone(), "", localKey, secrets));
+    std::lock_guard lock(vault->_mutex);
+    vault->requireOpensEntriesLocked();
+}
+
+void Vault::requireOpensEntriesLocked()
+{
+    // The account's vault key must be this vault's: an entry sealed here opens with it.
+    std::string anyId;
+    {
+        storage::SqliteStatement st(_db->handle(), "SELECT id FROM entities LIMIT 1");
+        if (st.step()) anyId = st.columnText(0);
+    }
+    if (anyId.empty()) return;
+    std::vector<uint8_t> sealed;
+    const auto row = findRowLocked(anyId, &sealed);
+    std::string content;
+    if (!row || !_sealer.open(*row, sealed, content))
+        throw VaultError("vault_of_other_account", "The account's vault key does not open the vault here.");
+    std::fill(content.begin(), content.end(), '\0');
+}
+
 void VaultModule::vaultRecoverForAccount(const std::string &path, std::span<const uint8_t> localKey,
                                          const crypto::SecureBytes &masterKey, const std::string &password,
                                          const NewKit &kit)
 {
     install(Vault::recoverForAccount(path, _keys.resolve(localKey), masterKey, password, kit, _secrets));
+}
+
+void VaultModule::checkAccountKey(const std::string &path, std::span<const uint8_t> localKey,
+                                  const crypto::SecureBytes &masterKey)
+{
+    Vault::checkAccountKey(path, _keys.resolve(localKey), masterKey, _secrets);
 }
 
 } // namespace zelvik::vault

@@ -38,8 +38,7 @@ public:
     void setPasswordCost(crypto::Sodium::PasswordCost cost);
 
     // Whether the vault in the vault folder is linked to an account; the account module answers.
-    // A new kit or a recovery re-keys the vault here only, which an account's other copies and
-    // its server would not follow, so both refuse for a linked vault.
+    // What would change this copy of a linked vault alone refuses for one.
     void setLinkedCheck(std::function<bool()> check) { _linkedCheck = std::move(check); }
     void refuseWhenLinked(const char *what) const;
 
@@ -62,6 +61,8 @@ public:
                         const std::string &secretKey, const std::string &password);
     // Opens the vault of an account recovered on the server with the account's vault key and
     // gives it the new password and kit (VaultAccountKeys.cpp).
+    void checkAccountKey(const std::string &path, std::span<const uint8_t> localKey,
+                         const crypto::SecureBytes &masterKey);
     void vaultRecoverForAccount(const std::string &path, std::span<const uint8_t> localKey,
                                 const crypto::SecureBytes &masterKey, const std::string &password, const NewKit &kit);
     void vaultRemember(const std::string &password);

@@ -321,6 +321,17 @@ TEST_F(AccountRecovery, ANewKitIsTakenOnTheOtherDevice)
     awaitTask(core::vault::vaultLock());
 
     path = secondPath;
+    // Opened without its password (quick unlock), the vault cannot re-wrap its password way in
+    // for the new key: it asks for the password first and changes nothing.
+    ASSERT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, first.secretKey)), "");
+    awaitTask(core::vault::vaultRemember(kPassword));
+    awaitTask(core::vault::vaultLock());
+    ASSERT_EQ(failureOf(core::vault::vaultUnlockRemembered(path, localKey, std::nullopt)), "");
+    awaitTask(core::vault::vaultSync());
+    EXPECT_TRUE(core::vault::vaultMissingSecretKey());
+    EXPECT_EQ(refusalCode(failureOf([&] { core::vault::vaultProvideSecretKey(newer.secretKey); })), "password_needed");
+    awaitTask(core::vault::vaultLock());
+
     ASSERT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, first.secretKey)), "");
     awaitTask(core::vault::vaultSync());
     EXPECT_TRUE(core::vault::vaultMissingSecretKey());
@@ -334,6 +345,11 @@ TEST_F(AccountRecovery, ANewKitIsTakenOnTheOtherDevice)
     EXPECT_EQ(signInCheck(kPassword, newer.secretKey), "");
     awaitTask(core::vault::vaultLock());
     EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, newer.secretKey)), "");
+    // Quick unlock now gives the new key too.
+    awaitTask(core::vault::vaultLock());
+    ASSERT_EQ(failureOf(core::vault::vaultUnlockRemembered(path, localKey, std::nullopt)), "");
+    awaitTask(core::vault::vaultSync());
+    EXPECT_FALSE(core::vault::vaultMissingSecretKey());
 }
 
 } // namespace vault_ops_test

@@ -38,6 +38,11 @@ TEST_F(VaultOps, KitTextsAreReadByTheirCodes)
         {"recovery code missing a symbol", "ABCD-EFGH-JKMN-PQRS-TVWX-YZ01-2345-678", "recovery_typo", false},
         {"Secret Key missing a symbol", "Q1-ABCDEF-GHJKM-NPQRS-TVWXY-Z012 " + code, "secret_key_typo", false},
         {"Secret Key alone", key, "only_secret_key", false},
+        // A group of the recovery code may begin with "Q1", as a Secret Key does.
+        {"recovery code with a group Q1..", "ABCD-Q1GH-JKMN-PQRS-TVWX-YZ01-2345-6789", "ok", false},
+        {"code with a group Q1.. before the key", "ABCD-Q1GH-JKMN-PQRS-TVWX-YZ01-2345-6789\n" + key, "ok", true},
+        {"code with a group q1.. typed in groups", "abcd q1gh jkmn pqrs tvwx yz01 2345 6789", "ok", false},
+        {"code beginning with Q1, typed in groups", "q1cd efgh jkmn pqrs tvwx yz01 2345 6789", "ok", false},
     };
     for (const auto &c : cases) {
         const wire::KitRead read = core::vault::kitRead(c.text);
