@@ -14,6 +14,7 @@
 #include "app/connections/history/SideHistoryPage.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/files/actions/FileListHooks.h"
+#include "app/files/page/FilesChannel.h"
 #include "app/files/page/SftpPage.h"
 #include "app/forms/DeskForm.h"
 #include "app/forms/DeskForms.h"
@@ -66,6 +67,10 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace app {
 
 namespace {
@@ -91,7 +96,11 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
     connections::joinConnectPrompts(controller, host.window);
     connections::listenForSshLinks(host.messenger, controller, host.window);
     connhistory::followFocusedPanes(controller);
+    // The files channel is served from the start (drops onto terminals); the files page it hands
+    // drags over the page to is built when first shown. Both end with the shell.
+    auto *filesChannel = new files::FilesChannel(controller, host.messenger);
     auto *appShell = new shell::AppShell(controller, parent);
+    filesChannel->setParent(appShell);
     appShell->answerWindowCalls(host.messenger);
     appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
         TerminalTab *tab = controller.currentTab();
@@ -135,6 +144,23 @@ void pushNearbySheet(QWidget *context, AppController &controller,
     navigator->push(sheet);
 }
 
+// The heap's policy once a vault's model is loaded. The load and the core build and free tens of
+// MiB on worker threads, each thread with a glibc arena of its own, and much of it is freed after
+// the shell is built. glibc hands a worker arena's free top back only when a large free reaches
+// it and the top exceeds a trim threshold that grows with every large block freed; small blocks
+// freed through the fast bins join the top with no such check, and `malloc_trim` gives back none
+// of a worker arena's top. Left so, an open vault of 10,000 hosts kept 25-35 MiB of free heap
+// resident. A fixed threshold and no fast bins (the per-thread caches still take small blocks)
+// hand each top back as it is freed. Set once the first vault is open: its load keeps glibc's
+// faster defaults.
+void giveBackFreedHeapTops()
+{
+#ifdef __GLIBC__
+    mallopt(M_MXFAST, 0);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+}
+
 // The openers the shell's areas reach each other through, set once for the process.
 void joinShellAreas(HostContext host)
 {
@@ -173,8 +199,10 @@ void joinShellAreas(HostContext host)
     workspace::deckHooks().stateColour = [](AppController &controller, TerminalTab &tab) {
         return workspace::sessionStateOf(controller, tab).colour();
     };
-    shell::frameViews().filesPage = [messenger = host.messenger](AppController &controller) -> QWidget * {
-        return new files::SftpPage(controller, messenger);
+    shell::frameViews().filesPage = [](AppController &controller) -> QWidget * {
+        auto *page = new files::SftpPage(controller);
+        if (files::FilesChannel *channel = files::FilesChannel::of(controller)) channel->setPage(page);
+        return page;
     };
     // The desktop's trash, through the host's files channel.
     files::fileListHooks().moveToTrash = [messenger = host.messenger](const QString &path) -> QCoro::Task<void> {
@@ -281,6 +309,7 @@ void joinShellAreas(HostContext host)
         workspace::closeTabAsking(context, controller, tab);
     };
     shell::setShellFactory([host](AppController &controller, QWidget *parent) -> QWidget * {
+        giveBackFreedHeapTops();
         // The desktop shell unless the phone form factor is asked for.
         if (mobile::FormFactor::forced() == mobile::UiLayout::phone) {
             mobile::PhoneShell::Pages pages;

@@ -2,6 +2,8 @@
 // option also readable from the environment (the command line wins).
 #include "server/net/HttpServer.h"
 #include "server/service/Api.h"
+#include "server/service/Mail.h"
+#include "server/service/SignOn.h"
 #include "server/service/Wakes.h"
 
 #include <cstdio>
@@ -28,6 +30,20 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
   --max-body BYTES        largest request body (QUORVANE_SYNC_MAX_BODY; default 1048576)
   --test-mode             test hooks (outbox, clock); only on a loopback address
                           (QUORVANE_SYNC_TEST_MODE=1)
+  --public-url URL        this server's address as browsers reach it, for the sign-in
+                          provider's redirect (QUORVANE_SYNC_PUBLIC_URL)
+  --google-client-id ID   offer Google sign-in with this OAuth client (QUORVANE_SYNC_GOOGLE_CLIENT_ID);
+                          its secret only from QUORVANE_SYNC_GOOGLE_CLIENT_SECRET
+  --google-authorize-url URL, --google-token-url URL, --google-issuer ISS
+                          the provider's endpoints (default Google's; https only)
+  --places FILE           the table of places of IP networks (QUORVANE_SYNC_PLACES)
+  --smtp HOST:PORT        deliver the outbox to this SMTP server (QUORVANE_SYNC_SMTP)
+  --smtp-security MODE    starttls (default), tls, or none (only to this machine)
+                          (QUORVANE_SYNC_SMTP_SECURITY)
+  --smtp-from ADDRESS     the sender (QUORVANE_SYNC_SMTP_FROM)
+  --smtp-user NAME        sign in to the SMTP server (QUORVANE_SYNC_SMTP_USER); the password only
+                          from QUORVANE_SYNC_SMTP_PASSWORD
+  --smtp-ca FILE          certificates to trust for SMTP instead of the system's (QUORVANE_SYNC_SMTP_CA)
 )";
 
 struct Option {
@@ -37,11 +53,26 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
-    {"--listen", "QUORVANE_SYNC_LISTEN", true},        {"--data", "QUORVANE_SYNC_DATA", true},
-    {"--postgres", "QUORVANE_SYNC_POSTGRES", true},    {"--tls-cert", "QUORVANE_SYNC_TLS_CERT", true},
-    {"--tls-key", "QUORVANE_SYNC_TLS_KEY", true},      {"--allow-plain-http", "QUORVANE_SYNC_ALLOW_PLAIN_HTTP", false},
-    {"--threads", "QUORVANE_SYNC_THREADS", true},      {"--max-body", "QUORVANE_SYNC_MAX_BODY", true},
+    {"--listen", "QUORVANE_SYNC_LISTEN", true},
+    {"--data", "QUORVANE_SYNC_DATA", true},
+    {"--postgres", "QUORVANE_SYNC_POSTGRES", true},
+    {"--tls-cert", "QUORVANE_SYNC_TLS_CERT", true},
+    {"--tls-key", "QUORVANE_SYNC_TLS_KEY", true},
+    {"--allow-plain-http", "QUORVANE_SYNC_ALLOW_PLAIN_HTTP", false},
+    {"--threads", "QUORVANE_SYNC_THREADS", true},
+    {"--max-body", "QUORVANE_SYNC_MAX_BODY", true},
     {"--test-mode", "QUORVANE_SYNC_TEST_MODE", false},
+    {"--public-url", "QUORVANE_SYNC_PUBLIC_URL", true},
+    {"--google-client-id", "QUORVANE_SYNC_GOOGLE_CLIENT_ID", true},
+    {"--google-authorize-url", "QUORVANE_SYNC_GOOGLE_AUTHORIZE_URL", true},
+    {"--google-token-url", "QUORVANE_SYNC_GOOGLE_TOKEN_URL", true},
+    {"--google-issuer", "QUORVANE_SYNC_GOOGLE_ISSUER", true},
+    {"--places", "QUORVANE_SYNC_PLACES", true},
+    {"--smtp", "QUORVANE_SYNC_SMTP", true},
+    {"--smtp-security", "QUORVANE_SYNC_SMTP_SECURITY", true},
+    {"--smtp-from", "QUORVANE_SYNC_SMTP_FROM", true},
+    {"--smtp-user", "QUORVANE_SYNC_SMTP_USER", true},
+    {"--smtp-ca", "QUORVANE_SYNC_SMTP_CA", true},
 };
 
 [[noreturn]] void usageError(const std::string &message)
@@ -127,13 +158,54 @@ int main(int argc, char **argv)
                                                          qvsync::store::Dialect::Sqlite);
         }
         qvsync::Api api({testMode}, pool);
+        qvsync::SignOn::Options signOn;
+        signOn.testMode = testMode;
+        signOn.publicUrl = value("--public-url");
+        signOn.googleClientId = value("--google-client-id");
+        if (const char *secret = std::getenv("QUORVANE_SYNC_GOOGLE_CLIENT_SECRET")) signOn.googleClientSecret = secret;
+        signOn.googleAuthorizeUrl = value("--google-authorize-url", signOn.googleAuthorizeUrl);
+        signOn.googleTokenUrl = value("--google-token-url", signOn.googleTokenUrl);
+        signOn.googleIssuer = value("--google-issuer", signOn.googleIssuer);
+        signOn.placesFile = value("--places");
+        if (!signOn.googleClientId.empty() && signOn.publicUrl.empty())
+            usageError("--google-client-id needs --public-url");
+        auto signOnService = std::make_shared<qvsync::SignOn>(signOn, qvsync::Clock(testMode));
+        api.setSignOn(signOnService);
+        std::unique_ptr<qvsync::Mailer> mailer;
+        if (const std::string smtp = value("--smtp"); !smtp.empty()) {
+            qvsync::SmtpOptions mail;
+            const auto at = smtp.rfind(':');
+            if (at == std::string::npos) usageError("--smtp needs HOST:PORT");
+            mail.host = smtp.substr(0, at);
+            mail.port = static_cast<uint16_t>(number(smtp.substr(at + 1), "--smtp", 1, 65535));
+            const std::string security = value("--smtp-security", "starttls");
+            if (security == "tls") mail.security = qvsync::SmtpOptions::Security::Tls;
+            else if (security == "none") mail.security = qvsync::SmtpOptions::Security::None;
+            else if (security != "starttls") usageError("--smtp-security is starttls, tls or none");
+            if (mail.security == qvsync::SmtpOptions::Security::None && !isLoopbackAddress(mail.host))
+                usageError("--smtp-security none is allowed only to a server on this machine");
+            mail.from = value("--smtp-from");
+            if (mail.from.find('@') == std::string::npos) usageError("--smtp needs --smtp-from ADDRESS");
+            mail.user = value("--smtp-user");
+            if (const char *password = std::getenv("QUORVANE_SYNC_SMTP_PASSWORD")) mail.password = password;
+            mail.caFile = value("--smtp-ca");
+            mailer = std::make_unique<qvsync::Mailer>(mail, pool, testMode);
+        }
         // Vault watch wake-ups: PostgreSQL NOTIFY from every server process on the database, or
         // this process's own pushes on SQLite.
         std::unique_ptr<qvsync::Wakes> wakes = postgres.empty() ? std::make_unique<qvsync::Wakes>()
                                                                 : std::make_unique<qvsync::Wakes>(postgres);
-        qvsync::HttpServer http(server, [&api](const qvsync::HttpRequest &r) { return api.handle(r); },
+        const auto handle = [&api, &mailer](const qvsync::HttpRequest &r) {
+            qvsync::HttpResponse answer = api.handle(r);
+            // A request may have written to the outbox.
+            if (mailer && r.method == "POST") mailer->wake();
+            return answer;
+        };
+        qvsync::HttpServer http(server, handle,
                                 {[&api](const qvsync::HttpRequest &r) { return api.authorizeWatch(r); }, wakes.get()});
         const bool v6 = server.address.find(':') != std::string::npos;
+        signOnService->setPublicUrl(std::string(http.tls() ? "https" : "http") + "://" + (v6 ? "[" : "") +
+                                    server.address + (v6 ? "]" : "") + ":" + std::to_string(http.port()));
         std::printf("quorvane-sync listening on %s://%s%s%s:%u (%s%s)\n", http.tls() ? "https" : "http", v6 ? "[" : "",
                     server.address.c_str(), v6 ? "]" : "", http.port(),
                     postgres.empty() ? ("SQLite " + data).c_str() : "PostgreSQL", testMode ? ", test mode" : "");
@@ -141,6 +213,7 @@ int main(int argc, char **argv)
         http.run();
         // No wake-up may reach a watch once the front end has stopped.
         wakes.reset();
+        mailer.reset();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quorvane-sync: %s\n", e.what());
         return 1;

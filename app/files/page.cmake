@@ -3,6 +3,8 @@
 add_library(qv_app_files_page STATIC
   ${CMAKE_CURRENT_LIST_DIR}/page/EditedFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page/EditedFile.h
+  ${CMAKE_CURRENT_LIST_DIR}/page/FilesChannel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page/FilesChannel.h
   ${CMAKE_CURRENT_LIST_DIR}/page/LocalFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page/LocalFiles.h
   ${CMAKE_CURRENT_LIST_DIR}/page/PageTexts.cpp

@@ -120,10 +120,11 @@ AppShell::AppShell(app::AppController &controller, QWidget *parent)
 
     _deck = frameViews().deck ? frameViews().deck(controller) : new QStackedWidget;
     _deck->setObjectName(QStringLiteral("session-deck"));
-    for (int i = 0; i < 4; ++i) {
-        _pages[i] = pageFor(i);
-        _deck->addWidget(_pages[i]);
-    }
+    // The vault section is built at once; files, the new-tab page and the agents page hold an empty
+    // place in the deck until first shown, so an idle shell carries none of them.
+    _pages[0] = pageFor(0);
+    _deck->addWidget(_pages[0]);
+    for (int i = 1; i < 4; ++i) _deck->addWidget(new QWidget);
     _panel = new kit::SidePanel(_deck, {kit::PanelFit::push, true});
     _panel->setObjectName(QStringLiteral("shell-side"));
     _rail = new ShellRail(controller);
@@ -317,6 +318,13 @@ void AppShell::rebuild()
         it = _tabViews.erase(it);
     }
     const int index = deckIndexOf(_controller.active());
+    if (index > 0 && index < 4 && !_pages[index]) {
+        QWidget *place = _deck->widget(index);
+        _pages[index] = pageFor(index);
+        _deck->insertWidget(index, _pages[index]);
+        _deck->removeWidget(place);
+        delete place;
+    }
     if (index < _deck->count()) _deck->setCurrentIndex(index);
 
     const bool onVault = _controller.active() == app::pageVault;

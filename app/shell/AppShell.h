@@ -56,7 +56,7 @@ std::function<void(const QString &)> &messageHook();
 // The desktop shell: fills the main window while a vault is open. From top to bottom the tab
 // bar, then the rail (only while a vault section is in front) beside the deck, which brings the
 // controller's active page or tab to the front: deck index 0 the vault section, 1 files, 2 the
-// new-tab page, 3 the agents page, 4 and on the main window's tabs. It owns the open vault's
+// new-tab page, 3 the agents page (these three built when first shown), 4 and on the main window's tabs. It owns the open vault's
 // desktop hooks: the app-wide keys, the sync notices, the terminal look kept across launches and
 // the tab snapshot; they end with it.
 class AppShell final : public QWidget {
@@ -102,7 +102,7 @@ private:
     ShellRail *_rail;
     kit::SidePanel *_panel;
     QStackedWidget *_deck;
-    QWidget *_pages[4] = {};
+    QWidget *_pages[4] = {}; // none until the page is first shown
     std::optional<app::VaultSection> _sectionShown;
     QHash<const app::TerminalTab *, QPointer<QWidget>> _tabViews;
     QHash<const app::TerminalTab *, QString> _tabViewKeys;

@@ -40,6 +40,18 @@ std::vector<QRgb> &gridSlot()
     return grid;
 }
 
+// Splashes playing, and whether the icon is to go once they end.
+int playingSplashes = 0;
+bool iconToGo = false;
+
+void decodeIcon()
+{
+    QImage image(QStringLiteral(":/assets/logo-1024.png"));
+    if (image.isNull()) return;
+    iconSlot() = image;
+    if (gridSlot().empty()) gridSlot() = LaunchIcon::sample(image);
+}
+
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 double bezier(double t, double x1, double y1, double x2, double y2)
@@ -362,13 +374,25 @@ QString balanced(const QString &text)
 
 } // namespace
 
-const std::optional<QImage> &LaunchIcon::image() { return iconSlot(); }
+const std::optional<QImage> &LaunchIcon::image()
+{
+    if (!iconSlot()) decodeIcon();
+    return iconSlot();
+}
 const std::vector<QRgb> &LaunchIcon::grid() { return gridSlot(); }
 
 void LaunchIcon::forget()
 {
     iconSlot().reset();
     gridSlot().clear();
+}
+
+bool LaunchIcon::held() { return iconSlot().has_value(); }
+
+void LaunchIcon::letGo()
+{
+    iconToGo = playingSplashes > 0;
+    if (!iconToGo) iconSlot().reset();
 }
 
 std::vector<QRgb> LaunchIcon::sample(const QImage &source)
@@ -405,13 +429,7 @@ QCoro::Task<void> launchIconReady()
 {
     // The icon is compiled into the program; decoding it takes a few milliseconds, far below
     // the second the start-up may wait for it.
-    if (!iconSlot()) {
-        QImage image(QStringLiteral(":/assets/logo-1024.png"));
-        if (!image.isNull()) {
-            iconSlot() = image;
-            gridSlot() = LaunchIcon::sample(image);
-        }
-    }
+    if (!iconSlot()) decodeIcon();
     co_return;
 }
 
@@ -446,6 +464,7 @@ void LaunchSplash::start()
         Q_EMIT gone();
         return;
     }
+    ++playingSplashes;
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) skip();
@@ -529,6 +548,7 @@ void LaunchSplash::cleanUp()
     _cleanedUp = true;
     _skipTimer->stop();
     if (_started && _mode != LaunchSplashMode::none) {
+        if (--playingSplashes == 0 && iconToGo) LaunchIcon::letGo();
         qApp->removeEventFilter(this);
         disconnect(qApp, &QGuiApplication::applicationStateChanged, this, nullptr);
     }

@@ -26,6 +26,7 @@ enum class LaunchSplashMode {
 
 // The launch icon, decoded once before the root exists, and its 40 by 40 colour grid.
 struct LaunchIcon {
+    // Decoded on first use.
     static const std::optional<QImage> &image();
     // Row after row; empty when the icon did not load.
     static const std::vector<QRgb> &grid();
@@ -33,6 +34,11 @@ struct LaunchIcon {
     static std::vector<QRgb> sample(const QImage &image);
     // For tests: forgets the icon.
     static void forget();
+    // Drops the decoded icon (4 MiB) once nothing shows it: at once, or when the splash that
+    // plays ends. `image()` decodes it again for a screen shown later.
+    static void letGo();
+    // Whether the decoded icon is held now.
+    static bool held();
 };
 
 // Decodes the launch icon; completes when it is decoded or failed to decode.

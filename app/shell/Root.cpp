@@ -320,6 +320,8 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
             _lockView->deleteLater();
             _lockView = nullptr;
         }
+        // The open app shows no icon until a lock screen comes.
+        LaunchIcon::letGo();
     } else {
         _lockGate = nullptr;
         _afterOpen = nullptr;

@@ -398,6 +398,7 @@ void AppLockGate::follow()
     // The app below is neither painted nor focusable while locked: the stack hides it.
     _stack->setCurrentWidget(locked ? _locked : _child);
     if (locked) _password->editor()->setFocus();
+    else LaunchIcon::letGo();
 }
 
 void AppLockGate::paintEvent(QPaintEvent *)

@@ -33,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -172,6 +173,15 @@ int startOnce(int argc, char **argv)
     while (idle.elapsed() < vault::VaultStore::kTrimAfterLoadMs + 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 
+    // For finding where the memory goes: the idle process's mappings, kept where asked.
+    if (const QString keep = qEnvironmentVariable("QV_BENCH_SMAPS"); !keep.isEmpty()) {
+        std::ifstream from("/proc/self/smaps");
+        std::ofstream(QStringLiteral("%1.%2").arg(keep).arg(::getpid()).toStdString()) << from.rdbuf();
+        if (FILE *heap = std::fopen(qPrintable(QStringLiteral("%1.%2.malloc").arg(keep).arg(::getpid())), "w")) {
+            malloc_info(0, heap);
+            std::fclose(heap);
+        }
+    }
     for (const auto &[name, at] : marks) std::printf("step %s %lld\n", qPrintable(name), at);
     std::printf("gatePainted %lld\nunlock %lld\nshellPainted %lld\nhosts %zu\npss %ld\nhwm %ld\n",
                 application.gatePainted, unlocking, application.shellPainted, hosts,
@@ -271,7 +281,10 @@ int main(int argc, char **argv)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const long long spawned = nowNs();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start")});
+        // A tool the child runs under, for finding where the memory goes (e.g. "heaptrack -o file").
+        QStringList command = qEnvironmentVariable("QV_BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        command << QCoreApplication::applicationFilePath() << QStringLiteral("--start");
+        child.start(command.takeFirst(), command);
         child.waitForFinished(kTimeoutMs);
         Run run;
         if (child.exitCode() != 0 || !parse(child.readAllStandardOutput(), spawned, run)) {

@@ -112,8 +112,9 @@ struct HttpServer::Impl {
             }
             http::response<http::string_body> res{static_cast<http::status>(out.status), 11};
             res.set(http::field::server, "quorvane-sync");
-            res.set(http::field::content_type, "application/json");
+            res.set(http::field::content_type, out.contentType);
             res.set(http::field::cache_control, "no-store");
+            if (!out.location.empty()) res.set(http::field::location, out.location);
             res.keep_alive(!close);
             res.body() = std::move(out.body);
             res.prepare_payload();

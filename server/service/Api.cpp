@@ -1,6 +1,7 @@
 #include "server/service/Api.h"
 
 #include "server/service/Fields.h"
+#include "server/service/SignOn.h"
 #include "server/service/StartOver.h"
 #include "server/store/Schema.h"
 
@@ -148,7 +149,9 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     for (const auto &[p, op] : posts) {
         if (path != p) continue;
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        return ok((_accounts.*op)(db, parseBody(request.body), caller));
+        const json answer = (_accounts.*op)(db, parseBody(request.body), caller);
+        if (_signOn) _signOn->placeSignIn(db, answer, request.peerAddress);
+        return ok(answer);
     }
     if (path == "/api/v1/server") {
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
@@ -230,6 +233,8 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
             return HttpResponse{200, _sync.pull(db, who, vaultId, since, limit)};
         }
     }
+    if (_signOn)
+        if (auto answer = _signOn->route(db, request, _accounts)) return std::move(*answer);
     // Test hooks: only in test mode (which the server allows only on loopback), and only for
     // loopback peers.
     if (_options.testMode && request.peerIsLoopback && path.rfind("/test/v1/", 0) == 0) {

@@ -11,6 +11,8 @@
 
 namespace qvsync {
 
+class SignOn;
+
 struct HttpRequest {
     std::string method; // "GET", "POST", ...
     std::string target; // path and query
@@ -21,8 +23,12 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
+    HttpResponse() = default;
+    HttpResponse(int status, std::string body) : status(status), body(std::move(body)) { }
     int status = 200;
     std::string body; // JSON
+    std::string contentType = "application/json";
+    std::string location; // where a redirect (303) sends the browser
 };
 
 // The request router: paths to operations, JSON in and out, refusals to error bodies. It knows
@@ -36,6 +42,8 @@ public:
     Api(Options options, std::shared_ptr<store::Pool> pool);
 
     HttpResponse handle(const HttpRequest &request);
+    // Single sign-on, the web link and the places of sign-ins (SignOn), when set.
+    void setSignOn(std::shared_ptr<SignOn> signOn) { _signOn = std::move(signOn); }
     // The vault watch (`/api/v1/watch`): the vaults the bearer's account is a member of, or the
     // refusal to answer the upgrade with.
     std::variant<std::set<std::string>, HttpResponse> authorizeWatch(const HttpRequest &request);
@@ -53,6 +61,7 @@ private:
     Recovery _recovery;
     Sync _sync;
     Clock _clock;
+    std::shared_ptr<SignOn> _signOn;
 };
 
 } // namespace qvsync

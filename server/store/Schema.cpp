@@ -1,5 +1,6 @@
 #include "server/store/Schema.h"
 
+#include "server/store/SignOnSchema.h"
 #include "server/store/StartOverSchema.h"
 
 #include <array>
@@ -146,6 +147,8 @@ CREATE TABLE recovery_challenges (
 )sql",
     // 4: start over and restore.
     kStartOverMigration,
+    // 5: single sign-on, the web link, SMTP delivery of the outbox.
+    kSignOnMigration,
 };
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/RecoveryOps.h"
 #include "zelvik/account/ServerWatch.h"
+#include "zelvik/account/SignOnOps.h"
 #include "zelvik/account/StartOverOps.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/crypto/Sodium.h"
+#include "zelvik/vault/KitCodes.h"
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
@@ -437,6 +439,7 @@ void logout()
     const std::optional<AccountLink> link = signedInLink();
     // The device leaves the account whatever the server says; a failure is reported after.
     AccountLink::remove();
+    rememberPreviousAccount(*link, false);
     ServerWatch::shared().stop();
     SyncClient(link->server).post("/api/v1/signout", json::object(), link->token);
 }
@@ -731,6 +734,64 @@ void requireVaultAt(const std::string &path)
 
 } // namespace
 
+void signInOpenVault(const std::string &server, const std::string &email, const std::string &password,
+                     const std::optional<std::string> &secretKey, const std::optional<std::string> &totp,
+                     const std::string &deviceToken, const std::string &deviceName)
+{
+    auto open = vault::VaultModule::shared().openVaultOrNull();
+    if (!open) throw SyncError(0, "vault_locked", "Open the vault before signing in again");
+    std::optional<std::string> key = secretKey;
+    if (!key || trimmed(*key).empty()) key = open->secretKey();
+    const SignedIn signedIn = signIn(server, email, password, key, totp, deviceToken, deviceName, false);
+    qvsync::wipe(*key);
+    try {
+        writeVault(open->path().string(), {}, signedIn);
+    } catch (...) {
+        signOutQuietly(signedIn.link);
+        throw;
+    }
+}
+
+std::string registerWithSignOn(const std::string &server, const std::string &ssoToken, const std::string &password)
+{
+    if (password.empty()) throw SyncError(0, "weak_password", "A vault needs a password");
+    SyncClient client(server);
+    const json pending = client.post("/api/v1/sso/pending", {{"sso_token", ssoToken}});
+    const std::string address = normalizedEmail(textField(pending, "email"));
+    const qvsync::KdfParams cost = leastCost(client);
+    // A new account: a new Secret Key, key pair and personal vault key, all made here.
+    const std::string shownKey = vault::KitCodes::newSecretKey();
+    std::string secretKey = vault::VaultModule::secretKeyNormalize(shownKey);
+    const Bytes salt = qvsync::randomBytes(qvsync::AuthKdf::kSaltSize);
+    const qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(password, secretKey, address, salt, cost);
+    qvsync::wipe(secretKey);
+    Bytes publicKey(crypto_box_PUBLICKEYBYTES);
+    crypto::SecureBytes privateKey(crypto_box_SECRETKEYBYTES);
+    crypto::Sodium::ensureReady();
+    crypto_box_keypair(publicKey.data(), privateKey.data());
+    const Bytes sealedKeyset = crypto::Sodium::seal(privateKey.bytes(), crypto::Sodium::asBytes(keysetLabel(address)),
+                                                    crypto::SecureBytes(keys.keysetKey));
+    crypto::SecureBytes vaultKey(crypto::Sodium::kKeySize);
+    randombytes_buf(vaultKey.data(), vaultKey.size());
+    Bytes wrappedKey(crypto_box_SEALBYTES + vaultKey.size());
+    crypto_box_seal(wrappedKey.data(), vaultKey.data(), vaultKey.size(), publicKey.data());
+    Bytes id = qvsync::randomBytes(16);
+    id[6] = static_cast<uint8_t>((id[6] & 0x0f) | 0x40);
+    id[8] = static_cast<uint8_t>((id[8] & 0x3f) | 0x80);
+    std::string vaultId = qvsync::toHex(id);
+    for (size_t at : {8u, 13u, 18u, 23u}) vaultId.insert(at, 1, '-');
+    client.post(
+        "/api/v1/sso/register",
+        {{"sso_token", ssoToken},
+         {"auth",
+          {{"salt", qvsync::toBase64(salt)},
+           {"verifier", qvsync::toBase64(qvsync::srp::verifier(keys.srpX))},
+           {"kdf", {{"alg", "argon2id13"}, {"ops", cost.ops}, {"mem", cost.memBytes}}}}},
+         {"keys", {{"public_key", qvsync::toBase64(publicKey)}, {"sealed_keyset", qvsync::toBase64(sealedKeyset)}}},
+         {"vault", {{"id", vaultId}, {"wrapped_key", qvsync::toBase64(wrappedKey)}}}});
+    return shownKey;
+}
+
 void implementAccountOperations(Dispatcher &d)
 {
     vault::VaultModule::shared().setLinkedCheck([] { return AccountLink::exists(); });
@@ -910,6 +971,7 @@ void implementAccountOperations(Dispatcher &d)
     implementSyncOperations(d);
     implementRecoveryOperations(d);
     implementStartOverOperations(d);
+    implementSignOnOperations(d);
 }
 
 void changeAccountPassword(const std::string &current, const std::string &replacement)

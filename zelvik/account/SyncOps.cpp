@@ -8,6 +8,7 @@
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/RecoveryOps.h"
 #include "zelvik/account/ServerWatch.h"
+#include "zelvik/account/SignOnOps.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultModule.h"
@@ -156,6 +157,7 @@ struct Pass {
     pass.pull(client);
     pass.push(client);
     noteSecretKeyCheck(pass.link, *pass.vault);
+    noteSynced(pass.link.vaultId);
     return pass.summary;
 }
 

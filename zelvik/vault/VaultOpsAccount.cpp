@@ -34,9 +34,6 @@ struct LanguageHint {
 
 void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
 {
-    implement<op::AccountLastSync>(d, [](TypedReply<std::optional<int64_t>> reply) { reply.ok(std::nullopt); });
-    implementAnswering<op::AccountPrevious>(d, [] { return std::optional<wire::PreviousAccount>(); });
-
     implement<op::VaultSecureAccountPending>(d, [](TypedReply<uint8_t> reply) { reply.ok(0); });
     // The Secret Key of a vault of no account always came with the vault.
     implement<op::VaultMissingSecretKey>(d, [](TypedReply<bool> reply) { reply.ok(false); });
@@ -52,16 +49,10 @@ void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
     });
 }
 
-void implementAccountRefusals(Dispatcher &d)
+void implementAccountRefusals(Dispatcher &)
 {
-    const std::string signIn = "signing in to an account";
-    const std::string account = "managing the account";
-
-    refuseWithoutAccount<op::AccountSignInAgain>(d, signIn);
-    refuseWithoutAccount<op::AccountLeaveServer>(d, "moving the account to another sync server");
-
-    refuseWithoutAccount<op::AccountForgetSignIn>(d, account);
-    refuseWithoutAccount<op::AccountWebLink>(d, "opening the account on the web site");
+    // Every account operation runs against the sync server now (zelvik/account); nothing is
+    // refused here any more.
 }
 
 } // namespace zelvik::vault::ops

@@ -1,8 +1,7 @@
 #include "app/files/page/SftpPage.h"
 
-#include "app/channels/BinaryMessenger.h"
-#include "app/channels/MethodChannel.h"
 #include "app/connections/tools/ToolConnection.h"
+#include "app/files/page/FilesChannel.h"
 #include "app/files/page/LocalFiles.h"
 #include "app/files/page/PageTexts.h"
 #include "app/files/page/PromiseKeep.h"
@@ -43,7 +42,6 @@ namespace files {
 
 namespace {
 
-const QString kChannel = QStringLiteral("quorvane/files");
 constexpr int kWatchMs = 2000;
 
 QString lastPart(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
@@ -242,8 +240,8 @@ private:
     bool _overTarget = false;
 };
 
-SftpPage::SftpPage(app::AppController &controller, channels::BinaryMessenger *messenger, QWidget *parent)
-    : QWidget(parent), _controller(controller), _messenger(messenger), _language(controller.language())
+SftpPage::SftpPage(app::AppController &controller, QWidget *parent)
+    : QWidget(parent), _controller(controller), _language(controller.language())
 {
     setObjectName(QStringLiteral("sftp-page"));
     PageTexts::setAppLanguage(_language);
@@ -310,8 +308,6 @@ SftpPage::SftpPage(app::AppController &controller, channels::BinaryMessenger *me
             if (pane) self->lookAtOpened(*pane);
     });
     refreshFoot();
-    installChannel();
-    removeOldEditCopies();
     serveFilesRequest();
 }
 
@@ -324,67 +320,16 @@ SftpPage::~SftpPage()
     for (auto &[pane, opened] : _opened)
         for (const auto &file : opened.files) file->remove();
     _opened.clear();
-    if (_messenger) {
-        channels::MethodChannel(_messenger, kChannel).setMethodCallHandler(nullptr);
-        const channels::MethodChannel channel(_messenger, kChannel);
-        [](channels::MethodChannel channel) -> QCoro::Task<void> {
-            try {
-                co_await channel.invokeMethod(QStringLiteral("acceptDrops"), false);
-            } catch (const std::exception &) { }
-        }(channel);
-    }
 }
-
-void SftpPage::installChannel()
-{
-    if (!_messenger) return;
-    DragOut::instance().setMessenger(_messenger);
-    const channels::MethodChannel channel(_messenger, kChannel);
-    QPointer<SftpPage> self(this);
-    channel.setMethodCallHandler([self](const channels::MethodCall &call, channels::MethodResult result) {
-        if (!self) return result.success();
-        [](QPointer<SftpPage> self, channels::MethodCall call, channels::MethodResult result) -> QCoro::Task<void> {
-            QVariant answer;
-            try {
-                if (self) answer = co_await self->handleCall(call);
-            } catch (const std::exception &) {
-                answer = call.method == QLatin1String("writePromise") ? QVariant(false) : QVariant();
-            }
-            result.success(answer);
-        }(self, call, std::move(result));
-    });
-    [](channels::MethodChannel channel) -> QCoro::Task<void> {
-        try {
-            co_await channel.invokeMethod(QStringLiteral("acceptDrops"), true);
-        } catch (const std::exception &) {
-            // A host without drops still browses.
-        }
-    }(channel);
-}
-
-bool SftpPage::locked() const { return _controller.appLock() && _controller.appLock()->locked(); }
 
 QCoro::Task<QVariant> SftpPage::handleCall(channels::MethodCall call)
 {
-    QPointer<SftpPage> self(this);
+    return answerFilesCall(_controller, this, std::move(call));
+}
+
+QCoro::Task<void> SftpPage::desktopDrag(channels::MethodCall call)
+{
     const QString &method = call.method;
-    if (locked()) {
-        setDropTarget(nullptr);
-        if (finderHooks().clearDropHover) finderHooks().clearDropHover();
-        co_return method == QLatin1String("writePromise") ? QVariant(false) : QVariant();
-    }
-    if (method == QLatin1String("writePromise")) co_return QVariant(co_await DragOut::instance().keep(call.arguments));
-    const int active = _controller.active();
-    if (active >= 0) {
-        if (finderHooks().fromFinder) co_await finderHooks().fromFinder(_controller, call);
-        else co_await RemoteDropZones::instance().route(call);
-        co_return QVariant();
-    }
-    if (method == QLatin1String("dragExited") && finderHooks().clearDropHover) finderHooks().clearDropHover();
-    if (active != app::pageFiles) {
-        setDropTarget(nullptr);
-        co_return QVariant();
-    }
     const std::optional<QPointF> point = RemoteDropZones::pointOf(call.arguments);
     SftpPane *pane = point ? paneAt(point->toPoint()) : nullptr;
     if (method == QLatin1String("dragEntered") || method == QLatin1String("dragMoved")) {
@@ -401,7 +346,6 @@ QCoro::Task<QVariant> SftpPage::handleCall(channels::MethodCall call)
             co_await uploadTo(*target, paths);
         }
     }
-    co_return QVariant();
 }
 
 bool SftpPage::coversPoint(const QWidget *widget, QPoint windowPosition) const

@@ -3,8 +3,8 @@
 // The desktop's file browser: two panes side by side (this computer or a server each), copies
 // and moves between them through the transfer queue, editor tabs laid over the panes, files
 // dropped in from the desktop and rows dragged out to it, and files opened in desktop apps whose
-// changes go back to their server. The page is the app's one handler of the host's
-// "quorvane/files" channel.
+// changes go back to their server. The host's "quorvane/files" channel is served by
+// `FilesChannel`, which hands the page the desktop's drags over it.
 
 #include "app/channels/StandardCodec.h"
 #include "app/files/actions/EditorHooks.h"
@@ -28,10 +28,6 @@ class QProgressBar;
 class QStackedWidget;
 class QTimer;
 
-namespace channels {
-class BinaryMessenger;
-}
-
 namespace files {
 
 class DragGhost;
@@ -42,7 +38,7 @@ class SftpPage final : public QWidget, public SftpPanePage {
     Q_OBJECT
 
 public:
-    SftpPage(app::AppController &controller, channels::BinaryMessenger *messenger, QWidget *parent = nullptr);
+    explicit SftpPage(app::AppController &controller, QWidget *parent = nullptr);
     ~SftpPage() override;
 
     SftpPane *leftPane() const { return _left; }
@@ -56,8 +52,13 @@ public:
     // The text the drag ghost shows, empty while it is hidden.
     QString ghostText() const;
 
-    // One call of the host on the files channel, with its answer.
+    // One call of the host on the files channel, with its answer (`answerFilesCall` with this page).
     QCoro::Task<QVariant> handleCall(channels::MethodCall call);
+    // A drag from the desktop over the page in front: the pane under the point shows it is the
+    // target; a drop there uploads the paths into its folder.
+    QCoro::Task<void> desktopDrag(channels::MethodCall call);
+    // No pane shows itself as the target of a drag from the desktop.
+    void clearDesktopDrag() { setDropTarget(nullptr); }
     // Serves the controller's files request on the right pane.
     QCoro::Task<void> serveFilesRequest();
 
@@ -141,11 +142,8 @@ private:
     void showMessage(const QString &text);
     void updateGhost();
     void updateChangeBar(SftpPane &pane);
-    void installChannel();
-    bool locked() const;
 
     app::AppController &_controller;
-    QPointer<channels::BinaryMessenger> _messenger;
     QString _language;
     SftpPane *_left = nullptr;
     SftpPane *_right = nullptr;

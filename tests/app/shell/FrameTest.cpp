@@ -40,6 +40,8 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <map>
+
 using testing_support::spinUntil;
 
 namespace {
@@ -211,6 +213,45 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
     QTest::mouseClick(railItem(shell, QStringLiteral("rail-search")), Qt::LeftButton);
     settle();
     EXPECT_TRUE(openPalette(window.get()));
+}
+
+TEST_F(Frame, FilesNewTabAndAgentsPagesAreBuiltWhenFirstShownAndKept)
+{
+    std::map<QString, int> built;
+    auto page = [&built](const QString &name) {
+        return [&built, name](app::AppController &) -> QWidget * {
+            ++built[name];
+            auto *made = new QWidget;
+            made->setObjectName(name);
+            return made;
+        };
+    };
+    const shell::FrameViews kept = shell::frameViews();
+    shell::frameViews().filesPage = page(QStringLiteral("files"));
+    shell::frameViews().newTabPage = page(QStringLiteral("newTab"));
+    shell::frameViews().agentsPage = page(QStringLiteral("agents"));
+    shell::AppShell &shell = showShell();
+    EXPECT_TRUE(built.empty()) << "the shell starts with the vault section only";
+
+    const std::vector<std::tuple<std::function<void()>, QString, int>> steps{
+        {[&] { controller->showSftp(); }, QStringLiteral("files"), 1},
+        {[&] { controller->showNewTab(); }, QStringLiteral("newTab"), 2},
+        {[&] { controller->showAgents(); }, QStringLiteral("agents"), 3}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &[show, name, index] : steps) {
+            show();
+            settle();
+            EXPECT_EQ(shell.deckIndex(), index) << name.toStdString();
+            ASSERT_TRUE(shell.front());
+            EXPECT_EQ(shell.front()->objectName(), name);
+            EXPECT_EQ(built[name], 1) << name.toStdString() << ": a page once built is kept";
+            controller->showVault();
+            settle();
+            EXPECT_EQ(shell.deckIndex(), 0);
+        }
+    }
+    window.reset();
+    shell::frameViews() = kept;
 }
 
 TEST_F(Frame, AppWideKeysCycleRealTabsAndRespectTheirConditions)

@@ -333,6 +333,35 @@ TEST_F(RootTest, SplashPlaysByFrameStepsAndLeavesOnceReady)
     }
 }
 
+TEST_F(RootTest, TheLaunchIconGoesOnceNoSplashPlaysAndIsDecodedAgainForALaterScreen)
+{
+    awaitTask(shell::launchIconReady());
+    ASSERT_TRUE(shell::LaunchIcon::held());
+    const QImage first = *shell::LaunchIcon::image();
+    QWidget over;
+    over.resize(800, 560);
+    over.show();
+    {
+        shell::LaunchSplash splash(shell::LaunchSplashMode::full, kit::Brightness::dark, {}, &over);
+        splash.setManualClock(true);
+        splash.start();
+        shell::LaunchIcon::letGo();
+        EXPECT_TRUE(shell::LaunchIcon::held()) << "a playing splash keeps it";
+        splash.setReady();
+        while (splash.played() < splash.length()) splash.frame(16);
+        for (int i = 0; i < 30 && !splash.ended(); ++i) splash.frame(16);
+        ASSERT_TRUE(splash.ended());
+        EXPECT_FALSE(shell::LaunchIcon::held()) << "it goes when the splash ends";
+    }
+    // A lock screen shown later decodes the same picture again.
+    ASSERT_TRUE(shell::LaunchIcon::image().has_value());
+    EXPECT_EQ(*shell::LaunchIcon::image(), first);
+    EXPECT_TRUE(shell::LaunchIcon::held());
+    shell::LaunchIcon::letGo();
+    EXPECT_FALSE(shell::LaunchIcon::held()) << "without a splash it goes at once";
+    EXPECT_EQ(shell::LaunchIcon::grid().size(), 1600u) << "the splash's small grid stays";
+}
+
 TEST_F(RootTest, WelcomeMotionWaitsForTheSplashAndAPressCompletesIt)
 {
     shell::LaunchHold::instance().set(true);

@@ -7,6 +7,7 @@
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
 #include "app/connections/tools/ToolConnection.h"
+#include "app/files/page/FilesChannel.h"
 #include "app/files/page/LocalFiles.h"
 #include "app/files/page/RemoteDrag.h"
 #include "app/files/page/SftpPage.h"
@@ -110,7 +111,7 @@ protected:
     // The page on screen, its left pane at the local folder and its right pane at the remote one.
     void openPage()
     {
-        page = std::make_unique<files::SftpPage>(c, nullptr);
+        page = std::make_unique<files::SftpPage>(c);
         page->askConflict = [this](QString, QString name) -> QCoro::Task<transfers::ConflictReply> {
             asked.append(name);
             co_return conflictReply;
@@ -258,7 +259,7 @@ TEST_F(PageLive, PromisedFilesAreFetchedWhenAskedAndRefusedWhileLocked)
     EXPECT_TRUE(QDir(desk.path()).entryList({QStringLiteral(".quorvane-drop-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
-TEST_F(PageLive, ThePageServesTheFilesChannelWhileItLives)
+TEST_F(PageLive, TheFilesChannelIsServedBeforeThePageExistsAndHandsItsDragsToThePage)
 {
     channels::BinaryMessenger hostEnd, appEnd;
     channels::BinaryMessenger::pair(hostEnd, appEnd);
@@ -270,9 +271,10 @@ TEST_F(PageLive, ThePageServesTheFilesChannelWhileItLives)
         if (call.method == QLatin1String("dragOut")) dragOut = call.arguments.toMap();
         result.success(call.method == QLatin1String("dragOut") ? QVariant(true) : QVariant());
     });
-    page = std::make_unique<files::SftpPage>(c, &appEnd);
+    auto channel = std::make_unique<files::FilesChannel>(c, &appEnd);
     ASSERT_TRUE(spinUntil([&] { return !acceptDrops.isEmpty(); }));
-    EXPECT_EQ(acceptDrops, QVariantList{true});
+    EXPECT_EQ(acceptDrops, QVariantList{true}) << "drops are taken before any files page is built";
+    EXPECT_EQ(files::FilesChannel::of(c), channel.get());
 
     const QVariant refused = awaitTask(
         host.invokeMethod(QStringLiteral("writePromise"),
@@ -284,6 +286,13 @@ TEST_F(PageLive, ThePageServesTheFilesChannelWhileItLives)
         awaitTask(files::DragOut::instance().start({false, true}, 7, {QStringLiteral("a"), QStringLiteral("b")})));
     EXPECT_EQ(dragOut.value(QStringLiteral("id")).toLongLong(), 7);
     EXPECT_EQ(dragOut.value(QStringLiteral("dirs")).toList(), (QVariantList{false, true}));
+    // With the files page in front but not built yet, a drag lands nowhere and is answered.
+    const QVariantMap point{{QStringLiteral("x"), 10.0}, {QStringLiteral("y"), 10.0}};
+    EXPECT_TRUE(awaitTask(host.invokeMethod(QStringLiteral("dropped"), point)).isNull());
+
+    page = std::make_unique<files::SftpPage>(c);
+    channel->setPage(page.get());
+    EXPECT_EQ(channel->page(), page.get());
 
     // With a terminal tab in front the desktop's drags go to the terminal's uploads.
     QStringList toTerminal;
@@ -293,17 +302,19 @@ TEST_F(PageLive, ThePageServesTheFilesChannelWhileItLives)
     };
     c.addTab(std::make_shared<TerminalTab>(std::vector<std::shared_ptr<TerminalPane>>{}, QStringLiteral("t")));
     ASSERT_GE(c.active(), 0);
-    awaitTask(host.invokeMethod(QStringLiteral("dragEntered"),
-                                QVariantMap{{QStringLiteral("x"), 10.0}, {QStringLiteral("y"), 10.0}}));
+    awaitTask(host.invokeMethod(QStringLiteral("dragEntered"), point));
     EXPECT_EQ(toTerminal, QStringList{QStringLiteral("dragEntered")});
     EXPECT_EQ(page->dropTarget(), nullptr);
     files::finderHooks() = {};
     c.showSftp();
 
     page.reset();
+    EXPECT_EQ(channel->page(), nullptr) << "the channel forgets a page that is gone";
+    channel.reset();
     ASSERT_TRUE(spinUntil([&] { return acceptDrops.size() == 2; }));
     EXPECT_EQ(acceptDrops.last(), QVariant(false));
-    EXPECT_FALSE(appEnd.hasHandler(QStringLiteral("quorvane/files"))) << "the handler goes with the page";
+    EXPECT_FALSE(appEnd.hasHandler(QStringLiteral("quorvane/files"))) << "the handler goes with the channel";
+    EXPECT_EQ(files::FilesChannel::of(c), nullptr);
 }
 
 TEST_F(PageLive, AFileOpenedInADesktopAppGoesBackOnlyOverTheFileItWasFetchedFrom)
