@@ -15,6 +15,7 @@
 #include "core_api/modules/Vault.h"
 #include "data/containers/SudoPasswords.h"
 #include "data/vault/AppData.h"
+#include "data/vault/LoadMarks.h"
 #include "data/vault/SaveOnLeave.h"
 #include "data/vault/SyncService.h"
 #include "l10n/Language.h"
@@ -251,6 +252,7 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
     vault::AppData &data = *opened->data;
     auto controller = std::make_unique<app::AppController>(data);
     controller->setLanguage(appLanguage());
+    vault::loadMark("controller made");
     core::vault::keychainSecretKeyKeepOpen().then(
         [] {},
         [](const std::exception &error) {
@@ -310,6 +312,7 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
     if (_open) {
         app::AppController &controller = *_open->controller;
         QWidget *shell = _shell(controller, nullptr);
+        vault::loadMark("shell built");
         _afterOpen = new AfterOpenGate(&controller.sync(), shell);
         _lockGate = new AppLockGate(*_lock, SecretKeyFlow(_location), _afterOpen, this);
         _open->view = _lockGate;

@@ -1,6 +1,7 @@
 #include "app/shell/SecretKeyFlow.h"
 
 #include "core_api/modules/Vault.h"
+#include "data/vault/LoadMarks.h"
 
 #include <QDebug>
 #include <QDir>
@@ -34,10 +35,13 @@ QCoro::Task<KitInfo> SecretKeyFlow::createLocal(QString password)
 QCoro::Task<void> SecretKeyFlow::unlock(QString password)
 {
     const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    vault::loadMark("local key read");
     const std::optional<std::string> secretKey = co_await core::vault::keychainSecretKeyRead();
+    vault::loadMark("Secret Key read");
     const std::string path = _location.databasePath.toStdString();
     const std::string secret = password.toStdString();
     co_await core::vault::vaultUnlock(path, localKey, secret, secretKey);
+    vault::loadMark("core unlocked");
 }
 
 QCoro::Task<int> SecretKeyFlow::strength(QString password)

@@ -15,6 +15,7 @@
 #include "app/channels/BinaryMessenger.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
+#include "app/shell/LaunchSplash.h"
 #include "app/shell/Root.h"
 #include "app/shell/RootGates.h"
 #include "app/shell/SecretKeyFlow.h"
@@ -23,6 +24,7 @@
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
+#include "data/vault/LoadMarks.h"
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikVaultCore.h"
 #include "host/AppLockBridge.h"
@@ -34,6 +36,8 @@
 #include <QProcess>
 
 #include <malloc.h>
+#include <sodium.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,20 @@ long procKiB(const char *file, const char *field)
     while (std::getline(in, line))
         if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
     return -1;
+}
+
+// CPU time (user and system) in ms and minor page faults, of the process or of this thread.
+struct Usage {
+    double cpuMs = 0;
+    long faults = 0;
+};
+
+Usage usage(int who)
+{
+    rusage r{};
+    getrusage(who, &r);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return {ms(r.ru_utime) + ms(r.ru_stime), r.ru_minflt};
 }
 
 template<typename T> bool under(QObject *object)
@@ -156,6 +175,26 @@ int startOnce(int argc, char **argv)
                      gate ? qPrintable(gate->step()) : "");
         return 1;
     }
+    // The launch splash plays its motion over the unlock screen (2.2 s with a vault here) and then
+    // fades; a user types the password once it has gone. Unlocking under it would time the
+    // splash's frames, painted on the main thread, with the load.
+    const long long splashFrom = nowNs();
+    if (!spinUntil([&] { return !root->splash() || root->splash()->ended(); })) {
+        std::fprintf(stderr, "the launch splash did not end\n");
+        return 1;
+    }
+    const long long splashGone = nowNs();
+
+    // The marks along the unlock (the password's key derivation, the core's unlock, the load, the
+    // controller, the shell), in the order they are heard.
+    std::mutex marksMutex;
+    std::vector<std::pair<std::string, long long>> unlockMarks;
+    vault::loadMarks() = [&](const char *name) {
+        const long long at = nowNs();
+        std::lock_guard lock(marksMutex);
+        unlockMarks.emplace_back(name, at);
+    };
+    const Usage processBefore = usage(RUSAGE_SELF), threadBefore = usage(RUSAGE_THREAD);
     const long long unlocking = nowNs();
     auto unlock = gate->unlock(QString::fromUtf8(kPassword));
     if (!spinUntil([&] { return application.shellPainted != 0; })) {
@@ -164,7 +203,22 @@ int startOnce(int argc, char **argv)
                      root->current() ? root->current()->metaObject()->className() : "none", qPrintable(gate->error()));
         return 1;
     }
+    const Usage processAfter = usage(RUSAGE_SELF), threadAfter = usage(RUSAGE_THREAD);
     const size_t hosts = root->controller() ? root->controller()->data().hosts.size() : 0;
+    vault::loadMarks() = nullptr;
+
+    // The password's key derivation alone, at the vault's cost (Argon2id, three passes over
+    // 64 MiB), in this process once the shell is up: the floor a password unlock cannot go under.
+    const long long deriving = nowNs();
+    {
+        unsigned char key[32];
+        const unsigned char salt[crypto_pwhash_SALTBYTES] = {};
+        if (sodium_init() < 0 ||
+            crypto_pwhash(key, sizeof key, kPassword, std::strlen(kPassword), salt, 3, 64ull * 1024 * 1024,
+                          crypto_pwhash_ALG_ARGON2ID13) != 0)
+            return 1;
+    }
+    const long long derived = nowNs();
 
     // Idle with the shell open: what the load left queued has run and the store has handed the
     // freed heap back.
@@ -183,6 +237,10 @@ int startOnce(int argc, char **argv)
         }
     }
     for (const auto &[name, at] : marks) std::printf("step %s %lld\n", qPrintable(name), at);
+    for (const auto &[name, at] : unlockMarks) std::printf("mark %lld %s\n", at, name.c_str());
+    std::printf("keyDerivation %lld\nsplashGone %lld\n", derived - deriving, splashGone - splashFrom);
+    std::printf("cpu %.1f %.1f %ld\n", processAfter.cpuMs - processBefore.cpuMs, threadAfter.cpuMs - threadBefore.cpuMs,
+                processAfter.faults - processBefore.faults);
     std::printf("gatePainted %lld\nunlock %lld\nshellPainted %lld\nhosts %zu\npss %ld\nhwm %ld\n",
                 application.gatePainted, unlocking, application.shellPainted, hosts,
                 procKiB("/proc/self/smaps_rollup", "Pss:"), procKiB("/proc/self/status", "VmHWM:"));
@@ -196,6 +254,10 @@ struct Run {
     double pssMiB = 0, hwmMiB = 0;
     size_t hosts = 0;
     std::vector<std::pair<std::string, double>> steps; // name, ms from the process spawn
+    std::vector<std::pair<std::string, double>> marks; // name, ms from the unlock
+    double keyDerivation = 0;
+    double cpuMs = 0, mainCpuMs = 0; // of (b)
+    long faults = 0;                 // minor page faults in (b)
 };
 
 bool parse(const QByteArray &output, long long spawned, Run &run)
@@ -204,8 +266,20 @@ bool parse(const QByteArray &output, long long spawned, Run &run)
     long pss = 0, hwm = 0;
     long long gate = 0, unlock = 0, shell = 0;
     const auto ms = [spawned](long long ns) { return (ns - spawned) / 1e6; };
+    std::vector<std::pair<std::string, long long>> marks;
     for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("mark ")) {
+            const qsizetype space = line.indexOf(' ', 5);
+            marks.emplace_back(line.mid(space + 1).toStdString(), line.mid(5, space - 5).toLongLong());
+            continue;
+        }
         const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 4 && words[0] == "cpu") {
+            run.cpuMs = words[1].toDouble();
+            run.mainCpuMs = words[2].toDouble();
+            run.faults = words[3].toLong();
+            continue;
+        }
         if (words.size() == 3 && words[0] == "step")
             run.steps.emplace_back(words[1].toStdString(), ms(words[2].toLongLong()));
         else if (words.size() == 2) {
@@ -215,9 +289,12 @@ bool parse(const QByteArray &output, long long spawned, Run &run)
             else if (words[0] == "hosts") run.hosts = words[1].toULongLong();
             else if (words[0] == "pss") pss = words[1].toLong();
             else if (words[0] == "hwm") hwm = words[1].toLong();
+            else if (words[0] == "keyDerivation") run.keyDerivation = words[1].toLongLong() / 1e6;
         }
     }
     if (!gate || !unlock || !shell) return false;
+    for (const auto &[name, at] : marks) run.marks.emplace_back(name, (at - unlock) / 1e6);
+    run.marks.emplace_back("shell painted", (shell - unlock) / 1e6);
     run.toGate = ms(gate);
     run.unlockToShell = (shell - unlock) / 1e6;
     run.pssMiB = pss / 1024.0;
@@ -324,6 +401,37 @@ int main(int argc, char **argv)
         std::printf("  %-30s %7.1f\n", done.front().steps[s].first.c_str(), median(at));
     }
     std::printf("  %-30s %7.1f\n", "unlock screen painted", median(gate));
+
+    // Where the time of (b) goes: each mark, median over the runs, from the unlock; the steps
+    // between them: the keychain reads, the core's unlock (mostly the key derivation), the core's
+    // listing and the app's parsing, mapping into the model, the baseline of writes, the
+    // controller, the shell's construction, its layout and first paint.
+    std::printf(
+        "\nunlock to shell, median ms from the unlock at which each mark is heard (and since the one before):\n");
+    // The listings arrive in no fixed order: each mark's median, in the order of the medians.
+    std::map<std::string, std::vector<double>> heard;
+    for (const Run &run : done)
+        for (const auto &[name, at] : run.marks) heard[name].push_back(at);
+    std::vector<std::pair<double, std::string>> medians;
+    for (const auto &[name, at] : heard) medians.emplace_back(median(at), name);
+    std::sort(medians.begin(), medians.end());
+    double before = 0;
+    for (const auto &[here, name] : medians) {
+        std::printf("  %-30s %7.1f  (+%.1f)\n", name.c_str(), here, here - before);
+        before = here;
+    }
+    std::vector<double> derivation;
+    for (const Run &run : done) derivation.push_back(run.keyDerivation);
+    std::vector<double> cpu, mainCpu, faults;
+    for (const Run &run : done) {
+        cpu.push_back(run.cpuMs);
+        mainCpu.push_back(run.mainCpuMs);
+        faults.push_back(double(run.faults));
+    }
+    std::printf("  CPU time of (b), median: %.1f ms every thread, %.1f ms the main thread; %.0f minor page faults\n",
+                median(cpu), median(mainCpu), median(faults));
+    std::printf("  the password's key derivation alone (Argon2id, 3 passes, 64 MiB), median: %.1f ms\n",
+                median(derivation));
 
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

@@ -1,6 +1,7 @@
 #include "data/vault/AppData.h"
 
 #include "data/vault/ItemKinds.h"
+#include "data/vault/LoadMarks.h"
 #include "data/vault/ModelStore.h"
 
 #include <QDebug>
@@ -57,6 +58,7 @@ QCoro::Task<void> AppData::load()
     discardBlankEntries();
     purgeExpiredTrash();
     notifyListeners();
+    loadMark("model loaded");
 }
 
 void AppData::replaceWith(AppData &other)

@@ -31,6 +31,9 @@ public:
     // Asks the core at once for every listing the kinds' loads make, in the order they make them:
     // the core lists and the texts are parsed while the app maps the kinds before.
     void listAhead();
+    // Asks for a listing asked ahead once more, in place of the first answer (which is dropped).
+    void listAgain(const char *type);
+    static constexpr const char *kKeysType = "ssh_key";
     // Forgets the listings asked ahead that no load took (a kind that lists fewer types).
     void dropListings() { _ahead.clear(); }
     // Every entity of the type, as (uuid, content).

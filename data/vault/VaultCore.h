@@ -17,7 +17,8 @@ class VaultCore {
 public:
     virtual ~VaultCore() = default;
 
-    virtual QCoro::Task<void> fillPublicKeys() = 0;
+    // Derives the public key of every SSH key stored without one; gives how many it filled.
+    virtual QCoro::Task<uint32_t> fillPublicKeys() = 0;
     virtual QCoro::Task<std::vector<wire::VaultItem>> vaultList() = 0;
     virtual QCoro::Task<std::vector<wire::StoredEntity>> entityList(std::string recordType) = 0;
     virtual QCoro::Task<std::vector<wire::CreatedEntity>> entityCreateMany(std::optional<std::string> vaultId,

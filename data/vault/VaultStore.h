@@ -117,7 +117,6 @@ private:
 
     // --- load ---
     QCoro::Task<void> loadInto(AppData &data);
-    QCoro::Task<void> loadVaults(AppData &data);
     // One record type's entities as the core listed them, their texts parsed off the main thread
     // (VaultStoreLoad.cpp). Fetching touches no member, so a listing asked ahead may outlive the
     // load that asked for it.

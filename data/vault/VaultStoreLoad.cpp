@@ -6,6 +6,7 @@
 #include "data/vault/EntityLoader.h"
 #include "data/vault/InChunks.h"
 #include "data/vault/ItemKinds.h"
+#include "data/vault/LoadMarks.h"
 #include "data/vault/VaultCore.h"
 
 #include <nlohmann/json.hpp>
@@ -27,12 +28,6 @@
 #endif
 
 namespace vault {
-
-QCoro::Task<void> VaultStore::loadVaults(AppData &data)
-{
-    const std::vector<wire::VaultItem> items = co_await _core->vaultList();
-    applyVaults(data, items);
-}
 
 void VaultStore::applyVaults(AppData &data, const std::vector<wire::VaultItem> &items)
 {
@@ -117,8 +112,10 @@ struct OnPoolThread {
 QCoro::Task<std::shared_ptr<VaultStore::Listing>> VaultStore::fetch(std::shared_ptr<VaultCore> core,
                                                                     std::string recordType)
 {
+    const bool hosts = recordType == "host";
     // Initialised from the co_await, not assigned: g++ 12 mishandles the temporary of an assignment.
     std::vector<wire::StoredEntity> entities = co_await core->entityList(std::move(recordType));
+    if (hosts) loadMark("hosts listed");
     auto listing = std::make_shared<Listing>();
     listing->entities = std::move(entities);
     // A short list costs less to parse than to hand to another thread.
@@ -130,6 +127,7 @@ QCoro::Task<std::shared_ptr<VaultStore::Listing>> VaultStore::fetch(std::shared_
         OnPoolThread parsing{[listing] { listing->parse(); }, {}};
         co_await parsing;
     }
+    if (hosts) loadMark("hosts parsed");
     co_return listing;
 }
 
@@ -175,19 +173,34 @@ QCoro::Task<std::optional<Json>> VaultStore::deviceOnly(const QString &uuid)
 // entities that link to it.
 QCoro::Task<void> VaultStore::loadInto(AppData &data)
 {
-    try {
-        co_await _core->fillPublicKeys();
-    } catch (const std::exception &) { }
-    // The listings are asked for after the public keys are filled, so that they hold them.
+    // Every call of the load is asked at once, the core's calls run side by side, and the model
+    // takes each listing in table order as it comes. (Tasks start when made.) The SSH keys are
+    // listed again when the filling of their public keys changed any, so that the model holds them:
+    // their first listing may have been read before.
+    QCoro::Task<uint32_t> filling = _core->fillPublicKeys();
+    QCoro::Task<std::vector<wire::VaultItem>> vaults = _core->vaultList();
     EntityLoader loader(*this, data);
     loader.listAhead();
-    co_await loadVaults(data);
+    uint32_t filled = 0;
+    try {
+        filled = co_await filling;
+    } catch (const std::exception &) { }
+    loadMark("public keys filled");
+    if (filled > 0) loader.listAgain(EntityLoader::kKeysType);
+    const std::vector<wire::VaultItem> items = co_await vaults;
+    applyVaults(data, items);
+    loadMark("vaults listed");
     const auto loaders = []<class... Records>(KindList<Records...>) {
-        return std::array{&ItemKind<Records>::load...};
+        return std::array{std::pair{&ItemKind<Records>::load, ItemKind<Records>::entityType}...};
     }(ItemKinds{});
-    for (const auto load : loaders) co_await load(loader);
+    for (const auto &[load, type] : loaders) {
+        co_await load(loader);
+        loadMark(type);
+    }
     keepLinksInTheirVault(data);
+    loadMark("mapped");
     setBaseline(data);
+    loadMark("baseline set");
     loader.dropListings();
     giveBackFreeHeap();
 }
@@ -234,6 +247,12 @@ void EntityLoader::listAhead()
 {
     _ahead.reserve(kListOrder.size());
     for (const char *type : kListOrder) _ahead.emplace_back(type, VaultStore::fetch(_store._core, type));
+}
+
+void EntityLoader::listAgain(const char *type)
+{
+    for (auto &[listed, fetching] : _ahead)
+        if (listed == type) fetching = VaultStore::fetch(_store._core, type);
 }
 
 QCoro::Task<std::vector<std::pair<QString, Json>>> EntityLoader::list(const char *type)

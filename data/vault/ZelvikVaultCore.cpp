@@ -21,7 +21,7 @@ void ZelvikVaultCore::installSecretSnapshot()
     });
 }
 
-QCoro::Task<void> ZelvikVaultCore::fillPublicKeys() { co_await core::vault::vaultFillPublicKeys(); }
+QCoro::Task<uint32_t> ZelvikVaultCore::fillPublicKeys() { co_return co_await core::vault::vaultFillPublicKeys(); }
 
 QCoro::Task<std::vector<wire::VaultItem>> ZelvikVaultCore::vaultList() { co_return co_await core::team::vaultList(); }
 

@@ -10,7 +10,7 @@ public:
     // Lets drafts snapshot secret references through the core (undo values that stay valid).
     static void installSecretSnapshot();
 
-    QCoro::Task<void> fillPublicKeys() override;
+    QCoro::Task<uint32_t> fillPublicKeys() override;
     QCoro::Task<std::vector<wire::VaultItem>> vaultList() override;
     QCoro::Task<std::vector<wire::StoredEntity>> entityList(std::string recordType) override;
     QCoro::Task<std::vector<wire::CreatedEntity>> entityCreateMany(std::optional<std::string> vaultId,

@@ -34,14 +34,20 @@ public:
     std::vector<std::string> log;
 
     std::function<void()> onFillPublicKeys;
+    // While set, filling the public keys waits until its object name changes.
+    QObject *fillGate = nullptr;
+    std::vector<std::string> listedTypes; // in the order they were asked for
     // While set, creates wait until its object name changes (a signal any QObject has).
     QObject *createGate = nullptr;
     bool createWaiting = false;
 
-    QCoro::Task<void> fillPublicKeys() override
+    // Fills one key when onFillPublicKeys is set.
+    QCoro::Task<uint32_t> fillPublicKeys() override
     {
-        if (onFillPublicKeys) onFillPublicKeys();
-        co_return;
+        if (QObject *gate = fillGate) co_await qCoro(gate, &QObject::objectNameChanged);
+        if (!onFillPublicKeys) co_return 0u;
+        onFillPublicKeys();
+        co_return 1u;
     }
     // A copy: g++ 12 moves from a member named in co_return.
     QCoro::Task<std::vector<wire::VaultItem>> vaultList() override
@@ -51,6 +57,7 @@ public:
     }
     QCoro::Task<std::vector<wire::StoredEntity>> entityList(std::string type) override
     {
+        listedTypes.push_back(type);
         if (listFailures > 0) {
             --listFailures;
             throw std::runtime_error("0|network|offline");

@@ -41,10 +41,11 @@ class CountingCore final : public vault::VaultCore {
 public:
     int writes = 0;
 
-    QCoro::Task<void> fillPublicKeys() override
+    QCoro::Task<uint32_t> fillPublicKeys() override
     {
         auto task = _real.fillPublicKeys();
-        co_await task;
+        const uint32_t filled = co_await task;
+        co_return filled;
     }
     QCoro::Task<std::vector<wire::VaultItem>> vaultList() override
     {

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <random>
 
 using namespace vault;
@@ -495,6 +497,42 @@ TEST(VaultStoreLoad, ListingsAskedAheadSeeFilledPublicKeysAndKeepTheirOrder)
     EXPECT_EQ(data.keys[0]->publicKey, QStringLiteral("ssh-ed25519 AAAAfilled k"));
     ASSERT_EQ(data.snippets.size(), 3000u);
     for (int i = 0; i < 3000; ++i) ASSERT_EQ(data.snippets[size_t(i)]->label, QStringLiteral("s%1").arg(i)) << i;
+}
+
+// No listing waits for the public keys to be filled; the keys are listed again when the filling
+// changed any of them, so the model holds the filled keys.
+TEST(VaultStoreLoad, KeysAreListedAgainOnlyWhenTheirPublicKeysWereFilled)
+{
+    for (const bool fills : {false, true}) {
+        auto core = std::make_shared<FakeVaultCore>();
+        core->entities["key-1"] = FakeVaultCore::Entity{"personal-id", "ssh_key", R"({"label":"k","public_key":""})"};
+        core->entities["snippet-1"] = FakeVaultCore::Entity{"personal-id", "snippet", R"({"label":"s","script":"x"})"};
+        core->order = {"key-1", "snippet-1"};
+        QObject gate;
+        core->fillGate = &gate;
+        if (fills)
+            core->onFillPublicKeys = [&core = *core] {
+                core.entities["key-1"].content = R"({"label":"k","public_key":"ssh-ed25519 AAAAfilled k"})";
+            };
+        VaultStore store(core);
+        AppData data(&store);
+        auto loading = store.load(data);
+        QCoreApplication::processEvents();
+        const auto listings = [&core](const char *type) {
+            return std::count(core->listedTypes.begin(), core->listedTypes.end(), type);
+        };
+        // Asked while the filling has not ended.
+        EXPECT_EQ(listings("ssh_key"), 1) << fills;
+        EXPECT_EQ(listings("snippet"), 1) << fills;
+        EXPECT_EQ(listings("host"), 1) << fills;
+        EXPECT_FALSE(loading.isReady()) << fills;
+        gate.setObjectName(QStringLiteral("filled"));
+        awaitTask(std::move(loading));
+        EXPECT_EQ(listings("ssh_key"), fills ? 2 : 1);
+        ASSERT_EQ(data.keys.size(), 1u) << fills;
+        EXPECT_EQ(data.keys[0]->publicKey, fills ? QStringLiteral("ssh-ed25519 AAAAfilled k") : QString()) << fills;
+        ASSERT_EQ(data.snippets.size(), 1u) << fills;
+    }
 }
 
 // A text that is no JSON fails the load wherever it stands in a list long enough to be parsed on

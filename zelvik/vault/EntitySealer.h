@@ -25,6 +25,8 @@ struct EntityRow {
 class EntitySealer final {
 public:
     explicit EntitySealer(crypto::SecureBytes key);
+    // A sealer of its own under the same key, for work done outside the vault's lock.
+    EntitySealer copy() const { return EntitySealer(_key.clone()); }
 
     std::vector<uint8_t> seal(const EntityRow &row, std::string_view content) const;
     // False when the row was altered or sealed under another key.

@@ -339,13 +339,20 @@ std::optional<EntityRow> Vault::findRowLocked(const std::string &id, std::vector
     return row;
 }
 
+namespace {
+
+VaultError damagedEntry(const EntityRow &row)
+{
+    return VaultError("the vault entry " + row.id + " (" + row.recordType +
+                      ") is damaged or was altered, so it cannot be read; nothing was changed");
+}
+
+} // namespace
+
 std::string Vault::openRowLocked(const EntityRow &row, std::span<const uint8_t> sealed)
 {
     std::string content;
-    if (!_sealer.open(row, sealed, content))
-        throw VaultError("the vault entry " + row.id + " (" + row.recordType +
-                         ") is damaged or was altered, so it cannot be read; nothing was "
-                         "changed");
+    if (!_sealer.open(row, sealed, content)) throw damagedEntry(row);
     return content;
 }
 
@@ -378,9 +385,11 @@ std::vector<Vault::LoadedEntity> Vault::loadTypeLocked(const std::string &record
 
 std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
 {
-    std::lock_guard lock(_mutex);
-    // The rows are read first, the boxes kept in one buffer; opening them (and putting references
-    // in place of secrets) is most of the work and runs on several threads.
+    // The rows are read under the lock, the boxes kept in one buffer, with a copy of the key they
+    // are sealed under (a new key reseals every row under the lock before it takes the old key's
+    // place). Opening them (and putting references in place of secrets) is most of the work: it
+    // runs on several threads once the lock is let go, so that the listings a load asks for at
+    // once overlap, and the calls asked after them do not wait for all of them.
     struct SealedRow {
         EntityRow row;
         size_t at = 0;
@@ -388,7 +397,10 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
     };
     std::vector<SealedRow> rows;
     std::vector<uint8_t> boxes;
+    std::optional<EntitySealer> sealer;
     {
+        std::lock_guard lock(_mutex);
+        sealer.emplace(_sealer.copy());
         storage::SqliteStatement st(_db->handle(),
                                     std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
         st.bind(1, recordType);
@@ -406,7 +418,7 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
         for (size_t i = begin; i < end; ++i) {
             EntityRow &row = rows[i].row;
             std::string content;
-            if (!_sealer.open(row, std::span<const uint8_t>(boxes.data() + rows[i].at, rows[i].size), content))
+            if (!sealer->open(row, std::span<const uint8_t>(boxes.data() + rows[i].at, rows[i].size), content))
                 continue; // reported below, in row order
             opened[i] = 1;
             if (SecretFields::mayHoldSecrets(recordType, content)) {
@@ -424,7 +436,7 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
     for (size_t i = 0; i < rows.size(); ++i) {
         if (opened[i]) continue;
         for (StoredEntity &entity : out) crypto::wipe(entity.content);
-        openRowLocked(rows[i].row, std::span<const uint8_t>(boxes.data() + rows[i].at, rows[i].size));
+        throw damagedEntry(rows[i].row);
     }
     return out;
 }
