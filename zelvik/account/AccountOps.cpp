@@ -969,9 +969,9 @@ void implementAccountOperations(Dispatcher &d)
             answerVoid(reply, [&] { totpChange(password, code, enable); });
         });
     implementSyncOperations(d);
-    implementRecoveryOperations(d);
     implementStartOverOperations(d);
     implementSignOnOperations(d);
+    implementRecoveryOperations(d);
 }
 
 void changeAccountPassword(const std::string &current, const std::string &replacement)

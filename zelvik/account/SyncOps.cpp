@@ -156,8 +156,8 @@ struct Pass {
     const SyncClient client(pass.link.server);
     pass.pull(client);
     pass.push(client);
-    noteSecretKeyCheck(pass.link, *pass.vault);
     noteSynced(pass.link.vaultId);
+    noteSecretKeyCheck(pass.link, *pass.vault);
     return pass.summary;
 }
 
