@@ -35,6 +35,9 @@ inline std::string text(const json &parent, const char *name, size_t maxLength, 
     const auto &s = v.get_ref<const std::string &>();
     if (s.size() > maxLength || s.size() < minLength)
         throw malformed(std::string("\"") + name + "\" has the wrong length");
+    // PostgreSQL takes text parameters up to their first NUL and SQLite keeps it: refused, so that
+    // both engines store exactly what was sent.
+    if (s.find('\0') != std::string::npos) throw malformed(std::string("\"") + name + "\" holds a NUL character");
     return s;
 }
 

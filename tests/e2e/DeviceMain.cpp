@@ -1,0 +1,382 @@
+// One device of the end-to-end tests: the real libzelvik.so through the app's typed bindings (and
+// the app's own sync service for a pass as the app runs it), with a data folder and a keyring of
+// its own (the program runs under tests/support/keyring/with-keyring.sh), driven over standard
+// input and output one JSON object a line:
+//   in:  {"cmd": "sync"}             out: {"ok": true, "pushed": 1, ...}
+//                                    or   {"ok": false, "error": "<the core's error line>"}
+// The device reaches the sync server through a relay of its own on loopback, so that the test can
+// take this one device off the network ("offline") while the others stay on it.
+#include "core_api/CoreErrors.h"
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Conflicts.h"
+#include "core_api/modules/Vault.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "data/vault/VaultStore.h"
+#include "data/vault/ZelvikSyncCore.h"
+#include "data/vault/ZelvikVaultCore.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QCoreApplication>
+
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+using nlohmann::json;
+using testing_support::awaitTask;
+
+namespace {
+
+// Argon2 at the vault's full cost and a server round trip or two fit well within this.
+constexpr int kWaitMs = 60'000;
+
+// A TCP relay from a loopback port of its own to the server. Offline, it takes connections and
+// closes them at once and cuts the ones that are open, as a network that went away would.
+class Relay {
+public:
+    explicit Relay(int upstreamPort) : _upstream(upstreamPort)
+    {
+        _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(0);
+        if (::bind(_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(_listener, 64) != 0)
+            throw std::runtime_error("the relay cannot listen on loopback");
+        socklen_t length = sizeof address;
+        ::getsockname(_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        _port = ntohs(address.sin_port);
+        std::thread([this] { acceptLoop(); }).detach();
+    }
+
+    int port() const { return _port; }
+
+    void setOffline(bool offline)
+    {
+        _offline = offline;
+        if (!offline) return;
+        std::lock_guard lock(_mutex);
+        for (const int fd : _open) ::shutdown(fd, SHUT_RDWR);
+    }
+
+private:
+    static sockaddr_in loopback(int port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
+    void acceptLoop()
+    {
+        for (;;) {
+            const int client = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            if (_offline) {
+                ::close(client);
+                continue;
+            }
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address = loopback(_upstream);
+            if (::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+                ::close(server);
+                ::close(client);
+                continue;
+            }
+            std::thread([this, client, server] { pump(client, server); }).detach();
+        }
+    }
+
+    void pump(int client, int server)
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _open.insert(client);
+            _open.insert(server);
+        }
+        pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        char buffer[16384];
+        bool open = true;
+        while (open && ::poll(fds, 2, -1) > 0) {
+            for (int i = 0; i < 2 && open; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+                if (n <= 0 || _offline) {
+                    open = false;
+                    break;
+                }
+                for (ssize_t sent = 0; sent < n;) {
+                    const ssize_t w = ::send(fds[1 - i].fd, buffer + sent, size_t(n - sent), MSG_NOSIGNAL);
+                    if (w <= 0) {
+                        open = false;
+                        break;
+                    }
+                    sent += w;
+                }
+            }
+        }
+        std::lock_guard lock(_mutex);
+        _open.erase(client);
+        _open.erase(server);
+        ::close(client);
+        ::close(server);
+    }
+
+    int _upstream;
+    int _listener = -1;
+    int _port = 0;
+    std::atomic<bool> _offline{false};
+    std::mutex _mutex;
+    std::set<int> _open;
+};
+
+std::string stateName(vault::SyncState state)
+{
+    using enum vault::SyncState;
+    switch (state) {
+    case off:
+        return "off";
+    case syncing:
+        return "syncing";
+    case upToDate:
+        return "upToDate";
+    case altered:
+        return "altered";
+    case offline:
+        return "offline";
+    case failed:
+        return "failed";
+    case signedOut:
+        return "signedOut";
+    case startedOver:
+        return "startedOver";
+    case teamTwoFactor:
+        return "teamTwoFactor";
+    }
+    return "unknown";
+}
+
+class Device {
+public:
+    Device(std::filesystem::path folder, std::string deviceToken, int serverPort)
+        : _folder(std::move(folder)), _token(std::move(deviceToken)), _relay(serverPort)
+    {
+        _server = "http://127.0.0.1:" + std::to_string(_relay.port());
+        std::filesystem::create_directories(_folder);
+        _path = (_folder / "vault.db").string();
+    }
+
+    void start()
+    {
+        awaitTask(core::Zelvik::instance().init(), kWaitMs);
+        _localKey = awaitTask(core::vault::keychainLocalKeyRef(), kWaitMs);
+    }
+
+    json run(const json &in)
+    {
+        const std::string cmd = in.value("cmd", "");
+        const auto text = [&](const char *name) { return in.value(name, std::string()); };
+        const auto optText = [&](const char *name) -> std::optional<std::string> {
+            if (!in.contains(name) || in[name].is_null()) return std::nullopt;
+            return in[name].get<std::string>();
+        };
+        json out = {{"ok", true}};
+        if (cmd == "create") {
+            const auto kit = wait(core::vault::vaultCreate(_path, _localKey, "local@vault.invalid", text("password")));
+            out["secretKey"] = kit.secretKey;
+            out["recoveryCode"] = kit.recoveryCode;
+        } else if (cmd == "unlock") {
+            wait(core::vault::vaultUnlock(_path, _localKey, text("password"), optText("secretKey")));
+        } else if (cmd == "lock") {
+            wait(core::vault::vaultLock());
+        } else if (cmd == "sendCode") {
+            wait(core::vault::accountSendCode(_server, text("email"), std::nullopt));
+        } else if (cmd == "register") {
+            wait(core::vault::accountRegister(_server, text("email"), text("code"), text("password"), _token,
+                                              text("name")));
+        } else if (cmd == "login") {
+            wait(core::vault::accountLogin(_path, _localKey, _server, text("email"), text("password"),
+                                           optText("secretKey"), std::nullopt, _token, text("name"), std::nullopt));
+        } else if (cmd == "add") {
+            const auto created = wait(core::vault::entityCreateMany(std::nullopt, {{text("type"), text("content")}}));
+            if (created.empty() || !created[0].id)
+                throw std::runtime_error(created.empty() ? "no answer" : created[0].error.value_or("refused"));
+            out["id"] = *created[0].id;
+        } else if (cmd == "edit") {
+            const auto refusals = wait(core::vault::entityUpdateMany({{text("id"), text("type"), text("content")}}));
+            if (refusals.size() != 1 || refusals[0])
+                throw std::runtime_error(refusals.empty() ? "no answer" : refusals[0].value_or(""));
+        } else if (cmd == "delete") {
+            wait(core::vault::entityDelete(text("id")));
+        } else if (cmd == "list") {
+            out["items"] = json::object();
+            for (const auto &e : wait(core::vault::entityList(text("type")))) out["items"][e.id] = e.content;
+        } else if (cmd == "sync") {
+            const auto summary = wait(core::vault::vaultSync());
+            out["pushed"] = summary.field0;
+            out["received"] = summary.received;
+            out["altered"] = summary.altered;
+            out["alteredOther"] = summary.alteredOther;
+        } else if (cmd == "appSync") {
+            // One pass of the app's own sync service over the open vault, as the app runs it.
+            vault::VaultStore store(std::make_shared<vault::ZelvikVaultCore>());
+            vault::AppData data(&store);
+            wait(data.load());
+            vault::SyncService service(data, std::make_shared<vault::ZelvikSyncCore>());
+            wait(service.syncNow());
+            out["state"] = stateName(service.state());
+            out["conflicts"] = service.conflictCount();
+            if (service.failure()) out["failure"] = service.failure()->toStdString();
+        } else if (cmd == "pending") {
+            out["count"] = wait(core::vault::vaultPendingChanges());
+        } else if (cmd == "conflicts") {
+            out["pairs"] = json::array();
+            for (const auto &p : wait(core::conflicts::conflictPairs()))
+                out["pairs"].push_back({{"id", p.id},
+                                        {"mine", p.mine.json},
+                                        {"other", p.other.json},
+                                        {"otherDevice", p.other.deviceName.value_or("")}});
+        } else if (cmd == "resolve") {
+            wait(core::conflicts::conflictResolve(text("id"), text("choice")));
+        } else if (cmd == "devices") {
+            out["devices"] = json::array();
+            for (const auto &d : wait(core::vault::accountDevices()))
+                out["devices"].push_back({{"id", d.id}, {"name", d.name}, {"current", d.current}});
+        } else if (cmd == "removeDevice") {
+            wait(core::vault::accountRemoveDevice(text("id")));
+        } else if (cmd == "status") {
+            const auto status = wait(core::vault::accountStatus());
+            out["email"] = status.email;
+            out["state"] = status.field2;
+        } else if (cmd == "linked") {
+            out["linked"] = core::vault::accountIsLinked();
+        } else if (cmd == "wipeCheck") {
+            out["result"] = wait(core::vault::vaultWipeOrderCheck(_path, _localKey));
+        } else if (cmd == "removeVault") {
+            // What the app does when the vault leaves the device.
+            wait(core::vault::vaultLock());
+            wait(core::vault::vaultRemoveFromDevice(_path, _localKey));
+            wait(core::vault::keychainSecretKeyDelete());
+        } else if (cmd == "finishWipe") {
+            out["waiting"] = wait(core::vault::vaultFinishWipe(_path));
+        } else if (cmd == "files") {
+            // What is left of the vault in the data folder.
+            out["files"] = json::array();
+            for (const auto &entry : std::filesystem::directory_iterator(_folder))
+                out["files"].push_back(entry.path().filename().string());
+        } else if (cmd == "newKit") {
+            const auto kit = wait(core::vault::vaultNewRecoveryKit(text("password")));
+            out["secretKey"] = kit.secretKey;
+            out["recoveryCode"] = kit.recoveryCode;
+        } else if (cmd == "deleteAccount") {
+            wait(core::vault::accountDelete(text("password")));
+        } else if (cmd == "startOverCode") {
+            wait(core::vault::accountSendStartOverCode(_server, text("email")));
+        } else if (cmd == "startOverCheck") {
+            const auto recent = wait(
+                core::vault::accountStartOverCheck(_server, text("email"), text("code"), std::nullopt));
+            out["recentDevice"] = recent ? json(recent->name) : json();
+        } else if (cmd == "startOver") {
+            out["secretKey"] = wait(core::vault::accountStartOver(_server, text("email"), text("code"), std::nullopt,
+                                                                  text("confirm"), text("password")));
+        } else if (cmd == "startedOverInfo") {
+            const auto info = wait(core::vault::accountStartedOverInfo());
+            out["startedOver"] = bool(info);
+            if (info) out["restorable"] = info->restorable;
+        } else if (cmd == "restore") {
+            wait(core::vault::accountRestoreStartedOver());
+        } else if (cmd == "secretKeyState") {
+            out["missing"] = core::vault::vaultMissingSecretKey();
+            out["changed"] = core::vault::vaultSecretKeyChanged();
+        } else if (cmd == "provideSecretKey") {
+            out["secretKey"] = core::vault::vaultProvideSecretKey(text("secretKey"));
+        } else if (cmd == "recover") {
+            // The kit as the user gives it: its recovery code, with the Secret Key when at hand.
+            const auto kit = core::vault::kitRead(text("kit"));
+            if (!kit.kit) throw std::runtime_error("not a kit: " + kit.status);
+            const auto fresh = wait(core::vault::accountRecover(_path, _localKey, _server, text("email"), *kit.kit,
+                                                                text("password"), optText("code"), _token,
+                                                                text("name")));
+            out["secretKey"] = fresh.secretKey;
+            out["recoveryCode"] = fresh.recoveryCode;
+        } else if (cmd == "offline" || cmd == "online") {
+            _relay.setOffline(cmd == "offline");
+        } else {
+            throw std::runtime_error("unknown command \"" + cmd + "\"");
+        }
+        return out;
+    }
+
+private:
+    template<class T> static T wait(QCoro::Task<T> task) { return awaitTask(std::move(task), kWaitMs); }
+
+    std::filesystem::path _folder;
+    std::string _token;
+    Relay _relay;
+    std::string _server;
+    std::string _path;
+    std::vector<uint8_t> _localKey;
+};
+
+} // namespace
+
+// qv_e2e_device <data folder> <device token> <server port>
+int main(int argc, char **argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <data folder> <device token> <server port>\n", argv[0]);
+        return 2;
+    }
+    // Answers go to a descriptor of their own: whatever the libraries print reaches standard error.
+    const int answers = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    FILE *out = ::fdopen(answers, "w");
+
+    QCoreApplication app(argc, argv);
+    Device device(argv[1], argv[2], std::stoi(argv[3]));
+    const auto answer = [&](const json &reply) {
+        std::fputs((reply.dump() + "\n").c_str(), out);
+        std::fflush(out);
+    };
+    try {
+        device.start();
+    } catch (const std::exception &e) {
+        answer({{"ok", false}, {"error", std::string("the core did not start: ") + e.what()}});
+        return 1;
+    }
+    answer({{"ok", true}, {"ready", true}});
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.empty()) continue;
+        json reply;
+        try {
+            reply = device.run(json::parse(line));
+        } catch (const core::CoreMessage &e) {
+            reply = {{"ok", false}, {"error", e.what()}};
+        } catch (const std::exception &e) {
+            reply = {{"ok", false}, {"error", std::string("device: ") + e.what()}};
+        }
+        answer(reply);
+    }
+    // The test closed the input: the vault is closed and the process ends at once, without
+    // waiting on the relay's threads.
+    try {
+        awaitTask(core::vault::vaultLock(), kWaitMs);
+    } catch (const std::exception &) { }
+    std::fflush(nullptr);
+    ::_exit(0);
+}
