@@ -1,8 +1,8 @@
 // The account around the vault, as far as it does not run against the sync server yet: questions
 // about its state answer as for a device that was never linked, and what needs a signed-in
 // account refuses with the "not_signed_in" line. Sign-up, sign-in, the link, the account's status,
-// its devices and activity, two-factor authentication, signing out, syncing, recovery with the kit
-// and securing the account run against our sync server (zelvik/account).
+// its devices and activity, two-factor authentication, signing out, syncing, recovery with the kit,
+// starting over and securing the account run against our sync server (zelvik/account).
 
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/VaultError.h"
@@ -49,7 +49,10 @@ void implementLocalAccountState(Dispatcher &d, VaultModule &vaults)
     });
 }
 
-// Every account operation that needs the sync server now runs against it (zelvik/account).
-void implementAccountRefusals(Dispatcher &) { }
+void implementAccountRefusals(Dispatcher &)
+{
+    // Every account operation runs against the sync server now (zelvik/account); nothing is
+    // refused here any more.
+}
 
 } // namespace zelvik::vault::ops
