@@ -109,6 +109,33 @@ function(qv_speed_up_build)
                  qv_mobile_shell qv_mobile_phone_shell qv_tablet qv_data)
     qv_unity_build(${target} 8)
   endforeach()
+  # So do the app's area libraries: 124 files that each parsed the Qt Widgets headers, the app
+  # controller and the app data again before a line of their own. Names in anonymous namespaces must
+  # differ between the files of one of these libraries. The text tables (*Texts.cpp, each names its
+  # rows `rows`) and the files in QV_OWN_BATCH_FILES (a helper's name shared with another file of
+  # their library) compile alone. A library not listed here compiles file by file.
+  set(QV_OWN_BATCH_FILES RepeatedLogins.cpp ToolConnection.cpp LaunchSplash.cpp ServerPicker.cpp CommandSheet.cpp
+      PasswordHint.cpp ServersMoves.cpp)
+  foreach(target qv_app_connections_connect qv_app_connections_logins qv_app_connections_tools qv_app_diagnostics
+                 qv_app_files_transfers qv_app_forms_edit qv_app_forms_fields qv_app_hosts_page qv_app_hosts_tiles
+                 qv_app_keys qv_app_lock qv_app_shell_frame qv_app_shell_root qv_app_shell_settings qv_app_vaults
+                 qv_app_workspace_panel qv_channels qv_data_account qv_data_connections qv_data_containers
+                 qv_data_files qv_data_keys qv_mobile_connections_connect qv_mobile_files_transfers
+                 qv_mobile_forms_host qv_mobile_hosts qv_mobile_sessions qv_terminal_session)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    qv_unity_build(${target} 8)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      cmake_path(GET source FILENAME name)
+      if(source MATCHES "Texts\\.cpp$" OR name IN_LIST QV_OWN_BATCH_FILES)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+        set_property(SOURCE ${source} DIRECTORY ${dir} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
 
   qv_precompile(qv_data <QObject> <QString> <QStringList> <QHash> <QSet> <QDateTime> <QTimer> <QPointer>
                 <QRegularExpression> <QDebug> <qcoro/qcorotask.h> <nlohmann/json.hpp> <functional> <optional>
