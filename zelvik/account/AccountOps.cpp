@@ -2,6 +2,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/AccountText.h"
 #include "zelvik/account/RecoveryOps.h"
 #include "zelvik/account/ServerWatch.h"
 #include "zelvik/account/SignOnOps.h"
@@ -39,51 +40,6 @@ using nlohmann::json;
 using qvsync::Bytes;
 
 namespace {
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-// The address in the form the server keeps it, which both sides derive keys and proofs with.
-std::string normalizedEmail(std::string_view text)
-{
-    std::string out = trimmed(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-template<class Work> void answerVoid(TypedReply<void> &reply, Work &&work)
-{
-    try {
-        work();
-        reply.ok();
-    } catch (const std::exception &e) {
-        reply.fail(e.what());
-    }
-}
-
-template<class R, class Work> void answerWith(TypedReply<R> &reply, Work &&work)
-{
-    try {
-        reply.ok(work());
-    } catch (const std::exception &e) {
-        reply.fail(e.what());
-    }
-}
-
-// An authenticator code as typed, without the blanks apps show in the middle.
-std::string withoutBlanks(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(c);
-    return out;
-}
 
 SyncError badAnswer() { return SyncError(0, "bad_answer", "The sync server's answer is not understood"); }
 
@@ -799,11 +755,11 @@ void implementAccountOperations(Dispatcher &d)
         d,
         [](TypedReply<void> reply, const std::string &server, const std::string &email,
            const std::optional<std::string> &) {
-            answerVoid(reply, [&] { SyncClient(server).post("/api/v1/signup/code", {{"email", trimmed(email)}}); });
+            answerFrom(reply, [&] { SyncClient(server).post("/api/v1/signup/code", {{"email", trimmed(email)}}); });
         });
     implement<op::AccountCheckCode>(
         d, [](TypedReply<void> reply, const std::string &server, const std::string &email, const std::string &code) {
-            answerVoid(reply, [&] {
+            answerFrom(reply, [&] {
                 SyncClient(server).post("/api/v1/signup/check", {{"email", trimmed(email)}, {"code", trimmed(code)}});
             });
         });
@@ -811,7 +767,7 @@ void implementAccountOperations(Dispatcher &d)
         d,
         [](TypedReply<void> reply, const std::string &server, const std::string &email, const std::string &code,
            const std::string &password, const std::string &deviceToken, const std::string &deviceName) {
-            answerVoid(reply, [&] { registerAccount(server, email, code, password, deviceToken, deviceName); });
+            answerFrom(reply, [&] { registerAccount(server, email, code, password, deviceToken, deviceName); });
         });
     implement<op::AccountIsLinked>(d, [](TypedReply<bool> reply) { reply.ok(AccountLink::exists()); });
     implement<op::AccountLogin>(
@@ -821,7 +777,7 @@ void implementAccountOperations(Dispatcher &d)
            const std::string &password, const std::optional<std::string> &secretKey,
            const std::optional<std::string> &totp, const std::string &deviceToken, const std::string &deviceName,
            const std::optional<bool> &keepAccount) {
-            answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
+            answerFrom(reply, [&]() -> std::optional<::wire::NewKit> {
                 const SignedIn signedIn = signIn(server, email, password, secretKey, totp, deviceToken, deviceName,
                                                  keepAccount.value_or(false));
                 try {
@@ -839,7 +795,7 @@ void implementAccountOperations(Dispatcher &d)
            const std::string &email, const std::string &password, const std::optional<std::string> &secretKey,
            const std::optional<std::string> &totp, const std::string &deviceToken, const std::string &deviceName,
            const std::optional<bool> &keepAccount) {
-            answerWith(reply, [&]() -> std::optional<::wire::NewKit> {
+            answerFrom(reply, [&]() -> std::optional<::wire::NewKit> {
                 SignedIn signedIn = signIn(server, email, password, secretKey, totp, deviceToken, deviceName,
                                            keepAccount.value_or(false));
                 std::optional<SignedIn> previous;
@@ -853,7 +809,7 @@ void implementAccountOperations(Dispatcher &d)
         });
     implement<op::AccountLoginFinish>(
         d, [](TypedReply<void> reply, const std::string &path, const std::vector<uint8_t> &localKey) {
-            answerVoid(reply, [&] {
+            answerFrom(reply, [&] {
                 std::lock_guard lock(held().mutex);
                 if (!held().signedIn)
                     throw SyncError(0, "not_signed_in", "No sign-in to a sync server is waiting to be written");
@@ -862,7 +818,7 @@ void implementAccountOperations(Dispatcher &d)
             });
         });
     implement<op::AccountLoginDrop>(d, [](TypedReply<void> reply) {
-        answerVoid(reply, [] {
+        answerFrom(reply, [] {
             std::optional<SignedIn> dropped;
             {
                 std::lock_guard lock(held().mutex);
@@ -872,16 +828,16 @@ void implementAccountOperations(Dispatcher &d)
         });
     });
     implement<op::AccountDevices>(
-        d, [](TypedReply<std::vector<::wire::AccountDevice>> reply) { answerWith(reply, devices); });
+        d, [](TypedReply<std::vector<::wire::AccountDevice>> reply) { answerFrom(reply, devices); });
     implement<op::AccountRemoveDevice>(
-        d, [](TypedReply<void> reply, const std::string &id) { answerVoid(reply, [&] { removeDevice(id); }); });
-    implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerWith(reply, status); });
-    implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerVoid(reply, logout); });
+        d, [](TypedReply<void> reply, const std::string &id) { answerFrom(reply, [&] { removeDevice(id); }); });
+    implement<op::AccountStatus>(d, [](TypedReply<::wire::AccountStatus> reply) { answerFrom(reply, status); });
+    implement<op::AccountLogout>(d, [](TypedReply<void> reply) { answerFrom(reply, logout); });
     implement<op::AccountDelete>(d, [](TypedReply<void> reply, const std::string &password) {
-        answerVoid(reply, [&] { deleteAccount(password); });
+        answerFrom(reply, [&] { deleteAccount(password); });
     });
     implement<op::AccountLeaveDeleted>(d, [](TypedReply<void> reply) {
-        answerVoid(reply, [] {
+        answerFrom(reply, [] {
             ServerWatch::shared().stop();
             AccountLink::accountDeleted(false);
         });
@@ -904,7 +860,7 @@ void implementAccountOperations(Dispatcher &d)
     implement<op::VaultLockedAccount>(d,
                                       [](TypedReply<std::optional<::wire::LockedAccount>> reply,
                                          const std::string &path, const std::vector<uint8_t> &localKey) {
-                                          answerWith(reply, [&]() -> std::optional<::wire::LockedAccount> {
+                                          answerFrom(reply, [&]() -> std::optional<::wire::LockedAccount> {
                                               requireVaultAt(path);
                                               vault::LocalKeyStore::shared().resolve(localKey);
                                               auto link = AccountLink::load();
@@ -917,7 +873,7 @@ void implementAccountOperations(Dispatcher &d)
     implement<op::VaultLockedTeamName>(d,
                                        [](TypedReply<std::optional<std::string>> reply, const std::string &path,
                                           const std::vector<uint8_t> &localKey) {
-                                           answerWith(reply, [&]() -> std::optional<std::string> {
+                                           answerFrom(reply, [&]() -> std::optional<std::string> {
                                                requireVaultAt(path);
                                                vault::LocalKeyStore::shared().resolve(localKey);
                                                return std::nullopt;
@@ -935,10 +891,10 @@ void implementAccountOperations(Dispatcher &d)
     });
     implement<op::VaultWipeOrderCheck>(
         d, [](TypedReply<uint8_t> reply, const std::string &path, const std::vector<uint8_t> &localKey) {
-            answerWith(reply, [&] { return wipeOrderCheck(path, localKey); });
+            answerFrom(reply, [&] { return wipeOrderCheck(path, localKey); });
         });
     implement<op::VaultFinishWipe>(d, [](TypedReply<bool> reply, const std::string &path) {
-        answerWith(reply, [&] { return finishWipe(path); });
+        answerFrom(reply, [&] { return finishWipe(path); });
     });
     implement<op::VaultSecuredNotice>(d, [](TypedReply<bool> reply, const std::string &path) {
         try {
@@ -949,24 +905,24 @@ void implementAccountOperations(Dispatcher &d)
         }
     });
     implement<op::VaultForgetSecuredNotice>(d, [](TypedReply<void> reply, const std::string &path) {
-        answerVoid(reply, [&] {
+        answerFrom(reply, [&] {
             std::error_code ec;
             std::filesystem::remove(vaultFolderOf(path) / kSecuredNoticeFile, ec);
         });
     });
     implement<op::VaultNewRecoveryKit>(d, [](TypedReply<::wire::NewKit> reply, const std::string &password) {
-        answerWith(reply, [&] { return vault::VaultWire::toWire(newRecoveryKit(password)); });
+        answerFrom(reply, [&] { return vault::VaultWire::toWire(newRecoveryKit(password)); });
     });
     implement<op::VaultChangePassword>(
         d, [](TypedReply<void> reply, const std::string &current, const std::string &replacement) {
-            answerVoid(reply, [&] { changePassword(current, replacement); });
+            answerFrom(reply, [&] { changePassword(current, replacement); });
         });
-    implement<op::AccountSignOutOthers>(d, [](TypedReply<uint32_t> reply) { answerWith(reply, signOutOthers); });
-    implement<op::AccountActivity>(d, [](TypedReply<::wire::AccountActivity> reply) { answerWith(reply, activity); });
-    implement<op::AccountTotpSetup>(d, [](TypedReply<::wire::TotpSetupInfo> reply) { answerWith(reply, totpSetup); });
+    implement<op::AccountSignOutOthers>(d, [](TypedReply<uint32_t> reply) { answerFrom(reply, signOutOthers); });
+    implement<op::AccountActivity>(d, [](TypedReply<::wire::AccountActivity> reply) { answerFrom(reply, activity); });
+    implement<op::AccountTotpSetup>(d, [](TypedReply<::wire::TotpSetupInfo> reply) { answerFrom(reply, totpSetup); });
     implement<op::AccountTotpChange>(
         d, [](TypedReply<void> reply, const std::string &password, const std::string &code, bool enable) {
-            answerVoid(reply, [&] { totpChange(password, code, enable); });
+            answerFrom(reply, [&] { totpChange(password, code, enable); });
         });
     implementSyncOperations(d);
     implementStartOverOperations(d);

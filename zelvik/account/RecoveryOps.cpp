@@ -5,6 +5,7 @@
 // account's Secret Key changed and take the new one.
 
 #include "zelvik/account/RecoveryOps.h"
+#include "zelvik/account/AccountText.h"
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
@@ -48,23 +49,6 @@ namespace {
 
 // The score below which a new vault password is refused, as the app's own check does.
 constexpr uint8_t kMinPasswordScore = 2;
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-// The address in the form the server keeps it (as AccountOps.cpp derives keys with it).
-std::string normalizedEmail(std::string_view text)
-{
-    std::string out = trimmed(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 SyncError badAnswer() { return SyncError(0, "bad_answer", "The sync server's answer is not understood"); }
 
@@ -114,20 +98,6 @@ void signOutQuietly(const AccountLink &link)
     try {
         SyncClient(link.server).post("/api/v1/signout", json::object(), link.token);
     } catch (const std::exception &) { }
-}
-
-template<class R, class Work> void answerWith(TypedReply<R> &reply, Work &&work)
-{
-    try {
-        if constexpr (std::is_void_v<R>) {
-            work();
-            reply.ok();
-        } else {
-            reply.ok(work());
-        }
-    } catch (const std::exception &e) {
-        reply.fail(e.what());
-    }
 }
 
 // What the account's Secret Key check was at the last contact, per linked vault.
@@ -443,14 +413,14 @@ void implementRecoveryOperations(Dispatcher &d)
 {
     implement<op::AccountRecoverySendCode>(
         d, [](TypedReply<void> reply, const std::string &server, const std::string &email, const OptText &) {
-            answerWith(reply, [&] { sendRecoveryCode(server, email); });
+            answerFrom(reply, [&] { sendRecoveryCode(server, email); });
         });
     implement<op::AccountRecover>(
         d,
         [](TypedReply<::wire::NewKit> reply, const std::string &path, const std::vector<uint8_t> &localKey,
            const std::string &server, const std::string &email, const std::string &handle, const std::string &password,
            const OptText &emailCode, const std::string &deviceToken, const std::string &deviceName) {
-            answerWith(reply, [&] {
+            answerFrom(reply, [&] {
                 return vault::VaultWire::toWire(accountRecover(path, localKey, server, email, handle, password,
                                                                emailCode, deviceToken, deviceName));
             });
@@ -460,7 +430,7 @@ void implementRecoveryOperations(Dispatcher &d)
                                    const std::vector<uint8_t> &localKey, const std::string &handle,
                                    const std::string &password, const OptText &storedSecretKey,
                                    const OptText &emailCode) {
-                                    answerWith(reply, [&] {
+                                    answerFrom(reply, [&] {
                                         const auto checked = vault::VaultFolder::shared().vaultPath(path);
                                         vault::LocalKeyStore::shared().resolve(localKey);
                                         const vault::NewKit kit = AccountLink::exists()
@@ -488,11 +458,11 @@ void implementRecoveryOperations(Dispatcher &d)
     implement<op::VaultSecureAccount>(
         d,
         [](TypedReply<::wire::SecureAccountResult> reply, const std::string &current, const std::string &replacement) {
-            answerWith(reply, [&] { return secureAccount(current, replacement); });
+            answerFrom(reply, [&] { return secureAccount(current, replacement); });
         });
     // No shared vault waits for a key on this server.
     implement<op::VaultSecureAccountFinish>(d, [](TypedReply<uint32_t> reply) {
-        answerWith(reply, [] {
+        answerFrom(reply, [] {
             if (!AccountLink::exists())
                 throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
             return uint32_t(0);
@@ -508,7 +478,7 @@ void implementRecoveryOperations(Dispatcher &d)
         }
     });
     implement<op::VaultProvideSecretKey>(d, [](TypedReply<std::string> reply, const std::string &text) {
-        answerWith(reply, [&] {
+        answerFrom(reply, [&] {
             auto vault = vault::VaultModule::shared().openVault();
             const auto known = keyChecks().of(vault->path().string());
             if (!known || !AccountLink::exists()) return vault->provideSecretKey(text);

@@ -184,20 +184,6 @@ std::string webLink(const std::string &sitePath)
     return out;
 }
 
-template<class R, class Work> void answerWith(TypedReply<R> &reply, Work &&work)
-{
-    try {
-        if constexpr (std::is_void_v<R>) {
-            work();
-            reply.ok();
-        } else {
-            reply.ok(work());
-        }
-    } catch (const std::exception &e) {
-        reply.fail(e.what());
-    }
-}
-
 } // namespace
 
 void rememberPreviousAccount(const AccountLink &link, bool signedOutByServer, bool replaced)
@@ -240,15 +226,15 @@ void implementSignOnOperations(Dispatcher &d)
         }
     });
     implement<op::AccountPrevious>(
-        d, [](TypedReply<std::optional<::wire::PreviousAccount>> reply) { answerWith(reply, previousAccount); });
+        d, [](TypedReply<std::optional<::wire::PreviousAccount>> reply) { answerFrom(reply, previousAccount); });
     implement<op::AccountForgetSignIn>(
-        d, [](TypedReply<void> reply, bool vaultRestored) { answerWith(reply, [&] { forgetSignIn(vaultRestored); }); });
+        d, [](TypedReply<void> reply, bool vaultRestored) { answerFrom(reply, [&] { forgetSignIn(vaultRestored); }); });
     implement<op::AccountSignInAgain>(
         d,
         [](TypedReply<void> reply, const std::string &server, const std::string &password,
            const std::optional<std::string> &totp, const std::optional<std::string> &secretKey,
            const std::string &deviceToken, const std::string &deviceName) {
-            answerWith(reply, [&] {
+            answerFrom(reply, [&] {
                 const auto previous = previousAccount();
                 if (!previous)
                     throw SyncError(0, "no_previous_account", "This device knows no account to sign in to again");
@@ -257,20 +243,20 @@ void implementSignOnOperations(Dispatcher &d)
             });
         });
     implement<op::AccountLeaveServer>(
-        d, [](TypedReply<void> reply, const std::string &server) { answerWith(reply, [&] { leaveServer(server); }); });
+        d, [](TypedReply<void> reply, const std::string &server) { answerFrom(reply, [&] { leaveServer(server); }); });
     implement<op::AccountWebLink>(d, [](TypedReply<std::string> reply, const std::string &sitePath) {
-        answerWith(reply, [&] { return webLink(sitePath); });
+        answerFrom(reply, [&] { return webLink(sitePath); });
     });
     implement<::wire::ops::team::SsoSetPassword>(
         d,
         [](TypedReply<std::string> reply, const std::string &server, const std::string &ssoToken,
            const std::optional<std::string> &, const std::string &password) {
-            answerWith(reply, [&] { return registerWithSignOn(server, ssoToken, password); });
+            answerFrom(reply, [&] { return registerWithSignOn(server, ssoToken, password); });
         });
     implement<::wire::ops::team::SsoExchange>(
         d,
         [](TypedReply<::wire::SsoAnswer> reply, const std::string &server, const std::string &code,
-           const std::string &verifier) { answerWith(reply, [&] { return ssoExchange(server, code, verifier); }); });
+           const std::string &verifier) { answerFrom(reply, [&] { return ssoExchange(server, code, verifier); }); });
 }
 
 } // namespace zelvik::account

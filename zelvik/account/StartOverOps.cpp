@@ -4,6 +4,7 @@
 // the restore.
 
 #include "zelvik/account/StartOverOps.h"
+#include "zelvik/account/AccountText.h"
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
@@ -29,31 +30,6 @@ using nlohmann::json;
 using qvsync::Bytes;
 
 namespace {
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-// The address as the server keeps it; keys and proofs are derived with this form.
-std::string normalizedEmail(std::string_view text)
-{
-    std::string out = trimmed(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string withoutBlanks(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(c);
-    return out;
-}
 
 SyncError badAnswer() { return SyncError(0, "bad_answer", "The sync server's answer is not understood"); }
 
@@ -171,20 +147,6 @@ void restoreStartedOver()
     SyncClient(link.server).post("/api/v1/startover/restore", json::object(), link.token);
 }
 
-template<class R, class Work> void answer(TypedReply<R> &reply, Work &&work)
-{
-    try {
-        if constexpr (std::is_void_v<R>) {
-            work();
-            reply.ok();
-        } else {
-            reply.ok(work());
-        }
-    } catch (const std::exception &e) {
-        reply.fail(e.what());
-    }
-}
-
 } // namespace
 
 void implementStartOverOperations(Dispatcher &d)
@@ -209,7 +171,7 @@ void implementStartOverOperations(Dispatcher &d)
     });
     implement<op::AccountSendStartOverCode>(
         d, [](TypedReply<void> reply, const std::string &server, const std::string &email) {
-            answer(reply, [&] {
+            answerFrom(reply, [&] {
                 SyncClient(server).post("/api/v1/startover/code", {{"email", normalizedEmail(email)}});
             });
         });
@@ -217,17 +179,17 @@ void implementStartOverOperations(Dispatcher &d)
                                          [](TypedReply<std::optional<::wire::RecentDevice>> reply,
                                             const std::string &server, const std::string &email,
                                             const std::string &code, const std::optional<std::string> &totp) {
-                                             answer(reply, [&] { return check(server, email, code, totp); });
+                                             answerFrom(reply, [&] { return check(server, email, code, totp); });
                                          });
     implement<op::AccountStartOver>(
         d,
         [](TypedReply<std::string> reply, const std::string &server, const std::string &email, const std::string &code,
            const std::optional<std::string> &totp, const std::string &confirm, const std::string &password) {
-            answer(reply, [&] { return startOver(server, email, code, totp, confirm, password); });
+            answerFrom(reply, [&] { return startOver(server, email, code, totp, confirm, password); });
         });
     implement<op::AccountStartedOverInfo>(
-        d, [](TypedReply<std::optional<::wire::StartedOverInfo>> reply) { answer(reply, startedOverInfo); });
-    implement<op::AccountRestoreStartedOver>(d, [](TypedReply<void> reply) { answer(reply, restoreStartedOver); });
+        d, [](TypedReply<std::optional<::wire::StartedOverInfo>> reply) { answerFrom(reply, startedOverInfo); });
+    implement<op::AccountRestoreStartedOver>(d, [](TypedReply<void> reply) { answerFrom(reply, restoreStartedOver); });
 }
 
 } // namespace zelvik::account
