@@ -110,9 +110,11 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return session().reportedFolder() == home; }, 10000))
             << session().reportedFolder().value_or(QString()).toStdString();
     }
+    // The report follows the `clear`: a wait for it then also waits out the clear, which would
+    // otherwise wipe whatever is typed or shown after the wait.
     void reportFolder()
     {
-        session().writeText(QStringLiteral("printf '\\033]7;file://localhost%s\\033\\\\' \"$PWD\"; clear\r"));
+        session().writeText(QStringLiteral("clear; printf '\\033]7;file://localhost%s\\033\\\\' \"$PWD\"\r"));
     }
     void TearDown() override
     {
@@ -141,6 +143,8 @@ protected:
         auto *panel = new files::TerminalFilesPanel(*controller, *tab, tab->pane());
         column->addWidget(panel);
         window->show();
+        // Activation and the focus it gives may each refresh the listing: let them come first.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         settle();
         return panel;
     }
@@ -260,6 +264,8 @@ TEST_F(LivePanel, CommandsThatMayChangeFilesRefreshThePanel)
     session().writeText(QStringLiteral("PS0='\\e]133;C\\a'; PS1='\\[\\e]133;D;$?\\a\\e]133;A\\a\\]$ "
                                        "\\[\\e]133;B\\a\\]'\r"));
     ASSERT_TRUE(spinUntil([&] { return session().hasShellIntegration(); }, 10000)) << screen().toStdString();
+    // No listing may still be on its way when the folder changes under it.
+    ASSERT_TRUE(spinUntil([&] { return !panel->loading() && !panel->filesRefreshing(); }, 10000));
     const auto names = [&] {
         QStringList out;
         for (const auto &item : panel->filesShown()) out << QString::fromStdString(item.name);
@@ -267,7 +273,7 @@ TEST_F(LivePanel, CommandsThatMayChangeFilesRefreshThePanel)
     };
     // A read-only command changes nothing, so the listing is not asked again.
     writeFile(home + QStringLiteral("/quiet.txt"), "");
-    session().writeText(QStringLiteral("ls >/dev/null\r"));
+    session().writeText(QStringLiteral("ls\r"));
     ASSERT_TRUE(spinUntil(
         [&] {
             const auto last = session().lastCommand();
@@ -275,6 +281,8 @@ TEST_F(LivePanel, CommandsThatMayChangeFilesRefreshThePanel)
         },
         10000));
     settle();
+    // A refresh starts as the finished command is seen, so none running now means none was asked.
+    EXPECT_FALSE(panel->filesRefreshing());
     EXPECT_FALSE(names().contains(QStringLiteral("quiet.txt")));
     session().writeText(QStringLiteral("touch made.txt\r"));
     EXPECT_TRUE(spinUntil([&] { return names().contains(QStringLiteral("made.txt")); }, 10000))
