@@ -5,6 +5,7 @@
 #include "server/auth/Totp.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
+#include "server/service/NewAccountKeys.h"
 #include "server/service/Recovery.h"
 #include "server/service/StartOver.h"
 
@@ -238,24 +239,15 @@ json Accounts::registerAccount(Database &db, const json &body, const Caller &cal
     const std::string email = normalizeEmail(fields::text(body, "email", 512));
     const std::string code = fields::text(body, "code", 6, 6);
     const json &device = fields::object(body, "device");
-    const json &auth = fields::object(body, "auth");
-    const json &kdf = fields::object(auth, "kdf");
-    if (fields::text(kdf, "alg", 32) != "argon2id13") throw fields::malformed("\"alg\" must be argon2id13");
-    const KdfParams params{static_cast<uint64_t>(fields::integer(kdf, "ops", 1, KdfParams::kMaxOps)),
-                           static_cast<uint64_t>(fields::integer(kdf, "mem", 1, KdfParams::kMaxMemBytes))};
-    if (!params.within(_options.testMode ? KdfParams::light() : KdfParams::standard()))
-        throw Refusal(400, "weak_password", "The password derivation is cheaper than this server accepts");
-    const Bytes salt = fields::bytes(auth, "salt", AuthKdf::kSaltSize);
-    const Bytes verifier = fields::bytes(auth, "verifier", srp::kNumberSize);
-    if (!srp::validPublic(verifier)) throw fields::malformed("\"verifier\" is not a valid SRP verifier");
-    const json &keys = fields::object(body, "keys");
-    const Bytes publicKey = fields::bytes(keys, "public_key", 32);
-    const Bytes sealedKeyset = fields::bytes(keys, "sealed_keyset", kMaxKeysetBytes, false);
-    const json &vault = fields::object(body, "vault");
-    const std::string vaultId = fields::text(vault, "id", 64);
-    const Bytes wrappedVaultKey = fields::bytes(vault, "wrapped_key", 1024, false);
-    std::optional<Bytes> escrow;
-    if (keys.contains("recovery_escrow")) escrow = Recovery::escrowOf(keys);
+    const NewAccountKeys keys = readNewAccountKeys(body, _options.testMode);
+    const auto &params = keys.params;
+    const auto &salt = keys.salt;
+    const auto &verifier = keys.verifier;
+    const auto &publicKey = keys.publicKey;
+    const auto &sealedKeyset = keys.sealedKeyset;
+    const auto &escrow = keys.escrow;
+    const auto &vaultId = keys.vaultId;
+    const auto &wrappedVaultKey = keys.wrappedVaultKey;
 
     std::optional<Refusal> refusal;
     json answer;

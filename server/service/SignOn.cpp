@@ -3,6 +3,7 @@
 #include "server/auth/AuthKdf.h"
 #include "server/auth/Srp.h"
 #include "server/service/Fields.h"
+#include "server/service/NewAccountKeys.h"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -540,24 +541,15 @@ json SignOn::pendingSignUp(store::Database &db, const json &body)
 
 json SignOn::registerSignUp(store::Database &db, const json &body)
 {
-    constexpr size_t kMaxKeysetBytes = 64 * 1024;
     const std::string token = fields::text(body, "sso_token", 128);
-    const json &auth = fields::object(body, "auth");
-    const json &kdf = fields::object(auth, "kdf");
-    if (fields::text(kdf, "alg", 32) != "argon2id13") throw fields::malformed("\"alg\" must be argon2id13");
-    const KdfParams params{static_cast<uint64_t>(fields::integer(kdf, "ops", 1, KdfParams::kMaxOps)),
-                           static_cast<uint64_t>(fields::integer(kdf, "mem", 1, KdfParams::kMaxMemBytes))};
-    if (!params.within(_options.testMode ? KdfParams::light() : KdfParams::standard()))
-        throw Refusal(400, "weak_password", "The password derivation is cheaper than this server accepts");
-    const Bytes salt = fields::bytes(auth, "salt", AuthKdf::kSaltSize);
-    const Bytes verifier = fields::bytes(auth, "verifier", srp::kNumberSize);
-    if (!srp::validPublic(verifier)) throw fields::malformed("\"verifier\" is not a valid SRP verifier");
-    const json &keys = fields::object(body, "keys");
-    const Bytes publicKey = fields::bytes(keys, "public_key", 32);
-    const Bytes sealedKeyset = fields::bytes(keys, "sealed_keyset", kMaxKeysetBytes, false);
-    const json &vault = fields::object(body, "vault");
-    const std::string vaultId = fields::text(vault, "id", 64);
-    const Bytes wrappedVaultKey = fields::bytes(vault, "wrapped_key", 1024, false);
+    const NewAccountKeys keys = readNewAccountKeys(body, _options.testMode);
+    const auto &params = keys.params;
+    const auto &salt = keys.salt;
+    const auto &verifier = keys.verifier;
+    const auto &publicKey = keys.publicKey;
+    const auto &sealedKeyset = keys.sealedKeyset;
+    const auto &vaultId = keys.vaultId;
+    const auto &wrappedVaultKey = keys.wrappedVaultKey;
 
     json answer;
     std::optional<Refusal> refusal;

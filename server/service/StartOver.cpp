@@ -3,6 +3,7 @@
 #include "server/auth/Srp.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
+#include "server/service/NewAccountKeys.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -45,41 +46,6 @@ json parseBody(const std::string &body)
 Refusal notRestorable()
 {
     return Refusal(409, "start_over_not_restorable", "The vault from before the start-over can no longer be restored");
-}
-
-// The new credentials and vault a start-over sends, read whole before anything is stored.
-struct NewAccountKeys {
-    KdfParams params;
-    Bytes salt;
-    Bytes verifier;
-    Bytes publicKey;
-    Bytes sealedKeyset;
-    std::optional<Bytes> escrow;
-    std::string vaultId;
-    Bytes wrappedVaultKey;
-};
-
-NewAccountKeys readKeys(const json &body, bool testMode)
-{
-    NewAccountKeys k;
-    const json &auth = fields::object(body, "auth");
-    const json &kdf = fields::object(auth, "kdf");
-    if (fields::text(kdf, "alg", 32) != "argon2id13") throw fields::malformed("\"alg\" must be argon2id13");
-    k.params = {static_cast<uint64_t>(fields::integer(kdf, "ops", 1, KdfParams::kMaxOps)),
-                static_cast<uint64_t>(fields::integer(kdf, "mem", 1, KdfParams::kMaxMemBytes))};
-    if (!k.params.within(testMode ? KdfParams::light() : KdfParams::standard()))
-        throw Refusal(400, "weak_password", "The password derivation is cheaper than this server accepts");
-    k.salt = fields::bytes(auth, "salt", AuthKdf::kSaltSize);
-    k.verifier = fields::bytes(auth, "verifier", srp::kNumberSize);
-    if (!srp::validPublic(k.verifier)) throw fields::malformed("\"verifier\" is not a valid SRP verifier");
-    const json &keys = fields::object(body, "keys");
-    k.publicKey = fields::bytes(keys, "public_key", 32);
-    k.sealedKeyset = fields::bytes(keys, "sealed_keyset", kMaxKeysetBytes, false);
-    if (keys.contains("recovery_escrow")) k.escrow = fields::bytes(keys, "recovery_escrow", kMaxKeysetBytes, false);
-    const json &vault = fields::object(body, "vault");
-    k.vaultId = fields::text(vault, "id", 64);
-    k.wrappedVaultKey = fields::bytes(vault, "wrapped_key", 1024, false);
-    return k;
 }
 
 // An owner of shared vaults that others are members of cannot leave them by starting over.
@@ -257,7 +223,7 @@ json StartOver::finish(Database &db, const json &body, const Caller &)
     const std::string code = fields::text(body, "code", 6, 6);
     const auto totp = fields::optText(body, "totp", 16);
     const std::string confirm = fields::text(body, "confirm", 512);
-    const NewAccountKeys keys = readKeys(body, _accounts._options.testMode);
+    const NewAccountKeys keys = readNewAccountKeys(body, _accounts._options.testMode);
     std::string confirmed;
     try {
         confirmed = Accounts::normalizeEmail(confirm);

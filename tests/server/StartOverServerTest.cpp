@@ -397,6 +397,8 @@ TEST_P(StartOverServerTest, WrongCodesAreLimitedAndBadRequestsStoreNothing)
         {"no vault", [](json &b) { b.erase("vault"); }, "malformed_request"},
         {"a cheap derivation", [](json &b) { b["auth"]["kdf"]["ops"] = 0; }, "malformed_request"},
         {"a code of letters", [](json &b) { b["code"] = "abcdefg"; }, "malformed_request"},
+        {"an escrow that is not one", [](json &b) { b["keys"]["recovery_escrow"] = toBase64(randomBytes(200)); },
+         "malformed_request"},
         {"not the address", [](json &b) { b["confirm"] = "not an address"; }, "confirm_mismatch"},
     };
     for (const auto &c : cases) {
