@@ -11,6 +11,7 @@
 #include "app/shell/LaunchSplash.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
+#include "data/vault/LoadMarks.h"
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikVaultCore.h"
 
@@ -159,9 +160,13 @@ VaultGate::VaultGate(VaultLocation location, Opened opened, std::function<void()
 {
     setObjectName(QStringLiteral("vault-gate"));
     if (_flow.location().exists()) {
+        _checkingPage = checkingPage();
+        _pages->addWidget(_checkingPage);
         _unlockPage = unlockPage();
         _pages->addWidget(_unlockPage);
-        _step = QStringLiteral("unlock");
+        _pages->setCurrentWidget(_checkingPage);
+        _step = QStringLiteral("checking");
+        openRemembered();
     } else {
         _pages->addWidget(welcomePage(animate));
         _createPage = createPage();
@@ -173,8 +178,46 @@ VaultGate::VaultGate(VaultLocation location, Opened opened, std::function<void()
 void VaultGate::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (_shown) std::exchange(_shown, nullptr)();
+    // While checking, the splash stays until the vault opened (the root tells it then) or the
+    // form replaced the logo.
+    if (_step != QLatin1String("checking") && _shown) std::exchange(_shown, nullptr)();
     if (_step == QLatin1String("unlock") && _unlockPassword) _unlockPassword->editor()->setFocus();
+}
+
+QCoro::Task<void> VaultGate::openRemembered()
+{
+    vault::loadMark("remembered opening");
+    QPointer<VaultGate> self(this);
+    std::unique_ptr<OpenedVault> opened;
+    try {
+        co_await _flow.unlockRemembered();
+        if (!self) co_return;
+        opened = co_await OpenedVault::load();
+    } catch (const std::exception &error) {
+        // Not opening by itself is no fault of the user's: the password form follows, with the
+        // error only when the vault file is damaged.
+        if (!self) co_return;
+        const bool damaged = SecretKeyFlow::isVaultDamaged(error);
+        showStep(QStringLiteral("unlock"));
+        setError(damaged ? shownError(error) : QString());
+        if (_shown) std::exchange(_shown, nullptr)();
+        co_return;
+    }
+    if (!self) co_return;
+    _opened(std::move(opened));
+}
+
+QWidget *VaultGate::checkingPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("vault-checking"));
+    auto *layout = new QVBoxLayout(page);
+    auto *icon = appIcon(96, page);
+    icon->setObjectName(QStringLiteral("lock-logo"));
+    layout->addStretch(1);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
 }
 
 void VaultGate::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
@@ -241,6 +284,9 @@ void VaultGate::showStep(const QString &step)
     if (step == QLatin1String("create")) {
         _pages->setCurrentWidget(_createPage);
         _password->editor()->setFocus();
+    } else if (step == QLatin1String("unlock") && _unlockPage) {
+        _pages->setCurrentWidget(_unlockPage);
+        _unlockPassword->editor()->setFocus();
     } else if (step == QLatin1String("welcome") && _welcome) {
         _pages->setCurrentWidget(_welcome);
     }

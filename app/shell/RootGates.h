@@ -43,19 +43,23 @@ struct OpenedVault {
 QString shownError(const std::exception &error);
 
 // The lock and first-open screen of this build: without a vault on this device it welcomes the
-// user and makes the local vault; with one it opens it with its password. Accounts (create,
-// sign in, sync) come with the account screens; until then the screen says so.
+// user and makes the local vault. With one it first tries to open it without the password (the
+// device keeps what that needs once the password was proved here; no app lock can be set up
+// yet, so nothing else guards the opening), showing only the logo meanwhile, and asks for the
+// password when that fails. Accounts (create, sign in, sync) come with the account screens;
+// until then the screen says so.
 class VaultGate final : public QWidget {
     Q_OBJECT
 
 public:
     using Opened = std::function<void(std::unique_ptr<OpenedVault>)>;
 
-    // `shown` is called once the screen shows its own content; `opened` with the opened vault.
+    // `shown` is called once the screen shows its own content (the first-open screen, or the
+    // password form when the vault did not open by itself); `opened` with the opened vault.
     VaultGate(VaultLocation location, Opened opened, std::function<void()> shown, bool animate,
               QWidget *parent = nullptr);
 
-    // "welcome", "create" or "unlock".
+    // "checking" (the vault is opening by itself), "welcome", "create" or "unlock".
     QString step() const { return _step; }
     FirstLaunchMotion *welcome() const { return _welcome; }
     // Runs the visible step's main action with the given password (and repeat for creating).
@@ -68,6 +72,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QCoro::Task<void> openRemembered();
+    QWidget *checkingPage();
     QWidget *welcomePage(bool animate);
     QWidget *createPage();
     QWidget *unlockPage();
@@ -82,6 +88,7 @@ private:
     bool _busy = false;
     QStackedLayout *_pages;
     FirstLaunchMotion *_welcome = nullptr;
+    QWidget *_checkingPage = nullptr;
     QWidget *_createPage = nullptr;
     QWidget *_unlockPage = nullptr;
     kit::Field *_password = nullptr;

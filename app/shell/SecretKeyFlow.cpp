@@ -44,6 +44,24 @@ QCoro::Task<void> SecretKeyFlow::unlock(QString password)
     vault::loadMark("core unlocked");
 }
 
+QCoro::Task<void> SecretKeyFlow::unlockRemembered()
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    vault::loadMark("local key read");
+    const std::optional<std::string> secretKey = co_await core::vault::keychainSecretKeyRead();
+    vault::loadMark("Secret Key read");
+    const std::string path = _location.databasePath.toStdString();
+    co_await core::vault::vaultUnlockRemembered(path, localKey, secretKey);
+    vault::loadMark("core unlocked");
+}
+
+bool SecretKeyFlow::isVaultDamaged(const std::exception &error)
+{
+    // A refusal reads "status|code|detail".
+    const QStringList fields = QString::fromUtf8(error.what()).split(QLatin1Char('|'));
+    return fields.size() >= 2 && fields.at(1) == QLatin1String("local_database_damaged");
+}
+
 QCoro::Task<int> SecretKeyFlow::strength(QString password)
 {
     const std::string secret = password.toStdString();

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 namespace shell {
@@ -37,6 +38,9 @@ public:
     QCoro::Task<KitInfo> createLocal(QString password);
     // Opens the vault with its password and the stored Secret Key.
     QCoro::Task<void> unlock(QString password);
+    // Opens the vault without its password, from the copy the core keeps for this device once
+    // the password was proved here, with the stored Secret Key if any. Stores nothing.
+    QCoro::Task<void> unlockRemembered();
     // The strength of a new vault password, 0 to 4.
     static QCoro::Task<int> strength(QString password);
 
@@ -51,6 +55,9 @@ public:
     // Sets the local vault aside with its Secret Key, takes the device traces along into the
     // set-aside copy, and answers the aside name.
     QCoro::Task<QString> setAside();
+
+    // Whether an error is the core's refusal of a damaged vault file.
+    static bool isVaultDamaged(const std::exception &error);
 
 private:
     VaultLocation _location;

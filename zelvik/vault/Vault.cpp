@@ -179,7 +179,17 @@ void Vault::rekeyLocked(std::string_view typedCode, std::string_view typedSecret
 
 std::unique_ptr<storage::SqliteDatabase> Vault::openFile(const std::filesystem::path &path)
 {
-    auto db = std::make_unique<storage::SqliteDatabase>(path, storage::SqliteDatabase::Mode::OpenExisting);
+    std::unique_ptr<storage::SqliteDatabase> db;
+    try {
+        db = std::make_unique<storage::SqliteDatabase>(path, storage::SqliteDatabase::Mode::OpenExisting);
+    } catch (const storage::StorageError &e) {
+        // A file that is there and does not open as a database is damaged, which the lock screen
+        // tells apart from a vault that only does not open without its password; a missing one
+        // is not.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) throw;
+        throw VaultError(VaultSchema::kDamaged, e.what());
+    }
     VaultSchema::check(*db);
     return db;
 }
@@ -213,8 +223,12 @@ std::unique_ptr<Vault> Vault::create(const std::filesystem::path &path, const cr
         std::unique_ptr<Vault> vault(
             new Vault(path, std::move(db), std::move(opened.masterKey), opened.secretKey, localKey, secrets));
         {
+            // The device that made the vault knows its password: it opens the vault without it.
             std::lock_guard lock(vault->_mutex);
+            storage::SqliteDatabase::Transaction transaction(*vault->_db);
             vault->setUnseenKitLocked(kit);
+            vault->rememberLocked();
+            transaction.commit();
         }
         return vault;
     } catch (...) {
@@ -251,8 +265,16 @@ std::unique_ptr<Vault> Vault::createForAccount(const std::filesystem::path &path
             VaultKeyset::writeForAccount(*db, vaultUuid, masterKey, password, secretKey, options.passwordCost);
             transaction.commit();
         }
-        return std::unique_ptr<Vault>(
+        std::unique_ptr<Vault> vault(
             new Vault(path, std::move(db), std::move(masterKey), std::string(secretKey), localKey, secrets));
+        {
+            // The password of the sign-in was proved on this device.
+            std::lock_guard lock(vault->_mutex);
+            storage::SqliteDatabase::Transaction transaction(*vault->_db);
+            vault->rememberLocked();
+            transaction.commit();
+        }
+        return vault;
     } catch (...) {
         db.reset();
         removeFiles(path);
@@ -912,9 +934,22 @@ void Vault::remember(std::string_view password)
     std::lock_guard lock(_mutex);
     VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
     storage::SqliteDatabase::Transaction transaction(*_db);
+    rememberLocked();
+    transaction.commit();
+}
+
+void Vault::keepRemembered()
+{
+    std::lock_guard lock(_mutex);
+    storage::SqliteDatabase::Transaction transaction(*_db);
+    rememberLocked();
+    transaction.commit();
+}
+
+void Vault::rememberLocked()
+{
     VaultKeyset::remember(*_db, _vaultUuid, _masterKey, _localKey);
     sealRememberedKeyLocked();
-    transaction.commit();
 }
 
 bool Vault::quickUnlockNeedsPassword()

@@ -96,6 +96,9 @@ public:
     std::optional<crypto::SecureBytes> revealField(const std::string &entityId, const std::string &path);
 
     void remember(std::string_view password);
+    // This device has just proved the password (the vault was opened with it here): keeps the
+    // copy that quick unlock opens, sealed under this device's local key.
+    void keepRemembered();
     bool quickUnlockNeedsPassword();
     void changePassword(std::string_view currentPassword, std::string_view newPassword);
 
@@ -228,6 +231,8 @@ private:
     // VaultAccountKeys.cpp
     void requireOpensEntriesLocked();
     void sealRememberedKeyLocked();
+    // The quick-unlock copy of the master key and the Secret Key beside it; inside a transaction.
+    void rememberLocked();
     // VaultSync.cpp
     void ensureSyncTablesLocked();
     EntitySealer syncSealerLocked() const;

@@ -18,7 +18,8 @@ namespace zelvik::vault {
 // - with the password and the Secret Key: Argon2id over the password (salt and cost stored),
 //   combined with the Secret Key by keyed BLAKE2b, so that neither alone opens the vault;
 // - with the recovery kit (recovery code and Secret Key);
-// - with this device's local key, once the password was confirmed for quick unlock.
+// - with this device's local key, for quick unlock, once the password was proved on this device
+//   (the vault made, signed in to or opened with it here, or confirmed with `vault.vaultRemember`).
 // Each copy's associated data names the vault and the way in, so copies cannot be swapped.
 class VaultKeyset final {
 public:

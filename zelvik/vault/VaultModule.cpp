@@ -79,7 +79,10 @@ void VaultModule::vaultCreateForAccount(const std::string &path, std::span<const
 void VaultModule::vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,
                               const std::optional<std::string> &secretKey)
 {
-    install(Vault::unlock(path, _keys.resolve(localKey), password, secretKey, _secrets));
+    auto vault = Vault::unlock(path, _keys.resolve(localKey), password, secretKey, _secrets);
+    // The password was proved here: from now on the device opens the vault without it.
+    vault->keepRemembered();
+    install(std::move(vault));
 }
 
 void VaultModule::vaultUnlockRemembered(const std::string &path, std::span<const uint8_t> localKey,

@@ -45,7 +45,9 @@ public:
     // vault.keychainLocalKeyRef
     std::vector<uint8_t> keychainLocalKeyRef();
 
-    // Opening, locking, password.
+    // Opening, locking, password. Making the vault here, writing a signed-in account's vault and
+    // opening one with its password each keep the quick-unlock copy, so that this device opens
+    // the vault later without the password (`vaultUnlockRemembered`).
     NewKit vaultCreate(const std::string &path, std::span<const uint8_t> localKey, const std::string &email,
                        const std::string &password);
     // Writes the vault of an account signed in on this device and opens it.

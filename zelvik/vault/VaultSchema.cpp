@@ -53,9 +53,9 @@ void VaultSchema::check(storage::SqliteDatabase &db)
     try {
         format = metaText(db, "format");
     } catch (const storage::StorageError &) {
-        throw VaultError("the file is not a Quorvane vault, or it is damaged");
+        throw VaultError(kDamaged, "the file is not a Quorvane vault, or it is damaged");
     }
-    if (!format) throw VaultError("the file is not a Quorvane vault, or it is damaged");
+    if (!format) throw VaultError(kDamaged, "the file is not a Quorvane vault, or it is damaged");
     if (*format != std::to_string(kFormat))
         throw VaultError("the vault was written by a newer version of Quorvane (format " + *format + ")");
 }

@@ -25,9 +25,12 @@ namespace zelvik::vault {
 class VaultSchema final {
 public:
     static constexpr int kFormat = 1;
+    // The refusal code of a file that is damaged or no vault at all.
+    static constexpr const char *kDamaged = "local_database_damaged";
 
     static void create(storage::SqliteDatabase &db);
-    // Throws VaultError when the file is not a vault of a format this build reads.
+    // Throws VaultError when the file is not a vault of a format this build reads (with the code
+    // kDamaged when it is no vault or a damaged one).
     static void check(storage::SqliteDatabase &db);
 
     static std::optional<std::vector<uint8_t>> meta(storage::SqliteDatabase &db, std::string_view name);

@@ -1,7 +1,8 @@
 // Start-up, the root and its gates, through the real core library on a private keyring: the
 // start-up order, the first-open screen making a vault that reaches the shell, the app-lock gate,
-// a second start opening the same vault, the vault housekeeping before the first screen, and the
-// launch splash and welcome motion with their screenshots.
+// later starts opening the same vault by themselves or, when they cannot, with its password, the
+// vault housekeeping before the first screen, and the launch splash and welcome motion with their
+// screenshots.
 
 #include "app/shell/Root.h"
 #include "app/kit/Field.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -85,6 +87,27 @@ struct ShellProbe {
 };
 
 shell::VaultGate *gateOf(shell::QuorvaneApp &root) { return qobject_cast<shell::VaultGate *>(root.lockView()); }
+
+// Runs one statement on the locked vault's file behind the core's back; answers the rows changed.
+int changeVaultFile(const QString &databasePath, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    const int done = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? sqlite3_changes(db) : -1;
+    sqlite3_close(db);
+    return done;
+}
+
+// A vault as on a device that never proved its password: without the copy that opens it by
+// itself.
+void forgetRememberedCopy(const shell::VaultLocation &location)
+{
+    awaitTask(core::vault::vaultLock());
+    ASSERT_EQ(changeVaultFile(location.databasePath, "DELETE FROM meta WHERE name = 'wrap_device'"), 1);
+}
 
 } // namespace
 
@@ -212,22 +235,55 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
     }
     awaitTask(core::vault::vaultLock());
 
-    // The next start finds the vault, asks for its password and opens the same one.
+    {
+        // The next start finds the vault made here and opens it by itself: only the logo shows,
+        // and the splash stays until the shell is there.
+        shell::QuorvaneApp byItself(location(), probe.factory());
+        byItself.resize(900, 640);
+        byItself.show();
+        EXPECT_EQ(byItself.launchMode(), shell::LaunchSplashMode::full);
+        shell::VaultGate *gate = gateOf(byItself);
+        ASSERT_NE(gate, nullptr);
+        EXPECT_EQ(gate->step(), "checking");
+        EXPECT_FALSE(byItself.appShown());
+        ASSERT_TRUE(spinUntil([&] { return byItself.controller() != nullptr; }, kVaultWait));
+        EXPECT_TRUE(byItself.appShown());
+        EXPECT_EQ(probe.made, 2);
+        ASSERT_EQ(byItself.controller()->data().hosts.size(), 1u);
+        EXPECT_EQ(byItself.controller()->data().hosts.front()->label, hostId);
+    }
+    forgetRememberedCopy(location());
+
+    // Without that copy the next start asks for the password and opens the same vault with it.
+    std::optional<shell::QuorvaneApp> asking(std::in_place, location(), probe.factory());
+    asking->resize(900, 640);
+    asking->show();
+    shell::VaultGate *gate = gateOf(*asking);
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gate->step() == "unlock"; }, kVaultWait));
+    EXPECT_TRUE(asking->appShown()) << "the password form ends the splash";
+    EXPECT_EQ(gate->error(), "") << "not opening by itself is no error for the user";
+    awaitTask(gate->unlock(QStringLiteral("wrong horse")), kVaultWait);
+    EXPECT_FALSE(gate->error().isEmpty());
+    EXPECT_EQ(asking->controller(), nullptr);
+    EXPECT_EQ(gate->step(), "unlock") << "it holds at the form";
+    awaitTask(gate->unlock(kPassword), kVaultWait);
+    ASSERT_NE(asking->controller(), nullptr) << gate->error().toStdString();
+    EXPECT_EQ(probe.made, 3);
+    ASSERT_EQ(asking->controller()->data().hosts.size(), 1u);
+    EXPECT_EQ(asking->controller()->data().hosts.front()->label, hostId);
+    asking.reset();
+    awaitTask(core::vault::vaultLock());
+
+    // The password proved it again: the start after that opens by itself.
     shell::QuorvaneApp again(location(), probe.factory());
     again.resize(900, 640);
     again.show();
-    EXPECT_EQ(again.launchMode(), shell::LaunchSplashMode::full);
-    shell::VaultGate *gate = gateOf(again);
-    ASSERT_NE(gate, nullptr);
-    EXPECT_EQ(gate->step(), "unlock");
-    awaitTask(gate->unlock(QStringLiteral("wrong horse")), kVaultWait);
-    EXPECT_FALSE(gate->error().isEmpty());
-    EXPECT_EQ(again.controller(), nullptr);
-    awaitTask(gate->unlock(kPassword), kVaultWait);
-    ASSERT_NE(again.controller(), nullptr) << gate->error().toStdString();
-    EXPECT_EQ(probe.made, 2);
+    ASSERT_NE(gateOf(again), nullptr);
+    EXPECT_EQ(gateOf(again)->step(), "checking");
+    ASSERT_TRUE(spinUntil([&] { return again.controller() != nullptr; }, kVaultWait));
+    EXPECT_EQ(probe.made, 4);
     ASSERT_EQ(again.controller()->data().hosts.size(), 1u);
-    EXPECT_EQ(again.controller()->data().hosts.front()->label, hostId);
 
     // Leaving the device's vault removes it; the first-open screen returns.
     QPointer<app::AppController> before(again.controller());
@@ -238,6 +294,84 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
     EXPECT_EQ(gateOf(again)->step(), "welcome");
     EXPECT_FALSE(bool(shell::seams().lockApp));
     ASSERT_TRUE(spinUntil([&] { return before.isNull(); })) << "the old controller is retired after the frame";
+}
+
+TEST_F(RootTest, AVaultThatDoesNotOpenByItselfLeadsToThePasswordForm)
+{
+    const shell::VaultLocation here = location();
+    const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
+    struct Case {
+        const char *name;
+        // Leaves the locked vault so that this device cannot open it by itself; gives the
+        // location the gate opens it at.
+        std::function<shell::VaultLocation()> spoil;
+    };
+    const Case cases[] = {
+        {"the keyring holds another local key than the reference names",
+         [&] {
+             std::vector<uint8_t> other = localKey;
+             other.back() = other.back() == '0' ? '1' : '0';
+             shell::VaultLocation elsewhere = here;
+             elsewhere.localKeyRef = [other]() -> QCoro::Task<std::vector<uint8_t>> { co_return other; };
+             return elsewhere;
+         }},
+        {"its copy was sealed under another device's local key",
+         [&] {
+             EXPECT_EQ(changeVaultFile(here.databasePath,
+                                       "UPDATE meta SET value = randomblob(length(value)) WHERE name = 'wrap_device'"),
+                       1);
+             return here;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        awaitTask(core::vault::vaultCreate(here.databasePath.toStdString(), localKey, shell::SecretKeyFlow::kLocalEmail,
+                                           kPassword),
+                  kVaultWait);
+        core::vault::vaultKitSeen();
+        awaitTask(core::vault::vaultLock());
+        const shell::VaultLocation at = c.spoil();
+
+        ShellProbe probe;
+        shell::QuorvaneApp root(at, probe.factory());
+        root.resize(900, 640);
+        root.show();
+        shell::VaultGate *gate = gateOf(root);
+        ASSERT_NE(gate, nullptr);
+        EXPECT_EQ(gate->step(), "checking");
+        ASSERT_TRUE(spinUntil([&] { return gate->step() == "unlock"; }, kVaultWait));
+        EXPECT_TRUE(root.appShown());
+        EXPECT_EQ(gate->error(), "");
+        EXPECT_EQ(root.controller(), nullptr);
+        EXPECT_EQ(probe.made, 0);
+        awaitTask(core::vault::vaultRemoveFromDevice(here.databasePath.toStdString(), localKey), kVaultWait);
+    }
+}
+
+TEST_F(RootTest, ADamagedVaultFileShowsItsDamageOnThePasswordForm)
+{
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    QFile file(location().databasePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    ShellProbe probe;
+    shell::QuorvaneApp root(location(), probe.factory());
+    root.resize(900, 640);
+    root.show();
+    shell::VaultGate *gate = gateOf(root);
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return gate->step() == "unlock"; }, kVaultWait));
+    EXPECT_TRUE(root.appShown());
+    const QString damaged = gate->error();
+    EXPECT_TRUE(damaged.contains("not a Quorvane vault, or it is damaged")) << damaged.toStdString();
+    EXPECT_FALSE(damaged.contains('|')) << "the user reads the text, not the refusal's line";
+    // The password path says the same.
+    awaitTask(gate->unlock(kPassword), kVaultWait);
+    EXPECT_EQ(gate->error(), damaged);
+    EXPECT_EQ(root.controller(), nullptr);
+    EXPECT_EQ(probe.made, 0);
 }
 
 TEST_F(RootTest, AnEmptyVaultWithoutAccountIsDroppedOrSetAsideWithItsTraces)
@@ -435,6 +569,24 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
             EXPECT_EQ(gate.step(), "create");
             awaitTask(gate.create("one", "two"));
             shoot(&gate, "root-first-open-create", brightness);
+        }
+        {
+            // A vault here: the gate shows only the logo while the vault opens by itself.
+            const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
+            const std::string path = location().databasePath.toStdString();
+            awaitTask(core::vault::vaultCreate(path, localKey, shell::SecretKeyFlow::kLocalEmail, kPassword),
+                      kVaultWait);
+            awaitTask(core::vault::vaultLock());
+            bool opened = false;
+            shell::VaultGate gate(
+                location(), [&opened](auto) { opened = true; }, [] {}, false);
+            gate.resize(900, 640);
+            gate.show();
+            EXPECT_EQ(gate.step(), "checking");
+            shoot(&gate, "root-checking", brightness);
+            ASSERT_TRUE(spinUntil([&] { return opened; }, kVaultWait));
+            EXPECT_EQ(gate.step(), "checking") << "the root replaces the logo once the vault is open";
+            awaitTask(core::vault::vaultRemoveFromDevice(path, localKey), kVaultWait);
         }
         {
             shell::KitInfo kit{"A3-QVX7K2-9HD4M1-WQ8ZRT-6PLN3C-BF5YJ0", "4821-1930-5577-0264-8813-3390", std::nullopt};

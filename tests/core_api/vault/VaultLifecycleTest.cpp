@@ -37,7 +37,7 @@ TEST_F(VaultOps, CreatedVaultOpensOnlyWithPasswordAndSecretKeyAndLocksAgain)
 TEST_F(VaultOps, RememberedVaultOpensWithoutThePassword)
 {
     createVault();
-    EXPECT_TRUE(core::vault::vaultQuickUnlockNeedsPassword());
+    EXPECT_FALSE(core::vault::vaultQuickUnlockNeedsPassword()) << "a vault made here opens here by itself";
     EXPECT_FALSE(failureOf(core::vault::vaultRemember("wrong")).empty());
     awaitTask(core::vault::vaultRemember(kPassword), 30000);
     EXPECT_FALSE(core::vault::vaultQuickUnlockNeedsPassword());

@@ -51,6 +51,15 @@ std::string codeOf(const std::function<void()> &call)
 
 class VaultSecurityTest : public VaultFixture {
 protected:
+    // Takes away the copy that quick unlock opens, as on a device that never proved the password.
+    void forgetQuickUnlock() { tamper(vaultPath, "DELETE FROM meta WHERE name = ?1", {"wrap_device"}); }
+    // Locks the vault and tries to open it without the password: "no failure" or the refusal code.
+    std::string opensByItself(const std::vector<uint8_t> &ref)
+    {
+        module->vaultLock();
+        return codeOf([&] { module->vaultUnlockRemembered(vaultPath, ref, std::nullopt); });
+    }
+
     std::string storeSecrets()
     {
         const auto created = module->entityCreateMany(
@@ -206,17 +215,34 @@ TEST_F(VaultSecurityTest, OtherFilesAreRefusedClearly)
               "message: there is no vault at " + vaultPath.string());
     std::filesystem::create_directories(supportFolder);
     std::ofstream(vaultPath) << "this is not a database, just some text of some length....";
-    const std::string code = codeOf([&] { module->vaultUnlock(vaultPath, ref, kPassword, std::nullopt); });
-    EXPECT_NE(code.find("not a Quorvane vault"), std::string::npos) << code;
+    // Refused as damaged (the code the lock screen tells apart), with the reason in the text.
+    EXPECT_EQ(codeOf([&] { module->vaultUnlock(vaultPath, ref, kPassword, std::nullopt); }), "local_database_damaged");
+    EXPECT_EQ(codeOf([&] { module->vaultUnlockRemembered(vaultPath, ref, std::nullopt); }), "local_database_damaged");
+    std::string text;
+    try {
+        module->vaultUnlock(vaultPath, ref, kPassword, std::nullopt);
+    } catch (const VaultError &e) {
+        text = e.what();
+    }
+    EXPECT_NE(text.find("not a Quorvane vault"), std::string::npos) << text;
     // Creating over an existing file never overwrites it.
     EXPECT_NE(codeOf([&] { createVault(); }).find("already exists"), std::string::npos);
     EXPECT_NE(fileBytes(vaultPath).find("just some text"), std::string::npos);
+    // A database, but no vault.
+    std::filesystem::remove(vaultPath);
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(vaultPath.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "CREATE TABLE notes(text TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(codeOf([&] { module->vaultUnlockRemembered(vaultPath, ref, std::nullopt); }), "local_database_damaged");
 }
 
 TEST_F(VaultSecurityTest, QuickUnlockAndPasswordChange)
 {
     const NewKit kit = createVault();
     const auto ref = module->keychainLocalKeyRef();
+    EXPECT_FALSE(module->vaultQuickUnlockNeedsPassword()) << "a vault made here opens here by itself";
+    forgetQuickUnlock();
     EXPECT_TRUE(module->vaultQuickUnlockNeedsPassword());
     EXPECT_EQ(codeOf([&] { module->vaultRemember("wrong"); }), "wrong_login");
     module->vaultRemember(kPassword);
@@ -233,6 +259,79 @@ TEST_F(VaultSecurityTest, QuickUnlockAndPasswordChange)
     EXPECT_EQ(codeOf([&] { module->vaultUnlock(vaultPath, ref, kPassword, kit.secretKey); }), "wrong_login");
     module->vaultUnlock(vaultPath, ref, "new password 2", kit.secretKey);
     EXPECT_EQ(module->entityList("identity").size(), 1u);
+}
+
+TEST_F(VaultSecurityTest, EveryWayThisDeviceProvesThePasswordKeepsQuickUnlock)
+{
+    const auto ref = module->keychainLocalKeyRef();
+    struct Case {
+        const char *name;
+        // Puts a vault here whose password this device has just proved; gives its Secret Key.
+        std::function<std::string()> prove;
+    };
+    const Case cases[] = {
+        {"made here", [&] { return createVault().secretKey; }},
+        {"an account's vault written here at its sign-in",
+         [&] {
+             const std::string secretKey = KitCodes::newSecretKey();
+             module->vaultCreateForAccount(vaultPath, ref, "ada@example.org", kPassword, secretKey,
+                                           crypto::SecureBytes::random(crypto::Sodium::kKeySize),
+                                           "8d2c1b4e-0f7a-4c3e-9b21-5a6d7e8f9012");
+             return secretKey;
+         }},
+        {"opened with the password",
+         [&] {
+             const NewKit kit = createVault();
+             module->vaultLock();
+             forgetQuickUnlock();
+             EXPECT_EQ(opensByItself(ref), "not_remembered");
+             // A wrong password proves nothing and keeps nothing.
+             EXPECT_EQ(codeOf([&] { module->vaultUnlock(vaultPath, ref, "wrong", kit.secretKey); }), "wrong_login");
+             EXPECT_EQ(opensByItself(ref), "not_remembered");
+             module->vaultUnlock(vaultPath, ref, kPassword, kit.secretKey);
+             return kit.secretKey;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string secretKey = c.prove();
+        EXPECT_FALSE(module->vaultQuickUnlockNeedsPassword());
+        storeSecrets();
+        ASSERT_EQ(opensByItself(ref), "no failure");
+        EXPECT_EQ(module->entityList("identity").size(), 1u);
+        EXPECT_EQ(module->openVault()->secretKey(), KitCodes::normalizeSecretKey(secretKey));
+        module->vaultRemoveFromDevice(vaultPath, ref);
+        EXPECT_EQ(opensByItself(ref), "message: there is no vault at " + vaultPath.string());
+    }
+}
+
+TEST_F(VaultSecurityTest, AQuickUnlockCopyOpensOnlyTheVaultItWasMadeFor)
+{
+    // A vault erased from this device and a new one made in its place: the erased vault's copy,
+    // put into the new file, opens nothing.
+    const auto ref = module->keychainLocalKeyRef();
+    createVault();
+    const auto metaOf = [&](const char *name) {
+        sqlite3 *handle = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(vaultPath.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(handle, "SELECT hex(value) FROM meta WHERE name = ?1", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+        std::string value;
+        if (sqlite3_step(st) == SQLITE_ROW) value = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(handle);
+        return value;
+    };
+    const std::string erasedCopy = metaOf("wrap_device");
+    const std::string erasedKey = metaOf("device_secret_key");
+    ASSERT_FALSE(erasedCopy.empty());
+    module->vaultRemoveFromDevice(vaultPath, ref);
+    createVault();
+    module->vaultLock();
+    tamper(vaultPath, ("UPDATE meta SET value = x'" + erasedCopy + "' WHERE name = 'wrap_device'").c_str(), {});
+    tamper(vaultPath, ("UPDATE meta SET value = x'" + erasedKey + "' WHERE name = 'device_secret_key'").c_str(), {});
+    EXPECT_EQ(opensByItself(ref), "not_remembered");
 }
 
 TEST_F(VaultSecurityTest, ANewLocalKeyCannotOpenWhatTheOldOneSealed)
@@ -255,6 +354,10 @@ TEST_F(VaultSecurityTest, ANewLocalKeyCannotOpenWhatTheOldOneSealed)
     EXPECT_EQ(module->entityList("ssh_key").size(), 1u); // the vault itself opens with the password
     const std::string code = codeOf([&] { module->deviceOnlyGet(keyId); });
     EXPECT_NE(code.find("another local key"), std::string::npos) << code;
+    // The password proved under the new key: the device opens the vault by itself again.
+    EXPECT_EQ(opensByItself(newRef), "no failure");
+    const std::string stale = codeOf([&] { module->vaultUnlockRemembered(vaultPath, oldRef, std::nullopt); });
+    EXPECT_NE(stale.find("no longer holds"), std::string::npos) << stale;
 }
 
 } // namespace
