@@ -2,6 +2,7 @@
 
 #include "zelvik/vault/KitCodes.h"
 #include "zelvik/vault/SecretReference.h"
+#include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
 
 #include <nlohmann/json.hpp>
