@@ -226,8 +226,8 @@ int startOnce(int argc, char **argv, bool password)
         openingFrom = nowNs();
         auto unlock = gate->unlock(QString::fromUtf8(kPassword));
         if (!spinUntil([&] { return application.shellPainted != 0; })) {
-            std::fprintf(stderr, "the shell was not painted: unlocked %d, controller %d, error %s\n",
-                         unlock.isReady(), root->controller() != nullptr, qPrintable(gate->error()));
+            std::fprintf(stderr, "the shell was not painted: unlocked %d, controller %d, error %s\n", unlock.isReady(),
+                         root->controller() != nullptr, qPrintable(gate->error()));
             return 1;
         }
     } else {
@@ -400,9 +400,10 @@ int measure(bool password, int runs, const std::filesystem::path &database)
     const auto range = [](const std::vector<double> &v) {
         return std::make_pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
     };
-    std::printf("\n(a) process start to the first painted lock screen (%s): median %.1f ms of %d (min %.1f, max %.1f)\n",
-                password ? "the logo, then the password form" : "the logo", median(gate), runs, range(gate).first,
-                range(gate).second);
+    std::printf(
+        "\n(a) process start to the first painted lock screen (%s): median %.1f ms of %d (min %.1f, max %.1f)\n",
+        password ? "the logo, then the password form" : "the logo", median(gate), runs, range(gate).first,
+        range(gate).second);
     std::printf("(b) %s to the first painted shell frame, %zu hosts: median %.1f ms (min %.1f, max %.1f)\n",
                 password ? "the password unlock" : "the start of the remembered opening", done.front().hosts,
                 median(shell), range(shell).first, range(shell).second);
