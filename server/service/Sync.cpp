@@ -182,19 +182,43 @@ json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, c
     });
 }
 
-std::string Sync::pull(Database &db, const SignedIn &who, const std::string &vaultId, int64_t since, int64_t limit)
+Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
+                            int64_t limit)
 {
-    roleIn(db, who, vaultId);
     limit = std::clamp<int64_t>(limit, 1, kMaxPullItems);
-    const auto revision = db.one("SELECT revision FROM vaults WHERE id = $1", {vaultId})->integer(0);
+    // Membership, the vault's head revision and the epoch of what else a page shows, read fresh
+    // for every request: a page made earlier is served only while all of them still hold, so a
+    // push through any server process is seen by the next pull.
+    const auto row = db.one("SELECT m.role, v.revision, e.epoch FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
+                            "CROSS JOIN pull_epoch e WHERE m.vault_id = $1 AND m.account_id = $2 AND e.id = 1",
+                            {vaultId, who.accountId});
+    if (!row) throw Refusal(404, "not_found", "No such vault");
+    const int64_t head = row->integer(1);
+    std::string key;
+    for (const int64_t n : {head, row->integer(2), since, limit}) {
+        appendInteger(key, n);
+        key += ' ';
+    }
+    key += vaultId;
+    PullAnswer answer{_pages.get(key, [&] { return writePage(db, vaultId, since, limit, head); }), {}};
+    answer.tail = R"(,"server_time":)";
+    appendInteger(answer.tail, _clock.nowMs(db));
+    answer.tail += '}';
+    return answer;
+}
+
+std::string Sync::writePage(Database &db, const std::string &vaultId, int64_t since, int64_t limit, int64_t head)
+{
     // A page is the largest answer the server gives: it is written as the rows are read, without
-    // a JSON tree or a copy of each row in between.
+    // a JSON tree or a copy of each row in between. Items beyond the head read for the request
+    // (a push that committed since) are left to the next pull, so that the page is the same
+    // whichever request makes it.
     std::string out = R"({"items":[)";
     int64_t next = since, count = 0;
     bool more = false;
     db.each(std::string("SELECT ") + kItemColumns +
-                "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision LIMIT $3",
-            {vaultId, since, limit + 1}, [&](const store::RowView &row) {
+                "WHERE i.vault_id = $1 AND i.revision > $2 AND i.revision <= $4 ORDER BY i.revision LIMIT $3",
+            {vaultId, since, limit + 1, head}, [&](const store::RowView &row) {
                 if (count == limit) {
                     more = true;
                     return;
@@ -208,13 +232,10 @@ std::string Sync::pull(Database &db, const SignedIn &who, const std::string &vau
                 ++count;
             });
     // Where the next pull starts: after the last item sent, or, when all were sent, at the
-    // vault's revision (a push that committed in between shows up as items beyond it).
-    if (!more) next = std::max(next, revision);
+    // vault's head revision.
+    if (!more) next = std::max(next, head);
     out += more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
     appendInteger(out, next);
-    out += R"(,"server_time":)";
-    appendInteger(out, _clock.nowMs(db));
-    out += '}';
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/service/Accounts.h"
+#include "server/service/PageCache.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -13,25 +14,41 @@ namespace qvsync {
 // version it holds, so that the client keeps both and shows the conflict.
 class Sync {
 public:
-    explicit Sync(Clock clock) : _clock(clock) { }
+    explicit Sync(Clock clock, size_t pageCacheBytes = kPageCacheBytes) : _clock(clock), _pages(pageCacheBytes) { }
 
     static constexpr const char *kWakeChannel = "qv_vault";
     static constexpr size_t kMaxItemsPerPush = 500;
     static constexpr size_t kMaxSealedBytes = 256 * 1024;
     static constexpr int64_t kMaxPullItems = 1000;
+    // About a hundred full pages (of 1,000 items of a few hundred bytes each).
+    static constexpr size_t kPageCacheBytes = 64u << 20;
+
+    // A pull answer in two parts: the page, shared by every request for it while the vault stays
+    // as it is, then what belongs to this request alone (the server's time).
+    struct PullAnswer {
+        PageCache::Page page;
+        std::string tail;
+        std::string text() const { return *page + tail; }
+    };
 
     nlohmann::json vaults(store::Database &db, const SignedIn &who);
     nlohmann::json push(store::Database &db, const SignedIn &who, const std::string &vaultId,
                         const nlohmann::json &body);
     // The page as JSON text: {"items": [...], "more": bool, "revision": n, "server_time": ms}.
-    std::string pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
-                     int64_t limit);
+    PullAnswer pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
+                    int64_t limit);
+    const PageCache &pages() const { return _pages; }
 
 private:
     // The caller's role in the vault; "not_found" when the caller is no member.
     std::string roleIn(store::Database &db, const SignedIn &who, const std::string &vaultId);
 
+    // The items of revisions (since, head], at most `limit`, up to the answer's revision.
+    std::string writePage(store::Database &db, const std::string &vaultId, int64_t since, int64_t limit,
+                          int64_t head);
+
     Clock _clock;
+    PageCache _pages;
 };
 
 } // namespace qvsync

@@ -61,7 +61,7 @@ protected:
     json pull(int64_t since, int64_t limit)
     {
         Sync sync{Clock(false)};
-        return json::parse(sync.pull(*_db, SignedIn{"acct", "d1", "jo@example.com"}, "vault", since, limit));
+        return json::parse(sync.pull(*_db, SignedIn{"acct", "d1", "jo@example.com"}, "vault", since, limit).text());
     }
 
     static inline const std::string kName = "Jo's \"phone\" \\ \x01 Zoë 📱";
