@@ -1,5 +1,6 @@
 // The store's reused statements and row-by-row reads on both engines, revisions of pushes with
 // refused items, and the pull page the server writes as it reads the rows.
+#include "server/service/PageCache.h"
 #include "server/service/Sync.h"
 #include "server/store/Database.h"
 #include "server/store/Schema.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace qvsync;
@@ -100,6 +104,131 @@ TEST_P(PullPageTest, APageHoldsEveryFieldOfItsItemsInRevisionOrder)
     EXPECT_TRUE(none["items"].empty());
     EXPECT_EQ(none["more"], false);
     EXPECT_EQ(none["revision"], 4);
+}
+
+// A page is made once and shared while nothing it shows has changed; a push, a renamed device or
+// a vault that went and came back under its id each give the next pull a page of its own.
+TEST_P(PullPageTest, APageIsSharedUntilWhatItShowsChanges)
+{
+    seed();
+    Sync sync{Clock(false)};
+    const SignedIn who{"acct", "d1", "jo@example.com"};
+    const auto page = [&](int64_t since, int64_t limit) { return sync.pull(*_db, who, "vault", since, limit); };
+    const auto first = page(0, 3);
+    EXPECT_EQ(page(0, 3).page, first.page);
+    EXPECT_NE(page(0, 2).page, first.page);
+    EXPECT_NE(page(1, 3).page, first.page);
+    EXPECT_EQ(sync.pages().pages(), 3u);
+
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        std::function<void(const json &)> check;
+    } cases[] = {
+        {"a push moved an item",
+         [&] {
+             sync.push(*_db, who, "vault",
+                       json{{"items", {{{"id", "a"}, {"base_version", 1}, {"sealed", "bmV3"}, {"deleted", false}}}}});
+         },
+         [](const json &p) {
+             ASSERT_EQ(p["items"].size(), 3u) << p;
+             EXPECT_EQ(p["items"][0]["id"], "b");
+             EXPECT_EQ(p["items"][2]["id"], "d.e_f-9");
+         }},
+        {"the device was renamed", [&] { _db->execute("UPDATE devices SET name = 'Jo''s tablet' WHERE id = 'd1'"); },
+         [](const json &p) { EXPECT_EQ(p["items"][0]["device"], "Jo's tablet") << p; }},
+        {"the device is gone", [&] { _db->execute("DELETE FROM devices WHERE id = 'd1'"); },
+         [](const json &p) { EXPECT_EQ(p["items"][0]["device"], nullptr) << p; }},
+        {"the vault came back under its id with other items",
+         [&] {
+             _db->execute("DELETE FROM vaults WHERE id = 'vault'");
+             _db->execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', "
+                          "'personal', 'acct', 2, 5)");
+             _db->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
+                          "('vault', 'acct', 'owner', 'w', 1)");
+             _db->execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, changed_at) "
+                          "VALUES ('vault', 'z', 1, 1, 'eg==', 0, 'd1', 1)");
+         },
+         [](const json &p) {
+             ASSERT_EQ(p["items"].size(), 1u) << p;
+             EXPECT_EQ(p["items"][0]["id"], "z");
+         }},
+    };
+    auto before = page(0, 3);
+    for (const auto &c : cases) {
+        c.change();
+        const auto after = page(0, 3);
+        EXPECT_NE(after.page, before.page) << c.what;
+        c.check(json::parse(after.text()));
+        // Served again from the cache, the page is the one just made.
+        EXPECT_EQ(page(0, 3).page, after.page) << c.what;
+        before = after;
+    }
+    // A vault the caller is no member of is refused before any page is looked up.
+    EXPECT_THROW(sync.pull(*_db, SignedIn{"other", "d9", "x@example.com"}, "vault", 0, 3), Refusal);
+}
+
+// Pages are held by bytes, least recently used going first; a page larger than the whole budget
+// is served without being held, and a page that could not be made is tried again next time.
+TEST(PageCacheTest, HoldsPagesByBytesAndDropsTheLeastRecentlyUsed)
+{
+    PageCache cache(100);
+    int made = 0;
+    const auto page = [&](const std::string &key, size_t size) {
+        return cache.get(key, [&] {
+            ++made;
+            return std::string(size, 'x');
+        });
+    };
+    page("a", 39);
+    page("b", 39);
+    EXPECT_EQ(made, 2);
+    page("a", 39); // a is now the most recently used
+    EXPECT_EQ(made, 2);
+    page("c", 39); // over the budget: b goes
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(cache.pages(), 2u);
+    EXPECT_LE(cache.bytes(), 100u);
+    page("a", 39);
+    EXPECT_EQ(made, 3);
+    page("b", 39);
+    EXPECT_EQ(made, 4);
+
+    const auto huge = page("huge", 500);
+    EXPECT_EQ(huge->size(), 500u);
+    EXPECT_EQ(made, 5);
+    page("huge", 500);
+    EXPECT_EQ(made, 6);
+
+    EXPECT_THROW(cache.get("failing", []() -> std::string { throw StoreError("the store went away"); }), StoreError);
+    EXPECT_EQ(page("failing", 10)->size(), 10u);
+}
+
+// Requests that ask for a page while it is being made wait for that one rather than making it
+// again.
+TEST(PageCacheTest, APageIsMadeOnceForRequestsThatAskAtTheSameTime)
+{
+    PageCache cache(1 << 20);
+    std::atomic<int> made{0};
+    std::mutex gate;
+    std::unique_lock closed(gate);
+    std::vector<std::thread> askers;
+    std::vector<PageCache::Page> got(8);
+    std::atomic<int> started{0};
+    for (size_t i = 0; i < got.size(); ++i)
+        askers.emplace_back([&, i] {
+            ++started;
+            got[i] = cache.get("page", [&] {
+                ++made;
+                std::lock_guard wait(gate); // held until every asker has started
+                return std::string("page");
+            });
+        });
+    while (started.load() < int(got.size())) std::this_thread::yield();
+    closed.unlock();
+    for (auto &t : askers) t.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const auto &p : got) EXPECT_EQ(p, got.front());
 }
 
 TEST_P(PullPageTest, RefusedItemsOfAPushLeaveNoGapInTheRevisions)
