@@ -3,7 +3,15 @@
 #include "server/service/Accounts.h"
 #include "server/service/PageCache.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace qvsync {
 
@@ -38,8 +46,39 @@ public:
     PullAnswer pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
                     int64_t limit);
     const PageCache &pages() const { return _pages; }
+    // Whether a group of pushes to the vault is being applied, and how many wait for the next.
+    struct Queue {
+        bool applying = false;
+        size_t waiting = 0;
+    };
+    Queue queueOf(const std::string &vaultId);
 
 private:
+    struct Change {
+        std::string id;
+        int64_t baseVersion;
+        std::string sealed;
+        bool deleted;
+    };
+    // A push waiting for its turn at the vault; answered by whoever applies it.
+    struct PendingPush {
+        const SignedIn *who;
+        const std::vector<Change> *changes;
+        std::optional<nlohmann::json> answer;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+    struct Group {
+        std::deque<PendingPush *> waiting;
+        bool leading = false;
+    };
+    static constexpr size_t kMaxGroupedPushes = 64;
+
+    // Applies the pushes in one transaction and answers each; never throws.
+    void applyGroup(store::Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch);
+    // One push inside the open transaction; its answer, or a Refusal before it wrote anything.
+    nlohmann::json applyOne(store::Database &db, const SignedIn &who, const std::string &vaultId,
+                            const std::vector<Change> &changes, int64_t now);
     // The caller's role in the vault; "not_found" when the caller is no member.
     std::string roleIn(store::Database &db, const SignedIn &who, const std::string &vaultId);
 
@@ -49,6 +88,9 @@ private:
 
     Clock _clock;
     PageCache _pages;
+    std::mutex _groupsMutex;
+    std::condition_variable _groupDone;
+    std::unordered_map<std::string, Group> _groups;
 };
 
 } // namespace qvsync

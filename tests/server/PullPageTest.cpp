@@ -37,17 +37,18 @@ protected:
     }
     // One account with one vault and one device; items are written straight into the store, one
     // of them by a device whose row is gone.
-    void seed()
+    void seed() { seed(*_db); }
+    static void seed(Database &db)
     {
-        _db->execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
+        db.execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
                      "auth_version, public_key, sealed_keyset) VALUES ('acct', 'jo@example.com', 'active', 1, 's', "
                      "'v', 3, 67108864, 1, 'p', 'k')");
-        _db->execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', "
+        db.execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', "
                      "'personal', 'acct', 1, 4)");
-        _db->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
+        db.execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
                      "('vault', 'acct', 'owner', 'w', 1)");
         // A name as a person types it: quotes, a backslash, a control character, non-ASCII.
-        _db->execute("INSERT INTO devices (id, account_id, token, name, kind, created_at, last_seen) VALUES "
+        db.execute("INSERT INTO devices (id, account_id, token, name, kind, created_at, last_seen) VALUES "
                      "('d1', 'acct', 't1', $1, 0, 1, 1)",
                      {kName});
         const struct {
@@ -57,7 +58,7 @@ protected:
             int64_t deleted;
         } items[] = {{"b", 2, "d1", 0}, {"a", 1, "removed-device", 0}, {"c", 3, "d1", 1}, {"d.e_f-9", 4, "d1", 0}};
         for (const auto &i : items)
-            _db->execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, changed_at) "
+            db.execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, changed_at) "
                          "VALUES ('vault', $1, 1, $2, $3, $4, $5, $6)",
                          {std::string(i.id), i.revision, "c2VhbGVk" + std::string(i.id) + "==", i.deleted,
                           std::string(i.device), 1000 + i.revision});
@@ -252,6 +253,101 @@ TEST_P(PullPageTest, RefusedItemsOfAPushLeaveNoGapInTheRevisions)
     // The next push goes on from there.
     EXPECT_EQ(sync.push(*_db, who, "vault", json{{"items", {item("b", 1), item("c", 1)}}})["revision"], 7);
     EXPECT_EQ(pull(4, 1000)["revision"], 7);
+}
+
+// Pushes that wait while the vault is taken are applied together, one transaction for the lot,
+// and each is answered exactly as it would be on its own, in the order they came: a conflict, a
+// refused item or a refused push touches only its own answer.
+TEST_P(PullPageTest, GroupedPushesAreAnsweredAsLonePushesWouldBe)
+{
+    seed();
+    _db->execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
+                 "auth_version, public_key, sealed_keyset) VALUES ('viewer', 'vi@example.com', 'active', 1, 's', "
+                 "'v', 3, 67108864, 1, 'p', 'k')");
+    _db->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
+                 "('vault', 'viewer', 'member', 'w', 1)");
+    const SignedIn owner{"acct", "d1", "jo@example.com"}, viewer{"viewer", "d1", "vi@example.com"};
+    const auto item = [](const char *id, int64_t base) {
+        return json{{"id", id}, {"base_version", base}, {"sealed", "c2VhbGVk"}, {"deleted", false}};
+    };
+    const struct {
+        const SignedIn &who;
+        json body;
+    } pushes[] = {
+        {owner, {{"items", {item("a", 1)}}}},                      // applied alone, while the rest wait
+        {owner, {{"items", {item("b", 1)}}}},                      // accepted
+        {owner, {{"items", {item("b", 1), item("new", 0)}}}},      // a conflict and a new item
+        {viewer, {{"items", {item("c", 1)}}}},                     // refused whole: view only
+        {owner, {{"items", {item("d.e_f-9", 7), item("c", 1)}}}}, // a version never given out, then taken
+    };
+    const auto answerOf = [](const std::function<json()> &push) {
+        try {
+            // Times differ between the two runs; everything else is compared.
+            json answer = push();
+            answer.erase("server_time");
+            for (auto &result : answer["results"])
+                if (result.contains("current")) result["current"].erase("changed_at");
+            return answer;
+        } catch (const Refusal &r) {
+            return json{{"refused", r.code}};
+        }
+    };
+
+    // As lone pushes, one after the other, on a store of their own.
+    TestStore lone;
+    std::string whyNot;
+    ASSERT_TRUE(lone.make(GetParam(), whyNot)) << whyNot;
+    auto loneDb = GetParam() == Engine::Postgres ? openPostgres(lone.conninfo) : openSqlite(lone.sqlitePath);
+    Schema::migrate(*loneDb);
+    seed(*loneDb);
+    loneDb->execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
+                    "auth_version, public_key, sealed_keyset) VALUES ('viewer', 'vi@example.com', 'active', 1, 's', "
+                    "'v', 3, 67108864, 1, 'p', 'k')");
+    loneDb->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
+                    "('vault', 'viewer', 'member', 'w', 1)");
+    std::vector<json> expected;
+    {
+        Sync sync{Clock(false)};
+        for (const auto &p : pushes)
+            expected.push_back(answerOf([&] { return sync.push(*loneDb, p.who, "vault", p.body); }));
+    }
+
+    // The same pushes while another connection holds the vault: the first takes its turn and
+    // waits for the vault; the others queue behind it, in order, and go in as one group.
+    Sync sync{Clock(false)};
+    auto holder = open();
+    holder->begin();
+    holder->execute("UPDATE vaults SET revision = revision WHERE id = 'vault'");
+    std::vector<json> answers(std::size(pushes));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::size(pushes); ++i) {
+        threads.emplace_back([&, i] {
+            auto db = open();
+            answers[i] = answerOf([&] { return sync.push(*db, pushes[i].who, "vault", pushes[i].body); });
+        });
+        // The first is applying; each later one is queued before the next starts.
+        for (;;) {
+            const auto queue = sync.queueOf("vault");
+            if (queue.applying && queue.waiting == i) break;
+            std::this_thread::yield();
+        }
+    }
+    holder->rollback();
+    for (auto &t : threads) t.join();
+
+    for (size_t i = 0; i < std::size(pushes); ++i) EXPECT_EQ(answers[i], expected[i]) << "push " << i;
+    EXPECT_EQ(expected[2]["results"][0]["status"], "conflict");
+    EXPECT_EQ(expected[3], (json{{"refused", "read_only"}}));
+    EXPECT_EQ(expected[4]["results"][0]["code"], "wrong_version");
+    const std::string state = "SELECT id, version, revision FROM items ORDER BY id";
+    const auto rows = [](Database &db, const std::string &sql) {
+        std::string out;
+        for (const auto &r : db.query(sql)) out += r.text(0) + "@" + r.text(1) + "#" + r.text(2) + " ";
+        return out;
+    };
+    EXPECT_EQ(rows(*_db, state), rows(*loneDb, state));
+    EXPECT_EQ(_db->one("SELECT revision FROM vaults")->integer(0), loneDb->one("SELECT revision FROM vaults")->integer(0));
+    EXPECT_EQ(sync.queueOf("vault").waiting, 0u);
 }
 
 TEST_P(PullPageTest, StatementsAreReusedAfterFailuresNestingAndRollbacks)
