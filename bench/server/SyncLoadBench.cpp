@@ -219,10 +219,15 @@ bool pullAll(Line &server, const std::string &token, int64_t &since, std::vector
         const auto reply = server.get("/api/v1/vaults/vault/pull?since=" + std::to_string(since) + "&limit=1000",
                                       token);
         latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-        const json answer = reply.json();
-        if (reply.status != 200 || !answer.is_object()) return false;
-        since = answer["revision"].get<int64_t>();
-        if (!answer.value("more", false)) return true;
+        // The cursor is read from the page's end, after the items, without parsing 1,000 of them:
+        // the devices' processor time is not what is measured.
+        if (reply.status != 200) return false;
+        const size_t tail = reply.body.rfind(R"(],"more":)");
+        if (tail == std::string::npos) return false;
+        const json cursor = json::parse("{" + reply.body.substr(tail + 2), nullptr, false);
+        if (!cursor.is_object() || !cursor.contains("revision")) return false;
+        since = cursor["revision"].get<int64_t>();
+        if (!cursor.value("more", false)) return true;
     }
 }
 
@@ -315,7 +320,9 @@ std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<s
     cpu_set_t serverSet = cores(options.serverCores, false);
     sched_setaffinity(0, sizeof serverSet, &serverSet);
     const int threads = options.serverThreads > 0 ? options.serverThreads : 4 * int(options.serverCores.size());
-    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--test-mode", "--threads", std::to_string(threads)};
+    // Not in test mode: its clock, which a test may move, costs a read of the store per request,
+    // and a server in service has none.
+    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--threads", std::to_string(threads)};
     args.insert(args.end(), store.begin(), store.end());
     auto server = std::make_unique<ServerProcess>(args, env);
     cpu_set_t rest = cores(options.serverCores, true);
