@@ -110,23 +110,33 @@ private:
             long status = 0;
             curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &status);
             reply.status = int(status);
+            long connects = 0;
+            curl_easy_getinfo(_curl, CURLINFO_NUM_CONNECTS, &connects);
+            _connected = connects > 0;
         }
         curl_slist_free_all(headers);
         return reply;
     }
 
+public:
+    // Whether the last request had to open a connection.
+    bool connected() const { return _fresh || _connected; }
+
+private:
     const ServerProcess &_server;
     bool _fresh;
+    bool _connected = false;
     CURL *_curl = nullptr;
 };
 
 struct Latencies {
     std::mutex mutex;
-    std::vector<double> pull, push;
-    void add(std::vector<double> &into, double ms)
+    std::vector<double> pull, push, opening;
+    void add(std::vector<double> &into, double ms, bool opened)
     {
         std::lock_guard lock(mutex);
         into.push_back(ms);
+        if (opened) opening.push_back(ms);
     }
 };
 
@@ -218,7 +228,8 @@ bool pullAll(Line &server, const std::string &token, int64_t &since, std::vector
         const auto started = Clock::now();
         const auto reply = server.get("/api/v1/vaults/vault/pull?since=" + std::to_string(since) + "&limit=1000",
                                       token);
-        latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count(),
+                      server.connected());
         // The cursor is read from the page's end, after the items, without parsing 1,000 of them:
         // the devices' processor time is not what is measured.
         if (reply.status != 200) return false;
@@ -243,7 +254,7 @@ bool pushEdit(Line &server, const std::string &token, int item, DeviceState &sta
                           {"deleted", false}}}}};
     const auto started = Clock::now();
     const auto reply = server.post("/api/v1/vaults/vault/push", body, token);
-    latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count(), server.connected());
     ++version;
     return reply.status == 200 && reply.json()["results"][0]["status"] == "accepted";
 }
@@ -281,10 +292,11 @@ void report(const char *name, const char *phase, const Latencies &latencies, dou
 {
     const size_t requests = latencies.pull.size() + latencies.push.size();
     std::printf("%-26s %-10s %6zu requests in %6.2f s: %7.1f/s | pull p50 %7.2f ms p99 %7.2f ms | push p50 %6.2f ms "
-                "p99 %6.2f ms | %d failed\n",
+                "p99 %6.2f ms | %d failed | %zu opened a connection: p50 %.2f ms, max %.2f ms\n",
                 name, phase, requests, seconds, double(requests) / seconds, percentile(latencies.pull, 0.5),
                 percentile(latencies.pull, 0.99), percentile(latencies.push, 0.5), percentile(latencies.push, 0.99),
-                failures);
+                failures, latencies.opening.size(), percentile(latencies.opening, 0.5),
+                percentile(latencies.opening, 1.0));
     std::fflush(stdout);
 }
 
