@@ -232,7 +232,8 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
             const int64_t limit = number("limit", Sync::kMaxPullItems);
             Sync::PullAnswer page = _sync.pull(db, who, vaultId, since, limit);
             HttpResponse answer{200, std::move(page.tail)};
-            answer.shared = std::move(page.page);
+            // The page's bytes go out from the cache; the answer keeps them alive while it does.
+            answer.shared = std::shared_ptr<const std::string>(page.page, &page.page->text);
             return answer;
         }
     }

@@ -2,7 +2,32 @@
 
 namespace qvsync {
 
-PageCache::Page PageCache::get(const std::string &key, const std::function<std::string()> &make)
+PageCache::Page PageCache::find(const std::string &key)
+{
+    std::lock_guard lock(_mutex);
+    const auto found = _index.find(key);
+    if (found == _index.end()) return nullptr;
+    _recent.splice(_recent.begin(), _recent, found->second);
+    return found->second->page;
+}
+
+void PageCache::put(const std::string &key, const Page &page)
+{
+    std::lock_guard lock(_mutex);
+    drop(key);
+    keep(key, page);
+}
+
+void PageCache::drop(const std::string &key)
+{
+    const auto found = _index.find(key);
+    if (found == _index.end()) return;
+    _bytes -= found->second->page->text.size() + key.size();
+    _recent.erase(found->second);
+    _index.erase(found);
+}
+
+PageCache::Page PageCache::get(const std::string &key, const std::function<Entry()> &make)
 {
     {
         std::unique_lock lock(_mutex);
@@ -18,7 +43,7 @@ PageCache::Page PageCache::get(const std::string &key, const std::function<std::
     }
     Page page;
     try {
-        page = std::make_shared<const std::string>(make());
+        page = std::make_shared<const Entry>(make());
     } catch (...) {
         std::lock_guard lock(_mutex);
         _making.erase(key);
@@ -34,15 +59,15 @@ PageCache::Page PageCache::get(const std::string &key, const std::function<std::
 
 void PageCache::keep(const std::string &key, const Page &page)
 {
-    const size_t size = page->size() + key.size();
+    const size_t size = page->text.size() + key.size();
     // A page larger than the whole budget is served but not held.
     if (size > _capacity) return;
-    _recent.push_front(Entry{key, page});
+    _recent.push_front(Held{key, page});
     _index[key] = _recent.begin();
     _bytes += size;
     while (_bytes > _capacity && !_recent.empty()) {
-        const Entry &last = _recent.back();
-        _bytes -= last.page->size() + last.key.size();
+        const Held &last = _recent.back();
+        _bytes -= last.page->text.size() + last.key.size();
         _index.erase(last.key);
         _recent.pop_back();
     }

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -19,7 +20,13 @@ namespace qvsync {
 // once: whoever asks for it meanwhile waits for that one.
 class PageCache {
 public:
-    using Page = std::shared_ptr<const std::string>;
+    struct Entry {
+        std::string text;
+        // The revision of the page's last item, and whether the vault held more after it.
+        int64_t lastRevision = 0;
+        bool more = false;
+    };
+    using Page = std::shared_ptr<const Entry>;
 
     explicit PageCache(size_t capacityBytes) : _capacity(capacityBytes) { }
     PageCache(const PageCache &) = delete;
@@ -27,23 +34,28 @@ public:
 
     // The page under `key`; `make` writes it when it is not held. A failure of `make` reaches
     // its caller and is not kept: the next request tries again.
-    Page get(const std::string &key, const std::function<std::string()> &make);
+    Page get(const std::string &key, const std::function<Entry()> &make);
+    // The page under `key` if held; no waiting for one being made.
+    Page find(const std::string &key);
+    // Holds `page` under `key` too, in place of what was there.
+    void put(const std::string &key, const Page &page);
 
     size_t bytes() const;
     size_t pages() const;
 
 private:
-    struct Entry {
+    struct Held {
         std::string key;
         Page page;
     };
     void keep(const std::string &key, const Page &page);
+    void drop(const std::string &key);
 
     const size_t _capacity;
     mutable std::mutex _mutex;
     std::condition_variable _made;
-    std::list<Entry> _recent; // most recently used first
-    std::unordered_map<std::string, std::list<Entry>::iterator> _index;
+    std::list<Held> _recent; // most recently used first
+    std::unordered_map<std::string, std::list<Held>::iterator> _index;
     std::unordered_set<std::string> _making;
     size_t _bytes = 0;
 };

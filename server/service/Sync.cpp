@@ -287,19 +287,41 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
     if (!row) throw Refusal(404, "not_found", "No such vault");
     const int64_t head = row->integer(1);
     std::string key;
-    for (const int64_t n : {head, row->integer(2), since, limit}) {
+    for (const int64_t n : {row->integer(2), since, limit}) {
         appendInteger(key, n);
         key += ' ';
     }
     key += vaultId;
-    PullAnswer answer{_pages.get(key, [&] { return writePage(db, vaultId, since, limit, head); }), {}};
+    // A full page (more items after it) stays right while none of its items has moved on: new
+    // revisions only ever come after the head, so the items of its range can only leave it, and
+    // an item changes only by moving. Counting them is a read of the index, far cheaper than
+    // the page, and lets the pages read at the start of a first sync serve every device while
+    // other devices push. The last page of a vault ends at the head, and is kept by it.
+    const std::string fullKey = "full " + key;
+    PageCache::Page page = _pages.find(fullKey);
+    if (page) {
+        const int64_t still = db.one("SELECT COUNT(*) FROM items WHERE vault_id = $1 AND revision > $2 "
+                                     "AND revision <= $3",
+                                     {vaultId, since, page->lastRevision})
+                                  ->integer(0);
+        if (still != limit) page = nullptr;
+    }
+    if (!page) {
+        std::string headKey = "head ";
+        appendInteger(headKey, head);
+        headKey += ' ' + key;
+        page = _pages.get(headKey, [&] { return writePage(db, vaultId, since, limit, head); });
+        if (page->more) _pages.put(fullKey, page);
+    }
+    PullAnswer answer{std::move(page), {}};
     answer.tail = R"(,"server_time":)";
     appendInteger(answer.tail, _clock.nowMs(db));
     answer.tail += '}';
     return answer;
 }
 
-std::string Sync::writePage(Database &db, const std::string &vaultId, int64_t since, int64_t limit, int64_t head)
+PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64_t since, int64_t limit,
+                                 int64_t head)
 {
     // A page is the largest answer the server gives: it is written as the rows are read, without
     // a JSON tree or a copy of each row in between. Items beyond the head read for the request
@@ -328,7 +350,7 @@ std::string Sync::writePage(Database &db, const std::string &vaultId, int64_t si
     if (!more) next = std::max(next, head);
     out += more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
     appendInteger(out, next);
-    return out;
+    return {std::move(out), next, more};
 }
 
 } // namespace qvsync

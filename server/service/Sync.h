@@ -36,7 +36,7 @@ public:
     struct PullAnswer {
         PageCache::Page page;
         std::string tail;
-        std::string text() const { return *page + tail; }
+        std::string text() const { return page->text + tail; }
     };
 
     nlohmann::json vaults(store::Database &db, const SignedIn &who);
@@ -83,8 +83,8 @@ private:
     std::string roleIn(store::Database &db, const SignedIn &who, const std::string &vaultId);
 
     // The items of revisions (since, head], at most `limit`, up to the answer's revision.
-    std::string writePage(store::Database &db, const std::string &vaultId, int64_t since, int64_t limit,
-                          int64_t head);
+    PageCache::Entry writePage(store::Database &db, const std::string &vaultId, int64_t since, int64_t limit,
+                               int64_t head);
 
     Clock _clock;
     PageCache _pages;

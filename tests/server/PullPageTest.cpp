@@ -119,7 +119,17 @@ TEST_P(PullPageTest, APageIsSharedUntilWhatItShowsChanges)
     EXPECT_EQ(page(0, 3).page, first.page);
     EXPECT_NE(page(0, 2).page, first.page);
     EXPECT_NE(page(1, 3).page, first.page);
-    EXPECT_EQ(sync.pages().pages(), 3u);
+
+    // A new item beyond a full page leaves that page as it is, though the head moved; the last
+    // page, which ends at the head, is made again with it.
+    const auto last = page(2, 1000);
+    sync.push(*_db, who, "vault",
+              json{{"items", {{{"id", "e"}, {"base_version", 0}, {"sealed", "ZQ=="}, {"deleted", false}}}}});
+    EXPECT_EQ(page(0, 3).page, first.page);
+    const auto lastAfter = page(2, 1000);
+    EXPECT_NE(lastAfter.page, last.page);
+    EXPECT_EQ(json::parse(lastAfter.text())["items"].back()["id"], "e");
+    EXPECT_EQ(json::parse(lastAfter.text())["revision"], 5);
 
     struct Case {
         const char *what;
@@ -178,7 +188,7 @@ TEST(PageCacheTest, HoldsPagesByBytesAndDropsTheLeastRecentlyUsed)
     const auto page = [&](const std::string &key, size_t size) {
         return cache.get(key, [&] {
             ++made;
-            return std::string(size, 'x');
+            return PageCache::Entry{std::string(size, 'x')};
         });
     };
     page("a", 39);
@@ -196,13 +206,19 @@ TEST(PageCacheTest, HoldsPagesByBytesAndDropsTheLeastRecentlyUsed)
     EXPECT_EQ(made, 4);
 
     const auto huge = page("huge", 500);
-    EXPECT_EQ(huge->size(), 500u);
+    EXPECT_EQ(huge->text.size(), 500u);
     EXPECT_EQ(made, 5);
     page("huge", 500);
     EXPECT_EQ(made, 6);
 
-    EXPECT_THROW(cache.get("failing", []() -> std::string { throw StoreError("the store went away"); }), StoreError);
-    EXPECT_EQ(page("failing", 10)->size(), 10u);
+    EXPECT_THROW(cache.get("failing", []() -> PageCache::Entry { throw StoreError("the store went away"); }),
+                 StoreError);
+    EXPECT_EQ(page("failing", 10)->text.size(), 10u);
+
+    // A page held under a second key replaces what that key held.
+    cache.put("a", page("ten", 10));
+    EXPECT_EQ(cache.find("a")->text.size(), 10u);
+    EXPECT_EQ(cache.find("nothing"), nullptr);
 }
 
 // Requests that ask for a page while it is being made wait for that one rather than making it
@@ -222,7 +238,7 @@ TEST(PageCacheTest, APageIsMadeOnceForRequestsThatAskAtTheSameTime)
             got[i] = cache.get("page", [&] {
                 ++made;
                 std::lock_guard wait(gate); // held until every asker has started
-                return std::string("page");
+                return PageCache::Entry{"page"};
             });
         });
     while (started.load() < int(got.size())) std::this_thread::yield();
