@@ -269,9 +269,23 @@ struct HttpServer::Impl {
                                                                 asio::redirect_error(asio::use_awaitable, ec));
             if (ec == asio::error::operation_aborted) co_return;
             if (ec) continue;
-            auto executor = socket.get_executor();
-            asio::co_spawn(executor, session(std::move(socket)), asio::detached);
+            start(std::move(socket));
+            // Whoever else is waiting in the backlog is taken now: each wake-up of this loop
+            // waits its turn behind the requests of open connections, and a burst of new
+            // devices would otherwise be let in one per turn.
+            for (;;) {
+                tcp::socket next(asio::make_strand(io));
+                acceptor.accept(next, ec);
+                if (ec) break;
+                start(std::move(next));
+            }
         }
+    }
+
+    void start(tcp::socket socket)
+    {
+        auto executor = socket.get_executor();
+        asio::co_spawn(executor, session(std::move(socket)), asio::detached);
     }
 };
 
@@ -303,6 +317,8 @@ HttpServer::HttpServer(ServerOptions options, Handler handler, WatchHooks watch)
     if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    // Accepting goes on without blocking until the backlog is empty.
+    if (!ec) acceptor.non_blocking(true, ec);
     if (ec)
         throw std::runtime_error("cannot listen on " + o.address + ":" + std::to_string(o.port) + ": " + ec.message());
 }
