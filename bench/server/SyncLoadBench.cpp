@@ -306,6 +306,11 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
     const auto tokens = seed(*db, options.devices);
     fillVault(*servers.front(), tokens.front(), options.items);
     std::vector<DeviceState> states(size_t(options.devices));
+    // A device keeps its connection from one phase to the next, as the core keeps its client
+    // between sync passes that follow each other closely.
+    std::vector<std::unique_ptr<Line>> lines;
+    for (int d = 0; d < options.devices; ++d)
+        lines.push_back(std::make_unique<Line>(*servers[size_t(d) % servers.size()], options.freshConnections));
     using Device = void (*)(Line &, const std::string &, int, const Options &, Latencies &, std::atomic<int> &,
                             DeviceState &);
     const auto phase = [&](const char *label, Device work) {
@@ -315,8 +320,7 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
         const auto started = Clock::now();
         for (int d = 0; d < options.devices; ++d)
             threads.emplace_back([&, d] {
-                Line line(*servers[size_t(d) % servers.size()], options.freshConnections);
-                work(line, tokens[size_t(d)], d, options, latencies, failures, states[size_t(d)]);
+                work(*lines[size_t(d)], tokens[size_t(d)], d, options, latencies, failures, states[size_t(d)]);
             });
         for (auto &t : threads) t.join();
         report(name, label, latencies, std::chrono::duration<double>(Clock::now() - started).count(), failures.load());
