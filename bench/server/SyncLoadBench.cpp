@@ -4,18 +4,22 @@
 // on PostgreSQL, and on two server processes sharing one PostgreSQL database.
 //
 //   qv_sync_load_bench [--devices N] [--items N] [--edits N] [--rounds N] [--server-cores 0,1]
-//                      [--server-threads N]
+//                      [--server-threads N] [--fresh-connections] [--server-binary PATH] [--stores LIST]
 //
 // After that first sync, a second phase measures devices that stay in sync: every device, all at
 // once, runs `rounds` rounds of pulling what changed since its last pull, then pushing one edit.
 //
 // The server processes are pinned to the given cores (two by default), the devices to the rest.
 // Devices get their sessions written straight into the store: sign-in is not what is measured.
+// Each device keeps one connection open, as the core's client does; `--fresh-connections` opens
+// one per request instead. `--server-binary` measures another build of the server, and `--stores`
+// (sqlite,postgres,two) picks the stores.
 #include "server/auth/Bytes.h"
 #include "server/store/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestPostgres.h"
 
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <sched.h>
@@ -49,15 +53,90 @@ struct Options {
     // Worker threads per server process; none: four per core, since a thread waits on the
     // database while it runs a statement.
     int serverThreads = 0;
+    bool freshConnections = false;
+    std::string stores = "sqlite,postgres,two";
+};
+
+// A device's line to its server: one connection kept open between requests (libcurl, as the
+// core's client), or a connection per request.
+class Line {
+public:
+    Line(const ServerProcess &server, bool fresh) : _server(server), _fresh(fresh)
+    {
+        if (!_fresh) _curl = curl_easy_init();
+    }
+    ~Line()
+    {
+        if (_curl) curl_easy_cleanup(_curl);
+    }
+    Line(const Line &) = delete;
+    Line &operator=(const Line &) = delete;
+
+    Reply get(const std::string &target, const std::string &token) { return send("GET", target, nullptr, token); }
+    Reply post(const std::string &target, const json &body, const std::string &token)
+    {
+        const std::string text = body.dump();
+        return send("POST", target, &text, token);
+    }
+
+private:
+    static size_t collect(char *data, size_t size, size_t count, void *target)
+    {
+        static_cast<std::string *>(target)->append(data, size * count);
+        return size * count;
+    }
+    Reply send(const char *method, const std::string &target, const std::string *body, const std::string &token)
+    {
+        if (_fresh) return body ? _server.post(target, json::parse(*body), token) : _server.get(target, token);
+        curl_easy_reset(_curl);
+        const std::string url = "http://127.0.0.1:" + std::to_string(_server.port()) + target;
+        const std::string authorization = "Authorization: Bearer " + token;
+        curl_slist *headers = curl_slist_append(nullptr, authorization.c_str());
+        headers = curl_slist_append(headers, "Expect:");
+        if (body) headers = curl_slist_append(headers, "Content-Type: application/json");
+        Reply reply;
+        curl_easy_setopt(_curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(_curl, CURLOPT_CUSTOMREQUEST, method);
+        if (body) {
+            curl_easy_setopt(_curl, CURLOPT_POSTFIELDS, body->data());
+            curl_easy_setopt(_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        }
+        curl_easy_setopt(_curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(_curl, CURLOPT_TIMEOUT, 120L);
+        curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(_curl, CURLOPT_WRITEDATA, &reply.body);
+        if (curl_easy_perform(_curl) == CURLE_OK) {
+            long status = 0;
+            curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &status);
+            reply.status = int(status);
+            long connects = 0;
+            curl_easy_getinfo(_curl, CURLINFO_NUM_CONNECTS, &connects);
+            _connected = connects > 0;
+        }
+        curl_slist_free_all(headers);
+        return reply;
+    }
+
+public:
+    // Whether the last request had to open a connection.
+    bool connected() const { return _fresh || _connected; }
+
+private:
+    const ServerProcess &_server;
+    bool _fresh;
+    bool _connected = false;
+    CURL *_curl = nullptr;
 };
 
 struct Latencies {
     std::mutex mutex;
-    std::vector<double> pull, push;
-    void add(std::vector<double> &into, double ms)
+    std::vector<double> pull, push, opening;
+    void add(std::vector<double> &into, double ms, bool opened)
     {
         std::lock_guard lock(mutex);
         into.push_back(ms);
+        if (opened) opening.push_back(ms);
     }
 };
 
@@ -142,24 +221,30 @@ struct DeviceState {
 };
 
 // Pulls pages until the server has no more; false when a pull failed.
-bool pullAll(const ServerProcess &server, const std::string &token, int64_t &since, std::vector<double> &into,
+bool pullAll(Line &server, const std::string &token, int64_t &since, std::vector<double> &into,
              Latencies &latencies)
 {
     for (;;) {
         const auto started = Clock::now();
         const auto reply = server.get("/api/v1/vaults/vault/pull?since=" + std::to_string(since) + "&limit=1000",
                                       token);
-        latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-        const json answer = reply.json();
-        if (reply.status != 200 || !answer.is_object()) return false;
-        since = answer["revision"].get<int64_t>();
-        if (!answer.value("more", false)) return true;
+        latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count(),
+                      server.connected());
+        // The cursor is read from the page's end, after the items, without parsing 1,000 of them:
+        // the devices' processor time is not what is measured.
+        if (reply.status != 200) return false;
+        const size_t tail = reply.body.rfind(R"(],"more":)");
+        if (tail == std::string::npos) return false;
+        const json cursor = json::parse("{" + reply.body.substr(tail + 2), nullptr, false);
+        if (!cursor.is_object() || !cursor.contains("revision")) return false;
+        since = cursor["revision"].get<int64_t>();
+        if (!cursor.value("more", false)) return true;
     }
 }
 
 // Pushes one edit of an item only this device edits; false when it was not accepted.
-bool pushEdit(const ServerProcess &server, const std::string &token, int item, DeviceState &state,
-              std::vector<double> &into, Latencies &latencies)
+bool pushEdit(Line &server, const std::string &token, int item, DeviceState &state, std::vector<double> &into,
+              Latencies &latencies)
 {
     int64_t &version = state.versions.try_emplace(item, 1).first->second;
     const json body = {{"items",
@@ -169,15 +254,15 @@ bool pushEdit(const ServerProcess &server, const std::string &token, int item, D
                           {"deleted", false}}}}};
     const auto started = Clock::now();
     const auto reply = server.post("/api/v1/vaults/vault/push", body, token);
-    latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count(), server.connected());
     ++version;
     return reply.status == 200 && reply.json()["results"][0]["status"] == "accepted";
 }
 
 // The first sync of one device: pulls everything, then pushes `edits` changes of items only it
 // edits.
-void device(const ServerProcess &server, const std::string &token, int index, const Options &options,
-            Latencies &latencies, std::atomic<int> &failures, DeviceState &state)
+void device(Line &server, const std::string &token, int index, const Options &options, Latencies &latencies,
+            std::atomic<int> &failures, DeviceState &state)
 {
     if (!pullAll(server, token, state.since, latencies.pull, latencies)) {
         ++failures;
@@ -190,8 +275,8 @@ void device(const ServerProcess &server, const std::string &token, int index, co
 
 // A device that stays in sync: each round pulls what changed since its last pull, then pushes
 // one edit.
-void deltaDevice(const ServerProcess &server, const std::string &token, int index, const Options &options,
-                 Latencies &latencies, std::atomic<int> &failures, DeviceState &state)
+void deltaDevice(Line &server, const std::string &token, int index, const Options &options, Latencies &latencies,
+                 std::atomic<int> &failures, DeviceState &state)
 {
     for (int r = 0; r < options.rounds; ++r) {
         if (!pullAll(server, token, state.since, latencies.pull, latencies)) {
@@ -207,10 +292,11 @@ void report(const char *name, const char *phase, const Latencies &latencies, dou
 {
     const size_t requests = latencies.pull.size() + latencies.push.size();
     std::printf("%-26s %-10s %6zu requests in %6.2f s: %7.1f/s | pull p50 %7.2f ms p99 %7.2f ms | push p50 %6.2f ms "
-                "p99 %6.2f ms | %d failed\n",
+                "p99 %6.2f ms | %d failed | %zu opened a connection: p50 %.2f ms, max %.2f ms\n",
                 name, phase, requests, seconds, double(requests) / seconds, percentile(latencies.pull, 0.5),
                 percentile(latencies.pull, 0.99), percentile(latencies.push, 0.5), percentile(latencies.push, 0.99),
-                failures);
+                failures, latencies.opening.size(), percentile(latencies.opening, 0.5),
+                percentile(latencies.opening, 1.0));
     std::fflush(stdout);
 }
 
@@ -220,8 +306,13 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
     const auto tokens = seed(*db, options.devices);
     fillVault(*servers.front(), tokens.front(), options.items);
     std::vector<DeviceState> states(size_t(options.devices));
-    using Device = void (*)(const ServerProcess &, const std::string &, int, const Options &, Latencies &,
-                            std::atomic<int> &, DeviceState &);
+    // A device keeps its connection from one phase to the next, as the core keeps its client
+    // between sync passes that follow each other closely.
+    std::vector<std::unique_ptr<Line>> lines;
+    for (int d = 0; d < options.devices; ++d)
+        lines.push_back(std::make_unique<Line>(*servers[size_t(d) % servers.size()], options.freshConnections));
+    using Device = void (*)(Line &, const std::string &, int, const Options &, Latencies &, std::atomic<int> &,
+                            DeviceState &);
     const auto phase = [&](const char *label, Device work) {
         Latencies latencies;
         std::atomic<int> failures{0};
@@ -229,8 +320,7 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
         const auto started = Clock::now();
         for (int d = 0; d < options.devices; ++d)
             threads.emplace_back([&, d] {
-                work(*servers[size_t(d) % servers.size()], tokens[size_t(d)], d, options, latencies, failures,
-                     states[size_t(d)]);
+                work(*lines[size_t(d)], tokens[size_t(d)], d, options, latencies, failures, states[size_t(d)]);
             });
         for (auto &t : threads) t.join();
         report(name, label, latencies, std::chrono::duration<double>(Clock::now() - started).count(), failures.load());
@@ -246,7 +336,9 @@ std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<s
     cpu_set_t serverSet = cores(options.serverCores, false);
     sched_setaffinity(0, sizeof serverSet, &serverSet);
     const int threads = options.serverThreads > 0 ? options.serverThreads : 4 * int(options.serverCores.size());
-    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--test-mode", "--threads", std::to_string(threads)};
+    // Not in test mode: its clock, which a test may move, costs a read of the store per request,
+    // and a server in service has none.
+    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--threads", std::to_string(threads)};
     args.insert(args.end(), store.begin(), store.end());
     auto server = std::make_unique<ServerProcess>(args, env);
     cpu_set_t rest = cores(options.serverCores, true);
@@ -260,9 +352,18 @@ std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<s
 int main(int argc, char **argv)
 {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i], value = argv[i + 1];
-        if (flag == "--devices") options.devices = std::stoi(value);
+    for (int i = 1; i < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--fresh-connections") {
+            options.freshConnections = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        const std::string value = argv[i + 1];
+        if (flag == "--server-binary") ServerProcess::useBinary(value);
+        else if (flag == "--stores") options.stores = value;
+        else if (flag == "--devices") options.devices = std::stoi(value);
         else if (flag == "--items") options.items = std::stoi(value);
         else if (flag == "--edits") options.edits = std::stoi(value);
         else if (flag == "--rounds") options.rounds = std::stoi(value);
@@ -276,20 +377,27 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("%d devices, %d items, %d edits each, %d delta rounds; server on %zu cores, %d threads\n",
+    std::printf("%d devices, %d items, %d edits each, %d delta rounds; server on %zu cores, %d threads; %s\n",
                 options.devices, options.items, options.edits, options.rounds, options.serverCores.size(),
-                options.serverThreads > 0 ? options.serverThreads : 4 * int(options.serverCores.size()));
+                options.serverThreads > 0 ? options.serverThreads : 4 * int(options.serverCores.size()),
+                options.freshConnections ? "a connection per request" : "a kept connection per device");
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const auto wanted = [&](const std::string &store) {
+        return ("," + options.stores + ",").find("," + store + ",") != std::string::npos;
+    };
     try {
         const auto folder = std::filesystem::temp_directory_path() / ("qv-sync-load-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
-        {
+        if (wanted("sqlite")) {
             const std::string path = (folder / "sync.db").string();
             std::vector<std::unique_ptr<ServerProcess>> servers;
             servers.push_back(startServer(options, {"--data", path}, {}));
             run("SQLite", servers, store::openSqlite(path), options);
         }
-        if (auto *pg = TestPostgres::instance()) {
+        if (!wanted("postgres") && !wanted("two")) {
+        } else if (auto *pg = TestPostgres::instance()) {
             for (int processes : {1, 2}) {
+                if (!wanted(processes == 1 ? "postgres" : "two")) continue;
                 const std::string conninfo = pg->newDatabase();
                 std::vector<std::unique_ptr<ServerProcess>> servers;
                 for (int p = 0; p < processes; ++p)

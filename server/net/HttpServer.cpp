@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <deque>
 #include <mutex>
 
@@ -57,6 +58,7 @@ struct HttpServer::Impl {
     template<typename Stream> asio::awaitable<void> serve(Stream &stream, std::string peer, bool loopback)
     {
         beast::flat_buffer buffer;
+        std::string head;
         for (;;) {
             http::request_parser<http::string_body> parser;
             parser.body_limit(options.bodyLimit);
@@ -110,15 +112,25 @@ struct HttpServer::Impl {
                 out = handler(request);
                 close = !req.keep_alive();
             }
-            http::response<http::string_body> res{static_cast<http::status>(out.status), 11};
+            // The head and the body go out in one gathered write: a shared page is sent from
+            // where it is held, and one write leaves no small last segment for Nagle to hold back.
+            http::response<http::empty_body> res{static_cast<http::status>(out.status), 11};
             res.set(http::field::server, "quorvane-sync");
             res.set(http::field::content_type, out.contentType);
             res.set(http::field::cache_control, "no-store");
             if (!out.location.empty()) res.set(http::field::location, out.location);
             res.keep_alive(!close);
-            res.body() = std::move(out.body);
-            res.prepare_payload();
-            co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
+            res.content_length((out.shared ? out.shared->size() : 0) + out.body.size());
+            head.clear();
+            {
+                http::fields::writer fields(res.base(), res.version(), res.result_int());
+                const auto buffers = fields.get();
+                for (const auto part : beast::buffers_range_ref(buffers))
+                    head.append(static_cast<const char *>(part.data()), part.size());
+            }
+            const std::array<asio::const_buffer, 3> parts{
+                asio::buffer(head), out.shared ? asio::buffer(*out.shared) : asio::const_buffer(), asio::buffer(out.body)};
+            co_await asio::async_write(stream, parts, asio::redirect_error(asio::use_awaitable, ec));
             if (ec || close) break;
         }
     }
@@ -230,6 +242,8 @@ struct HttpServer::Impl {
         const auto endpoint = socket.remote_endpoint(ec);
         if (ec) co_return;
         const std::string peer = endpoint.address().to_string();
+        // Answers are written whole; small ones must not wait for the peer's delayed ack.
+        socket.set_option(tcp::no_delay(true), ec);
         const bool loopback = isLoopback(endpoint.address());
         if (tls) {
             beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *tls);
@@ -255,9 +269,23 @@ struct HttpServer::Impl {
                                                                 asio::redirect_error(asio::use_awaitable, ec));
             if (ec == asio::error::operation_aborted) co_return;
             if (ec) continue;
-            auto executor = socket.get_executor();
-            asio::co_spawn(executor, session(std::move(socket)), asio::detached);
+            start(std::move(socket));
+            // Whoever else is waiting in the backlog is taken now: each wake-up of this loop
+            // waits its turn behind the requests of open connections, and a burst of new
+            // devices would otherwise be let in one per turn.
+            for (;;) {
+                tcp::socket next(asio::make_strand(io));
+                acceptor.accept(next, ec);
+                if (ec) break;
+                start(std::move(next));
+            }
         }
+    }
+
+    void start(tcp::socket socket)
+    {
+        auto executor = socket.get_executor();
+        asio::co_spawn(executor, session(std::move(socket)), asio::detached);
     }
 };
 
@@ -289,6 +317,8 @@ HttpServer::HttpServer(ServerOptions options, Handler handler, WatchHooks watch)
     if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    // Accepting goes on without blocking until the backlog is empty.
+    if (!ec) acceptor.non_blocking(true, ec);
     if (ec)
         throw std::runtime_error("cannot listen on " + o.address + ":" + std::to_string(o.port) + ": " + ec.message());
 }

@@ -230,7 +230,11 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
             const SignedIn who = _accounts.authenticate(db, caller);
             const int64_t since = number("since", 0);
             const int64_t limit = number("limit", Sync::kMaxPullItems);
-            return HttpResponse{200, _sync.pull(db, who, vaultId, since, limit)};
+            Sync::PullAnswer page = _sync.pull(db, who, vaultId, since, limit);
+            HttpResponse answer{200, std::move(page.tail)};
+            // The page's bytes go out from the cache; the answer keeps them alive while it does.
+            answer.shared = std::shared_ptr<const std::string>(page.page, &page.page->text);
+            return answer;
         }
     }
     if (_signOn)

@@ -26,6 +26,9 @@ struct HttpResponse {
     HttpResponse() = default;
     HttpResponse(int status, std::string body) : status(status), body(std::move(body)) { }
     int status = 200;
+    // Bytes sent before `body`, shared with other answers (a pull page), so that they are
+    // neither copied nor encoded again for each request.
+    std::shared_ptr<const std::string> shared;
     std::string body; // JSON
     std::string contentType = "application/json";
     std::string location; // where a redirect (303) sends the browser

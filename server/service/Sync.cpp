@@ -111,12 +111,6 @@ json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, c
     if (items.size() > kMaxItemsPerPush)
         throw fields::malformed("at most " + std::to_string(kMaxItemsPerPush) + " items per push");
     // Every item is read before anything is written: a malformed one refuses the whole push.
-    struct Change {
-        std::string id;
-        int64_t baseVersion;
-        std::string sealed;
-        bool deleted;
-    };
     std::vector<Change> changes;
     for (const auto &item : items) {
         Change c{fields::text(item, "id", 128), fields::integer(item, "base_version", 0, INT64_MAX - 1),
@@ -130,71 +124,215 @@ json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, c
         changes.push_back(std::move(c));
     }
 
-    return store::inTransaction(db, [&] {
-        const std::string role = roleIn(db, who, vaultId);
-        if (role == "member") throw Refusal(403, "read_only", "This vault can only be viewed");
-        const int64_t now = _clock.nowMs(db);
-        // Taking the vault's row first makes pushes to one vault run one after the other, so
-        // revisions are handed out without gaps or repeats. The same statement reserves a
-        // revision for every item; what refused items leave unused is given back before the
-        // commit, so the common push holds the row for one statement less.
-        const int64_t planned = int64_t(changes.size());
-        const int64_t reserved = db.one("UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision",
-                                        {vaultId, planned})
-                                     ->integer(0);
-        int64_t revision = reserved - planned;
-        json results = json::array();
-        for (const auto &c : changes) {
-            const int64_t next = revision + 1;
-            int64_t written = 0;
-            if (c.baseVersion == 0) {
-                written = db.execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, "
-                                     "changed_at) VALUES ($1, $2, 1, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
-                                     {vaultId, c.id, next, c.sealed, int64_t(c.deleted), who.deviceId, now});
-            } else {
-                written = db.execute(
-                    "UPDATE items SET version = version + 1, revision = $3, sealed = $4, deleted = $5, "
-                    "device_id = $6, changed_at = $7 WHERE vault_id = $1 AND id = $2 AND version = $8",
-                    {vaultId, c.id, next, c.sealed, int64_t(c.deleted), who.deviceId, now, c.baseVersion});
-            }
-            if (written == 1) {
-                revision = next;
-                results.push_back(
-                    {{"id", c.id}, {"status", "accepted"}, {"version", c.baseVersion + 1}, {"revision", next}});
-                continue;
-            }
-            const auto current = db.one(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.id = $2",
-                                        {vaultId, c.id});
-            if (!current || current->integer(1) < c.baseVersion) {
-                // A version the server never gave out: the client's record of the item is wrong.
-                results.push_back(
-                    {{"id", c.id},
-                     {"status", "refused"},
-                     {"code", "wrong_version"},
-                     {"detail", "The server holds " + std::string(current ? "an older version" : "no such item")}});
-            } else {
-                results.push_back({{"id", c.id}, {"status", "conflict"}, {"current", itemJson(*current)}});
-            }
+    // Pushes to one vault run one after the other (its row hands out the revisions). Those that
+    // arrive while one runs wait together, and the first of them to get the turn applies them
+    // all in one transaction, each as it would be applied alone.
+    PendingPush me{&who, &changes};
+    std::unique_lock lock(_groupsMutex);
+    _groups[vaultId].waiting.push_back(&me);
+    while (!me.done) {
+        Group &group = _groups[vaultId];
+        if (group.leading) {
+            _groupDone.wait(lock);
+            continue;
         }
-        if (revision != reserved) db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, revision});
-        db.notify(kWakeChannel, vaultId);
-        return json{{"revision", revision}, {"results", results}, {"server_time", now}};
-    });
+        group.leading = true;
+        std::vector<PendingPush *> batch;
+        while (!group.waiting.empty() && batch.size() < kMaxGroupedPushes) {
+            batch.push_back(group.waiting.front());
+            group.waiting.pop_front();
+        }
+        lock.unlock();
+        applyGroup(db, vaultId, batch);
+        lock.lock();
+        _groups[vaultId].leading = false;
+        _groupDone.notify_all();
+    }
+    if (const auto found = _groups.find(vaultId);
+        found != _groups.end() && !found->second.leading && found->second.waiting.empty())
+        _groups.erase(found);
+    lock.unlock();
+    if (me.failure) std::rethrow_exception(me.failure);
+    return std::move(*me.answer);
 }
 
-std::string Sync::pull(Database &db, const SignedIn &who, const std::string &vaultId, int64_t since, int64_t limit)
+Sync::Queue Sync::queueOf(const std::string &vaultId)
 {
-    roleIn(db, who, vaultId);
+    std::lock_guard lock(_groupsMutex);
+    const auto found = _groups.find(vaultId);
+    if (found == _groups.end()) return {};
+    return {found->second.leading, found->second.waiting.size()};
+}
+
+void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch)
+{
+    const auto finish = [&] {
+        for (PendingPush *p : batch) p->done = true;
+    };
+    bool committing = false;
+    try {
+        db.begin();
+        const int64_t now = _clock.nowMs(db);
+        bool applied = false;
+        for (PendingPush *p : batch) {
+            try {
+                p->answer = applyOne(db, *p->who, vaultId, *p->changes, now);
+                applied = true;
+            } catch (const Refusal &) {
+                // Refused before it wrote anything (no member, or one who may only view).
+                p->failure = std::current_exception();
+            }
+        }
+        if (applied) db.notify(kWakeChannel, vaultId);
+        committing = true;
+        db.commit();
+        finish();
+        return;
+    } catch (...) {
+        if (committing || batch.size() == 1) {
+            // A commit that failed may or may not have been applied: nothing is run again.
+            try {
+                if (!committing) db.rollback();
+            } catch (...) { }
+            for (PendingPush *p : batch) {
+                p->answer.reset();
+                p->failure = std::current_exception();
+            }
+            finish();
+            return;
+        }
+        try {
+            db.rollback();
+        } catch (...) { }
+    }
+    // The store failed before the commit, so nothing of the group stayed: each push runs again
+    // on its own, and a push that fails there fails alone.
+    for (PendingPush *p : batch) {
+        p->answer.reset();
+        p->failure = nullptr;
+        try {
+            p->answer = store::inTransaction(db, [&] {
+                json answer = applyOne(db, *p->who, vaultId, *p->changes, _clock.nowMs(db));
+                db.notify(kWakeChannel, vaultId);
+                return answer;
+            });
+        } catch (...) {
+            p->failure = std::current_exception();
+        }
+    }
+    finish();
+}
+
+json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultId, const std::vector<Change> &changes,
+                    int64_t now)
+{
+    const std::string role = roleIn(db, who, vaultId);
+    if (role == "member") throw Refusal(403, "read_only", "This vault can only be viewed");
+    // Taking the vault's row first makes pushes to one vault run one after the other, so
+    // revisions are handed out without gaps or repeats. The same statement reserves a
+    // revision for every item; what refused items leave unused is given back before the
+    // commit, so the common push holds the row for one statement less.
+    const int64_t planned = int64_t(changes.size());
+    const int64_t reserved =
+        db.one("UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision", {vaultId, planned})
+            ->integer(0);
+    int64_t revision = reserved - planned;
+    json results = json::array();
+    for (const auto &c : changes) {
+        const int64_t next = revision + 1;
+        int64_t written = 0;
+        if (c.baseVersion == 0) {
+            written = db.execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, "
+                                 "changed_at) VALUES ($1, $2, 1, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
+                                 {vaultId, c.id, next, c.sealed, int64_t(c.deleted), who.deviceId, now});
+        } else {
+            written = db.execute(
+                "UPDATE items SET version = version + 1, revision = $3, sealed = $4, deleted = $5, "
+                "device_id = $6, changed_at = $7 WHERE vault_id = $1 AND id = $2 AND version = $8",
+                {vaultId, c.id, next, c.sealed, int64_t(c.deleted), who.deviceId, now, c.baseVersion});
+        }
+        if (written == 1) {
+            revision = next;
+            results.push_back(
+                {{"id", c.id}, {"status", "accepted"}, {"version", c.baseVersion + 1}, {"revision", next}});
+            continue;
+        }
+        const auto current =
+            db.one(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.id = $2", {vaultId, c.id});
+        if (!current || current->integer(1) < c.baseVersion) {
+            // A version the server never gave out: the client's record of the item is wrong.
+            results.push_back(
+                {{"id", c.id},
+                 {"status", "refused"},
+                 {"code", "wrong_version"},
+                 {"detail", "The server holds " + std::string(current ? "an older version" : "no such item")}});
+        } else {
+            results.push_back({{"id", c.id}, {"status", "conflict"}, {"current", itemJson(*current)}});
+        }
+    }
+    if (revision != reserved) db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, revision});
+    return json{{"revision", revision}, {"results", results}, {"server_time", now}};
+}
+
+Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
+                            int64_t limit)
+{
     limit = std::clamp<int64_t>(limit, 1, kMaxPullItems);
-    const auto revision = db.one("SELECT revision FROM vaults WHERE id = $1", {vaultId})->integer(0);
+    // Membership, the vault's head revision and the epoch of what else a page shows, read fresh
+    // for every request: a page made earlier is served only while all of them still hold, so a
+    // push through any server process is seen by the next pull.
+    const auto row = db.one("SELECT m.role, v.revision, e.epoch FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
+                            "CROSS JOIN pull_epoch e WHERE m.vault_id = $1 AND m.account_id = $2 AND e.id = 1",
+                            {vaultId, who.accountId});
+    if (!row) throw Refusal(404, "not_found", "No such vault");
+    const int64_t head = row->integer(1);
+    std::string key;
+    for (const int64_t n : {row->integer(2), since, limit}) {
+        appendInteger(key, n);
+        key += ' ';
+    }
+    key += vaultId;
+    // A full page (more items after it) stays right while none of its items has moved on: new
+    // revisions only ever come after the head, so the items of its range can only leave it, and
+    // an item changes only by moving. Counting them is a read of the index, far cheaper than
+    // the page, and lets the pages read at the start of a first sync serve every device while
+    // other devices push. The last page of a vault ends at the head, and is kept by it.
+    const std::string fullKey = "full " + key;
+    PageCache::Page page = _pages.find(fullKey);
+    if (page) {
+        const int64_t still = db.one("SELECT COUNT(*) FROM items WHERE vault_id = $1 AND revision > $2 "
+                                     "AND revision <= $3",
+                                     {vaultId, since, page->lastRevision})
+                                  ->integer(0);
+        if (still != limit) page = nullptr;
+    }
+    if (!page) {
+        std::string headKey = "head ";
+        appendInteger(headKey, head);
+        headKey += ' ' + key;
+        page = _pages.get(headKey, [&] { return writePage(db, vaultId, since, limit, head); });
+        if (page->more) _pages.put(fullKey, page);
+    }
+    PullAnswer answer{std::move(page), {}};
+    answer.tail = R"(,"server_time":)";
+    appendInteger(answer.tail, _clock.nowMs(db));
+    answer.tail += '}';
+    return answer;
+}
+
+PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64_t since, int64_t limit,
+                                 int64_t head)
+{
     // A page is the largest answer the server gives: it is written as the rows are read, without
-    // a JSON tree or a copy of each row in between.
+    // a JSON tree or a copy of each row in between. Items beyond the head read for the request
+    // (a push that committed since) are left to the next pull, so that the page is the same
+    // whichever request makes it.
     std::string out = R"({"items":[)";
     int64_t next = since, count = 0;
     bool more = false;
     db.each(std::string("SELECT ") + kItemColumns +
-                "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision LIMIT $3",
-            {vaultId, since, limit + 1}, [&](const store::RowView &row) {
+                "WHERE i.vault_id = $1 AND i.revision > $2 AND i.revision <= $4 ORDER BY i.revision LIMIT $3",
+            {vaultId, since, limit + 1, head}, [&](const store::RowView &row) {
                 if (count == limit) {
                     more = true;
                     return;
@@ -208,14 +346,11 @@ std::string Sync::pull(Database &db, const SignedIn &who, const std::string &vau
                 ++count;
             });
     // Where the next pull starts: after the last item sent, or, when all were sent, at the
-    // vault's revision (a push that committed in between shows up as items beyond it).
-    if (!more) next = std::max(next, revision);
+    // vault's head revision.
+    if (!more) next = std::max(next, head);
     out += more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
     appendInteger(out, next);
-    out += R"(,"server_time":)";
-    appendInteger(out, _clock.nowMs(db));
-    out += '}';
-    return out;
+    return {std::move(out), next, more};
 }
 
 } // namespace qvsync

@@ -1,8 +1,17 @@
 #pragma once
 
 #include "server/service/Accounts.h"
+#include "server/service/PageCache.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace qvsync {
 
@@ -13,25 +22,75 @@ namespace qvsync {
 // version it holds, so that the client keeps both and shows the conflict.
 class Sync {
 public:
-    explicit Sync(Clock clock) : _clock(clock) { }
+    explicit Sync(Clock clock, size_t pageCacheBytes = kPageCacheBytes) : _clock(clock), _pages(pageCacheBytes) { }
 
     static constexpr const char *kWakeChannel = "qv_vault";
     static constexpr size_t kMaxItemsPerPush = 500;
     static constexpr size_t kMaxSealedBytes = 256 * 1024;
     static constexpr int64_t kMaxPullItems = 1000;
+    // About a hundred full pages (of 1,000 items of a few hundred bytes each).
+    static constexpr size_t kPageCacheBytes = 64u << 20;
+
+    // A pull answer in two parts: the page, shared by every request for it while the vault stays
+    // as it is, then what belongs to this request alone (the server's time).
+    struct PullAnswer {
+        PageCache::Page page;
+        std::string tail;
+        std::string text() const { return page->text + tail; }
+    };
 
     nlohmann::json vaults(store::Database &db, const SignedIn &who);
     nlohmann::json push(store::Database &db, const SignedIn &who, const std::string &vaultId,
                         const nlohmann::json &body);
     // The page as JSON text: {"items": [...], "more": bool, "revision": n, "server_time": ms}.
-    std::string pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
-                     int64_t limit);
+    PullAnswer pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
+                    int64_t limit);
+    const PageCache &pages() const { return _pages; }
+    // Whether a group of pushes to the vault is being applied, and how many wait for the next.
+    struct Queue {
+        bool applying = false;
+        size_t waiting = 0;
+    };
+    Queue queueOf(const std::string &vaultId);
 
 private:
+    struct Change {
+        std::string id;
+        int64_t baseVersion;
+        std::string sealed;
+        bool deleted;
+    };
+    // A push waiting for its turn at the vault; answered by whoever applies it.
+    struct PendingPush {
+        const SignedIn *who;
+        const std::vector<Change> *changes;
+        std::optional<nlohmann::json> answer;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+    struct Group {
+        std::deque<PendingPush *> waiting;
+        bool leading = false;
+    };
+    static constexpr size_t kMaxGroupedPushes = 64;
+
+    // Applies the pushes in one transaction and answers each; never throws.
+    void applyGroup(store::Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch);
+    // One push inside the open transaction; its answer, or a Refusal before it wrote anything.
+    nlohmann::json applyOne(store::Database &db, const SignedIn &who, const std::string &vaultId,
+                            const std::vector<Change> &changes, int64_t now);
     // The caller's role in the vault; "not_found" when the caller is no member.
     std::string roleIn(store::Database &db, const SignedIn &who, const std::string &vaultId);
 
+    // The items of revisions (since, head], at most `limit`, up to the answer's revision.
+    PageCache::Entry writePage(store::Database &db, const std::string &vaultId, int64_t since, int64_t limit,
+                               int64_t head);
+
     Clock _clock;
+    PageCache _pages;
+    std::mutex _groupsMutex;
+    std::condition_variable _groupDone;
+    std::unordered_map<std::string, Group> _groups;
 };
 
 } // namespace qvsync

@@ -42,6 +42,9 @@ public:
         sqlite3_extended_result_codes(_db, 1);
         sqlite3_busy_timeout(_db, 10000);
         script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+        // Each connection keeps more of the file's pages than SQLite's 2 MB: a pull reads a
+        // vault's items in a run. (Mapping the file instead was slower under load here.)
+        script("PRAGMA cache_size=-16384;");
     }
     ~SqliteDatabase() override
     {

@@ -1,5 +1,6 @@
 // The store's reused statements and row-by-row reads on both engines, revisions of pushes with
 // refused items, and the pull page the server writes as it reads the rows.
+#include "server/service/PageCache.h"
 #include "server/service/Sync.h"
 #include "server/store/Database.h"
 #include "server/store/Schema.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace qvsync;
@@ -33,17 +37,18 @@ protected:
     }
     // One account with one vault and one device; items are written straight into the store, one
     // of them by a device whose row is gone.
-    void seed()
+    void seed() { seed(*_db); }
+    static void seed(Database &db)
     {
-        _db->execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
+        db.execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
                      "auth_version, public_key, sealed_keyset) VALUES ('acct', 'jo@example.com', 'active', 1, 's', "
                      "'v', 3, 67108864, 1, 'p', 'k')");
-        _db->execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', "
+        db.execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', "
                      "'personal', 'acct', 1, 4)");
-        _db->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
+        db.execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
                      "('vault', 'acct', 'owner', 'w', 1)");
         // A name as a person types it: quotes, a backslash, a control character, non-ASCII.
-        _db->execute("INSERT INTO devices (id, account_id, token, name, kind, created_at, last_seen) VALUES "
+        db.execute("INSERT INTO devices (id, account_id, token, name, kind, created_at, last_seen) VALUES "
                      "('d1', 'acct', 't1', $1, 0, 1, 1)",
                      {kName});
         const struct {
@@ -53,7 +58,7 @@ protected:
             int64_t deleted;
         } items[] = {{"b", 2, "d1", 0}, {"a", 1, "removed-device", 0}, {"c", 3, "d1", 1}, {"d.e_f-9", 4, "d1", 0}};
         for (const auto &i : items)
-            _db->execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, changed_at) "
+            db.execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, changed_at) "
                          "VALUES ('vault', $1, 1, $2, $3, $4, $5, $6)",
                          {std::string(i.id), i.revision, "c2VhbGVk" + std::string(i.id) + "==", i.deleted,
                           std::string(i.device), 1000 + i.revision});
@@ -61,7 +66,7 @@ protected:
     json pull(int64_t since, int64_t limit)
     {
         Sync sync{Clock(false)};
-        return json::parse(sync.pull(*_db, SignedIn{"acct", "d1", "jo@example.com"}, "vault", since, limit));
+        return json::parse(sync.pull(*_db, SignedIn{"acct", "d1", "jo@example.com"}, "vault", since, limit).text());
     }
 
     static inline const std::string kName = "Jo's \"phone\" \\ \x01 Zoë 📱";
@@ -102,6 +107,147 @@ TEST_P(PullPageTest, APageHoldsEveryFieldOfItsItemsInRevisionOrder)
     EXPECT_EQ(none["revision"], 4);
 }
 
+// A page is made once and shared while nothing it shows has changed; a push, a renamed device or
+// a vault that went and came back under its id each give the next pull a page of its own.
+TEST_P(PullPageTest, APageIsSharedUntilWhatItShowsChanges)
+{
+    seed();
+    Sync sync{Clock(false)};
+    const SignedIn who{"acct", "d1", "jo@example.com"};
+    const auto page = [&](int64_t since, int64_t limit) { return sync.pull(*_db, who, "vault", since, limit); };
+    const auto first = page(0, 3);
+    EXPECT_EQ(page(0, 3).page, first.page);
+    EXPECT_NE(page(0, 2).page, first.page);
+    EXPECT_NE(page(1, 3).page, first.page);
+
+    // A new item beyond a full page leaves that page as it is, though the head moved; the last
+    // page, which ends at the head, is made again with it.
+    const auto last = page(2, 1000);
+    sync.push(*_db, who, "vault",
+              json{{"items", {{{"id", "e"}, {"base_version", 0}, {"sealed", "ZQ=="}, {"deleted", false}}}}});
+    EXPECT_EQ(page(0, 3).page, first.page);
+    const auto lastAfter = page(2, 1000);
+    EXPECT_NE(lastAfter.page, last.page);
+    EXPECT_EQ(json::parse(lastAfter.text())["items"].back()["id"], "e");
+    EXPECT_EQ(json::parse(lastAfter.text())["revision"], 5);
+
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        std::function<void(const json &)> check;
+    } cases[] = {
+        {"a push moved an item",
+         [&] {
+             sync.push(*_db, who, "vault",
+                       json{{"items", {{{"id", "a"}, {"base_version", 1}, {"sealed", "bmV3"}, {"deleted", false}}}}});
+         },
+         [](const json &p) {
+             ASSERT_EQ(p["items"].size(), 3u) << p;
+             EXPECT_EQ(p["items"][0]["id"], "b");
+             EXPECT_EQ(p["items"][2]["id"], "d.e_f-9");
+         }},
+        {"the device was renamed", [&] { _db->execute("UPDATE devices SET name = 'Jo''s tablet' WHERE id = 'd1'"); },
+         [](const json &p) { EXPECT_EQ(p["items"][0]["device"], "Jo's tablet") << p; }},
+        {"the device is gone", [&] { _db->execute("DELETE FROM devices WHERE id = 'd1'"); },
+         [](const json &p) { EXPECT_EQ(p["items"][0]["device"], nullptr) << p; }},
+        {"the vault came back under its id with other items",
+         [&] {
+             _db->execute("DELETE FROM vaults WHERE id = 'vault'");
+             _db->execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', "
+                          "'personal', 'acct', 2, 5)");
+             _db->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
+                          "('vault', 'acct', 'owner', 'w', 1)");
+             _db->execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, changed_at) "
+                          "VALUES ('vault', 'z', 1, 1, 'eg==', 0, 'd1', 1)");
+         },
+         [](const json &p) {
+             ASSERT_EQ(p["items"].size(), 1u) << p;
+             EXPECT_EQ(p["items"][0]["id"], "z");
+         }},
+    };
+    auto before = page(0, 3);
+    for (const auto &c : cases) {
+        c.change();
+        const auto after = page(0, 3);
+        EXPECT_NE(after.page, before.page) << c.what;
+        c.check(json::parse(after.text()));
+        // Served again from the cache, the page is the one just made.
+        EXPECT_EQ(page(0, 3).page, after.page) << c.what;
+        before = after;
+    }
+    // A vault the caller is no member of is refused before any page is looked up.
+    EXPECT_THROW(sync.pull(*_db, SignedIn{"other", "d9", "x@example.com"}, "vault", 0, 3), Refusal);
+}
+
+// Pages are held by bytes, least recently used going first; a page larger than the whole budget
+// is served without being held, and a page that could not be made is tried again next time.
+TEST(PageCacheTest, HoldsPagesByBytesAndDropsTheLeastRecentlyUsed)
+{
+    PageCache cache(100);
+    int made = 0;
+    const auto page = [&](const std::string &key, size_t size) {
+        return cache.get(key, [&] {
+            ++made;
+            return PageCache::Entry{std::string(size, 'x')};
+        });
+    };
+    page("a", 39);
+    page("b", 39);
+    EXPECT_EQ(made, 2);
+    page("a", 39); // a is now the most recently used
+    EXPECT_EQ(made, 2);
+    page("c", 39); // over the budget: b goes
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(cache.pages(), 2u);
+    EXPECT_LE(cache.bytes(), 100u);
+    page("a", 39);
+    EXPECT_EQ(made, 3);
+    page("b", 39);
+    EXPECT_EQ(made, 4);
+
+    const auto huge = page("huge", 500);
+    EXPECT_EQ(huge->text.size(), 500u);
+    EXPECT_EQ(made, 5);
+    page("huge", 500);
+    EXPECT_EQ(made, 6);
+
+    EXPECT_THROW(cache.get("failing", []() -> PageCache::Entry { throw StoreError("the store went away"); }),
+                 StoreError);
+    EXPECT_EQ(page("failing", 10)->text.size(), 10u);
+
+    // A page held under a second key replaces what that key held.
+    cache.put("a", page("ten", 10));
+    EXPECT_EQ(cache.find("a")->text.size(), 10u);
+    EXPECT_EQ(cache.find("nothing"), nullptr);
+}
+
+// Requests that ask for a page while it is being made wait for that one rather than making it
+// again.
+TEST(PageCacheTest, APageIsMadeOnceForRequestsThatAskAtTheSameTime)
+{
+    PageCache cache(1 << 20);
+    std::atomic<int> made{0};
+    std::mutex gate;
+    std::unique_lock closed(gate);
+    std::vector<std::thread> askers;
+    std::vector<PageCache::Page> got(8);
+    std::atomic<int> started{0};
+    for (size_t i = 0; i < got.size(); ++i)
+        askers.emplace_back([&, i] {
+            ++started;
+            got[i] = cache.get("page", [&] {
+                ++made;
+                std::lock_guard wait(gate); // held until every asker has started
+                return PageCache::Entry{"page"};
+            });
+        });
+    while (started.load() < int(got.size())) std::this_thread::yield();
+    closed.unlock();
+    for (auto &t : askers) t.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const auto &p : got) EXPECT_EQ(p, got.front());
+}
+
 TEST_P(PullPageTest, RefusedItemsOfAPushLeaveNoGapInTheRevisions)
 {
     seed();
@@ -123,6 +269,101 @@ TEST_P(PullPageTest, RefusedItemsOfAPushLeaveNoGapInTheRevisions)
     // The next push goes on from there.
     EXPECT_EQ(sync.push(*_db, who, "vault", json{{"items", {item("b", 1), item("c", 1)}}})["revision"], 7);
     EXPECT_EQ(pull(4, 1000)["revision"], 7);
+}
+
+// Pushes that wait while the vault is taken are applied together, one transaction for the lot,
+// and each is answered exactly as it would be on its own, in the order they came: a conflict, a
+// refused item or a refused push touches only its own answer.
+TEST_P(PullPageTest, GroupedPushesAreAnsweredAsLonePushesWouldBe)
+{
+    seed();
+    _db->execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
+                 "auth_version, public_key, sealed_keyset) VALUES ('viewer', 'vi@example.com', 'active', 1, 's', "
+                 "'v', 3, 67108864, 1, 'p', 'k')");
+    _db->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
+                 "('vault', 'viewer', 'member', 'w', 1)");
+    const SignedIn owner{"acct", "d1", "jo@example.com"}, viewer{"viewer", "d1", "vi@example.com"};
+    const auto item = [](const char *id, int64_t base) {
+        return json{{"id", id}, {"base_version", base}, {"sealed", "c2VhbGVk"}, {"deleted", false}};
+    };
+    const struct {
+        const SignedIn &who;
+        json body;
+    } pushes[] = {
+        {owner, {{"items", {item("a", 1)}}}},                      // applied alone, while the rest wait
+        {owner, {{"items", {item("b", 1)}}}},                      // accepted
+        {owner, {{"items", {item("b", 1), item("new", 0)}}}},      // a conflict and a new item
+        {viewer, {{"items", {item("c", 1)}}}},                     // refused whole: view only
+        {owner, {{"items", {item("d.e_f-9", 7), item("c", 1)}}}}, // a version never given out, then taken
+    };
+    const auto answerOf = [](const std::function<json()> &push) {
+        try {
+            // Times differ between the two runs; everything else is compared.
+            json answer = push();
+            answer.erase("server_time");
+            for (auto &result : answer["results"])
+                if (result.contains("current")) result["current"].erase("changed_at");
+            return answer;
+        } catch (const Refusal &r) {
+            return json{{"refused", r.code}};
+        }
+    };
+
+    // As lone pushes, one after the other, on a store of their own.
+    TestStore lone;
+    std::string whyNot;
+    ASSERT_TRUE(lone.make(GetParam(), whyNot)) << whyNot;
+    auto loneDb = GetParam() == Engine::Postgres ? openPostgres(lone.conninfo) : openSqlite(lone.sqlitePath);
+    Schema::migrate(*loneDb);
+    seed(*loneDb);
+    loneDb->execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
+                    "auth_version, public_key, sealed_keyset) VALUES ('viewer', 'vi@example.com', 'active', 1, 's', "
+                    "'v', 3, 67108864, 1, 'p', 'k')");
+    loneDb->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
+                    "('vault', 'viewer', 'member', 'w', 1)");
+    std::vector<json> expected;
+    {
+        Sync sync{Clock(false)};
+        for (const auto &p : pushes)
+            expected.push_back(answerOf([&] { return sync.push(*loneDb, p.who, "vault", p.body); }));
+    }
+
+    // The same pushes while another connection holds the vault: the first takes its turn and
+    // waits for the vault; the others queue behind it, in order, and go in as one group.
+    Sync sync{Clock(false)};
+    auto holder = open();
+    holder->begin();
+    holder->execute("UPDATE vaults SET revision = revision WHERE id = 'vault'");
+    std::vector<json> answers(std::size(pushes));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::size(pushes); ++i) {
+        threads.emplace_back([&, i] {
+            auto db = open();
+            answers[i] = answerOf([&] { return sync.push(*db, pushes[i].who, "vault", pushes[i].body); });
+        });
+        // The first is applying; each later one is queued before the next starts.
+        for (;;) {
+            const auto queue = sync.queueOf("vault");
+            if (queue.applying && queue.waiting == i) break;
+            std::this_thread::yield();
+        }
+    }
+    holder->rollback();
+    for (auto &t : threads) t.join();
+
+    for (size_t i = 0; i < std::size(pushes); ++i) EXPECT_EQ(answers[i], expected[i]) << "push " << i;
+    EXPECT_EQ(expected[2]["results"][0]["status"], "conflict");
+    EXPECT_EQ(expected[3], (json{{"refused", "read_only"}}));
+    EXPECT_EQ(expected[4]["results"][0]["code"], "wrong_version");
+    const std::string state = "SELECT id, version, revision FROM items ORDER BY id";
+    const auto rows = [](Database &db, const std::string &sql) {
+        std::string out;
+        for (const auto &r : db.query(sql)) out += r.text(0) + "@" + r.text(1) + "#" + r.text(2) + " ";
+        return out;
+    };
+    EXPECT_EQ(rows(*_db, state), rows(*loneDb, state));
+    EXPECT_EQ(_db->one("SELECT revision FROM vaults")->integer(0), loneDb->one("SELECT revision FROM vaults")->integer(0));
+    EXPECT_EQ(sync.queueOf("vault").waiting, 0u);
 }
 
 TEST_P(PullPageTest, StatementsAreReusedAfterFailuresNestingAndRollbacks)

@@ -701,6 +701,57 @@ TEST_P(SyncServerTest, TwoDevicesPushAndPullSealedItemsAndMeetConflicts)
     EXPECT_EQ(everything().find("prod-db-7f3a"), std::string::npos);
 }
 
+// Pages are kept by each server process; a push through one process, or a device renamed by its
+// sign-in, shows up in the very next pull of the same cursor through another (on SQLite, the same
+// process).
+TEST_P(SyncServerTest, APulledPageIsNeverStaleAfterAChangeThroughAnyServerProcess)
+{
+    Client client{*_server};
+    const std::string laptop = client.signUp("lee@example.com");
+    const auto signedIn = client.signIn("lee@example.com");
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string desktop = signedIn.json()["session"]["token"];
+    const std::string vault = signedIn.json()["vaults"][0]["id"];
+    std::unique_ptr<ServerProcess> other;
+    if (GetParam() == Engine::Postgres) {
+        other = startServer({"--test-mode"});
+        ASSERT_NE(other->port(), 0) << other->banner();
+    }
+    const ServerProcess &reader = other ? *other : *_server;
+    const Bytes key = randomBytes(crypto_secretbox_KEYBYTES);
+    const std::string push = "/api/v1/vaults/" + vault + "/push";
+    const std::string pull = "/api/v1/vaults/" + vault + "/pull?since=0&limit=2";
+    ASSERT_EQ(_server->post(push, {{"items", {change("a", 0, key, "a1"), change("b", 0, key, "b1")}}}, laptop).status,
+              200);
+    const auto ids = [](const json &page) {
+        std::string out;
+        for (const auto &item : page["items"])
+            out += item["id"].get<std::string>() + "@" + std::to_string(item["version"].get<int64_t>()) + " ";
+        return out;
+    };
+    // Twice, so that the second is served from the reader's pages.
+    EXPECT_EQ(ids(reader.get(pull, desktop).json()), "a@1 b@1 ");
+    const json cached = reader.get(pull, desktop).json();
+    EXPECT_EQ(ids(cached), "a@1 b@1 ");
+    EXPECT_EQ(cached["revision"], 2);
+
+    ASSERT_EQ(_server->post(push, {{"items", {change("a", 1, key, "a2")}}}, laptop).status, 200);
+    const json after = reader.get(pull, desktop).json();
+    EXPECT_EQ(ids(after), "b@1 a@2 ");
+    EXPECT_EQ(after["revision"], 3);
+    EXPECT_EQ(unseal(key, after["items"][1]["sealed"]), "a2");
+    EXPECT_EQ(after["items"][1]["device"], "laptop");
+
+    // The laptop signs in again under another name: the items it made carry the new one.
+    auto body = client.finishBody(client.start("lee@example.com"), "lee@example.com", kPassword, kSecretKey);
+    body["device"] = deviceJson("0123456789abcdef0123456789abcdef", "laptop at home");
+    ASSERT_EQ(_server->post("/api/v1/signin/finish", body).status, 200);
+    const json renamed = reader.get(pull, desktop).json();
+    EXPECT_EQ(ids(renamed), "b@1 a@2 ");
+    EXPECT_EQ(renamed["items"][0]["device"], "laptop at home");
+    EXPECT_EQ(renamed["items"][1]["device"], "laptop at home");
+}
+
 TEST_P(SyncServerTest, TlsCarriesTheProtocolAndPlainHttpGetsNoAnswerOnIt)
 {
     const std::string cert = _store.folder.empty() ? "/tmp/qv-sync-cert.pem" : _store.folder + "/cert.pem";

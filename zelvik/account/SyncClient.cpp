@@ -5,6 +5,8 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,9 @@ namespace zelvik::account {
 namespace {
 
 constexpr size_t kMaxAnswerBytes = 8u << 20;
+// A kept connection idle for longer is not used again: the server drops idle connections after
+// 60 seconds, and one it is dropping just then would cost a POST its answer.
+constexpr long kMaxIdleSeconds = 30;
 
 } // namespace
 
@@ -85,6 +90,31 @@ size_t collect(char *data, size_t size, size_t count, void *target)
 
 } // namespace
 
+struct SyncClient::Connection {
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle{nullptr, curl_easy_cleanup};
+    int opened = 0;
+    // Per request: how often libcurl got the request ready on a connection, and whether it may
+    // do so again after the first connection died without an answer.
+    int attempts = 0;
+    bool replayable = false;
+    bool replayRefused = false;
+
+    static int beforeSending(void *self, char *, char *, int, int)
+    {
+        auto *c = static_cast<Connection *>(self);
+        if (++c->attempts > 1 && !c->replayable) {
+            c->replayRefused = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        return CURL_PREREQFUNC_OK;
+    }
+    static curl_socket_t openSocket(void *self, curlsocktype, curl_sockaddr *address)
+    {
+        ++static_cast<Connection *>(self)->opened;
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+};
+
 SyncError::SyncError(int status, const std::string &code, const std::string &detail, const std::string &ref)
     : std::runtime_error(line(status, code, detail, ref))
 { }
@@ -101,7 +131,12 @@ SyncClient::SyncClient(std::string_view server)
     if (m[1] == "http" && !isLoopbackHost(m[2].str()))
         throw SyncError(0, "invalid_server", "The sync server address must start with https://");
     _base = base;
+    _connection = std::make_unique<Connection>();
 }
+
+SyncClient::~SyncClient() = default;
+
+int SyncClient::connectionsOpened() const { return _connection->opened; }
 
 nlohmann::json SyncClient::post(std::string_view path, const nlohmann::json &body, const std::string &token) const
 {
@@ -119,8 +154,12 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) throw SyncError(0, "network", "The HTTP client could not start");
+    Connection &connection = *_connection;
+    if (!connection.handle) connection.handle.reset(curl_easy_init());
+    if (!connection.handle) throw SyncError(0, "network", "The HTTP client could not start");
+    // The options start afresh for every request; the open connection stays in the handle.
+    CURL *c = connection.handle.get();
+    curl_easy_reset(c);
     const std::string url = _base + std::string(path);
     std::string answer;
     char error[CURL_ERROR_SIZE] = {};
@@ -134,7 +173,6 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
         headers = curl_slist_append(headers, authorization.c_str());
     }
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);
-    CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
     if (body) {
@@ -147,11 +185,25 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Quorvane");
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &Connection::openSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &connection);
+    // libcurl sends a request again on a new connection when a reused one closed before any
+    // byte of the answer came; that is safe for reads only.
+    connection.attempts = 0;
+    connection.replayable = std::string_view(method) == "GET";
+    connection.replayRefused = false;
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &Connection::beforeSending);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &connection);
     const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK && connection.replayRefused)
+        throw SyncError(0, "network",
+                        "The connection to the sync server closed before it answered; the request may have been "
+                        "applied and was not sent again");
     if (rc != CURLE_OK) throw SyncError(0, "network", *error ? error : curl_easy_strerror(rc));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,22 +22,33 @@ public:
 
 // The core's client of quorvane-sync: JSON over HTTPS through libcurl (certificates checked
 // against the system's store). Plain HTTP only to a loopback address. One request at a time per
-// object; objects are cheap.
+// object. An object keeps its connection open between requests (HTTP/1.1 keep-alive), so a sync
+// pass of many pulls and pushes pays for one connection and one TLS handshake. A connection
+// the server closed meanwhile is replaced before the next request; a request the connection
+// died under before any answer is sent again only when it is a GET: a POST (a push) may have
+// been applied, and fails as a network error instead.
 class SyncClient {
 public:
     // Throws SyncError "invalid_server" unless `server` is an https:// address, or an http://
     // address of this machine.
     explicit SyncClient(std::string_view server);
+    ~SyncClient();
+    SyncClient(const SyncClient &) = delete;
+    SyncClient &operator=(const SyncClient &) = delete;
 
     nlohmann::json post(std::string_view path, const nlohmann::json &body, const std::string &token = {}) const;
     nlohmann::json get(std::string_view path, const std::string &token = {}) const;
 
     const std::string &base() const { return _base; }
+    // The connections this object has opened so far.
+    int connectionsOpened() const;
 
 private:
+    struct Connection;
     nlohmann::json request(const char *method, std::string_view path, const std::string *body,
                            const std::string &token) const;
     std::string _base;
+    std::unique_ptr<Connection> _connection;
 };
 
 } // namespace zelvik::account

@@ -153,7 +153,12 @@ struct Pass {
     if (open->personalVaultId() != link->vaultId)
         throw SyncError(0, "vault_of_other_account", "The open vault is not the account's vault");
     Pass pass{std::move(*link), std::move(open), {}};
-    const SyncClient client(pass.link.server);
+    // Passes follow each other closely (each wake-up of the watch starts one): they share one
+    // client, and with it its kept connection, while the server stays the same.
+    static std::unique_ptr<SyncClient> kept;
+    if (!kept || kept->base() != SyncClient(pass.link.server).base())
+        kept = std::make_unique<SyncClient>(pass.link.server);
+    const SyncClient &client = *kept;
     pass.pull(client);
     pass.push(client);
     noteSynced(pass.link.vaultId);

@@ -29,8 +29,19 @@ std::string Reply::detail() const
     return {};
 }
 
+namespace {
+std::string &binary()
+{
+    static std::string path = QV_SYNC_SERVER_BINARY;
+    return path;
+}
+} // namespace
+
+void ServerProcess::useBinary(std::string path) { binary() = std::move(path); }
+
 ServerProcess::ServerProcess(std::vector<std::string> args, std::map<std::string, std::string> env)
 {
+    const std::string program = binary();
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     _pid = fork();
@@ -39,7 +50,7 @@ ServerProcess::ServerProcess(std::vector<std::string> args, std::map<std::string
         close(out[0]);
         close(out[1]);
         for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char *> argv{const_cast<char *>(QV_SYNC_SERVER_BINARY)};
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
         for (auto &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(argv[0], argv.data());

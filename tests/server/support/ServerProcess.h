@@ -24,6 +24,8 @@ public:
     ServerProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess &) = delete;
+    // Later processes run this build of the server instead of the one the program was built with.
+    static void useBinary(std::string path);
     int port() const { return _port; }
     // The first line the server printed, or what it printed before it gave up.
     const std::string &banner() const { return _banner; }
