@@ -5,6 +5,8 @@
 // the peak resident memory (VmHWM) and the idle proportional set size (Pss) of a fresh process that
 // opens the vault and loads it once, and
 // the median time for one host edit to be written back (VaultStore::save through flushQuietly).
+// Before the loads it times the core's side alone: the public-key filling every load asks for,
+// and the listings a load asks for at once, through the wire and decoded, without the model.
 //
 // Needs a Secret Service for the device's local key; run it on a private one:
 //   tests/support/keyring/with-keyring.sh build/bench/appdata/quorvane_appdata_bench
@@ -19,11 +21,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +116,53 @@ std::unique_ptr<Opened> load()
     return opened;
 }
 
+// The record types a load lists, all asked at once as VaultStore::loadInto asks them.
+constexpr std::array kListedTypes = {
+    "ssh_key",    "proxy",      "identity",  "snippet_package", "snippet",       "ssh_config",
+    "host_chain", "group",      "tag",       "telnet_config",   "host",          "tag_host",
+    "port_rule",  "known_host", "workgroup", "terminal_theme",  "sensitive_rule"};
+
+struct Listed {
+    size_t entities = 0;
+    size_t bytes = 0;
+};
+
+QCoro::Task<Listed> listAllAtOnce()
+{
+    std::vector<QCoro::Task<std::vector<wire::StoredEntity>>> listings;
+    for (const char *type : kListedTypes) listings.push_back(core::vault::entityList(type));
+    Listed listed;
+    for (auto &listing : listings) {
+        const std::vector<wire::StoredEntity> entities = co_await listing;
+        listed.entities += entities.size();
+        for (const auto &entity : entities) listed.bytes += entity.content.size();
+    }
+    co_return listed;
+}
+
+// Waits in an event loop that sleeps between events, so that the main thread's CPU time is the
+// work done there (awaitTask polls the loop, which would count too).
+Listed listAllAtOnceAndWait()
+{
+    QEventLoop loop;
+    bool done = false;
+    Listed listed;
+    const auto run = [&]() -> QCoro::Task<void> {
+        try {
+            QCoro::Task<Listed> listing = listAllAtOnce();
+            const Listed got = co_await listing;
+            listed = got;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "a listing failed: %s\n", e.what());
+        }
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<void> running = run();
+    if (!done) loop.exec();
+    return listed;
+}
+
 // Child mode: a fresh process that opens the vault without the password (the quick unlock with
 // the local key) and loads it into a model once; prints VmHWM before and after the load.
 int loadOnce(const std::string &path)
@@ -165,6 +216,38 @@ int main(int argc, char **argv)
     }
     std::printf("built %d hosts in %d groups, %d keys, %d snippets through the app's store in %.0f ms\n", kHosts,
                 kGroups, kKeys, kSnippets, millisSince(start));
+
+    // The core's side alone. The first filling in a process opens every key; later ones only keys
+    // written since.
+    double cpuStart = cpuMillis();
+    start = Clock::now();
+    const uint32_t filled = awaitTask(core::vault::vaultFillPublicKeys(), kTimeoutMs);
+    const double firstFill = millisSince(start), firstFillCpu = cpuMillis() - cpuStart;
+    std::vector<double> fills, fillsCpu, listings, listingsCpu, listingsMain;
+    for (int run = 0; run < kLoadRuns; ++run) {
+        cpuStart = cpuMillis();
+        start = Clock::now();
+        awaitTask(core::vault::vaultFillPublicKeys(), kTimeoutMs);
+        fills.push_back(millisSince(start));
+        fillsCpu.push_back(cpuMillis() - cpuStart);
+    }
+    std::printf("public keys filled (%u filled): first call %.1f ms (CPU %.1f ms), then median %.2f ms (CPU %.1f ms) "
+                "of %d\n",
+                filled, firstFill, firstFillCpu, median(fills), median(fillsCpu), kLoadRuns);
+    Listed listed;
+    for (int run = 0; run < kLoadRuns; ++run) {
+        cpuStart = cpuMillis();
+        start = Clock::now();
+        const double mainStart = threadCpuMillis();
+        listed = listAllAtOnceAndWait();
+        listings.push_back(millisSince(start));
+        listingsCpu.push_back(cpuMillis() - cpuStart);
+        listingsMain.push_back(threadCpuMillis() - mainStart);
+    }
+    std::printf("the %zu listings of a load asked at once (%zu entities, %.1f MiB of texts), listed, sent and "
+                "decoded: median %.1f ms of %d (min %.1f), CPU median %.1f ms, of it the main thread %.1f ms\n",
+                kListedTypes.size(), listed.entities, listed.bytes / 1048576.0, median(listings), kLoadRuns,
+                *std::min_element(listings.begin(), listings.end()), median(listingsCpu), median(listingsMain));
 
     // QV_BENCH_LOAD_RUNS gives more loads, for a profiler to see.
     const int loadRuns = std::max(1, qEnvironmentVariableIntValue("QV_BENCH_LOAD_RUNS"));
