@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 
 #include <sys/resource.h>
@@ -34,7 +35,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,10 +113,41 @@ struct Opened {
     AppData data;
 };
 
+// Runs a task to its end in an event loop that sleeps between events, so that the main thread's
+// CPU time is the work done there (awaitTask polls the loop, which would count too).
+template<class T> T awaitSleeping(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr failure;
+    const auto run = [&]() -> QCoro::Task<void> {
+        try {
+            T got = co_await task;
+            value.emplace(std::move(got));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<void> running = run();
+    QTimer::singleShot(kTimeoutMs, &loop, [&loop] { loop.quit(); });
+    if (!done) loop.exec();
+    if (!done) throw std::runtime_error("the task did not finish in time");
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*value);
+}
+
 std::unique_ptr<Opened> load()
 {
     auto opened = std::make_unique<Opened>();
-    awaitTask(opened->data.load(), kTimeoutMs);
+    // AppData::load gives no value: wrapped so that the one waiting helper serves it.
+    const auto loading = [](AppData &data) -> QCoro::Task<bool> {
+        co_await data.load();
+        co_return true;
+    };
+    awaitSleeping(loading(opened->data));
     return opened;
 }
 
@@ -138,29 +173,6 @@ QCoro::Task<Listed> listAllAtOnce()
         for (const auto &entity : entities) listed.bytes += entity.content.size();
     }
     co_return listed;
-}
-
-// Waits in an event loop that sleeps between events, so that the main thread's CPU time is the
-// work done there (awaitTask polls the loop, which would count too).
-Listed listAllAtOnceAndWait()
-{
-    QEventLoop loop;
-    bool done = false;
-    Listed listed;
-    const auto run = [&]() -> QCoro::Task<void> {
-        try {
-            QCoro::Task<Listed> listing = listAllAtOnce();
-            const Listed got = co_await listing;
-            listed = got;
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "a listing failed: %s\n", e.what());
-        }
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<void> running = run();
-    if (!done) loop.exec();
-    return listed;
 }
 
 // Child mode: a fresh process that opens the vault without the password (the quick unlock with
@@ -239,7 +251,7 @@ int main(int argc, char **argv)
         cpuStart = cpuMillis();
         start = Clock::now();
         const double mainStart = threadCpuMillis();
-        listed = listAllAtOnceAndWait();
+        listed = awaitSleeping(listAllAtOnce());
         listings.push_back(millisSince(start));
         listingsCpu.push_back(cpuMillis() - cpuStart);
         listingsMain.push_back(threadCpuMillis() - mainStart);
