@@ -92,15 +92,6 @@ void ZelvikApiImpl::dispatchAsync(int32_t functionId, wire::Writer &w, int64_t p
     _lib->dispatchAsync(functionId, port, data, capacity, size);
 }
 
-int64_t ZelvikApiImpl::openSinglePort(std::shared_ptr<detail::PendingReply> pending)
-{
-    return ReplyPorts::instance().open(ReplyPorts::Use::Single, [pending](const QByteArray &bytes) {
-        pending->bytes = bytes;
-        pending->arrived = true;
-        if (auto waiter = std::exchange(pending->waiter, {})) waiter.resume();
-    });
-}
-
 } // namespace core
 
 std::string core::errorText(const std::exception &error)

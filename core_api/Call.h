@@ -16,10 +16,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace core {
 
@@ -45,18 +48,29 @@ uint8_t *growInCore(void *library, uint8_t *old, int32_t oldCapacity, int32_t ne
 
 std::span<const uint8_t> asSpan(const QByteArray &bytes);
 
-struct PendingReply {
-    QByteArray bytes;
+// The reply of one asynchronous call, decoded on the thread that posted it; the awaiting
+// coroutine resumes on the main thread.
+template<class R> struct Arrival {
+    std::optional<R> value;
+    std::exception_ptr failure;
+    bool arrived = false;
+    std::coroutine_handle<> waiter;
+};
+template<> struct Arrival<void> {
+    std::exception_ptr failure;
     bool arrived = false;
     std::coroutine_handle<> waiter;
 };
 
-// co_await yields the reply bytes of a single-use port.
-struct ReplyAwaitable {
-    std::shared_ptr<PendingReply> pending;
-    bool await_ready() const noexcept { return pending->arrived; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { pending->waiter = handle; }
-    QByteArray await_resume() { return std::move(pending->bytes); }
+template<class R> struct ArrivalAwaitable {
+    std::shared_ptr<Arrival<R>> arrival;
+    bool await_ready() const noexcept { return arrival->arrived; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { arrival->waiter = handle; }
+    R await_resume()
+    {
+        if (arrival->failure) std::rethrow_exception(arrival->failure);
+        if constexpr (!std::is_void_v<R>) return std::move(*arrival->value);
+    }
 };
 
 } // namespace detail
@@ -100,9 +114,22 @@ public:
     {
         wire::Writer w = argumentBuffer();
         wire::encodeAll(w, args...);
-        auto pending = std::make_shared<detail::PendingReply>();
-        dispatchAsync(functionId, w, openSinglePort(pending));
-        return awaitReply<R>(std::move(pending), errorKind);
+        auto arrival = std::make_shared<detail::Arrival<R>>();
+        const int64_t port = ReplyPorts::instance().openReading(
+            [arrival, errorKind](std::span<const uint8_t> reply) {
+                try {
+                    if constexpr (std::is_void_v<R>) decodeReply<void>(reply, errorKind);
+                    else arrival->value.emplace(decodeReply<R>(reply, errorKind));
+                } catch (...) {
+                    arrival->failure = std::current_exception();
+                }
+            },
+            [arrival] {
+                arrival->arrived = true;
+                if (auto waiter = std::exchange(arrival->waiter, {})) waiter.resume();
+            });
+        dispatchAsync(functionId, w, port);
+        return awaitReply<R>(std::move(arrival));
     }
 
     // Returns at once; events arrive on the main thread. A failed set-up reply is delivered on the
@@ -150,19 +177,17 @@ private:
     wire::Writer argumentBuffer() const;
     ZelvikBuffer dispatchSync(int32_t functionId, wire::Writer &w) const;
     void dispatchAsync(int32_t functionId, wire::Writer &w, int64_t port) const;
-    static int64_t openSinglePort(std::shared_ptr<detail::PendingReply> pending);
 
-    template<class R>
-    static QCoro::Task<R> awaitReply(std::shared_ptr<detail::PendingReply> pending, ErrorKind errorKind)
+    template<class R> static QCoro::Task<R> awaitReply(std::shared_ptr<detail::Arrival<R>> arrival)
     {
         // A named awaiter: g++ 12 may destroy a temporary awaiter of a co_await twice, which would
         // release the shared reply state twice.
-        detail::ReplyAwaitable awaiter{std::move(pending)};
-        const QByteArray bytes = co_await awaiter;
+        detail::ArrivalAwaitable<R> awaiter{std::move(arrival)};
         if constexpr (std::is_void_v<R>) {
-            decodeReply<void>(detail::asSpan(bytes), errorKind);
+            co_await awaiter;
         } else {
-            co_return decodeReply<R>(detail::asSpan(bytes), errorKind);
+            R value = co_await awaiter;
+            co_return std::move(value);
         }
     }
 

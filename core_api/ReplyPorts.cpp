@@ -17,7 +17,16 @@ int64_t ReplyPorts::open(Use use, Handler handler)
 {
     std::lock_guard lock(_mutex);
     const int64_t port = _next++;
-    _ports.emplace(port, Entry{use, std::make_shared<const Handler>(std::move(handler))});
+    _ports.emplace(port, Entry{use, std::make_shared<const Handler>(std::move(handler)), {}});
+    return port;
+}
+
+int64_t ReplyPorts::openReading(Reader read, std::function<void()> then)
+{
+    Handler handler = [then = std::move(then)](const QByteArray &) { then(); };
+    std::lock_guard lock(_mutex);
+    const int64_t port = _next++;
+    _ports.emplace(port, Entry{Use::Single, std::make_shared<const Handler>(std::move(handler)), std::move(read)});
     return port;
 }
 
@@ -45,6 +54,7 @@ bool ReplyPorts::post(int64_t port, const uint8_t *data, int32_t length)
     if (!app || length < 0 || (length > 0 && !data)) return false;
     ReplyPorts &self = instance();
     std::shared_ptr<const Handler> handler;
+    Reader read;
     {
         std::lock_guard lock(self._mutex);
         auto it = self._ports.find(port);
@@ -52,10 +62,17 @@ bool ReplyPorts::post(int64_t port, const uint8_t *data, int32_t length)
         const bool endsStream = length == 0 || data[0] != uint8_t(wire::ReplyAction::Success);
         if (it->second.use == Use::Single || endsStream) {
             handler = std::move(it->second.handler);
+            read = std::move(it->second.read);
             self._ports.erase(it);
         } else {
             handler = it->second.handler;
         }
+    }
+    if (read) {
+        read({data, size_t(length)});
+        QMetaObject::invokeMethod(
+            app, [handler = std::move(handler)] { (*handler)(QByteArray()); }, Qt::QueuedConnection);
+        return true;
     }
     QByteArray message(reinterpret_cast<const char *>(data), length);
     QMetaObject::invokeMethod(

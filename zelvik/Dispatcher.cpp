@@ -77,9 +77,9 @@ std::vector<uint8_t> Dispatcher::dispatchSync(int32_t id, ArgBytes bytes)
         bool done = false;
     };
     auto box = std::make_shared<Box>();
-    run(id, bytes, Reply(id, [box](std::vector<uint8_t> answer) {
+    run(id, bytes, Reply(id, [box](std::span<const uint8_t> answer) {
             std::lock_guard lock(box->mutex);
-            box->bytes = std::move(answer);
+            box->bytes.assign(answer.begin(), answer.end());
             box->done = true;
         }));
     std::lock_guard lock(box->mutex);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <limits>
 #include <mutex>
 
 namespace zelvik {
@@ -19,10 +20,10 @@ struct Reply::State {
     Deliver deliver;
     std::atomic<bool> answered{false};
 
-    void answer(std::vector<uint8_t> bytes)
+    void answer(std::span<const uint8_t> bytes)
     {
         if (answered.exchange(true)) return;
-        deliver(std::move(bytes));
+        deliver(bytes);
     }
     ~State()
     {
@@ -30,7 +31,7 @@ struct Reply::State {
         wire::Writer w;
         w.u8(uint8_t(wire::ReplyAction::Panic));
         w.string("function " + std::to_string(functionId) + " ended without a reply");
-        answer({w.data(), w.data() + w.size()});
+        answer({w.data(), size_t(w.size())});
     }
 };
 
@@ -43,7 +44,7 @@ Reply::Reply(int32_t functionId, Deliver deliver) : _state(std::make_shared<Stat
 Reply Reply::toPort(int32_t functionId, int64_t port)
 {
     return Reply(functionId,
-                 [port](std::vector<uint8_t> bytes) { postToPort(port, bytes.data(), int32_t(bytes.size())); });
+                 [port](std::span<const uint8_t> bytes) { postToPort(port, bytes.data(), int32_t(bytes.size())); });
 }
 
 void Reply::send(const wire::Writer &w)
@@ -52,7 +53,13 @@ void Reply::send(const wire::Writer &w)
         panic("reply too large to encode");
         return;
     }
-    _state->answer({w.data(), w.data() + w.size()});
+    _state->answer({w.data(), size_t(w.size())});
+}
+
+int32_t Reply::initialCapacity(size_t size)
+{
+    // Past what a reply can hold, the writer reports the overflow as it grows.
+    return size <= size_t(std::numeric_limits<int32_t>::max()) ? int32_t(size) : 64;
 }
 
 void Reply::ok()
@@ -75,10 +82,10 @@ void Reply::panic(std::string_view message)
     wire::Writer w;
     w.u8(uint8_t(wire::ReplyAction::Panic));
     w.string(message);
-    _state->answer({w.data(), w.data() + w.size()});
+    _state->answer({w.data(), size_t(w.size())});
 }
 
-void Reply::sendRaw(std::vector<uint8_t> bytes) { _state->answer(std::move(bytes)); }
+void Reply::sendRaw(std::vector<uint8_t> bytes) { _state->answer(bytes); }
 bool Reply::answered() const { return _state->answered; }
 int32_t Reply::functionId() const { return _state->functionId; }
 

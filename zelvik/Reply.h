@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,17 @@ using wire::FailKind;
 // ever. Safe to answer from any thread.
 class Reply final {
 public:
-    using Deliver = std::function<void(std::vector<uint8_t> bytes)>;
+    // Gets the reply's bytes, which live only for the call.
+    using Deliver = std::function<void(std::span<const uint8_t> bytes)>;
 
     Reply(int32_t functionId, Deliver deliver);
     static Reply toPort(int32_t functionId, int64_t port);
 
     template<class T> void ok(const T &value)
     {
-        wire::Writer w;
+        // Written into one buffer of the right size: a listing's reply runs to megabytes, which
+        // growing would copy and fault in several times over.
+        wire::Writer w(&wire::Writer::defaultGrow, nullptr, initialCapacity(1 + wire::encodedSize(value)));
         w.u8(uint8_t(wire::ReplyAction::Success));
         wire::encode(w, value);
         send(w);
@@ -42,6 +46,7 @@ public:
     int32_t functionId() const;
 
 private:
+    static int32_t initialCapacity(size_t size);
     void send(const wire::Writer &w);
     struct State;
     std::shared_ptr<State> _state;

@@ -5,6 +5,8 @@
 // the peak resident memory (VmHWM) and the idle proportional set size (Pss) of a fresh process that
 // opens the vault and loads it once, and
 // the median time for one host edit to be written back (VaultStore::save through flushQuietly).
+// Before the loads it times the core's side alone: the public-key filling every load asks for,
+// and the listings a load asks for at once, through the wire and decoded, without the model.
 //
 // Needs a Secret Service for the device's local key; run it on a private one:
 //   tests/support/keyring/with-keyring.sh build/bench/appdata/quorvane_appdata_bench
@@ -19,18 +21,24 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,11 +113,66 @@ struct Opened {
     AppData data;
 };
 
+// Runs a task to its end in an event loop that sleeps between events, so that the main thread's
+// CPU time is the work done there (awaitTask polls the loop, which would count too).
+template<class T> T awaitSleeping(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr failure;
+    const auto run = [&]() -> QCoro::Task<void> {
+        try {
+            T got = co_await task;
+            value.emplace(std::move(got));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<void> running = run();
+    QTimer::singleShot(kTimeoutMs, &loop, [&loop] { loop.quit(); });
+    if (!done) loop.exec();
+    if (!done) throw std::runtime_error("the task did not finish in time");
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*value);
+}
+
 std::unique_ptr<Opened> load()
 {
     auto opened = std::make_unique<Opened>();
-    awaitTask(opened->data.load(), kTimeoutMs);
+    // AppData::load gives no value: wrapped so that the one waiting helper serves it.
+    const auto loading = [](AppData &data) -> QCoro::Task<bool> {
+        co_await data.load();
+        co_return true;
+    };
+    awaitSleeping(loading(opened->data));
     return opened;
+}
+
+// The record types a load lists, all asked at once as VaultStore::loadInto asks them.
+constexpr std::array kListedTypes = {
+    "ssh_key",    "proxy",      "identity",  "snippet_package", "snippet",       "ssh_config",
+    "host_chain", "group",      "tag",       "telnet_config",   "host",          "tag_host",
+    "port_rule",  "known_host", "workgroup", "terminal_theme",  "sensitive_rule"};
+
+struct Listed {
+    size_t entities = 0;
+    size_t bytes = 0;
+};
+
+QCoro::Task<Listed> listAllAtOnce()
+{
+    std::vector<QCoro::Task<std::vector<wire::StoredEntity>>> listings;
+    for (const char *type : kListedTypes) listings.push_back(core::vault::entityList(type));
+    Listed listed;
+    for (auto &listing : listings) {
+        const std::vector<wire::StoredEntity> entities = co_await listing;
+        listed.entities += entities.size();
+        for (const auto &entity : entities) listed.bytes += entity.content.size();
+    }
+    co_return listed;
 }
 
 // Child mode: a fresh process that opens the vault without the password (the quick unlock with
@@ -165,6 +228,38 @@ int main(int argc, char **argv)
     }
     std::printf("built %d hosts in %d groups, %d keys, %d snippets through the app's store in %.0f ms\n", kHosts,
                 kGroups, kKeys, kSnippets, millisSince(start));
+
+    // The core's side alone. The first filling in a process opens every key; later ones only keys
+    // written since.
+    double cpuStart = cpuMillis();
+    start = Clock::now();
+    const uint32_t filled = awaitTask(core::vault::vaultFillPublicKeys(), kTimeoutMs);
+    const double firstFill = millisSince(start), firstFillCpu = cpuMillis() - cpuStart;
+    std::vector<double> fills, fillsCpu, listings, listingsCpu, listingsMain;
+    for (int run = 0; run < kLoadRuns; ++run) {
+        cpuStart = cpuMillis();
+        start = Clock::now();
+        awaitTask(core::vault::vaultFillPublicKeys(), kTimeoutMs);
+        fills.push_back(millisSince(start));
+        fillsCpu.push_back(cpuMillis() - cpuStart);
+    }
+    std::printf("public keys filled (%u filled): first call %.1f ms (CPU %.1f ms), then median %.2f ms (CPU %.1f ms) "
+                "of %d\n",
+                filled, firstFill, firstFillCpu, median(fills), median(fillsCpu), kLoadRuns);
+    Listed listed;
+    for (int run = 0; run < kLoadRuns; ++run) {
+        cpuStart = cpuMillis();
+        start = Clock::now();
+        const double mainStart = threadCpuMillis();
+        listed = awaitSleeping(listAllAtOnce());
+        listings.push_back(millisSince(start));
+        listingsCpu.push_back(cpuMillis() - cpuStart);
+        listingsMain.push_back(threadCpuMillis() - mainStart);
+    }
+    std::printf("the %zu listings of a load asked at once (%zu entities, %.1f MiB of texts), listed, sent and "
+                "decoded: median %.1f ms of %d (min %.1f), CPU median %.1f ms, of it the main thread %.1f ms\n",
+                kListedTypes.size(), listed.entities, listed.bytes / 1048576.0, median(listings), kLoadRuns,
+                *std::min_element(listings.begin(), listings.end()), median(listingsCpu), median(listingsMain));
 
     // QV_BENCH_LOAD_RUNS gives more loads, for a profiler to see.
     const int loadRuns = std::max(1, qEnvironmentVariableIntValue("QV_BENCH_LOAD_RUNS"));

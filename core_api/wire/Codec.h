@@ -113,6 +113,34 @@ template<Record R> void encode(Writer &w, const R &r)
     std::apply([&w](const auto &...field) { (encode(w, field), ...); }, r.wireTie());
 }
 
+// The bytes encode(w, v) writes for v: a large value is written into one buffer of its size.
+template<class T> size_t encodedSize(const T &v)
+{
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, uint8_t>) return 1;
+    else if constexpr (std::is_enum_v<T>) return 4;
+    else if constexpr (std::is_arithmetic_v<T>) return sizeof(T);
+    else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) return 4 + v.size();
+    else if constexpr (IsOptional<T>::value) return v ? 1 + encodedSize(*v) : 1;
+    else if constexpr (IsVector<T>::value) {
+        using Item = typename T::value_type;
+        if constexpr (std::is_same_v<Item, uint8_t> || std::is_same_v<Item, uint32_t>) {
+            return 4 + v.size() * sizeof(Item);
+        } else {
+            size_t size = 4;
+            for (const auto &item : v) size += encodedSize(item);
+            return size;
+        }
+    } else if constexpr (IsVariant<T>::value) {
+        return 4 + std::visit([](const auto &alt) { return encodedSize(alt); }, v);
+    } else if constexpr (Record<T>) {
+        return std::apply([](const auto &...field) { return (size_t{0} + ... + encodedSize(field)); }, v.wireTie());
+    } else if constexpr (std::is_convertible_v<const T &, std::string_view>) {
+        return 4 + std::string_view(v).size();
+    } else {
+        static_assert(sizeof(T) == 0, "no wire encoding for this type");
+    }
+}
+
 // Encodes several values one after another (the arguments of one call).
 template<class... Args> void encodeAll(Writer &w, const Args &...args) { (encode(w, args), ...); }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
+#include <string_view>
 
 namespace zelvik::vault {
 
@@ -16,6 +15,11 @@ public:
     // Fills the empty "public_key" of the vault's SSH keys; gives how many were filled. Keys
     // that do not read (a wrong or missing passphrase) are left as they are.
     static uint32_t fill(Vault &vault);
+
+    // True when the JSON text of a key surely holds a non-empty "public_key" text at its top
+    // level. False means "not sure": the key is then parsed in full. It reads only the object's
+    // outline, so that the keys every load looks through are not parsed.
+    static bool hasPublicKey(std::string_view content);
 };
 
 } // namespace zelvik::vault

@@ -16,6 +16,7 @@
 #include "zelvik/vault/VaultKeyset.h"
 #include "zelvik/vault/VaultSchema.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -461,6 +462,89 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
         throw damagedEntry(rows[i].row);
     }
     return out;
+}
+
+namespace {
+
+constexpr size_t kBoxMarkSize = std::tuple_size_v<decltype(Vault::KeyToFill::box)>;
+
+// A box's nonce (random for every sealing) and its tag (over the text and the row's columns).
+std::optional<std::array<uint8_t, kBoxMarkSize>> boxMark(std::span<const uint8_t> box)
+{
+    constexpr size_t kNonce = crypto::Sodium::kNonceSize, kTag = crypto::Sodium::kTagSize;
+    static_assert(kNonce + kTag == kBoxMarkSize);
+    if (box.size() < kNonce + kTag) return std::nullopt; // does not open: reported when opened
+    std::array<uint8_t, kBoxMarkSize> mark;
+    std::copy_n(box.begin(), kNonce, mark.begin());
+    std::copy_n(box.end() - kTag, kTag, mark.begin() + kNonce);
+    return mark;
+}
+
+} // namespace
+
+std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::string_view content)> &hasPublicKey)
+{
+    // As in entityList: rows read under the lock with a copy of their key, opened after. Keys seen
+    // complete before are passed over by their box alone, so that the filling every load asks for
+    // opens nothing once this vault has been looked through.
+    struct SealedRow {
+        EntityRow row;
+        size_t at = 0;
+        size_t size = 0;
+        std::array<uint8_t, kBoxMarkSize> mark{};
+    };
+    std::vector<SealedRow> rows;
+    std::vector<uint8_t> boxes;
+    std::optional<EntitySealer> sealer;
+    {
+        std::lock_guard lock(_mutex);
+        sealer.emplace(_sealer.copy());
+        storage::SqliteStatement st(_db->handle(), std::string(kSelectRow) +
+                                                       "WHERE record_type = 'ssh_key' AND deleted = 0 ORDER BY rowid");
+        while (st.step()) {
+            const auto box = st.columnBlob(7);
+            const auto mark = boxMark(box);
+            if (mark) {
+                const auto settled = _keysSettled.find(st.columnText(0));
+                if (settled != _keysSettled.end() && settled->second == *mark) continue;
+            }
+            rows.push_back({rowFrom(st), boxes.size(), box.size(), mark.value_or(std::array<uint8_t, kBoxMarkSize>{})});
+            boxes.insert(boxes.end(), box.begin(), box.end());
+        }
+    }
+    enum Verdict : uint8_t { kDamaged, kComplete, kLacking };
+    std::vector<uint8_t> verdicts(rows.size(), kDamaged);
+    std::vector<KeyToFill> lacking(rows.size());
+    // Keys are few but long (their private keys), so smaller chunks than a listing's pay.
+    constexpr size_t kPerThread = 64;
+    ChunkRunner::run(rows.size(), kPerThread, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            WipedText text;
+            const std::span<const uint8_t> box(boxes.data() + rows[i].at, rows[i].size);
+            if (!sealer->open(rows[i].row, box, text.text)) continue;
+            if (hasPublicKey(text.text)) {
+                verdicts[i] = kComplete;
+            } else {
+                verdicts[i] = kLacking;
+                lacking[i] = {rows[i].row.id, crypto::SecureBytes::fromText(text.text), rows[i].mark};
+            }
+        }
+    });
+    std::vector<KeyToFill> out;
+    std::lock_guard lock(_mutex);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (verdicts[i] == kDamaged) throw damagedEntry(rows[i].row);
+        // A row written anew since it was read has another box: remembering this one is harmless.
+        if (verdicts[i] == kComplete) _keysSettled.insert_or_assign(rows[i].row.id, rows[i].mark);
+        else out.push_back(std::move(lacking[i]));
+    }
+    return out;
+}
+
+void Vault::keySettled(const KeyToFill &key)
+{
+    std::lock_guard lock(_mutex);
+    _keysSettled.insert_or_assign(key.id, key.box);
 }
 
 std::optional<crypto::SecureBytes> Vault::revealField(const std::string &entityId, const std::string &path)

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvik::storage {
@@ -71,6 +73,20 @@ public:
     void setChangeListener(ChangeListener listener);
 
     std::vector<StoredEntity> entityList(const std::string &recordType);
+
+    // SSH keys whose public key may be missing, in clear with their secrets, for the filling of
+    // public keys. `hasPublicKey` sees each key's clear text, on several threads, and must not keep
+    // it. A key it accepts, or one passed to `keySettled`, is remembered by its box and not
+    // opened again until its row is written anew; the memory goes with the vault when it locks.
+    struct KeyToFill {
+        std::string id;
+        crypto::SecureBytes content;
+        std::array<uint8_t, 40> box{}; // the box's nonce and tag: they change with every sealing
+    };
+    std::vector<KeyToFill> keysToFill(const std::function<bool(std::string_view content)> &hasPublicKey);
+    // Remembers a key given by keysToFill as needing nothing (it cannot be filled, or it was
+    // complete after all) until its row is written anew.
+    void keySettled(const KeyToFill &key);
     std::vector<CreatedEntity> entityCreateMany(const std::optional<std::string> &vaultId,
                                                 const std::vector<NewEntity> &entities);
     std::vector<std::optional<std::string>> entityUpdateMany(const std::vector<EntityChange> &changes);
@@ -240,6 +256,8 @@ private:
     void applyRemoteLocked(const EntityRow *local, const std::string &id, const std::string &vaultId,
                            const Json &envelope, bool deleted, int64_t version);
     bool _syncTablesReady = false;
+    // SSH keys known not to need a public key filled in: id, and the box they were seen in.
+    std::unordered_map<std::string, std::array<uint8_t, 40>> _keysSettled;
 
     std::filesystem::path _path;
     std::unique_ptr<storage::SqliteDatabase> _db;

@@ -212,4 +212,51 @@ TEST_F(VaultOps, StoredSshKeysWithoutPublicKeyGetItFromThePrivateKey)
     EXPECT_EQ(awaitTask(core::vault::vaultFillPublicKeys()), 0u);
 }
 
+TEST_F(VaultOps, AKeyWrittenAgainAfterAFillingIsLookedAtAgain)
+{
+    const wire::NewKit kit = createVault();
+    const auto file = root / "again";
+    ASSERT_EQ(std::system(("ssh-keygen -q -t ed25519 -C '' -N 'kp-7' -f '" + file.string() + "'").c_str()), 0);
+    std::ifstream priv(file), pub(file.string() + ".pub");
+    const std::string privateKey{std::istreambuf_iterator<char>(priv), std::istreambuf_iterator<char>()};
+    std::string publicLine;
+    std::getline(pub, publicLine);
+    while (!publicLine.empty() && publicLine.back() == ' ') publicLine.pop_back();
+    const auto ids = create({
+        {"ssh_key", Json{{"label", "complete"}, {"private_key", privateKey}, {"passphrase", "kp-7"},
+                         {"public_key", publicLine}}.dump()},
+        {"ssh_key", Json{{"label", "no passphrase yet"}, {"private_key", privateKey}}.dump()},
+    });
+    // Nothing to fill, and asking again (as every load does) still fills nothing.
+    EXPECT_EQ(awaitTask(core::vault::vaultFillPublicKeys()), 0u);
+    EXPECT_EQ(awaitTask(core::vault::vaultFillPublicKeys()), 0u);
+
+    // Each key written anew is read again: one loses its public key, the other gets its passphrase.
+    Json emptied = contentOf(awaitTask(core::vault::entityList("ssh_key")), ids[0]);
+    emptied["public_key"] = "";
+    Json unlocked = contentOf(awaitTask(core::vault::entityList("ssh_key")), ids[1]);
+    unlocked["passphrase"] = "kp-7";
+    const auto answers = awaitTask(core::vault::entityUpdateMany({
+        {ids[0], "ssh_key", emptied.dump()},
+        {ids[1], "ssh_key", unlocked.dump()},
+    }));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_FALSE(answers[0]);
+    EXPECT_FALSE(answers[1]);
+    EXPECT_EQ(awaitTask(core::vault::vaultFillPublicKeys()), 2u);
+    const auto keys = awaitTask(core::vault::entityList("ssh_key"));
+    EXPECT_EQ(contentOf(keys, ids[0])["public_key"], publicLine);
+    EXPECT_EQ(contentOf(keys, ids[1])["public_key"], publicLine);
+    EXPECT_EQ(core::secrets::secretReveal(contentOf(keys, ids[1])["private_key"]), privateKey);
+    EXPECT_EQ(awaitTask(core::vault::vaultFillPublicKeys()), 0u);
+
+    // A locked and opened vault looks through its keys afresh.
+    Json emptiedAgain = contentOf(keys, ids[1]);
+    emptiedAgain["public_key"] = "";
+    ASSERT_FALSE(awaitTask(core::vault::entityUpdateMany({{ids[1], "ssh_key", emptiedAgain.dump()}}))[0]);
+    awaitTask(core::vault::vaultLock());
+    ASSERT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, kit.secretKey)), "");
+    EXPECT_EQ(awaitTask(core::vault::vaultFillPublicKeys()), 1u);
+}
+
 } // namespace vault_ops_test

@@ -34,6 +34,8 @@ template<class T> std::vector<uint8_t> encoded(const T &value)
 {
     wire::Writer w;
     wire::encode(w, value);
+    // Replies are sized before they are written: the size must be what is written.
+    EXPECT_EQ(wire::encodedSize(value), size_t(w.size()));
     return bytesOf(w);
 }
 
@@ -75,6 +77,27 @@ TEST(WireCodec, RoundTripsNestedRecordsAndExtremes)
     EXPECT_EQ(error, "");
     EXPECT_TRUE(back == value);
     EXPECT_EQ(back.id, std::numeric_limits<uint64_t>::max());
+}
+
+TEST(WireCodec, KnowsTheSizeOfEveryShapeBeforeWritingIt)
+{
+    Outer outer;
+    outer.items = {{"a", 22}, {"", std::nullopt}, {std::string(300, 'x'), 0}};
+    outer.packed = {1, 2, 3};
+    outer.either = std::string("either");
+    // Each call of encoded() compares the size with the bytes written.
+    encoded(outer);
+    encoded(std::vector<Outer>{outer, Outer{}, outer});
+    encoded(std::optional<Outer>(outer));
+    encoded(std::optional<std::string>());
+    encoded(std::vector<uint8_t>(1000, 7));
+    encoded(std::vector<std::optional<std::vector<uint8_t>>>{std::nullopt, std::vector<uint8_t>{1, 2}});
+    encoded(std::vector<std::string>{"", "a", std::string(70000, 'b')});
+    encoded(true);
+    encoded(uint16_t(7));
+    encoded(int64_t(-1));
+    encoded(3.5);
+    encoded(std::string_view("view"));
 }
 
 TEST(WireCodec, ReadsAnyNonZeroBoolByteAsTrue)
