@@ -55,6 +55,49 @@ void retire(std::unique_ptr<AppData> data, std::unique_ptr<VaultStore> store)
     });
 }
 
+const Json &VaultStore::Stored::content() const
+{
+    if (!_parsed) parse();
+    return _content;
+}
+
+Json &VaultStore::Stored::editContent()
+{
+    if (!_parsed) parse();
+    return _content;
+}
+
+void VaultStore::Stored::setContent(Json content)
+{
+    _content = std::move(content);
+    _parsed = true;
+    _text.clear();
+    _text.shrink_to_fit();
+}
+
+void VaultStore::Stored::parse() const
+{
+    // The text is what this store dumped from a parsed content, so it parses.
+    _content = Json::parse(_text);
+    _parsed = true;
+    _text.clear();
+    _text.shrink_to_fit();
+}
+
+void VaultStore::Stored::compact()
+{
+    if (!_parsed) return;
+    _text = _content.dump();
+    _content = Json();
+    _parsed = false;
+}
+
+std::optional<QString> VaultStore::Stored::textField(const char *key) const
+{
+    if (_parsed) return JsonFields::looseString(_content, key);
+    return JsonFields::looseString(Json::parse(_text, nullptr, false), key);
+}
+
 const VaultStore::Stored *VaultStore::stored(const QString &key) const
 {
     const auto it = _stored.constFind(key);
@@ -126,7 +169,7 @@ QCoro::Task<void> VaultStore::restoreSecrets(AppData &data)
 void VaultStore::remember(const QString &key, const QString &uuid, Json content)
 {
     mapChanged();
-    Stored stored{uuid, _entityVaults.value(uuid, std::nullopt), std::move(content), false, {}};
+    Stored stored(uuid, _entityVaults.value(uuid, std::nullopt), std::move(content));
     // One lookup; emplace, not insert: insert would copy the content.
     if (const auto it = _stored.find(key); it != _stored.end()) {
         *it = std::move(stored);
@@ -216,7 +259,11 @@ bool sameForm(const Json &a, const Json &b)
 
 bool VaultStore::writtenCovers(const Stored &stored, const Json &content)
 {
-    return stored.writtenIsContent && coversAsWritten(stored.content, content);
+    if (!stored.writtenIsContent) return false;
+    // A compact entity is parsed again only when the rendered content is not its very text
+    // (the same text holds every value in the same form).
+    if (stored.isCompact() && content.dump() == stored.contentText()) return true;
+    return coversAsWritten(stored.content(), content);
 }
 
 bool VaultStore::coversAsWritten(const Json &stored, const Json &content)
@@ -238,7 +285,7 @@ bool VaultStore::coversAsWritten(const Json &stored, const Json &content)
 
 bool VaultStore::unchangedSinceWritten(const Stored &stored, const Json &content) const
 {
-    return writtenCovers(stored, content) || stored.writtenText() == merge(stored.content, content).dump();
+    return writtenCovers(stored, content) || stored.writtenText() == merge(stored.content(), content).dump();
 }
 
 Json VaultStore::withoutSecrets(const Json &content)

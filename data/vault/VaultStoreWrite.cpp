@@ -119,7 +119,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
                 continue;
             }
-            Json merged = merge(remembered ? remembered->content : Json::object(), entry.content);
+            Json merged = merge(remembered ? remembered->content() : Json::object(), entry.content);
             std::string mergedText = merged.dump();
             if (!remembered || remembered->vaultId != entry.vaultId) notStored.insert(entry.key);
             if (remembered && remembered->vaultId != entry.vaultId) {
@@ -168,7 +168,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                     refuse(p.entry, QString::fromStdString(*results[i]));
                 } else {
                     Stored &s = _stored[p.entry.key];
-                    s.content = p.merged;
+                    s.setContent(p.merged);
                     s.setWrittenToContent();
                     keepReferences(data, p.entry, s);
                     unwritten.remove(p.entry.key);
@@ -212,7 +212,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 const QString uuid = QString::fromStdString(*results[i].id);
                 mapChanged();
                 _order << p.entry.key;
-                _stored.insert(p.entry.key, Stored{uuid, p.entry.vaultId, p.merged, true, {}});
+                _stored.insert(p.entry.key, Stored(uuid, p.entry.vaultId, p.merged, true));
                 keepReferences(data, p.entry, _stored[p.entry.key]);
                 if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
                 progress = true;
