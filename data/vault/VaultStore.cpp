@@ -92,10 +92,72 @@ void VaultStore::Stored::compact()
     _parsed = false;
 }
 
+namespace {
+
+// Reads one field of an object's text and stops there, so a render that wants one field of a
+// compact entity does not parse all of it. Finds only a text at the top level, as looseString.
+struct FieldOfText {
+    std::string_view wanted;
+    int depth = 0;
+    bool atWanted = false;
+    std::optional<std::string> found;
+
+    // Any other value under the wanted key ends the search with nothing.
+    bool other()
+    {
+        if (!atWanted) return true;
+        atWanted = false;
+        return false;
+    }
+    bool null() { return other(); }
+    bool boolean(bool) { return other(); }
+    bool number_integer(Json::number_integer_t) { return other(); }
+    bool number_unsigned(Json::number_unsigned_t) { return other(); }
+    bool number_float(Json::number_float_t, const std::string &) { return other(); }
+    bool binary(Json::binary_t &) { return other(); }
+    bool string(std::string &text)
+    {
+        if (!atWanted) return true;
+        found = std::move(text);
+        return false;
+    }
+    bool start_object(std::size_t)
+    {
+        ++depth;
+        return other();
+    }
+    bool start_array(std::size_t)
+    {
+        ++depth;
+        return other();
+    }
+    bool end_object()
+    {
+        --depth;
+        return true;
+    }
+    bool end_array()
+    {
+        --depth;
+        return true;
+    }
+    bool key(std::string &name)
+    {
+        atWanted = depth == 1 && name == wanted;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+};
+
+} // namespace
+
 std::optional<QString> VaultStore::Stored::textField(const char *key) const
 {
     if (_parsed) return JsonFields::looseString(_content, key);
-    return JsonFields::looseString(Json::parse(_text, nullptr, false), key);
+    FieldOfText reader{key};
+    Json::sax_parse(_text, &reader);
+    if (!reader.found) return std::nullopt;
+    return JsonFields::fromJsonText(Json(std::move(*reader.found)));
 }
 
 const VaultStore::Stored *VaultStore::stored(const QString &key) const
@@ -262,7 +324,7 @@ bool VaultStore::writtenCovers(const Stored &stored, const Json &content)
     if (!stored.writtenIsContent) return false;
     // A compact entity is parsed again only when the rendered content is not its very text
     // (the same text holds every value in the same form).
-    if (stored.isCompact() && content.dump() == stored.contentText()) return true;
+    if (stored.isCompact() && stored.compactTextIs(content.dump())) return true;
     return coversAsWritten(stored.content(), content);
 }
 

@@ -73,6 +73,9 @@ public:
         bool isCompact() const { return !_parsed; }
         // The text of the content, as the store writes it.
         std::string contentText() const { return _parsed ? _content.dump() : _text; }
+        // True when the content is compact and this is its text: reads nothing else, so threads
+        // may ask it of one entity together.
+        bool compactTextIs(const std::string &text) const { return !_parsed && _text == text; }
         // A field of the content read as text, without keeping a parse: threads that only read
         // may call it on a compact entity.
         std::optional<QString> textField(const char *key) const;

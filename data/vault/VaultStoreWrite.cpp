@@ -4,6 +4,7 @@
 
 #include "data/vault/AppData.h"
 #include "data/vault/EntityRenderer.h"
+#include "data/vault/InChunks.h"
 #include "data/vault/ItemKinds.h"
 #include "data/vault/VaultCore.h"
 
@@ -110,12 +111,29 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
         _cacheEpoch = 0;
         QSet<QString> unwritten;
         std::vector<Entry> entries = render(data, _incremental ? _cache.get() : nullptr);
-        for (Entry &entry : entries) {
+        // An entity kept compact is unchanged when its rendered text is its very text. The first
+        // write after a load renders every item, so that check runs on several threads first; it
+        // only reads, and nothing below changes an entity before its own entry is reached.
+        std::vector<char> sameText(entries.size(), 0);
+        {
+            std::vector<const Stored *> compact(entries.size(), nullptr);
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (const Stored *s = entries[i].known ? nullptr : stored(entries[i].key);
+                    s && s->isCompact() && s->writtenIsContent && s->vaultId == entries[i].vaultId)
+                    compact[i] = s;
+            inChunks(entries.size(), 1000, [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i)
+                    if (compact[i]) sameText[i] = compact[i]->compactTextIs(entries[i].content.dump());
+            });
+        }
+        for (size_t index = 0; index < entries.size(); ++index) {
+            Entry &entry = entries[index];
             wanted.insert(entry.key);
             if (entry.known) continue;
             if (entry.vaultId && _readOnlyVaults.contains(*entry.vaultId)) continue;
             const Stored *remembered = stored(entry.key);
-            if (remembered && remembered->vaultId == entry.vaultId && writtenCovers(*remembered, entry.content)) {
+            if (remembered && remembered->vaultId == entry.vaultId &&
+                (sameText[index] || writtenCovers(*remembered, entry.content))) {
                 if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
                 continue;
             }

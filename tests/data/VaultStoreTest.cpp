@@ -519,7 +519,9 @@ TEST(VaultStoreCompact, ACompactStoreWritesAsAParsedOne)
         const VaultStore::Stored *stored = compact.store.stored(keys[qsizetype(i)]);
         ASSERT_TRUE(stored->isCompact());
         EXPECT_EQ(stored->contentText(), before[i]);
-        EXPECT_EQ(stored->textField("label"), JsonFields::looseString(Json::parse(before[i]), "label"));
+        // Texts at the top level only; a number, a list or an object under the key gives none.
+        for (const char *field : {"label", "last_connected", "ssh_config", "port", "hosts_chain", "hostname", "id"})
+            EXPECT_EQ(stored->textField(field), JsonFields::looseString(Json::parse(before[i]), field)) << field;
     }
     ASSERT_FALSE(compact.data.hasUnsavedChanges());
 
