@@ -64,7 +64,7 @@ public:
         const auto taken = _configsTaken.constFind(uuid);
         if (taken == _configsTaken.constEnd()) return nullptr;
         const auto stored = _store._stored.constFind(*taken);
-        return stored == _store._stored.constEnd() ? nullptr : &stored->content;
+        return stored == _store._stored.constEnd() ? nullptr : &stored->content();
     }
     // Remembers a held configuration as the entity `key` names, moving it into the store rather
     // than copying it; an owner that links the same configuration later reads it there.

@@ -336,7 +336,7 @@ void ItemKind<Host>::render(EntityRenderer &out, int part)
                 // A date stored by another client in another form is not rewritten. (The same text
                 // needs no parsing.)
                 if (const VaultStore::Stored *stored = out.stored(host->id)) {
-                    const auto storedText = JsonFields::looseString(stored->content, "last_connected");
+                    const auto storedText = stored->textField("last_connected");
                     if (storedText && *storedText != mine) {
                         const auto storedTime = JsonFields::parseTime(*storedText);
                         if (storedTime && *storedTime == *host->lastConnected) lastSeen = text(*storedText);

@@ -55,6 +55,111 @@ void retire(std::unique_ptr<AppData> data, std::unique_ptr<VaultStore> store)
     });
 }
 
+const Json &VaultStore::Stored::content() const
+{
+    if (!_parsed) parse();
+    return _content;
+}
+
+Json &VaultStore::Stored::editContent()
+{
+    if (!_parsed) parse();
+    return _content;
+}
+
+void VaultStore::Stored::setContent(Json content)
+{
+    _content = std::move(content);
+    _parsed = true;
+    _text.clear();
+    _text.shrink_to_fit();
+}
+
+void VaultStore::Stored::parse() const
+{
+    // The text is what this store dumped from a parsed content, so it parses.
+    _content = Json::parse(_text);
+    _parsed = true;
+    _text.clear();
+    _text.shrink_to_fit();
+}
+
+void VaultStore::Stored::compact()
+{
+    if (!_parsed) return;
+    _text = _content.dump();
+    _content = Json();
+    _parsed = false;
+}
+
+namespace {
+
+// Reads one field of an object's text and stops there, so a render that wants one field of a
+// compact entity does not parse all of it. Finds only a text at the top level, as looseString.
+struct FieldOfText {
+    std::string_view wanted;
+    int depth = 0;
+    bool atWanted = false;
+    std::optional<std::string> found;
+
+    // Any other value under the wanted key ends the search with nothing.
+    bool other()
+    {
+        if (!atWanted) return true;
+        atWanted = false;
+        return false;
+    }
+    bool null() { return other(); }
+    bool boolean(bool) { return other(); }
+    bool number_integer(Json::number_integer_t) { return other(); }
+    bool number_unsigned(Json::number_unsigned_t) { return other(); }
+    bool number_float(Json::number_float_t, const std::string &) { return other(); }
+    bool binary(Json::binary_t &) { return other(); }
+    bool string(std::string &text)
+    {
+        if (!atWanted) return true;
+        found = std::move(text);
+        return false;
+    }
+    bool start_object(std::size_t)
+    {
+        ++depth;
+        return other();
+    }
+    bool start_array(std::size_t)
+    {
+        ++depth;
+        return other();
+    }
+    bool end_object()
+    {
+        --depth;
+        return true;
+    }
+    bool end_array()
+    {
+        --depth;
+        return true;
+    }
+    bool key(std::string &name)
+    {
+        atWanted = depth == 1 && name == wanted;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+};
+
+} // namespace
+
+std::optional<QString> VaultStore::Stored::textField(const char *key) const
+{
+    if (_parsed) return JsonFields::looseString(_content, key);
+    FieldOfText reader{key};
+    Json::sax_parse(_text, &reader);
+    if (!reader.found) return std::nullopt;
+    return JsonFields::fromJsonText(Json(std::move(*reader.found)));
+}
+
 const VaultStore::Stored *VaultStore::stored(const QString &key) const
 {
     const auto it = _stored.constFind(key);
@@ -126,7 +231,7 @@ QCoro::Task<void> VaultStore::restoreSecrets(AppData &data)
 void VaultStore::remember(const QString &key, const QString &uuid, Json content)
 {
     mapChanged();
-    Stored stored{uuid, _entityVaults.value(uuid, std::nullopt), std::move(content), false, {}};
+    Stored stored(uuid, _entityVaults.value(uuid, std::nullopt), std::move(content));
     // One lookup; emplace, not insert: insert would copy the content.
     if (const auto it = _stored.find(key); it != _stored.end()) {
         *it = std::move(stored);
@@ -216,7 +321,11 @@ bool sameForm(const Json &a, const Json &b)
 
 bool VaultStore::writtenCovers(const Stored &stored, const Json &content)
 {
-    return stored.writtenIsContent && coversAsWritten(stored.content, content);
+    if (!stored.writtenIsContent) return false;
+    // A compact entity is parsed again only when the rendered content is not its very text
+    // (the same text holds every value in the same form).
+    if (stored.isCompact() && stored.compactTextIs(content.dump())) return true;
+    return coversAsWritten(stored.content(), content);
 }
 
 bool VaultStore::coversAsWritten(const Json &stored, const Json &content)
@@ -238,7 +347,7 @@ bool VaultStore::coversAsWritten(const Json &stored, const Json &content)
 
 bool VaultStore::unchangedSinceWritten(const Stored &stored, const Json &content) const
 {
-    return writtenCovers(stored, content) || stored.writtenText() == merge(stored.content, content).dump();
+    return writtenCovers(stored, content) || stored.writtenText() == merge(stored.content(), content).dump();
 }
 
 Json VaultStore::withoutSecrets(const Json &content)

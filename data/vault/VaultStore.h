@@ -45,17 +45,42 @@ public:
     QCoro::Task<void> restoreSecrets(AppData &data) override;
 
     // One remembered entity. What the store last wrote for it (or the baseline a load set) is
-    // nearly always the text of `content` itself; that case is kept as a flag rather than a
+    // nearly always the text of its content itself; that case is kept as a flag rather than a
     // second copy of the text, which also lets a write see an unchanged entity without
-    // rendering its text.
-    struct Stored {
+    // rendering its text. Once a load has settled, the content is kept as that text alone
+    // (`compact`): a fraction of the parsed object's memory, parsed again where it is read.
+    class Stored {
+    public:
+        Stored() = default;
+        Stored(QString uuid, std::optional<QString> vaultId, Json content, bool writtenIsContent = false)
+            : uuid(std::move(uuid)), vaultId(std::move(vaultId)), writtenIsContent(writtenIsContent),
+              _content(std::move(content))
+        { }
+
         QString uuid;
         std::optional<QString> vaultId;
-        Json content;
         bool writtenIsContent = false;
-        std::string written; // the text when it is not that of `content`; empty when none was set
+        std::string written; // the text when it is not that of the content; empty when none was set
 
-        std::string writtenText() const { return writtenIsContent ? content.dump() : written; }
+        // The entity's JSON object as last read or written. A compact content is parsed here and
+        // kept parsed, so only the thread that owns the store may read a compact one.
+        const Json &content() const;
+        // The content for a change in place.
+        Json &editContent();
+        void setContent(Json content);
+        // Keeps the content as its text only. Nothing may read the entity meanwhile.
+        void compact();
+        bool isCompact() const { return !_parsed; }
+        // The text of the content, as the store writes it.
+        std::string contentText() const { return _parsed ? _content.dump() : _text; }
+        // True when the content is compact and this is its text: reads nothing else, so threads
+        // may ask it of one entity together.
+        bool compactTextIs(const std::string &text) const { return !_parsed && _text == text; }
+        // A field of the content read as text, without keeping a parse: threads that only read
+        // may call it on a compact entity.
+        std::optional<QString> textField(const char *key) const;
+
+        std::string writtenText() const { return writtenIsContent ? contentText() : written; }
         void setWrittenToContent()
         {
             writtenIsContent = true;
@@ -66,6 +91,13 @@ public:
             writtenIsContent = false;
             written.clear();
         }
+
+    private:
+        void parse() const;
+
+        mutable Json _content;
+        mutable std::string _text; // the content's text while it is compact
+        mutable bool _parsed = true;
     };
     // One entity the model wants to exist.
     struct Entry {
@@ -77,13 +109,16 @@ public:
         bool known = false;
     };
 
-    // A load hands the heap it freed back to the system once loads have stopped for this long.
+    // A load keeps the remembered contents as text and hands the heap it freed back to the
+    // system once loads have stopped for this long.
     static constexpr int kTrimAfterLoadMs = 2000;
 
     std::optional<QString> storedIdOf(const QString &key) const override { return uuidOf(key); }
     // For views and tests.
     const Stored *stored(const QString &key) const;
     QStringList storedKeys() const { return _order; }
+    // Keeps the remembered contents as text now, as a load does once loads have stopped.
+    void compactNow() { compactStored(); }
     bool secretsAside() const { return _secretsAside; }
     // A write, reload or secrets change is queued or waiting on the core.
     bool busy() const { return !_queue.idle(); }
@@ -130,7 +165,11 @@ private:
     bool sameVault(const std::optional<QString> &uuid, const std::optional<QString> &vaultId) const;
     void keepLinksInTheirVault(AppData &data);
     void setBaseline(AppData &data);
-    static void giveBackFreeHeap();
+    // Once loads have stopped for a while, keeps the remembered contents as text and hands the
+    // heap the load freed back to the system.
+    void settleAfterLoad();
+    void compactWhenIdle(uint64_t load);
+    void compactStored();
 
     // --- write ---
     QCoro::Task<void> flush(AppData &data);
@@ -203,6 +242,9 @@ private:
     uint64_t _cacheEpoch = 0;
     uint64_t _renders = 0;
     std::unique_ptr<RenderCache> _cache;
+    int _loading = 0;        // loads running into this store
+    uint64_t _loadsDone = 0; // a settling waits for the last of them
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // Ends a model and the store it writes through. A write still waiting on the core goes on with

@@ -173,6 +173,12 @@ QCoro::Task<std::optional<Json>> VaultStore::deviceOnly(const QString &uuid)
 // entities that link to it.
 QCoro::Task<void> VaultStore::loadInto(AppData &data)
 {
+    // No remembered content is compacted while a load reads and remembers them.
+    ++_loading;
+    struct Loading {
+        int &count;
+        ~Loading() { --count; }
+    } loading{_loading};
     // Every call of the load is asked at once, the core's calls run side by side, and the model
     // takes each listing in table order as it comes. (Tasks start when made.) The SSH keys are
     // listed again when the filling of their public keys changed any, so that the model holds them:
@@ -202,7 +208,7 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
     setBaseline(data);
     loadMark("baseline set");
     loader.dropListings();
-    giveBackFreeHeap();
+    settleAfterLoad();
 }
 
 #ifdef __GLIBC__
@@ -219,21 +225,53 @@ namespace {
 } // namespace
 #endif
 
-void VaultStore::giveBackFreeHeap()
+void VaultStore::settleAfterLoad()
 {
-#ifdef __GLIBC__
     // A load frees the core's replies, their texts and everything the baseline rendered: tens of MiB
     // for a large vault, scattered through the heap and the parsing threads' arenas, which glibc
-    // keeps for the process (a third of what a large vault's model holds). Handing the free pages
-    // back costs tens of milliseconds and makes the next allocations fault their pages in again,
-    // so it waits until loads have stopped for a while and runs on a pool thread.
+    // keeps for the process. The parsed contents the store remembers are several times their
+    // text. Compacting them and handing the free pages back costs tens of milliseconds and makes
+    // the next allocations fault their pages in again, so both wait until loads have stopped for a
+    // while, off the way to the first frame over the model.
     if (!QCoreApplication::instance()) return;
     static uint64_t lastLoad = 0;
     const uint64_t load = ++lastLoad;
-    QTimer::singleShot(kTrimAfterLoadMs, QCoreApplication::instance(), [load] {
+    const uint64_t mine = ++_loadsDone;
+    std::weak_ptr<bool> alive = _alive;
+    QTimer::singleShot(kTrimAfterLoadMs, QCoreApplication::instance(), [this, alive, load, mine] {
+        if (!alive.expired()) compactWhenIdle(mine);
+#ifdef __GLIBC__
         if (load == lastLoad) QThreadPool::globalInstance()->start([] { malloc_trim(0); });
-    });
+#else
+        (void)load;
 #endif
+    });
+}
+
+void VaultStore::compactWhenIdle(uint64_t load)
+{
+    if (load != _loadsDone) return; // a later load settles in its turn
+    if (_loading == 0 && !busy()) {
+        compactStored();
+        return;
+    }
+    // A write or another load holds references into the contents: once it is done.
+    std::weak_ptr<bool> alive = _alive;
+    QTimer::singleShot(kTrimAfterLoadMs, QCoreApplication::instance(), [this, alive, load] {
+        if (!alive.expired()) compactWhenIdle(load);
+    });
+}
+
+void VaultStore::compactStored()
+{
+    std::vector<Stored *> all;
+    all.reserve(size_t(_stored.size()));
+    for (Stored &stored : _stored)
+        if (!stored.isCompact()) all.push_back(&stored);
+    // Each entity stands alone, and nothing else runs on the store meanwhile.
+    inChunks(all.size(), 1000, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) all[i]->compact();
+    });
 }
 
 // The record types the kinds' loads list, in the order they list them. A type missing here is
@@ -311,14 +349,18 @@ void VaultStore::setBaseline(AppData &data)
     // in the order of the entries, as one pass would: for a key rendered twice the last one holds.
     std::vector<Stored *> targets(entries.size(), nullptr);
     for (size_t i = 0; i < entries.size(); ++i)
-        if (const auto it = _stored.find(entries[i].key); it != _stored.end()) targets[i] = &*it;
+        if (const auto it = _stored.find(entries[i].key); it != _stored.end()) {
+            targets[i] = &*it;
+            // The threads only read: an entity kept compact since an earlier load is parsed here.
+            if (it->isCompact()) (void)it->content();
+        }
     // Empty where what is stored already covers the entry; else the text of the merge.
     std::vector<std::optional<std::string>> merged(entries.size());
     inChunks(entries.size(), 1000, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const Stored *stored = targets[i];
-            if (!stored || coversAsWritten(stored->content, entries[i].content)) continue;
-            merged[i] = merge(stored->content, entries[i].content).dump();
+            if (!stored || coversAsWritten(stored->content(), entries[i].content)) continue;
+            merged[i] = merge(stored->content(), entries[i].content).dump();
         }
     });
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -46,7 +46,7 @@ void VaultStore::keepReferences(AppData &data, const Entry &entry, Stored &store
     bool changed = false;
     for (const char *field : fields) {
         const QStringList path = QString::fromLatin1(field).split(QLatin1Char('.'));
-        Json *at = &stored.content;
+        Json *at = &stored.editContent();
         for (qsizetype i = 0; i + 1 < path.size() && at; ++i) {
             if (!at->is_object() || !at->contains(path[i].toStdString()) || !(*at)[path[i].toStdString()].is_object())
                 at = nullptr;
@@ -225,7 +225,7 @@ QCoro::Task<void> VaultStore::doForget(AppData &data)
         }
     mapChanged();
     for (Stored &s : _stored) {
-        s.content = withoutSecrets(s.content);
+        s.setContent(withoutSecrets(s.content()));
         s.clearWritten();
     }
     _localCopies.clear();

@@ -4,6 +4,7 @@
 
 #include "data/vault/AppData.h"
 #include "data/vault/EntityRenderer.h"
+#include "data/vault/InChunks.h"
 #include "data/vault/ItemKinds.h"
 #include "data/vault/VaultCore.h"
 
@@ -110,16 +111,33 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
         _cacheEpoch = 0;
         QSet<QString> unwritten;
         std::vector<Entry> entries = render(data, _incremental ? _cache.get() : nullptr);
-        for (Entry &entry : entries) {
+        // An entity kept compact is unchanged when its rendered text is its very text. The first
+        // write after a load renders every item, so that check runs on several threads first; it
+        // only reads, and nothing below changes an entity before its own entry is reached.
+        std::vector<char> sameText(entries.size(), 0);
+        {
+            std::vector<const Stored *> compact(entries.size(), nullptr);
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (const Stored *s = entries[i].known ? nullptr : stored(entries[i].key);
+                    s && s->isCompact() && s->writtenIsContent && s->vaultId == entries[i].vaultId)
+                    compact[i] = s;
+            inChunks(entries.size(), 1000, [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i)
+                    if (compact[i]) sameText[i] = compact[i]->compactTextIs(entries[i].content.dump());
+            });
+        }
+        for (size_t index = 0; index < entries.size(); ++index) {
+            Entry &entry = entries[index];
             wanted.insert(entry.key);
             if (entry.known) continue;
             if (entry.vaultId && _readOnlyVaults.contains(*entry.vaultId)) continue;
             const Stored *remembered = stored(entry.key);
-            if (remembered && remembered->vaultId == entry.vaultId && writtenCovers(*remembered, entry.content)) {
+            if (remembered && remembered->vaultId == entry.vaultId &&
+                (sameText[index] || writtenCovers(*remembered, entry.content))) {
                 if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
                 continue;
             }
-            Json merged = merge(remembered ? remembered->content : Json::object(), entry.content);
+            Json merged = merge(remembered ? remembered->content() : Json::object(), entry.content);
             std::string mergedText = merged.dump();
             if (!remembered || remembered->vaultId != entry.vaultId) notStored.insert(entry.key);
             if (remembered && remembered->vaultId != entry.vaultId) {
@@ -168,7 +186,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                     refuse(p.entry, QString::fromStdString(*results[i]));
                 } else {
                     Stored &s = _stored[p.entry.key];
-                    s.content = p.merged;
+                    s.setContent(p.merged);
                     s.setWrittenToContent();
                     keepReferences(data, p.entry, s);
                     unwritten.remove(p.entry.key);
@@ -212,7 +230,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 const QString uuid = QString::fromStdString(*results[i].id);
                 mapChanged();
                 _order << p.entry.key;
-                _stored.insert(p.entry.key, Stored{uuid, p.entry.vaultId, p.merged, true, {}});
+                _stored.insert(p.entry.key, Stored(uuid, p.entry.vaultId, p.merged, true));
                 keepReferences(data, p.entry, _stored[p.entry.key]);
                 if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
                 progress = true;

@@ -474,6 +474,91 @@ TEST(VaultStoreIncremental, WritesMatchFullPasses)
     }
 }
 
+// A store keeps its remembered contents as text once loads settle. It then writes, tells unsaved
+// changes and keeps another client's fields and date forms exactly as a store that kept them
+// parsed.
+TEST(VaultStoreCompact, ACompactStoreWritesAsAParsedOne)
+{
+    struct Opened {
+        std::shared_ptr<FakeVaultCore> core;
+        VaultStore store{core};
+        AppData data{&store};
+        explicit Opened(std::shared_ptr<FakeVaultCore> from) : core(std::move(from))
+        {
+            data.setDeviceClock([] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC); });
+            awaitTask(data.load());
+        }
+        void write() { awaitTask(data.flushQuietly()); }
+    };
+    std::vector<std::unique_ptr<Opened>> models;
+    for (int m = 0; m < 2; ++m) {
+        Writer writer(true);
+        for (int i = 0; i < 12; ++i) applyEdit(writer.data, *writer.core, 5, unsigned(i), 1000 + i);
+        for (int i = 0; i < 12; i += 3) applyEdit(writer.data, *writer.core, 8, unsigned(i), 2000 + i);
+        auto key = std::make_shared<SshKey>();
+        key->id = QStringLiteral("key-a");
+        key->label = QStringLiteral("a");
+        key->privateKey = QStringLiteral("PRIVATE");
+        writer.data.keys = {key};
+        writer.data.trash(writer.data.hosts[1]);
+        writer.write();
+        // Another client's key, and a last connection in another form of the same time.
+        Json host = Json::parse(writer.core->entities[writer.store.stored(writer.data.hosts[0]->id)->uuid.toStdString()]
+                                    .content);
+        host["x_other_client"] = {1, "two"};
+        host["last_connected"] = "2026-04-30T10:00:00+00:00";
+        writer.core->entities[writer.store.stored(writer.data.hosts[0]->id)->uuid.toStdString()].content = host.dump();
+        models.push_back(std::make_unique<Opened>(writer.core));
+    }
+    Opened &compact = *models[0], &parsed = *models[1];
+    const QStringList keys = compact.store.storedKeys();
+    std::vector<std::string> before;
+    for (const QString &key : keys) before.push_back(compact.store.stored(key)->content().dump());
+    compact.store.compactNow();
+    for (size_t i = 0; i < before.size(); ++i) {
+        const VaultStore::Stored *stored = compact.store.stored(keys[qsizetype(i)]);
+        ASSERT_TRUE(stored->isCompact());
+        EXPECT_EQ(stored->contentText(), before[i]);
+        // Texts at the top level only; a number, a list or an object under the key gives none.
+        for (const char *field : {"label", "last_connected", "ssh_config", "port", "hosts_chain", "hostname", "id"})
+            EXPECT_EQ(stored->textField(field), JsonFields::looseString(Json::parse(before[i]), field)) << field;
+    }
+    ASSERT_FALSE(compact.data.hasUnsavedChanges());
+
+    // The host another client wrote to keeps that client's key and date form through an edit.
+    for (Opened *o : {&compact, &parsed}) {
+        o->data.hosts[0]->label = QStringLiteral("renamed");
+        o->write();
+        const Json written =
+            Json::parse(o->core->entities[o->store.stored(o->data.hosts[0]->id)->uuid.toStdString()].content);
+        EXPECT_EQ(written["x_other_client"], Json({1, "two"}));
+        EXPECT_EQ(written["last_connected"], "2026-04-30T10:00:00+00:00");
+        EXPECT_EQ(written["label"], "renamed");
+    }
+    ASSERT_EQ(compact.core->log, parsed.core->log);
+
+    std::mt19937 random(11);
+    for (int step = 0; step < 120; ++step) {
+        const int kind = int(random() % 11);
+        const unsigned pick = unsigned(random());
+        for (Opened *o : {&compact, &parsed}) applyEdit(o->data, *o->core, kind, pick, step);
+        ASSERT_EQ(compact.data.hasUnsavedChanges(), parsed.data.hasUnsavedChanges());
+        for (Opened *o : {&compact, &parsed}) o->write();
+        SCOPED_TRACE(testing::Message() << "step " << step << ", edit " << kind);
+        ASSERT_EQ(compact.core->log, parsed.core->log);
+        ASSERT_EQ(compact.core->entities.size(), parsed.core->entities.size());
+        for (const auto &[uuid, entity] : parsed.core->entities) {
+            ASSERT_TRUE(compact.core->entities.count(uuid)) << uuid;
+            ASSERT_EQ(compact.core->entities.at(uuid).content, entity.content) << entity.type;
+        }
+        ASSERT_EQ(compact.data.refused(), parsed.data.refused());
+        ASSERT_EQ(compact.data.hasUnsavedChanges(), parsed.data.hasUnsavedChanges());
+        // Compacted again after every few writes, as loads settle between them in the app.
+        if (step % 5 == 0) compact.store.compactNow();
+    }
+    EXPECT_GT(compact.core->updates, 0);
+}
+
 // Every listing is asked for at once, once the core has filled the keys' public keys, and a list
 // parsed on other threads keeps its order.
 TEST(VaultStoreLoad, ListingsAskedAheadSeeFilledPublicKeysAndKeepTheirOrder)
@@ -680,6 +765,6 @@ TEST(VaultStoreLoad, AConfigurationTwoHostsLinkServesBoth)
         EXPECT_EQ(host->ssh.port, 2222) << host->id.toStdString();
         const VaultStore::Stored *stored = store.stored(QStringLiteral("ssh:") + host->id);
         ASSERT_NE(stored, nullptr) << host->id.toStdString();
-        EXPECT_EQ(stored->content.value("port", 0), 2222);
+        EXPECT_EQ(stored->content().value("port", 0), 2222);
     }
 }
