@@ -39,12 +39,12 @@ namespace {
 using namespace std::chrono_literals;
 using kit::T;
 
-const QString localId = QStringLiteral("local");
+const QString localServerId = QStringLiteral("local");
 
 constexpr char32_t tuneIcon = 0xe429;
 constexpr char32_t sweepIcon = 0xe16c; // "clear_all"
 constexpr char32_t copyIcon = 0xe14d;
-constexpr char32_t playIcon = 0xe037;
+constexpr char32_t runGlyph = 0xe037;
 constexpr char32_t sendIcon = 0xe163;
 constexpr char32_t trashIcon = 0xe872;
 constexpr char32_t serverIcon = 0xe875; // "dns"
@@ -117,7 +117,7 @@ QString historyWhen(const QString &language, const QDateTime &time)
 QString historyServerName(app::AppController &controller, const HistoryTexts &texts, const QString &serverId,
                           const QString &label)
 {
-    if (serverId == localId) return texts.t("localTerminal");
+    if (serverId == localServerId) return texts.t("localTerminal");
     if (const auto host = controller.data().host(serverId)) return host->title();
     return label;
 }
@@ -160,7 +160,7 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController 
             if (item.time) when = QDateTime::fromSecsSinceEpoch(*item.time);
             lines.emplace_back(QString::fromStdString(item.text), when);
         }
-        const int added = co_await commandHistoryOf(*guard).addAll(std::move(lines), localId,
+        const int added = co_await commandHistoryOf(*guard).addAll(std::move(lines), localServerId,
                                                                    QStringLiteral("Local Terminal"));
         if (!page) co_return;
         const QString text = found.files.empty() ? texts.t("noShellHistory")
@@ -454,7 +454,7 @@ QWidget *HistoryPage::row(const app::HistoryEntry &entry)
     line->addWidget(iconButton(sendIcon, here ? texts.t("runHere") : texts.t("openTerminalFirst"),
                                here ? std::function<void()>([this, entry] { runHere(entry); }) : nullptr,
                                QStringLiteral("history-run-here")));
-    line->addWidget(iconButton(playIcon, texts.t("runOn", {{QStringLiteral("name"), server}}),
+    line->addWidget(iconButton(runGlyph, texts.t("runOn", {{QStringLiteral("name"), server}}),
                                rerunnable ? std::function<void()>([this, entry] { runOn(entry); }) : nullptr,
                                QStringLiteral("history-run-on")));
     line->addWidget(iconButton(

@@ -30,7 +30,7 @@ namespace {
 
 using kit::T;
 
-constexpr char32_t playIcon = 0xe037;
+constexpr char32_t pickGlyph = 0xe037;
 
 // One row: the command on one line, its time, and the run button.
 class PickerRow final : public kit::HoverBox {
@@ -51,7 +51,7 @@ public:
         line->addWidget(text, 1);
         line->addWidget(new kit::ElidedText(when, T::font(11.5), [] { return T::textMuted(); }));
         auto *run = new kit::ButtonFrame(kit::ButtonTone::ghost, std::move(onRun), 24);
-        run->setLabel(QString(), playIcon);
+        run->setLabel(QString(), pickGlyph);
         run->setToolTip(runTip);
         run->setObjectName(QStringLiteral("history-picker-run"));
         line->addWidget(run);

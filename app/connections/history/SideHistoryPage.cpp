@@ -30,7 +30,7 @@ namespace {
 
 using kit::T;
 
-constexpr char32_t playIcon = 0xe037;
+constexpr char32_t sideRunGlyph = 0xe037;
 
 QCoro::Task<void> saveAsking(QWidget *context, app::AppController &controller, QString command)
 {
@@ -153,7 +153,7 @@ void SideHistoryPage::openMenu(const app::HistoryEntry &entry, QPoint global)
     workspace::DeskEntries entries;
     workspace::DeskMenuItem run;
     run.label = texts.t("run");
-    run.icon = playIcon;
+    run.icon = sideRunGlyph;
     run.key = QStringLiteral("side-history-run");
     run.onPressed = [this, entry] { HistoryActions::rerunHere(_controller, _pane, entry.command, entry.typed); };
     entries.push_back(run);

@@ -104,7 +104,7 @@ protected:
     }
 };
 
-void toast(QWidget *context, const QString &text)
+void panelToast(QWidget *context, const QString &text)
 {
     ToastRequest request;
     request.text = text;
@@ -312,7 +312,7 @@ QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
     } else if (chosen == QLatin1String("copy")) {
         QApplication::clipboard()->setText(entry.command);
         Haptic::success();
-        toast(this, texts.t("copied"));
+        panelToast(this, texts.t("copied"));
     } else if (chosen == QLatin1String("save")) {
         const QString suggested = commandNameFrom(entry.command);
         const QString title = texts.t("saveAsCommand"), field = texts.t("name"), accept = texts.t("save");
@@ -321,7 +321,7 @@ QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
         const auto snippet = connhistory::HistoryActions::saveAsCommand(_controller, entry.command,
                                                                         name->trimmed().isEmpty() ? suggested : *name);
         const bool saved = co_await _controller.data().saveNow(snippet->id);
-        if (*alive) toast(this, texts.t(saved ? "savedInCommands" : "notSaved"));
+        if (*alive) panelToast(this, texts.t(saved ? "savedInCommands" : "notSaved"));
     } else if (chosen == QLatin1String("delete")) {
         connhistory::commandHistoryOf(_controller).remove(entry);
     }
