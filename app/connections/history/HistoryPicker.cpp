@@ -130,7 +130,7 @@ HistoryPicker::HistoryPicker(app::AppController &controller, std::shared_ptr<app
     hint->setObjectName(QStringLiteral("history-picker-hint"));
     column->addWidget(hint);
 
-    connect(&commandHistoryOf(controller), &app::CommandHistory::changed, this, &HistoryPicker::rebuild);
+    connect(&historyOf(controller), &app::CommandHistory::changed, this, &HistoryPicker::rebuild);
     rebuild();
 }
 
@@ -149,7 +149,7 @@ QString HistoryPicker::emptyText() const
 
 void HistoryPicker::rebuild()
 {
-    _rows = commandHistoryOf(_controller).entries(_text.trimmed(), _serverId);
+    _rows = historyOf(_controller).entries(_text.trimmed(), _serverId);
     if (_selected >= int(_rows.size())) _selected = _rows.empty() ? 0 : int(_rows.size()) - 1;
     while (QLayoutItem *item = _listLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
@@ -217,7 +217,7 @@ QCoro::Task<void> showHistoryPicker(QWidget *context, app::AppController &contro
                                     std::shared_ptr<app::TerminalPane> pane)
 {
     if (!pane) co_return;
-    app::CommandHistory &history = commandHistoryOf(controller);
+    app::CommandHistory &history = historyOf(controller);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
         if (!co_await h.prepare()) qDebug() << "History not read";
     }(history);
