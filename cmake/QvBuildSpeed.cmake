@@ -114,14 +114,15 @@ function(qv_speed_up_build)
   # differ between the files of one of these libraries. The text tables (*Texts.cpp, each names its
   # rows `rows`) and the files in QV_OWN_BATCH_FILES (a helper's name shared with another file of
   # their library) compile alone. A library not listed here compiles file by file.
-  set(QV_OWN_BATCH_FILES RepeatedLogins.cpp ToolConnection.cpp LaunchSplash.cpp ServerPicker.cpp CommandSheet.cpp
-      PasswordHint.cpp ServersMoves.cpp)
-  foreach(target qv_app_connections_connect qv_app_connections_logins qv_app_connections_tools qv_app_diagnostics
-                 qv_app_files_transfers qv_app_forms_edit qv_app_forms_fields qv_app_hosts_page qv_app_hosts_tiles
-                 qv_app_keys qv_app_lock qv_app_shell_frame qv_app_shell_root qv_app_shell_settings qv_app_vaults
-                 qv_app_workspace_panel qv_channels qv_data_account qv_data_connections qv_data_containers
-                 qv_data_files qv_data_keys qv_mobile_connections_connect qv_mobile_files_transfers
-                 qv_mobile_forms_host qv_mobile_hosts qv_mobile_sessions qv_terminal_session)
+  set(QV_OWN_BATCH_FILES LaunchSplash.cpp)
+  foreach(target qv_app_connections_connect qv_app_connections_history qv_app_connections_logins
+                 qv_app_connections_tools qv_app_diagnostics qv_app_files_actions qv_app_files_page
+                 qv_app_files_transfers qv_app_forms_desk qv_app_forms_edit qv_app_forms_fields qv_app_hosts_page
+                 qv_app_hosts_tiles qv_app_keys qv_app_lock qv_app_shell_frame qv_app_shell_root qv_app_shell_settings
+                 qv_app_vaults qv_app_workspace_panel qv_channels qv_data_account qv_data_connections
+                 qv_data_containers qv_data_editor qv_data_files qv_data_keys qv_mobile_connections_connect
+                 qv_mobile_connections_history qv_mobile_files_transfers qv_mobile_forms_host qv_mobile_forms_pages
+                 qv_mobile_hosts qv_mobile_sessions qv_terminal_session)
     if(NOT TARGET ${target})
       continue()
     endif()
@@ -135,6 +136,33 @@ function(qv_speed_up_build)
         set_property(SOURCE ${source} DIRECTORY ${dir} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
+  endforeach()
+
+  # The moc output of a batched target compiles inside its last batch rather than as a file of its
+  # own: mocs_compilation.cpp parsed the Qt headers and every moc'ed header once more for a few
+  # hundred lines of its own. A file beside the target's sources includes it (written only when it
+  # changes, so a new configure does not rebuild the batch).
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(automoc ${target} AUTOMOC)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(NOT automoc OR NOT unity)
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(bin ${target} BINARY_DIR)
+    get_target_property(autogen ${target} AUTOGEN_BUILD_DIR)
+    if(NOT autogen)
+      set(autogen ${bin}/${target}_autogen)
+    endif()
+    set(mocs ${autogen}/mocs_compilation.cpp)
+    set(wrapper ${bin}/${target}_mocs_in_batch.cpp)
+    file(CONFIGURE OUTPUT ${wrapper} CONTENT "#include \"${mocs}\"\n")
+    target_sources(${target} PRIVATE ${wrapper})
+    set_property(SOURCE ${mocs} DIRECTORY ${dir} PROPERTY HEADER_FILE_ONLY ON)
   endforeach()
 
   qv_precompile(qv_data <QObject> <QString> <QStringList> <QHash> <QSet> <QDateTime> <QTimer> <QPointer>

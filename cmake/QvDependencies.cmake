@@ -18,4 +18,7 @@ if(NOT QV_CORE_ONLY)
   find_package(QCoro6 REQUIRED COMPONENTS Core)
   qcoro_enable_coroutines()
   set(CMAKE_AUTOMOC ON)
+  # moc without the compiler's predefined macros: with them it took two to three times as long per
+  # header and wrote the same output for ours.
+  set(CMAKE_AUTOMOC_COMPILER_PREDEFINES OFF)
 endif()

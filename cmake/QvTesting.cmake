@@ -12,8 +12,9 @@ function(qv_add_test name)
   # made a test file 50 % slower to compile (SessionsTest.cpp: 40 s against 26 s).
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0 -g1>)
   # A test program's files compile in batches: each spends most of its time parsing the same
-  # GoogleTest and Qt headers. Names in anonymous namespaces must differ between its files.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)
+  # GoogleTest and Qt headers. Names in anonymous namespaces must differ between its files. Batches
+  # of 16 hold nearly every program's files in one batch (one parse of those headers per program).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 16)
   if(NOT "GTest::gtest_main" IN_LIST T_LIBS AND NOT "qv_test_qtmain" IN_LIST T_LIBS)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()

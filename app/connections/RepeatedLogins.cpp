@@ -27,10 +27,10 @@ namespace connections {
 
 namespace {
 
-constexpr char32_t kAccountIcon = 0xe853; // Material "account_circle"
-constexpr char32_t kServerIcon = 0xe875;  // Material "dns"
+constexpr char32_t kAccountIcon = 0xe853;       // Material "account_circle"
+constexpr char32_t kLoginsServerGlyph = 0xe875; // Material "dns"
 
-void finishRoute(QWidget *inside, std::optional<QVariant> value)
+void closeLoginsRoute(QWidget *inside, std::optional<QVariant> value)
 {
     for (QWidget *w = inside; w; w = w->parentWidget())
         if (auto *layer = qobject_cast<kit::ModalLayer *>(w)) {
@@ -100,7 +100,7 @@ QCoro::Task<std::optional<std::vector<SignInRow>>> askRepeatedSignIns(QWidget *c
     if (rows.empty()) {
         auto *close = new kit::PrimaryButton(t.t("close"), nullptr);
         close->setObjectName(QStringLiteral("repeated-close"));
-        close->setOnPressed([close] { finishRoute(close, std::nullopt); });
+        close->setOnPressed([close] { closeLoginsRoute(close, std::nullopt); });
         actions.push_back(close);
     } else {
         auto *frame = new Framed;
@@ -113,7 +113,7 @@ QCoro::Task<std::optional<std::vector<SignInRow>>> askRepeatedSignIns(QWidget *c
             const auto count = std::count(chosen->begin(), chosen->end(), true);
             save->setLabel(t.count("saveLogins", count), std::nullopt);
             save->updateGeometry();
-            save->setOnPressed(count ? kit::ButtonFrame::Action([save] { finishRoute(save, QVariant(true)); })
+            save->setOnPressed(count ? kit::ButtonFrame::Action([save] { closeLoginsRoute(save, QVariant(true)); })
                                      : nullptr);
         };
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -160,7 +160,7 @@ QCoro::Task<std::optional<std::vector<SignInRow>>> askRepeatedSignIns(QWidget *c
         column->addWidget(scroll);
         auto *cancel = new kit::FlatButton(t.t("cancel"), nullptr);
         cancel->setObjectName(QStringLiteral("repeated-cancel"));
-        cancel->setOnPressed([cancel] { finishRoute(cancel, std::nullopt); });
+        cancel->setOnPressed([cancel] { closeLoginsRoute(cancel, std::nullopt); });
         refreshSave();
         actions = {cancel, save};
     }
@@ -208,7 +208,7 @@ QCoro::Task<std::optional<std::pair<SignInAnswer, QString>>> askSignInOffer(QWid
     auto *frameRow = new QHBoxLayout(frame);
     frameRow->setContentsMargins(10, 8, 10, 8);
     frameRow->setSpacing(8);
-    frameRow->addWidget(new kit::AnyIcon(kServerIcon, 16, std::nullopt), 0, Qt::AlignTop);
+    frameRow->addWidget(new kit::AnyIcon(kLoginsServerGlyph, 16, std::nullopt), 0, Qt::AlignTop);
     auto *serverText = new kit::KitLabel(servers, kit::T::font(12.5), [] { return kit::T::textMuted(); });
     serverText->setWordWrap(true);
     serverText->setMaximumHeight(QFontMetrics(kit::T::font(12.5)).lineSpacing() * 2 + 2);
@@ -225,19 +225,19 @@ QCoro::Task<std::optional<std::pair<SignInAnswer, QString>>> askSignInOffer(QWid
         field->setObjectName(QStringLiteral("offer-name"));
         QObject::connect(field, &kit::Field::changed, field, [label](const QString &text) { *label = text; });
         QObject::connect(field, &kit::Field::submitted, field,
-                         [field](const QString &) { finishRoute(field, int(SignInAnswer::link)); });
+                         [field](const QString &) { closeLoginsRoute(field, int(SignInAnswer::link)); });
         column->addWidget(field);
     }
     auto *never = new kit::FlatButton(t.t("neverAsk"), nullptr);
     never->setObjectName(QStringLiteral("offer-never"));
-    never->setOnPressed([never] { finishRoute(never, int(SignInAnswer::never)); });
+    never->setOnPressed([never] { closeLoginsRoute(never, int(SignInAnswer::never)); });
     auto *notNow = new kit::FlatButton(t.t("notNow"), nullptr);
     notNow->setObjectName(QStringLiteral("offer-not-now"));
-    notNow->setOnPressed([notNow] { finishRoute(notNow, int(SignInAnswer::notNow)); });
+    notNow->setOnPressed([notNow] { closeLoginsRoute(notNow, int(SignInAnswer::notNow)); });
     auto *link = new kit::PrimaryButton(
         repeated.saved ? t.t("useLogin", {{QStringLiteral("name"), name}}) : t.t("createLogin"), nullptr);
     link->setObjectName(QStringLiteral("offer-link"));
-    link->setOnPressed([link] { finishRoute(link, int(SignInAnswer::link)); });
+    link->setOnPressed([link] { closeLoginsRoute(link, int(SignInAnswer::link)); });
     auto *card = new kit::DialogCard(QString(), content, {never, notNow, link});
     card->setObjectName(QStringLiteral("offer-card"));
     card->title()->hide(); // the title stands after the icon, inside the content

@@ -261,4 +261,11 @@ vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::AppController &controll
 
 void dropServerAutoSaver(ServerEdit &edit) { edit.dropSaver(); }
 
+QVariant optionalValue(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
+
+std::optional<QString> fromVariant(const QVariant &value)
+{
+    return value.isValid() && !value.toString().isEmpty() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
 } // namespace forms

@@ -125,4 +125,8 @@ vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::AppController &controll
 // Writes what is pending, then ends the edit's auto-saver.
 void dropServerAutoSaver(ServerEdit &edit);
 
+// An optional text as a field's value (invalid when unset), and back (unset when empty).
+QVariant optionalValue(const std::optional<QString> &value);
+std::optional<QString> fromVariant(const QVariant &value);
+
 } // namespace forms

@@ -30,14 +30,7 @@ namespace forms {
 
 namespace {
 
-constexpr char32_t kPlay = 0xe037, kGroupIcon = 0xe7ef, kFolder = 0xe2c7;
-
-QVariant optionalValue(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
-
-std::optional<QString> fromVariant(const QVariant &value)
-{
-    return value.isValid() && !value.toString().isEmpty() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
+constexpr char32_t kPlayGlyph = 0xe037, kGroupGlyph = 0xe7ef, kFolderGlyph = 0xe2c7;
 
 } // namespace
 
@@ -304,7 +297,7 @@ void GroupForm::build()
     rows.push_back(note(t.t(savedLogin ? "savedLoginNote" : "groupLoginNote")));
 
     InspectorSetup setup;
-    setup.icon = kFolder;
+    setup.icon = kFolderGlyph;
     const auto env = g.environment ? g.environment : inherited.environment();
     setup.accent = env == QLatin1String("production") ? kit::T::production()
         : env == QLatin1String("staging")             ? kit::T::staging()
@@ -326,7 +319,7 @@ void GroupForm::build()
         // Both are absent while the group is new; a first save brings them.
         const std::function<bool()> stored = [self] { return self && !self->_edit.isNew(); };
         setup.footer.push_back(
-            FooterSpec{t.t("connectAll"), kPlay, QStringLiteral("group-connect-all"),
+            FooterSpec{t.t("connectAll"), kPlayGlyph, QStringLiteral("group-connect-all"),
                        [self] {
                            if (!self) return;
                            for (const auto &h : self->members())
@@ -340,7 +333,7 @@ void GroupForm::build()
                            return false;
                        },
                        std::nullopt, true, stored});
-        setup.footer.push_back(FooterSpec{t.t("share"), kGroupIcon, QStringLiteral("group-share"),
+        setup.footer.push_back(FooterSpec{t.t("share"), kGroupGlyph, QStringLiteral("group-share"),
                                           [self] {
                                               if (!self || !self->_edit.group()) return;
                                               const auto stored = self->_edit.group();

@@ -54,13 +54,6 @@ QStringList splitTags(const QString &text)
     return out;
 }
 
-QVariant optionalValue(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
-
-std::optional<QString> fromVariant(const QVariant &value)
-{
-    return value.isValid() && !value.toString().isEmpty() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-
 QColor environmentColour(const std::optional<QString> &environment)
 {
     if (environment == QLatin1String("production")) return kit::T::production();

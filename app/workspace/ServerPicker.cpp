@@ -40,7 +40,7 @@ QStringList words(const QString &query)
     return query.trimmed().toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
-std::optional<QColor> environmentColour(const vault::AppData &data, const vault::Host &host)
+std::optional<QColor> pickerEnvironmentColour(const vault::AppData &data, const vault::Host &host)
 {
     return kit::widgets::environmentColour(kit::widgets::environmentOf(data, &host));
 }
@@ -405,7 +405,7 @@ void ServerPickerPanel::rebuild()
             auto *name = panelText(host->title(), 13, 500, [] { return T::text(); });
             name->setObjectName(QStringLiteral("title"));
             line->addWidget(name, 0);
-            if (const auto colour = environmentColour(data, *host)) {
+            if (const auto colour = pickerEnvironmentColour(data, *host)) {
                 auto *dot = new EnvironmentDot(*colour);
                 dot->setToolTip(data.effectiveEnvironment(*host).value_or(QString()));
                 line->addWidget(dot);

@@ -64,7 +64,7 @@ struct GroupForm::Values {
 
 namespace {
 
-Environment environmentOf(const std::optional<QString> &name)
+Environment environmentFromTag(const std::optional<QString> &name)
 {
     if (name == QLatin1String("production")) return Environment::production;
     if (name == QLatin1String("staging")) return Environment::staging;
@@ -799,9 +799,9 @@ std::vector<QWidget *> GroupForm::moreSections()
     sections.push_back(new Section(startup, {.header = _t.t("atStartup")}));
 
     // Organization.
-    const Environment shown = environmentOf(_environment);
+    const Environment shown = environmentFromTag(_environment);
     const auto inheritedTag = inherited.environment();
-    const Environment inheritedEnvironment = environmentOf(inheritedTag);
+    const Environment inheritedEnvironment = environmentFromTag(inheritedTag);
     const QString followLabel = inheritedEnvironment == Environment::none
         ? _t.t("none")
         : _t.fromGroup(environmentLabel(inheritedEnvironment, _t));
@@ -821,7 +821,7 @@ std::vector<QWidget *> GroupForm::moreSections()
                     list.push_back({QString::fromLatin1(name), environmentLabel(e, self->_t),
                                     new EnvironmentSquare(e, 28, kit::AnyIcon::Source(icons::server)),
                                     QStringLiteral("env-") + QString::fromLatin1(name)});
-                const bool own = environmentOf(self->_environment) != Environment::none;
+                const bool own = environmentFromTag(self->_environment) != Environment::none;
                 options(self->_t.t("environment"), own ? QVariant(*self->_environment) : QVariant(followMark),
                         std::move(list), [self, followMark](const QVariant &v) {
                             const QString s = v.toString();

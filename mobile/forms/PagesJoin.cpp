@@ -17,7 +17,7 @@
 namespace mobile::forms {
 
 namespace {
-void push(QWidget *context, QWidget *page)
+void pushOnNavigator(QWidget *context, QWidget *page)
 {
     if (PhoneNavigator *navigator = PhoneNavigator::of(context)) navigator->push(page);
     else delete page;
@@ -54,22 +54,23 @@ void joinFormPages()
                          std::optional<QStringList> inherited, QString hostId, std::optional<QString> vaultId,
                          std::function<void(std::optional<QStringList>)> changed) {
         auto check = ChainPage::checkFor(app.data(), hostId, app.language());
-        push(context,
-             new ChainPage(app.data(), app.language(), std::move(chain), std::move(inherited), hostId,
-                           std::move(vaultId), std::move(changed), std::move(check)));
+        pushOnNavigator(context,
+                        new ChainPage(app.data(), app.language(), std::move(chain), std::move(inherited), hostId,
+                                      std::move(vaultId), std::move(changed), std::move(check)));
     };
     pages.envPage = [](QWidget *context, app::AppController &app, std::optional<vault::EnvVars> env,
                        vault::EnvVars inherited, std::function<void(std::optional<vault::EnvVars>)> changed) {
-        push(context, new EnvPage(app.language(), std::move(env), std::move(inherited), std::move(changed)));
+        pushOnNavigator(context, new EnvPage(app.language(), std::move(env), std::move(inherited), std::move(changed)));
     };
     pages.proxyPage = [](QWidget *context, app::AppController &app, vault::SshSettings &settings,
                          std::optional<vault::ProxySetting> inherited, std::function<void()> changed) {
-        push(context, new ProxyPage(app.language(), settings, std::move(inherited), std::move(changed)));
+        pushOnNavigator(context, new ProxyPage(app.language(), settings, std::move(inherited), std::move(changed)));
     };
     pages.agentPage = [](QWidget *context, app::AppController &app, vault::SshSettings &settings,
                          std::optional<bool> forwarding, std::optional<bool> allKeys, std::optional<bool> confirm,
                          std::function<void()> changed) {
-        push(context, new AgentPage(app.language(), settings, {forwarding, allKeys, confirm}, std::move(changed)));
+        pushOnNavigator(context,
+                        new AgentPage(app.language(), settings, {forwarding, allKeys, confirm}, std::move(changed)));
     };
 
     GroupForm::Hooks &group = GroupForm::hooks();

@@ -31,7 +31,7 @@ constexpr std::chrono::milliseconds kBatchGap{400};
 // More sessions than this are opened only after the user agrees.
 constexpr size_t kAskAbove = 16;
 
-constexpr char32_t kSend = 0xe163, kTray = 0xe156, kPlus = 0xe145;
+constexpr char32_t kMoveGlyph = 0xe163, kTray = 0xe156, kPlus = 0xe145;
 
 // The bar at the bottom of the page in selection mode, on the page colour at 94 % with a
 // separator line along its top.
@@ -165,7 +165,7 @@ QWidget *ServersPage::selectionBar()
                                                     showUnavailable(self, self->_texts.t("sendCopy"),
                                                                     self->_texts.language());
                                             }),
-                                       {.icon = kit::AnyIcon::Source(kSend),
+                                       {.icon = kit::AnyIcon::Source(kMoveGlyph),
                                         .kind = PhoneButtonKind::tinted,
                                         .height = 46,
                                         .expand = false,

@@ -15,7 +15,7 @@ namespace mobile {
 namespace {
 
 // Material Icons code points.
-constexpr char32_t copyIcon = 0xe14d;
+constexpr char32_t commandCopyGlyph = 0xe14d;
 constexpr char32_t returnIcon = 0xe31b;
 constexpr char32_t documentIcon = 0xe873;
 constexpr char32_t textCursorIcon = 0xe262;
@@ -45,7 +45,7 @@ CommandSheetContent commandSheetContent(const QString &language, const std::opti
         return a;
     };
     if (texts.shown) {
-        out.actions.push_back(action(t("copyCommand"), copyCommand, "mark-copy-command", copyIcon));
+        out.actions.push_back(action(t("copyCommand"), copyCommand, "mark-copy-command", commandCopyGlyph));
         out.actions.push_back(action(t("pasteCommand"), pasteCommand, "mark-paste-command", returnIcon));
     }
     if (output) {

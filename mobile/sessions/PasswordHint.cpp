@@ -22,7 +22,7 @@ namespace mobile {
 namespace {
 
 constexpr char32_t keyIcon = 0xe0da;
-constexpr char32_t warningIcon = 0xe002;
+constexpr char32_t hintWarningGlyph = 0xe002;
 
 } // namespace
 
@@ -63,7 +63,7 @@ void PasswordHint::rebuild()
         _row->addWidget(line, 1);
         label = QStringLiteral("Update password");
         o.key = QStringLiteral("pw-hint-update");
-        o.icon = kit::AnyIcon::Source(warningIcon);
+        o.icon = kit::AnyIcon::Source(hintWarningGlyph);
         break;
     }
     case app::PasswordHint::saved:

@@ -68,7 +68,7 @@ private:
 
 } // namespace
 
-app::CommandHistory &commandHistoryOf(app::AppController &controller) { return app::commandHistoryOf(controller); }
+app::CommandHistory &historyOf(app::AppController &controller) { return app::commandHistoryOf(controller); }
 
 std::weak_ptr<app::TerminalPane> &lastFocusedPane()
 {

@@ -30,7 +30,7 @@ class Snippet;
 namespace connhistory {
 
 // The controller's command history (the one its sessions record into).
-app::CommandHistory &commandHistoryOf(app::AppController &controller);
+app::CommandHistory &historyOf(app::AppController &controller);
 
 // The pane that last took keyboard focus; written by the suggestion views, never cleared.
 std::weak_ptr<app::TerminalPane> &lastFocusedPane();

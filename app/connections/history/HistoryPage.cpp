@@ -39,12 +39,12 @@ namespace {
 using namespace std::chrono_literals;
 using kit::T;
 
-const QString localId = QStringLiteral("local");
+const QString localServerId = QStringLiteral("local");
 
 constexpr char32_t tuneIcon = 0xe429;
 constexpr char32_t sweepIcon = 0xe16c; // "clear_all"
 constexpr char32_t copyIcon = 0xe14d;
-constexpr char32_t playIcon = 0xe037;
+constexpr char32_t runGlyph = 0xe037;
 constexpr char32_t sendIcon = 0xe163;
 constexpr char32_t trashIcon = 0xe872;
 constexpr char32_t serverIcon = 0xe875; // "dns"
@@ -117,7 +117,7 @@ QString historyWhen(const QString &language, const QDateTime &time)
 QString historyServerName(app::AppController &controller, const HistoryTexts &texts, const QString &serverId,
                           const QString &label)
 {
-    if (serverId == localId) return texts.t("localTerminal");
+    if (serverId == localServerId) return texts.t("localTerminal");
     if (const auto host = controller.data().host(serverId)) return host->title();
     return label;
 }
@@ -139,7 +139,7 @@ QCoro::Task<void> clearHistoryAsking(QWidget *context, app::AppController &contr
     const bool yes = co_await kit::dialogs::askYesNo(context, texts.t("clearTitle"), message, texts.t("clearHistory"),
                                                      kit::dialogs::Danger::yes);
     if (!yes || !guard) co_return;
-    co_await commandHistoryOf(controller).clear(serverId);
+    co_await historyOf(controller).clear(serverId);
 }
 
 QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController &controller)
@@ -160,8 +160,8 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController 
             if (item.time) when = QDateTime::fromSecsSinceEpoch(*item.time);
             lines.emplace_back(QString::fromStdString(item.text), when);
         }
-        const int added = co_await commandHistoryOf(*guard).addAll(std::move(lines), localId,
-                                                                   QStringLiteral("Local Terminal"));
+        const int added = co_await historyOf(*guard).addAll(std::move(lines), localServerId,
+                                                            QStringLiteral("Local Terminal"));
         if (!page) co_return;
         const QString text = found.files.empty() ? texts.t("noShellHistory")
                                                  : texts.t("imported",
@@ -247,7 +247,7 @@ HistoryPage::HistoryPage(app::AppController &controller, QWidget *parent) : QWid
         [this] {
             std::optional<QString> name;
             if (_server)
-                for (const auto &[id, label] : commandHistoryOf(_controller).servers())
+                for (const auto &[id, label] : historyOf(_controller).servers())
                     if (id == *_server)
                         name = historyServerName(_controller, HistoryTexts(_controller.language()), id, label);
             clearHistoryAsking(this, _controller, _server, name);
@@ -289,7 +289,7 @@ HistoryPage::HistoryPage(app::AppController &controller, QWidget *parent) : QWid
     _frame = new kit::WithInspector(page);
     outer->addWidget(_frame);
 
-    app::CommandHistory &history = commandHistoryOf(controller);
+    app::CommandHistory &history = historyOf(controller);
     connect(&history, &app::CommandHistory::changed, this, &HistoryPage::rebuild);
     connect(&history, &app::CommandHistory::preparedChanged, this, &HistoryPage::rebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &HistoryPage::rebuild);
@@ -350,7 +350,7 @@ void HistoryPage::showSettings()
 void HistoryPage::rebuild()
 {
     const HistoryTexts texts(_controller.language());
-    app::CommandHistory &history = commandHistoryOf(_controller);
+    app::CommandHistory &history = historyOf(_controller);
     const auto &prefs = appdata::DevicePrefs::shared();
     const bool any = !history.entries().empty();
     const auto servers = history.servers();
@@ -454,11 +454,11 @@ QWidget *HistoryPage::row(const app::HistoryEntry &entry)
     line->addWidget(iconButton(sendIcon, here ? texts.t("runHere") : texts.t("openTerminalFirst"),
                                here ? std::function<void()>([this, entry] { runHere(entry); }) : nullptr,
                                QStringLiteral("history-run-here")));
-    line->addWidget(iconButton(playIcon, texts.t("runOn", {{QStringLiteral("name"), server}}),
+    line->addWidget(iconButton(runGlyph, texts.t("runOn", {{QStringLiteral("name"), server}}),
                                rerunnable ? std::function<void()>([this, entry] { runOn(entry); }) : nullptr,
                                QStringLiteral("history-run-on")));
     line->addWidget(iconButton(
-        trashIcon, texts.t("delete"), [this, entry] { commandHistoryOf(_controller).remove(entry); },
+        trashIcon, texts.t("delete"), [this, entry] { historyOf(_controller).remove(entry); },
         QStringLiteral("history-delete")));
 
     kit::DenseRow::Options rowOptions;
@@ -479,7 +479,7 @@ void HistoryPage::openServerMenu()
     entries.push_back(menuItem(
         texts.t("allServers"), [this] { chooseServer(std::nullopt); }, QStringLiteral("history-server-all"), true,
         !_server));
-    for (const auto &[id, label] : commandHistoryOf(_controller).servers())
+    for (const auto &[id, label] : historyOf(_controller).servers())
         entries.push_back(menuItem(
             historyServerName(_controller, texts, id, label), [this, id = id] { chooseServer(id); },
             QStringLiteral("history-server-") + id, true, _server == id));
@@ -508,7 +508,7 @@ void HistoryPage::openRowMenu(const app::HistoryEntry &entry, QPoint global)
         texts.t("saveAsCommand"), [this, c = entry.command] { saveAsCommandAsking(c); },
         QStringLiteral("history-menu-save")));
     entries.push_back(menuItem(
-        texts.t("delete"), [this, entry] { commandHistoryOf(_controller).remove(entry); },
+        texts.t("delete"), [this, entry] { historyOf(_controller).remove(entry); },
         QStringLiteral("history-menu-delete"), true, false, true));
     workspace::showDeskMenu(this, global, std::move(entries));
 }

@@ -30,7 +30,7 @@ namespace {
 
 using kit::T;
 
-constexpr char32_t playIcon = 0xe037;
+constexpr char32_t pickGlyph = 0xe037;
 
 // One row: the command on one line, its time, and the run button.
 class PickerRow final : public kit::HoverBox {
@@ -51,7 +51,7 @@ public:
         line->addWidget(text, 1);
         line->addWidget(new kit::ElidedText(when, T::font(11.5), [] { return T::textMuted(); }));
         auto *run = new kit::ButtonFrame(kit::ButtonTone::ghost, std::move(onRun), 24);
-        run->setLabel(QString(), playIcon);
+        run->setLabel(QString(), pickGlyph);
         run->setToolTip(runTip);
         run->setObjectName(QStringLiteral("history-picker-run"));
         line->addWidget(run);
@@ -130,7 +130,7 @@ HistoryPicker::HistoryPicker(app::AppController &controller, std::shared_ptr<app
     hint->setObjectName(QStringLiteral("history-picker-hint"));
     column->addWidget(hint);
 
-    connect(&commandHistoryOf(controller), &app::CommandHistory::changed, this, &HistoryPicker::rebuild);
+    connect(&historyOf(controller), &app::CommandHistory::changed, this, &HistoryPicker::rebuild);
     rebuild();
 }
 
@@ -149,7 +149,7 @@ QString HistoryPicker::emptyText() const
 
 void HistoryPicker::rebuild()
 {
-    _rows = commandHistoryOf(_controller).entries(_text.trimmed(), _serverId);
+    _rows = historyOf(_controller).entries(_text.trimmed(), _serverId);
     if (_selected >= int(_rows.size())) _selected = _rows.empty() ? 0 : int(_rows.size()) - 1;
     while (QLayoutItem *item = _listLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
@@ -217,7 +217,7 @@ QCoro::Task<void> showHistoryPicker(QWidget *context, app::AppController &contro
                                     std::shared_ptr<app::TerminalPane> pane)
 {
     if (!pane) co_return;
-    app::CommandHistory &history = commandHistoryOf(controller);
+    app::CommandHistory &history = historyOf(controller);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
         if (!co_await h.prepare()) qDebug() << "History not read";
     }(history);

@@ -30,7 +30,7 @@ namespace {
 
 using kit::T;
 
-constexpr char32_t playIcon = 0xe037;
+constexpr char32_t sideRunGlyph = 0xe037;
 
 QCoro::Task<void> saveAsking(QWidget *context, app::AppController &controller, QString command)
 {
@@ -77,7 +77,7 @@ SideHistoryPage::SideHistoryPage(app::AppController &controller, std::shared_ptr
     all->setObjectName(QStringLiteral("side-history-all"));
     column->addWidget(all);
 
-    app::CommandHistory &history = commandHistoryOf(controller);
+    app::CommandHistory &history = historyOf(controller);
     connect(&history, &app::CommandHistory::changed, this, &SideHistoryPage::rebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &SideHistoryPage::rebuild);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
@@ -101,7 +101,7 @@ QString SideHistoryPage::emptyText() const
 
 void SideHistoryPage::rebuild()
 {
-    _rows = commandHistoryOf(_controller).entries(_text.trimmed(), _serverId);
+    _rows = historyOf(_controller).entries(_text.trimmed(), _serverId);
     while (QLayoutItem *item = _list->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -153,7 +153,7 @@ void SideHistoryPage::openMenu(const app::HistoryEntry &entry, QPoint global)
     workspace::DeskEntries entries;
     workspace::DeskMenuItem run;
     run.label = texts.t("run");
-    run.icon = playIcon;
+    run.icon = sideRunGlyph;
     run.key = QStringLiteral("side-history-run");
     run.onPressed = [this, entry] { HistoryActions::rerunHere(_controller, _pane, entry.command, entry.typed); };
     entries.push_back(run);
@@ -172,7 +172,7 @@ void SideHistoryPage::openMenu(const app::HistoryEntry &entry, QPoint global)
     remove.label = texts.t("delete");
     remove.danger = true;
     remove.key = QStringLiteral("side-history-delete");
-    remove.onPressed = [this, entry] { commandHistoryOf(_controller).remove(entry); };
+    remove.onPressed = [this, entry] { historyOf(_controller).remove(entry); };
     entries.push_back(remove);
     workspace::showDeskMenu(this, global, std::move(entries));
 }

@@ -23,10 +23,10 @@ namespace app {
 
 namespace {
 
-template<class... Ts> struct Overload : Ts... {
+template<class... Ts> struct ReplyVisitor : Ts... {
     using Ts::operator()...;
 };
-template<class... Ts> Overload(Ts...) -> Overload<Ts...>;
+template<class... Ts> ReplyVisitor(Ts...) -> ReplyVisitor<Ts...>;
 
 // The open side connections, in opening order; touched on the event loop only.
 std::vector<std::shared_ptr<ToolConnection>> &openSet()
@@ -157,7 +157,7 @@ QCoro::Task<std::shared_ptr<ToolConnection>> openToolConnection(AppController &c
             [o, id, host, track, delegate, c, endTrack, language](const wire::TerminalEvent &event) mutable {
                 if (o->ended) return;
                 std::visit(
-                    Overload{
+                    ReplyVisitor{
                         [&](const wire::TerminalEventHostKeyRequest &e) {
                             terminal::HostKeyQuestion q{
                                 QString::fromStdString(e.host),      e.port,

@@ -30,7 +30,7 @@ namespace {
 using kit::T;
 
 constexpr char32_t laptopIcon = 0xe31e;
-constexpr char32_t folderIcon = 0xe2c7;
+constexpr char32_t emptyFolderGlyph = 0xe2c7;
 constexpr char32_t newFolderIcon = 0xe2cc;
 constexpr char32_t newFileIcon = 0xe89c;
 constexpr char32_t refreshIcon = 0xe5d5;
@@ -177,7 +177,7 @@ SftpPaneBars::SftpPaneBars(SftpPane &pane) : QObject(&pane), _pane(pane), _langu
     _noServer = new kit::EmptyState(kit::QvGlyph::files, texts.t(QStringLiteral("noServer")),
                                     texts.t(QStringLiteral("noServerText")));
     _noServer->setObjectName(QStringLiteral("sftp-no-server"));
-    _empty = new kit::EmptyState(kit::AnyIcon::Source(folderIcon), texts.t(QStringLiteral("emptyFolder")),
+    _empty = new kit::EmptyState(kit::AnyIcon::Source(emptyFolderGlyph), texts.t(QStringLiteral("emptyFolder")),
                                  texts.t(QStringLiteral("emptyFolderText")));
     _empty->setObjectName(QStringLiteral("sftp-empty"));
     _noMatch = new kit::EmptyState(kit::AnyIcon::Source(kit::icons::search), texts.t(QStringLiteral("noMatch")),

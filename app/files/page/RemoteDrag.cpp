@@ -11,7 +11,7 @@ namespace files {
 
 namespace {
 
-const QString kChannel = QStringLiteral("quorvane/files");
+const QString kDragChannel = QStringLiteral("quorvane/files");
 
 bool isNumber(const QVariant &value)
 {
@@ -129,7 +129,7 @@ QCoro::Task<bool> DragOut::start(QList<bool> dirs, qint64 id, QStringList names)
     arguments.insert(QStringLiteral("id"), id);
     arguments.insert(QStringLiteral("names"), nameList);
     arguments.insert(QStringLiteral("dirs"), dirList);
-    const channels::MethodChannel channel(_messenger, kChannel);
+    const channels::MethodChannel channel(_messenger, kDragChannel);
     try {
         const QVariant answer = co_await channel.invokeMethod(QStringLiteral("dragOut"), arguments);
         co_return answer.typeId() == QMetaType::Bool &&answer.toBool();
@@ -164,7 +164,7 @@ void DragOut::bringToFront()
     if (!_messenger) return;
     QPointer<channels::BinaryMessenger> messenger = _messenger;
     [](QPointer<channels::BinaryMessenger> messenger) -> QCoro::Task<void> {
-        const channels::MethodChannel channel(messenger, kChannel);
+        const channels::MethodChannel channel(messenger, kDragChannel);
         const QString method = QStringLiteral("front");
         try {
             co_await channel.invokeMethod(method);

@@ -104,7 +104,7 @@ protected:
     }
 };
 
-void toast(QWidget *context, const QString &text)
+void panelToast(QWidget *context, const QString &text)
 {
     ToastRequest request;
     request.text = text;
@@ -181,7 +181,7 @@ PanelHistoryPage::PanelHistoryPage(app::AppController &controller, const std::sh
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
-    app::CommandHistory &history = connhistory::commandHistoryOf(controller);
+    app::CommandHistory &history = connhistory::historyOf(controller);
     connect(&history, &app::CommandHistory::changed, this, &PanelHistoryPage::rebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &PanelHistoryPage::rebuild);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
@@ -219,7 +219,7 @@ QString PanelHistoryPage::emptyText() const
 void PanelHistoryPage::rebuild()
 {
     const HistoryTexts texts(_controller.language());
-    _rows = connhistory::commandHistoryOf(_controller).entries(_query.trimmed(), _serverId);
+    _rows = connhistory::historyOf(_controller).entries(_query.trimmed(), _serverId);
     while (QLayoutItem *item = _list->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -312,7 +312,7 @@ QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
     } else if (chosen == QLatin1String("copy")) {
         QApplication::clipboard()->setText(entry.command);
         Haptic::success();
-        toast(this, texts.t("copied"));
+        panelToast(this, texts.t("copied"));
     } else if (chosen == QLatin1String("save")) {
         const QString suggested = commandNameFrom(entry.command);
         const QString title = texts.t("saveAsCommand"), field = texts.t("name"), accept = texts.t("save");
@@ -321,9 +321,9 @@ QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
         const auto snippet = connhistory::HistoryActions::saveAsCommand(_controller, entry.command,
                                                                         name->trimmed().isEmpty() ? suggested : *name);
         const bool saved = co_await _controller.data().saveNow(snippet->id);
-        if (*alive) toast(this, texts.t(saved ? "savedInCommands" : "notSaved"));
+        if (*alive) panelToast(this, texts.t(saved ? "savedInCommands" : "notSaved"));
     } else if (chosen == QLatin1String("delete")) {
-        connhistory::commandHistoryOf(_controller).remove(entry);
+        connhistory::historyOf(_controller).remove(entry);
     }
 }
 

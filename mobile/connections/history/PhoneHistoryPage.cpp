@@ -174,7 +174,7 @@ PhoneHistoryPage::PhoneHistoryPage(app::AppController &controller, QWidget *pare
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
-    app::CommandHistory &history = connhistory::commandHistoryOf(controller);
+    app::CommandHistory &history = connhistory::historyOf(controller);
     connect(&history, &app::CommandHistory::changed, this, &PhoneHistoryPage::rebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &PhoneHistoryPage::rebuild);
     connect(&controller, &app::AppController::changed, this, &PhoneHistoryPage::rebuild);
@@ -228,7 +228,7 @@ void PhoneHistoryPage::rebuild()
 {
     applyColours();
     const HistoryTexts texts(_controller.language());
-    app::CommandHistory &history = connhistory::commandHistoryOf(_controller);
+    app::CommandHistory &history = connhistory::historyOf(_controller);
     const bool keep = appdata::DevicePrefs::shared().commandHistory;
     const bool any = !history.entries().empty();
     const auto servers = history.servers();
@@ -312,7 +312,7 @@ void PhoneHistoryPage::rebuild()
             actions(entry);
         });
         SwipeAction remove{texts.t("delete"), trashIcon, Ws::danger,
-                           [this, entry] { connhistory::commandHistoryOf(_controller).remove(entry); },
+                           [this, entry] { connhistory::historyOf(_controller).remove(entry); },
                            QStringLiteral("phone-history-delete")};
         rows.push_back(new SwipeRow(row, {remove}));
     }
@@ -348,7 +348,7 @@ QCoro::Task<void> PhoneHistoryPage::pickServer()
     all.checked = !_server;
     all.key = QStringLiteral("phone-history-server-all");
     choices.push_back(all);
-    for (const auto &[id, label] : connhistory::commandHistoryOf(_controller).servers()) {
+    for (const auto &[id, label] : connhistory::historyOf(_controller).servers()) {
         SheetAction choice;
         choice.label = connhistory::historyServerName(_controller, texts, id, label);
         choice.value = id;
@@ -369,7 +369,7 @@ QCoro::Task<void> PhoneHistoryPage::clear()
     const HistoryTexts texts(_controller.language());
     std::optional<QString> name;
     if (_server)
-        for (const auto &[id, label] : connhistory::commandHistoryOf(_controller).servers())
+        for (const auto &[id, label] : connhistory::historyOf(_controller).servers())
             if (id == *_server) name = connhistory::historyServerName(_controller, texts, id, label);
     const QString message = _server ? texts.t("clearServer", {{QStringLiteral("name"), name.value_or(QString())}})
                                     : texts.t("clearAll");
@@ -385,7 +385,7 @@ QCoro::Task<void> PhoneHistoryPage::clear()
     const QString title = texts.t("clearTitle");
     const QVariant answer = co_await PhoneDialogs::chooseAction(this, std::move(sheet), title, message);
     if (!*alive || !answer.toBool()) co_return;
-    co_await connhistory::commandHistoryOf(_controller).clear(server);
+    co_await connhistory::historyOf(_controller).clear(server);
 }
 
 QCoro::Task<void> PhoneHistoryPage::actions(app::HistoryEntry entry)
@@ -435,7 +435,7 @@ QCoro::Task<void> PhoneHistoryPage::actions(app::HistoryEntry entry)
         const bool saved = co_await _controller.data().saveNow(snippet->id);
         if (*alive) toast(this, texts.t(saved ? "savedInCommands" : "notSaved"));
     } else if (chosen == QLatin1String("delete")) {
-        connhistory::commandHistoryOf(_controller).remove(entry);
+        connhistory::historyOf(_controller).remove(entry);
     }
 }
 
