@@ -331,6 +331,19 @@ bool Vault::removeFiles(const std::filesystem::path &path)
     return existed;
 }
 
+void Vault::retire()
+{
+    std::lock_guard lock(_mutex);
+    _retired = true;
+}
+
+std::unique_lock<std::mutex> Vault::lockLive()
+{
+    std::unique_lock lock(_mutex);
+    if (_retired) throw VaultError("vault_locked", "The vault is locked.");
+    return lock;
+}
+
 void Vault::setChangeListener(ChangeListener listener)
 {
     std::lock_guard lock(_listenerMutex);
@@ -422,7 +435,7 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
     std::vector<uint8_t> boxes;
     std::optional<EntitySealer> sealer;
     {
-        std::lock_guard lock(_mutex);
+        const auto lock = lockLive();
         sealer.emplace(_sealer.copy());
         storage::SqliteStatement st(_db->handle(),
                                     std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
@@ -497,7 +510,7 @@ std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::st
     std::vector<uint8_t> boxes;
     std::optional<EntitySealer> sealer;
     {
-        std::lock_guard lock(_mutex);
+        const auto lock = lockLive();
         sealer.emplace(_sealer.copy());
         storage::SqliteStatement st(_db->handle(), std::string(kSelectRow) +
                                                        "WHERE record_type = 'ssh_key' AND deleted = 0 ORDER BY rowid");
@@ -531,7 +544,7 @@ std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::st
         }
     });
     std::vector<KeyToFill> out;
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (verdicts[i] == kDamaged) throw damagedEntry(rows[i].row);
         // A row written anew since it was read has another box: remembering this one is harmless.
@@ -543,13 +556,13 @@ std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::st
 
 void Vault::keySettled(const KeyToFill &key)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     _keysSettled.insert_or_assign(key.id, key.box);
 }
 
 std::optional<crypto::SecureBytes> Vault::revealField(const std::string &entityId, const std::string &path)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     return resolveLocked(SecretReference::forField(entityId, path));
 }
 
@@ -678,7 +691,7 @@ std::vector<CreatedEntity> Vault::entityCreateMany(const std::optional<std::stri
     std::vector<CreatedEntity> out;
     bool created = false;
     {
-        std::lock_guard lock(_mutex);
+        const auto lock = lockLive();
         const std::string target = vaultId.value_or(_personalVaultId);
         const auto refusal = writeRefusalLocked(target);
         storage::SqliteDatabase::Transaction transaction(*_db);
@@ -712,7 +725,7 @@ std::vector<std::optional<std::string>> Vault::entityUpdateMany(const std::vecto
     std::vector<std::optional<std::string>> out;
     bool updated = false;
     {
-        std::lock_guard lock(_mutex);
+        const auto lock = lockLive();
         storage::SqliteDatabase::Transaction transaction(*_db);
         for (const EntityChange &change : changes) {
             try {
@@ -747,7 +760,7 @@ std::vector<std::optional<std::string>> Vault::entityUpdateMany(const std::vecto
 void Vault::entityDelete(const std::string &id)
 {
     {
-        std::lock_guard lock(_mutex);
+        const auto lock = lockLive();
         std::vector<uint8_t> sealed;
         const auto found = findRowLocked(id, &sealed);
         if (!found) throw VaultError("there is no entity " + id);
@@ -765,7 +778,7 @@ std::string Vault::entityMove(const std::string &id, const std::string &toVaultI
 {
     std::string newId;
     {
-        std::lock_guard lock(_mutex);
+        const auto lock = lockLive();
         EntityRow row;
         const auto content = liveContentLocked(id, &row);
         if (!content) throw VaultError("there is no entity " + id);
@@ -816,7 +829,7 @@ void Vault::writeDeviceOnlyLocked(const std::string &id, const Json &copy)
 
 std::optional<std::string> Vault::deviceOnlyGet(const std::string &id)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     auto copy = deviceOnlyLocked(id);
     if (!copy) return std::nullopt;
     SecretFields::referToLocal(*copy, id);
@@ -825,7 +838,7 @@ std::optional<std::string> Vault::deviceOnlyGet(const std::string &id)
 
 void Vault::deviceOnlySet(const std::string &id, const std::optional<std::string> &value)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     const auto row = findRowLocked(id, nullptr);
     if (!row || row->deleted) throw VaultError("there is no entity " + id);
     if (!value) {
@@ -848,7 +861,7 @@ void Vault::deviceOnlySet(const std::string &id, const std::optional<std::string
 
 std::vector<VaultItem> Vault::vaults()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     std::vector<VaultItem> out;
     storage::SqliteStatement st(_db->handle(),
                                 "SELECT id, kind, name, role, member_count, team_id FROM vaults ORDER BY rowid");
@@ -870,7 +883,7 @@ void Vault::registerVault(const VaultItem &vault)
     if (!validId(vault.id)) throw VaultError("the vault id \"" + vault.id + "\" is not valid");
     if (vault.kind != "personal" && vault.kind != "team_default" && vault.kind != "shared")
         throw VaultError("the vault kind \"" + vault.kind + "\" is not known");
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     if (vault.kind == "personal" && vault.id != _personalVaultId)
         throw VaultError("this device already has a personal vault");
     storage::SqliteStatement st(_db->handle(),
@@ -889,7 +902,7 @@ void Vault::registerVault(const VaultItem &vault)
 
 std::vector<DuplicateItem> Vault::duplicatesList()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     DuplicateFinder finder;
     // Configurations and logins first: groups and hosts link to them.
     for (auto &e : loadTypeLocked("ssh_config")) finder.addSshConfig(e.row.id, e.content);
@@ -919,7 +932,7 @@ std::vector<DuplicateItem> Vault::duplicatesList()
 
 void Vault::duplicatesDismiss(const std::string &firstId, const std::string &secondId)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     for (const std::string &id : {firstId, secondId}) {
         if (!liveContentLocked(id)) throw VaultError("there is no server " + id);
     }
@@ -940,7 +953,7 @@ void Vault::rewriteLocked(EntityRow row, const Json &content)
 void Vault::duplicatesMerge(const std::string &firstId, const std::string &secondId)
 {
     {
-        std::lock_guard lock(_mutex);
+        const auto lock = lockLive();
         if (firstId == secondId) throw VaultError("a server cannot be merged with itself");
         EntityRow firstRow, secondRow;
         auto first = liveContentLocked(firstId, &firstRow);
@@ -1015,7 +1028,7 @@ void Vault::duplicatesMerge(const std::string &firstId, const std::string &secon
 
 void Vault::remember(std::string_view password)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
     storage::SqliteDatabase::Transaction transaction(*_db);
     rememberLocked();
@@ -1024,7 +1037,7 @@ void Vault::remember(std::string_view password)
 
 void Vault::keepRemembered()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     storage::SqliteDatabase::Transaction transaction(*_db);
     rememberLocked();
     transaction.commit();
@@ -1038,14 +1051,14 @@ void Vault::rememberLocked()
 
 bool Vault::quickUnlockNeedsPassword()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     return !VaultKeyset::isRemembered(*_db);
 }
 
 void Vault::changePassword(std::string_view currentPassword, std::string_view newPassword)
 {
     if (newPassword.empty()) throw VaultError("the new password is empty");
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     VaultKeyset::checkPassword(*_db, _vaultUuid, currentPassword, _secretKey.text());
     storage::SqliteDatabase::Transaction transaction(*_db);
     VaultKeyset::changePassword(*_db, _vaultUuid, _masterKey, newPassword, _secretKey.text());

@@ -71,6 +71,11 @@ public:
 
     // Called after every committed change of entities, outside the vault's lock.
     void setChangeListener(ChangeListener listener);
+    // Ends this object's use of the file once the module has let go of it: waits for the call
+    // that holds the lock, then every later call fails as on a locked vault. Calls still running
+    // on a locked or replaced vault must not write rows sealed under a key that a recovery or
+    // another opening has since replaced, nor read resealed rows as damaged.
+    void retire();
 
     std::vector<StoredEntity> entityList(const std::string &recordType);
 
@@ -246,6 +251,8 @@ private:
     void setUnseenKitLocked(const NewKit &kit);
     // VaultAccountKeys.cpp
     void requireOpensEntriesLocked();
+    // Takes the vault's lock; refuses once the vault was retired.
+    std::unique_lock<std::mutex> lockLive();
     void sealRememberedKeyLocked();
     // The quick-unlock copy of the master key and the Secret Key beside it; inside a transaction.
     void rememberLocked();
@@ -262,6 +269,7 @@ private:
     std::filesystem::path _path;
     std::unique_ptr<storage::SqliteDatabase> _db;
     std::mutex _mutex;
+    bool _retired = false; // guarded by _mutex
     crypto::SecureBytes _masterKey;
     crypto::SecureBytes _localKey;
     crypto::SecureBytes _deviceOnlyKey;

@@ -23,7 +23,7 @@ std::string Vault::adoptAccountSecretKey(std::string_view text,
     } catch (const VaultError &) {
         throw VaultError("secret_key_invalid", "This is not a Secret Key.");
     }
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     if (!isAccountKey(canonical))
         throw VaultError("secret_key_other_account", "This Secret Key is not the account's Secret Key.");
     if (canonical == _secretKey.text()) return canonical;

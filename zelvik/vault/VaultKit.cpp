@@ -57,7 +57,7 @@ std::unique_ptr<Vault> Vault::recover(const std::filesystem::path &path, const c
 
 bool Vault::passwordOpens(std::string_view password)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     try {
         VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
         return true;
@@ -69,20 +69,20 @@ bool Vault::passwordOpens(std::string_view password)
 
 std::string Vault::secretKey()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     return std::string(_secretKey.text());
 }
 
 crypto::SecureBytes Vault::masterKeyCopy()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     return _masterKey.clone();
 }
 
 std::string Vault::provideSecretKey(std::string_view text)
 {
     const std::string canonical = canonicalSecretKey(text);
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     if (!VaultKeyset::isVaultSecretKey(*_db, canonical))
         throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
     return canonical;
@@ -90,7 +90,7 @@ std::string Vault::provideSecretKey(std::string_view text)
 
 NewKit Vault::newRecoveryKit(std::string_view password, const std::function<void(const NewKit &)> &beforeCommit)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     VaultKeyset::checkPassword(*_db, _vaultUuid, password, _secretKey.text());
     NewKit kit;
     replaceKitLocked(password, kit, beforeCommit);
@@ -143,7 +143,7 @@ void Vault::setUnseenKitLocked(const NewKit &kit)
 
 std::optional<NewKit> Vault::unseenKit()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     const auto sealed = VaultSchema::meta(*_db, "unseen_kit");
     if (!sealed) return std::nullopt;
     crypto::SecureBytes plain;
@@ -159,7 +159,7 @@ std::optional<NewKit> Vault::unseenKit()
 
 void Vault::kitSeen()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     {
         storage::SqliteDatabase::Transaction transaction(*_db);
         VaultSchema::removeMeta(*_db, "unseen_kit");
@@ -172,7 +172,7 @@ void Vault::kitSeen()
 
 uint64_t Vault::pendingChanges()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     storage::SqliteStatement st(_db->handle(), "SELECT COUNT(*) FROM entities WHERE revision > synced_revision");
     return st.step() ? uint64_t(st.columnInt(0)) : 0;
 }

@@ -11,7 +11,7 @@ namespace zelvik::vault {
 
 std::vector<Vault::PlainEntity> Vault::personalEntities()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     std::vector<std::string> types;
     {
         storage::SqliteStatement st(_db->handle(),
@@ -33,7 +33,7 @@ Vault::MergeCount Vault::mergeIntoPersonal(const std::vector<PlainEntity> &entit
 {
     MergeCount count;
     {
-        std::lock_guard lock(_mutex);
+        const auto lock = lockLive();
         storage::SqliteDatabase::Transaction transaction(*_db);
         for (const PlainEntity &entity : entities) {
             if (findRowLocked(entity.id, nullptr)) {

@@ -5,6 +5,8 @@
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
 
+#include <utility>
+
 namespace zelvik::vault {
 
 VaultModule::VaultModule(LocalKeyStore &keys) : _keys(keys) { }
@@ -29,9 +31,18 @@ void VaultModule::install(std::unique_ptr<Vault> vault)
 {
     std::shared_ptr<Vault> opened(std::move(vault));
     opened->setChangeListener([this] { _watch.emit(VaultWatchHub::kChanged); });
-    std::lock_guard lock(_mutex);
-    if (_vault) _vault->setChangeListener({});
-    _vault = std::move(opened);
+    std::shared_ptr<Vault> replaced;
+    {
+        std::lock_guard lock(_mutex);
+        replaced = std::exchange(_vault, std::move(opened));
+    }
+    if (replaced) retire(*replaced);
+}
+
+void VaultModule::retire(Vault &vault)
+{
+    vault.setChangeListener({});
+    vault.retire();
 }
 
 std::shared_ptr<Vault> VaultModule::openVaultOrNull() const
@@ -96,6 +107,8 @@ NewKit VaultModule::vaultRecover(const std::string &path, std::span<const uint8_
                                  const std::string &recoveryCode, const std::string &secretKey,
                                  const std::string &password)
 {
+    // The recovery reseals every row: the vault of before must be done with the file first.
+    closeVaultAt(path);
     NewKit kit;
     install(Vault::recover(path, _keys.resolve(localKey), recoveryCode, secretKey, password, _secrets, kit));
     return kit;
@@ -128,7 +141,7 @@ void VaultModule::vaultLock()
         std::lock_guard lock(_mutex);
         closing = std::move(_vault);
     }
-    if (closing) closing->setChangeListener({});
+    if (closing) retire(*closing);
     // Secrets of deleted entities only bridge a move within one write; a locked vault keeps
     // no more in memory than it must (held secrets and drafts' snapshots).
     _secrets.drop(SecretStore::Deleted);
@@ -143,7 +156,7 @@ void VaultModule::closeVaultAt(const std::string &path)
         if (!_vault || _vault->path() != std::filesystem::path(path)) return;
         closing = std::move(_vault);
     }
-    closing->setChangeListener({});
+    retire(*closing);
     _secrets.drop(SecretStore::Deleted);
 }
 
@@ -162,13 +175,12 @@ bool VaultModule::vaultHereEmptyWithoutAccount(const std::string &path, std::spa
 void VaultModule::vaultRemoveFromDevice(const std::string &path, std::span<const uint8_t> localKey)
 {
     _keys.resolve(localKey);
+    std::shared_ptr<Vault> removed;
     {
         std::lock_guard lock(_mutex);
-        if (_vault && _vault->path() == std::filesystem::path(path)) {
-            _vault->setChangeListener({});
-            _vault.reset();
-        }
+        if (_vault && _vault->path() == std::filesystem::path(path)) removed = std::move(_vault);
     }
+    if (removed) retire(*removed);
     _secrets.clear();
     Vault::removeFiles(path);
 }

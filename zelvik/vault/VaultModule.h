@@ -119,6 +119,7 @@ public:
 private:
     std::function<bool()> _linkedCheck;
     void install(std::unique_ptr<Vault> vault);
+    static void retire(Vault &vault);
 
     LocalKeyStore &_keys;
     SecretStore _secrets;

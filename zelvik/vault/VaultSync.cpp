@@ -152,7 +152,7 @@ EntitySealer Vault::syncSealerLocked() const
 
 int64_t Vault::syncSince(const std::string &vaultId)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     const auto text = VaultSchema::metaText(*_db, "sync_since|" + vaultId);
     if (!text) return 0;
     try {
@@ -164,13 +164,13 @@ int64_t Vault::syncSince(const std::string &vaultId)
 
 void Vault::setSyncSince(const std::string &vaultId, int64_t revision)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     VaultSchema::setMetaText(*_db, "sync_since|" + vaultId, std::to_string(revision));
 }
 
 std::vector<Vault::SyncItem> Vault::syncPending(const std::string &vaultId)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     storage::SqliteDatabase::Transaction transaction(*_db);
     ensureSyncTablesLocked();
     const EntitySealer sealer = syncSealerLocked();
@@ -218,7 +218,7 @@ std::vector<Vault::SyncItem> Vault::syncPending(const std::string &vaultId)
 
 void Vault::syncAccepted(const std::string &id, int64_t sentRevision, int64_t version)
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     storage::SqliteDatabase::Transaction transaction(*_db);
     ensureSyncTablesLocked();
     // A change made here while the push was under way stays to be sent, on top of this version.
@@ -237,7 +237,7 @@ Vault::SyncTaken Vault::syncTake(const std::string &vaultId, const std::vector<S
 {
     SyncTaken taken;
     {
-        std::lock_guard lock(_mutex);
+        const auto lock = lockLive();
         storage::SqliteDatabase::Transaction transaction(*_db);
         ensureSyncTablesLocked();
         for (const SyncItem &item : items) takeOneLocked(vaultId, item, taken);
@@ -378,7 +378,7 @@ void Vault::applyRemoteLocked(const EntityRow *local, const std::string &id, con
 
 std::vector<ConflictItem> Vault::conflictsList()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     ensureSyncTablesLocked();
     std::vector<ConflictItem> out;
     storage::SqliteStatement st(_db->handle(),
@@ -392,7 +392,7 @@ std::vector<ConflictItem> Vault::conflictsList()
 
 std::vector<ConflictPairItem> Vault::conflictPairs()
 {
-    std::lock_guard lock(_mutex);
+    const auto lock = lockLive();
     ensureSyncTablesLocked();
     std::vector<ConflictPairItem> out;
     storage::SqliteStatement st(
@@ -438,7 +438,7 @@ void Vault::conflictResolve(const std::string &entityId, const std::string &choi
     if (choice != "this" && choice != "other" && choice != "both")
         throw VaultError("\"" + choice + "\" is not a way to resolve a conflict");
     {
-        std::lock_guard lock(_mutex);
+        const auto lock = lockLive();
         storage::SqliteDatabase::Transaction transaction(*_db);
         ensureSyncTablesLocked();
         storage::SqliteStatement st(_db->handle(),

@@ -1,5 +1,7 @@
 #include "VaultFixture.h"
 
+#include "zelvik/vault/PublicKeyFiller.h"
+#include "zelvik/vault/Vault.h"
 #include "zelvik/vault/SecretReference.h"
 #include "zelvik/vault/SecretsModule.h"
 #include "zelvik/vault/VaultError.h"
@@ -7,7 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace zelvik::vault::test {
@@ -265,6 +270,48 @@ TEST_F(VaultEntitiesTest, CallsFromManyThreadsRunOneAtATime)
     EXPECT_EQ(listed.size(), size_t(kThreads * kRounds));
     for (const auto &entity : listed)
         EXPECT_TRUE(Json::parse(entity.content)["label"].get<std::string>().ends_with("!"));
+}
+
+TEST_F(VaultEntitiesTest, CallsOnTheVaultOfBeforeNeverMeetARecoverysResealedRows)
+{
+    // A recovery reseals every row under a new key through a vault of its own. A call that took
+    // the vault before (a sync pass, a listing on a worker) and goes on after it refuses as on a
+    // locked vault: it neither reads the resealed rows as damaged nor writes a row under the old
+    // key, which nothing could open again.
+    const auto created = module->entityCreateMany(
+        {}, {{"ssh_key", Json{{"label", "key"}, {"private_key", "PRIVATE"}}.dump()},
+             {"host", Json{{"label", "host"}, {"address", "10.0.0.1"}, {"sv_root_password", "pw"}}.dump()}});
+    for (const auto &entity : created) ASSERT_TRUE(entity.id);
+    const std::string hostId = *created[1].id;
+
+    for (const char *how : {"recovery", "lock"}) {
+        SCOPED_TRACE(how);
+        const auto before = module->openVault();
+        if (std::string_view(how) == "recovery")
+            kit = module->vaultRecover(vaultPath, module->keychainLocalKeyRef(), kit.recoveryCode, kit.secretKey,
+                                       "a new password");
+        else
+            module->vaultLock();
+        const auto refusedAsLocked = [](const std::function<void()> &call) {
+            try {
+                call();
+            } catch (const VaultError &e) {
+                return e.code() == "vault_locked";
+            }
+            return false;
+        };
+        EXPECT_TRUE(refusedAsLocked([&] { before->entityList("host"); }));
+        EXPECT_TRUE(refusedAsLocked([&] { PublicKeyFiller::fill(*before); }));
+        EXPECT_TRUE(refusedAsLocked([&] {
+            before->entityUpdateMany({{hostId, "host", Json{{"label", "written late"}}.dump()}});
+        }));
+        if (!module->isOpen())
+            module->vaultUnlock(vaultPath, module->keychainLocalKeyRef(), "a new password", kit.secretKey);
+        const auto hosts = module->entityList("host");
+        ASSERT_EQ(hosts.size(), 1u);
+        EXPECT_EQ(Json::parse(hosts[0].content)["label"], "host");
+        EXPECT_EQ(module->openVault()->revealField(*created[0].id, "private_key").value().text(), "PRIVATE");
+    }
 }
 
 TEST_F(VaultEntitiesTest, EntitiesSurviveLockAndReopen)
