@@ -208,6 +208,27 @@ protected:
         return std::make_unique<ServerProcess>(args, env);
     }
 
+    // Two devices of one account, and the server process the second one talks to: on PostgreSQL a
+    // second process on the same database, on SQLite this one.
+    struct TwoDevices {
+        std::string laptop, desktop, vault;
+        std::unique_ptr<ServerProcess> other;
+        const ServerProcess *second = nullptr;
+    };
+    void twoDevices(Client &client, const std::string &email, TwoDevices &out) const
+    {
+        out.laptop = client.signUp(email);
+        const auto signedIn = client.signIn(email);
+        ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+        out.desktop = signedIn.json()["session"]["token"];
+        out.vault = signedIn.json()["vaults"][0]["id"];
+        if (GetParam() == Engine::Postgres) {
+            out.other = startServer({"--test-mode"});
+            ASSERT_NE(out.other->port(), 0) << out.other->banner();
+        }
+        out.second = out.other ? out.other.get() : _server.get();
+    }
+
     std::unique_ptr<store::Database> open() const
     {
         return GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
@@ -707,17 +728,10 @@ TEST_P(SyncServerTest, TwoDevicesPushAndPullSealedItemsAndMeetConflicts)
 TEST_P(SyncServerTest, APulledPageIsNeverStaleAfterAChangeThroughAnyServerProcess)
 {
     Client client{*_server};
-    const std::string laptop = client.signUp("lee@example.com");
-    const auto signedIn = client.signIn("lee@example.com");
-    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
-    const std::string desktop = signedIn.json()["session"]["token"];
-    const std::string vault = signedIn.json()["vaults"][0]["id"];
-    std::unique_ptr<ServerProcess> other;
-    if (GetParam() == Engine::Postgres) {
-        other = startServer({"--test-mode"});
-        ASSERT_NE(other->port(), 0) << other->banner();
-    }
-    const ServerProcess &reader = other ? *other : *_server;
+    TwoDevices devices;
+    ASSERT_NO_FATAL_FAILURE(twoDevices(client, "lee@example.com", devices));
+    const std::string &laptop = devices.laptop, &desktop = devices.desktop, &vault = devices.vault;
+    const ServerProcess &reader = *devices.second;
     const Bytes key = randomBytes(crypto_secretbox_KEYBYTES);
     const std::string push = "/api/v1/vaults/" + vault + "/push";
     const std::string pull = "/api/v1/vaults/" + vault + "/pull?since=0&limit=2";
@@ -779,17 +793,10 @@ TEST_P(SyncServerTest, TlsCarriesTheProtocolAndPlainHttpGetsNoAnswerOnIt)
 TEST_P(SyncServerTest, TheVaultWatchIsWokenByPushesThroughAnyServerProcess)
 {
     Client client{*_server};
-    const std::string laptop = client.signUp("kim@example.com");
-    const auto signedIn = client.signIn("kim@example.com");
-    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
-    const std::string desktop = signedIn.json()["session"]["token"];
-    const std::string vault = signedIn.json()["vaults"][0]["id"];
-    std::unique_ptr<ServerProcess> other;
-    if (GetParam() == Engine::Postgres) {
-        other = startServer({"--test-mode"});
-        ASSERT_NE(other->port(), 0) << other->banner();
-    }
-    WatchSocket watch((other ? *other : *_server).port(), desktop);
+    TwoDevices devices;
+    ASSERT_NO_FATAL_FAILURE(twoDevices(client, "kim@example.com", devices));
+    const std::string &laptop = devices.laptop, &desktop = devices.desktop, &vault = devices.vault;
+    WatchSocket watch(devices.second->port(), desktop);
     ASSERT_TRUE(watch.head.starts_with("HTTP/1.1 101")) << watch.head;
     const auto ready = watch.next();
     ASSERT_TRUE(ready);
