@@ -318,7 +318,8 @@ bool Vault::isEmptyWithoutAccount(const std::filesystem::path &path)
 {
     auto db = openFile(path);
     if (VaultSchema::meta(*db, "account")) return false;
-    storage::SqliteStatement st(db->handle(), "SELECT COUNT(*) FROM entities WHERE deleted = 0");
+    // Asked at every start: one live row answers, where counting them read the whole table.
+    storage::SqliteStatement st(db->handle(), "SELECT EXISTS (SELECT 1 FROM entities WHERE deleted = 0)");
     return st.step() && st.columnInt(0) == 0;
 }
 
