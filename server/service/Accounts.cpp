@@ -239,15 +239,8 @@ json Accounts::registerAccount(Database &db, const json &body, const Caller &cal
     const std::string email = normalizeEmail(fields::text(body, "email", 512));
     const std::string code = fields::text(body, "code", 6, 6);
     const json &device = fields::object(body, "device");
-    const NewAccountKeys keys = readNewAccountKeys(body, _options.testMode);
-    const auto &params = keys.params;
-    const auto &salt = keys.salt;
-    const auto &verifier = keys.verifier;
-    const auto &publicKey = keys.publicKey;
-    const auto &sealedKeyset = keys.sealedKeyset;
-    const auto &escrow = keys.escrow;
-    const auto &vaultId = keys.vaultId;
-    const auto &wrappedVaultKey = keys.wrappedVaultKey;
+    const auto [params, salt, verifier, publicKey, sealedKeyset, escrow, vaultId, wrappedVaultKey] =
+        readNewAccountKeys(body, _options.testMode);
 
     std::optional<Refusal> refusal;
     json answer;

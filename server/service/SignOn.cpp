@@ -542,14 +542,8 @@ json SignOn::pendingSignUp(store::Database &db, const json &body)
 json SignOn::registerSignUp(store::Database &db, const json &body)
 {
     const std::string token = fields::text(body, "sso_token", 128);
-    const NewAccountKeys keys = readNewAccountKeys(body, _options.testMode);
-    const auto &params = keys.params;
-    const auto &salt = keys.salt;
-    const auto &verifier = keys.verifier;
-    const auto &publicKey = keys.publicKey;
-    const auto &sealedKeyset = keys.sealedKeyset;
-    const auto &vaultId = keys.vaultId;
-    const auto &wrappedVaultKey = keys.wrappedVaultKey;
+    const auto [params, salt, verifier, publicKey, sealedKeyset, escrow, vaultId, wrappedVaultKey] =
+        readNewAccountKeys(body, _options.testMode);
 
     json answer;
     std::optional<Refusal> refusal;
