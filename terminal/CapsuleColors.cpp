@@ -6,21 +6,13 @@
 #include <algorithm>
 
 namespace terminal {
-namespace {
-
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
-} // namespace
 
 CapsuleColors CapsuleColors::of(const TerminalTheme &theme, bool personal)
 {
     using custom_theme::contrast;
     using custom_theme::luminance;
     using custom_theme::over;
+    using custom_theme::withAlpha;
     QColor base = theme.background;
     base.setAlphaF(1);
     const bool dark = luminance(base) < 0.35;

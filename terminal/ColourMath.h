@@ -15,4 +15,11 @@ double contrast(const QColor &a, const QColor &b);
 // top laid over bottom by top's alpha; the result is opaque.
 QColor over(const QColor &top, const QColor &bottom);
 
+// colour with its alpha replaced.
+inline QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
 } // namespace terminal::custom_theme

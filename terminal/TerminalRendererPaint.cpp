@@ -24,11 +24,7 @@
 namespace terminal {
 namespace {
 
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(alpha));
-    return c;
-}
+using custom_theme::withAlpha;
 
 // Pixel buffers of row images, kept for the next rows when their images are dropped. A full
 // redraw replaces every row at once; without the pool each one would be fresh memory from the

@@ -7,6 +7,7 @@
 #include "terminal/TerminalLinks.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
+#include "terminal/view/CellIndex.h"
 #include "terminal/view/FrictionScroll.h"
 
 #include <QApplication>
@@ -26,8 +27,6 @@ namespace {
 constexpr uint32_t anyMouseTracking = mode::mousePress | mode::mouseDrag | mode::mouseMotion;
 constexpr double flingMinimumVelocity = 300;
 constexpr double flingStopVelocity = 20;
-
-uint16_t u16(int v) { return uint16_t(std::clamp(v, 0, 0xFFFF)); }
 
 // The same cell, whichever half of it.
 bool sameCell(const std::optional<TerminalView::Cell> &a, const TerminalView::Cell &b)
@@ -125,7 +124,7 @@ void TerminalView::pointerDown(QMouseEvent *event)
     const uint64_t id = _session->id();
     if (button == 0) {
         if (mods & Qt::ControlModifier) {
-            if (auto link = _session->core().linkAt(id, u16(cell.column), u16(cell.row))) {
+            if (auto link = _session->core().linkAt(id, cellIndex(cell.column), cellIndex(cell.row))) {
                 openLink(QString::fromStdString(*link), cell);
                 return;
             }
@@ -143,9 +142,9 @@ void TerminalView::pointerDown(QMouseEvent *event)
             _pendingClick = cell;
         } else {
             _pendingClick.reset();
-            _session->core().selectStart(id, u16(cell.column), u16(cell.row), cell.rightHalf, mode);
+            _session->core().selectStart(id, cellIndex(cell.column), cellIndex(cell.row), cell.rightHalf, mode);
             if (mode == 1 || mode == 2)
-                _session->core().selectUpdate(id, u16(cell.column), u16(cell.row), cell.rightHalf);
+                _session->core().selectUpdate(id, cellIndex(cell.column), cellIndex(cell.row), cell.rightHalf);
         }
         _dragging = true;
     } else if (button == 2) {
@@ -179,11 +178,11 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
     if (!_dragging) return;
     const uint64_t id = _session->id();
     if (_pendingClick) {
-        _session->core().selectStart(id, u16(_pendingClick->column), u16(_pendingClick->row), _pendingClick->rightHalf,
+        _session->core().selectStart(id, cellIndex(_pendingClick->column), cellIndex(_pendingClick->row), _pendingClick->rightHalf,
                                      0);
         _pendingClick.reset();
     }
-    _session->core().selectUpdate(id, u16(cell.column), u16(cell.row), cell.rightHalf);
+    _session->core().selectUpdate(id, cellIndex(cell.column), cellIndex(cell.row), cell.rightHalf);
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent *event)
@@ -220,7 +219,7 @@ void TerminalView::showLinkUnder(QPointF point)
     if (sameCell(_hoverCell, cell)) return;
     _hoverCell = cell;
     std::optional<QString> target;
-    if (auto link = _session->core().linkAt(_session->id(), u16(cell.column), u16(cell.row))) {
+    if (auto link = _session->core().linkAt(_session->id(), cellIndex(cell.column), cellIndex(cell.row))) {
         const QString text = QString::fromStdString(*link);
         if (isWebLink(text)) target = text;
     }
@@ -259,13 +258,13 @@ QString TerminalView::linkText(const QString &link, const Cell &cell)
     SessionCore &core = _session->core();
     const uint64_t id = _session->id();
     const std::string wanted = link.toStdString();
-    auto same = [&](int column) { return core.linkAt(id, u16(column), u16(cell.row)) == wanted; };
+    auto same = [&](int column) { return core.linkAt(id, cellIndex(column), cellIndex(cell.row)) == wanted; };
     int left = cell.column;
     while (left > 0 && same(left - 1)) --left;
     int right = cell.column;
     while (right + 1 < _session->cols() && same(right + 1)) ++right;
-    core.selectStart(id, u16(left), u16(cell.row), false, 0);
-    core.selectUpdate(id, u16(right), u16(cell.row), true);
+    core.selectStart(id, cellIndex(left), cellIndex(cell.row), false, 0);
+    core.selectUpdate(id, cellIndex(right), cellIndex(cell.row), true);
     const std::optional<QString> text = _session->selectedText();
     core.selectClear(id);
     return text.value_or(QString());
@@ -289,8 +288,8 @@ void TerminalView::selectLineAt(QPoint global)
 {
     if (!_session || _gridCols == 0) return;
     const Cell cell = cellAt(mapFromGlobal(global));
-    _session->core().selectStart(_session->id(), u16(cell.column), u16(cell.row), cell.rightHalf, 2);
-    _session->core().selectUpdate(_session->id(), u16(cell.column), u16(cell.row), cell.rightHalf);
+    _session->core().selectStart(_session->id(), cellIndex(cell.column), cellIndex(cell.row), cell.rightHalf, 2);
+    _session->core().selectUpdate(_session->id(), cellIndex(cell.column), cellIndex(cell.row), cell.rightHalf);
 }
 
 void TerminalView::wheelEvent(QWheelEvent *event)

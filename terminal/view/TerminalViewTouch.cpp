@@ -7,6 +7,7 @@
 #include "terminal/TerminalLinks.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
+#include "terminal/view/CellIndex.h"
 
 #include <QLineF>
 #include <QTouchEvent>
@@ -33,8 +34,6 @@ double arrowStep(ArrowSpeed speed)
     }
     return 18;
 }
-
-uint16_t u16(int v) { return uint16_t(std::clamp(v, 0, 0xFFFF)); }
 
 } // namespace
 
@@ -119,8 +118,8 @@ void TerminalView::beginTouchSelection(QPointF point)
 {
     if (!_session || _moved || _pointers.size() != 1 || !_selectable) return;
     const Cell cell = cellAt(point);
-    _session->core().selectStart(_session->id(), u16(cell.column), u16(cell.row), cell.rightHalf, 1);
-    _session->core().selectUpdate(_session->id(), u16(cell.column), u16(cell.row), cell.rightHalf);
+    _session->core().selectStart(_session->id(), cellIndex(cell.column), cellIndex(cell.row), cell.rightHalf, 1);
+    _session->core().selectUpdate(_session->id(), cellIndex(cell.column), cellIndex(cell.row), cell.rightHalf);
     _touchSelecting = true;
     haptic(Haptic::medium);
 }
@@ -146,7 +145,7 @@ void TerminalView::touchMove(int id, QPointF point, QPointF delta)
     }
     if (_touchSelecting) {
         const Cell cell = cellAt(point);
-        _session->core().selectUpdate(_session->id(), u16(cell.column), u16(cell.row), cell.rightHalf);
+        _session->core().selectUpdate(_session->id(), cellIndex(cell.column), cellIndex(cell.row), cell.rightHalf);
         return;
     }
     if (!_touchStart) return;
@@ -268,7 +267,7 @@ void TerminalView::touchUp(int id, QPointF point, QPoint global)
     if (coveredTap(point, global)) return;
     if (_session->hooks().onFileLink) {
         const Cell cell = cellAt(point);
-        if (auto link = _session->core().linkAt(_session->id(), u16(cell.column), u16(cell.row))) {
+        if (auto link = _session->core().linkAt(_session->id(), cellIndex(cell.column), cellIndex(cell.row))) {
             if (auto path = fileLinkPath(QString::fromStdString(*link))) {
                 haptic(Haptic::light);
                 _session->hooks().onFileLink(*path);
