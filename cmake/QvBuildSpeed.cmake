@@ -114,14 +114,14 @@ function(qv_speed_up_build)
   # differ between the files of one of these libraries. The text tables (*Texts.cpp, each names its
   # rows `rows`) and the files in QV_OWN_BATCH_FILES (a helper's name shared with another file of
   # their library) compile alone. A library not listed here compiles file by file.
-  set(QV_OWN_BATCH_FILES LaunchSplash.cpp CT.cpp)
+  set(QV_OWN_BATCH_FILES LaunchSplash.cpp CT.cpp FolderActions.cpp FolderPage.cpp)
   foreach(target qv_app_connections_connect qv_app_connections_history qv_app_connections_logins
                  qv_app_connections_tools qv_app_diagnostics qv_app_files_actions qv_app_files_page
                  qv_app_files_transfers qv_app_forms_desk qv_app_forms_edit qv_app_forms_fields qv_app_hosts_page
                  qv_app_hosts_tiles qv_app_keys qv_app_lock qv_app_shell_frame qv_app_shell_root qv_app_shell_settings
                  qv_app_vaults qv_app_workspace_panel qv_channels qv_data_account qv_data_connections
                  qv_data_containers qv_data_editor qv_data_files qv_data_keys qv_mobile_connections_connect
-                 qv_mobile_connections_history qv_mobile_files_transfers qv_mobile_forms_host qv_mobile_forms_pages
+                 qv_mobile_connections_history qv_mobile_files_browse qv_mobile_files_sheets qv_mobile_files_transfers qv_mobile_forms_host qv_mobile_forms_pages
                  qv_mobile_hosts qv_mobile_sessions qv_terminal qv_terminal_session qv_terminal_view)
     if(NOT TARGET ${target})
       continue()
