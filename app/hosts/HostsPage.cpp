@@ -531,13 +531,20 @@ void HostsPage::rebuild()
     if (!_sortedValid || _sortedBy != _choice.sort) {
         _sorted = sortedHosts(data, _choice.sort);
         _tags = vault::Tags::allTags(data);
-        _searchTexts = searchTexts(_sorted);
-        _groupCounts = hostsBelow(data);
+        _searchTexts.clear();
+        _searchTextsValid = false;
+        _groupCounts = hosts::groupCounts(data);
         _sortedBy = _choice.sort;
         _sortedValid = true;
     }
+    // The search texts wait for the first search: an unsearched page never needs them.
+    if (!_searchTextsValid && !_view.query.trimmed().isEmpty()) {
+        _searchTexts = searchTexts(_sorted);
+        _searchTextsValid = true;
+    }
     pruneView(data, _choice, _view, &_tags);
-    _arranged = arrangeHosts(data, _choice, _view, prefs.serversInGroups, &_sorted, &_tags, &_searchTexts);
+    _arranged = arrangeHosts(data, _choice, _view, prefs.serversInGroups, &_sorted, &_tags,
+                             _searchTextsValid ? &_searchTexts : nullptr);
     _shownIds = _arranged.shownIds();
     _pickedHosts.removeIf([&](const QString &id) { return !data.host(id); });
     _pickedGroups.removeIf([&](const QString &id) { return !data.group(id); });
@@ -738,7 +745,7 @@ RowCells HostsPage::cellsOf(const ListRow &row) const
         cells.environmentColour = cells.accent;
         cells.environment = environmentLabel(g.environment, t);
         cells.production = vault::parseEnvironment(g.environment) == vault::Environment::production;
-        cells.address = t.count("serverCount", _groupCounts.value(g.id));
+        cells.address = t.count("serverCount", _groupCounts.hosts.value(g.id));
         cells.writable = data.canWriteIn(g.vaultId);
         return cells;
     }

@@ -51,6 +51,7 @@ public:
     const Arranged &arranged() const { return _arranged; }
     const vault::ListChoice &choice() const { return _choice; }
     bool showsLocalEntry() const { return _showsLocal; }
+    const GroupCounts &groupCounts() const { return _groupCounts; }
     void setQuery(const QString &query);
     void toggleTag(const QString &tag);
     void clearTags();
@@ -156,8 +157,10 @@ private:
     bool _showsLocal = false;
     std::vector<HostPtr> _sorted;
     QStringList _tags;
+    // Worked out at the first search after the hosts were sorted; empty until then.
     std::vector<QString> _searchTexts;
-    QHash<QString, int> _groupCounts;
+    bool _searchTextsValid = false;
+    GroupCounts _groupCounts;
     bool _sortedValid = false;
     vault::ItemSort _sortedBy = vault::ItemSort::nameAsc;
     bool _rebuildPending = false;
