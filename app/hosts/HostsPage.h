@@ -124,6 +124,7 @@ private:
     void rebuildRows();
     void rebuildTagRow();
     void rebuildInspector();
+    void buildEmptyState();
     // Closes an editor that holds no unsaved change, after writing what auto-save still holds;
     // true when it closed.
     bool closeIfClean();
@@ -157,6 +158,7 @@ private:
     bool _showsLocal = false;
     std::vector<HostPtr> _sorted;
     QStringList _tags;
+    bool _tagsFresh = false; // worked out by the constructor for its first rebuild
     // Worked out at the first search after the hosts were sorted; empty until then.
     std::vector<QString> _searchTexts;
     bool _searchTextsValid = false;
