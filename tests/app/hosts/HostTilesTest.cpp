@@ -415,13 +415,19 @@ TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
         EXPECT_NE(tiles->findChild<kit::DeskTile *>(QStringLiteral("server-") + loopbackId()), nullptr);
         EXPECT_NE(tiles->findChild<kit::DeskTile *>(QStringLiteral("group-row-") + prodId()), nullptr);
         EXPECT_NE(page.findChild<hosts::ListOptionsMenu *>(QStringLiteral("list-options-servers")), nullptr);
+        // A click on a tile selects through the page.
+        auto *tile = tiles->findChild<kit::DeskTile *>(QStringLiteral("server-") + loopbackId());
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(60, 20));
+        ASSERT_TRUE(spinUntil([&] { return page.selectedId() == loopbackId(); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(page.grab().save(tilesOutput(QStringLiteral("hosts-page-tiles-dark.png"))));
         // The group tiles count with the page's counts, and those follow a change of the data. Each
         // rebuild makes a new view; the one replaced waits hidden for its deletion.
         const auto prodSubtitle = [&] {
             for (auto *now : page.findChildren<hosts::HostTilesView *>(QStringLiteral("server-tiles")))
                 if (now->isVisible())
-                    if (auto *tile = now->findChild<kit::DeskTile *>(QStringLiteral("group-row-") + prodId()))
-                        return tile->options().subtitle;
+                    if (auto *group = now->findChild<kit::DeskTile *>(QStringLiteral("group-row-") + prodId()))
+                        return group->options().subtitle;
             return QString();
         };
         EXPECT_EQ(prodSubtitle(), QStringLiteral("1 server · 1 group"));
@@ -437,16 +443,6 @@ TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
         controller->data().changed();
         EXPECT_TRUE(spinUntil([&] { return prodSubtitle() == QStringLiteral("1 server · 1 group"); }))
             << prodSubtitle().toStdString();
-        tiles = nullptr;
-        for (auto *now : page.findChildren<hosts::HostTilesView *>(QStringLiteral("server-tiles")))
-            if (now->isVisible()) tiles = now;
-        ASSERT_NE(tiles, nullptr);
-        // A click on a tile selects through the page.
-        auto *tile = tiles->findChild<kit::DeskTile *>(QStringLiteral("server-") + loopbackId());
-        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(60, 20));
-        ASSERT_TRUE(spinUntil([&] { return page.selectedId() == loopbackId(); }));
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(page.grab().save(tilesOutput(QStringLiteral("hosts-page-tiles-dark.png"))));
     }
     hosts::pageHooks() = hosts::PageHooks{};
 }
