@@ -60,6 +60,15 @@ QHash<QString, int> hostsBelow(const AppData &data)
     return total;
 }
 
+GroupCounts groupCounts(const AppData &data)
+{
+    GroupCounts counts;
+    counts.hosts = hostsBelow(data);
+    for (const auto &g : data.groups)
+        if (g->parentId) ++counts.groups[*g->parentId];
+    return counts;
+}
+
 bool groupMatches(const QString &label, const QString &query)
 {
     return query.isEmpty() || label.toLower().contains(query.toLower());
@@ -81,10 +90,94 @@ void pruneView(const AppData &data, const vault::ListChoice &choice, PageView &v
     view.tagFilter = kept;
 }
 
+namespace {
+
+// VaultView::naturalCompare over texts already lower-cased, without a copy per comparison: a
+// sort of 10,000 titles otherwise lower-cases and copies two titles in each of its 130,000
+// comparisons.
+int naturalCompareLowered(QStringView a, QStringView b)
+{
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!isDigit(a[i]) || !isDigit(b[j])) {
+            if (a[i] != b[j]) return a[i].unicode() < b[j].unicode() ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
+        qsizetype ie = i, je = j;
+        while (ie < a.size() && isDigit(a[ie])) ++ie;
+        while (je < b.size() && isDigit(b[je])) ++je;
+        // Leading zeros do not count; a run of zeros keeps one.
+        qsizetype si = i, sj = j;
+        while (ie - si > 1 && a[si] == QLatin1Char('0')) ++si;
+        while (je - sj > 1 && b[sj] == QLatin1Char('0')) ++sj;
+        if (ie - si != je - sj) return ie - si < je - sj ? -1 : 1;
+        if (const int c = a.sliced(si, ie - si).compare(b.sliced(sj, je - sj)); c != 0) return c < 0 ? -1 : 1;
+        i = ie;
+        j = je;
+    }
+    const qsizetype leftA = a.size() - i, leftB = b.size() - j;
+    return leftA == leftB ? 0 : (leftA < leftB ? -1 : 1);
+}
+
+int byTime(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
+{
+    if (a && b) return *a == *b ? 0 : (*a > *b ? -1 : 1);
+    if (a) return -1;
+    if (b) return 1;
+    return 0;
+}
+
+} // namespace
+
 std::vector<HostPtr> sortedHosts(const AppData &data, vault::ItemSort sort)
 {
-    auto sections = vault::VaultView::arrange(data.shownHosts(), vault::VaultView::serverFacts(data), sort);
-    return sections.empty() ? std::vector<HostPtr>{} : std::move(sections.front().items);
+    // The order of VaultView::arrange with the server facts, each host's keys worked out once.
+    using vault::ItemSort;
+    std::vector<HostPtr> hosts = data.shownHosts();
+    struct Keys {
+        QString name;
+        QString address;
+        int environment = 0;
+    };
+    std::vector<Keys> keys(hosts.size());
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        const vault::Host &h = *hosts[i];
+        keys[i].name = h.title().toLower();
+        if (sort == ItemSort::address) keys[i].address = h.address.toLower();
+        if (sort == ItemSort::environment)
+            keys[i].environment = vault::VaultView::environmentRank(data.effectiveEnvironment(h));
+    }
+    const auto primary = [&](size_t a, size_t b) {
+        switch (sort) {
+        case ItemSort::nameAsc:
+        case ItemSort::nameDesc:
+        case ItemSort::type: // hosts have no type: the names decide
+            return 0;
+        case ItemSort::lastConnected:
+            return byTime(hosts[a]->lastConnected, hosts[b]->lastConnected);
+        case ItemSort::dateAdded:
+            return byTime(hosts[a]->createdAt, hosts[b]->createdAt);
+        case ItemSort::environment:
+            return keys[a].environment - keys[b].environment;
+        case ItemSort::address:
+            return naturalCompareLowered(keys[a].address, keys[b].address);
+        }
+        return 0;
+    };
+    std::vector<size_t> order(hosts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (const int first = primary(a, b); first != 0) return first < 0;
+        const int names = naturalCompareLowered(keys[a].name, keys[b].name);
+        return (sort == ItemSort::nameDesc ? -names : names) < 0;
+    });
+    std::vector<HostPtr> out;
+    out.reserve(hosts.size());
+    for (const size_t i : order) out.push_back(std::move(hosts[i]));
+    return out;
 }
 
 std::vector<QString> searchTexts(const std::vector<HostPtr> &sorted)
@@ -121,10 +214,14 @@ Arranged arrangeHosts(const AppData &data, const vault::ListChoice &choice, cons
             if (groupMatches(g->label, view.query)) out.groups.push_back(g);
         }
         const bool desc = choice.sort == vault::ItemSort::nameDesc;
-        std::stable_sort(out.groups.begin(), out.groups.end(), [desc](const GroupPtr &a, const GroupPtr &b) {
-            const int c = vault::VaultView::naturalCompare(a->label, b->label);
+        std::vector<std::pair<QString, GroupPtr>> keyed;
+        keyed.reserve(out.groups.size());
+        for (auto &g : out.groups) keyed.emplace_back(g->label.toLower(), std::move(g));
+        std::stable_sort(keyed.begin(), keyed.end(), [desc](const auto &a, const auto &b) {
+            const int c = naturalCompareLowered(a.first, b.first);
             return desc ? c > 0 : c < 0;
         });
+        for (size_t i = 0; i < keyed.size(); ++i) out.groups[i] = std::move(keyed[i].second);
     }
 
     const QSet<QString> wanted(view.tagFilter.begin(), view.tagFilter.end());

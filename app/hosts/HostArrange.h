@@ -67,6 +67,14 @@ Arranged arrangeHosts(const vault::AppData &data, const vault::ListChoice &choic
 // counts, worked out for every group in one pass. A parent loop counts each group once.
 QHash<QString, int> hostsBelow(const vault::AppData &data);
 
+// What a group tile counts, by group id, for every group at once: the hosts in the group and all
+// groups below it (hostsBelow), and the groups directly inside it.
+struct GroupCounts {
+    QHash<QString, int> hosts;
+    QHash<QString, int> groups;
+};
+GroupCounts groupCounts(const vault::AppData &data);
+
 // A group's label as typed text matches: spaces typed around the query must occur in it.
 bool groupMatches(const QString &label, const QString &query);
 

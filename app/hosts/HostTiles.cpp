@@ -449,7 +449,10 @@ QWidget *HostTilesView::groupTile(const std::shared_ptr<vault::HostGroup> &group
     const QString language = _controller.language();
     const TilesTexts t(language);
     const QString id = group->id;
-    const auto stats = vault::VaultView::groupStats(data, *group);
+    // Counted once for the view, not a walk of every host for each tile.
+    if (!_content.counts) _content.counts = groupCounts(data);
+    const int hostCount = _content.counts->hosts.value(id);
+    const int groupCount = _content.counts->groups.value(id);
     vault::Environment environment = vault::Environment::none;
     for (const auto &above : data.ancestors(id)) {
         environment = vault::parseEnvironment(above->environment);
@@ -458,8 +461,8 @@ QWidget *HostTilesView::groupTile(const std::shared_ptr<vault::HostGroup> &group
     kit::DeskTile::Options o;
     o.icon = new kit::DeskTileIcon(kit::QvGlyph::group);
     o.title = group->label.isEmpty() ? t.t(QStringLiteral("newGroup")) : group->label;
-    o.subtitle = t.count(QStringLiteral("serverCount"), stats.hosts);
-    if (stats.groups > 0) o.subtitle += QStringLiteral(" · ") + t.count(QStringLiteral("groupCount"), stats.groups);
+    o.subtitle = t.count(QStringLiteral("serverCount"), hostCount);
+    if (groupCount > 0) o.subtitle += QStringLiteral(" · ") + t.count(QStringLiteral("groupCount"), groupCount);
     if (QWidget *badge = environmentBadge(environment, language)) o.footer = footerRow({badge});
     o.selected = _selection.selectedId == id;
     o.editing = _selection.editingId == id;

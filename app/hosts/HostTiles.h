@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/hosts/HostArrange.h"
 #include "data/vault/ListChoices.h"
 #include "data/vault/VaultView.h"
 
@@ -36,6 +37,8 @@ struct TilesContent {
     vault::ListChoice choice;
     bool filtering = false;  // a search text or a tag filter is in force
     bool showsLocal = false; // the local terminal's entry is shown
+    // What the group tiles count; worked out by the view when not given.
+    std::optional<GroupCounts> counts;
 };
 
 // The page's selection as the tiles show it.

@@ -222,9 +222,12 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     _searchClose = searchClose;
     bar->addWidget(_searchClose);
     bar->addStretch(0);
+    // The tags serve the first rebuild below as well.
+    _tags = vault::Tags::allTags(data);
+    _tagsFresh = true;
     if (pageHooks().listOptionsMenu) {
         std::vector<int> groupings{int(ItemGroupBy::group), int(ItemGroupBy::none), int(ItemGroupBy::environment)};
-        if (!vault::Tags::allTags(data).isEmpty()) groupings.push_back(int(ItemGroupBy::tag));
+        if (!_tags.isEmpty()) groupings.push_back(int(ItemGroupBy::tag));
         _listOptions = pageHooks().listOptionsMenu(controller, groupings);
         if (_listOptions) bar->addWidget(_listOptions);
     }
@@ -278,56 +281,8 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
 
     _bar = nullptr;
 
-    // Body: the empty state, the list, or the tiles.
+    // Body: the empty state (built when first needed), the list, or the tiles.
     _body = new QStackedWidget;
-    auto *addressField = new kit::Field([&] {
-        kit::Field::Options o;
-        o.hint = t.t("addressHint");
-        o.monospace = true;
-        return o;
-    }());
-    addressField->setObjectName(QStringLiteral("first-address"));
-    connect(addressField, &kit::Field::changed, this, [this](const QString &text) { _firstAddress = text.trimmed(); });
-    connect(addressField, &kit::Field::submitted, this, [this](const QString &text) { newHost(text.trimmed()); });
-    auto *emptyActions = new QWidget;
-    auto *emptyColumn = new QVBoxLayout(emptyActions);
-    emptyColumn->setContentsMargins(0, 0, 0, 0);
-    emptyColumn->setSpacing(12);
-    auto *addressRow = new QHBoxLayout;
-    addressRow->addWidget(addressField, 1);
-    auto *addFirst = new kit::PrimaryButton(t.t("add"), [self] {
-        if (self) self->newHost(self->_firstAddress);
-    });
-    addFirst->setObjectName(QStringLiteral("first-add"));
-    addressRow->addWidget(addFirst);
-    emptyColumn->addLayout(addressRow);
-    auto *importRow = new QHBoxLayout;
-    importRow->addStretch(1);
-    auto *importSsh = new kit::FlatButton(
-        t.t("importSsh"),
-        [self] {
-            if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("ssh"));
-        },
-        kit::FlatButton::Options{kit::QvGlyph::importitem});
-    importSsh->setObjectName(QStringLiteral("empty-import-ssh"));
-    auto *importCsv = new kit::FlatButton(
-        t.t("importCsv"),
-        [self] {
-            if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("csv"));
-        },
-        kit::FlatButton::Options{char32_t(0xe8ef)});
-    importCsv->setObjectName(QStringLiteral("empty-import-csv"));
-    if (!pageHooks().import) {
-        importSsh->setOnPressed(nullptr);
-        importCsv->setOnPressed(nullptr);
-    }
-    importRow->addWidget(importSsh);
-    importRow->addWidget(importCsv);
-    importRow->addStretch(1);
-    emptyColumn->addLayout(importRow);
-    _empty = new kit::EmptyState(kit::QvGlyph::server, t.t("noServersTitle"), t.t("noServersText"), emptyActions);
-    _empty->setObjectName(QStringLiteral("hosts-empty"));
-    _body->addWidget(_empty);
 
     HostList::Actions actions;
     actions.click = [self](const ListRow &row, Qt::KeyboardModifiers mods) {
@@ -530,14 +485,22 @@ void HostsPage::rebuild()
     }
     if (!_sortedValid || _sortedBy != _choice.sort) {
         _sorted = sortedHosts(data, _choice.sort);
-        _tags = vault::Tags::allTags(data);
-        _searchTexts = searchTexts(_sorted);
-        _groupCounts = hostsBelow(data);
+        if (!_tagsFresh) _tags = vault::Tags::allTags(data);
+        _searchTexts.clear();
+        _searchTextsValid = false;
+        _groupCounts = hosts::groupCounts(data);
         _sortedBy = _choice.sort;
         _sortedValid = true;
     }
+    // The search texts wait for the first search: an unsearched page never needs them.
+    if (!_searchTextsValid && !_view.query.trimmed().isEmpty()) {
+        _searchTexts = searchTexts(_sorted);
+        _searchTextsValid = true;
+    }
+    _tagsFresh = false;
     pruneView(data, _choice, _view, &_tags);
-    _arranged = arrangeHosts(data, _choice, _view, prefs.serversInGroups, &_sorted, &_tags, &_searchTexts);
+    _arranged = arrangeHosts(data, _choice, _view, prefs.serversInGroups, &_sorted, &_tags,
+                             _searchTextsValid ? &_searchTexts : nullptr);
     _shownIds = _arranged.shownIds();
     _pickedHosts.removeIf([&](const QString &id) { return !data.host(id); });
     _pickedGroups.removeIf([&](const QString &id) { return !data.group(id); });
@@ -577,6 +540,7 @@ void HostsPage::rebuild()
     if (_bar) _bar->refresh();
     // Body.
     if (_arranged.emptyScope) {
+        if (!_empty) buildEmptyState();
         _body->setCurrentWidget(_empty);
     } else if (_choice.tiles() && pageHooks().tilesView) {
         if (_tiles) _tiles->deleteLater();
@@ -588,6 +552,60 @@ void HostsPage::rebuild()
         rebuildRows();
     }
     rebuildInspector();
+}
+
+void HostsPage::buildEmptyState()
+{
+    const PageTexts t(language());
+    QPointer<HostsPage> self(this);
+    auto *addressField = new kit::Field([&] {
+        kit::Field::Options o;
+        o.hint = t.t("addressHint");
+        o.monospace = true;
+        return o;
+    }());
+    addressField->setObjectName(QStringLiteral("first-address"));
+    connect(addressField, &kit::Field::changed, this, [this](const QString &text) { _firstAddress = text.trimmed(); });
+    connect(addressField, &kit::Field::submitted, this, [this](const QString &text) { newHost(text.trimmed()); });
+    auto *emptyActions = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(emptyActions);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->setSpacing(12);
+    auto *addressRow = new QHBoxLayout;
+    addressRow->addWidget(addressField, 1);
+    auto *addFirst = new kit::PrimaryButton(t.t("add"), [self] {
+        if (self) self->newHost(self->_firstAddress);
+    });
+    addFirst->setObjectName(QStringLiteral("first-add"));
+    addressRow->addWidget(addFirst);
+    emptyColumn->addLayout(addressRow);
+    auto *importRow = new QHBoxLayout;
+    importRow->addStretch(1);
+    auto *importSsh = new kit::FlatButton(
+        t.t("importSsh"),
+        [self] {
+            if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("ssh"));
+        },
+        kit::FlatButton::Options{kit::QvGlyph::importitem});
+    importSsh->setObjectName(QStringLiteral("empty-import-ssh"));
+    auto *importCsv = new kit::FlatButton(
+        t.t("importCsv"),
+        [self] {
+            if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("csv"));
+        },
+        kit::FlatButton::Options{char32_t(0xe8ef)});
+    importCsv->setObjectName(QStringLiteral("empty-import-csv"));
+    if (!pageHooks().import) {
+        importSsh->setOnPressed(nullptr);
+        importCsv->setOnPressed(nullptr);
+    }
+    importRow->addWidget(importSsh);
+    importRow->addWidget(importCsv);
+    importRow->addStretch(1);
+    emptyColumn->addLayout(importRow);
+    _empty = new kit::EmptyState(kit::QvGlyph::server, t.t("noServersTitle"), t.t("noServersText"), emptyActions);
+    _empty->setObjectName(QStringLiteral("hosts-empty"));
+    _body->addWidget(_empty);
 }
 
 void HostsPage::layoutHeader()
@@ -738,7 +756,7 @@ RowCells HostsPage::cellsOf(const ListRow &row) const
         cells.environmentColour = cells.accent;
         cells.environment = environmentLabel(g.environment, t);
         cells.production = vault::parseEnvironment(g.environment) == vault::Environment::production;
-        cells.address = t.count("serverCount", _groupCounts.value(g.id));
+        cells.address = t.count("serverCount", _groupCounts.hosts.value(g.id));
         cells.writable = data.canWriteIn(g.vaultId);
         return cells;
     }

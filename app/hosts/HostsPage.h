@@ -51,6 +51,7 @@ public:
     const Arranged &arranged() const { return _arranged; }
     const vault::ListChoice &choice() const { return _choice; }
     bool showsLocalEntry() const { return _showsLocal; }
+    const GroupCounts &groupCounts() const { return _groupCounts; }
     void setQuery(const QString &query);
     void toggleTag(const QString &tag);
     void clearTags();
@@ -123,6 +124,7 @@ private:
     void rebuildRows();
     void rebuildTagRow();
     void rebuildInspector();
+    void buildEmptyState();
     // Closes an editor that holds no unsaved change, after writing what auto-save still holds;
     // true when it closed.
     bool closeIfClean();
@@ -156,8 +158,11 @@ private:
     bool _showsLocal = false;
     std::vector<HostPtr> _sorted;
     QStringList _tags;
+    bool _tagsFresh = false; // worked out by the constructor for its first rebuild
+    // Worked out at the first search after the hosts were sorted; empty until then.
     std::vector<QString> _searchTexts;
-    QHash<QString, int> _groupCounts;
+    bool _searchTextsValid = false;
+    GroupCounts _groupCounts;
     bool _sortedValid = false;
     vault::ItemSort _sortedBy = vault::ItemSort::nameAsc;
     bool _rebuildPending = false;

@@ -40,6 +40,7 @@ QWidget *tilesOf(HostsPage *page)
     content.choice = page->choice();
     content.filtering = page->view().searching();
     content.showsLocal = page->showsLocalEntry();
+    content.counts = page->groupCounts();
     TilesSelection selection;
     selection.selectedId = page->selectedId();
     selection.localSelected = page->localSelected();

@@ -373,7 +373,8 @@ void ShellRail::buildList()
          app::VaultSection::recordings, std::nullopt);
     item(QStringLiteral("connectionLog"), t.t(QStringLiteral("connectionLog")), kit::QvGlyph::recent,
          app::VaultSection::recent, std::nullopt);
-    if (_controller.sync().linked() && railHooks().sends) {
+    // The hook first: asking the core whether an account is linked is a call into it.
+    if (railHooks().sends && _controller.sync().linked()) {
         auto *view = new RailRowView(kit::QvGlyph::download, t.t(QStringLiteral("inbox")), false, std::nullopt, 0);
         _list->addWidget(railRow(QStringLiteral("rail-sends"), view, [this] {
             if (railHooks().sends) railHooks().sends(this, _controller);

@@ -421,6 +421,28 @@ TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
         ASSERT_TRUE(spinUntil([&] { return page.selectedId() == loopbackId(); }));
         QCoreApplication::processEvents();
         ASSERT_TRUE(page.grab().save(tilesOutput(QStringLiteral("hosts-page-tiles-dark.png"))));
+        // The group tiles count with the page's counts, and those follow a change of the data. Each
+        // rebuild makes a new view; the one replaced waits hidden for its deletion.
+        const auto prodSubtitle = [&] {
+            for (auto *now : page.findChildren<hosts::HostTilesView *>(QStringLiteral("server-tiles")))
+                if (now->isVisible())
+                    if (auto *group = now->findChild<kit::DeskTile *>(QStringLiteral("group-row-") + prodId()))
+                        return group->options().subtitle;
+            return QString();
+        };
+        EXPECT_EQ(prodSubtitle(), QStringLiteral("1 server · 1 group"));
+        auto moved = std::make_shared<vault::Host>();
+        moved->label = QStringLiteral("web-2");
+        moved->address = QStringLiteral("10.0.0.2");
+        moved->groupId = webId();
+        controller->data().hosts.push_back(moved);
+        controller->data().changed();
+        EXPECT_TRUE(spinUntil([&] { return prodSubtitle() == QStringLiteral("2 servers · 1 group"); }))
+            << prodSubtitle().toStdString();
+        controller->data().hosts.pop_back();
+        controller->data().changed();
+        EXPECT_TRUE(spinUntil([&] { return prodSubtitle() == QStringLiteral("1 server · 1 group"); }))
+            << prodSubtitle().toStdString();
     }
     hosts::pageHooks() = hosts::PageHooks{};
 }

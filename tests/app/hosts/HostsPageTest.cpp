@@ -246,6 +246,80 @@ TEST(HostArrangement, LevelsSearchesTagsAndOrder)
               (QStringList{QStringLiteral("edge"), QStringLiteral("Prod")}));
 }
 
+TEST(HostArrangement, SortedHostsKeepTheOrderOfTheSharedSorterForEverySort)
+{
+    PrefsReset prefs;
+    vault::AppData data;
+    const auto prodGroup = addGroup(data, QStringLiteral("prod"));
+    prodGroup->environment = QStringLiteral("production");
+    const auto now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    // Digit runs with and without leading zeros, case, equal names in data order, a host named
+    // by its address, a serial host, text after the digits and letters beyond ASCII.
+    struct Row {
+        const char *label;
+        const char *address;
+        int lastConnectedHoursAgo; // -1: never
+        const char *environment;
+        bool inProd;
+    };
+    const std::vector<Row> rows = {
+        {"web10", "10.0.0.10", 5, nullptr, false},   {"web2", "10.0.0.2", -1, "staging", false},
+        {"Web2", "10.0.0.02", 5, nullptr, true},     {"web002", "10.0.0.3", 1, "development", false},
+        {"web0", "b.example", -1, nullptr, false},   {"web00", "a.example", 3, nullptr, false},
+        {"web", "A.example", 2, nullptr, true},      {"", "10.0.0.1", -1, nullptr, false},
+        {"", "", 7, nullptr, false},                 {"Zeta 1a", "z", -1, "staging", false},
+        {"zeta 1", "Z", 1, nullptr, false},          {"Élan", "10.9.9.9", -1, nullptr, false},
+        {"élan", "10.9.9.10", -1, "production", false}, {"web2", "10.0.0.2", 4, nullptr, false},
+        {"db99999999999999999999", "x", -1, nullptr, false}, {"db100000000000000000000", "y", 6, nullptr, false},
+    };
+    int made = 0;
+    for (const Row &r : rows) {
+        const auto h = addHost(data, QString::fromUtf8(r.label), QString::fromUtf8(r.address),
+                               r.inProd ? std::optional<QString>(prodGroup->id) : std::nullopt);
+        if (r.lastConnectedHoursAgo >= 0) h->lastConnected = now.addSecs(-3600 * r.lastConnectedHoursAgo);
+        if (r.environment) h->environment = QString::fromUtf8(r.environment);
+        h->createdAt = now.addSecs(60 * (++made % 5));
+        if (QString::fromUtf8(r.label).isEmpty() && QString::fromUtf8(r.address).isEmpty())
+            h->protocol = vault::HostProtocol::serial;
+    }
+    using S = vault::ItemSort;
+    for (const S sort : {S::nameAsc, S::nameDesc, S::lastConnected, S::dateAdded, S::environment, S::address, S::type}) {
+        const auto shared = vault::VaultView::arrange(data.shownHosts(), vault::VaultView::serverFacts(data), sort);
+        ASSERT_EQ(shared.size(), 1u);
+        const auto mine = sortedHosts(data, sort);
+        ASSERT_EQ(mine.size(), shared.front().items.size()) << int(sort);
+        for (size_t i = 0; i < mine.size(); ++i)
+            EXPECT_EQ(mine[i], shared.front().items[i]) << "sort " << int(sort) << " at " << i << ": "
+                                                        << mine[i]->title().toStdString() << " / "
+                                                        << shared.front().items[i]->title().toStdString();
+    }
+    EXPECT_TRUE(sortedHosts(vault::AppData{}, S::nameAsc).empty());
+}
+
+TEST(HostArrangement, GroupCountsMatchEachGroupCountedAlone)
+{
+    vault::AppData data;
+    const auto a = addGroup(data, QStringLiteral("a"));
+    const auto b = addGroup(data, QStringLiteral("b"), a->id);
+    const auto c = addGroup(data, QStringLiteral("c"), b->id);
+    const auto d = addGroup(data, QStringLiteral("d"), a->id);
+    addGroup(data, QStringLiteral("orphan"), QStringLiteral("gone"));
+    const auto x = addGroup(data, QStringLiteral("x"));
+    const auto y = addGroup(data, QStringLiteral("y"), x->id);
+    x->parentId = y->id; // a loop in stored data
+    for (const auto &g : {a, b, c, c, d, x, y, y}) addHost(data, QStringLiteral("h"), QStringLiteral("h"), g->id);
+    addHost(data, QStringLiteral("loose"), QStringLiteral("l"));
+    addHost(data, QStringLiteral("lost"), QStringLiteral("l"), QStringLiteral("gone"));
+    const GroupCounts counts = groupCounts(data);
+    for (const auto &g : data.groups) {
+        const auto alone = vault::VaultView::groupStats(data, *g);
+        EXPECT_EQ(counts.hosts.value(g->id), alone.hosts) << g->label.toStdString();
+        EXPECT_EQ(counts.groups.value(g->id), alone.groups) << g->label.toStdString();
+    }
+    EXPECT_EQ(counts.hosts.value(a->id), 5);
+    EXPECT_EQ(counts.groups.value(a->id), 2);
+}
+
 TEST(HostArrangement, PruningAndParentLoops)
 {
     PrefsReset prefs;
