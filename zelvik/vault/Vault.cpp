@@ -499,8 +499,8 @@ std::optional<std::array<uint8_t, kBoxMarkSize>> boxMark(std::span<const uint8_t
 std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::string_view content)> &hasPublicKey)
 {
     // As in entityList: rows read under the lock with a copy of their key, opened after. Keys seen
-    // complete before are passed over by their box alone, so that the filling every load asks for
-    // opens nothing once this vault has been looked through.
+    // complete before, by this process or an earlier one, are passed over by their box alone, so
+    // that the filling every load asks for opens nothing once this vault has been looked through.
     struct SealedRow {
         EntityRow row;
         size_t at = 0;
@@ -512,20 +512,25 @@ std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::st
     std::optional<EntitySealer> sealer;
     {
         const auto lock = lockLive();
+        ensureSettledKeysLocked();
         sealer.emplace(_sealer.copy());
-        storage::SqliteStatement st(_db->handle(), std::string(kSelectRow) +
-                                                       "WHERE record_type = 'ssh_key' AND deleted = 0 ORDER BY rowid");
+        storage::SqliteStatement st(
+            _db->handle(),
+            "SELECT e.id, e.vault_id, e.record_type, e.revision, e.device_id, e.changed_at, e.deleted, e.sealed, "
+            "s.box FROM entities e LEFT JOIN settled_keys s ON s.entity_id = e.id "
+            "WHERE e.record_type = 'ssh_key' AND e.deleted = 0 ORDER BY e.rowid");
         while (st.step()) {
             const auto box = st.columnBlob(7);
             const auto mark = boxMark(box);
-            if (mark) {
-                const auto settled = _keysSettled.find(st.columnText(0));
-                if (settled != _keysSettled.end() && settled->second == *mark) continue;
+            if (mark && !st.isNull(8)) {
+                const auto settled = st.columnBlob(8);
+                if (std::ranges::equal(settled, *mark)) continue;
             }
             rows.push_back({rowFrom(st), boxes.size(), box.size(), mark.value_or(std::array<uint8_t, kBoxMarkSize>{})});
             boxes.insert(boxes.end(), box.begin(), box.end());
         }
     }
+    if (rows.empty()) return {};
     enum Verdict : uint8_t { kDamaged, kComplete, kLacking };
     std::vector<uint8_t> verdicts(rows.size(), kDamaged);
     std::vector<KeyToFill> lacking(rows.size());
@@ -545,20 +550,57 @@ std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::st
         }
     });
     std::vector<KeyToFill> out;
-    const auto lock = lockLive();
+    std::vector<SettledKey> complete;
+    const SealedRow *damaged = nullptr;
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (verdicts[i] == kDamaged) throw damagedEntry(rows[i].row);
-        // A row written anew since it was read has another box: remembering this one is harmless.
-        if (verdicts[i] == kComplete) _keysSettled.insert_or_assign(rows[i].row.id, rows[i].mark);
-        else out.push_back(std::move(lacking[i]));
+        if (verdicts[i] == kDamaged) {
+            if (!damaged) damaged = &rows[i];
+        } else if (verdicts[i] == kComplete) {
+            complete.push_back({rows[i].row.id, rows[i].mark});
+        } else {
+            out.push_back(std::move(lacking[i]));
+        }
     }
+    // A row written anew since it was read has another box: remembering this one is harmless.
+    if (!complete.empty()) {
+        const auto lock = lockLive();
+        settleKeysLocked(complete);
+    }
+    if (damaged) throw damagedEntry(damaged->row);
     return out;
 }
 
-void Vault::keySettled(const KeyToFill &key)
+void Vault::keysSettled(const std::vector<const KeyToFill *> &keys)
 {
+    if (keys.empty()) return;
+    std::vector<SettledKey> marks;
+    marks.reserve(keys.size());
+    for (const KeyToFill *key : keys) marks.push_back({key->id, key->box});
     const auto lock = lockLive();
-    _keysSettled.insert_or_assign(key.id, key.box);
+    settleKeysLocked(marks);
+}
+
+void Vault::ensureSettledKeysLocked()
+{
+    if (_settledKeysReady) return;
+    VaultSchema::ensureSettledKeys(*_db);
+    _settledKeysReady = true;
+}
+
+void Vault::settleKeysLocked(const std::vector<SettledKey> &keys)
+{
+    ensureSettledKeysLocked();
+    storage::SqliteDatabase::Transaction transaction(*_db);
+    {
+        storage::SqliteStatement st(_db->handle(),
+                                    "INSERT INTO settled_keys(entity_id, box) VALUES(?1, ?2) "
+                                    "ON CONFLICT(entity_id) DO UPDATE SET box = excluded.box");
+        for (const SettledKey &key : keys) st.bind(1, key.id).bind(2, std::span<const uint8_t>(key.box)).run();
+    }
+    // The marks of keys deleted since would only pile up.
+    _db->exec("DELETE FROM settled_keys WHERE entity_id NOT IN "
+              "(SELECT id FROM entities WHERE record_type = 'ssh_key' AND deleted = 0)");
+    transaction.commit();
 }
 
 std::optional<crypto::SecureBytes> Vault::revealField(const std::string &entityId, const std::string &path)
