@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <span>
 
 namespace zelvik::vault {
 
@@ -378,6 +379,42 @@ std::optional<EntityRow> Vault::findRowLocked(const std::string &id, std::vector
 
 namespace {
 
+// Copies of sealed boxes, made under the vault's lock and opened after it. They go into blocks
+// that never move: one growing buffer copied every box again at each doubling and touched twice
+// the memory, which a fresh process pays for in page faults, all while holding the lock.
+class BoxCopies final {
+public:
+    std::span<const uint8_t> add(std::span<const uint8_t> box)
+    {
+        if (_blocks.empty() || _blocks.back().size - _blocks.back().used < box.size()) {
+            const size_t size = std::max(kBlockSize, box.size());
+            _blocks.push_back({std::make_unique_for_overwrite<uint8_t[]>(size), size, 0});
+        }
+        Block &block = _blocks.back();
+        uint8_t *at = block.bytes.get() + block.used;
+        std::copy(box.begin(), box.end(), at);
+        block.used += box.size();
+        return {at, box.size()};
+    }
+
+private:
+    static constexpr size_t kBlockSize = size_t(1) << 20;
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+        size_t used = 0;
+    };
+    std::vector<Block> _blocks;
+};
+
+// How many live entities of a type there are, read from the index alone, to make room once.
+size_t liveCount(storage::SqliteDatabase &db, std::string_view recordType)
+{
+    storage::SqliteStatement st(db.handle(), "SELECT count(*) FROM entities WHERE record_type = ?1 AND deleted = 0");
+    st.bind(1, recordType);
+    return st.step() ? size_t(std::max<int64_t>(0, st.columnInt(0))) : 0;
+}
+
 VaultError damagedEntry(const EntityRow &row)
 {
     return VaultError("the vault entry " + row.id + " (" + row.recordType +
@@ -422,30 +459,26 @@ std::vector<Vault::LoadedEntity> Vault::loadTypeLocked(const std::string &record
 
 std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
 {
-    // The rows are read under the lock, the boxes kept in one buffer, with a copy of the key they
+    // The rows are read under the lock, their boxes copied out, with a copy of the key they
     // are sealed under (a new key reseals every row under the lock before it takes the old key's
     // place). Opening them (and putting references in place of secrets) is most of the work: it
     // runs on several threads once the lock is let go, so that the listings a load asks for at
     // once overlap, and the calls asked after them do not wait for all of them.
     struct SealedRow {
         EntityRow row;
-        size_t at = 0;
-        size_t size = 0;
+        std::span<const uint8_t> box;
     };
     std::vector<SealedRow> rows;
-    std::vector<uint8_t> boxes;
+    BoxCopies boxes;
     std::optional<EntitySealer> sealer;
     {
         const auto lock = lockLive();
         sealer.emplace(_sealer.copy());
+        rows.reserve(liveCount(*_db, recordType));
         storage::SqliteStatement st(_db->handle(),
                                     std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
         st.bind(1, recordType);
-        while (st.step()) {
-            const auto box = st.columnBlob(7);
-            rows.push_back({rowFrom(st), boxes.size(), box.size()});
-            boxes.insert(boxes.end(), box.begin(), box.end());
-        }
+        while (st.step()) rows.push_back({rowFrom(st), boxes.add(st.columnBlob(7))});
     }
     std::vector<StoredEntity> out(rows.size());
     // Bytes, not vector<bool>: threads write neighbouring entries.
@@ -455,7 +488,7 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
         for (size_t i = begin; i < end; ++i) {
             EntityRow &row = rows[i].row;
             std::string content;
-            if (!sealer->open(row, std::span<const uint8_t>(boxes.data() + rows[i].at, rows[i].size), content))
+            if (!sealer->open(row, rows[i].box, content))
                 continue; // reported below, in row order
             opened[i] = 1;
             if (SecretFields::mayHoldSecrets(recordType, content)) {
@@ -503,12 +536,11 @@ std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::st
     // that the filling every load asks for opens nothing once this vault has been looked through.
     struct SealedRow {
         EntityRow row;
-        size_t at = 0;
-        size_t size = 0;
+        std::span<const uint8_t> box;
         std::array<uint8_t, kBoxMarkSize> mark{};
     };
     std::vector<SealedRow> rows;
-    std::vector<uint8_t> boxes;
+    BoxCopies boxes;
     std::optional<EntitySealer> sealer;
     {
         const auto lock = lockLive();
@@ -526,8 +558,7 @@ std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::st
                 const auto settled = st.columnBlob(8);
                 if (std::ranges::equal(settled, *mark)) continue;
             }
-            rows.push_back({rowFrom(st), boxes.size(), box.size(), mark.value_or(std::array<uint8_t, kBoxMarkSize>{})});
-            boxes.insert(boxes.end(), box.begin(), box.end());
+            rows.push_back({rowFrom(st), boxes.add(box), mark.value_or(std::array<uint8_t, kBoxMarkSize>{})});
         }
     }
     if (rows.empty()) return {};
@@ -539,8 +570,7 @@ std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::st
     ChunkRunner::run(rows.size(), kPerThread, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             WipedText text;
-            const std::span<const uint8_t> box(boxes.data() + rows[i].at, rows[i].size);
-            if (!sealer->open(rows[i].row, box, text.text)) continue;
+            if (!sealer->open(rows[i].row, rows[i].box, text.text)) continue;
             if (hasPublicKey(text.text)) {
                 verdicts[i] = kComplete;
             } else {
