@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -263,6 +264,18 @@ private:
     void applyRemoteLocked(const EntityRow *local, const std::string &id, const std::string &vaultId,
                            const Json &envelope, bool deleted, int64_t version);
     bool _syncTablesReady = false;
+    // Listings read on connections of their own, each in a snapshot it starts under the lock (so
+    // with rows sealed under the key it copied there), side by side once the lock is let go.
+    class ReadSnapshot;
+    std::mutex _readersMutex;
+    std::condition_variable _readersIdle;
+    std::vector<std::unique_ptr<storage::SqliteDatabase>> _idleReaders; // guarded by _readersMutex
+    size_t _reading = 0;                                                // snapshots open; likewise
+    bool _readersClosed = false;                                        // likewise
+    // Under the lock (so that no snapshot starts meanwhile): waits for the snapshots open to end,
+    // then copies the log into the file and empties it, so that nothing replaced lingers there.
+    void checkpointLocked();
+
     // VaultSchema::ensureSettledKeys has run on this file (older files lack the table).
     bool _settledKeysReady = false;
     void ensureSettledKeysLocked();
