@@ -6,7 +6,8 @@
 // opens the vault and loads it once, and
 // the median time for one host edit to be written back (VaultStore::save through flushQuietly).
 // Before the loads it times the core's side alone: the public-key filling every load asks for,
-// and the listings a load asks for at once, through the wire and decoded, without the model.
+// and the listings a load asks for at once, through the wire and decoded, without the model; after
+// them, the same in fresh processes, as every start of the app asks them.
 //
 // Needs a Secret Service for the device's local key; run it on a private one:
 //   tests/support/keyring/with-keyring.sh build/bench/appdata/quorvane_appdata_bench
