@@ -29,7 +29,8 @@ class SecretStore;
 // One open vault file: the entities of all vaults this device holds, sealed in vault.db, and
 // the operations on them. Made by `create` or one of the unlocks; dropping it locks the vault
 // (keys wiped, file closed). Every method is safe to call from any thread; calls run one at a
-// time. Writes are transactions: a batch is written whole or not at all.
+// time, except that listings read their rows in snapshots of their own once they have started
+// them under the lock. Writes are transactions: a batch is written whole or not at all.
 class Vault final {
 public:
     using Json = nlohmann::ordered_json;
