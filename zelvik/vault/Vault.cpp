@@ -104,7 +104,13 @@ Vault::Vault(std::filesystem::path path, std::unique_ptr<storage::SqliteDatabase
     VaultSchema::setMetaText(*_db, "last_used_ms", std::to_string(nowMillis()));
 }
 
-Vault::~Vault() = default;
+Vault::~Vault()
+{
+    // The kept read connections close before the vault's own, which is the last to let go of the
+    // file and so empties its log.
+    std::lock_guard lock(_readersMutex);
+    _idleReaders.clear();
+}
 
 Vault::Keys Vault::keysFor(crypto::SecureBytes master, std::string_view secretKey) const
 {
@@ -633,9 +639,10 @@ std::optional<std::array<uint8_t, kBoxMarkSize>> boxMark(std::span<const uint8_t
 
 std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::string_view content)> &hasPublicKey)
 {
-    // As in entityList: rows read under the lock with a copy of their key, opened after. Keys seen
-    // complete before, by this process or an earlier one, are passed over by their box alone, so
-    // that the filling every load asks for opens nothing once this vault has been looked through.
+    // As in entityList: rows read in a snapshot started under the lock with a copy of their key,
+    // opened after on several threads. Keys seen complete before, by this process or an earlier
+    // one, are passed over by their box alone, so that the filling every load asks for opens
+    // nothing once this vault has been looked through.
     struct SealedRow {
         EntityRow row;
         std::span<const uint8_t> box;
