@@ -6,7 +6,8 @@
 // opens the vault and loads it once, and
 // the median time for one host edit to be written back (VaultStore::save through flushQuietly).
 // Before the loads it times the core's side alone: the public-key filling every load asks for,
-// and the listings a load asks for at once, through the wire and decoded, without the model.
+// and the listings a load asks for at once, through the wire and decoded, without the model; after
+// them, the same in fresh processes, as every start of the app asks them.
 //
 // Needs a Secret Service for the device's local key; run it on a private one:
 //   tests/support/keyring/with-keyring.sh build/bench/appdata/quorvane_appdata_bench
@@ -196,12 +197,32 @@ int loadOnce(const std::string &path)
     return 0;
 }
 
+// Child mode: a fresh process, as every start of the app is one, opens the vault without the
+// password and asks what a load asks of the core first: the public-key filling, then the listings
+// all at once (as the store asks them, beside it). Prints both times and the process's CPU time.
+int listOnce(const std::string &path)
+{
+    awaitTask(core::Zelvik::instance().init());
+    const auto localKey = awaitTask(core::vault::keychainLocalKeyRef());
+    awaitTask(core::vault::vaultUnlockRemembered(path, localKey, std::nullopt), kTimeoutMs);
+    const double cpuStart = cpuMillis();
+    const auto start = Clock::now();
+    auto filling = core::vault::vaultFillPublicKeys();
+    auto listing = listAllAtOnce();
+    const uint32_t filled = awaitSleeping(std::move(filling));
+    const double fill = millisSince(start);
+    const Listed listed = awaitSleeping(std::move(listing));
+    std::printf("%u %.2f %.2f %.2f %zu\n", filled, fill, millisSince(start), cpuMillis() - cpuStart, listed.entities);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0) return loadOnce(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--list-once") == 0) return listOnce(argv[2]);
     if (qEnvironmentVariableIsEmpty("QV_TEST_KEYRING")) {
         std::fprintf(stderr,
                      "run this through tests/support/keyring/with-keyring.sh, which gives it a private keyring\n");
@@ -299,6 +320,30 @@ int main(int argc, char **argv)
                 *std::min_element(edits.begin(), edits.end()), *std::max_element(edits.begin(), edits.end()));
     opened.reset();
     awaitTask(core::vault::vaultLock());
+
+    // What each start of the app asks first, in fresh processes (the vault's keys were looked
+    // through by the loads above).
+    std::vector<double> freshFills, freshLists, freshCpu;
+    size_t freshEntities = 0;
+    for (int run = 0; run < kLoadRuns; ++run) {
+        QProcess fresh;
+        fresh.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--list-once"), QString::fromStdString(path)});
+        fresh.waitForFinished(kTimeoutMs);
+        unsigned filledThere = 0;
+        double fill = 0, list = 0, cpuThere = 0;
+        if (std::sscanf(fresh.readAllStandardOutput().constData(), "%u %lf %lf %lf %zu", &filledThere, &fill, &list,
+                        &cpuThere, &freshEntities) != 5) {
+            std::fprintf(stderr, "the list-once child failed: %s\n", fresh.readAllStandardError().constData());
+            return 1;
+        }
+        freshFills.push_back(fill);
+        freshLists.push_back(list);
+        freshCpu.push_back(cpuThere);
+    }
+    std::printf("a fresh process: public keys filled in %.1f ms, the %zu listings (%zu entities) asked beside it "
+                "decoded in %.1f ms (min %.1f), CPU %.1f ms: medians of %d\n",
+                median(freshFills), kListedTypes.size(), freshEntities, median(freshLists),
+                *std::min_element(freshLists.begin(), freshLists.end()), median(freshCpu), kLoadRuns);
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-once"), QString::fromStdString(path)});

@@ -102,13 +102,15 @@ uint32_t PublicKeyFiller::fill(Vault &vault)
     // has not seen complete, and `hasPublicKey` reads those without parsing them.
     std::vector<Vault::KeyToFill> keys = vault.keysToFill(&PublicKeyFiller::hasPublicKey);
     std::vector<EntityChange> changes;
+    // Remembered in one write: keys that cannot be filled are asked about at every load.
+    std::vector<const Vault::KeyToFill *> settled;
     for (const Vault::KeyToFill &key : keys) {
         Vault::Json content = Vault::Json::parse(key.content.text(), nullptr, false);
         const auto present = content.is_object() ? content.find("public_key") : content.end();
         if (!content.is_object() ||
             (present != content.end() && present->is_string() && !present->get_ref<const std::string &>().empty())) {
             SecretFields::wipeTexts(content);
-            vault.keySettled(key);
+            settled.push_back(&key);
             continue;
         }
         // What the listing gives: references in place of the secrets (wiped), which the update
@@ -116,7 +118,7 @@ uint32_t PublicKeyFiller::fill(Vault &vault)
         SecretFields::referTo(content, key.id, kRecordType);
         const auto privateKey = vault.revealField(key.id, "private_key");
         if (!privateKey || privateKey->empty()) {
-            vault.keySettled(key);
+            settled.push_back(&key);
             continue;
         }
         // libssh takes NUL-terminated texts: copies that are wiped right after.
@@ -127,12 +129,13 @@ uint32_t PublicKeyFiller::fill(Vault &vault)
         crypto::wipe(text);
         if (passphrase) crypto::wipe(*passphrase);
         if (!line) {
-            vault.keySettled(key);
+            settled.push_back(&key);
             continue;
         }
         content["public_key"] = *line;
         changes.push_back({key.id, kRecordType, content.dump()});
     }
+    vault.keysSettled(settled);
     if (changes.empty()) return 0;
     uint32_t filled = 0;
     for (const auto &refusal : vault.entityUpdateMany(changes)) filled += refusal ? 0 : 1;

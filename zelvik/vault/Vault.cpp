@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <span>
 
 namespace zelvik::vault {
 
@@ -103,7 +104,13 @@ Vault::Vault(std::filesystem::path path, std::unique_ptr<storage::SqliteDatabase
     VaultSchema::setMetaText(*_db, "last_used_ms", std::to_string(nowMillis()));
 }
 
-Vault::~Vault() = default;
+Vault::~Vault()
+{
+    // The kept read connections close before the vault's own, which is the last to let go of the
+    // file and so empties its log.
+    std::lock_guard lock(_readersMutex);
+    _idleReaders.clear();
+}
 
 Vault::Keys Vault::keysFor(crypto::SecureBytes master, std::string_view secretKey) const
 {
@@ -174,7 +181,7 @@ void Vault::rekeyLocked(std::string_view typedCode, std::string_view typedSecret
     CrashPoints::reach("vault-rekeyed");
     // Nothing sealed under the key of before stays in the log; `secure_delete` wipes what the
     // re-sealing freed in the file.
-    _db->checkpoint();
+    checkpointLocked();
     kit = std::move(fresh);
 }
 
@@ -332,11 +339,137 @@ bool Vault::removeFiles(const std::filesystem::path &path)
     return existed;
 }
 
+namespace {
+
+// Copies of the sealed boxes a call reads, to be opened on several threads. They go into blocks
+// that never move: one growing buffer copied every box again at each doubling and touched twice
+// the memory, which a fresh process pays for in page faults.
+class BoxCopies final {
+public:
+    std::span<const uint8_t> add(std::span<const uint8_t> box)
+    {
+        if (_blocks.empty() || _blocks.back().size - _blocks.back().used < box.size()) {
+            const size_t size = std::max(kBlockSize, box.size());
+            _blocks.push_back({std::make_unique_for_overwrite<uint8_t[]>(size), size, 0});
+        }
+        Block &block = _blocks.back();
+        uint8_t *at = block.bytes.get() + block.used;
+        std::copy(box.begin(), box.end(), at);
+        block.used += box.size();
+        return {at, box.size()};
+    }
+
+private:
+    static constexpr size_t kBlockSize = size_t(1) << 20;
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+        size_t used = 0;
+    };
+    std::vector<Block> _blocks;
+};
+
+// How many live entities of a type there are, read from the index alone, to make room once.
+size_t liveCount(storage::SqliteDatabase &db, std::string_view recordType)
+{
+    storage::SqliteStatement st(db.handle(), "SELECT count(*) FROM entities WHERE record_type = ?1 AND deleted = 0");
+    st.bind(1, recordType);
+    return st.step() ? size_t(std::max<int64_t>(0, st.columnInt(0))) : 0;
+}
+
+} // namespace
+
 void Vault::retire()
 {
-    std::lock_guard lock(_mutex);
-    _retired = true;
+    {
+        std::lock_guard lock(_mutex);
+        _retired = true;
+    }
+    // No snapshot starts any more; those open end soon (they only read rows), and then no
+    // connection of this object reads the file but the one it closes with.
+    std::unique_lock lock(_readersMutex);
+    _readersClosed = true;
+    _readersIdle.wait(lock, [this] { return _reading == 0; });
+    _idleReaders.clear();
 }
+
+void Vault::checkpointLocked()
+{
+    {
+        std::unique_lock lock(_readersMutex);
+        _readersIdle.wait(lock, [this] { return _reading == 0; });
+    }
+    _db->checkpoint();
+}
+
+// A listing's read connection with its snapshot: started under the vault's lock, ended (and the
+// connection kept for the next listing) when this goes.
+class Vault::ReadSnapshot final {
+public:
+    // A connection of the pool, or a new one; none when the file cannot be opened again (the
+    // listing then reads on the vault's own connection, under the lock).
+    explicit ReadSnapshot(Vault &vault) : _vault(vault)
+    {
+        {
+            std::lock_guard lock(vault._readersMutex);
+            if (!vault._idleReaders.empty()) {
+                _db = std::move(vault._idleReaders.back());
+                vault._idleReaders.pop_back();
+            }
+        }
+        if (_db) return;
+        try {
+            _db = std::make_unique<storage::SqliteDatabase>(vault._path, storage::SqliteDatabase::Mode::OpenExisting);
+            // It only reads, and reads each page once: little of the file is worth keeping.
+            _db->exec("PRAGMA query_only=1");
+            _db->exec("PRAGMA cache_size=-256");
+        } catch (const storage::StorageError &) {
+            _db.reset();
+        }
+    }
+    ~ReadSnapshot()
+    {
+        if (!_db) return;
+        bool keep = false;
+        if (_open) {
+            try {
+                _db->exec("COMMIT");
+                keep = true;
+            } catch (const storage::StorageError &) {
+            }
+        }
+        std::lock_guard lock(_vault._readersMutex);
+        if (_open) {
+            --_vault._reading;
+            _vault._readersIdle.notify_all();
+        }
+        if (keep && !_vault._readersClosed && _vault._idleReaders.size() < kKept)
+            _vault._idleReaders.push_back(std::move(_db));
+    }
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+    storage::SqliteDatabase *db() const { return _db.get(); }
+
+    // Under the vault's lock: the snapshot starts with the first read of the transaction, which
+    // counts the live rows of the type.
+    size_t start(std::string_view recordType)
+    {
+        _db->exec("BEGIN");
+        {
+            std::lock_guard lock(_vault._readersMutex);
+            ++_vault._reading;
+            _open = true;
+        }
+        return liveCount(*_db, recordType);
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    Vault &_vault;
+    std::unique_ptr<storage::SqliteDatabase> _db;
+    bool _open = false;
+};
 
 std::unique_lock<std::mutex> Vault::lockLive()
 {
@@ -422,30 +555,38 @@ std::vector<Vault::LoadedEntity> Vault::loadTypeLocked(const std::string &record
 
 std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
 {
-    // The rows are read under the lock, the boxes kept in one buffer, with a copy of the key they
-    // are sealed under (a new key reseals every row under the lock before it takes the old key's
-    // place). Opening them (and putting references in place of secrets) is most of the work: it
-    // runs on several threads once the lock is let go, so that the listings a load asks for at
-    // once overlap, and the calls asked after them do not wait for all of them.
+    // The rows are read in a snapshot started under the lock, with a copy of the key they are
+    // sealed under (a new key reseals every row under the lock before it takes the old key's
+    // place), on a connection of the listing's own, so that listings read side by side. Opening
+    // them (and putting references in place of secrets) is most of the work: it runs on several
+    // threads, so that the listings a load asks for at once overlap, and the calls asked after
+    // them do not wait for all of them.
     struct SealedRow {
         EntityRow row;
-        size_t at = 0;
-        size_t size = 0;
+        std::span<const uint8_t> box;
     };
     std::vector<SealedRow> rows;
-    std::vector<uint8_t> boxes;
+    BoxCopies boxes;
     std::optional<EntitySealer> sealer;
-    {
-        const auto lock = lockLive();
-        sealer.emplace(_sealer.copy());
-        storage::SqliteStatement st(_db->handle(),
+    const auto read = [&](storage::SqliteDatabase &db) {
+        storage::SqliteStatement st(db.handle(),
                                     std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
         st.bind(1, recordType);
-        while (st.step()) {
-            const auto box = st.columnBlob(7);
-            rows.push_back({rowFrom(st), boxes.size(), box.size()});
-            boxes.insert(boxes.end(), box.begin(), box.end());
+        while (st.step()) rows.push_back({rowFrom(st), boxes.add(st.columnBlob(7))});
+    };
+    {
+        ReadSnapshot snapshot(*this);
+        {
+            const auto lock = lockLive();
+            sealer.emplace(_sealer.copy());
+            if (snapshot.db()) {
+                rows.reserve(snapshot.start(recordType));
+            } else {
+                rows.reserve(liveCount(*_db, recordType));
+                read(*_db);
+            }
         }
+        if (snapshot.db()) read(*snapshot.db());
     }
     std::vector<StoredEntity> out(rows.size());
     // Bytes, not vector<bool>: threads write neighbouring entries.
@@ -455,7 +596,7 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
         for (size_t i = begin; i < end; ++i) {
             EntityRow &row = rows[i].row;
             std::string content;
-            if (!sealer->open(row, std::span<const uint8_t>(boxes.data() + rows[i].at, rows[i].size), content))
+            if (!sealer->open(row, rows[i].box, content))
                 continue; // reported below, in row order
             opened[i] = 1;
             if (SecretFields::mayHoldSecrets(recordType, content)) {
@@ -498,34 +639,48 @@ std::optional<std::array<uint8_t, kBoxMarkSize>> boxMark(std::span<const uint8_t
 
 std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::string_view content)> &hasPublicKey)
 {
-    // As in entityList: rows read under the lock with a copy of their key, opened after. Keys seen
-    // complete before are passed over by their box alone, so that the filling every load asks for
-    // opens nothing once this vault has been looked through.
+    // As in entityList: rows read in a snapshot started under the lock with a copy of their key,
+    // opened after on several threads. Keys seen complete before, by this process or an earlier
+    // one, are passed over by their box alone, so that the filling every load asks for opens
+    // nothing once this vault has been looked through.
     struct SealedRow {
         EntityRow row;
-        size_t at = 0;
-        size_t size = 0;
+        std::span<const uint8_t> box;
         std::array<uint8_t, kBoxMarkSize> mark{};
     };
     std::vector<SealedRow> rows;
-    std::vector<uint8_t> boxes;
+    BoxCopies boxes;
     std::optional<EntitySealer> sealer;
-    {
-        const auto lock = lockLive();
-        sealer.emplace(_sealer.copy());
-        storage::SqliteStatement st(_db->handle(), std::string(kSelectRow) +
-                                                       "WHERE record_type = 'ssh_key' AND deleted = 0 ORDER BY rowid");
+    const auto read = [&](storage::SqliteDatabase &db) {
+        storage::SqliteStatement st(
+            db.handle(),
+            "SELECT e.id, e.vault_id, e.record_type, e.revision, e.device_id, e.changed_at, e.deleted, e.sealed, "
+            "s.box FROM entities e LEFT JOIN settled_keys s ON s.entity_id = e.id "
+            "WHERE e.record_type = 'ssh_key' AND e.deleted = 0 ORDER BY e.rowid");
         while (st.step()) {
             const auto box = st.columnBlob(7);
             const auto mark = boxMark(box);
-            if (mark) {
-                const auto settled = _keysSettled.find(st.columnText(0));
-                if (settled != _keysSettled.end() && settled->second == *mark) continue;
+            if (mark && !st.isNull(8)) {
+                const auto settled = st.columnBlob(8);
+                if (std::ranges::equal(settled, *mark)) continue;
             }
-            rows.push_back({rowFrom(st), boxes.size(), box.size(), mark.value_or(std::array<uint8_t, kBoxMarkSize>{})});
-            boxes.insert(boxes.end(), box.begin(), box.end());
+            rows.push_back({rowFrom(st), boxes.add(box), mark.value_or(std::array<uint8_t, kBoxMarkSize>{})});
         }
+    };
+    {
+        // As a listing reads: in a snapshot of its own, beside the listings a load asks for with it.
+        ReadSnapshot snapshot(*this);
+        {
+            const auto lock = lockLive();
+            // Made before the snapshot starts, so that the snapshot sees the table.
+            ensureSettledKeysLocked();
+            sealer.emplace(_sealer.copy());
+            if (snapshot.db()) (void)snapshot.start("ssh_key");
+            else read(*_db);
+        }
+        if (snapshot.db()) read(*snapshot.db());
     }
+    if (rows.empty()) return {};
     enum Verdict : uint8_t { kDamaged, kComplete, kLacking };
     std::vector<uint8_t> verdicts(rows.size(), kDamaged);
     std::vector<KeyToFill> lacking(rows.size());
@@ -534,8 +689,7 @@ std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::st
     ChunkRunner::run(rows.size(), kPerThread, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             WipedText text;
-            const std::span<const uint8_t> box(boxes.data() + rows[i].at, rows[i].size);
-            if (!sealer->open(rows[i].row, box, text.text)) continue;
+            if (!sealer->open(rows[i].row, rows[i].box, text.text)) continue;
             if (hasPublicKey(text.text)) {
                 verdicts[i] = kComplete;
             } else {
@@ -545,20 +699,57 @@ std::vector<Vault::KeyToFill> Vault::keysToFill(const std::function<bool(std::st
         }
     });
     std::vector<KeyToFill> out;
-    const auto lock = lockLive();
+    std::vector<SettledKey> complete;
+    const SealedRow *damaged = nullptr;
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (verdicts[i] == kDamaged) throw damagedEntry(rows[i].row);
-        // A row written anew since it was read has another box: remembering this one is harmless.
-        if (verdicts[i] == kComplete) _keysSettled.insert_or_assign(rows[i].row.id, rows[i].mark);
-        else out.push_back(std::move(lacking[i]));
+        if (verdicts[i] == kDamaged) {
+            if (!damaged) damaged = &rows[i];
+        } else if (verdicts[i] == kComplete) {
+            complete.push_back({rows[i].row.id, rows[i].mark});
+        } else {
+            out.push_back(std::move(lacking[i]));
+        }
     }
+    // A row written anew since it was read has another box: remembering this one is harmless.
+    if (!complete.empty()) {
+        const auto lock = lockLive();
+        settleKeysLocked(complete);
+    }
+    if (damaged) throw damagedEntry(damaged->row);
     return out;
 }
 
-void Vault::keySettled(const KeyToFill &key)
+void Vault::keysSettled(const std::vector<const KeyToFill *> &keys)
 {
+    if (keys.empty()) return;
+    std::vector<SettledKey> marks;
+    marks.reserve(keys.size());
+    for (const KeyToFill *key : keys) marks.push_back({key->id, key->box});
     const auto lock = lockLive();
-    _keysSettled.insert_or_assign(key.id, key.box);
+    settleKeysLocked(marks);
+}
+
+void Vault::ensureSettledKeysLocked()
+{
+    if (_settledKeysReady) return;
+    VaultSchema::ensureSettledKeys(*_db);
+    _settledKeysReady = true;
+}
+
+void Vault::settleKeysLocked(const std::vector<SettledKey> &keys)
+{
+    ensureSettledKeysLocked();
+    storage::SqliteDatabase::Transaction transaction(*_db);
+    {
+        storage::SqliteStatement st(_db->handle(),
+                                    "INSERT INTO settled_keys(entity_id, box) VALUES(?1, ?2) "
+                                    "ON CONFLICT(entity_id) DO UPDATE SET box = excluded.box");
+        for (const SettledKey &key : keys) st.bind(1, key.id).bind(2, std::span<const uint8_t>(key.box)).run();
+    }
+    // The marks of keys deleted since would only pile up.
+    _db->exec("DELETE FROM settled_keys WHERE entity_id NOT IN "
+              "(SELECT id FROM entities WHERE record_type = 'ssh_key' AND deleted = 0)");
+    transaction.commit();
 }
 
 std::optional<crypto::SecureBytes> Vault::revealField(const std::string &entityId, const std::string &path)
@@ -1065,7 +1256,7 @@ void Vault::changePassword(std::string_view currentPassword, std::string_view ne
     VaultKeyset::changePassword(*_db, _vaultUuid, _masterKey, newPassword, _secretKey.text());
     transaction.commit();
     // The wrapping under the old password is gone from the file, not only from its tables.
-    _db->checkpoint();
+    checkpointLocked();
 }
 
 } // namespace zelvik::vault

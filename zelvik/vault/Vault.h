@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zelvik::storage {
@@ -29,7 +29,8 @@ class SecretStore;
 // One open vault file: the entities of all vaults this device holds, sealed in vault.db, and
 // the operations on them. Made by `create` or one of the unlocks; dropping it locks the vault
 // (keys wiped, file closed). Every method is safe to call from any thread; calls run one at a
-// time. Writes are transactions: a batch is written whole or not at all.
+// time, except that listings read their rows in snapshots of their own once they have started
+// them under the lock. Writes are transactions: a batch is written whole or not at all.
 class Vault final {
 public:
     using Json = nlohmann::ordered_json;
@@ -81,17 +82,18 @@ public:
 
     // SSH keys whose public key may be missing, in clear with their secrets, for the filling of
     // public keys. `hasPublicKey` sees each key's clear text, on several threads, and must not keep
-    // it. A key it accepts, or one passed to `keySettled`, is remembered by its box and not
-    // opened again until its row is written anew; the memory goes with the vault when it locks.
+    // it. A key it accepts, or one passed to `keysSettled`, is remembered in the file by its box and
+    // not opened again, by this process or a later one, until its row is written anew (here, by
+    // the sync or by a recovery's resealing).
     struct KeyToFill {
         std::string id;
         crypto::SecureBytes content;
         std::array<uint8_t, 40> box{}; // the box's nonce and tag: they change with every sealing
     };
     std::vector<KeyToFill> keysToFill(const std::function<bool(std::string_view content)> &hasPublicKey);
-    // Remembers a key given by keysToFill as needing nothing (it cannot be filled, or it was
-    // complete after all) until its row is written anew.
-    void keySettled(const KeyToFill &key);
+    // Remembers keys given by keysToFill as needing nothing (they cannot be filled, or were
+    // complete after all) until their rows are written anew.
+    void keysSettled(const std::vector<const KeyToFill *> &keys);
     std::vector<CreatedEntity> entityCreateMany(const std::optional<std::string> &vaultId,
                                                 const std::vector<NewEntity> &entities);
     std::vector<std::optional<std::string>> entityUpdateMany(const std::vector<EntityChange> &changes);
@@ -263,8 +265,27 @@ private:
     void applyRemoteLocked(const EntityRow *local, const std::string &id, const std::string &vaultId,
                            const Json &envelope, bool deleted, int64_t version);
     bool _syncTablesReady = false;
-    // SSH keys known not to need a public key filled in: id, and the box they were seen in.
-    std::unordered_map<std::string, std::array<uint8_t, 40>> _keysSettled;
+    // Listings read on connections of their own, each in a snapshot it starts under the lock (so
+    // with rows sealed under the key it copied there), side by side once the lock is let go.
+    class ReadSnapshot;
+    std::mutex _readersMutex;
+    std::condition_variable _readersIdle;
+    std::vector<std::unique_ptr<storage::SqliteDatabase>> _idleReaders; // guarded by _readersMutex
+    size_t _reading = 0;                                                // snapshots open; likewise
+    bool _readersClosed = false;                                        // likewise
+    // Under the lock (so that no snapshot starts meanwhile): waits for the snapshots open to end,
+    // then copies the log into the file and empties it, so that nothing replaced lingers there.
+    void checkpointLocked();
+
+    // VaultSchema::ensureSettledKeys has run on this file (older files lack the table).
+    bool _settledKeysReady = false;
+    void ensureSettledKeysLocked();
+    struct SettledKey {
+        std::string_view id;
+        const std::array<uint8_t, 40> &box;
+    };
+    // Writes the keys' marks in one transaction and drops the marks of keys no longer alive.
+    void settleKeysLocked(const std::vector<SettledKey> &keys);
 
     std::filesystem::path _path;
     std::unique_ptr<storage::SqliteDatabase> _db;

@@ -42,7 +42,7 @@ std::string Vault::adoptAccountSecretKey(std::string_view text,
             throw;
         }
     }
-    _db->checkpoint();
+    checkpointLocked();
     return canonical;
 }
 

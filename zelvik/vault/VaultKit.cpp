@@ -118,7 +118,7 @@ void Vault::replaceKitLocked(std::string_view password, NewKit &kit,
     }
     CrashPoints::reach("kit-replaced");
     // The wrappings of before are gone from the file, not only from its tables.
-    _db->checkpoint();
+    checkpointLocked();
     kit = std::move(fresh);
 }
 
@@ -167,7 +167,7 @@ void Vault::kitSeen()
         VaultKeyset::dropPreviousKit(*_db);
         transaction.commit();
     }
-    _db->checkpoint();
+    checkpointLocked();
 }
 
 uint64_t Vault::pendingChanges()

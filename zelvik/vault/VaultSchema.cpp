@@ -44,7 +44,18 @@ CREATE TABLE dismissed_duplicates(
   PRIMARY KEY(first_id, second_id)
 );
 )sql");
+    ensureSettledKeys(db);
     setMetaText(db, "format", std::to_string(kFormat));
+}
+
+void VaultSchema::ensureSettledKeys(storage::SqliteDatabase &db)
+{
+    db.exec(R"sql(
+CREATE TABLE IF NOT EXISTS settled_keys(
+  entity_id TEXT PRIMARY KEY,
+  box BLOB NOT NULL
+);
+)sql");
 }
 
 void VaultSchema::check(storage::SqliteDatabase &db)

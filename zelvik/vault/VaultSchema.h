@@ -29,6 +29,11 @@ public:
     static constexpr const char *kDamaged = "local_database_damaged";
 
     static void create(storage::SqliteDatabase &db);
+    // The SSH keys found to need no public key filled in, each by the nonce and tag of the box it
+    // was found in (both already in the clear in its row): a row sealed anew no longer matches.
+    // Files of this format made before it have no such table; it is made when first needed, and
+    // builds that do not know it pass over it.
+    static void ensureSettledKeys(storage::SqliteDatabase &db);
     // Throws VaultError when the file is not a vault of a format this build reads (with the code
     // kDamaged when it is no vault or a damaged one).
     static void check(storage::SqliteDatabase &db);

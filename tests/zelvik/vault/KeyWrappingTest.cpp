@@ -12,6 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace zelvik::vault::test {
 namespace {
 
@@ -81,18 +85,48 @@ TEST_F(KeyWrappingTest, ReplacedWrappingsLingerNeitherInTheFileNorInItsLog)
              module->openVault()->kitSeen();
          }},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const NewKit kit = createVault();
-        module->openVault()->kitSeen();
-        const std::string old = metaValue(c.meta);
-        ASSERT_EQ(old.size(), 24u + 32u + 16u);
-        ASSERT_TRUE(inFiles(old));
-        c.change(kit);
-        EXPECT_NE(metaValue(c.meta), old);
-        EXPECT_FALSE(inFiles(old));
-        module->vaultRemoveFromDevice(vaultPath, module->keychainLocalKeyRef());
-    }
+    // Listings read in snapshots of their own, which a copy of the log into the file cannot pass:
+    // each change is made once alone and once while listings keep reading on other threads.
+    for (const bool listing : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (listing ? ", while listing" : ""));
+            const NewKit kit = createVault();
+            module->openVault()->kitSeen();
+            constexpr size_t kHosts = 300;
+            std::vector<NewEntity> hosts;
+            for (size_t i = 0; i < kHosts; ++i)
+                hosts.push_back({"host", Json{{"label", "host " + std::to_string(i)}, {"address", "10.0.0.1"}}.dump()});
+            module->entityCreateMany({}, hosts);
+            const std::string old = metaValue(c.meta);
+            ASSERT_EQ(old.size(), 24u + 32u + 16u);
+            ASSERT_TRUE(inFiles(old));
+            std::atomic<bool> stop{false};
+            std::atomic<int> listed{0}, wrong{0};
+            std::vector<std::thread> readers;
+            for (int t = 0; listing && t < 3; ++t)
+                readers.emplace_back([&] {
+                    while (!stop) {
+                        try {
+                            if (module->entityList("host").size() == kHosts) ++listed;
+                            else ++wrong;
+                        } catch (const VaultError &e) {
+                            // Refused while the vault is locked for a recovery; anything else is wrong.
+                            if (e.code() != "vault_locked") ++wrong;
+                        } catch (const std::exception &) {
+                            ++wrong;
+                        }
+                    }
+                });
+            if (listing)
+                while (listed < 3) std::this_thread::yield();
+            c.change(kit);
+            stop = true;
+            for (std::thread &reader : readers) reader.join();
+            EXPECT_EQ(wrong.load(), 0);
+            EXPECT_NE(metaValue(c.meta), old);
+            EXPECT_FALSE(inFiles(old));
+            module->vaultRemoveFromDevice(vaultPath, module->keychainLocalKeyRef());
+        }
 }
 
 TEST_F(KeyWrappingTest, AfterARecoveryACopyOfBeforeWithTheOldKitReadsNothingOfTheVault)
