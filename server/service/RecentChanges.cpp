@@ -50,6 +50,8 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
             throw;
         }
         account(*vault);
+        // The record may have slid past the request's cursor as it caught up.
+        if (since < vault->base) return nullptr;
 
         // Measured first, so that the page is written into one allocation.
         const auto first = vault->byRevision.upper_bound(since);
@@ -113,6 +115,17 @@ void RecentChanges::catchUp(Vault &vault, int64_t epoch, int64_t head, const Rea
     });
     // The read saw the store as it was at its start, at or past the head read before it.
     vault.known = std::max(last, head);
+    // A busy vault's record slides along behind its head rather than growing with every change.
+    if (vault.known - vault.base > 2 * _window) {
+        const int64_t base = vault.known - _window;
+        const auto end = vault.byRevision.upper_bound(base);
+        for (auto at = vault.byRevision.begin(); at != end; ++at) {
+            vault.bytes -= sizeOf(at->second);
+            vault.revisionOf.erase(at->second.id);
+        }
+        vault.byRevision.erase(vault.byRevision.begin(), end);
+        vault.base = base;
+    }
 }
 
 bool RecentChanges::restarts(const Vault &vault, int64_t epoch, int64_t head) const

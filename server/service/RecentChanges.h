@@ -37,8 +37,9 @@ public:
     // revision is above `after`.
     using Reader = std::function<void(int64_t after, const std::function<void(Item &&)> &take)>;
 
-    // `window`: how far behind the head a vault's record starts, and how far it may fall behind
-    // before it starts again rather than reading everything in between.
+    // `window`: how far behind the head a vault's record starts and is kept (it slides on once it
+    // covers two windows), and how far it may fall behind before it starts again rather than
+    // reading everything in between.
     RecentChanges(size_t capacityBytes, int64_t window) : _capacity(capacityBytes), _window(window) { }
     RecentChanges(const RecentChanges &) = delete;
     RecentChanges &operator=(const RecentChanges &) = delete;

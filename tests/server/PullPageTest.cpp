@@ -375,6 +375,16 @@ TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
     EXPECT_FALSE(small.spanOf("v"));
     EXPECT_TRUE(small.spanOf("w"));
     EXPECT_LE(small.bytes(), 600u);
+
+    // A record that ran two windows past where it started slides to one window behind the head.
+    for (int i = 0; i < 5; ++i) store["m" + std::to_string(i)] = 13 + i;
+    EXPECT_EQ(page(1, 17, 12), "m0:13 m1:14 m2:15 m3:16 m4:17 @17");
+    EXPECT_EQ(recent.spanOf("v")->base, 7);
+    store["b"] = 18;
+    EXPECT_EQ(page(1, 18, 12), "none");
+    EXPECT_EQ(recent.spanOf("v")->base, 13);
+    EXPECT_EQ(recent.spanOf("v")->items, 5u);
+    EXPECT_EQ(page(1, 18, 13), "m1:14 m2:15 m3:16 m4:17 b:18 @18");
 }
 
 // Requests that ask for a page while it is being made wait for that one rather than making it
