@@ -135,9 +135,13 @@ bool RecentChanges::restarts(const Vault &vault, int64_t epoch, int64_t head) co
 
 void RecentChanges::account(Vault &vault)
 {
+    // A vault's record costs something even when empty, so that many vaults pulled once each
+    // are let go of in time too.
+    constexpr size_t kVaultBytes = 256;
+    const size_t now = vault.dropped ? 0 : vault.bytes + kVaultBytes;
     std::lock_guard lock(_mutex);
-    _bytes = _bytes - vault.accounted + vault.bytes;
-    vault.accounted = vault.bytes;
+    _bytes = _bytes - vault.accounted + now;
+    vault.accounted = now;
 }
 
 void RecentChanges::clear(Vault &vault, int64_t base)

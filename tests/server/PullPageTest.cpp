@@ -366,7 +366,7 @@ TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
     EXPECT_EQ(readsAfter.back(), 7);
 
     // Over the budget, the vault used least recently goes first.
-    RecentChanges small(600, 5);
+    RecentChanges small(1000, 5);
     const auto held = [&](const char *vault) {
         return items(small.page(vault, 0, 12, 7, 10, read));
     };
@@ -374,7 +374,7 @@ TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
     EXPECT_EQ(held("w"), "m2:8 m3:9 m4:10 m5:11 b:12 @12");
     EXPECT_FALSE(small.spanOf("v"));
     EXPECT_TRUE(small.spanOf("w"));
-    EXPECT_LE(small.bytes(), 600u);
+    EXPECT_LE(small.bytes(), 1000u);
 
     // A record that ran two windows past where it started slides to one window behind the head.
     for (int i = 0; i < 5; ++i) store["m" + std::to_string(i)] = 13 + i;
