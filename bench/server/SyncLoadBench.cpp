@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -147,6 +148,21 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
+// The cores the bench was started on: the devices keep to these (less the server's), so that a
+// bench run under `taskset` stays off the cores it was not given.
+const cpu_set_t &startingCores()
+{
+    static const cpu_set_t set = [] {
+        cpu_set_t s;
+        if (sched_getaffinity(0, sizeof s, &s) != 0) {
+            CPU_ZERO(&s);
+            for (int c = 0; c < int(std::thread::hardware_concurrency()); ++c) CPU_SET(c, &s);
+        }
+        return s;
+    }();
+    return set;
+}
+
 cpu_set_t cores(const std::vector<int> &list, bool except)
 {
     cpu_set_t set;
@@ -154,9 +170,27 @@ cpu_set_t cores(const std::vector<int> &list, bool except)
     const int count = int(std::thread::hardware_concurrency());
     for (int c = 0; c < count; ++c) {
         const bool listed = std::find(list.begin(), list.end(), c) != list.end();
-        if (listed != except) CPU_SET(c, &set);
+        if (except ? !listed && CPU_ISSET(c, &startingCores()) : listed) CPU_SET(c, &set);
     }
     return set;
+}
+
+// The processor time (user and system) a process has used so far, in milliseconds: unlike the
+// wall clock, not blurred by other work on the machine.
+double cpuMs(int pid)
+{
+    std::FILE *file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!file) return 0;
+    char line[1024];
+    const size_t n = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[n] = 0;
+    // The fields after the command name, which may hold spaces, are counted from its ')'.
+    const char *at = std::strrchr(line, ')');
+    if (!at) return 0;
+    unsigned long long user = 0, system = 0;
+    if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) return 0;
+    return double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 std::string sealedOf(int item, int version)
@@ -288,15 +322,17 @@ void deltaDevice(Line &server, const std::string &token, int index, const Option
     }
 }
 
-void report(const char *name, const char *phase, const Latencies &latencies, double seconds, int failures)
+void report(const char *name, const char *phase, const Latencies &latencies, double seconds, int failures,
+            double serverCpuMs)
 {
     const size_t requests = latencies.pull.size() + latencies.push.size();
     std::printf("%-26s %-10s %6zu requests in %6.2f s: %7.1f/s | pull p50 %7.2f ms p99 %7.2f ms | push p50 %6.2f ms "
-                "p99 %6.2f ms | %d failed | %zu opened a connection: p50 %.2f ms, max %.2f ms\n",
+                "p99 %6.2f ms | %d failed | %zu opened a connection: p50 %.2f ms, max %.2f ms | server CPU %.0f ms, "
+                "%.0f us a request\n",
                 name, phase, requests, seconds, double(requests) / seconds, percentile(latencies.pull, 0.5),
                 percentile(latencies.pull, 0.99), percentile(latencies.push, 0.5), percentile(latencies.push, 0.99),
                 failures, latencies.opening.size(), percentile(latencies.opening, 0.5),
-                percentile(latencies.opening, 1.0));
+                percentile(latencies.opening, 1.0), serverCpuMs, requests ? serverCpuMs * 1000.0 / double(requests) : 0.0);
     std::fflush(stdout);
 }
 
@@ -317,13 +353,20 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
         Latencies latencies;
         std::atomic<int> failures{0};
         std::vector<std::thread> threads;
+        const auto serverCpu = [&] {
+            double ms = 0;
+            for (const auto &server : servers) ms += cpuMs(server->pid());
+            return ms;
+        };
+        const double cpuBefore = serverCpu();
         const auto started = Clock::now();
         for (int d = 0; d < options.devices; ++d)
             threads.emplace_back([&, d] {
                 work(*lines[size_t(d)], tokens[size_t(d)], d, options, latencies, failures, states[size_t(d)]);
             });
         for (auto &t : threads) t.join();
-        report(name, label, latencies, std::chrono::duration<double>(Clock::now() - started).count(), failures.load());
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        report(name, label, latencies, seconds, failures.load(), serverCpu() - cpuBefore);
     };
     phase("first sync", device);
     if (options.rounds > 0) phase("deltas", deltaDevice);
@@ -351,6 +394,7 @@ std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<s
 
 int main(int argc, char **argv)
 {
+    startingCores(); // read before the server's cores are set for its children
     Options options;
     for (int i = 1; i < argc; i += 2) {
         const std::string flag = argv[i];

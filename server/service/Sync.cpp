@@ -292,13 +292,26 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
         key += ' ';
     }
     key += vaultId;
+    // A device that stays in sync asks for the little that changed since its last pull: its page
+    // is put together from the items held in memory as the head moved past them.
+    PageCache::Page page;
+    if (_recentWindow > 0)
+        page = _recent.page(vaultId, row->integer(2), head, since, limit, [&](int64_t after, const auto &take) {
+            db.each(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision",
+                    {vaultId, after}, [&](const store::RowView &item) {
+                        RecentChanges::Item held{std::string(item.text(0)), item.integer(2), {}};
+                        appendItem(held.text, item);
+                        take(std::move(held));
+                    });
+        });
+    if (page) return answerWith(std::move(page), db);
     // A full page (more items after it) stays right while none of its items has moved on: new
     // revisions only ever come after the head, so the items of its range can only leave it, and
     // an item changes only by moving. Counting them is a read of the index, far cheaper than
     // the page, and lets the pages read at the start of a first sync serve every device while
     // other devices push. The last page of a vault ends at the head, and is kept by it.
     const std::string fullKey = "full " + key;
-    PageCache::Page page = _pages.find(fullKey);
+    page = _pages.find(fullKey);
     if (page) {
         const int64_t still = db.one("SELECT COUNT(*) FROM items WHERE vault_id = $1 AND revision > $2 "
                                      "AND revision <= $3",
@@ -313,6 +326,11 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
         page = _pages.get(headKey, [&] { return writePage(db, vaultId, since, limit, head); });
         if (page->more) _pages.put(fullKey, page);
     }
+    return answerWith(std::move(page), db);
+}
+
+Sync::PullAnswer Sync::answerWith(PageCache::Page page, Database &db) const
+{
     PullAnswer answer{std::move(page), {}};
     answer.tail = R"(,"server_time":)";
     appendInteger(answer.tail, _clock.nowMs(db));

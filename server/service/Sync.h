@@ -2,6 +2,7 @@
 
 #include "server/service/Accounts.h"
 #include "server/service/PageCache.h"
+#include "server/service/RecentChanges.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +23,13 @@ namespace qvsync {
 // version it holds, so that the client keeps both and shows the conflict.
 class Sync {
 public:
-    explicit Sync(Clock clock, size_t pageCacheBytes = kPageCacheBytes) : _clock(clock), _pages(pageCacheBytes) { }
+    // `recentWindow`: how many revisions behind the head a pull may start and still be put
+    // together from the recent changes held; 0 answers every pull from the store's pages.
+    explicit Sync(Clock clock, size_t pageCacheBytes = kPageCacheBytes, size_t recentBytes = kRecentChangesBytes,
+                  int64_t recentWindow = kMaxPullItems)
+        : _clock(clock), _pages(pageCacheBytes), _recent(recentBytes, recentWindow), _recentWindow(recentWindow)
+    {
+    }
 
     static constexpr const char *kWakeChannel = "qv_vault";
     static constexpr size_t kMaxItemsPerPush = 500;
@@ -30,6 +37,8 @@ public:
     static constexpr int64_t kMaxPullItems = 1000;
     // About a hundred full pages (of 1,000 items of a few hundred bytes each).
     static constexpr size_t kPageCacheBytes = 64u << 20;
+    // The items vaults changed lately, for the pulls of devices that stay in sync.
+    static constexpr size_t kRecentChangesBytes = 32u << 20;
 
     // A pull answer in two parts: the page, shared by every request for it while the vault stays
     // as it is, then what belongs to this request alone (the server's time).
@@ -46,6 +55,7 @@ public:
     PullAnswer pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
                     int64_t limit);
     const PageCache &pages() const { return _pages; }
+    const RecentChanges &recent() const { return _recent; }
     // Whether a group of pushes to the vault is being applied, and how many wait for the next.
     struct Queue {
         bool applying = false;
@@ -79,6 +89,8 @@ private:
     // One push inside the open transaction; its answer, or a Refusal before it wrote anything.
     nlohmann::json applyOne(store::Database &db, const SignedIn &who, const std::string &vaultId,
                             const std::vector<Change> &changes, int64_t now);
+    // The page with the request's own tail after it.
+    PullAnswer answerWith(PageCache::Page page, store::Database &db) const;
     // The caller's role in the vault; "not_found" when the caller is no member.
     std::string roleIn(store::Database &db, const SignedIn &who, const std::string &vaultId);
 
@@ -88,6 +100,8 @@ private:
 
     Clock _clock;
     PageCache _pages;
+    RecentChanges _recent;
+    int64_t _recentWindow;
     std::mutex _groupsMutex;
     std::condition_variable _groupDone;
     std::unordered_map<std::string, Group> _groups;

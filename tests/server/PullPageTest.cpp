@@ -1,6 +1,7 @@
 // The store's reused statements and row-by-row reads on both engines, revisions of pushes with
 // refused items, and the pull page the server writes as it reads the rows.
 #include "server/service/PageCache.h"
+#include "server/service/RecentChanges.h"
 #include "server/service/Sync.h"
 #include "server/store/Database.h"
 #include "server/store/Schema.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -112,7 +114,8 @@ TEST_P(PullPageTest, APageHoldsEveryFieldOfItsItemsInRevisionOrder)
 TEST_P(PullPageTest, APageIsSharedUntilWhatItShowsChanges)
 {
     seed();
-    Sync sync{Clock(false)};
+    // Pages from the store only: none put together from the recent changes.
+    Sync sync{Clock(false), Sync::kPageCacheBytes, Sync::kRecentChangesBytes, 0};
     const SignedIn who{"acct", "d1", "jo@example.com"};
     const auto page = [&](int64_t since, int64_t limit) { return sync.pull(*_db, who, "vault", since, limit); };
     const auto first = page(0, 3);
@@ -179,6 +182,79 @@ TEST_P(PullPageTest, APageIsSharedUntilWhatItShowsChanges)
     EXPECT_THROW(sync.pull(*_db, SignedIn{"other", "d9", "x@example.com"}, "vault", 0, 3), Refusal);
 }
 
+// Pulls a little behind the head are put together from the items held since the head moved past
+// them; every such page must be the page the store gives, whatever changed in between and
+// through whichever server process. Compared for every cursor and a few page sizes after each
+// change.
+TEST_P(PullPageTest, PagesFromRecentChangesAreThoseOfTheStore)
+{
+    seed();
+    const SignedIn who{"acct", "d1", "jo@example.com"};
+    Sync recent{Clock(false), Sync::kPageCacheBytes, Sync::kRecentChangesBytes, 6};
+    Sync other{Clock(false)}; // a second server process on the same store
+    const auto push = [&](Sync &through, std::vector<std::pair<std::string, int64_t>> items) {
+        json list = json::array();
+        for (const auto &[id, base] : items)
+            list.push_back({{"id", id}, {"base_version", base}, {"sealed", "c2VhbGVk"}, {"deleted", id == "n4"}});
+        through.push(*_db, who, "vault", json{{"items", list}});
+    };
+    const auto version = [&](const std::string &id) {
+        const auto row = _db->one("SELECT version FROM items WHERE id = $1", {id});
+        return row ? row->integer(0) : int64_t(0);
+    };
+    const auto withoutTime = [](const std::string &text) {
+        json page = json::parse(text);
+        page.erase("server_time");
+        return page;
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing yet", [] {}},
+        {"new items", [&] { push(recent, {{"n1", 0}, {"n2", 0}, {"n3", 0}}); }},
+        {"an item moved twice", [&] {
+             push(recent, {{"n1", version("n1")}});
+             push(recent, {{"n1", version("n1")}, {"b", version("b")}});
+         }},
+        {"pushes through the other process", [&] {
+             push(other, {{"n2", version("n2")}, {"n4", 0}});
+             push(other, {{"n1", version("n1")}});
+         }},
+        {"a conflict and a deletion", [&] { push(recent, {{"n3", 0}, {"n4", version("n4")}, {"n2", version("n2") + 1}}); }},
+        {"the device was renamed", [&] { _db->execute("UPDATE devices SET name = 'Jo''s tablet' WHERE id = 'd1'"); }},
+        {"more pushes than the window", [&] {
+             for (int i = 0; i < 8; ++i) push(other, {{"m" + std::to_string(i), 0}});
+         }},
+        {"the vault came back under its id with other items", [&] {
+             _db->execute("DELETE FROM vaults WHERE id = 'vault'");
+             _db->execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', "
+                          "'personal', 'acct', 2, 2)");
+             _db->execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
+                          "('vault', 'acct', 'owner', 'w', 1)");
+             _db->execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, changed_at) "
+                          "VALUES ('vault', 'z', 1, 1, 'eg==', 0, 'd1', 1), ('vault', 'y', 1, 2, 'eQ==', 0, 'd1', 1)");
+             push(recent, {{"z", 1}, {"x", 0}});
+         }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        const int64_t head = _db->one("SELECT revision FROM vaults WHERE id = 'vault'")->integer(0);
+        for (const int64_t limit : {1, 2, 1000})
+            for (int64_t since = head + 1; since >= 0; --since) {
+                Sync store{Clock(false), 0, 0, 0};
+                EXPECT_EQ(withoutTime(recent.pull(*_db, who, "vault", since, limit).text()),
+                          withoutTime(store.pull(*_db, who, "vault", since, limit).text()))
+                    << c.what << ", since " << since << ", limit " << limit;
+            }
+        // Held: the window behind the head, read up to it.
+        const auto span = recent.recent().spanOf("vault");
+        ASSERT_TRUE(span) << c.what;
+        EXPECT_EQ(span->known, head) << c.what;
+        EXPECT_LE(span->base, std::max<int64_t>(0, head - 6)) << c.what;
+    }
+}
+
 // Pages are held by bytes, least recently used going first; a page larger than the whole budget
 // is served without being held, and a page that could not be made is tried again next time.
 TEST(PageCacheTest, HoldsPagesByBytesAndDropsTheLeastRecentlyUsed)
@@ -219,6 +295,96 @@ TEST(PageCacheTest, HoldsPagesByBytesAndDropsTheLeastRecentlyUsed)
     cache.put("a", page("ten", 10));
     EXPECT_EQ(cache.find("a")->text.size(), 10u);
     EXPECT_EQ(cache.find("nothing"), nullptr);
+}
+
+// The recent changes read from the store only what moved since they last read, start again on a
+// newer epoch or when they fell too far behind, leave pulls from before what they hold to the
+// store, survive a read that failed, and keep to their byte budget.
+TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
+{
+    std::map<std::string, int64_t> store{{"a", 1}, {"b", 2}, {"c", 3}}; // item: its revision
+    std::vector<int64_t> readsAfter;
+    bool failing = false;
+    const RecentChanges::Reader read = [&](int64_t after, const auto &take) {
+        readsAfter.push_back(after);
+        std::map<int64_t, std::string> byRevision;
+        for (const auto &[id, revision] : store)
+            if (revision > after) byRevision.emplace(revision, id);
+        for (const auto &[revision, id] : byRevision) {
+            if (failing) throw StoreError("the store went away");
+            take(RecentChanges::Item{id, revision, "\"" + id + ":" + std::to_string(revision) + "\""});
+        }
+    };
+    const auto items = [](const PageCache::Page &page) {
+        if (!page) return std::string("none");
+        const json p = json::parse(page->text + "}");
+        std::string out;
+        for (const auto &i : p["items"]) out += i.get<std::string>() + " ";
+        return out + (p["more"].get<bool>() ? "more " : "") + "@" + std::to_string(p["revision"].get<int64_t>());
+    };
+    RecentChanges recent(1 << 20, 5);
+    const auto page = [&](int64_t epoch, int64_t head, int64_t since, int64_t limit = 10) {
+        return items(recent.page("v", epoch, head, since, limit, read));
+    };
+
+    EXPECT_EQ(page(0, 3, 0), "a:1 b:2 c:3 @3");
+    EXPECT_EQ(readsAfter, (std::vector<int64_t>{0}));
+    EXPECT_EQ(page(0, 3, 1, 1), "b:2 more @2");
+    EXPECT_EQ(readsAfter.size(), 1u) << "nothing new: nothing read";
+    store["a"] = 4;
+    EXPECT_EQ(page(0, 4, 3), "a:4 @4");
+    EXPECT_EQ(page(0, 4, 0), "b:2 c:3 a:4 @4");
+    EXPECT_EQ(readsAfter, (std::vector<int64_t>{0, 3}));
+    // A request that read an older head than what is held gets the page of its own head, which
+    // ends at that head even where its item has moved on since.
+    EXPECT_EQ(page(0, 3, 0), "b:2 c:3 @3");
+    store["a"] = 5;
+    EXPECT_EQ(page(0, 5, 4), "a:5 @5");
+    EXPECT_EQ(page(0, 4, 0), "b:2 c:3 @4");
+
+    // Far behind: the record starts again a window behind the head; pulls from before it go to
+    // the store, without a read.
+    for (int i = 0; i < 6; ++i) store["m" + std::to_string(i)] = 6 + i;
+    EXPECT_EQ(page(0, 11, 4), "none");
+    EXPECT_EQ(readsAfter.size(), 3u);
+    EXPECT_EQ(page(0, 11, 8), "m3:9 m4:10 m5:11 @11");
+    EXPECT_EQ(readsAfter.back(), 6);
+    EXPECT_EQ(recent.spanOf("v")->base, 6);
+
+    // A newer epoch starts again; a request that read the older one is left to the store.
+    EXPECT_EQ(page(1, 11, 10), "m5:11 @11");
+    EXPECT_EQ(readsAfter.back(), 6);
+    EXPECT_EQ(readsAfter.size(), 5u);
+    EXPECT_EQ(page(0, 11, 10), "none");
+
+    // A read that failed reaches the caller; the next request reads again, from the start.
+    store["b"] = 12;
+    failing = true;
+    EXPECT_THROW(page(1, 12, 10), StoreError);
+    failing = false;
+    EXPECT_EQ(page(1, 12, 10), "m5:11 b:12 @12");
+    EXPECT_EQ(readsAfter.back(), 7);
+
+    // Over the budget, the vault used least recently goes first.
+    RecentChanges small(1000, 5);
+    const auto held = [&](const char *vault) {
+        return items(small.page(vault, 0, 12, 7, 10, read));
+    };
+    EXPECT_EQ(held("v"), "m2:8 m3:9 m4:10 m5:11 b:12 @12");
+    EXPECT_EQ(held("w"), "m2:8 m3:9 m4:10 m5:11 b:12 @12");
+    EXPECT_FALSE(small.spanOf("v"));
+    EXPECT_TRUE(small.spanOf("w"));
+    EXPECT_LE(small.bytes(), 1000u);
+
+    // A record that ran two windows past where it started slides to one window behind the head.
+    for (int i = 0; i < 5; ++i) store["m" + std::to_string(i)] = 13 + i;
+    EXPECT_EQ(page(1, 17, 12), "m0:13 m1:14 m2:15 m3:16 m4:17 @17");
+    EXPECT_EQ(recent.spanOf("v")->base, 7);
+    store["b"] = 18;
+    EXPECT_EQ(page(1, 18, 12), "none");
+    EXPECT_EQ(recent.spanOf("v")->base, 13);
+    EXPECT_EQ(recent.spanOf("v")->items, 5u);
+    EXPECT_EQ(page(1, 18, 13), "m1:14 m2:15 m3:16 m4:17 b:18 @18");
 }
 
 // Requests that ask for a page while it is being made wait for that one rather than making it

@@ -27,6 +27,7 @@ public:
     // Later processes run this build of the server instead of the one the program was built with.
     static void useBinary(std::string path);
     int port() const { return _port; }
+    int pid() const { return _pid; }
     // The first line the server printed, or what it printed before it gave up.
     const std::string &banner() const { return _banner; }
     // Waits for the process's end; its exit status.

@@ -1,0 +1,208 @@
+#include "server/service/RecentChanges.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace qvsync {
+
+namespace {
+
+size_t sizeOf(const RecentChanges::Item &item) { return item.text.size() + item.id.size() + 64; }
+
+} // namespace
+
+PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, int64_t head, int64_t since,
+                                    int64_t limit, const Reader &read)
+{
+    std::shared_ptr<Vault> vault;
+    {
+        std::lock_guard lock(_mutex);
+        auto &slot = _vaults[vaultId];
+        if (!slot) {
+            // Only a pull the new record can answer starts one.
+            if (since < std::max<int64_t>(0, head - _window)) {
+                _vaults.erase(vaultId);
+                return nullptr;
+            }
+            slot = std::make_shared<Vault>();
+        }
+        vault = slot;
+        vault->lastUse = ++_ticks;
+    }
+    PageCache::Entry entry;
+    {
+        std::lock_guard lock(vault->mutex);
+        if (vault->dropped) return nullptr;
+        // A request that read the epoch before the record moved on to a newer one is answered
+        // from the store.
+        if (epoch < vault->epoch && vault->known >= vault->base) return nullptr;
+        // Pulls from further back (the pages of a first sync) do not make the record read.
+        if (since < (restarts(*vault, epoch, head) ? std::max<int64_t>(0, head - _window) : vault->base))
+            return nullptr;
+        try {
+            catchUp(*vault, epoch, head, read);
+        } catch (...) {
+            // What was read so far is kept only when it is whole: start over next time.
+            clear(*vault, 0);
+            vault->known = -1;
+            account(*vault);
+            throw;
+        }
+        account(*vault);
+        // The record may have slid past the request's cursor as it caught up.
+        if (since < vault->base) return nullptr;
+
+        // Measured first, so that the page is written into one allocation.
+        const auto first = vault->byRevision.upper_bound(since);
+        auto end = first;
+        int64_t count = 0;
+        size_t size = 64;
+        for (; end != vault->byRevision.end() && end->first <= head && count < limit; ++end, ++count)
+            size += end->second.text.size() + 1;
+        entry.more = end != vault->byRevision.end() && end->first <= head;
+        entry.text.reserve(size);
+        entry.text = R"({"items":[)";
+        int64_t next = since;
+        for (auto at = first; at != end; ++at) {
+            if (at != first) entry.text += ',';
+            entry.text += at->second.text;
+            next = at->first;
+        }
+        if (!entry.more) next = std::max(next, head);
+        entry.text += entry.more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
+        char digits[24];
+        entry.text.append(digits, std::to_chars(digits, digits + sizeof digits, next).ptr);
+        entry.lastRevision = next;
+    }
+    bool over = false;
+    {
+        std::lock_guard global(_mutex);
+        over = _bytes > _capacity;
+    }
+    if (over) trim(vault);
+    return std::make_shared<const PageCache::Entry>(std::move(entry));
+}
+
+void RecentChanges::catchUp(Vault &vault, int64_t epoch, int64_t head, const Reader &read)
+{
+    // A newer epoch: what is held may name a device as it no longer is, or items of a vault
+    // that was deleted. Far behind the head: reading everything in between would cost more than
+    // starting again from a short way back.
+    if (restarts(vault, epoch, head)) {
+        clear(vault, std::max<int64_t>(0, head - _window));
+        vault.epoch = epoch;
+        vault.known = vault.base;
+    }
+    if (head <= vault.known) return;
+    int64_t last = vault.known;
+    read(vault.known, [&](Item &&item) {
+        last = std::max(last, item.revision);
+        // An item that moved again leaves its older place.
+        if (const auto moved = vault.revisionOf.find(item.id); moved != vault.revisionOf.end()) {
+            const auto old = vault.byRevision.find(moved->second);
+            if (old != vault.byRevision.end()) {
+                vault.bytes -= sizeOf(old->second);
+                vault.byRevision.erase(old);
+            }
+            moved->second = item.revision;
+        } else {
+            vault.revisionOf.emplace(item.id, item.revision);
+        }
+        vault.bytes += sizeOf(item);
+        const int64_t revision = item.revision;
+        vault.byRevision.insert_or_assign(revision, std::move(item));
+    });
+    // The read saw the store as it was at its start, at or past the head read before it.
+    vault.known = std::max(last, head);
+    // A busy vault's record slides along behind its head rather than growing with every change.
+    if (vault.known - vault.base > 2 * _window) {
+        const int64_t base = vault.known - _window;
+        const auto end = vault.byRevision.upper_bound(base);
+        for (auto at = vault.byRevision.begin(); at != end; ++at) {
+            vault.bytes -= sizeOf(at->second);
+            vault.revisionOf.erase(at->second.id);
+        }
+        vault.byRevision.erase(vault.byRevision.begin(), end);
+        vault.base = base;
+    }
+}
+
+bool RecentChanges::restarts(const Vault &vault, int64_t epoch, int64_t head) const
+{
+    return vault.known < vault.base || epoch > vault.epoch || head - vault.known > _window;
+}
+
+void RecentChanges::account(Vault &vault)
+{
+    // A vault's record costs something even when empty, so that many vaults pulled once each
+    // are let go of in time too.
+    constexpr size_t kVaultBytes = 256;
+    const size_t now = vault.dropped ? 0 : vault.bytes + kVaultBytes;
+    std::lock_guard lock(_mutex);
+    _bytes = _bytes - vault.accounted + now;
+    vault.accounted = now;
+}
+
+void RecentChanges::clear(Vault &vault, int64_t base)
+{
+    vault.byRevision.clear();
+    vault.revisionOf.clear();
+    vault.bytes = 0;
+    vault.base = base;
+    vault.known = base;
+}
+
+void RecentChanges::trim(const std::shared_ptr<Vault> &keep)
+{
+    std::vector<std::shared_ptr<Vault>> gone;
+    {
+        std::lock_guard lock(_mutex);
+        // Down to three quarters of the budget, so that the scan is not made on every request.
+        size_t planned = _bytes;
+        while (planned > _capacity / 4 * 3) {
+            auto oldest = _vaults.end();
+            for (auto at = _vaults.begin(); at != _vaults.end(); ++at)
+                if (at->second != keep && (oldest == _vaults.end() || at->second->lastUse < oldest->second->lastUse))
+                    oldest = at;
+            if (oldest == _vaults.end()) break;
+            planned -= std::min(planned, oldest->second->accounted);
+            gone.push_back(oldest->second);
+            _vaults.erase(oldest);
+        }
+        if (planned > _capacity / 4 * 3) gone.push_back(keep);
+    }
+    for (const auto &vault : gone) {
+        std::lock_guard lock(vault->mutex);
+        if (vault == keep) {
+            // The one vault left holds more than the budget: it starts again at its head.
+            clear(*vault, vault->known);
+        } else {
+            vault->dropped = true;
+            clear(*vault, 0);
+        }
+        account(*vault);
+    }
+}
+
+size_t RecentChanges::bytes() const
+{
+    std::lock_guard lock(_mutex);
+    return _bytes;
+}
+
+std::optional<RecentChanges::Span> RecentChanges::spanOf(const std::string &vaultId) const
+{
+    std::shared_ptr<Vault> vault;
+    {
+        std::lock_guard lock(_mutex);
+        const auto found = _vaults.find(vaultId);
+        if (found == _vaults.end()) return std::nullopt;
+        vault = found->second;
+    }
+    std::lock_guard lock(vault->mutex);
+    if (vault->dropped || vault->known < vault->base) return std::nullopt;
+    return Span{vault->base, vault->known, vault->byRevision.size()};
+}
+
+} // namespace qvsync

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "server/service/PageCache.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace qvsync {
+
+// The latest state of the items each vault changed recently, encoded as a pull page shows them,
+// kept per process. Devices that stay in sync pull "what changed since my last pull": each such
+// page is its own (every device's cursor differs) so `PageCache` cannot share it, but the items
+// in it are the same for every device. Here they are read from the store once, as the vault's
+// head moves past them, and each page is put together from what is held.
+//
+// What is held for a vault covers the revisions (base, known]: every item whose current revision
+// lies there, and no other. Revisions are handed out in order under the vault's row, so catching
+// up from `known` reads only items that moved since; an item that moved again drops its older
+// entry. A change of the pull epoch (a renamed or removed device, a deleted vault) starts the
+// vault over. The store stays the truth: the caller reads the head and the epoch fresh for every
+// request, so a change made through any server process is seen by the next pull.
+class RecentChanges {
+public:
+    struct Item {
+        std::string id;
+        int64_t revision = 0;
+        std::string text; // the item as a page shows it
+    };
+    // Hands `take`, in revision order, the current state of every item of the vault whose
+    // revision is above `after`.
+    using Reader = std::function<void(int64_t after, const std::function<void(Item &&)> &take)>;
+
+    // `window`: how far behind the head a vault's record starts and is kept (it slides on once it
+    // covers two windows), and how far it may fall behind before it starts again rather than
+    // reading everything in between.
+    RecentChanges(size_t capacityBytes, int64_t window) : _capacity(capacityBytes), _window(window) { }
+    RecentChanges(const RecentChanges &) = delete;
+    RecentChanges &operator=(const RecentChanges &) = delete;
+
+    // The page of the items of revisions (since, head], at most `limit`, as `Sync::writePage`
+    // writes it; nullptr when `since` lies before what is held (the caller reads the store).
+    // A failure of `read` reaches the caller and leaves the vault's record as it was.
+    PageCache::Page page(const std::string &vaultId, int64_t epoch, int64_t head, int64_t since, int64_t limit,
+                         const Reader &read);
+
+    size_t bytes() const;
+    // The revisions a vault's record covers, (base, known]; none when nothing is held for it.
+    struct Span {
+        int64_t base = 0;
+        int64_t known = 0;
+        size_t items = 0;
+    };
+    std::optional<Span> spanOf(const std::string &vaultId) const;
+
+private:
+    struct Vault {
+        std::mutex mutex;
+        bool dropped = false;
+        int64_t epoch = 0;
+        int64_t base = 0;
+        int64_t known = -1; // below base: nothing read yet
+        std::map<int64_t, Item> byRevision;
+        std::unordered_map<std::string, int64_t> revisionOf;
+        size_t bytes = 0;
+        size_t accounted = 0; // what of `bytes` the total counts; under the class's mutex
+        uint64_t lastUse = 0; // under the class's mutex
+    };
+    // Brings the record up to `head`; the vault's mutex is held.
+    void catchUp(Vault &vault, int64_t epoch, int64_t head, const Reader &read);
+    // Whether the record must start again before it can answer for `head`.
+    bool restarts(const Vault &vault, int64_t epoch, int64_t head) const;
+    // Brings the total up to date with the vault's bytes; the vault's mutex is held.
+    void account(Vault &vault);
+    void clear(Vault &vault, int64_t base);
+    // Lets go of the least recently used vaults while more than the budget is held.
+    void trim(const std::shared_ptr<Vault> &keep);
+
+    const size_t _capacity;
+    const int64_t _window;
+    mutable std::mutex _mutex;
+    std::unordered_map<std::string, std::shared_ptr<Vault>> _vaults;
+    size_t _bytes = 0; // under _mutex, what the vaults account for
+    uint64_t _ticks = 0;
+};
+
+} // namespace qvsync
