@@ -4,6 +4,7 @@
 
 #include "data/vault/AppData.h"
 #include "data/vault/EntityLoader.h"
+#include "data/vault/EntityRenderer.h"
 #include "data/vault/InChunks.h"
 #include "data/vault/ItemKinds.h"
 #include "data/vault/LoadMarks.h"
@@ -343,26 +344,43 @@ void VaultStore::keepLinksInTheirVault(AppData &data)
 void VaultStore::setBaseline(AppData &data)
 {
     mapChanged();
-    std::vector<Entry> entries = desired(data);
-    // The lookups stay on this thread (a non-const QHash lookup may detach); comparing each entry
-    // with what is stored reads only the two, so it runs on several threads. The results are set
-    // in the order of the entries, as one pass would: for a key rendered twice the last one holds.
-    std::vector<Stored *> targets(entries.size(), nullptr);
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (const auto it = _stored.find(entries[i].key); it != _stored.end()) {
-            targets[i] = &*it;
-            // The threads only read: an entity kept compact since an earlier load is parsed here.
-            if (it->isCompact()) (void)it->content();
-        }
+    // Rendered one step of the render order at a time, each step's entities compared with what
+    // is stored and their contents let go before the next step renders: the next one reuses that
+    // memory instead of touching fresh pages (a cold process pays for every one), and the
+    // rendered model is never held whole.
+    std::vector<Entry> entries;
+    entries.reserve(size_t(_order.size()) + 256);
+    std::vector<Stored *> targets;
     // Empty where what is stored already covers the entry; else the text of the merge.
-    std::vector<std::optional<std::string>> merged(entries.size());
-    inChunks(entries.size(), 1000, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            const Stored *stored = targets[i];
-            if (!stored || coversAsWritten(stored->content(), entries[i].content)) continue;
-            merged[i] = merge(stored->content(), entries[i].content).dump();
-        }
-    });
+    std::vector<std::optional<std::string>> merged;
+    EntityRenderer renderer(*this, data, nullptr, ++_renders, entries);
+    renderer.renderApart();
+    size_t compared = 0;
+    for (const RenderStep &step : kRenderOrder) {
+        step.render(renderer, step.part);
+        const size_t rendered = entries.size();
+        targets.resize(rendered, nullptr);
+        merged.resize(rendered);
+        // The lookups stay on this thread (a non-const QHash lookup may detach); comparing each
+        // entry with what is stored reads only the two, so it runs on several threads.
+        for (size_t i = compared; i < rendered; ++i)
+            if (const auto it = _stored.find(entries[i].key); it != _stored.end()) {
+                targets[i] = &*it;
+                // The threads only read: an entity kept compact since an earlier load is parsed here.
+                if (it->isCompact()) (void)it->content();
+            }
+        inChunks(rendered - compared, 1000, [&](size_t from, size_t to) {
+            for (size_t i = compared + from; i < compared + to; ++i) {
+                const Stored *stored = targets[i];
+                if (stored && !coversAsWritten(stored->content(), entries[i].content))
+                    merged[i] = merge(stored->content(), entries[i].content).dump();
+                entries[i].content = Json();
+            }
+        });
+        compared = rendered;
+    }
+    // The results are set in the order of the entries, as one pass would: for a key rendered
+    // twice the last one holds.
     for (size_t i = 0; i < entries.size(); ++i) {
         Stored *stored = targets[i];
         if (!stored) continue;
@@ -371,8 +389,7 @@ void VaultStore::setBaseline(AppData &data)
         stored->written = std::move(*merged[i]);
         stored->writtenIsContent = false;
     }
-    // Freeing tens of thousands of rendered entities is a good part of the baseline's time and
-    // needs nothing of this thread.
+    // Freeing the keys of tens of thousands of entities needs nothing of this thread.
     auto garbage = std::make_shared<std::vector<Entry>>(std::move(entries));
     QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
 }

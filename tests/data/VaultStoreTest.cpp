@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 using namespace vault;
@@ -767,4 +768,159 @@ TEST(VaultStoreLoad, AConfigurationTwoHostsLinkServesBoth)
         ASSERT_NE(stored, nullptr) << host->id.toStdString();
         EXPECT_EQ(stored->content().value("port", 0), 2222);
     }
+}
+
+namespace {
+
+// A vault as this app and other clients leave it: every record type, links between them (a
+// group's configuration with a proxy, its login and a jump chain; hosts in the group, tagged,
+// over Telnet, trashed), and records the load passes over (a theme it cannot read, a duplicate
+// sensitive rule, an orphan tag link, a configuration in another vault). Some entities lack
+// fields the app adds or hold keys it does not know, so their baseline is a merge.
+std::shared_ptr<FakeVaultCore> vaultOfEveryKind()
+{
+    auto core = std::make_shared<FakeVaultCore>();
+    core->vaults.push_back({"team-id", "team", "Team", "Owner", 0, std::string("t1"), false});
+    {
+        VaultStore store(core);
+        AppData data(&store);
+        awaitTask(data.load());
+        auto key = std::make_shared<SshKey>();
+        key->label = QStringLiteral("deploy");
+        key->publicKey = QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIJ0 deploy");
+        data.keys.push_back(key);
+        auto login = std::make_shared<Identity>();
+        login->label = QStringLiteral("ops");
+        login->username = QStringLiteral("ops");
+        login->keyId = key->id;
+        login->isVisible = true;
+        data.identities.push_back(login);
+        auto snippet = std::make_shared<Snippet>();
+        snippet->label = QStringLiteral("uptime");
+        snippet->script = QStringLiteral("uptime");
+        snippet->package = QStringLiteral("checks");
+        data.snippets.push_back(snippet);
+        auto group = std::make_shared<HostGroup>();
+        group->label = QStringLiteral("web");
+        group->ssh.port = 2200;
+        group->ssh.identityId = login->id;
+        ProxySetting proxy;
+        proxy.kind = ProxyKind::http;
+        proxy.host = QStringLiteral("proxy.example.net");
+        proxy.port = 3128;
+        proxy.username = QStringLiteral("p");
+        proxy.password = QStringLiteral("pw");
+        group->ssh.proxy = proxy;
+        data.groups.push_back(group);
+        std::vector<std::shared_ptr<Host>> hosts;
+        for (int i = 0; i < 6; ++i) {
+            auto host = std::make_shared<Host>();
+            host->address = QStringLiteral("h%1.example.net").arg(i);
+            host->label = QStringLiteral("h%1").arg(i);
+            host->groupId = group->id;
+            host->ssh.startupSnippetId = snippet->id;
+            if (i % 2 == 0) host->tags = QStringList{QStringLiteral("prod"), QStringLiteral("eu")};
+            if (i == 3) {
+                host->protocol = HostProtocol::telnet;
+                host->telnetPort = 2323;
+            }
+            if (i == 5) host->trashedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+            data.hosts.push_back(host);
+            hosts.push_back(host);
+        }
+        group->ssh.chainHostIds = QStringList{hosts[0]->id, hosts[1]->id};
+        auto rule = std::make_shared<PortRule>();
+        rule->hostId = hosts[0]->id;
+        rule->label = QStringLiteral("pg");
+        rule->bindPort = 5432;
+        rule->destAddress = QStringLiteral("127.0.0.1");
+        rule->destPort = 5432;
+        data.portRules.push_back(rule);
+        auto known = std::make_shared<KnownHost>();
+        known->host = QStringLiteral("h0.example.net");
+        known->algorithm = QStringLiteral("ssh-ed25519");
+        known->openssh = QStringLiteral("h0.example.net ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIJ0");
+        data.knownHosts.push_back(known);
+        auto workgroup = std::make_shared<Workgroup>();
+        workgroup->label = QStringLiteral("morning");
+        data.workgroups.push_back(workgroup);
+        auto theme = std::make_shared<CustomTheme>();
+        theme->name = QStringLiteral("Dusk");
+        theme->background = QStringLiteral("#101010");
+        theme->foreground = QStringLiteral("#e0e0e0");
+        theme->cursor = QStringLiteral("#ffcc00");
+        theme->selection = QStringLiteral("#334455");
+        for (int i = 0; i < 16; ++i) theme->palette << QStringLiteral("#%1%1%1").arg(i * 16, 2, 16, QLatin1Char('0'));
+        data.themes.push_back(theme);
+        auto sensitive = std::make_shared<SensitiveRuleItem>();
+        sensitive->rule = QStringLiteral("password=\\S+");
+        data.sensitiveRules.push_back(sensitive);
+        EXPECT_TRUE(awaitTask(data.flushQuietly()));
+    }
+    const auto add = [&](const std::string &id, const char *vault, const char *type, const Json &content) {
+        core->entities[id] = FakeVaultCore::Entity{vault, type, content.dump()};
+        core->order.push_back(id);
+    };
+    add("0000000a-0000-4000-8000-00000000000a", "personal-id", "terminal_theme", {{"name", 7}});
+    add("0000000b-0000-4000-8000-00000000000b", "personal-id", "sensitive_rule", {{"rule", "password=\\S+"}});
+    add("0000000c-0000-4000-8000-00000000000c", "personal-id", "tag_host",
+        {{"host", "0000000d-0000-4000-8000-00000000000d"}, {"tag", "0000000e-0000-4000-8000-00000000000e"}});
+    add("0000000f-0000-4000-8000-00000000000f", "team-id", "ssh_config", {{"port", 2222}});
+    add("00000010-0000-4000-8000-000000000010", "personal-id", "host",
+        {{"address", "other.example.net"}, {"ssh_config", "0000000f-0000-4000-8000-00000000000f"}});
+    // Other clients: fields left out, keys this app does not know.
+    int edited = 0;
+    for (auto &[id, entity] : core->entities) {
+        if (entity.type != "host" && entity.type != "ssh_config" && entity.type != "group") continue;
+        Json content = Json::parse(entity.content);
+        if (edited % 2 == 0) content.erase("sv_environment");
+        else content["x_other_client"] = edited;
+        entity.content = content.dump();
+        ++edited;
+    }
+    // A first write deletes the duplicate rule and gives the host whose configuration lies in
+    // another vault one of its own; from then on an unchanged model writes nothing.
+    {
+        VaultStore store(core);
+        AppData data(&store);
+        awaitTask(data.load());
+        EXPECT_TRUE(awaitTask(data.flushQuietly()));
+    }
+    core->creates = core->updates = core->deletes = 0;
+    return core;
+}
+
+} // namespace
+
+// The baseline a load sets is, entity by entity, what one full render of the loaded model laid
+// over what is stored gives (for a key rendered twice, the last), for every record type and for
+// entities other clients wrote with fields left out or keys of their own; an unchanged model
+// then writes nothing.
+TEST(VaultStoreLoad, TheBaselineIsAFullRenderLaidOverWhatIsStored)
+{
+    auto core = vaultOfEveryKind();
+    VaultStore store(core);
+    AppData data(&store);
+    awaitTask(store.load(data));
+    std::map<QString, std::string> expected;
+    for (const VaultStore::Entry &entry : store.desired(data)) {
+        const VaultStore::Stored *stored = store.stored(entry.key);
+        if (!stored) continue;
+        Json merged = stored->content();
+        for (const auto &[key, value] : entry.content.items()) merged[key] = value;
+        expected[entry.key] = merged.dump();
+    }
+    ASSERT_GE(expected.size(), 30u);
+    EXPECT_EQ(expected.size(), size_t(store.storedKeys().size())) << "every entity the load kept is rendered";
+    std::map<QString, std::string> written;
+    size_t merges = 0;
+    for (const auto &[key, text] : expected) {
+        const VaultStore::Stored *stored = store.stored(key);
+        written[key] = stored->writtenText();
+        merges += !stored->writtenIsContent;
+    }
+    EXPECT_EQ(written, expected);
+    EXPECT_GT(merges, 0u) << "entities that lack fields the app writes have a merge as their baseline";
+    ASSERT_TRUE(awaitTask(data.flushQuietly()));
+    EXPECT_EQ(core->creates + core->updates + core->deletes, 0);
 }
