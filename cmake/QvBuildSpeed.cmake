@@ -122,7 +122,8 @@ function(qv_speed_up_build)
                  qv_app_vaults qv_app_workspace_panel qv_channels qv_data_account qv_data_connections
                  qv_data_containers qv_data_editor qv_data_files qv_data_keys qv_mobile_connections_connect
                  qv_mobile_connections_history qv_mobile_files_browse qv_mobile_files_sheets qv_mobile_files_transfers qv_mobile_forms_host qv_mobile_forms_pages
-                 qv_mobile_hosts qv_mobile_sessions qv_terminal qv_terminal_session qv_terminal_view)
+                 qv_mobile_hosts qv_mobile_sessions qv_sync_service qv_sync_store qv_terminal qv_terminal_session
+                 qv_terminal_view)
     if(NOT TARGET ${target})
       continue()
     endif()

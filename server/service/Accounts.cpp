@@ -3,6 +3,7 @@
 #include "server/auth/AuthKdf.h"
 #include "server/auth/Srp.h"
 #include "server/auth/Totp.h"
+#include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
 #include "server/service/NewAccountKeys.h"
@@ -22,9 +23,8 @@ using store::Value;
 
 namespace {
 
-constexpr int64_t kMinute = 60'000;
-constexpr int64_t kCodeLifetimeMs = 15 * kMinute;
-constexpr int64_t kChallengeLifetimeMs = 5 * kMinute;
+using namespace account_rules;
+
 constexpr int64_t kSessionLifetimeMs = 30ll * 24 * 60 * kMinute;
 constexpr int64_t kCodeFailuresPerCode = 5;
 constexpr int64_t kTotpSetupLifetimeMs = 15 * kMinute;
@@ -35,21 +35,10 @@ constexpr int64_t kDeletionDelayMs = 30ll * 24 * 60 * kMinute;
 constexpr int64_t kManyFailures = 3;
 
 // Server-enforced limits; the app's own waits only mirror them.
-constexpr Limit kCodeSendsPerEmail{5, 60 * kMinute};
-constexpr Limit kCodeSendsPerAddress{30, 60 * kMinute};
 constexpr Limit kCodeChecksPerEmail{10, 15 * kMinute};
-constexpr Limit kSignInFailuresPerEmail{10, 15 * kMinute};
 constexpr Limit kSignInStartsPerAddress{60, kMinute};
 
-constexpr size_t kMaxKeysetBytes = 64 * 1024;
-
 std::string newId() { return toHex(randomBytes(16)); }
-
-std::string newCode()
-{
-    std::string code = std::to_string(randombytes_uniform(1'000'000));
-    return std::string(6 - code.size(), '0') + code;
-}
 
 json kdfJson(int64_t ops, int64_t mem) { return {{"alg", "argon2id13"}, {"ops", ops}, {"mem", mem}}; }
 

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kProtocolVersion = 1;
 
-std::string pathOf(const std::string &target) { return target.substr(0, target.find('?')); }
-
 std::string queryValue(const std::string &target, const std::string &name)
 {
     const auto q = target.find('?');
@@ -48,14 +46,6 @@ std::string queryValue(const std::string &target, const std::string &name)
         at = end + 1;
     }
     return {};
-}
-
-json parseBody(const std::string &body)
-{
-    json parsed = json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        throw Refusal(400, "malformed_request", "The request body is not a JSON object");
-    return parsed;
 }
 
 std::string bearerOf(const std::string &authorization)
@@ -100,14 +90,14 @@ HttpResponse Api::handle(const HttpRequest &request)
         // sees only the reference.
         const std::string ref = "QV-" + std::to_string(1000 + randombytes_uniform(9000));
         std::fprintf(stderr, "quorvane-sync: %s %s failed (%s): %s\n", request.method.c_str(),
-                     pathOf(request.target).c_str(), ref.c_str(), e.what());
+                     request.path().c_str(), ref.c_str(), e.what());
         return refusal(500, "internal", "The server could not complete the request", ref);
     }
 }
 
 std::variant<std::set<std::string>, HttpResponse> Api::authorizeWatch(const HttpRequest &request)
 {
-    if (pathOf(request.target) != "/api/v1/watch") return refusal(404, "not_found", "No such path");
+    if (request.path() != "/api/v1/watch") return refusal(404, "not_found", "No such path");
     if (request.method != "GET") return refusal(405, "method_not_allowed", "Use GET");
     try {
         auto db = _pool->acquire();
@@ -127,7 +117,7 @@ std::variant<std::set<std::string>, HttpResponse> Api::authorizeWatch(const Http
 
 HttpResponse Api::route(store::Database &db, const HttpRequest &request)
 {
-    const std::string path = pathOf(request.target);
+    const std::string path = request.path();
     const Caller caller{request.peerAddress, bearerOf(request.authorization)};
     const auto ok = [](const json &body) { return HttpResponse{200, body.dump()}; };
 
@@ -149,7 +139,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     for (const auto &[p, op] : posts) {
         if (path != p) continue;
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        const json answer = (_accounts.*op)(db, parseBody(request.body), caller);
+        const json answer = (_accounts.*op)(db, fields::bodyObject(request.body), caller);
         if (_signOn) _signOn->placeSignIn(db, answer, request.peerAddress);
         return ok(answer);
     }
@@ -175,11 +165,11 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
     }
     if (path == "/api/v1/devices/signout-others") {
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        return ok(_accounts.signOutOthers(db, parseBody(request.body), caller));
+        return ok(_accounts.signOutOthers(db, fields::bodyObject(request.body), caller));
     }
     if (path == "/api/v1/totp/setup") {
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        parseBody(request.body);
+        fields::bodyObject(request.body);
         return ok(_accounts.totpSetup(db, caller));
     }
     if (path == "/api/v1/wipe-order") {
@@ -196,7 +186,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
             devicesPrefix.size(), path.size() - devicesPrefix.size() - std::string_view("/remove").size());
         if (!deviceId.empty() && deviceId.find('/') == std::string::npos) {
             if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-            return ok(_accounts.removeDevice(db, parseBody(request.body), caller, deviceId));
+            return ok(_accounts.removeDevice(db, fields::bodyObject(request.body), caller, deviceId));
         }
     }
     if (path == "/api/v1/watch") throw Refusal(400, "malformed_request", "The watch is a WebSocket (RFC 6455)");
@@ -213,7 +203,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
         if (!vaultId.empty() && action == "push") {
             if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
             const SignedIn who = _accounts.authenticate(db, caller);
-            return ok(_sync.push(db, who, vaultId, parseBody(request.body)));
+            return ok(_sync.push(db, who, vaultId, fields::bodyObject(request.body)));
         }
         if (!vaultId.empty() && action == "pull") {
             if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
@@ -256,7 +246,7 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
             return ok({{"mails", mails}});
         }
         if (path == "/test/v1/clock" && request.method == "POST") {
-            const json body = parseBody(request.body);
+            const json body = fields::bodyObject(request.body);
             _clock.setOffset(db, fields::integer(body, "offset_ms", -(1ll << 50), 1ll << 50));
             return ok({{"time", _clock.nowMs(db)}});
         }

@@ -20,6 +20,8 @@ struct HttpRequest {
     std::string body;
     std::string peerAddress;
     bool peerIsLoopback = false;
+
+    std::string path() const { return target.substr(0, target.find('?')); }
 };
 
 struct HttpResponse {

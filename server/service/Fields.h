@@ -13,6 +13,14 @@ using nlohmann::json;
 
 inline Refusal malformed(const std::string &what) { return Refusal(400, "malformed_request", what); }
 
+// A request body that must be a JSON object.
+inline json bodyObject(const std::string &body)
+{
+    json parsed = json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) throw malformed("The request body is not a JSON object");
+    return parsed;
+}
+
 inline const json &member(const json &object, const char *name)
 {
     if (!object.is_object()) throw malformed("the request body must be a JSON object");

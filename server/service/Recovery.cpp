@@ -3,6 +3,7 @@
 #include "server/auth/AuthKdf.h"
 #include "server/auth/RecoveryEscrow.h"
 #include "server/auth/Srp.h"
+#include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
 
@@ -16,22 +17,11 @@ using store::Database;
 
 namespace {
 
-constexpr int64_t kMinute = 60'000;
-constexpr int64_t kCodeLifetimeMs = 15 * kMinute;
-constexpr int64_t kChallengeLifetimeMs = 5 * kMinute;
-constexpr size_t kMaxKeysetBytes = 64 * 1024;
+using namespace account_rules;
 
 // Server-enforced limits of recovery; the app only mirrors the waits.
-constexpr Limit kCodeSendsPerEmail{5, 60 * kMinute};
-constexpr Limit kCodeSendsPerAddress{30, 60 * kMinute};
 constexpr Limit kStartsPerEmail{10, 60 * kMinute};
 constexpr Limit kFailedProofsPerEmail{5, 60 * kMinute};
-
-std::string newCode()
-{
-    std::string code = std::to_string(randombytes_uniform(1'000'000));
-    return std::string(6 - code.size(), '0') + code;
-}
 
 Refusal notRecoverable()
 {

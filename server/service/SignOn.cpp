@@ -2,6 +2,7 @@
 
 #include "server/auth/AuthKdf.h"
 #include "server/auth/Srp.h"
+#include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
 #include "server/service/NewAccountKeys.h"
 
@@ -20,15 +21,14 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int64_t kMinute = 60'000;
+using namespace account_rules;
+
 constexpr int64_t kFlowLifetimeMs = 10 * kMinute;
 constexpr int64_t kAppCodeLifetimeMs = 5 * kMinute;
 constexpr int64_t kSignUpLifetimeMs = 30 * kMinute;
 constexpr int64_t kTicketLifetimeMs = 2 * kMinute;
 constexpr const char *kGoogle = "google";
 constexpr const char *kTestClientId = "quorvane-test-client";
-
-std::string pathOf(const std::string &target) { return target.substr(0, target.find('?')); }
 
 std::string percentDecoded(std::string_view raw)
 {
@@ -278,7 +278,7 @@ std::string SignOn::issuer() const
 
 std::optional<HttpResponse> SignOn::route(store::Database &db, const HttpRequest &request, Accounts &accounts)
 {
-    const std::string path = pathOf(request.target);
+    const std::string path = request.path();
     const auto json200 = [](const json &body) { return HttpResponse{200, body.dump()}; };
     const auto requireMethod = [&](const char *method) {
         if (request.method != method) throw Refusal(405, "method_not_allowed", std::string("Use ") + method);

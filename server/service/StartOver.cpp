@@ -1,6 +1,7 @@
 #include "server/service/StartOver.h"
 
 #include "server/auth/Srp.h"
+#include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
 #include "server/service/NewAccountKeys.h"
@@ -19,29 +20,11 @@ using store::Value;
 
 namespace {
 
-constexpr int64_t kMinute = 60'000;
-constexpr int64_t kCodeLifetimeMs = 15 * kMinute;
-constexpr Limit kCodeSendsPerEmail{5, 60 * kMinute};
-constexpr Limit kCodeSendsPerAddress{30, 60 * kMinute};
-constexpr Limit kSignInFailuresPerEmail{10, 15 * kMinute};
-constexpr size_t kMaxKeysetBytes = 64 * 1024;
+using namespace account_rules;
+
 constexpr const char *kPurpose = "start_over";
 
-std::string newCode()
-{
-    std::string code = std::to_string(randombytes_uniform(1'000'000));
-    return std::string(6 - code.size(), '0') + code;
-}
-
 std::string tokenHashOf(const std::string &bearer) { return toHex(sha256(asBytes(bearer))); }
-
-json parseBody(const std::string &body)
-{
-    json parsed = json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        throw Refusal(400, "malformed_request", "The request body is not a JSON object");
-    return parsed;
-}
 
 Refusal notRestorable()
 {
@@ -72,7 +55,7 @@ std::optional<json> StartOver::route(Database &db, const std::string &method, co
     for (const auto &[p, op] : posts) {
         if (path != p) continue;
         if (method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        return (this->*op)(db, parseBody(body), caller);
+        return (this->*op)(db, fields::bodyObject(body), caller);
     }
     if (path == "/api/v1/startover") {
         if (method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
@@ -80,7 +63,7 @@ std::optional<json> StartOver::route(Database &db, const std::string &method, co
     }
     if (path == "/api/v1/startover/restore") {
         if (method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        parseBody(body);
+        fields::bodyObject(body);
         return restore(db, caller);
     }
     return std::nullopt;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "server/service/Limits.h"
+
+#include <sodium.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Lifetimes and limits that sign-up, sign-in, recovery and start over share: a code mailed for one
+// is held to the same rules as a code mailed for another.
+namespace qvsync::account_rules {
+
+inline constexpr int64_t kMinute = 60'000;
+inline constexpr int64_t kCodeLifetimeMs = 15 * kMinute;
+inline constexpr int64_t kChallengeLifetimeMs = 5 * kMinute;
+inline constexpr size_t kMaxKeysetBytes = 64 * 1024;
+
+// Server-enforced limits; the app's own waits only mirror them.
+inline constexpr Limit kCodeSendsPerEmail{5, 60 * kMinute};
+inline constexpr Limit kCodeSendsPerAddress{30, 60 * kMinute};
+inline constexpr Limit kSignInFailuresPerEmail{10, 15 * kMinute};
+
+// A six-digit mailed code, uniformly drawn.
+inline std::string newCode()
+{
+    std::string code = std::to_string(randombytes_uniform(1'000'000));
+    return std::string(6 - code.size(), '0') + code;
+}
+
+} // namespace qvsync::account_rules
