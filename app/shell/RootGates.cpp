@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -160,10 +161,9 @@ VaultGate::VaultGate(VaultLocation location, Opened opened, std::function<void()
 {
     setObjectName(QStringLiteral("vault-gate"));
     if (_flow.location().exists()) {
+        // The password form follows the logo's first frame (see paintEvent).
         _checkingPage = checkingPage();
         _pages->addWidget(_checkingPage);
-        _unlockPage = unlockPage();
-        _pages->addWidget(_unlockPage);
         _pages->setCurrentWidget(_checkingPage);
         _step = QStringLiteral("checking");
         openRemembered();
@@ -220,7 +220,24 @@ QWidget *VaultGate::checkingPage()
     return page;
 }
 
-void VaultGate::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
+void VaultGate::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), kit::T::paper());
+    // The form's texts are the first the process lays out: made before the logo's first frame,
+    // they held it back by loading the fonts. Made once that frame is out, while the core opens
+    // the vault, the form is ready when the opening fails.
+    if (_checkingPage && !_unlockPage && !_unlockPageQueued) {
+        _unlockPageQueued = true;
+        QTimer::singleShot(0, this, &VaultGate::makeUnlockPage);
+    }
+}
+
+void VaultGate::makeUnlockPage()
+{
+    if (_unlockPage || !_checkingPage) return;
+    _unlockPage = unlockPage();
+    _pages->addWidget(_unlockPage);
+}
 
 QWidget *VaultGate::welcomePage(bool animate)
 {
@@ -284,9 +301,12 @@ void VaultGate::showStep(const QString &step)
     if (step == QLatin1String("create")) {
         _pages->setCurrentWidget(_createPage);
         _password->editor()->setFocus();
-    } else if (step == QLatin1String("unlock") && _unlockPage) {
-        _pages->setCurrentWidget(_unlockPage);
-        _unlockPassword->editor()->setFocus();
+    } else if (step == QLatin1String("unlock")) {
+        makeUnlockPage();
+        if (_unlockPage) {
+            _pages->setCurrentWidget(_unlockPage);
+            _unlockPassword->editor()->setFocus();
+        }
     } else if (step == QLatin1String("welcome") && _welcome) {
         _pages->setCurrentWidget(_welcome);
     }
@@ -371,7 +391,7 @@ QCoro::Task<void> VaultGate::unlock(QString password)
     }
     if (!self) co_return;
     setBusy(false);
-    _unlockPassword->setText(QString());
+    if (_unlockPassword) _unlockPassword->setText(QString());
     _opened(std::move(opened));
 }
 

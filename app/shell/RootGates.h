@@ -77,6 +77,8 @@ private:
     QWidget *welcomePage(bool animate);
     QWidget *createPage();
     QWidget *unlockPage();
+    // Makes the password form once, on a screen with a vault.
+    void makeUnlockPage();
     void showStep(const QString &step);
     void setError(const QString &text);
     void setBusy(bool busy);
@@ -91,6 +93,7 @@ private:
     QWidget *_checkingPage = nullptr;
     QWidget *_createPage = nullptr;
     QWidget *_unlockPage = nullptr;
+    bool _unlockPageQueued = false;
     kit::Field *_password = nullptr;
     kit::Field *_repeat = nullptr;
     kit::Field *_unlockPassword = nullptr;
