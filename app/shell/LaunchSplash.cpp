@@ -10,10 +10,10 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
-#include <QPromise>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
 #include <QRadialGradient>
 #include <QThreadPool>
 #include <QTimer>
