@@ -4,7 +4,6 @@
 
 #include "app/AppEntry.h"
 #include "app/channels/BinaryMessenger.h"
-#include "core_api/ZelvikPreload.h"
 #include "host/LinksBridge.h"
 #include "host/MainWindow.h"
 #include "host/SingleInstance.h"
@@ -30,9 +29,6 @@ int main(int argc, char **argv)
         }))
         return 0;
 
-    // The core library opens while the window is made and the start-up's first steps run. Not
-    // before the application: its platform plugin would wait on the loader for the library.
-    const core::ZelvikPreload preload;
     host::MainWindow mainWindow;
     window = &mainWindow;
     // The host's end and the app's end of the channels.

@@ -30,7 +30,6 @@
 #include "app/shell/VaultLocation.h"
 #include "bench/support/LargeVault.h"
 #include "core_api/Zelvik.h"
-#include "core_api/ZelvikPreload.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/LoadMarks.h"
@@ -161,7 +160,6 @@ int startOnce(int argc, char **argv, bool password)
         openingMarks.emplace_back(name, at);
     };
     WatchedApplication application(argc, argv);
-    const core::ZelvikPreload preload;
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationVersion(QStringLiteral(QV_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quorvane"));

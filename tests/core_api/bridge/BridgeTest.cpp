@@ -1,12 +1,7 @@
 #include "core_api/Zelvik.h"
-#include "core_api/ZelvikPreload.h"
 #include "tests/support/AwaitTask.h"
 
-#include <QByteArray>
-
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <limits>
 #include <memory>
@@ -269,29 +264,6 @@ TEST(BridgePorts, StreamMessagesShareTheHandler)
     ASSERT_TRUE(spinUntil([&] { return *calls == 100; }));
     EXPECT_EQ(*copies, copiesAtOpen);
     ports.close(port);
-}
-
-TEST(BridgeRealCore, OpensAheadOnAThreadAndTheInitTakesTheLoadedLibrary)
-{
-    const std::string path = QV_REAL_CORE_DIR "/libzelvik.so";
-    // A library that does not open is left for the init to report: the opening ahead says nothing.
-    qputenv("QUORVANE_ZELVIK_DIR", QV_TEST_CORES "/nowhere");
-    EXPECT_NO_THROW({ const core::ZelvikPreload preload; });
-
-    qputenv("QUORVANE_ZELVIK_DIR", QV_REAL_CORE_DIR);
-    {
-        const core::ZelvikPreload preload;
-    }
-    // Loaded and kept loaded, not yet initialised: the bindings' own init does that.
-    void *loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    ASSERT_NE(loaded, nullptr) << "the library was opened ahead";
-    dlclose(loaded);
-    core::Zelvik zelvik(core::ZelvikLibrary::defaultCandidates());
-    EXPECT_FALSE(zelvik.isInitialised());
-    awaitTask(zelvik.init());
-    EXPECT_TRUE(zelvik.isInitialised());
-    EXPECT_TRUE(contains(zelvik.description(), path)) << zelvik.description();
-    qunsetenv("QUORVANE_ZELVIK_DIR");
 }
 
 TEST(BridgeRealCore, InitialisesAndNamesWhatItCannotDoYet)
