@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -161,7 +160,8 @@ VaultGate::VaultGate(VaultLocation location, Opened opened, std::function<void()
 {
     setObjectName(QStringLiteral("vault-gate"));
     if (_flow.location().exists()) {
-        // The password form follows the logo's first frame (see paintEvent).
+        // The password form is made only when the opening fails: its texts are the first the
+        // process lays out, and loading the fonts for them held back the logo's first frame.
         _checkingPage = checkingPage();
         _pages->addWidget(_checkingPage);
         _pages->setCurrentWidget(_checkingPage);
@@ -220,17 +220,7 @@ QWidget *VaultGate::checkingPage()
     return page;
 }
 
-void VaultGate::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), kit::T::paper());
-    // The form's texts are the first the process lays out: made before the logo's first frame,
-    // they held it back by loading the fonts. Made once that frame is out, while the core opens
-    // the vault, the form is ready when the opening fails.
-    if (_checkingPage && !_unlockPage && !_unlockPageQueued) {
-        _unlockPageQueued = true;
-        QTimer::singleShot(0, this, &VaultGate::makeUnlockPage);
-    }
-}
+void VaultGate::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
 
 void VaultGate::makeUnlockPage()
 {

@@ -93,7 +93,6 @@ private:
     QWidget *_checkingPage = nullptr;
     QWidget *_createPage = nullptr;
     QWidget *_unlockPage = nullptr;
-    bool _unlockPageQueued = false;
     kit::Field *_password = nullptr;
     kit::Field *_repeat = nullptr;
     kit::Field *_unlockPassword = nullptr;

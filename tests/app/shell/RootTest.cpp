@@ -187,11 +187,11 @@ TEST_F(RootTest, StartUpOverAnEmptyVaultWithoutAccountDropsItBeforeTheRoot)
     EXPECT_EQ(gateOf(*context.root)->step(), "welcome");
 }
 
-TEST_F(RootTest, ThePasswordFormIsMadeAfterTheLogosFirstFrameOrWhenTheOpeningFails)
+TEST_F(RootTest, ThePasswordFormIsMadeOnlyWhenTheOpeningFails)
 {
     const auto form = [](shell::VaultGate &gate) { return gate.findChild<QWidget *>("unlock-password"); };
     {
-        // A vault that opens by itself: the form comes after the first frame, while checking.
+        // A vault that opens by itself never needs the form, painted or not.
         const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
         awaitTask(core::vault::vaultCreate(location().databasePath.toStdString(), localKey,
                                            shell::SecretKeyFlow::kLocalEmail, kPassword),
@@ -203,15 +203,14 @@ TEST_F(RootTest, ThePasswordFormIsMadeAfterTheLogosFirstFrameOrWhenTheOpeningFai
             location(), [&](std::unique_ptr<shell::OpenedVault>) { opened = true; }, {}, false);
         gate.resize(600, 420);
         EXPECT_EQ(gate.step(), "checking");
-        EXPECT_EQ(form(gate), nullptr) << "not before the logo is painted";
         (void)gate.grab();
-        ASSERT_TRUE(spinUntil([&] { return form(gate) != nullptr; }));
-        EXPECT_EQ(gate.step(), "checking");
         ASSERT_TRUE(spinUntil([&] { return opened; }, kVaultWait));
+        EXPECT_EQ(gate.step(), "checking");
+        EXPECT_EQ(form(gate), nullptr);
         awaitTask(core::vault::vaultLock());
     }
     {
-        // A damaged file, never painted: the failed opening makes the form and shows the damage.
+        // A damaged file: the failed opening makes the form and shows the damage on it.
         QFile file(location().databasePath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(4096, 'x'));
