@@ -27,6 +27,7 @@
 #include "app/sessions/ScreenAwake.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
+#include "app/shell/LaunchSplash.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellKeys.h"
@@ -341,6 +342,8 @@ void joinShellAreas(HostContext host)
 
 QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)> seen)
 {
+    // The launch icon decodes on a worker while the steps before it run; its step takes it.
+    shell::decodeLaunchIconAhead();
     joinShellAreas(host);
     shell::StartUpContext context;
     context.host = host;

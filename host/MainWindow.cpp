@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 
 namespace host {
 
@@ -64,6 +65,22 @@ QSize MainWindow::firstSize(const QString &value)
     return parsed->expandedTo(kMinimumSize).boundedTo(kMaximumFirstSize);
 }
 
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // Loading the network information backend (a plugin, and a question over the system bus)
+    // took longer than building the app's first screen. Its first state is only remembered, so
+    // starting once that screen is painted loses nothing.
+    if (event->type() == QEvent::UpdateRequest && centralWidget() && _windowBridge && !_networkWatchQueued) {
+        _networkWatchQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            _windowBridge->watchNetwork();
+            _networkWatched = true;
+        });
+    }
+    return handled;
+}
+
 void MainWindow::setUpChannels(channels::BinaryMessenger *messenger)
 {
     const QDBusConnection session = QDBusConnection::sessionBus();
@@ -72,7 +89,8 @@ void MainWindow::setUpChannels(channels::BinaryMessenger *messenger)
 
     auto *window = new WindowBridge(this, session, system, this);
     window->setUp(messenger);
-    window->watchNetwork();
+    // Network watching starts once the app's first frame is out (see event()).
+    _windowBridge = window;
     window->followDesktop(new kit::SystemAppearance(session, this));
     (new FilesBridge(this, this))->setUp(messenger);
     (new SecretClipboard(timers, this))->setUp(messenger);

@@ -14,6 +14,7 @@ class BinaryMessenger;
 namespace host {
 
 class LinksBridge;
+class WindowBridge;
 
 // The one main window of the process: its first size, minimum size and placement, and the
 // named channels of the host's services, set up once in a fixed order.
@@ -39,9 +40,18 @@ public:
     // crash.
     void setUpChannels(channels::BinaryMessenger *messenger);
     LinksBridge *links() const { return _links; }
+    // Whether the window channel follows the network yet: from the first frame painted with the
+    // app's content in the window.
+    bool watchingNetwork() const { return _networkWatched; }
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     LinksBridge *_links = nullptr;
+    WindowBridge *_windowBridge = nullptr;
+    bool _networkWatchQueued = false;
+    bool _networkWatched = false;
 };
 
 } // namespace host

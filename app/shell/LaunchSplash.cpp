@@ -9,11 +9,16 @@
 #include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
 #include <QRadialGradient>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <array>
@@ -44,12 +49,52 @@ std::vector<QRgb> &gridSlot()
 int playingSplashes = 0;
 bool iconToGo = false;
 
+struct DecodedIcon {
+    QImage image;
+    std::vector<QRgb> grid;
+};
+
+// The decoding begun on a worker thread, until its result is taken on the main thread.
+std::optional<QFuture<DecodedIcon>> &aheadSlot()
+{
+    static std::optional<QFuture<DecodedIcon>> ahead;
+    return ahead;
+}
+
+// Thread-safe: reads the compiled-in file into images of its own.
+DecodedIcon decodeIconFile()
+{
+    DecodedIcon decoded;
+    decoded.image = QImage(QStringLiteral(":/assets/logo-1024.png"));
+    if (!decoded.image.isNull()) decoded.grid = LaunchIcon::sample(decoded.image);
+    return decoded;
+}
+
+void keep(DecodedIcon decoded)
+{
+    if (decoded.image.isNull()) return;
+    if (!iconSlot()) iconSlot() = std::move(decoded.image);
+    if (gridSlot().empty()) gridSlot() = std::move(decoded.grid);
+}
+
+// Keeps the worker's result once it is there; false while it is still decoding.
+bool takeAhead()
+{
+    auto &ahead = aheadSlot();
+    if (!ahead) return true;
+    if (!ahead->isFinished()) return false;
+    keep(ahead->result());
+    ahead.reset();
+    return true;
+}
+
+// On the main thread, for a screen that paints the icon now: the worker's result when one is on
+// its way (waiting for it costs less than decoding again), else a decoding here.
 void decodeIcon()
 {
-    QImage image(QStringLiteral(":/assets/logo-1024.png"));
-    if (image.isNull()) return;
-    iconSlot() = image;
-    if (gridSlot().empty()) gridSlot() = LaunchIcon::sample(image);
+    if (auto &ahead = aheadSlot()) ahead->waitForFinished();
+    takeAhead();
+    if (!iconSlot()) keep(decodeIconFile());
 }
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
@@ -383,6 +428,8 @@ const std::vector<QRgb> &LaunchIcon::grid() { return gridSlot(); }
 
 void LaunchIcon::forget()
 {
+    if (auto &ahead = aheadSlot()) ahead->waitForFinished();
+    aheadSlot().reset();
     iconSlot().reset();
     gridSlot().clear();
 }
@@ -425,12 +472,32 @@ std::vector<QRgb> LaunchIcon::sample(const QImage &source)
     return grid;
 }
 
+void decodeLaunchIconAhead()
+{
+    if (iconSlot() || aheadSlot()) return;
+    auto promise = std::make_shared<QPromise<DecodedIcon>>();
+    aheadSlot() = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise] {
+        promise->addResult(decodeIconFile());
+        promise->finish();
+    });
+}
+
 QCoro::Task<void> launchIconReady()
 {
-    // The icon is compiled into the program; decoding it takes a few milliseconds, far below
-    // the second the start-up may wait for it.
-    if (!iconSlot()) decodeIcon();
-    co_return;
+    if (iconSlot()) co_return;
+    decodeLaunchIconAhead();
+    if (takeAhead()) co_return;
+    // The icon is compiled into the program and decodes in a few tens of milliseconds; a
+    // stalled worker must not hold the start-up longer than the second it may wait.
+    QFutureWatcher<DecodedIcon> watcher;
+    watcher.setFuture(*aheadSlot());
+    if (!watcher.isFinished()) {
+        auto finished = qCoro(&watcher, &QFutureWatcherBase::finished, std::chrono::seconds(1));
+        co_await std::move(finished);
+    }
+    takeAhead();
 }
 
 LaunchSplash::LaunchSplash(LaunchSplashMode mode, kit::Brightness brightness, QStringList labels, QWidget *over)

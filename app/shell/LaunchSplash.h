@@ -41,7 +41,11 @@ struct LaunchIcon {
     static bool held();
 };
 
-// Decodes the launch icon; completes when it is decoded or failed to decode.
+// Starts decoding the launch icon (and sampling its grid) on a worker thread, so that the start-up's
+// steps before the icon is needed run meanwhile. `launchIconReady` and `LaunchIcon::image` take
+// the result; without this call `launchIconReady` starts it.
+void decodeLaunchIconAhead();
+// Completes when the launch icon is decoded or failed to decode, or after a second at most.
 QCoro::Task<void> launchIconReady();
 
 // The launch splash over the root: a dot grid with a gold ring, particles that condense into the

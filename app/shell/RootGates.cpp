@@ -160,10 +160,10 @@ VaultGate::VaultGate(VaultLocation location, Opened opened, std::function<void()
 {
     setObjectName(QStringLiteral("vault-gate"));
     if (_flow.location().exists()) {
+        // The password form is made only when the opening fails: its texts are the first the
+        // process lays out, and loading the fonts for them held back the logo's first frame.
         _checkingPage = checkingPage();
         _pages->addWidget(_checkingPage);
-        _unlockPage = unlockPage();
-        _pages->addWidget(_unlockPage);
         _pages->setCurrentWidget(_checkingPage);
         _step = QStringLiteral("checking");
         openRemembered();
@@ -221,6 +221,13 @@ QWidget *VaultGate::checkingPage()
 }
 
 void VaultGate::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
+
+void VaultGate::makeUnlockPage()
+{
+    if (_unlockPage || !_checkingPage) return;
+    _unlockPage = unlockPage();
+    _pages->addWidget(_unlockPage);
+}
 
 QWidget *VaultGate::welcomePage(bool animate)
 {
@@ -284,9 +291,12 @@ void VaultGate::showStep(const QString &step)
     if (step == QLatin1String("create")) {
         _pages->setCurrentWidget(_createPage);
         _password->editor()->setFocus();
-    } else if (step == QLatin1String("unlock") && _unlockPage) {
-        _pages->setCurrentWidget(_unlockPage);
-        _unlockPassword->editor()->setFocus();
+    } else if (step == QLatin1String("unlock")) {
+        makeUnlockPage();
+        if (_unlockPage) {
+            _pages->setCurrentWidget(_unlockPage);
+            _unlockPassword->editor()->setFocus();
+        }
     } else if (step == QLatin1String("welcome") && _welcome) {
         _pages->setCurrentWidget(_welcome);
     }
@@ -371,7 +381,7 @@ QCoro::Task<void> VaultGate::unlock(QString password)
     }
     if (!self) co_return;
     setBusy(false);
-    _unlockPassword->setText(QString());
+    if (_unlockPassword) _unlockPassword->setText(QString());
     _opened(std::move(opened));
 }
 

@@ -77,6 +77,8 @@ private:
     QWidget *welcomePage(bool animate);
     QWidget *createPage();
     QWidget *unlockPage();
+    // Makes the password form once, on a screen with a vault.
+    void makeUnlockPage();
     void showStep(const QString &step);
     void setError(const QString &text);
     void setBusy(bool busy);

@@ -14,6 +14,7 @@
 #include "app/themes/UiAppearance.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
+#include "data/AppFolders.h"
 #include "data/BannerPrefs.h"
 #include "data/DevicePrefs.h"
 #include "data/KeychainScope.h"
@@ -46,6 +47,27 @@ themes::UiAppearance *&appearanceSlot()
 }
 
 QCoro::Task<void> nothing() { co_return; }
+
+// The vault housekeeping's first read of the device's local key connects the core to the system
+// keyring, tens of milliseconds. Begun once the core is up, it runs in the core while the steps
+// before the housekeeping run, and the core keeps the key for the housekeeping's own read (which
+// reports any error). Only with a vault on this device: without one no key is read or made.
+void readLocalKeyAhead()
+{
+    std::optional<VaultLocation> location;
+    try {
+        location = VaultLocation::in(appdata::AppFolders::applicationSupport());
+    } catch (const std::exception &) {
+        return;
+    }
+    if (!location->exists()) return;
+    [](VaultLocation location) -> QCoro::Task<void> {
+        try {
+            co_await location.localKeyRef();
+        } catch (const std::exception &) {
+        }
+    }(std::move(*location));
+}
 
 // A step of a subsystem this build does not have yet.
 StartUpStep absent(const char *name)
@@ -151,6 +173,7 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context)
                      }});
     steps.push_back({QStringLiteral("core"), []() -> QCoro::Task<void> {
                          if (!core::Zelvik::instance().isInitialised()) co_await core::Zelvik::instance().init();
+                         readLocalKeyAhead();
                      }});
     steps.push_back({QStringLiteral("tightenAppFolders"),
                      []() -> QCoro::Task<void> { co_await appdata::PrivateFiles::tightenAppFolders(); }});

@@ -1,4 +1,10 @@
 #include "host/MainWindow.h"
+#include "tests/host/HostTestKit.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,4 +53,19 @@ TEST(MainWindow, StartsAtTheSettingOrTheDefaultWithItsMinimum)
     host::MainWindow window;
     EXPECT_EQ(window.size(), QSize(1280, 800));
     qunsetenv("SV_TEST_WINDOW");
+}
+
+TEST(MainWindow, FollowsTheNetworkOnceTheAppsFirstFrameIsPainted)
+{
+    QTemporaryDir support;
+    qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+    host_test::AppEnd end;
+    host::MainWindow window;
+    window.setUpChannels(&end.host);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.watchingNetwork()) << "not with the channels, nor for the empty window's frames";
+    window.setCentralWidget(new QLabel(QStringLiteral("the app")));
+    ASSERT_TRUE(testing_support::spinUntil([&] { return window.watchingNetwork(); }));
+    qunsetenv("QUORVANE_APP_SUPPORT");
 }

@@ -158,6 +158,70 @@ TEST_F(RootTest, StartUpRunsInItsOrderAndShowsTheFirstOpenScreen)
     EXPECT_EQ(shell::LaunchIcon::grid().size(), 1600u);
 }
 
+TEST_F(RootTest, StartUpOverAnEmptyVaultWithoutAccountDropsItBeforeTheRoot)
+{
+    // The local key is read ahead once the core is up; the housekeeping still sees the vault,
+    // drops it, and the root finds none.
+    const shell::VaultLocation here = location();
+    const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
+    awaitTask(core::vault::vaultCreate(here.databasePath.toStdString(), localKey, shell::SecretKeyFlow::kLocalEmail,
+                                       kPassword),
+              kVaultWait);
+    awaitTask(core::vault::vaultLock());
+    ASSERT_TRUE(here.exists());
+
+    QMainWindow window;
+    shell::StartUpContext context;
+    context.host = {&window, nullptr};
+    std::optional<bool> vaultAtRoot;
+    awaitTask(shell::runStartUp(shell::startUpSteps(context),
+                                [&](const QString &step) {
+                                    if (step == QLatin1String("root")) vaultAtRoot = here.exists();
+                                }),
+              kVaultWait);
+    ASSERT_TRUE(vaultAtRoot.has_value());
+    EXPECT_FALSE(*vaultAtRoot) << "gone before the root is made";
+    ASSERT_TRUE(context.root);
+    EXPECT_EQ(context.root->launchMode(), shell::LaunchSplashMode::bridge);
+    ASSERT_NE(gateOf(*context.root), nullptr);
+    EXPECT_EQ(gateOf(*context.root)->step(), "welcome");
+}
+
+TEST_F(RootTest, ThePasswordFormIsMadeOnlyWhenTheOpeningFails)
+{
+    const auto form = [](shell::VaultGate &gate) { return gate.findChild<QWidget *>("unlock-password"); };
+    {
+        // A vault that opens by itself never needs the form, painted or not.
+        const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
+        awaitTask(core::vault::vaultCreate(location().databasePath.toStdString(), localKey,
+                                           shell::SecretKeyFlow::kLocalEmail, kPassword),
+                  kVaultWait);
+        core::vault::vaultKitSeen();
+        awaitTask(core::vault::vaultLock());
+        bool opened = false;
+        shell::VaultGate gate(
+            location(), [&](std::unique_ptr<shell::OpenedVault>) { opened = true; }, {}, false);
+        gate.resize(600, 420);
+        EXPECT_EQ(gate.step(), "checking");
+        (void)gate.grab();
+        ASSERT_TRUE(spinUntil([&] { return opened; }, kVaultWait));
+        EXPECT_EQ(gate.step(), "checking");
+        EXPECT_EQ(form(gate), nullptr);
+        awaitTask(core::vault::vaultLock());
+    }
+    {
+        // A damaged file: the failed opening makes the form and shows the damage on it.
+        QFile file(location().databasePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        shell::VaultGate gate(location(), [](std::unique_ptr<shell::OpenedVault>) {}, {}, false);
+        ASSERT_TRUE(spinUntil([&] { return gate.step() == "unlock"; }, kVaultWait));
+        ASSERT_NE(form(gate), nullptr);
+        EXPECT_TRUE(gate.error().contains("damaged")) << gate.error().toStdString();
+    }
+}
+
 TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNextStart)
 {
     ShellProbe probe;
@@ -496,6 +560,28 @@ TEST_F(RootTest, TheLaunchIconGoesOnceNoSplashPlaysAndIsDecodedAgainForALaterScr
     shell::LaunchIcon::letGo();
     EXPECT_FALSE(shell::LaunchIcon::held()) << "without a splash it goes at once";
     EXPECT_EQ(shell::LaunchIcon::grid().size(), 1600u) << "the splash's small grid stays";
+}
+
+TEST_F(RootTest, TheLaunchIconDecodedAheadIsTheOneTheStartUpKeeps)
+{
+    shell::LaunchIcon::forget();
+    awaitTask(shell::launchIconReady());
+    ASSERT_TRUE(shell::LaunchIcon::held());
+    const QImage decodedHere = *shell::LaunchIcon::image();
+    const std::vector<QRgb> gridHere = shell::LaunchIcon::grid();
+    ASSERT_EQ(gridHere.size(), 1600u);
+
+    // Taken by the start-up's step, or by a screen that paints it before the step ran.
+    for (const bool byTheStep : {true, false}) {
+        SCOPED_TRACE(byTheStep ? "the step" : "a screen");
+        shell::LaunchIcon::forget();
+        shell::decodeLaunchIconAhead();
+        EXPECT_FALSE(shell::LaunchIcon::held()) << "the worker's result is taken on the main thread";
+        if (byTheStep) awaitTask(shell::launchIconReady());
+        ASSERT_TRUE(shell::LaunchIcon::image().has_value());
+        EXPECT_EQ(*shell::LaunchIcon::image(), decodedHere);
+        EXPECT_EQ(shell::LaunchIcon::grid(), gridHere);
+    }
 }
 
 TEST_F(RootTest, WelcomeMotionWaitsForTheSplashAndAPressCompletesIt)
