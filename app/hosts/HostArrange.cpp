@@ -92,36 +92,6 @@ void pruneView(const AppData &data, const vault::ListChoice &choice, PageView &v
 
 namespace {
 
-// VaultView::naturalCompare over texts already lower-cased, without a copy per comparison: a
-// sort of 10,000 titles otherwise lower-cases and copies two titles in each of its 130,000
-// comparisons.
-int naturalCompareLowered(QStringView a, QStringView b)
-{
-    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (!isDigit(a[i]) || !isDigit(b[j])) {
-            if (a[i] != b[j]) return a[i].unicode() < b[j].unicode() ? -1 : 1;
-            ++i;
-            ++j;
-            continue;
-        }
-        qsizetype ie = i, je = j;
-        while (ie < a.size() && isDigit(a[ie])) ++ie;
-        while (je < b.size() && isDigit(b[je])) ++je;
-        // Leading zeros do not count; a run of zeros keeps one.
-        qsizetype si = i, sj = j;
-        while (ie - si > 1 && a[si] == QLatin1Char('0')) ++si;
-        while (je - sj > 1 && b[sj] == QLatin1Char('0')) ++sj;
-        if (ie - si != je - sj) return ie - si < je - sj ? -1 : 1;
-        if (const int c = a.sliced(si, ie - si).compare(b.sliced(sj, je - sj)); c != 0) return c < 0 ? -1 : 1;
-        i = ie;
-        j = je;
-    }
-    const qsizetype leftA = a.size() - i, leftB = b.size() - j;
-    return leftA == leftB ? 0 : (leftA < leftB ? -1 : 1);
-}
-
 int byTime(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
 {
     if (a && b) return *a == *b ? 0 : (*a > *b ? -1 : 1);
@@ -163,7 +133,7 @@ std::vector<HostPtr> sortedHosts(const AppData &data, vault::ItemSort sort)
         case ItemSort::environment:
             return keys[a].environment - keys[b].environment;
         case ItemSort::address:
-            return naturalCompareLowered(keys[a].address, keys[b].address);
+            return vault::VaultView::naturalCompareLowered(keys[a].address, keys[b].address);
         }
         return 0;
     };
@@ -171,7 +141,7 @@ std::vector<HostPtr> sortedHosts(const AppData &data, vault::ItemSort sort)
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (const int first = primary(a, b); first != 0) return first < 0;
-        const int names = naturalCompareLowered(keys[a].name, keys[b].name);
+        const int names = vault::VaultView::naturalCompareLowered(keys[a].name, keys[b].name);
         return (sort == ItemSort::nameDesc ? -names : names) < 0;
     });
     std::vector<HostPtr> out;
@@ -218,7 +188,7 @@ Arranged arrangeHosts(const AppData &data, const vault::ListChoice &choice, cons
         keyed.reserve(out.groups.size());
         for (auto &g : out.groups) keyed.emplace_back(g->label.toLower(), std::move(g));
         std::stable_sort(keyed.begin(), keyed.end(), [desc](const auto &a, const auto &b) {
-            const int c = naturalCompareLowered(a.first, b.first);
+            const int c = vault::VaultView::naturalCompareLowered(a.first, b.first);
             return desc ? c > 0 : c < 0;
         });
         for (size_t i = 0; i < keyed.size(); ++i) out.groups[i] = std::move(keyed[i].second);

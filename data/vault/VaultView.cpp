@@ -6,10 +6,13 @@ namespace vault {
 
 int VaultView::naturalCompare(const QString &left, const QString &right)
 {
-    const QString a = left.toLower();
-    const QString b = right.toLower();
-    qsizetype i = 0, j = 0;
+    return naturalCompareLowered(left.toLower(), right.toLower());
+}
+
+int VaultView::naturalCompareLowered(QStringView a, QStringView b)
+{
     const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (!isDigit(a[i]) || !isDigit(b[j])) {
             if (a[i] != b[j]) return a[i].unicode() < b[j].unicode() ? -1 : 1;
@@ -20,11 +23,12 @@ int VaultView::naturalCompare(const QString &left, const QString &right)
         qsizetype ie = i, je = j;
         while (ie < a.size() && isDigit(a[ie])) ++ie;
         while (je < b.size() && isDigit(b[je])) ++je;
-        QString runA = a.mid(i, ie - i), runB = b.mid(j, je - j);
-        while (runA.size() > 1 && runA[0] == QLatin1Char('0')) runA.remove(0, 1);
-        while (runB.size() > 1 && runB[0] == QLatin1Char('0')) runB.remove(0, 1);
-        if (runA.size() != runB.size()) return runA.size() < runB.size() ? -1 : 1;
-        if (const int c = runA.compare(runB); c != 0) return c < 0 ? -1 : 1;
+        // Leading zeros do not count; a run of zeros keeps one.
+        qsizetype si = i, sj = j;
+        while (ie - si > 1 && a[si] == QLatin1Char('0')) ++si;
+        while (je - sj > 1 && b[sj] == QLatin1Char('0')) ++sj;
+        if (ie - si != je - sj) return ie - si < je - sj ? -1 : 1;
+        if (const int c = a.sliced(si, ie - si).compare(b.sliced(sj, je - sj)); c != 0) return c < 0 ? -1 : 1;
         i = ie;
         j = je;
     }

@@ -40,6 +40,9 @@ class VaultView final {
 public:
     // Digit runs compare by value, letters ignoring case: "web2" before "web10", "007" equals "7".
     static int naturalCompare(const QString &a, const QString &b);
+    // The same over texts already lower-cased, without a copy: for sorts that lower-case each
+    // text once rather than in every comparison.
+    static int naturalCompareLowered(QStringView a, QStringView b);
     static int environmentRank(const std::optional<QString> &environment);
 
     template<class T> static std::vector<ItemSection<T>>
