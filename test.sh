@@ -60,7 +60,12 @@ fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz)
 # time at the lowest priority, on the processor time those leave idle (links and autogen steps,
 # the build's last long files, tests waiting on sshd and shells). After the tests they are
 # stopped, and what is left is built at full speed; ninja keeps every step that finished.
-setsid bash -c "nice -n 19 cmake --build build-asan -j 1 && nice -n 19 cmake --build build-fuzz -j 1 --target ${fuzzers[*]}" \
+# setsid gives these builds a session, so that they can be stopped as one group; where the kernel
+# groups processes by session for scheduling (autogroup), a nice value counts only inside the
+# session, and the session itself would get as much processor time as the main build: the
+# session's own nice value is lowered as well.
+setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+  nice -n 19 cmake --build build-asan -j 1 && nice -n 19 cmake --build build-fuzz -j 1 --target ${fuzzers[*]}" \
   >build-asan/background.log 2>&1 &
 background=$!
 stop_background() {
