@@ -55,23 +55,14 @@ struct VaultStore::Listing {
     std::vector<wire::StoredEntity> entities;
     // Discarded where a text is no JSON; taking such an entity fails the load.
     std::vector<Json> parsed;
-    // Each entity's uuid and vault id, made here rather than on the thread that takes them.
-    std::vector<QString> uuids;
-    std::vector<QString> vaultIds;
 
     // Each parse stands alone, so a large list is parsed on a few threads; this runs off the main
     // thread, which meanwhile maps the kinds listed before.
     void parse()
     {
         parsed.resize(entities.size());
-        uuids.resize(entities.size());
-        vaultIds.resize(entities.size());
         const auto parseRange = [this](size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i) {
-                parsed[i] = Json::parse(entities[i].content, nullptr, false);
-                uuids[i] = QString::fromStdString(entities[i].id);
-                vaultIds[i] = QString::fromStdString(entities[i].vaultId);
-            }
+            for (size_t i = from; i < to; ++i) parsed[i] = Json::parse(entities[i].content, nullptr, false);
         };
         constexpr size_t kPerThread = 1000;
         const size_t threads = std::min<size_t>(
@@ -152,12 +143,12 @@ std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing)
     out.reserve(entities.size());
     for (size_t i = 0; i < entities.size(); ++i) {
         const wire::StoredEntity &entity = entities[i];
-        QString uuid = std::move(listing.uuids[i]);
+        QString uuid = QString::fromStdString(entity.id);
         // Entities that moved items left behind are gone as far as the model is concerned.
         if (!_leftBehind.isEmpty() && _leftBehind.contains(uuid)) continue;
         // A text that is no JSON fails the load, with the parser's own message.
         if (listing.parsed[i].is_discarded()) (void)Json::parse(entity.content);
-        const QString &vaultId = listing.vaultIds[i];
+        const QString vaultId = QString::fromStdString(entity.vaultId);
         if (vaultId.isEmpty() || vaultId == _personalVaultId) _entityVaults.insert(uuid, std::nullopt);
         else _entityVaults.insert(uuid, vaultId);
         out.emplace_back(std::move(uuid), std::move(listing.parsed[i]));
