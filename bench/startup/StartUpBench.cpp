@@ -515,6 +515,12 @@ int main(int argc, char **argv)
                 bench_support::kHosts, bench_support::kGroups, bench_support::kKeys, bench_support::kSnippets,
                 std::chrono::duration<double, std::milli>(Clock::now() - built).count());
 
+#ifdef __GLIBC__
+    // Each start forks this process, and a fork copies its page tables: the heap left from building
+    // the vault (over 200 MiB resident) made every spawn slower than a launcher's. Handed back, the
+    // spawn costs what it costs from a small process.
+    malloc_trim(0);
+#endif
     const int runs = std::max(kRuns, qEnvironmentVariableIntValue("QV_BENCH_START_RUNS"));
     int failed = 0;
     if (section.isEmpty() || section == QLatin1String("remembered"))
