@@ -118,6 +118,13 @@ inline std::optional<std::string> reveal(const std::optional<QString> &value)
 // One opened vault set as the root of the app holds it: a store and its model.
 struct Model {
     Model() : core(std::make_shared<CountingCore>()), store(core), data(&store) { }
+    // A write in flight resumes in the store when the core answers, so the store outlives it, as
+    // the app's retiring of an opened vault does.
+    ~Model()
+    {
+        if (store.busy() && !testing_support::spinUntil([this] { return !store.busy(); }, 30000))
+            ADD_FAILURE() << "a vault write was still in flight when the test let its model go";
+    }
     std::shared_ptr<CountingCore> core;
     vault::VaultStore store;
     vault::AppData data;
