@@ -389,7 +389,7 @@ void Vault::retire()
     // connection of this object reads the file but the one it closes with.
     std::unique_lock lock(_readersMutex);
     _readersClosed = true;
-    _readersIdle.wait(lock, [this] { return _reading == 0; });
+    _readersIdle.wait(lock, [this] { return _reading == 0 && _lent == 0; });
     _idleReaders.clear();
 }
 
@@ -412,12 +412,16 @@ public:
     {
         {
             std::lock_guard lock(vault._readersMutex);
+            if (vault._readersClosed) return;
+            // Counted from here until the connection is back in the pool or closed, so that
+            // retiring the vault returns only once no connection of it holds the file.
+            ++vault._lent;
             if (!vault._idleReaders.empty()) {
                 _db = std::move(vault._idleReaders.back());
                 vault._idleReaders.pop_back();
+                return;
             }
         }
-        if (_db) return;
         try {
             _db = std::make_unique<storage::SqliteDatabase>(vault._path, storage::SqliteDatabase::Mode::OpenExisting);
             // It only reads, and reads each page once: little of the file is worth keeping.
@@ -425,6 +429,7 @@ public:
             _db->exec("PRAGMA cache_size=-256");
         } catch (const storage::StorageError &) {
             _db.reset();
+            giveBack();
         }
     }
     ~ReadSnapshot()
@@ -438,13 +443,22 @@ public:
             } catch (const storage::StorageError &) {
             }
         }
-        std::lock_guard lock(_vault._readersMutex);
-        if (_open) {
-            --_vault._reading;
-            _vault._readersIdle.notify_all();
+        {
+            std::lock_guard lock(_vault._readersMutex);
+            if (_open) {
+                --_vault._reading;
+                _vault._readersIdle.notify_all();
+            }
+            if (keep && !_vault._readersClosed && _vault._idleReaders.size() < kKept) {
+                _vault._idleReaders.push_back(std::move(_db));
+                --_vault._lent;
+                _vault._readersIdle.notify_all();
+                return;
+            }
         }
-        if (keep && !_vault._readersClosed && _vault._idleReaders.size() < kKept)
-            _vault._idleReaders.push_back(std::move(_db));
+        // The last connection to let go of a file empties its log, holding it locked meanwhile.
+        _db.reset();
+        giveBack();
     }
     ReadSnapshot(const ReadSnapshot &) = delete;
     ReadSnapshot &operator=(const ReadSnapshot &) = delete;
@@ -465,6 +479,13 @@ public:
     }
 
 private:
+    void giveBack()
+    {
+        std::lock_guard lock(_vault._readersMutex);
+        --_vault._lent;
+        _vault._readersIdle.notify_all();
+    }
+
     static constexpr size_t kKept = 4;
     Vault &_vault;
     std::unique_ptr<storage::SqliteDatabase> _db;

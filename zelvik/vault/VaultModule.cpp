@@ -5,9 +5,40 @@
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace zelvik::vault {
+
+namespace {
+
+// An installed vault's deleter tells who waits that its last user let it go.
+struct VaultEnd {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
+
+struct EndingDeleter {
+    std::shared_ptr<VaultEnd> end;
+    void operator()(Vault *vault) const
+    {
+        delete vault;
+        {
+            std::lock_guard lock(end->mutex);
+            end->done = true;
+        }
+        end->ended.notify_all();
+    }
+};
+
+// Calls that began before a lock end soon (a listing is refused, a write finishes); one that
+// does not is not waited for without end.
+constexpr auto kLongestCallEnd = std::chrono::seconds(30);
+
+} // namespace
 
 VaultModule::VaultModule(LocalKeyStore &keys) : _keys(keys) { }
 
@@ -29,7 +60,7 @@ std::vector<uint8_t> VaultModule::keychainLocalKeyRef() { return _keys.reference
 
 void VaultModule::install(std::unique_ptr<Vault> vault)
 {
-    std::shared_ptr<Vault> opened(std::move(vault));
+    std::shared_ptr<Vault> opened(vault.release(), EndingDeleter{std::make_shared<VaultEnd>()});
     opened->setChangeListener([this] { _watch.emit(VaultWatchHub::kChanged); });
     std::shared_ptr<Vault> replaced;
     {
@@ -43,6 +74,17 @@ void VaultModule::retire(Vault &vault)
 {
     vault.setChangeListener({});
     vault.retire();
+}
+
+void VaultModule::retireAndAwaitEnd(std::shared_ptr<Vault> closing)
+{
+    retire(*closing);
+    const auto *deleter = std::get_deleter<EndingDeleter>(closing);
+    const std::shared_ptr<VaultEnd> end = deleter ? deleter->end : nullptr;
+    closing.reset();
+    if (!end) return;
+    std::unique_lock lock(end->mutex);
+    end->ended.wait_for(lock, kLongestCallEnd, [&] { return end->done; });
 }
 
 std::shared_ptr<Vault> VaultModule::openVaultOrNull() const
@@ -141,11 +183,10 @@ void VaultModule::vaultLock()
         std::lock_guard lock(_mutex);
         closing = std::move(_vault);
     }
-    if (closing) retire(*closing);
+    if (closing) retireAndAwaitEnd(std::move(closing));
     // Secrets of deleted entities only bridge a move within one write; a locked vault keeps
     // no more in memory than it must (held secrets and drafts' snapshots).
     _secrets.drop(SecretStore::Deleted);
-    // Calls still running keep their reference; the keys are wiped when the last one ends.
 }
 
 void VaultModule::closeVaultAt(const std::string &path)
@@ -156,7 +197,7 @@ void VaultModule::closeVaultAt(const std::string &path)
         if (!_vault || _vault->path() != std::filesystem::path(path)) return;
         closing = std::move(_vault);
     }
-    retire(*closing);
+    retireAndAwaitEnd(std::move(closing));
     _secrets.drop(SecretStore::Deleted);
 }
 
@@ -180,7 +221,7 @@ void VaultModule::vaultRemoveFromDevice(const std::string &path, std::span<const
         std::lock_guard lock(_mutex);
         if (_vault && _vault->path() == std::filesystem::path(path)) removed = std::move(_vault);
     }
-    if (removed) retire(*removed);
+    if (removed) retireAndAwaitEnd(std::move(removed));
     _secrets.clear();
     Vault::removeFiles(path);
 }

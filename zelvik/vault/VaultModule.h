@@ -120,6 +120,9 @@ private:
     std::function<bool()> _linkedCheck;
     void install(std::unique_ptr<Vault> vault);
     static void retire(Vault &vault);
+    // Retires the vault and returns once the calls still using it have ended, so that no
+    // connection of it holds the file any more (a lock, a move or a removal of the file follows).
+    static void retireAndAwaitEnd(std::shared_ptr<Vault> closing);
 
     LocalKeyStore &_keys;
     SecretStore _secrets;

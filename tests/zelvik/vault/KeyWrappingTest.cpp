@@ -129,6 +129,46 @@ TEST_F(KeyWrappingTest, ReplacedWrappingsLingerNeitherInTheFileNorInItsLog)
         }
 }
 
+TEST_F(KeyWrappingTest, ALockedVaultHoldsItsFileNoLongerEvenWhileListingsRan)
+{
+    // Whatever listed the vault until the lock, once the lock has returned nothing of it holds the
+    // file: another program may change or move it at once, without waiting.
+    const NewKit kit = createVault();
+    module->openVault()->kitSeen();
+    module->vaultRemember(kPassword);
+    std::vector<NewEntity> hosts;
+    for (int i = 0; i < 200; ++i)
+        hosts.push_back({"host", Json{{"label", "host " + std::to_string(i)}}.dump()});
+    module->entityCreateMany({}, hosts);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round > 0) module->vaultUnlockRemembered(vaultPath, module->keychainLocalKeyRef(), kit.secretKey);
+        std::atomic<bool> stop{false};
+        std::atomic<int> listed{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 3; ++t)
+            readers.emplace_back([&] {
+                while (!stop) {
+                    try {
+                        module->entityList("host");
+                        ++listed;
+                    } catch (const VaultError &) {
+                    }
+                }
+            });
+        while (listed < int(readers.size())) std::this_thread::yield();
+        module->vaultLock();
+        EXPECT_FALSE(std::filesystem::exists(vaultPath.string() + "-wal")) << "a connection still holds the file";
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(vaultPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE; COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        stop = true;
+        for (std::thread &reader : readers) reader.join();
+    }
+}
+
 TEST_F(KeyWrappingTest, AfterARecoveryACopyOfBeforeWithTheOldKitReadsNothingOfTheVault)
 {
     const NewKit kit = createVault();
