@@ -195,11 +195,14 @@ int main(int argc, char **argv)
         // this process's own pushes on SQLite.
         std::unique_ptr<qvsync::Wakes> wakes = postgres.empty() ? std::make_unique<qvsync::Wakes>()
                                                                 : std::make_unique<qvsync::Wakes>(postgres);
-        const auto handle = [&api, &mailer](const qvsync::HttpRequest &r) {
-            qvsync::HttpResponse answer = api.handle(r);
+        const auto handle = [&api, &mailer](const qvsync::HttpRequest &r, qvsync::Respond respond) {
             // A request may have written to the outbox.
-            if (mailer && r.method == "POST") mailer->wake();
-            return answer;
+            if (mailer && r.method == "POST")
+                respond = [respond = std::move(respond), mailer = mailer.get()](qvsync::HttpResponse answer) {
+                    mailer->wake();
+                    respond(std::move(answer));
+                };
+            api.handle(r, respond);
         };
         qvsync::HttpServer http(server, handle,
                                 {[&api](const qvsync::HttpRequest &r) { return api.authorizeWatch(r); }, wakes.get()});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 
 namespace qvsync {
@@ -104,7 +105,7 @@ json Sync::vaults(Database &db, const SignedIn &who)
     return {{"vaults", list}, {"server_time", _clock.nowMs(db)}};
 }
 
-json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, const json &body)
+void Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, const json &body, PushDone done)
 {
     const json &items = fields::member(body, "items");
     if (!items.is_array()) throw fields::malformed("\"items\" must be an array");
@@ -125,35 +126,56 @@ json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, c
     }
 
     // Pushes to one vault run one after the other (its row hands out the revisions). Those that
-    // arrive while one runs wait together, and the first of them to get the turn applies them
-    // all in one transaction, each as it would be applied alone.
-    PendingPush me{&who, &changes};
+    // arrive while a group is applied wait together, and go in as the next group, in one
+    // transaction, each as it would be applied alone. They wait without a thread: the push that
+    // found the queue idle applies it until it is empty.
+    auto me = std::make_shared<PendingPush>(PendingPush{who, std::move(changes), std::move(done), {}, {}});
     std::unique_lock lock(_groupsMutex);
-    _groups[vaultId].waiting.push_back(&me);
-    while (!me.done) {
-        Group &group = _groups[vaultId];
-        if (group.leading) {
-            _groupDone.wait(lock);
-            continue;
-        }
-        group.leading = true;
-        std::vector<PendingPush *> batch;
+    // The group stays in the map, where it does not move, for as long as it has a leader.
+    Group &group = _groups[vaultId];
+    group.waiting.push_back(std::move(me));
+    if (group.leading) return;
+    group.leading = true;
+    while (!group.waiting.empty()) {
+        std::vector<std::shared_ptr<PendingPush>> batch;
         while (!group.waiting.empty() && batch.size() < kMaxGroupedPushes) {
-            batch.push_back(group.waiting.front());
+            batch.push_back(std::move(group.waiting.front()));
             group.waiting.pop_front();
         }
         lock.unlock();
-        applyGroup(db, vaultId, batch);
+        std::vector<PendingPush *> applying;
+        for (const auto &p : batch) applying.push_back(p.get());
+        applyGroup(db, vaultId, applying);
+        for (const auto &p : batch) {
+            try {
+                p->done(p->failure, p->answer ? std::move(*p->answer) : json());
+            } catch (...) {
+                // One push's answer going wrong must not leave the rest of the queue unanswered.
+            }
+        }
         lock.lock();
-        _groups[vaultId].leading = false;
-        _groupDone.notify_all();
     }
-    if (const auto found = _groups.find(vaultId);
-        found != _groups.end() && !found->second.leading && found->second.waiting.empty())
-        _groups.erase(found);
-    lock.unlock();
-    if (me.failure) std::rethrow_exception(me.failure);
-    return std::move(*me.answer);
+    _groups.erase(vaultId);
+}
+
+json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, const json &body)
+{
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool finished = false;
+    std::exception_ptr failure;
+    json answer;
+    push(db, who, vaultId, body, [&](std::exception_ptr f, json a) {
+        std::lock_guard lock(mutex);
+        failure = f;
+        answer = std::move(a);
+        finished = true;
+        answered.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    answered.wait(lock, [&] { return finished; });
+    if (failure) std::rethrow_exception(failure);
+    return answer;
 }
 
 Sync::Queue Sync::queueOf(const std::string &vaultId)
@@ -166,9 +188,6 @@ Sync::Queue Sync::queueOf(const std::string &vaultId)
 
 void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch)
 {
-    const auto finish = [&] {
-        for (PendingPush *p : batch) p->done = true;
-    };
     bool committing = false;
     try {
         db.begin();
@@ -176,7 +195,7 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
         bool applied = false;
         for (PendingPush *p : batch) {
             try {
-                p->answer = applyOne(db, *p->who, vaultId, *p->changes, now);
+                p->answer = applyOne(db, p->who, vaultId, p->changes, now);
                 applied = true;
             } catch (const Refusal &) {
                 // Refused before it wrote anything (no member, or one who may only view).
@@ -186,7 +205,6 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
         if (applied) db.notify(kWakeChannel, vaultId);
         committing = true;
         db.commit();
-        finish();
         return;
     } catch (...) {
         if (committing || batch.size() == 1) {
@@ -198,7 +216,6 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
                 p->answer.reset();
                 p->failure = std::current_exception();
             }
-            finish();
             return;
         }
         try {
@@ -212,7 +229,7 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
         p->failure = nullptr;
         try {
             p->answer = store::inTransaction(db, [&] {
-                json answer = applyOne(db, *p->who, vaultId, *p->changes, _clock.nowMs(db));
+                json answer = applyOne(db, p->who, vaultId, p->changes, _clock.nowMs(db));
                 db.notify(kWakeChannel, vaultId);
                 return answer;
             });
@@ -220,7 +237,6 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
             p->failure = std::current_exception();
         }
     }
-    finish();
 }
 
 json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultId, const std::vector<Change> &changes,

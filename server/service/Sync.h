@@ -6,9 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -49,6 +50,16 @@ public:
     };
 
     nlohmann::json vaults(store::Database &db, const SignedIn &who);
+    // A push's answer, or why it failed; handed over once.
+    using PushDone = std::function<void(std::exception_ptr failure, nlohmann::json answer)>;
+    // Queues the push at its vault. The first push to find the vault's queue idle applies it,
+    // group after group, until it is empty, and hands each push its answer as its group commits
+    // (so `done` may run on another thread, before or after this returns); a push that finds
+    // the queue being applied returns at once and holds no thread while it waits. A malformed
+    // push throws here, and nothing of it is queued.
+    void push(store::Database &db, const SignedIn &who, const std::string &vaultId, const nlohmann::json &body,
+              PushDone done);
+    // The same, waiting for the answer.
     nlohmann::json push(store::Database &db, const SignedIn &who, const std::string &vaultId,
                         const nlohmann::json &body);
     // The page as JSON text: {"items": [...], "more": bool, "revision": n, "server_time": ms}.
@@ -72,14 +83,14 @@ private:
     };
     // A push waiting for its turn at the vault; answered by whoever applies it.
     struct PendingPush {
-        const SignedIn *who;
-        const std::vector<Change> *changes;
+        SignedIn who;
+        std::vector<Change> changes;
+        PushDone done;
         std::optional<nlohmann::json> answer;
         std::exception_ptr failure;
-        bool done = false;
     };
     struct Group {
-        std::deque<PendingPush *> waiting;
+        std::deque<std::shared_ptr<PendingPush>> waiting;
         bool leading = false;
     };
     static constexpr size_t kMaxGroupedPushes = 64;
@@ -103,7 +114,6 @@ private:
     RecentChanges _recent;
     int64_t _recentWindow;
     std::mutex _groupsMutex;
-    std::condition_variable _groupDone;
     std::unordered_map<std::string, Group> _groups;
 };
 
