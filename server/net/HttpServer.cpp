@@ -174,7 +174,13 @@ struct HttpServer::Impl {
             }
             const std::array<asio::const_buffer, 3> parts{
                 asio::buffer(head), out.shared ? asio::buffer(*out.shared) : asio::const_buffer(), asio::buffer(out.body)};
-            co_await asio::async_write(stream, parts, asio::redirect_error(asio::use_awaitable, ec));
+            // Asio hands at most 64 KB to each send unless told otherwise: a page would take seven
+            // system calls, each paying this machine's fixed cost. All that is left goes to each.
+            const size_t total = head.size() + (out.shared ? out.shared->size() : 0) + out.body.size();
+            const auto whole = [total](const beast::error_code &failed, size_t sent) -> size_t {
+                return failed ? 0 : total - sent;
+            };
+            co_await asio::async_write(stream, parts, whole, asio::redirect_error(asio::use_awaitable, ec));
             if (ec || close) break;
         }
     }
