@@ -193,15 +193,18 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
         db.begin();
         const int64_t now = _clock.nowMs(db);
         bool applied = false;
+        Turn turn;
+        for (PendingPush *p : batch) turn.planned += int64_t(p->changes.size());
         for (PendingPush *p : batch) {
             try {
-                p->answer = applyOne(db, p->who, vaultId, p->changes, now);
+                p->answer = applyOne(db, p->who, vaultId, p->changes, now, turn);
                 applied = true;
             } catch (const Refusal &) {
                 // Refused before it wrote anything (no member, or one who may only view).
                 p->failure = std::current_exception();
             }
         }
+        endTurn(db, vaultId, turn);
         if (applied) db.notify(kWakeChannel, vaultId);
         committing = true;
         db.commit();
@@ -229,7 +232,10 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
         p->failure = nullptr;
         try {
             p->answer = store::inTransaction(db, [&] {
-                json answer = applyOne(db, p->who, vaultId, p->changes, _clock.nowMs(db));
+                Turn turn;
+                turn.planned = int64_t(p->changes.size());
+                json answer = applyOne(db, p->who, vaultId, p->changes, _clock.nowMs(db), turn);
+                endTurn(db, vaultId, turn);
                 db.notify(kWakeChannel, vaultId);
                 return answer;
             });
@@ -239,20 +245,31 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
     }
 }
 
-json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultId, const std::vector<Change> &changes,
-                    int64_t now)
+void Sync::endTurn(Database &db, const std::string &vaultId, const Turn &turn)
 {
-    const std::string role = roleIn(db, who, vaultId);
-    if (role == "member") throw Refusal(403, "read_only", "This vault can only be viewed");
+    if (turn.reserved && turn.last != turn.highest)
+        db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, turn.last});
+}
+
+json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultId, const std::vector<Change> &changes,
+                    int64_t now, Turn &turn)
+{
+    auto known = turn.roles.find(who.accountId);
+    if (known == turn.roles.end()) known = turn.roles.emplace(who.accountId, roleIn(db, who, vaultId)).first;
+    if (known->second == "member") throw Refusal(403, "read_only", "This vault can only be viewed");
     // Taking the vault's row first makes pushes to one vault run one after the other, so
     // revisions are handed out without gaps or repeats. The same statement reserves a
-    // revision for every item; what refused items leave unused is given back before the
-    // commit, so the common push holds the row for one statement less.
-    const int64_t planned = int64_t(changes.size());
-    const int64_t reserved =
-        db.one("UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision", {vaultId, planned})
-            ->integer(0);
-    int64_t revision = reserved - planned;
+    // revision for every item of the turn's pushes; what refused items (or refused pushes)
+    // leave unused is given back before the commit, so a turn takes the row with one
+    // statement, however many pushes it holds.
+    if (!turn.reserved) {
+        turn.highest = db.one("UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision",
+                              {vaultId, turn.planned})
+                           ->integer(0);
+        turn.last = turn.highest - turn.planned;
+        turn.reserved = true;
+    }
+    int64_t revision = turn.last;
     json results = json::array();
     for (const auto &c : changes) {
         const int64_t next = revision + 1;
@@ -286,7 +303,7 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
             results.push_back({{"id", c.id}, {"status", "conflict"}, {"current", itemJson(*current)}});
         }
     }
-    if (revision != reserved) db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, revision});
+    turn.last = revision;
     return json{{"revision", revision}, {"results", results}, {"server_time", now}};
 }
 

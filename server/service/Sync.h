@@ -97,9 +97,20 @@ private:
 
     // Applies the pushes in one transaction and answers each; never throws.
     void applyGroup(store::Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch);
+    // What the pushes applied in one transaction share: the revisions reserved for all of their
+    // items at once, the last of them handed out, and the roles already looked up.
+    struct Turn {
+        int64_t planned = 0; // items of the pushes of the turn
+        bool reserved = false;
+        int64_t last = 0;    // the last revision handed out
+        int64_t highest = 0; // the last revision reserved
+        std::unordered_map<std::string, std::string> roles;
+    };
     // One push inside the open transaction; its answer, or a Refusal before it wrote anything.
     nlohmann::json applyOne(store::Database &db, const SignedIn &who, const std::string &vaultId,
-                            const std::vector<Change> &changes, int64_t now);
+                            const std::vector<Change> &changes, int64_t now, Turn &turn);
+    // Gives back the revisions the turn reserved and did not hand out.
+    static void endTurn(store::Database &db, const std::string &vaultId, const Turn &turn);
     // The page with the request's own tail after it.
     PullAnswer answerWith(PageCache::Page page, store::Database &db) const;
     // The caller's role in the vault; "not_found" when the caller is no member.
