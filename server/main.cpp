@@ -26,7 +26,8 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
   --tls-key FILE          PEM private key (QUORVANE_SYNC_TLS_KEY)
   --allow-plain-http      serve plain HTTP on a non-loopback address, for a TLS proxy in front
                           (QUORVANE_SYNC_ALLOW_PLAIN_HTTP=1)
-  --threads N             worker threads (QUORVANE_SYNC_THREADS; default 4)
+  --threads N             worker threads that run requests (QUORVANE_SYNC_THREADS; default 4);
+                          reading and writing use one thread per core, at most N
   --max-body BYTES        largest request body (QUORVANE_SYNC_MAX_BODY; default 1048576)
   --test-mode             test hooks (outbox, clock); only on a loopback address
                           (QUORVANE_SYNC_TEST_MODE=1)
