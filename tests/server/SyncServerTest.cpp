@@ -353,6 +353,9 @@ TEST_P(SyncServerTest, RemovingADeviceSignsItOut)
     const auto removed = _server->post("/api/v1/devices/" + laptopId + "/remove", {{"wipe_order", order}}, desktop);
     EXPECT_EQ(removed.status, 200) << removed.body;
     EXPECT_EQ(_server->get("/api/v1/account", laptop).code(), "unauthorized");
+    EXPECT_EQ(_server->get("/api/v1/vaults/" + signedIn.json()["vaults"][0]["id"].get<std::string>() + "/pull", laptop)
+                  .code(),
+              "unauthorized");
     EXPECT_EQ(_server->get("/api/v1/devices", desktop).json()["devices"].size(), 1u);
     EXPECT_EQ(_server->post("/api/v1/devices/" + laptopId + "/remove", json::object(), desktop).code(), "not_found");
     // The removed device's session now reaches only its wipe order, kept as the remover sent it.
@@ -721,6 +724,22 @@ TEST_P(SyncServerTest, TwoDevicesPushAndPullSealedItemsAndMeetConflicts)
         EXPECT_EQ(r.code(), c.code) << c.what;
     }
     EXPECT_EQ(_server->get(pull + "?since=x", desktop).code(), "malformed_request");
+    // Pulls that may not be answered.
+    const struct {
+        const char *what;
+        std::string target, token;
+        int status;
+        const char *code;
+    } pulls[] = {
+        {"not signed in", pull, "", 401, "unauthorized"},
+        {"an unknown session", pull, std::string(64, 'a'), 401, "unauthorized"},
+        {"another vault", "/api/v1/vaults/vault-of-someone/pull", desktop, 404, "not_found"},
+    };
+    for (const auto &c : pulls) {
+        const auto r = _server->get(c.target, c.token);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_EQ(r.code(), c.code) << c.what;
+    }
     EXPECT_EQ(count("items"), 4);
     EXPECT_EQ(everything().find("prod-db-7f3a"), std::string::npos);
 }
