@@ -26,7 +26,8 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
   --tls-key FILE          PEM private key (QUORVANE_SYNC_TLS_KEY)
   --allow-plain-http      serve plain HTTP on a non-loopback address, for a TLS proxy in front
                           (QUORVANE_SYNC_ALLOW_PLAIN_HTTP=1)
-  --threads N             worker threads (QUORVANE_SYNC_THREADS; default 4)
+  --threads N             worker threads that run requests (QUORVANE_SYNC_THREADS; default 4);
+                          reading and writing use one thread per core, at most N
   --max-body BYTES        largest request body (QUORVANE_SYNC_MAX_BODY; default 1048576)
   --test-mode             test hooks (outbox, clock); only on a loopback address
                           (QUORVANE_SYNC_TEST_MODE=1)
@@ -195,11 +196,14 @@ int main(int argc, char **argv)
         // this process's own pushes on SQLite.
         std::unique_ptr<qvsync::Wakes> wakes = postgres.empty() ? std::make_unique<qvsync::Wakes>()
                                                                 : std::make_unique<qvsync::Wakes>(postgres);
-        const auto handle = [&api, &mailer](const qvsync::HttpRequest &r) {
-            qvsync::HttpResponse answer = api.handle(r);
+        const auto handle = [&api, &mailer](const qvsync::HttpRequest &r, qvsync::Respond respond) {
             // A request may have written to the outbox.
-            if (mailer && r.method == "POST") mailer->wake();
-            return answer;
+            if (mailer && r.method == "POST")
+                respond = [respond = std::move(respond), mailer = mailer.get()](qvsync::HttpResponse answer) {
+                    mailer->wake();
+                    respond(std::move(answer));
+                };
+            api.handle(r, respond);
         };
         qvsync::HttpServer http(server, handle,
                                 {[&api](const qvsync::HttpRequest &r) { return api.authorizeWatch(r); }, wakes.get()});

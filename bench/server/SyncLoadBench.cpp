@@ -132,12 +132,14 @@ private:
 
 struct Latencies {
     std::mutex mutex;
-    std::vector<double> pull, push, opening;
-    void add(std::vector<double> &into, double ms, bool opened)
+    // `catchUp`: the first pulls of each device in the deltas phase, also counted in `pull`.
+    std::vector<double> pull, push, opening, catchUp;
+    void add(std::vector<double> &into, double ms, bool opened, bool catchingUp = false)
     {
         std::lock_guard lock(mutex);
         into.push_back(ms);
         if (opened) opening.push_back(ms);
+        if (catchingUp) catchUp.push_back(ms);
     }
 };
 
@@ -256,14 +258,14 @@ struct DeviceState {
 
 // Pulls pages until the server has no more; false when a pull failed.
 bool pullAll(Line &server, const std::string &token, int64_t &since, std::vector<double> &into,
-             Latencies &latencies)
+             Latencies &latencies, bool catchingUp = false)
 {
     for (;;) {
         const auto started = Clock::now();
         const auto reply = server.get("/api/v1/vaults/vault/pull?since=" + std::to_string(since) + "&limit=1000",
                                       token);
         latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count(),
-                      server.connected());
+                      server.connected(), catchingUp);
         // The cursor is read from the page's end, after the items, without parsing 1,000 of them:
         // the devices' processor time is not what is measured.
         if (reply.status != 200) return false;
@@ -313,7 +315,8 @@ void deltaDevice(Line &server, const std::string &token, int index, const Option
                  std::atomic<int> &failures, DeviceState &state)
 {
     for (int r = 0; r < options.rounds; ++r) {
-        if (!pullAll(server, token, state.since, latencies.pull, latencies)) {
+        // The first round catches up with what the other devices pushed in the first sync.
+        if (!pullAll(server, token, state.since, latencies.pull, latencies, r == 0)) {
             ++failures;
             return;
         }
@@ -333,6 +336,9 @@ void report(const char *name, const char *phase, const Latencies &latencies, dou
                 percentile(latencies.pull, 0.99), percentile(latencies.push, 0.5), percentile(latencies.push, 0.99),
                 failures, latencies.opening.size(), percentile(latencies.opening, 0.5),
                 percentile(latencies.opening, 1.0), serverCpuMs, requests ? serverCpuMs * 1000.0 / double(requests) : 0.0);
+    if (!latencies.catchUp.empty())
+        std::printf("%-26s %-10s of these, the first pull of each device (catching up): p50 %.2f ms, p99 %.2f ms\n", "",
+                    "", percentile(latencies.catchUp, 0.5), percentile(latencies.catchUp, 0.99));
     std::fflush(stdout);
 }
 

@@ -8,6 +8,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -19,9 +20,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include <stdexcept>
 #include <thread>
@@ -42,11 +49,33 @@ struct HttpServer::Impl {
     std::optional<asio::ssl::context> tls;
     tcp::acceptor acceptor{io};
     asio::signal_set signals{io, SIGINT, SIGTERM};
+    // Where requests run: apart from the network threads, since a request may wait on the store
+    // (or on its turn at a vault) for longer than a page takes to write.
+    std::optional<asio::thread_pool> workers;
 
     bool isLoopback(const asio::ip::address &a)
     {
         if (a.is_v6() && a.to_v6().is_v4_mapped()) return a.to_v6().to_v4().is_loopback();
         return a.is_loopback();
+    }
+
+    // Runs `work` on a worker, which hands its result to the function it is given (from any
+    // thread, at any time), and resumes the calling coroutine with that result on its own
+    // executor.
+    template<typename Result, typename Work> asio::awaitable<Result> onWorker(Work work)
+    {
+        auto initiate = [this, work = std::move(work)](auto completion) mutable {
+            auto executor = asio::get_associated_executor(completion);
+            auto held = std::make_shared<decltype(completion)>(std::move(completion));
+            asio::post(*workers, [work = std::move(work), held, executor]() mutable {
+                work([held, executor](Result result) {
+                    asio::post(executor, [held, result = std::move(result)]() mutable { (*held)(std::move(result)); });
+                });
+            });
+        };
+        Result result = co_await asio::async_initiate<const asio::use_awaitable_t<> &, void(Result)>(
+            std::move(initiate), asio::use_awaitable);
+        co_return result;
     }
 
     static bool isParseError(const beast::error_code &ec)
@@ -94,7 +123,8 @@ struct HttpServer::Impl {
                                     {},
                                     peer,
                                     loopback};
-                auto answer = watchHooks.authorize(request);
+                auto answer = co_await onWorker<std::variant<std::set<std::string>, HttpResponse>>(
+                    [this, &request](auto done) { done(watchHooks.authorize(request)); });
                 if (auto *vaults = std::get_if<std::set<std::string>>(&answer)) {
                     co_await watch(stream, parser.release(), std::move(*vaults));
                     co_return;
@@ -109,7 +139,21 @@ struct HttpServer::Impl {
                                     std::move(req.body()),
                                     peer,
                                     loopback};
-                out = handler(request);
+                out = co_await onWorker<HttpResponse>([this, &request](auto done) {
+                    // The handler answers once; a handler that throws before it did gets a
+                    // failure answered for it.
+                    auto answered = std::make_shared<std::atomic<bool>>(false);
+                    Respond respond = [answered, done](HttpResponse response) {
+                        if (!answered->exchange(true)) done(std::move(response));
+                    };
+                    try {
+                        handler(request, respond);
+                    } catch (const std::exception &e) {
+                        std::fprintf(stderr, "quorvane-sync: %s %s failed: %s\n", request.method.c_str(),
+                                     request.path().c_str(), e.what());
+                        respond(Api::refusal(500, "internal", "The server could not complete the request"));
+                    }
+                });
                 close = !req.keep_alive();
             }
             // The head and the body go out in one gathered write: a shared page is sent from
@@ -130,7 +174,13 @@ struct HttpServer::Impl {
             }
             const std::array<asio::const_buffer, 3> parts{
                 asio::buffer(head), out.shared ? asio::buffer(*out.shared) : asio::const_buffer(), asio::buffer(out.body)};
-            co_await asio::async_write(stream, parts, asio::redirect_error(asio::use_awaitable, ec));
+            // Asio hands at most 64 KB to each send unless told otherwise: a page would take seven
+            // system calls, each paying this machine's fixed cost. All that is left goes to each.
+            const size_t total = head.size() + (out.shared ? out.shared->size() : 0) + out.body.size();
+            const auto whole = [total](const beast::error_code &failed, size_t sent) -> size_t {
+                return failed ? 0 : total - sent;
+            };
+            co_await asio::async_write(stream, parts, whole, asio::redirect_error(asio::use_awaitable, ec));
             if (ec || close) break;
         }
     }
@@ -335,10 +385,20 @@ void HttpServer::run()
     _impl->signals.async_wait([this](const beast::error_code &ec, int) {
         if (!ec) stop();
     });
+    const int workers = std::max(1, _impl->options.threads);
+    _impl->workers.emplace(size_t(workers));
+    // Reading and writing take processor time and never wait on anything but the sockets: one
+    // thread for each core this process may run on is enough.
+    cpu_set_t cores;
+    const int coreCount = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+    const int networkThreads = std::clamp(coreCount, 1, workers);
     std::vector<std::thread> threads;
-    for (int i = 1; i < std::max(1, _impl->options.threads); ++i) threads.emplace_back([this] { _impl->io.run(); });
+    for (int i = 1; i < networkThreads; ++i) threads.emplace_back([this] { _impl->io.run(); });
     _impl->io.run();
     for (auto &t : threads) t.join();
+    // Requests still running finish before the server's objects go; those not begun are dropped.
+    _impl->workers->stop();
+    _impl->workers->join();
 }
 
 void HttpServer::stop()

@@ -15,7 +15,7 @@ class Wakes;
 struct ServerOptions {
     std::string address = "127.0.0.1";
     uint16_t port = 8443;
-    int threads = 4;
+    int threads = 4; // workers that run requests (and wait on the store while they do)
     std::string tlsCertificate; // PEM chain; TLS when set
     std::string tlsKey;         // PEM private key
     size_t bodyLimit = 1 << 20;
@@ -29,11 +29,14 @@ struct WatchHooks {
 };
 
 // The network front end: HTTP/1.1 (over TLS when configured) on Boost.Beast. Requests are read
-// whole, bounded in size, and handed to the handler on the server's worker threads. This is the
-// only file set of the server that sees Beast or Asio.
+// whole, bounded in size, and handed to the handler on the server's worker threads; reading and
+// writing run on threads of their own, one per core the process may use, so that a request that
+// waits on the store never holds up the bytes of other connections. This is the only file set
+// of the server that sees Beast or Asio.
 class HttpServer {
 public:
-    using Handler = std::function<HttpResponse(const HttpRequest &)>;
+    // Answers through `Respond` once, from any thread, possibly after it returned.
+    using Handler = std::function<void(const HttpRequest &, Respond)>;
     // Binds the listening socket; throws std::runtime_error when it cannot.
     HttpServer(ServerOptions options, Handler handler, WatchHooks watch = {});
     ~HttpServer();

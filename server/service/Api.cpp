@@ -73,16 +73,10 @@ HttpResponse Api::refusal(int status, const std::string &code, const std::string
     return {status, json{{"error", error}}.dump()};
 }
 
-HttpResponse Api::handle(const HttpRequest &request)
+HttpResponse Api::failureAnswer(const HttpRequest &request, std::exception_ptr failure)
 {
     try {
-        auto db = _pool->acquire();
-        try {
-            return route(*db, request);
-        } catch (const store::StoreError &) {
-            if (!db->healthy()) db.discard();
-            throw;
-        }
+        std::rethrow_exception(failure);
     } catch (const Refusal &r) {
         return refusal(r.status, r.code, r.detail, r.ref);
     } catch (const std::exception &e) {
@@ -93,6 +87,38 @@ HttpResponse Api::handle(const HttpRequest &request)
                      request.path().c_str(), ref.c_str(), e.what());
         return refusal(500, "internal", "The server could not complete the request", ref);
     }
+}
+
+HttpResponse Api::handle(const HttpRequest &request)
+{
+    try {
+        auto db = _pool->acquire();
+        try {
+            return *route(*db, request, nullptr);
+        } catch (const store::StoreError &) {
+            if (!db->healthy()) db.discard();
+            throw;
+        }
+    } catch (...) {
+        return failureAnswer(request, std::current_exception());
+    }
+}
+
+void Api::handle(const HttpRequest &request, const Respond &respond)
+{
+    std::optional<HttpResponse> answer;
+    try {
+        auto db = _pool->acquire();
+        try {
+            answer = route(*db, request, &respond);
+        } catch (const store::StoreError &) {
+            if (!db->healthy()) db.discard();
+            throw;
+        }
+    } catch (...) {
+        answer = failureAnswer(request, std::current_exception());
+    }
+    if (answer) respond(std::move(*answer));
 }
 
 std::variant<std::set<std::string>, HttpResponse> Api::authorizeWatch(const HttpRequest &request)
@@ -115,7 +141,7 @@ std::variant<std::set<std::string>, HttpResponse> Api::authorizeWatch(const Http
     }
 }
 
-HttpResponse Api::route(store::Database &db, const HttpRequest &request)
+std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &request, const Respond *respond)
 {
     const std::string path = request.path();
     const Caller caller{request.peerAddress, bearerOf(request.authorization)};
@@ -203,7 +229,14 @@ HttpResponse Api::route(store::Database &db, const HttpRequest &request)
         if (!vaultId.empty() && action == "push") {
             if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
             const SignedIn who = _accounts.authenticate(db, caller);
-            return ok(_sync.push(db, who, vaultId, fields::bodyObject(request.body)));
+            if (!respond) return ok(_sync.push(db, who, vaultId, fields::bodyObject(request.body)));
+            // What the log line of a failure names, kept past this request's frame.
+            HttpRequest named{request.method, request.target, {}, {}, request.peerAddress, request.peerIsLoopback};
+            _sync.push(db, who, vaultId, fields::bodyObject(request.body),
+                       [respond = *respond, named = std::move(named)](std::exception_ptr failure, json answer) {
+                           respond(failure ? failureAnswer(named, failure) : HttpResponse{200, answer.dump()});
+                       });
+            return std::nullopt;
         }
         if (!vaultId.empty() && action == "pull") {
             if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");

@@ -4,7 +4,9 @@
 #include "server/service/Recovery.h"
 #include "server/service/Sync.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -36,6 +38,9 @@ struct HttpResponse {
     std::string location; // where a redirect (303) sends the browser
 };
 
+// Takes a request's answer; called once, from any thread.
+using Respond = std::function<void(HttpResponse)>;
+
 // The request router: paths to operations, JSON in and out, refusals to error bodies. It knows
 // nothing of sockets; the network front end hands it whole requests on its worker threads.
 class Api {
@@ -47,6 +52,9 @@ public:
     Api(Options options, std::shared_ptr<store::Pool> pool);
 
     HttpResponse handle(const HttpRequest &request);
+    // The same, answered through `respond`: a push that waits for its turn at a vault is
+    // answered later, by the request that applies it, and holds no thread meanwhile.
+    void handle(const HttpRequest &request, const Respond &respond);
     // Single sign-on, the web link and the places of sign-ins (SignOn), when set.
     void setSignOn(std::shared_ptr<SignOn> signOn) { _signOn = std::move(signOn); }
     // The vault watch (`/api/v1/watch`): the vaults the bearer's account is a member of, or the
@@ -58,7 +66,10 @@ public:
                                 const std::string &ref = {});
 
 private:
-    HttpResponse route(store::Database &db, const HttpRequest &request);
+    // The answer, or nothing when it was left to `respond` (only ever given with one).
+    std::optional<HttpResponse> route(store::Database &db, const HttpRequest &request, const Respond *respond);
+    // The refusal that a failure is answered with.
+    static HttpResponse failureAnswer(const HttpRequest &request, std::exception_ptr failure);
 
     Options _options;
     std::shared_ptr<store::Pool> _pool;

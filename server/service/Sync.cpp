@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 
 namespace qvsync {
@@ -104,7 +105,7 @@ json Sync::vaults(Database &db, const SignedIn &who)
     return {{"vaults", list}, {"server_time", _clock.nowMs(db)}};
 }
 
-json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, const json &body)
+void Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, const json &body, PushDone done)
 {
     const json &items = fields::member(body, "items");
     if (!items.is_array()) throw fields::malformed("\"items\" must be an array");
@@ -125,35 +126,56 @@ json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, c
     }
 
     // Pushes to one vault run one after the other (its row hands out the revisions). Those that
-    // arrive while one runs wait together, and the first of them to get the turn applies them
-    // all in one transaction, each as it would be applied alone.
-    PendingPush me{&who, &changes};
+    // arrive while a group is applied wait together, and go in as the next group, in one
+    // transaction, each as it would be applied alone. They wait without a thread: the push that
+    // found the queue idle applies it until it is empty.
+    auto me = std::make_shared<PendingPush>(PendingPush{who, std::move(changes), std::move(done), {}, {}});
     std::unique_lock lock(_groupsMutex);
-    _groups[vaultId].waiting.push_back(&me);
-    while (!me.done) {
-        Group &group = _groups[vaultId];
-        if (group.leading) {
-            _groupDone.wait(lock);
-            continue;
-        }
-        group.leading = true;
-        std::vector<PendingPush *> batch;
+    // The group stays in the map, where it does not move, for as long as it has a leader.
+    Group &group = _groups[vaultId];
+    group.waiting.push_back(std::move(me));
+    if (group.leading) return;
+    group.leading = true;
+    while (!group.waiting.empty()) {
+        std::vector<std::shared_ptr<PendingPush>> batch;
         while (!group.waiting.empty() && batch.size() < kMaxGroupedPushes) {
-            batch.push_back(group.waiting.front());
+            batch.push_back(std::move(group.waiting.front()));
             group.waiting.pop_front();
         }
         lock.unlock();
-        applyGroup(db, vaultId, batch);
+        std::vector<PendingPush *> applying;
+        for (const auto &p : batch) applying.push_back(p.get());
+        applyGroup(db, vaultId, applying);
+        for (const auto &p : batch) {
+            try {
+                p->done(p->failure, p->answer ? std::move(*p->answer) : json());
+            } catch (...) {
+                // One push's answer going wrong must not leave the rest of the queue unanswered.
+            }
+        }
         lock.lock();
-        _groups[vaultId].leading = false;
-        _groupDone.notify_all();
     }
-    if (const auto found = _groups.find(vaultId);
-        found != _groups.end() && !found->second.leading && found->second.waiting.empty())
-        _groups.erase(found);
-    lock.unlock();
-    if (me.failure) std::rethrow_exception(me.failure);
-    return std::move(*me.answer);
+    _groups.erase(vaultId);
+}
+
+json Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, const json &body)
+{
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool finished = false;
+    std::exception_ptr failure;
+    json answer;
+    push(db, who, vaultId, body, [&](std::exception_ptr f, json a) {
+        std::lock_guard lock(mutex);
+        failure = f;
+        answer = std::move(a);
+        finished = true;
+        answered.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    answered.wait(lock, [&] { return finished; });
+    if (failure) std::rethrow_exception(failure);
+    return answer;
 }
 
 Sync::Queue Sync::queueOf(const std::string &vaultId)
@@ -166,27 +188,26 @@ Sync::Queue Sync::queueOf(const std::string &vaultId)
 
 void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch)
 {
-    const auto finish = [&] {
-        for (PendingPush *p : batch) p->done = true;
-    };
     bool committing = false;
     try {
         db.begin();
         const int64_t now = _clock.nowMs(db);
         bool applied = false;
+        Turn turn;
+        for (PendingPush *p : batch) turn.planned += int64_t(p->changes.size());
         for (PendingPush *p : batch) {
             try {
-                p->answer = applyOne(db, *p->who, vaultId, *p->changes, now);
+                p->answer = applyOne(db, p->who, vaultId, p->changes, now, turn);
                 applied = true;
             } catch (const Refusal &) {
                 // Refused before it wrote anything (no member, or one who may only view).
                 p->failure = std::current_exception();
             }
         }
+        endTurn(db, vaultId, turn);
         if (applied) db.notify(kWakeChannel, vaultId);
         committing = true;
         db.commit();
-        finish();
         return;
     } catch (...) {
         if (committing || batch.size() == 1) {
@@ -198,7 +219,6 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
                 p->answer.reset();
                 p->failure = std::current_exception();
             }
-            finish();
             return;
         }
         try {
@@ -212,7 +232,10 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
         p->failure = nullptr;
         try {
             p->answer = store::inTransaction(db, [&] {
-                json answer = applyOne(db, *p->who, vaultId, *p->changes, _clock.nowMs(db));
+                Turn turn;
+                turn.planned = int64_t(p->changes.size());
+                json answer = applyOne(db, p->who, vaultId, p->changes, _clock.nowMs(db), turn);
+                endTurn(db, vaultId, turn);
                 db.notify(kWakeChannel, vaultId);
                 return answer;
             });
@@ -220,23 +243,33 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
             p->failure = std::current_exception();
         }
     }
-    finish();
+}
+
+void Sync::endTurn(Database &db, const std::string &vaultId, const Turn &turn)
+{
+    if (turn.reserved && turn.last != turn.highest)
+        db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, turn.last});
 }
 
 json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultId, const std::vector<Change> &changes,
-                    int64_t now)
+                    int64_t now, Turn &turn)
 {
-    const std::string role = roleIn(db, who, vaultId);
-    if (role == "member") throw Refusal(403, "read_only", "This vault can only be viewed");
+    auto known = turn.roles.find(who.accountId);
+    if (known == turn.roles.end()) known = turn.roles.emplace(who.accountId, roleIn(db, who, vaultId)).first;
+    if (known->second == "member") throw Refusal(403, "read_only", "This vault can only be viewed");
     // Taking the vault's row first makes pushes to one vault run one after the other, so
     // revisions are handed out without gaps or repeats. The same statement reserves a
-    // revision for every item; what refused items leave unused is given back before the
-    // commit, so the common push holds the row for one statement less.
-    const int64_t planned = int64_t(changes.size());
-    const int64_t reserved =
-        db.one("UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision", {vaultId, planned})
-            ->integer(0);
-    int64_t revision = reserved - planned;
+    // revision for every item of the turn's pushes; what refused items (or refused pushes)
+    // leave unused is given back before the commit, so a turn takes the row with one
+    // statement, however many pushes it holds.
+    if (!turn.reserved) {
+        turn.highest = db.one("UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision",
+                              {vaultId, turn.planned})
+                           ->integer(0);
+        turn.last = turn.highest - turn.planned;
+        turn.reserved = true;
+    }
+    int64_t revision = turn.last;
     json results = json::array();
     for (const auto &c : changes) {
         const int64_t next = revision + 1;
@@ -270,7 +303,7 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
             results.push_back({{"id", c.id}, {"status", "conflict"}, {"current", itemJson(*current)}});
         }
     }
-    if (revision != reserved) db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, revision});
+    turn.last = revision;
     return json{{"revision", revision}, {"results", results}, {"server_time", now}};
 }
 

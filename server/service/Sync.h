@@ -6,9 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -49,6 +50,16 @@ public:
     };
 
     nlohmann::json vaults(store::Database &db, const SignedIn &who);
+    // A push's answer, or why it failed; handed over once.
+    using PushDone = std::function<void(std::exception_ptr failure, nlohmann::json answer)>;
+    // Queues the push at its vault. The first push to find the vault's queue idle applies it,
+    // group after group, until it is empty, and hands each push its answer as its group commits
+    // (so `done` may run on another thread, before or after this returns); a push that finds
+    // the queue being applied returns at once and holds no thread while it waits. A malformed
+    // push throws here, and nothing of it is queued.
+    void push(store::Database &db, const SignedIn &who, const std::string &vaultId, const nlohmann::json &body,
+              PushDone done);
+    // The same, waiting for the answer.
     nlohmann::json push(store::Database &db, const SignedIn &who, const std::string &vaultId,
                         const nlohmann::json &body);
     // The page as JSON text: {"items": [...], "more": bool, "revision": n, "server_time": ms}.
@@ -72,23 +83,34 @@ private:
     };
     // A push waiting for its turn at the vault; answered by whoever applies it.
     struct PendingPush {
-        const SignedIn *who;
-        const std::vector<Change> *changes;
+        SignedIn who;
+        std::vector<Change> changes;
+        PushDone done;
         std::optional<nlohmann::json> answer;
         std::exception_ptr failure;
-        bool done = false;
     };
     struct Group {
-        std::deque<PendingPush *> waiting;
+        std::deque<std::shared_ptr<PendingPush>> waiting;
         bool leading = false;
     };
     static constexpr size_t kMaxGroupedPushes = 64;
 
     // Applies the pushes in one transaction and answers each; never throws.
     void applyGroup(store::Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch);
+    // What the pushes applied in one transaction share: the revisions reserved for all of their
+    // items at once, the last of them handed out, and the roles already looked up.
+    struct Turn {
+        int64_t planned = 0; // items of the pushes of the turn
+        bool reserved = false;
+        int64_t last = 0;    // the last revision handed out
+        int64_t highest = 0; // the last revision reserved
+        std::unordered_map<std::string, std::string> roles;
+    };
     // One push inside the open transaction; its answer, or a Refusal before it wrote anything.
     nlohmann::json applyOne(store::Database &db, const SignedIn &who, const std::string &vaultId,
-                            const std::vector<Change> &changes, int64_t now);
+                            const std::vector<Change> &changes, int64_t now, Turn &turn);
+    // Gives back the revisions the turn reserved and did not hand out.
+    static void endTurn(store::Database &db, const std::string &vaultId, const Turn &turn);
     // The page with the request's own tail after it.
     PullAnswer answerWith(PageCache::Page page, store::Database &db) const;
     // The caller's role in the vault; "not_found" when the caller is no member.
@@ -103,7 +125,6 @@ private:
     RecentChanges _recent;
     int64_t _recentWindow;
     std::mutex _groupsMutex;
-    std::condition_variable _groupDone;
     std::unordered_map<std::string, Group> _groups;
 };
 

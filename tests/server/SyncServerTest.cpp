@@ -18,7 +18,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <regex>
+#include <set>
+#include <thread>
 
 using namespace qvsync;
 using namespace qvsync::test;
@@ -350,6 +353,9 @@ TEST_P(SyncServerTest, RemovingADeviceSignsItOut)
     const auto removed = _server->post("/api/v1/devices/" + laptopId + "/remove", {{"wipe_order", order}}, desktop);
     EXPECT_EQ(removed.status, 200) << removed.body;
     EXPECT_EQ(_server->get("/api/v1/account", laptop).code(), "unauthorized");
+    EXPECT_EQ(_server->get("/api/v1/vaults/" + signedIn.json()["vaults"][0]["id"].get<std::string>() + "/pull", laptop)
+                  .code(),
+              "unauthorized");
     EXPECT_EQ(_server->get("/api/v1/devices", desktop).json()["devices"].size(), 1u);
     EXPECT_EQ(_server->post("/api/v1/devices/" + laptopId + "/remove", json::object(), desktop).code(), "not_found");
     // The removed device's session now reaches only its wipe order, kept as the remover sent it.
@@ -718,6 +724,22 @@ TEST_P(SyncServerTest, TwoDevicesPushAndPullSealedItemsAndMeetConflicts)
         EXPECT_EQ(r.code(), c.code) << c.what;
     }
     EXPECT_EQ(_server->get(pull + "?since=x", desktop).code(), "malformed_request");
+    // Pulls that may not be answered.
+    const struct {
+        const char *what;
+        std::string target, token;
+        int status;
+        const char *code;
+    } pulls[] = {
+        {"not signed in", pull, "", 401, "unauthorized"},
+        {"an unknown session", pull, std::string(64, 'a'), 401, "unauthorized"},
+        {"another vault", "/api/v1/vaults/vault-of-someone/pull", desktop, 404, "not_found"},
+    };
+    for (const auto &c : pulls) {
+        const auto r = _server->get(c.target, c.token);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_EQ(r.code(), c.code) << c.what;
+    }
     EXPECT_EQ(count("items"), 4);
     EXPECT_EQ(everything().find("prod-db-7f3a"), std::string::npos);
 }
@@ -764,6 +786,58 @@ TEST_P(SyncServerTest, APulledPageIsNeverStaleAfterAChangeThroughAnyServerProces
     EXPECT_EQ(ids(renamed), "b@1 a@2 ");
     EXPECT_EQ(renamed["items"][0]["device"], "laptop at home");
     EXPECT_EQ(renamed["items"][1]["device"], "laptop at home");
+}
+
+// While another connection holds a vault's row, the push that takes its turn waits for it and
+// the pushes behind it queue; none of them may hold up other requests on this two-thread server.
+// Once the vault is free every push is applied, one revision each.
+TEST_P(SyncServerTest, PushesWaitingForTheirVaultHoldUpNoOtherRequest)
+{
+    Client client{*_server};
+    const std::string token = client.signUp("kim@example.com");
+    const std::string vault = _server->get("/api/v1/vaults", token).json()["vaults"][0]["id"];
+    const Bytes key = randomBytes(crypto_secretbox_KEYBYTES);
+    const std::string push = "/api/v1/vaults/" + vault + "/push";
+    ASSERT_EQ(_server->post(push, {{"items", {change("a", 0, key, "a")}}}, token).status, 200);
+
+    auto holder = open();
+    holder->begin();
+    holder->execute("UPDATE vaults SET revision = revision WHERE id = $1", {vault});
+    const auto pushOf = [&](const std::string &id) {
+        return std::async(std::launch::async, [&, id] { return _server->post(push, {{"items", {change(id, 0, key, id)}}}, token); });
+    };
+    std::vector<std::future<Reply>> pushes;
+    pushes.push_back(pushOf("b"));
+    if (GetParam() == Engine::Postgres) {
+        // The first push waits for the row before the others come.
+        auto watcher = open();
+        while (watcher->one("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND query LIKE "
+                            "'UPDATE vaults%'")
+                   ->integer(0) == 0)
+            std::this_thread::yield();
+    }
+    for (const char *id : {"c", "d", "e"}) pushes.push_back(pushOf(id));
+    auto pulled = std::async(std::launch::async, [&] { return _server->get("/api/v1/vaults/" + vault + "/pull", token); });
+    // A server that fails here never answers while the vault is held: it is freed after a while
+    // so that the test ends either way.
+    const bool answeredWhileHeld = pulled.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    holder->rollback();
+    EXPECT_TRUE(answeredWhileHeld);
+    const Reply page = pulled.get();
+    ASSERT_EQ(page.status, 200) << page.body;
+    ASSERT_EQ(page.json()["items"].size(), 1u);
+    EXPECT_EQ(page.json()["items"][0]["id"], "a");
+    EXPECT_EQ(page.json()["revision"], 1);
+
+    std::set<int64_t> revisions;
+    for (auto &p : pushes) {
+        const Reply reply = p.get();
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        EXPECT_EQ(reply.json()["results"][0]["status"], "accepted");
+        revisions.insert(reply.json()["results"][0]["revision"].get<int64_t>());
+    }
+    EXPECT_EQ(revisions, (std::set<int64_t>{2, 3, 4, 5}));
+    EXPECT_EQ(count("items"), 5);
 }
 
 TEST_P(SyncServerTest, TlsCarriesTheProtocolAndPlainHttpGetsNoAnswerOnIt)
