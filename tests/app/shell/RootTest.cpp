@@ -24,12 +24,15 @@
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -112,6 +115,20 @@ void forgetRememberedCopy(const shell::VaultLocation &location)
 }
 
 } // namespace
+
+// First in this file: no screen has laid out text yet, so the worker is the one that fills the
+// font list, while the main thread lays out text of its own.
+TEST(StartUpFonts, TheFontListFilledAheadIsTheOneTheScreensUse)
+{
+    shell::populateFontsAhead();
+    shell::populateFontsAhead(); // once per process
+    const QFont font(QStringLiteral("Sans Serif"), 13);
+    EXPECT_GT(QFontMetrics(font).horizontalAdvance(QStringLiteral("Quorvane")), 0);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    const QStringList families = QFontDatabase::families();
+    EXPECT_FALSE(families.isEmpty());
+    EXPECT_TRUE(families.contains(QFontInfo(font).family())) << qPrintable(QFontInfo(font).family());
+}
 
 TEST_F(RootTest, StartUpRunsInItsOrderAndShowsTheFirstOpenScreen)
 {
