@@ -550,6 +550,37 @@ TEST_F(RootTest, SplashPlaysByFrameStepsAndLeavesOnceReady)
     }
 }
 
+// The splash keeps its backdrop between frames; a frame is the same as the one a new splash of
+// that size paints, after a resize too.
+TEST_F(RootTest, SplashFramesMatchAFreshSplashAfterAResize)
+{
+    awaitTask(shell::launchIconReady());
+    QWidget over;
+    over.resize(900, 640);
+    auto frameOf = [&over](shell::LaunchSplash &splash, int at) {
+        while (splash.played() < at) splash.frame(50);
+        splash.setGeometry(over.rect());
+        return splash.grab().toImage();
+    };
+    auto freshFrame = [&](int at) {
+        shell::LaunchSplash fresh(shell::LaunchSplashMode::full, kit::Brightness::dark, {}, &over);
+        fresh.setManualClock(true);
+        fresh.start();
+        return frameOf(fresh, at);
+    };
+    shell::LaunchSplash splash(shell::LaunchSplashMode::full, kit::Brightness::dark, {}, &over);
+    splash.setManualClock(true);
+    splash.start();
+    const QImage first = frameOf(splash, 700);
+    EXPECT_EQ(frameOf(splash, 700), first) << "the same frame again";
+    EXPECT_EQ(first, freshFrame(700));
+
+    over.resize(700, 500);
+    const QImage resized = frameOf(splash, 900);
+    EXPECT_EQ(resized.size(), QSize(700, 500));
+    EXPECT_EQ(resized, freshFrame(900));
+}
+
 TEST_F(RootTest, TheLaunchIconGoesOnceNoSplashPlaysAndIsDecodedAgainForALaterScreen)
 {
     awaitTask(shell::launchIconReady());
