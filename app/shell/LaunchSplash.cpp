@@ -225,16 +225,6 @@ void paintWord(QPainter &p, const QRectF &band, const QFont &font, const QColor 
     }
 }
 
-// The backdrop: the flat colour and the vignette over it.
-void paintBackdrop(QPainter &p, const QRectF &all, bool dark)
-{
-    p.fillRect(all, dark ? QColor(0xFF232B34) : QColor(0xFFECE8E1));
-    QRadialGradient vignette(all.center(), 0.95 * std::max(all.width(), all.height()) / 2);
-    vignette.setColorAt(0.55, Qt::transparent);
-    vignette.setColorAt(1.0, dark ? QColor(0, 0, 0, 56) : QColor(13, 18, 23, 15));
-    p.fillRect(all, vignette);
-}
-
 // Each particle's five random numbers, the same in every frame: drawn once, in the order each
 // frame drew them before.
 using ParticleNumbers = std::array<std::array<double, 5>, 1600>;
@@ -649,7 +639,6 @@ void LaunchSplash::leave(int fadeMs)
 void LaunchSplash::end()
 {
     if (_bridge) LaunchHold::instance().set(false);
-    _backdrop = QImage();
     cleanUp();
     _ended = true;
     _ticker->stop();
@@ -722,28 +711,13 @@ void LaunchSplash::paintEvent(QPaintEvent *)
     const double f = _fadeMs > 0 ? _faded / _fadeMs : 0;
     p.setOpacity(1 - easeInOut(range(f, 0.4, 1.0)));
     const QRectF all = rect();
-    if (_reduced) {
-        p.fillRect(all, dark ? QColor(0xFF232B34) : QColor(0xFFECE8E1));
-        return;
-    }
-    if (p.opacity() < 1) {
-        // Fading: each layer blends into the app below on its own, as the fade was designed.
-        paintBackdrop(p, all, dark);
-    } else {
-        // The frames are painted on the main thread while the vault loads; the window-sized
-        // gradient was a third of each frame. It is the same in every frame until the fade.
-        const qreal ratio = devicePixelRatioF();
-        if (_backdrop.isNull() || _backdrop.deviceIndependentSize() != QSizeF(size()) ||
-            _backdrop.devicePixelRatio() != ratio) {
-            QImage backdrop(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            backdrop.setDevicePixelRatio(ratio);
-            QPainter painter(&backdrop);
-            painter.setRenderHint(QPainter::Antialiasing);
-            paintBackdrop(painter, all, dark);
-            painter.end();
-            _backdrop = std::move(backdrop);
-        }
-        p.drawImage(QPointF(0, 0), _backdrop);
+    p.fillRect(all, dark ? QColor(0xFF232B34) : QColor(0xFFECE8E1));
+    if (_reduced) return;
+    {
+        QRadialGradient vignette(all.center(), 0.95 * std::max(all.width(), all.height()) / 2);
+        vignette.setColorAt(0.55, Qt::transparent);
+        vignette.setColorAt(1.0, dark ? QColor(0, 0, 0, 56) : QColor(13, 18, 23, 15));
+        p.fillRect(all, vignette);
     }
     const double t = _played;
     const Script &s = scriptOf(_bridge);

@@ -119,8 +119,6 @@ private:
     QTimer *_ticker;
     QTimer *_skipTimer;
     qint64 _lastTick = -1;
-    // The backdrop as painted at the current size, until the splash ends.
-    QImage _backdrop;
 };
 
 } // namespace shell

@@ -550,8 +550,8 @@ TEST_F(RootTest, SplashPlaysByFrameStepsAndLeavesOnceReady)
     }
 }
 
-// The splash keeps its backdrop between frames; a frame is the same as the one a new splash of
-// that size paints, after a resize too.
+// The splash keeps its particles' layout between frames; a frame is the same as the one a new
+// splash of that size paints, after a resize (which moves the icon) too.
 TEST_F(RootTest, SplashFramesMatchAFreshSplashAfterAResize)
 {
     awaitTask(shell::launchIconReady());
