@@ -225,6 +225,47 @@ void paintWord(QPainter &p, const QRectF &band, const QFont &font, const QColor 
     }
 }
 
+// Each particle's five random numbers, the same in every frame: drawn once, in the order each
+// frame drew them before.
+using ParticleNumbers = std::array<std::array<double, 5>, 1600>;
+const ParticleNumbers &particleNumbers()
+{
+    static const ParticleNumbers numbers = [] {
+        ParticleNumbers drawn;
+        std::mt19937 random(7);
+        for (auto &particle : drawn)
+            for (double &k : particle) {
+                const double first = double(random() >> 6);  // below 2^26
+                const double second = double(random() >> 5); // below 2^27
+                k = (first * 134217728.0 + second) / 9007199254740992.0;
+            }
+        return drawn;
+    }();
+    return numbers;
+}
+
+// Which of the 40 by 40 cells have their centre inside the icon's rounded square. The splash
+// paints its frames on the main thread while the vault loads; testing 1600 points against the
+// path in every frame was a sixth of a frame's cost, and the box only moves once the particles
+// have landed. Kept for the last box asked about, compared exactly.
+const std::vector<bool> &cellsInside(const QRectF &icon, const QPainterPath &shape)
+{
+    static QRectF box;
+    static std::vector<bool> inside;
+    if (!inside.empty() && box.x() == icon.x() && box.y() == icon.y() && box.width() == icon.width() &&
+        box.height() == icon.height())
+        return inside;
+    box = icon;
+    inside.assign(1600, false);
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j) {
+            const QPointF target(icon.left() + (j + 0.5) / 40 * icon.width(),
+                                 icon.top() + (i + 0.5) / 40 * icon.height());
+            inside[size_t(40 * i + j)] = shape.contains(target);
+        }
+    return inside;
+}
+
 // 1600 particles fly into the icon square and become its cells.
 void paintCondense(QPainter &p, const QRectF &icon, double progress, const std::vector<QPointF> &anchors, double gather,
                    bool dark, double reveal)
@@ -234,12 +275,8 @@ void paintCondense(QPainter &p, const QRectF &icon, double progress, const std::
     const double u = w / 96;
     QPainterPath shape;
     shape.addRoundedRect(icon, 0.232 * w, 0.232 * w);
-    std::mt19937 random(7);
-    auto number = [&random] {
-        const double first = double(random() >> 6);  // below 2^26
-        const double second = double(random() >> 5); // below 2^27
-        return (first * 134217728.0 + second) / 9007199254740992.0;
-    };
+    const ParticleNumbers &numbers = particleNumbers();
+    const std::vector<bool> &inside = cellsInside(icon, shape);
     const double s = easeIn(clamp01((progress - 0.5) / 0.5)) * (1 - reveal);
     if (s > 0) {
         // A soft shadow below the icon.
@@ -266,11 +303,11 @@ void paintCondense(QPainter &p, const QRectF &icon, double progress, const std::
     const double tileSide = w / 40 + 0.7;
     for (int i = 0; i < 40; ++i) {
         for (int j = 0; j < 40; ++j) {
-            const double k1 = number(), k2 = number(), k3 = number(), k4 = number(), k5 = number();
+            const int c = 40 * i + j;
+            const auto &[k1, k2, k3, k4, k5] = numbers[size_t(c)];
             const double cu = (j + 0.5) / 40, cv = (i + 0.5) / 40;
             const QPointF target(icon.left() + cu * w, icon.top() + cv * icon.height());
-            if (!shape.contains(target)) continue;
-            const int c = 40 * i + j;
+            if (!inside[size_t(c)]) continue;
             QPointF start;
             if (!anchors.empty())
                 start = anchors[size_t(c) % anchors.size()] + QPointF((k3 - 0.5), (k4 - 0.5)) * 44 * u / 1.4;

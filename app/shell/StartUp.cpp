@@ -24,7 +24,9 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFontDatabase>
 #include <QMainWindow>
+#include <QThreadPool>
 
 namespace shell {
 
@@ -100,6 +102,14 @@ void LaunchHold::set(bool held)
     if (_held == held) return;
     _held = held;
     Q_EMIT changed(held);
+}
+
+void populateFontsAhead()
+{
+    static bool started = false;
+    if (started) return;
+    started = true;
+    QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
 }
 
 void setShellFactory(ShellFactory factory) { factorySlot() = std::move(factory); }

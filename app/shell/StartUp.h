@@ -45,6 +45,13 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context);
 // the start-up with its error (the core library not loading, no vault folder).
 QCoro::Task<void> runStartUp(std::vector<StartUpStep> steps, std::function<void(const QString &)> seen = {});
 
+// Has a worker learn which fonts the system has (fontconfig reads its configuration and lists
+// every font, 10-15 ms), once per process. The lock screen shows no text, so the first text laid
+// out, the shell's over an opened vault, paid for it on the main thread; Qt's font database is
+// shared between threads and guarded, so a worker fills it while the start-up and the vault's
+// opening run.
+void populateFontsAhead();
+
 // The shell the root shows once a vault is open. Set before the root is made.
 void setShellFactory(ShellFactory factory);
 const ShellFactory &shellFactory();

@@ -1,10 +1,10 @@
 #include "zelvik/account/ServerWatch.h"
 
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/CurlLibrary.h"
 
 #include "server/auth/Bytes.h"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 #include <openssl/sha.h>
 #include <poll.h>
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -45,18 +46,23 @@ public:
 
     Ended run()
     {
-        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+        try {
+            _lib = &curlLibrary();
+        } catch (const std::exception &) {
+            return Ended::failed;
+        }
+        std::unique_ptr<CURL, CurlEasyCleanup> curl(_lib->easyInit());
         if (!curl) return Ended::failed;
         _curl = curl.get();
         const std::string url = _link.server + "/api/v1/watch";
-        curl_easy_setopt(_curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(_curl, CURLOPT_CONNECT_ONLY, 1L);
-        curl_easy_setopt(_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(_curl, CURLOPT_CONNECTTIMEOUT, 10L);
-        if (curl_easy_perform(_curl) != CURLE_OK) return Ended::failed;
+        _lib->easySetopt(_curl, CURLOPT_URL, url.c_str());
+        _lib->easySetopt(_curl, CURLOPT_CONNECT_ONLY, 1L);
+        _lib->easySetopt(_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        _lib->easySetopt(_curl, CURLOPT_NOSIGNAL, 1L);
+        _lib->easySetopt(_curl, CURLOPT_CONNECTTIMEOUT, 10L);
+        if (_lib->easyPerform(_curl) != CURLE_OK) return Ended::failed;
         curl_socket_t socket = CURL_SOCKET_BAD;
-        if (curl_easy_getinfo(_curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
+        if (_lib->easyGetinfo(_curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
             return Ended::failed;
         _socket = static_cast<int>(socket);
 
@@ -170,7 +176,7 @@ private:
         size_t sent = 0;
         while (sent < data.size()) {
             size_t n = 0;
-            const CURLcode rc = curl_easy_send(_curl, data.data() + sent, data.size() - sent, &n);
+            const CURLcode rc = _lib->easySend(_curl, data.data() + sent, data.size() - sent, &n);
             if (rc == CURLE_AGAIN) {
                 if (const auto e = waitFor(POLLOUT, 30000)) return e;
                 continue;
@@ -189,7 +195,7 @@ private:
         bool got = false;
         for (;;) {
             size_t n = 0;
-            const CURLcode rc = curl_easy_recv(_curl, buffer, sizeof buffer, &n);
+            const CURLcode rc = _lib->easyRecv(_curl, buffer, sizeof buffer, &n);
             if (rc == CURLE_AGAIN) {
                 if (got) return std::nullopt;
                 if (const auto e = waitFor(POLLIN, kSilenceMs)) return e;
@@ -205,6 +211,7 @@ private:
     const AccountLink &_link;
     int _stopFd;
     const ServerWatch::Emit &_emit;
+    const CurlLibrary *_lib = nullptr;
     CURL *_curl = nullptr;
     int _socket = -1;
     std::string _in;

@@ -1,15 +1,14 @@
 #include "zelvik/account/SyncClient.h"
 
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/CurlLibrary.h"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <regex>
 
 namespace zelvik::account {
@@ -91,7 +90,7 @@ size_t collect(char *data, size_t size, size_t count, void *target)
 } // namespace
 
 struct SyncClient::Connection {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle{nullptr, curl_easy_cleanup};
+    std::unique_ptr<CURL, CurlEasyCleanup> handle;
     int opened = 0;
     // Per request: how often libcurl got the request ready on a connection, and whether it may
     // do so again after the first connection died without an answer.
@@ -152,61 +151,65 @@ nlohmann::json SyncClient::get(std::string_view path, const std::string &token) 
 nlohmann::json SyncClient::request(const char *method, std::string_view path, const std::string *body,
                                    const std::string &token) const
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const CurlLibrary *curl = nullptr;
+    try {
+        curl = &curlLibrary();
+    } catch (const std::exception &error) {
+        throw SyncError(0, "network", std::string("The HTTP client could not start: ") + error.what());
+    }
     Connection &connection = *_connection;
-    if (!connection.handle) connection.handle.reset(curl_easy_init());
+    if (!connection.handle) connection.handle.reset(curl->easyInit());
     if (!connection.handle) throw SyncError(0, "network", "The HTTP client could not start");
     // The options start afresh for every request; the open connection stays in the handle.
     CURL *c = connection.handle.get();
-    curl_easy_reset(c);
+    curl->easyReset(c);
     const std::string url = _base + std::string(path);
     std::string answer;
     char error[CURL_ERROR_SIZE] = {};
-    curl_slist *headers = curl_slist_append(nullptr, "Accept: application/json");
-    if (body) headers = curl_slist_append(headers, "Content-Type: application/json");
+    curl_slist *headers = curl->slistAppend(nullptr, "Accept: application/json");
+    if (body) headers = curl->slistAppend(headers, "Content-Type: application/json");
     // No "Expect: 100-continue" round trip before larger bodies.
-    headers = curl_slist_append(headers, "Expect:");
+    headers = curl->slistAppend(headers, "Expect:");
     std::string authorization;
     if (!token.empty()) {
         authorization = "Authorization: Bearer " + token;
-        headers = curl_slist_append(headers, authorization.c_str());
+        headers = curl->slistAppend(headers, authorization.c_str());
     }
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
+    std::unique_ptr<curl_slist, CurlSlistFree> headerList(headers);
+    curl->easySetopt(c, CURLOPT_URL, url.c_str());
+    curl->easySetopt(c, CURLOPT_CUSTOMREQUEST, method);
     if (body) {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        curl->easySetopt(c, CURLOPT_POSTFIELDS, body->data());
+        curl->easySetopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     }
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Quorvane");
-    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &Connection::openSocket);
-    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &connection);
+    curl->easySetopt(c, CURLOPT_HTTPHEADER, headers);
+    curl->easySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easySetopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl->easySetopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl->easySetopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl->easySetopt(c, CURLOPT_TIMEOUT, 60L);
+    curl->easySetopt(c, CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
+    curl->easySetopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl->easySetopt(c, CURLOPT_WRITEDATA, &answer);
+    curl->easySetopt(c, CURLOPT_ERRORBUFFER, error);
+    curl->easySetopt(c, CURLOPT_USERAGENT, "Quorvane");
+    curl->easySetopt(c, CURLOPT_OPENSOCKETFUNCTION, &Connection::openSocket);
+    curl->easySetopt(c, CURLOPT_OPENSOCKETDATA, &connection);
     // libcurl sends a request again on a new connection when a reused one closed before any
     // byte of the answer came; that is safe for reads only.
     connection.attempts = 0;
     connection.replayable = std::string_view(method) == "GET";
     connection.replayRefused = false;
-    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &Connection::beforeSending);
-    curl_easy_setopt(c, CURLOPT_PREREQDATA, &connection);
-    const CURLcode rc = curl_easy_perform(c);
+    curl->easySetopt(c, CURLOPT_PREREQFUNCTION, &Connection::beforeSending);
+    curl->easySetopt(c, CURLOPT_PREREQDATA, &connection);
+    const CURLcode rc = curl->easyPerform(c);
     if (rc != CURLE_OK && connection.replayRefused)
         throw SyncError(0, "network",
                         "The connection to the sync server closed before it answered; the request may have been "
                         "applied and was not sent again");
-    if (rc != CURLE_OK) throw SyncError(0, "network", *error ? error : curl_easy_strerror(rc));
+    if (rc != CURLE_OK) throw SyncError(0, "network", *error ? error : curl->easyStrerror(rc));
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl->easyGetinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
     const nlohmann::json parsed = nlohmann::json::parse(answer, nullptr, false);
     if (status >= 400) {

@@ -24,12 +24,15 @@
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -112,6 +115,20 @@ void forgetRememberedCopy(const shell::VaultLocation &location)
 }
 
 } // namespace
+
+// First in this file: no screen has laid out text yet, so the worker is the one that fills the
+// font list, while the main thread lays out text of its own.
+TEST(StartUpFonts, TheFontListFilledAheadIsTheOneTheScreensUse)
+{
+    shell::populateFontsAhead();
+    shell::populateFontsAhead(); // once per process
+    const QFont font(QStringLiteral("Sans Serif"), 13);
+    EXPECT_GT(QFontMetrics(font).horizontalAdvance(QStringLiteral("Quorvane")), 0);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    const QStringList families = QFontDatabase::families();
+    EXPECT_FALSE(families.isEmpty());
+    EXPECT_TRUE(families.contains(QFontInfo(font).family())) << qPrintable(QFontInfo(font).family());
+}
 
 TEST_F(RootTest, StartUpRunsInItsOrderAndShowsTheFirstOpenScreen)
 {
@@ -531,6 +548,37 @@ TEST_F(RootTest, SplashPlaysByFrameStepsAndLeavesOnceReady)
         delete splash;
         EXPECT_FALSE(shell::LaunchHold::instance().held());
     }
+}
+
+// The splash keeps its particles' layout between frames; a frame is the same as the one a new
+// splash of that size paints, after a resize (which moves the icon) too.
+TEST_F(RootTest, SplashFramesMatchAFreshSplashAfterAResize)
+{
+    awaitTask(shell::launchIconReady());
+    QWidget over;
+    over.resize(900, 640);
+    auto frameOf = [&over](shell::LaunchSplash &splash, int at) {
+        while (splash.played() < at) splash.frame(50);
+        splash.setGeometry(over.rect());
+        return splash.grab().toImage();
+    };
+    auto freshFrame = [&](int at) {
+        shell::LaunchSplash fresh(shell::LaunchSplashMode::full, kit::Brightness::dark, {}, &over);
+        fresh.setManualClock(true);
+        fresh.start();
+        return frameOf(fresh, at);
+    };
+    shell::LaunchSplash splash(shell::LaunchSplashMode::full, kit::Brightness::dark, {}, &over);
+    splash.setManualClock(true);
+    splash.start();
+    const QImage first = frameOf(splash, 700);
+    EXPECT_EQ(frameOf(splash, 700), first) << "the same frame again";
+    EXPECT_EQ(first, freshFrame(700));
+
+    over.resize(700, 500);
+    const QImage resized = frameOf(splash, 900);
+    EXPECT_EQ(resized.size(), QSize(700, 500));
+    EXPECT_EQ(resized, freshFrame(900));
 }
 
 TEST_F(RootTest, TheLaunchIconGoesOnceNoSplashPlaysAndIsDecodedAgainForALaterScreen)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -277,6 +279,9 @@ TEST(BridgeRealCore, InitialisesAndNamesWhatItCannotDoYet)
                                                std::string("x"))); // an id the interface leaves unused
     });
     EXPECT_TRUE(contains(error, "function 12 is not available in this build")) << error;
+    // The HTTP client's library (and its TLS, LDAP and Kerberos stack) is opened when the account
+    // first talks to its server, never by loading the core.
+    EXPECT_EQ(dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 } // namespace
