@@ -8,6 +8,7 @@
 #include "data/vault/InChunks.h"
 #include "data/vault/ItemKinds.h"
 #include "data/vault/LoadMarks.h"
+#include "data/vault/SizedJsonReader.h"
 #include "data/vault/VaultCore.h"
 
 #include <nlohmann/json.hpp>
@@ -62,7 +63,8 @@ struct VaultStore::Listing {
     {
         parsed.resize(entities.size());
         const auto parseRange = [this](size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i) parsed[i] = Json::parse(entities[i].content, nullptr, false);
+            SizedJsonReader reader;
+            for (size_t i = from; i < to; ++i) parsed[i] = reader.read(entities[i].content);
         };
         constexpr size_t kPerThread = 1000;
         const size_t threads = std::min<size_t>(
@@ -141,6 +143,9 @@ std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing)
     if (_stored.capacity() < _stored.size() + count) _stored.reserve(_stored.size() + count);
     std::vector<std::pair<QString, Json>> out;
     out.reserve(entities.size());
+    // Nearly every entity is in the personal vault: compared as the core gives it, without making
+    // a string of its id for each.
+    const std::string personal = _personalVaultId ? _personalVaultId->toStdString() : std::string();
     for (size_t i = 0; i < entities.size(); ++i) {
         const wire::StoredEntity &entity = entities[i];
         QString uuid = QString::fromStdString(entity.id);
@@ -148,9 +153,9 @@ std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing)
         if (!_leftBehind.isEmpty() && _leftBehind.contains(uuid)) continue;
         // A text that is no JSON fails the load, with the parser's own message.
         if (listing.parsed[i].is_discarded()) (void)Json::parse(entity.content);
-        const QString vaultId = QString::fromStdString(entity.vaultId);
-        if (vaultId.isEmpty() || vaultId == _personalVaultId) _entityVaults.insert(uuid, std::nullopt);
-        else _entityVaults.insert(uuid, vaultId);
+        if (entity.vaultId.empty() || (_personalVaultId && entity.vaultId == personal))
+            _entityVaults.insert(uuid, std::nullopt);
+        else _entityVaults.insert(uuid, QString::fromStdString(entity.vaultId));
         out.emplace_back(std::move(uuid), std::move(listing.parsed[i]));
     }
     return out;
