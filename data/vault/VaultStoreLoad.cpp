@@ -137,10 +137,15 @@ QCoro::Task<std::shared_ptr<VaultStore::Listing>> VaultStore::fetch(std::shared_
 std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing)
 {
     const std::vector<wire::StoredEntity> &entities = listing.entities;
-    // Room for the whole list at once, not growth in steps (most of its entities are remembered).
+    // Room for the whole list at once, not growth in steps. Nearly every entity listed is
+    // remembered, but those a later kind links to (configurations, proxies) only when that kind
+    // is mapped: room for every entity listed so far, so that the map of remembered entities is
+    // not grown again in the middle of the hosts, moving every entity in it.
     const qsizetype count = qsizetype(entities.size());
     if (_entityVaults.capacity() < _entityVaults.size() + count) _entityVaults.reserve(_entityVaults.size() + count);
-    if (_stored.capacity() < _stored.size() + count) _stored.reserve(_stored.size() + count);
+    _toRemember += count;
+    if (_stored.capacity() < _toRemember) _stored.reserve(_toRemember);
+    if (_order.capacity() < _toRemember) _order.reserve(_toRemember);
     std::vector<std::pair<QString, Json>> out;
     out.reserve(entities.size());
     // Nearly every entity is in the personal vault: compared as the core gives it, without making
@@ -181,6 +186,7 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
 {
     // No remembered content is compacted while a load reads and remembers them.
     ++_loading;
+    _toRemember = _stored.size();
     struct Loading {
         int &count;
         ~Loading() { --count; }
