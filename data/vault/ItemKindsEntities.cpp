@@ -49,7 +49,7 @@ void EntityRenderer::add(QString key, std::optional<QString> vaultId, const char
 {
     (chunkOut ? *chunkOut : _out)
         .push_back(
-            VaultStore::Entry{std::move(key), std::move(vaultId), QString::fromLatin1(type), std::move(content)});
+            VaultStore::Entry{std::move(key), std::move(vaultId), QLatin1String(type), std::move(content)});
 }
 
 void EntityRenderer::apart(std::size_t count, const std::function<void(std::size_t)> &renderOne)

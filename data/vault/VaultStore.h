@@ -103,7 +103,8 @@ public:
     struct Entry {
         QString key;
         std::optional<QString> vaultId;
-        QString type;
+        // The record type: one of the names the kinds render, which live as long as the program.
+        QLatin1String type;
         Json content;
         // Rendered the same as at the last write, which found it written: only its key is set.
         bool known = false;
