@@ -243,9 +243,9 @@ private:
     uint64_t _cacheEpoch = 0;
     uint64_t _renders = 0;
     std::unique_ptr<RenderCache> _cache;
-    int _loading = 0;        // loads running into this store
+    int _loading = 0;          // loads running into this store
     qsizetype _toRemember = 0; // the entities remembered and listed so far by the running load
-    uint64_t _loadsDone = 0; // a settling waits for the last of them
+    uint64_t _loadsDone = 0;   // a settling waits for the last of them
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

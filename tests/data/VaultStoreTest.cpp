@@ -765,11 +765,11 @@ TEST(VaultStoreLoad, ALargeListingRemembersEachTextAsTheStockParserReadsIt)
             break;
         case 1: // keys in another order, a key given twice, numbers of every kind
             text = R"({"label":"old","x_count":)" + n + R"(,"address":"a)" + n + R"(.example.net","x_ratio":1.0,)" +
-                   R"("x_big":18446744073709551615,"label":"h)" + n + R"("})";
+                R"("x_big":18446744073709551615,"label":"h)" + n + R"("})";
             break;
         case 2: // nested keys of another client's own, escapes, a duplicate that changes type
-            text = R"({"x_nested":{"a":[1,{"b":null}],"a":{"c":[]}},"address":"caf\u00e9 )" + n +
-                   R"(\t","label":"h)" + n + R"(","x_list":[[],{},"\"q\""]})";
+            text = R"({"x_nested":{"a":[1,{"b":null}],"a":{"c":[]}},"address":"caf\u00e9 )" + n + R"(\t","label":"h)" +
+                n + R"(","x_list":[[],{},"\"q\""]})";
             break;
         default: // spaces everywhere
             text = "  {  \"label\" : \"h" + n + "\" ,\n \"address\" : \"s" + n + "\" }  ";
