@@ -57,17 +57,30 @@ struct VaultStore::Listing {
     // Discarded where a text is no JSON; taking such an entity fails the load.
     std::vector<Json> parsed;
 
-    // Each parse stands alone, so a large list is parsed on several threads; this runs off the main
-    // thread, which meanwhile maps the kinds listed before. The hosts' parse is on the way to the
-    // first frame: the main thread waits for it once the groups are mapped.
+    // Each parse stands alone, so a large list is parsed on a few threads; this runs off the main
+    // thread, which meanwhile maps the kinds listed before. No more than four: each thread's heap
+    // keeps pages of what it parsed, and eight held 4-5 MiB more once the load settled, for no
+    // faster start.
     void parse()
     {
         parsed.resize(entities.size());
-        constexpr size_t kPerThread = 1000;
-        inChunks(entities.size(), kPerThread, [this](size_t from, size_t to) {
+        const auto parseRange = [this](size_t from, size_t to) {
             SizedJsonReader reader;
             for (size_t i = from; i < to; ++i) parsed[i] = reader.read(entities[i].content);
-        });
+        };
+        constexpr size_t kPerThread = 1000;
+        const size_t threads = std::min<size_t>(
+            {4, std::max(1u, std::thread::hardware_concurrency()), entities.size() / kPerThread});
+        if (threads < 2) {
+            parseRange(0, entities.size());
+            return;
+        }
+        const size_t chunk = (entities.size() + threads - 1) / threads;
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] { parseRange(t * chunk, std::min(entities.size(), (t + 1) * chunk)); });
+        parseRange(0, chunk);
+        for (std::thread &worker : workers) worker.join();
     }
 };
 
