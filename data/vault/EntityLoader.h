@@ -71,6 +71,8 @@ public:
     void rememberConfig(const QString &key, const QString &uuid)
     {
         if (const auto held = configs.find(uuid); held != configs.end()) {
+            // Nearly every configuration is taken: room for all at once, not growth in steps.
+            if (_configsTaken.isEmpty()) _configsTaken.reserve(configs.size());
             Json content = std::move(*held);
             configs.erase(held);
             remember(key, uuid, std::move(content));

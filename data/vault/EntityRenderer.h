@@ -80,6 +80,7 @@ public:
         else renderItem(items.all[index]);
     }
 
+    // `type` is a record type's name as a literal: entries keep it without a copy.
     void add(QString key, std::optional<QString> vaultId, const char *type, Json content);
 
     // Lets each() split the items of a kind that allows it across threads. Only for a render
@@ -133,7 +134,7 @@ private:
         const auto where = std::size_t(part);
         if (slot->clean && slot->visited[where]) {
             for (const QString &key : std::as_const(slot->keys[where]))
-                _out.push_back(VaultStore::Entry{key, std::nullopt, QString(), Json(), true});
+                _out.push_back(VaultStore::Entry{key, std::nullopt, QLatin1String(), Json(), true});
             return;
         }
         slot->visited[where] = true;

@@ -48,8 +48,7 @@ thread_local std::vector<VaultStore::Entry> *chunkOut = nullptr;
 void EntityRenderer::add(QString key, std::optional<QString> vaultId, const char *type, Json content)
 {
     (chunkOut ? *chunkOut : _out)
-        .push_back(
-            VaultStore::Entry{std::move(key), std::move(vaultId), QString::fromLatin1(type), std::move(content)});
+        .push_back(VaultStore::Entry{std::move(key), std::move(vaultId), QLatin1String(type), std::move(content)});
 }
 
 void EntityRenderer::apart(std::size_t count, const std::function<void(std::size_t)> &renderOne)

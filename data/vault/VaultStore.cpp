@@ -232,13 +232,11 @@ void VaultStore::remember(const QString &key, const QString &uuid, Json content)
 {
     mapChanged();
     Stored stored(uuid, _entityVaults.value(uuid, std::nullopt), std::move(content));
-    // One lookup; emplace, not insert: insert would copy the content.
-    if (const auto it = _stored.find(key); it != _stored.end()) {
-        *it = std::move(stored);
-        return;
-    }
-    _order << key;
+    // One lookup: emplace replaces the entity a key named before, and only a new key grows the
+    // map. (emplace, not insert: insert would copy the content.)
+    const qsizetype before = _stored.size();
     _stored.emplace(key, std::move(stored));
+    if (_stored.size() != before) _order << key;
 }
 
 void VaultStore::forget(const QString &key)

@@ -103,7 +103,8 @@ public:
     struct Entry {
         QString key;
         std::optional<QString> vaultId;
-        QString type;
+        // The record type: one of the names the kinds render, which live as long as the program.
+        QLatin1String type;
         Json content;
         // Rendered the same as at the last write, which found it written: only its key is set.
         bool known = false;
@@ -242,8 +243,9 @@ private:
     uint64_t _cacheEpoch = 0;
     uint64_t _renders = 0;
     std::unique_ptr<RenderCache> _cache;
-    int _loading = 0;        // loads running into this store
-    uint64_t _loadsDone = 0; // a settling waits for the last of them
+    int _loading = 0;          // loads running into this store
+    qsizetype _toRemember = 0; // the entities remembered and listed so far by the running load
+    uint64_t _loadsDone = 0;   // a settling waits for the last of them
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

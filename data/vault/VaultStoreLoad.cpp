@@ -8,6 +8,7 @@
 #include "data/vault/InChunks.h"
 #include "data/vault/ItemKinds.h"
 #include "data/vault/LoadMarks.h"
+#include "data/vault/SizedJsonReader.h"
 #include "data/vault/VaultCore.h"
 
 #include <nlohmann/json.hpp>
@@ -57,12 +58,15 @@ struct VaultStore::Listing {
     std::vector<Json> parsed;
 
     // Each parse stands alone, so a large list is parsed on a few threads; this runs off the main
-    // thread, which meanwhile maps the kinds listed before.
+    // thread, which meanwhile maps the kinds listed before. No more than four: each thread's heap
+    // keeps pages of what it parsed, and eight held 4-5 MiB more once the load settled, for no
+    // faster start.
     void parse()
     {
         parsed.resize(entities.size());
         const auto parseRange = [this](size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i) parsed[i] = Json::parse(entities[i].content, nullptr, false);
+            SizedJsonReader reader;
+            for (size_t i = from; i < to; ++i) parsed[i] = reader.read(entities[i].content);
         };
         constexpr size_t kPerThread = 1000;
         const size_t threads = std::min<size_t>(
@@ -135,12 +139,20 @@ QCoro::Task<std::shared_ptr<VaultStore::Listing>> VaultStore::fetch(std::shared_
 std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing)
 {
     const std::vector<wire::StoredEntity> &entities = listing.entities;
-    // Room for the whole list at once, not growth in steps (most of its entities are remembered).
+    // Room for the whole list at once, not growth in steps. Nearly every entity listed is
+    // remembered, but those a later kind links to (configurations, proxies) only when that kind
+    // is mapped: room for every entity listed so far, so that the map of remembered entities is
+    // not grown again in the middle of the hosts, moving every entity in it.
     const qsizetype count = qsizetype(entities.size());
     if (_entityVaults.capacity() < _entityVaults.size() + count) _entityVaults.reserve(_entityVaults.size() + count);
-    if (_stored.capacity() < _stored.size() + count) _stored.reserve(_stored.size() + count);
+    _toRemember += count;
+    if (_stored.capacity() < _toRemember) _stored.reserve(_toRemember);
+    if (_order.capacity() < _toRemember) _order.reserve(_toRemember);
     std::vector<std::pair<QString, Json>> out;
     out.reserve(entities.size());
+    // Nearly every entity is in the personal vault: compared as the core gives it, without making
+    // a string of its id for each.
+    const std::string personal = _personalVaultId ? _personalVaultId->toStdString() : std::string();
     for (size_t i = 0; i < entities.size(); ++i) {
         const wire::StoredEntity &entity = entities[i];
         QString uuid = QString::fromStdString(entity.id);
@@ -148,9 +160,9 @@ std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing)
         if (!_leftBehind.isEmpty() && _leftBehind.contains(uuid)) continue;
         // A text that is no JSON fails the load, with the parser's own message.
         if (listing.parsed[i].is_discarded()) (void)Json::parse(entity.content);
-        const QString vaultId = QString::fromStdString(entity.vaultId);
-        if (vaultId.isEmpty() || vaultId == _personalVaultId) _entityVaults.insert(uuid, std::nullopt);
-        else _entityVaults.insert(uuid, vaultId);
+        if (entity.vaultId.empty() || (_personalVaultId && entity.vaultId == personal))
+            _entityVaults.insert(uuid, std::nullopt);
+        else _entityVaults.insert(uuid, QString::fromStdString(entity.vaultId));
         out.emplace_back(std::move(uuid), std::move(listing.parsed[i]));
     }
     return out;
@@ -176,6 +188,7 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
 {
     // No remembered content is compacted while a load reads and remembers them.
     ++_loading;
+    _toRemember = _stored.size();
     struct Loading {
         int &count;
         ~Loading() { --count; }

@@ -66,9 +66,10 @@ std::vector<VaultStore::Entry> VaultStore::render(AppData &data, RenderCache *ca
 void VaultStore::refuse(const Entry &entry, const QString &reason)
 {
     if (!_refusals.contains(entry.key)) _refusalOrder << entry.key;
-    _refusals.insert(entry.key, entry.type + QStringLiteral(": ") + reason);
+    _refusals.insert(entry.key, QString(entry.type) + QStringLiteral(": ") + reason);
     recordFailure(reason);
-    qDebug().noquote() << QStringLiteral("Vault write of ") + entry.type + QStringLiteral(" failed: ") + reason;
+    qDebug().noquote() << QStringLiteral("Vault write of ") + QString(entry.type) + QStringLiteral(" failed: ") +
+            reason;
 }
 
 QCoro::Task<void> VaultStore::flush(AppData &data)
@@ -167,8 +168,9 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
         if (!updates.empty()) {
             std::vector<wire::EntityChange> changes;
             for (const Pending &p : updates)
-                changes.push_back(
-                    wire::EntityChange{stored(p.entry.key)->uuid.toStdString(), p.entry.type.toStdString(), p.text});
+                changes.push_back(wire::EntityChange{stored(p.entry.key)->uuid.toStdString(),
+                                                     std::string(p.entry.type.data(), size_t(p.entry.type.size())),
+                                                     p.text});
             std::vector<std::optional<std::string>> results;
             QString batchFailure;
             try {
@@ -200,7 +202,9 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
             const auto &batch = creates[size_t(v)];
             const auto vault = createVaults[v];
             std::vector<wire::NewEntity> entities;
-            for (const Pending &p : batch) entities.push_back(wire::NewEntity{p.entry.type.toStdString(), p.text});
+            for (const Pending &p : batch)
+                entities.push_back(
+                    wire::NewEntity{std::string(p.entry.type.data(), size_t(p.entry.type.size())), p.text});
             std::vector<wire::CreatedEntity> results;
             QString batchFailure;
             std::optional<std::string> vaultArgument;

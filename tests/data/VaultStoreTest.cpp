@@ -745,6 +745,55 @@ TEST(VaultStoreLoad, ALargeHostListKeepsItsOrderAndLinks)
     EXPECT_EQ(Json::parse(core->entities[edited->id.toStdString()].content)["label"], "edited");
 }
 
+// A large listing is parsed on several threads into objects made at their final size: every
+// remembered entity holds what the stock parser reads from its text (values, their types, key
+// order; a key given twice keeps its first place and its last value), however another client
+// wrote it, and the model maps those values.
+TEST(VaultStoreLoad, ALargeListingRemembersEachTextAsTheStockParserReadsIt)
+{
+    auto core = std::make_shared<FakeVaultCore>();
+    constexpr int kHosts = 3000;
+    std::vector<std::string> texts;
+    for (int i = 0; i < kHosts; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", i + 1, i + 1);
+        const std::string n = std::to_string(i);
+        std::string text;
+        switch (i % 4) {
+        case 0: // as this app writes it
+            text = Json{{"address", "10.0.0." + n}, {"label", "h" + n}, {"group", nullptr}}.dump();
+            break;
+        case 1: // keys in another order, a key given twice, numbers of every kind
+            text = R"({"label":"old","x_count":)" + n + R"(,"address":"a)" + n + R"(.example.net","x_ratio":1.0,)" +
+                R"("x_big":18446744073709551615,"label":"h)" + n + R"("})";
+            break;
+        case 2: // nested keys of another client's own, escapes, a duplicate that changes type
+            text = R"({"x_nested":{"a":[1,{"b":null}],"a":{"c":[]}},"address":"caf\u00e9 )" + n + R"(\t","label":"h)" +
+                n + R"(","x_list":[[],{},"\"q\""]})";
+            break;
+        default: // spaces everywhere
+            text = "  {  \"label\" : \"h" + n + "\" ,\n \"address\" : \"s" + n + "\" }  ";
+        }
+        core->entities[id] = FakeVaultCore::Entity{"personal-id", "host", text};
+        core->order.push_back(id);
+        texts.push_back(text);
+    }
+    VaultStore store(core);
+    AppData data(&store);
+    awaitTask(store.load(data));
+    ASSERT_EQ(data.hosts.size(), size_t(kHosts));
+    for (int i = 0; i < kHosts; ++i) {
+        const auto &host = data.hosts[size_t(i)];
+        const Json want = Json::parse(texts[size_t(i)]);
+        const VaultStore::Stored *stored = store.stored(host->id);
+        ASSERT_NE(stored, nullptr) << i;
+        EXPECT_EQ(stored->content().dump(), want.dump()) << i;
+        EXPECT_EQ(stored->content(), want) << i;
+        EXPECT_EQ(host->label, QStringLiteral("h%1").arg(i)) << i;
+        EXPECT_EQ(host->address.toStdString(), want["address"].get<std::string>()) << i;
+    }
+}
+
 // A load hands each configuration to the store instead of copying it; one that two hosts link
 // (as another client may write) still gives both their settings.
 TEST(VaultStoreLoad, AConfigurationTwoHostsLinkServesBoth)
