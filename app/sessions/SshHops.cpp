@@ -9,7 +9,7 @@
 namespace app {
 
 namespace {
-std::string str(const QString &text) { return text.toStdString(); }
+std::string hopText(const QString &text) { return text.toStdString(); }
 std::optional<std::string> nonEmpty(const std::optional<QString> &text)
 {
     if (!text || text->isEmpty()) return std::nullopt;
@@ -30,33 +30,33 @@ std::optional<wire::SshHop> SshHops::hopFor(const vault::Host &host, const std::
     if (user.isEmpty()) return std::nullopt;
 
     wire::SshHop hop;
-    hop.address = str(host.address);
+    hop.address = hopText(host.address);
     hop.port = uint16_t(_data.effectivePort(host));
-    hop.username = str(user);
+    hop.username = hopText(user);
     const std::shared_ptr<vault::SshKey> key = identity ? _data.key(identity->keyId) : nullptr;
     if (key && key->device) {
         if (deviceKeyHere && deviceKeyHere(key->device->tag))
-            hop.auths.emplace_back(wire::SshAuthDeviceKey{str(key->publicKey), str(key->device->tag)});
+            hop.auths.emplace_back(wire::SshAuthDeviceKey{hopText(key->publicKey), hopText(key->device->tag)});
     } else if (key) {
         std::optional<std::string> passphrase;
-        if (key->passphrase) passphrase = str(*key->passphrase);
+        if (key->passphrase) passphrase = hopText(*key->passphrase);
         if (key->certificate && !key->certificate->isEmpty())
-            hop.auths.emplace_back(wire::SshAuthCertificate{str(key->privateKey), passphrase, str(*key->certificate)});
-        else hop.auths.emplace_back(wire::SshAuthKey{str(key->privateKey), passphrase});
+            hop.auths.emplace_back(wire::SshAuthCertificate{hopText(key->privateKey), passphrase, hopText(*key->certificate)});
+        else hop.auths.emplace_back(wire::SshAuthKey{hopText(key->privateKey), passphrase});
     }
     // A given password wins even when empty: it stands for "not the saved one".
     const QString secret = password ? *password : identity ? identity->password.value_or(QString()) : QString();
-    if (!secret.isEmpty()) hop.auths.emplace_back(wire::SshAuthPassword{str(secret)});
+    if (!secret.isEmpty()) hop.auths.emplace_back(wire::SshAuthPassword{hopText(secret)});
     hop.auths.emplace_back(wire::SshAuthKeyboardInteractive{});
 
     // A chain's proxy applies to its first leg only.
     if (proxyOf) hop.proxy = proxyFor(*proxyOf);
     else if (_data.effectiveChain(host).isEmpty()) hop.proxy = proxyFor(host);
-    hop.kex = str(_data.effectiveKex(host));
+    hop.kex = hopText(_data.effectiveKex(host));
     for (const auto &known : _data.knownHosts)
         if (known->host == host.address && known->port == hop.port &&
             (!known->vaultId || known->vaultId == host.vaultId))
-            hop.knownAlgorithms.push_back(str(known->algorithm));
+            hop.knownAlgorithms.push_back(hopText(known->algorithm));
     return hop;
 }
 
@@ -83,7 +83,7 @@ std::optional<wire::ProxyOptions> SshHops::proxyFor(const vault::Host &host) con
     const bool http = proxy->kind == vault::ProxyKind::http;
     wire::ProxyOptions out;
     out.kind = http ? "http" : "socks5";
-    out.host = str(proxy->host.trimmed());
+    out.host = hopText(proxy->host.trimmed());
     out.port = uint16_t(proxy->port.value_or(http ? 8080 : 1080));
     out.username = nonEmpty(proxy->username);
     out.password = nonEmpty(proxy->password);
@@ -95,7 +95,7 @@ std::vector<wire::EnvVar> SshHops::envFor(const vault::Host &host) const
 {
     std::vector<wire::EnvVar> out;
     for (const auto &[name, value] : _data.effectiveEnv(host).entries())
-        if (!name.isEmpty()) out.push_back(wire::EnvVar{str(name), str(value)});
+        if (!name.isEmpty()) out.push_back(wire::EnvVar{hopText(name), hopText(value)});
     return out;
 }
 
@@ -111,7 +111,7 @@ std::vector<wire::KnownSecret> SshHops::knownSecretsFor(const vault::Host &host,
 {
     std::vector<wire::KnownSecret> out;
     auto add = [&](const std::optional<QString> &value, const char *label) {
-        if (value && !value->isEmpty()) out.push_back(wire::KnownSecret{str(*value), label});
+        if (value && !value->isEmpty()) out.push_back(wire::KnownSecret{hopText(*value), label});
     };
     add(password, "password");
     std::vector<std::shared_ptr<vault::Host>> hosts;
@@ -143,12 +143,12 @@ std::optional<wire::AgentOptions> SshHops::agentFor(const vault::Host &host) con
     wire::AgentOptions options;
     for (const auto &key : keys) {
         std::optional<std::string> passphrase;
-        if (key->passphrase) passphrase = str(*key->passphrase);
+        if (key->passphrase) passphrase = hopText(*key->passphrase);
         options.keys.push_back(
-            wire::AgentKeyItem{str(key->label.isEmpty() ? unnamedKey : key->label), str(key->privateKey), passphrase});
+            wire::AgentKeyItem{hopText(key->label.isEmpty() ? unnamedKey : key->label), hopText(key->privateKey), passphrase});
     }
     options.confirm = choice.confirm;
-    options.title = str(host.title());
+    options.title = hopText(host.title());
     return options;
 }
 

@@ -30,7 +30,7 @@ SheetAction entry(const QString &label, const QString &value, const QString &key
 // Material Icons code points of the menus' entries.
 constexpr char32_t kCode = 0xe86f, kBox = 0xe1a1, kPencil = 0xe3c9, kCopy = 0xe14d, kMore = 0xe5d3, kPlay = 0xe037,
                    kLayers = 0xe53b, kPeople = 0xe7fb, kSend = 0xe163, kBolt = 0xea0b, kColumns = 0xe8ec,
-                   kRefresh = 0xe5d5, kCloud = 0xe2bd, kCheckCircle = 0xe86c;
+                   kRefresh = 0xe5d5, kCloudSettings = 0xe2bd, kCheckCircle = 0xe86c;
 
 void unavailable(QWidget *context, const QString &title, const ServersTexts &texts)
 {
@@ -46,7 +46,7 @@ std::vector<SheetAction> cloudActions(const vault::AppData &data, const vault::H
     return {entry(texts.t("refresh"), QStringLiteral("cloud-refresh"),
                   QStringLiteral("group-cloud-refresh-") + group.id, kRefresh),
             entry(texts.t("providerSettings", {{QStringLiteral("provider"), cloudProviderName(group.cloud->provider)}}),
-                  QStringLiteral("cloud-settings"), QStringLiteral("group-cloud-settings-") + group.id, kCloud)};
+                  QStringLiteral("cloud-settings"), QStringLiteral("group-cloud-settings-") + group.id, kCloudSettings)};
 }
 
 QCoro::Task<void> ServersPage::deleteHost(std::shared_ptr<vault::Host> host)
