@@ -343,6 +343,12 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
     // an item changes only by moving. Counting them is a read of the index, far cheaper than
     // the page, and lets the pages read at the start of a first sync serve every device while
     // other devices push. The last page of a vault ends at the head, and is kept by it.
+    //
+    // When items have left it, the page keeps its range and loses only them: it is made again
+    // from its own pieces, without the store's rows, and its end stays where it was, so the
+    // pages after it (whose cursors start there) stay shared too. A page that ended at the next
+    // item instead would move every later device's cursors, and every later page would be made
+    // afresh from the store.
     const std::string fullKey = "full " + key;
     page = _pages.find(fullKey);
     if (page) {
@@ -350,7 +356,7 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
                                      "AND revision <= $3",
                                      {vaultId, since, page->lastRevision})
                                   ->integer(0);
-        if (still != limit) page = nullptr;
+        if (still != int64_t(page->pieces.size())) page = keptWithoutMoved(db, vaultId, since, fullKey, page, still);
     }
     if (!page) {
         std::string headKey = "head ";
@@ -379,6 +385,7 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
     // (a push that committed since) are left to the next pull, so that the page is the same
     // whichever request makes it.
     std::string out = R"({"items":[)";
+    std::vector<PageCache::Entry::Piece> pieces;
     int64_t next = since, count = 0;
     bool more = false;
     db.each(std::string("SELECT ") + kItemColumns +
@@ -390,7 +397,9 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
                 }
                 const size_t before = out.size();
                 if (count > 0) out += ',';
+                const size_t begin = out.size();
                 appendItem(out, row);
+                pieces.push_back({row.integer(2), uint32_t(begin), uint32_t(out.size())});
                 // The rows of a page are alike in size: room for all of them at the first.
                 if (count == 0) out.reserve(out.size() + (out.size() - before + 1) * size_t(limit) + 128);
                 next = row.integer(2);
@@ -401,7 +410,58 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
     if (!more) next = std::max(next, head);
     out += more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
     appendInteger(out, next);
-    return {std::move(out), next, more};
+    return {std::move(out), next, more, std::move(pieces)};
+}
+
+namespace {
+
+// A kept page's pieces no longer match the items of its range: it is left to the store.
+struct NotKept { };
+
+} // namespace
+
+PageCache::Page Sync::keptWithoutMoved(Database &db, const std::string &vaultId, int64_t since,
+                                       const std::string &fullKey, const PageCache::Page &held, int64_t still)
+{
+    // Items only leave a full page's range (a change takes a revision after the head), so the
+    // count of those left names the page exactly; requests that find the same count share it.
+    std::string key = fullKey + " @";
+    appendInteger(key, held->lastRevision);
+    key += " #";
+    appendInteger(key, still);
+    PageCache::Page page;
+    try {
+        page = _pages.get(key, [&] {
+            std::vector<int64_t> present;
+            present.reserve(size_t(still));
+            db.each("SELECT revision FROM items WHERE vault_id = $1 AND revision > $2 AND revision <= $3 "
+                    "ORDER BY revision",
+                    {vaultId, since, held->lastRevision},
+                    [&](const store::RowView &row) { present.push_back(row.integer(0)); });
+            PageCache::Entry entry;
+            entry.text.reserve(held->text.size());
+            entry.text = R"({"items":[)";
+            entry.pieces.reserve(present.size());
+            auto piece = held->pieces.begin();
+            for (const int64_t revision : present) {
+                while (piece != held->pieces.end() && piece->revision < revision) ++piece;
+                if (piece == held->pieces.end() || piece->revision != revision) throw NotKept{};
+                if (!entry.pieces.empty()) entry.text += ',';
+                const size_t begin = entry.text.size();
+                entry.text.append(held->text, piece->begin, piece->end - piece->begin);
+                entry.pieces.push_back({revision, uint32_t(begin), uint32_t(entry.text.size())});
+            }
+            entry.text += R"(],"more":true,"revision":)";
+            appendInteger(entry.text, held->lastRevision);
+            entry.lastRevision = held->lastRevision;
+            entry.more = true;
+            return entry;
+        });
+    } catch (const NotKept &) {
+        return nullptr;
+    }
+    _pages.put(fullKey, page);
+    return page;
 }
 
 } // namespace qvsync
