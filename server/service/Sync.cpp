@@ -326,8 +326,15 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
     }
     key += vaultId;
     // A device that stays in sync asks for the little that changed since its last pull: its page
-    // is put together from the items held in memory as the head moved past them.
-    PageCache::Page page;
+    // is put together from the items held in memory as the head moved past them. What a page
+    // shows depends only on the key (the epoch, the head, the cursor and the size), so once put
+    // together it is shared like a page of the store: devices catching up from the same cursor
+    // at the same head get the very same bytes.
+    std::string headKey = "head ";
+    appendInteger(headKey, head);
+    headKey += ' ' + key;
+    PageCache::Page page = _pages.find(headKey);
+    if (page) return answerWith(std::move(page), db);
     if (_recentWindow > 0)
         page = _recent.page(vaultId, row->integer(2), head, since, limit, [&](int64_t after, const auto &take) {
             db.each(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision",
@@ -337,7 +344,10 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
                         take(std::move(held));
                     });
         });
-    if (page) return answerWith(std::move(page), db);
+    if (page) {
+        _pages.put(headKey, page);
+        return answerWith(std::move(page), db);
+    }
     // A full page (more items after it) stays right while none of its items has moved on: new
     // revisions only ever come after the head, so the items of its range can only leave it, and
     // an item changes only by moving. Counting them is a read of the index, far cheaper than
@@ -359,9 +369,6 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
         if (still != int64_t(page->pieces.size())) page = keptWithoutMoved(db, vaultId, since, fullKey, page, still);
     }
     if (!page) {
-        std::string headKey = "head ";
-        appendInteger(headKey, head);
-        headKey += ' ' + key;
         page = _pages.get(headKey, [&] { return writePage(db, vaultId, since, limit, head); });
         if (page->more) _pages.put(fullKey, page);
     }

@@ -195,6 +195,7 @@ TEST_P(PullPageTest, PagesFromRecentChangesAreThoseOfTheStore)
     const SignedIn who{"acct", "d1", "jo@example.com"};
     // No pages kept: what is not put together from the recent changes comes from the store.
     Sync recent{Clock(false), 0, Sync::kRecentChangesBytes, 6};
+    Sync sharing{Clock(false), Sync::kPageCacheBytes, Sync::kRecentChangesBytes, 6};
     Sync other{Clock(false)}; // a second server process on the same store
     const auto push = [&](Sync &through, std::vector<std::pair<std::string, int64_t>> items) {
         json list = json::array();
@@ -247,9 +248,17 @@ TEST_P(PullPageTest, PagesFromRecentChangesAreThoseOfTheStore)
         for (const int64_t limit : {1, 2, 1000})
             for (int64_t since = head + 1; since >= 0; --since) {
                 Sync store{Clock(false), 0, 0, 0};
-                EXPECT_EQ(withoutTime(recent.pull(*_db, who, "vault", since, limit).text()),
-                          withoutTime(store.pull(*_db, who, "vault", since, limit).text()))
+                const json fromStore = withoutTime(store.pull(*_db, who, "vault", since, limit).text());
+                EXPECT_EQ(withoutTime(recent.pull(*_db, who, "vault", since, limit).text()), fromStore)
                     << c.what << ", since " << since << ", limit " << limit;
+                // Inside the window, a page put together once is shared by the requests that
+                // follow for the same page; neither may differ from the store's.
+                if (since >= head - 6) {
+                    const auto first = sharing.pull(*_db, who, "vault", since, limit);
+                    const auto again = sharing.pull(*_db, who, "vault", since, limit);
+                    EXPECT_EQ(again.page, first.page) << c.what << ", since " << since << ", limit " << limit;
+                    EXPECT_EQ(withoutTime(first.text()), fromStore) << c.what << ", since " << since << ", limit " << limit;
+                }
             }
         // Held: the window behind the head, read up to it.
         const auto span = recent.recent().spanOf("vault");
