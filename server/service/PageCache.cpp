@@ -6,7 +6,7 @@ namespace {
 
 size_t footprint(const PageCache::Page &page, const std::string &key)
 {
-    return page->text.size() + page->pieces.size() * sizeof(PageCache::Entry::Piece) + key.size();
+    return page->text.size() + page->items.size() * sizeof(PageCache::Entry::ItemSpan) + key.size();
 }
 
 } // namespace

@@ -27,13 +27,13 @@ public:
         int64_t lastRevision = 0;
         bool more = false;
         // Where each item lies in `text`, in revision order: a page kept past pushes is made
-        // again from these pieces rather than from the store. Only pages written from the store
+        // again from these spans rather than from the store. Only pages written from the store
         // carry them.
-        struct Piece {
+        struct ItemSpan {
             int64_t revision;
             uint32_t begin, end;
         };
-        std::vector<Piece> pieces;
+        std::vector<ItemSpan> items;
     };
     using Page = std::shared_ptr<const Entry>;
 

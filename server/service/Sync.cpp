@@ -355,7 +355,7 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
     // other devices push. The last page of a vault ends at the head, and is kept by it.
     //
     // When items have left it, the page keeps its range and loses only them: it is made again
-    // from its own pieces, without the store's rows, and its end stays where it was, so the
+    // from the spans of its items, without the store's rows, and its end stays where it was, so the
     // pages after it (whose cursors start there) stay shared too. A page that ended at the next
     // item instead would move every later device's cursors, and every later page would be made
     // afresh from the store.
@@ -366,7 +366,7 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
                                      "AND revision <= $3",
                                      {vaultId, since, page->lastRevision})
                                   ->integer(0);
-        if (still != int64_t(page->pieces.size())) page = keptWithoutMoved(db, vaultId, since, fullKey, page, still);
+        if (still != int64_t(page->items.size())) page = keptWithoutMoved(db, vaultId, since, fullKey, page, still);
     }
     if (!page) {
         page = _pages.get(headKey, [&] { return writePage(db, vaultId, since, limit, head); });
@@ -392,7 +392,7 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
     // (a push that committed since) are left to the next pull, so that the page is the same
     // whichever request makes it.
     std::string out = R"({"items":[)";
-    std::vector<PageCache::Entry::Piece> pieces;
+    std::vector<PageCache::Entry::ItemSpan> spans;
     int64_t next = since, count = 0;
     bool more = false;
     db.each(std::string("SELECT ") + kItemColumns +
@@ -406,7 +406,7 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
                 if (count > 0) out += ',';
                 const size_t begin = out.size();
                 appendItem(out, row);
-                pieces.push_back({row.integer(2), uint32_t(begin), uint32_t(out.size())});
+                spans.push_back({row.integer(2), uint32_t(begin), uint32_t(out.size())});
                 // The rows of a page are alike in size: room for all of them at the first.
                 if (count == 0) out.reserve(out.size() + (out.size() - before + 1) * size_t(limit) + 128);
                 next = row.integer(2);
@@ -417,12 +417,12 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
     if (!more) next = std::max(next, head);
     out += more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
     appendInteger(out, next);
-    return {std::move(out), next, more, std::move(pieces)};
+    return {std::move(out), next, more, std::move(spans)};
 }
 
 namespace {
 
-// A kept page's pieces no longer match the items of its range: it is left to the store.
+// A kept page's spans no longer match the items of its range: it is left to the store.
 struct NotKept { };
 
 } // namespace
@@ -448,15 +448,15 @@ PageCache::Page Sync::keptWithoutMoved(Database &db, const std::string &vaultId,
             PageCache::Entry entry;
             entry.text.reserve(held->text.size());
             entry.text = R"({"items":[)";
-            entry.pieces.reserve(present.size());
-            auto piece = held->pieces.begin();
+            entry.items.reserve(present.size());
+            auto span = held->items.begin();
             for (const int64_t revision : present) {
-                while (piece != held->pieces.end() && piece->revision < revision) ++piece;
-                if (piece == held->pieces.end() || piece->revision != revision) throw NotKept{};
-                if (!entry.pieces.empty()) entry.text += ',';
+                while (span != held->items.end() && span->revision < revision) ++span;
+                if (span == held->items.end() || span->revision != revision) throw NotKept{};
+                if (!entry.items.empty()) entry.text += ',';
                 const size_t begin = entry.text.size();
-                entry.text.append(held->text, piece->begin, piece->end - piece->begin);
-                entry.pieces.push_back({revision, uint32_t(begin), uint32_t(entry.text.size())});
+                entry.text.append(held->text, span->begin, span->end - span->begin);
+                entry.items.push_back({revision, uint32_t(begin), uint32_t(entry.text.size())});
             }
             entry.text += R"(],"more":true,"revision":)";
             appendInteger(entry.text, held->lastRevision);

@@ -117,7 +117,7 @@ private:
     std::string roleIn(store::Database &db, const SignedIn &who, const std::string &vaultId);
 
     // The full page `held` without the items that have left its range since it was written
-    // (`still` are left), with the same end; nullptr when it cannot be made from its pieces.
+    // (`still` are left), with the same end; nullptr when it cannot be made from the spans of its items.
     PageCache::Page keptWithoutMoved(store::Database &db, const std::string &vaultId, int64_t since,
                                      const std::string &fullKey, const PageCache::Page &held, int64_t still);
     // The items of revisions (since, head], at most `limit`, up to the answer's revision.
