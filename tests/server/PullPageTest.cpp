@@ -257,7 +257,8 @@ TEST_P(PullPageTest, PagesFromRecentChangesAreThoseOfTheStore)
                     const auto first = sharing.pull(*_db, who, "vault", since, limit);
                     const auto again = sharing.pull(*_db, who, "vault", since, limit);
                     EXPECT_EQ(again.page, first.page) << c.what << ", since " << since << ", limit " << limit;
-                    EXPECT_EQ(withoutTime(first.text()), fromStore) << c.what << ", since " << since << ", limit " << limit;
+                    EXPECT_EQ(withoutTime(first.text()), fromStore)
+                        << c.what << ", since " << since << ", limit " << limit;
                 }
             }
         // Held: the window behind the head, read up to it.
@@ -308,7 +309,9 @@ TEST_P(PullPageTest, KeptPagesKeepTheirEndsAndLoseOnlyWhatMoved)
                 chain.items.push_back(item);
             }
             // Only a pull that finds nothing new may end where it started.
-            if (page["more"].get<bool>() || !page["items"].empty()) EXPECT_GT(page["revision"].get<int64_t>(), since) << what;
+            if (page["more"].get<bool>() || !page["items"].empty()) {
+                EXPECT_GT(page["revision"].get<int64_t>(), since) << what;
+            }
             since = page["revision"].get<int64_t>();
             chain.ends.push_back(since);
             chain.pages.push_back(answer.page);
