@@ -377,7 +377,7 @@ TEST(PageCacheTest, HoldsPagesByBytesAndDropsTheLeastRecentlyUsed)
     const auto page = [&](const std::string &key, size_t size) {
         return cache.get(key, [&] {
             ++made;
-            return PageCache::Entry{std::string(size, 'x')};
+            return PageCache::Entry{std::string(size, 'x'), 0, false, {}};
         });
     };
     page("a", 39);
@@ -517,7 +517,7 @@ TEST(PageCacheTest, APageIsMadeOnceForRequestsThatAskAtTheSameTime)
             got[i] = cache.get("page", [&] {
                 ++made;
                 std::lock_guard wait(gate); // held until every asker has started
-                return PageCache::Entry{"page"};
+                return PageCache::Entry{"page", 0, false, {}};
             });
         });
     while (started.load() < int(got.size())) std::this_thread::yield();
