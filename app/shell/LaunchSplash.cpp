@@ -250,7 +250,7 @@ const ParticleNumbers &particleNumbers()
 // have landed. Kept for the last box asked about, compared exactly.
 const std::vector<bool> &cellsInside(const QRectF &icon, const QPainterPath &shape)
 {
-    // One per thread: frames are painted here and on the splash's renderer.
+    // One per thread: frames are painted on the main thread and on the splash's worker.
     thread_local QRectF box;
     thread_local std::vector<bool> inside;
     if (!inside.empty() && box.x() == icon.x() && box.y() == icon.y() && box.width() == icon.width() &&
@@ -453,8 +453,9 @@ QString balanced(const QString &text)
     return out;
 }
 
-// Paints one frame of the face: on the main thread, or on the splash's renderer from a copy of
-// the state, so nothing here may reach the splash or process-wide state.
+// Paints one frame of the face from a copy of the splash's state. The short splash's frames are
+// painted on a worker, so what they draw reaches neither the splash nor process-wide state (the
+// bridge's feature marks, which do, are always painted on the main thread).
 void paintFace(QPainter &p, const LaunchFace &face)
 {
     p.setRenderHint(QPainter::Antialiasing);
