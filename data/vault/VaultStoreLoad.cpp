@@ -70,7 +70,8 @@ struct VaultStore::Listing {
         };
         constexpr size_t kPerThread = 1000;
         const size_t threads = std::min<size_t>(
-            {4, std::max(1u, std::thread::hardware_concurrency()), entities.size() / kPerThread});
+            {4, chunkThreadLimit().load(), std::max(1u, std::thread::hardware_concurrency()),
+             entities.size() / kPerThread});
         if (threads < 2) {
             parseRange(0, entities.size());
             return;
