@@ -35,7 +35,8 @@ inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
     while (!done()) {
         if (timer.elapsed() > timeoutMs) return false;
         if (canSleep) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        else QCoreApplication::processEvents(QEventLoop::AllEvents, kRecheckMs);
+        // Then everything else that is ready before looking again, as callers have always had it.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kRecheckMs);
     }
     return true;
 }
