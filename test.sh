@@ -78,9 +78,11 @@ trap 'kept=$?; stop_background; report "$kept"' EXIT
 
 cmake --build build -j "$jobs"
 stage_done build
-# Half the cores for tests: several start real sshd, shells and keyrings of their own.
+# Half the cores for tests: several start real sshd, shells and keyrings of their own. The main
+# build's tests mostly wait on those, so at least four run at once (on two cores: 186 s against
+# 268 s with two at once); the sanitizer build's keep to half the cores.
 test_jobs=$(( jobs > 2 ? jobs / 2 : 2 ))
-QT_QPA_PLATFORM=offscreen run_tests build -j "$test_jobs"
+QT_QPA_PLATFORM=offscreen run_tests build -j "$(( test_jobs > 4 ? test_jobs : 4 ))"
 stage_done tests
 
 stop_background
@@ -97,13 +99,38 @@ stage_done sanitizer-tests
 cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]}"
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}
 mkdir -p build-fuzz/findings
-for fuzzer in "${fuzzers[@]}"; do
+# Each fuzzer is one process on one core: they run side by side, as many at once as there are
+# cores, each still for the whole fuzz_seconds.
+fuzz_one() {
+  local fuzzer=$1 binary corpus
   binary=$(find build-fuzz -type f -name "$fuzzer" -perm -u+x | head -n 1)
   corpus=build-fuzz/corpus/$fuzzer
   mkdir -p "$corpus"
-  echo "Fuzzing $fuzzer for ${fuzz_seconds}s"
   "$binary" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/findings/"$fuzzer"- "$corpus" 2>build-fuzz/"$fuzzer".log ||
-    { tail -n 60 build-fuzz/"$fuzzer".log; exit 1; }
+    -artifact_prefix=build-fuzz/findings/"$fuzzer"- "$corpus" 2>build-fuzz/"$fuzzer".log
+}
+fuzz_failed=()
+fuzz_pids=()
+fuzz_names=()
+fuzz_wait_one() { # waits for the oldest running fuzzer and notes whether it failed
+  local pid=${fuzz_pids[0]} name=${fuzz_names[0]}
+  fuzz_pids=("${fuzz_pids[@]:1}")
+  fuzz_names=("${fuzz_names[@]:1}")
+  wait "$pid" || fuzz_failed+=("$name")
+}
+for fuzzer in "${fuzzers[@]}"; do
+  [ ${#fuzz_pids[@]} -lt "$jobs" ] || fuzz_wait_one
+  echo "Fuzzing $fuzzer for ${fuzz_seconds}s"
+  fuzz_one "$fuzzer" &
+  fuzz_pids+=($!)
+  fuzz_names+=("$fuzzer")
 done
+while [ ${#fuzz_pids[@]} -gt 0 ]; do fuzz_wait_one; done
+if [ ${#fuzz_failed[@]} -gt 0 ]; then
+  for fuzzer in "${fuzz_failed[@]}"; do
+    echo "Fuzzer $fuzzer failed:"
+    tail -n 60 build-fuzz/"$fuzzer".log
+  done
+  exit 1
+fi
 stage_done fuzzing

@@ -1,3 +1,23 @@
+# Seconds the longer test programs take (a warm run's build/Testing/Temporary/CTestCostData.txt,
+# rounded). CTest starts tests in order of falling cost, but a clean clone has no record of its own
+# and starts them in the order they were added: a long program that starts late can end the stage
+# alone on one core while the other stands idle. A program missing here counts as short.
+set(QV_TEST_COSTS
+  vault_operations_test 83 qv_e2e_test 56 qv_sync_server_test 48 zelvik_vault_tests 46
+  zelvik_ssh_session_test 23 zelvik_ssh_flow_test 22 app_files_panel_test 20
+  app_sessions_live_test 16 mobile_forms_host_test 15 app_shell_windows_test 12
+  app_shell_frame_test 11 app_shell_root_test 11 app_workspace_panel_test 11
+  app_shell_settings_test 9 zelvik_ssh_commands_test 8 data_vault_real_test 8 mobile_hosts_test 8
+  mobile_files_sheets_test 8 app_connections_tools_test 8 app_workspace_tabs_test 7
+  app_session_services_live_test 7 mobile_files_browse_test 7 app_files_transfers_test 7
+  app_connections_connect_test 6 zelvik_protect_sshd_tests 6 app_files_page_test 6
+  zelvik_tmux_test 6 zelvik_transfer_test 6 app_hosts_tiles_test 5 zelvik_probe_test 5
+  mobile_forms_pages_test 5 app_session_services_test 5 app_forms_desk_test 5
+  shell_setup_sessions_test 4 app_hosts_page_test 4 zelvik_mosh_test 4 data_vault_store_test 4
+  app_vaults_leave_test 3 app_files_actions_test 3 zelvik_shell_test 3 app_kit_test 3
+  zelvik_sftp_test 3 zelvik_protect_test 3 terminal_sessions_test 3 mobile_kit_test 3 host_test 3
+  mobile_sessions_test 3)
+
 # qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [QT] [LAUNCHER cmd args...]) adds one GoogleTest
 # executable as one CTest test. QT gives it a QCoreApplication-friendly main from tests/support.
 # LAUNCHER runs the test binary through a wrapper (for example tests/support/keyring).
@@ -24,6 +44,12 @@ function(qv_add_test name)
     add_test(NAME ${name} COMMAND ${name})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  list(FIND QV_TEST_COSTS ${name} at)
+  if(at GREATER_EQUAL 0)
+    math(EXPR at "${at} + 1")
+    list(GET QV_TEST_COSTS ${at} cost)
+    set_tests_properties(${name} PROPERTIES COST ${cost})
+  endif()
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()

@@ -3,8 +3,10 @@
 // Runs the Qt event loop until a task finishes, with a time-out so that a reply that never comes
 // fails the test instead of hanging it.
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -17,13 +19,24 @@
 
 namespace testing_support {
 
+// Waits in the event loop until done() holds. processEvents with a time limit never sleeps (it
+// drops WaitForMoreEvents), so a loop on it kept a core busy that the code under test and the
+// tests beside it needed. This one sleeps until an event comes; the timer wakes it to look at
+// conditions that no event of this thread announces, and at the time-out.
 inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
 {
+    constexpr int kRecheckMs = 5;
     QElapsedTimer timer;
     timer.start();
+    // Without an event dispatcher (no application object) there is nothing to sleep in.
+    const bool canSleep = QAbstractEventDispatcher::instance() != nullptr;
+    QTimer wake;
+    if (canSleep) wake.start(kRecheckMs);
     while (!done()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        if (canSleep) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Then everything else that is ready before looking again, as callers have always had it.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kRecheckMs);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -60,6 +61,32 @@ TEST(AwaitTask, ATaskThatFinishesAfterTheTimeOutLeavesTheGoneWaiterAlone)
     trigger.fire();
     bool finished = false;
     EXPECT_EQ(awaitTask(finishesOn(trigger, finished)), std::string(256, 'x'));
+}
+
+// Processor time this thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
+// A condition that no event announces (here the clock itself) is still noticed, and waiting for it
+// sleeps instead of keeping a core busy: tests run two at a time beside the code they test.
+TEST(AwaitTask, WaitingNoticesAConditionWithoutEventsAndLeavesTheProcessorFree)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = threadCpuMs();
+    ASSERT_TRUE(spinUntil([&] { return clock.hasExpired(300); }, 5000));
+    const double waitedMs = double(clock.elapsed());
+    const double cpuMs = threadCpuMs() - cpuBefore;
+    EXPECT_LT(cpuMs, waitedMs / 2) << "waited " << waitedMs << " ms";
+
+    // A condition that does not come in time gives up at its time-out.
+    clock.restart();
+    EXPECT_FALSE(spinUntil([] { return false; }, 50));
+    EXPECT_GE(clock.elapsed(), 50);
 }
 
 } // namespace
