@@ -78,11 +78,11 @@ trap 'kept=$?; stop_background; report "$kept"' EXIT
 
 cmake --build build -j "$jobs"
 stage_done build
-# Half the cores for tests: several start real sshd, shells and keyrings of their own. The main
-# build's tests mostly wait on those, so at least four run at once (on two cores: 186 s against
-# 268 s with two at once); the sanitizer build's keep to half the cores.
-test_jobs=$(( jobs > 2 ? jobs / 2 : 2 ))
-QT_QPA_PLATFORM=offscreen run_tests build -j "$(( test_jobs > 4 ? test_jobs : 4 ))"
+# Half the cores for tests, and at least four at once: several start real sshd, shells and
+# keyrings of their own and mostly wait on them (the main build's tests on two cores: 186 s
+# against 268 s with two at once).
+test_jobs=$(( jobs / 2 > 4 ? jobs / 2 : 4 ))
+QT_QPA_PLATFORM=offscreen run_tests build -j "$test_jobs"
 stage_done tests
 
 stop_background
