@@ -260,16 +260,15 @@ private:
     SftpClient *_client = nullptr; // set while a task of this side runs
 };
 
-// A pipelined job owned by its connection's client: it goes on that thread, or anywhere once
-// the client it belongs to went with a broken session. A job whose client still lives on another
-// thread is let go without a word rather than touch that client from here.
+// A pipelined job of its connection's client. On that thread it forgets its replies still due;
+// elsewhere (a transfer ending while the connection does) it is let go, its replies left to the
+// client, rather than touch a client that may still run on its own thread.
 template<class Job> class OwnedJob {
 public:
     OwnedJob(SftpClient &client, std::unique_ptr<Job> job) : _client(client), _job(std::move(job)) { }
     ~OwnedJob()
     {
-        if (_job && _job->clientGone()) _job.reset();
-        else (void)_job.release();
+        if (_job) _job->letGo();
     }
     OwnedJob(const OwnedJob &) = delete;
     OwnedJob &operator=(const OwnedJob &) = delete;
@@ -277,8 +276,8 @@ public:
     Job &get() { return *_job; }
     void drop(RemoteSide &side)
     {
-        if (side.current(_client) || (_job && _job->clientGone())) _job.reset();
-        else (void)_job.release();
+        if (_job && !side.current(_client)) _job->letGo();
+        _job.reset();
     }
     SftpClient &client() { return _client; }
 

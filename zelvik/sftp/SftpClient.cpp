@@ -549,67 +549,69 @@ std::string SftpClient::readlink(const std::string &path)
 
 RemoteFileReader::RemoteFileReader(SftpClient &client, std::string handle, Sink sink, Options options)
     : _client(client), _alive(client.weak_from_this()), _shared(!_alive.expired()), _handle(std::move(handle)),
-      _sink(std::move(sink)), _options(std::move(options)), _next(_options.start), _delivered(_options.start)
+      _sink(std::move(sink)), _options(std::move(options)), _next(_options.start), _delivered(_options.start),
+      _in(std::make_shared<Inflight>())
 {
+    _in->path = _options.path;
     _options.chunk = chunkWithin(_options.chunk, _client.limits().maxRead);
     _options.window = std::max<uint32_t>(_options.window, 1);
     // A capped read ends where an end of file there would.
-    _eof = _options.end;
+    _in->eof = _options.end;
 }
 
 RemoteFileReader::~RemoteFileReader()
 {
-    if (_shared && _alive.expired()) return;
-    for (const auto &[id, span] : _pending) _client.forget(id);
+    if (_letGo || (_shared && _alive.expired())) return;
+    for (const auto &[id, span] : _in->pending) _client.forget(id);
 }
 
 void RemoteFileReader::request(Span span)
 {
     const uint32_t id = _client.nextId();
-    _pending.emplace(id, span);
+    _in->pending.emplace(id, span);
     try {
         _client.send(id, PacketWriter(PacketType::Read, id).string(_handle).u64(span.offset).u32(span.length).finish(),
-                     [this, id, span](const Reply &reply) { onReply(id, span, reply); });
+                     [in = _in, id, span](const Reply &reply) { in->onReply(id, span, reply); });
     } catch (...) {
-        _pending.erase(id);
+        _in->pending.erase(id);
         throw;
     }
 }
 
-void RemoteFileReader::onReply(uint32_t id, Span span, const Reply &reply)
+void RemoteFileReader::Inflight::onReply(uint32_t id, Span span, const Reply &reply)
 {
-    _pending.erase(id);
-    if (_error) return;
+    pending.erase(id);
+    if (error) return;
     if (reply.type == PacketType::Data) {
         try {
             const std::string_view data = PacketReader(reply.body).stringView();
             if (data.size() > span.length) {
-                _error = SftpError(prefixed(_options.path, "the server sent more than was asked for"));
+                error = SftpError(prefixed(path, "the server sent more than was asked for"));
                 return;
             }
             if (data.empty()) {
                 // An empty answer is taken as the end, so that the read cannot go round forever.
-                _eof = std::min(_eof.value_or(UINT64_MAX), span.offset);
+                eof = std::min(eof.value_or(UINT64_MAX), span.offset);
                 return;
             }
-            _arrived.emplace(span.offset, std::string(data));
+            arrived.emplace(span.offset, std::string(data));
             if (data.size() < span.length) {
-                _retry.push_back({span.offset + data.size(), static_cast<uint32_t>(span.length - data.size())});
+                retry.push_back({span.offset + data.size(), static_cast<uint32_t>(span.length - data.size())});
             }
         } catch (const ProtocolError &e) {
-            _error = SftpError(prefixed(_options.path, e.what()));
+            error = SftpError(prefixed(path, e.what()));
         }
         return;
     }
-    SftpError error = SftpClient::statusError(reply, _options.path);
-    if (error.status() == StatusCode::Eof) {
-        _eof = std::min(_eof.value_or(UINT64_MAX), span.offset);
+    SftpError refusal = SftpClient::statusError(reply, path);
+    if (refusal.status() == StatusCode::Eof) {
+        eof = std::min(eof.value_or(UINT64_MAX), span.offset);
         return;
     }
-    _error = std::move(error);
+    error = std::move(refusal);
 }
 
-bool RemoteFileReader::doneReading() const { return _eof && _delivered >= *_eof; }
+bool RemoteFileReader::doneReading() const { return _in->eof && _delivered >= *_in->eof; }
 
 bool RemoteFileReader::step(const Budget &budget)
 {
@@ -619,51 +621,51 @@ bool RemoteFileReader::step(const Budget &budget)
     const uint64_t ahead = uint64_t(_options.chunk) * _options.window * 2;
     bool first = true;
     while (true) {
-        if (_error) throw *_error;
+        if (_in->error) throw *_in->error;
         // Hand over what is contiguous, never past the end.
-        while (!_arrived.empty()) {
-            auto earliest = _arrived.begin();
+        while (!_in->arrived.empty()) {
+            auto earliest = _in->arrived.begin();
             if (earliest->first > _delivered) break;
             std::string_view data = earliest->second;
             const uint64_t skip = _delivered - earliest->first;
             data.remove_prefix(std::min<uint64_t>(skip, data.size()));
-            if (_eof) data = data.substr(0, *_eof > _delivered ? *_eof - _delivered : 0);
+            if (_in->eof) data = data.substr(0, *_in->eof > _delivered ? *_in->eof - _delivered : 0);
             if (!data.empty()) {
                 _sink(data);
                 _delivered += data.size();
             }
-            _arrived.erase(earliest);
+            _in->arrived.erase(earliest);
         }
         if (doneReading()) {
-            for (const auto &[id, span] : _pending) _client.forget(id);
-            _pending.clear();
-            _arrived.clear();
+            for (const auto &[id, span] : _in->pending) _client.forget(id);
+            _in->pending.clear();
+            _in->arrived.clear();
             _finished = true;
             return true;
         }
-        while (_pending.size() < _options.window) {
-            if (!_retry.empty()) {
-                const Span span = _retry.front();
-                _retry.pop_front();
-                if (!_eof || span.offset < *_eof) request(span);
+        while (_in->pending.size() < _options.window) {
+            if (!_in->retry.empty()) {
+                const Span span = _in->retry.front();
+                _in->retry.pop_front();
+                if (!_in->eof || span.offset < *_in->eof) request(span);
                 continue;
             }
-            if (_eof && _next >= *_eof) break;
+            if (_in->eof && _next >= *_in->eof) break;
             if (_next - _delivered >= ahead) break;
-            if (_options.sizeHint && _next >= *_options.sizeHint && !_pending.empty()) break;
+            if (_options.sizeHint && _next >= *_options.sizeHint && !_in->pending.empty()) break;
             request({_next, _options.chunk});
             _next += _options.chunk;
         }
-        if (_pending.empty()) {
+        if (_in->pending.empty()) {
             // Nothing is asked and the end is not reached: only a server that answered out of
             // turn gets here.
-            _error = SftpError(prefixed(_options.path, "the read of the file stalled"));
+            _in->error = SftpError(prefixed(_options.path, "the read of the file stalled"));
             continue;
         }
         if (!first && (_delivered - deliveredAtStart >= budget.bytes || Clock::now() >= budget.deadline)) return false;
         first = false;
-        const size_t before = _pending.size();
-        _client.pump(budget.deadline, [&] { return _pending.size() < before || _error; });
+        const size_t before = _in->pending.size();
+        _client.pump(budget.deadline, [&] { return _in->pending.size() < before || _in->error; });
     }
 }
 
@@ -671,16 +673,18 @@ bool RemoteFileReader::step(const Budget &budget)
 
 RemoteFileWriter::RemoteFileWriter(SftpClient &client, std::string handle, Source source, Options options)
     : _client(client), _alive(client.weak_from_this()), _shared(!_alive.expired()), _handle(std::move(handle)),
-      _source(std::move(source)), _options(std::move(options)), _next(_options.start)
+      _source(std::move(source)), _options(std::move(options)), _next(_options.start),
+      _in(std::make_shared<Inflight>())
 {
+    _in->path = _options.path;
     _options.chunk = chunkWithin(_options.chunk, _client.limits().maxWrite);
     _options.window = std::max<uint32_t>(_options.window, 1);
 }
 
 RemoteFileWriter::~RemoteFileWriter()
 {
-    if (_shared && _alive.expired()) return;
-    for (const auto &[id, length] : _pending) _client.forget(id);
+    if (_letGo || (_shared && _alive.expired())) return;
+    for (const auto &[id, length] : _in->pending) _client.forget(id);
 }
 
 bool RemoteFileWriter::step(const Budget &budget)
@@ -690,10 +694,10 @@ bool RemoteFileWriter::step(const Budget &budget)
     const uint64_t sentAtStart = _next;
     bool first = true;
     while (true) {
-        if (_error) throw *_error;
-        while (!_sourceDone && _pending.size() < _options.window && _next - sentAtStart < budget.bytes) {
+        if (_in->error) throw *_in->error;
+        while (!_sourceDone && _in->pending.size() < _options.window && _next - sentAtStart < budget.bytes) {
             // Beyond the channel's window a write would wait inside libssh; replies open it.
-            if (!_pending.empty() && _client.writeRoom() < _options.chunk + kWriteOverhead) break;
+            if (!_in->pending.empty() && _client.writeRoom() < _options.chunk + kWriteOverhead) break;
             _buffer.resize(_options.chunk);
             const size_t n = _source(_buffer.data(), _buffer.size());
             if (n == 0) {
@@ -702,21 +706,21 @@ bool RemoteFileWriter::step(const Budget &budget)
             }
             send(static_cast<uint32_t>(std::min<size_t>(n, _options.chunk)));
         }
-        if (_sourceDone && _pending.empty()) {
+        if (_sourceDone && _in->pending.empty()) {
             _finished = true;
             return true;
         }
         if (!first && (_next - sentAtStart >= budget.bytes || Clock::now() >= budget.deadline)) return false;
         first = false;
-        const size_t before = _pending.size();
-        _client.pump(budget.deadline, [&] { return _pending.size() < before || _error; });
+        const size_t before = _in->pending.size();
+        _client.pump(budget.deadline, [&] { return _in->pending.size() < before || _in->error; });
     }
 }
 
 void RemoteFileWriter::send(uint32_t length)
 {
     const uint32_t id = _client.nextId();
-    _pending.emplace(id, length);
+    _in->pending.emplace(id, length);
     try {
         _client.send(id,
                      PacketWriter(PacketType::Write, id)
@@ -724,26 +728,26 @@ void RemoteFileWriter::send(uint32_t length)
                          .u64(_next)
                          .string(std::string_view(_buffer.data(), length))
                          .finish(),
-                     [this, id](const Reply &reply) { onReply(id, reply); });
+                     [in = _in, id](const Reply &reply) { in->onReply(id, reply); });
     } catch (...) {
-        _pending.erase(id);
+        _in->pending.erase(id);
         throw;
     }
     _next += length;
 }
 
-void RemoteFileWriter::onReply(uint32_t id, const Reply &reply)
+void RemoteFileWriter::Inflight::onReply(uint32_t id, const Reply &reply)
 {
-    const auto found = _pending.find(id);
-    if (found == _pending.end()) return;
+    const auto found = pending.find(id);
+    if (found == pending.end()) return;
     const uint32_t written = found->second;
-    _pending.erase(found);
-    if (_error) return;
+    pending.erase(found);
+    if (error) return;
     if (reply.type == PacketType::Status && reply.body.size() >= 4 && PacketReader(reply.body).u32() == 0) {
-        _confirmed += written;
+        confirmed += written;
         return;
     }
-    _error = SftpClient::statusError(reply, _options.path);
+    error = SftpClient::statusError(reply, path);
 }
 
 } // namespace zelvik::sftp

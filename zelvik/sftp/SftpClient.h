@@ -38,7 +38,8 @@
 //    The job and the client must stay on the connection's thread. Destroying an unfinished job
 //    forgets its outstanding replies (the handle stays open: close it). The connection's
 //    channel owns its client (a shared_ptr); a job outliving it (the session broke or the
-//    connection ended) fails at its next step and is then safe to destroy on any thread. A job
+//    connection ended) fails at its next step and is then safe to destroy on any thread, as is
+//    one let go (`letGo()`) while its client lives on elsewhere. A job
 //    that failed throws its SftpError from `step`; the exception of a sink or source goes
 //    through `step` unchanged.
 //
@@ -248,14 +249,26 @@ public:
     uint64_t bytesDone() const { return _delivered - _options.start; }
     // The shared client this job was made on has gone: the job may be destroyed on any thread.
     bool clientGone() const { return _shared && _alive.expired(); }
+    // Lets the job be destroyed off the client's thread while the client lives: the replies
+    // still due stay with the client, which drops them as they come or when it goes.
+    void letGo() noexcept { _letGo = true; }
 
 private:
     struct Span {
         uint64_t offset;
         uint32_t length;
     };
+    // What the replies change: the handlers share it, so a job let go leaves them nothing dangling.
+    struct Inflight {
+        std::string path;
+        std::optional<uint64_t> eof;
+        std::deque<Span> retry;
+        std::map<uint64_t, std::string> arrived;
+        std::unordered_map<uint32_t, Span> pending;
+        std::optional<SftpError> error;
+        void onReply(uint32_t id, Span span, const Reply &reply);
+    };
     void request(Span span);
-    void onReply(uint32_t id, Span span, const Reply &reply);
     bool doneReading() const;
 
     SftpClient &_client;
@@ -266,12 +279,9 @@ private:
     Options _options;
     uint64_t _next;      // the first offset not yet asked for
     uint64_t _delivered; // the first offset not yet handed to the sink
-    std::optional<uint64_t> _eof;
-    std::deque<Span> _retry;
-    std::map<uint64_t, std::string> _arrived;
-    std::unordered_map<uint32_t, Span> _pending;
-    std::optional<SftpError> _error;
+    std::shared_ptr<Inflight> _in;
     bool _finished = false;
+    bool _letGo = false;
 };
 
 // Writes what `source` gives into a remote file (open for writing) from `start` on, keeping
@@ -299,15 +309,23 @@ public:
     bool step(const Budget &budget);
     bool finished() const { return _finished; }
     // Bytes the server confirmed.
-    uint64_t bytesDone() const { return _confirmed; }
+    uint64_t bytesDone() const { return _in->confirmed; }
     // Bytes taken from the source.
     uint64_t bytesSent() const { return _next - _options.start; }
     // The shared client this job was made on has gone: the job may be destroyed on any thread.
     bool clientGone() const { return _shared && _alive.expired(); }
+    // As RemoteFileReader::letGo.
+    void letGo() noexcept { _letGo = true; }
 
 private:
+    struct Inflight {
+        std::string path;
+        uint64_t confirmed = 0;
+        std::unordered_map<uint32_t, uint32_t> pending;
+        std::optional<SftpError> error;
+        void onReply(uint32_t id, const Reply &reply);
+    };
     void send(uint32_t length);
-    void onReply(uint32_t id, const Reply &reply);
 
     SftpClient &_client;
     std::weak_ptr<SftpClient> _alive;
@@ -316,11 +334,10 @@ private:
     Source _source;
     Options _options;
     uint64_t _next;
-    uint64_t _confirmed = 0;
     bool _sourceDone = false;
-    std::unordered_map<uint32_t, uint32_t> _pending;
-    std::optional<SftpError> _error;
+    std::shared_ptr<Inflight> _in;
     bool _finished = false;
+    bool _letGo = false;
     std::string _buffer;
 };
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 extern char **environ;
 
@@ -402,6 +403,44 @@ TEST_F(SftpServer, AnAbandonedJobLeavesTheClientUsable)
     } catch (const SftpError &e) {
         EXPECT_STREQ(e.what(), "the file session ended");
     }
+}
+
+TEST_F(SftpServer, JobsLetGoOnAnotherThreadLeaveTheirRepliesToTheClient)
+{
+    // A transfer may end on its own thread while the connection's thread still has the client:
+    // its jobs go there, untouched by the client, and the replies still due come in afterwards.
+    std::ofstream(path("f"), std::ios::binary) << randomBytes(4 * 1024 * 1024, 6);
+    const std::string in = _client->open(path("f"), kOpenRead);
+    const std::string out = _client->open(path("w"), kOpenWrite | kOpenCreate | kOpenTruncate);
+    const std::string block = randomBytes(64 * 1024, 7);
+    auto reader = std::make_unique<RemoteFileReader>(*_client, in, [](std::string_view) {}, RemoteFileReader::Options{});
+    RemoteFileWriter::Options wo;
+    wo.chunk = 64 * 1024;
+    auto writer = std::make_unique<RemoteFileWriter>(
+        *_client, out,
+        [&](char *into, size_t max) {
+            const size_t n = std::min(max, block.size());
+            std::memcpy(into, block.data(), n);
+            return n;
+        },
+        wo);
+    // The writer's short answers may all be in by now; the reader's long ones cannot.
+    EXPECT_FALSE(writer->step(Budget{Clock::now() + std::chrono::seconds(5), 4 * 64 * 1024}));
+    EXPECT_FALSE(reader->step(Budget{Clock::now() + std::chrono::seconds(5), 1}));
+    const size_t due = _client->outstanding();
+    ASSERT_GT(due, 0u);
+    std::thread([&] {
+        reader->letGo();
+        writer->letGo();
+        reader.reset();
+        writer.reset();
+    }).join();
+    EXPECT_EQ(_client->outstanding(), due);
+    // The replies land in what the handlers keep, not in the jobs that are gone.
+    _client->wait([&] { return _client->outstanding() == 0; });
+    _client->close(in);
+    _client->close(out);
+    EXPECT_EQ(_client->realpath("/"), "/");
 }
 
 TEST_F(SftpServer, AWriteIntoAReadOnlyHandleFailsWithThePath)
