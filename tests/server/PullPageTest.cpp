@@ -71,6 +71,21 @@ protected:
         return json::parse(sync.pull(*_db, SignedIn{"acct", "d1", "jo@example.com"}, "vault", since, limit).text());
     }
 
+    // Pushes new versions of the items (id, base version) through a server as device d1; the
+    // item named `deleted` goes as a deletion.
+    void pushItems(Sync &through, const std::vector<std::pair<std::string, int64_t>> &items, const std::string &deleted)
+    {
+        json list = json::array();
+        for (const auto &[id, base] : items)
+            list.push_back({{"id", id}, {"base_version", base}, {"sealed", "c2VhbGVk"}, {"deleted", id == deleted}});
+        through.push(*_db, SignedIn{"acct", "d1", "jo@example.com"}, "vault", json{{"items", list}});
+    }
+    int64_t versionOf(const std::string &id)
+    {
+        const auto row = _db->one("SELECT version FROM items WHERE id = $1", {id});
+        return row ? row->integer(0) : int64_t(0);
+    }
+
     static inline const std::string kName = "Jo's \"phone\" \\ \x01 Zoë 📱";
     TestStore _store;
     std::unique_ptr<Database> _db;
@@ -198,15 +213,9 @@ TEST_P(PullPageTest, PagesFromRecentChangesAreThoseOfTheStore)
     Sync sharing{Clock(false), Sync::kPageCacheBytes, Sync::kRecentChangesBytes, 6};
     Sync other{Clock(false)}; // a second server process on the same store
     const auto push = [&](Sync &through, std::vector<std::pair<std::string, int64_t>> items) {
-        json list = json::array();
-        for (const auto &[id, base] : items)
-            list.push_back({{"id", id}, {"base_version", base}, {"sealed", "c2VhbGVk"}, {"deleted", id == "n4"}});
-        through.push(*_db, who, "vault", json{{"items", list}});
+        pushItems(through, items, "n4");
     };
-    const auto version = [&](const std::string &id) {
-        const auto row = _db->one("SELECT version FROM items WHERE id = $1", {id});
-        return row ? row->integer(0) : int64_t(0);
-    };
+    const auto version = [&](const std::string &id) { return versionOf(id); };
     const auto withoutTime = [](const std::string &text) {
         json page = json::parse(text);
         page.erase("server_time");
@@ -281,15 +290,9 @@ TEST_P(PullPageTest, KeptPagesKeepTheirEndsAndLoseOnlyWhatMoved)
     Sync kept{Clock(false), Sync::kPageCacheBytes, Sync::kRecentChangesBytes, 0};
     Sync other{Clock(false)}; // a second server process on the same store
     const auto push = [&](Sync &through, std::vector<std::pair<std::string, int64_t>> items) {
-        json list = json::array();
-        for (const auto &[id, base] : items)
-            list.push_back({{"id", id}, {"base_version", base}, {"sealed", "c2VhbGVk"}, {"deleted", id == "n2"}});
-        through.push(*_db, who, "vault", json{{"items", list}});
+        pushItems(through, items, "n2");
     };
-    const auto version = [&](const std::string &id) {
-        const auto row = _db->one("SELECT version FROM items WHERE id = $1", {id});
-        return row ? row->integer(0) : int64_t(0);
-    };
+    const auto version = [&](const std::string &id) { return versionOf(id); };
     push(kept, {{"n1", 0}, {"n2", 0}, {"n3", 0}, {"n4", 0}, {"n5", 0}, {"n6", 0}}); // revisions 5-10
     struct Chain {
         json items = json::array();

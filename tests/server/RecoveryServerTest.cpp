@@ -227,7 +227,7 @@ TEST_P(RecoveryServerTest, TheKitAndTheMailedCodeReplaceTheAccountsCredentials)
               "email_verification_failed");
 
     const std::string all = everything();
-    for (const std::string secret :
+    for (const std::string &secret :
          {std::string(kPassword), std::string(kNewPassword), std::string(kSecretKey), std::string(kNewSecretKey),
           std::string(kRecoveryCode), std::string(kNewRecoveryCode), toBase64(_privateKey), toHex(_privateKey)})
         EXPECT_EQ(all.find(secret), std::string::npos) << "found in the database: " << secret;
