@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real app on a virtual X display with a fresh home and a throw-away keyring, and
-# walks the first launch: launch splash, welcome, create a vault, recovery kit, desktop shell.
+# walks the first launch: launch splash, welcome, create a vault, recovery kit, desktop shell; then
+# saves a server and starts the app again, which opens the same vault by itself.
 # A screenshot of each step lands in the output folder (PNG); look at them.
 #   tools/check-real-run.sh [build folder, default build] [output folder, default build/real-run]
 # Needs xvfb, xdotool, x11-apps (xwd), dbus, gnome-keyring (tools/setup-deps.sh lists them).
@@ -14,14 +15,14 @@ if [ "${1:-}" != "--inner" ]; then
     out=${2:-$build/real-run}
     mkdir -p "$out"
     out=$(cd "$out" && pwd)
-    rm -f "$out"/*.png "$out"/*.xwd "$out"/app.log
+    rm -f "$out"/*.png "$out"/*.xwd "$out"/app*.log
     home=$(mktemp -d "${TMPDIR:-/tmp}/qv-real-run.XXXXXX")
     trap 'rm -rf "$home"' EXIT
     mkdir -p "$home/.config"
     # The run's own window size and vault folder, never the developer's.
     unset SV_TEST_WINDOW QUORVANE_APP_SUPPORT QUORVANE_ZELVIK_DIR
     HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-        xvfb-run -a -s "-screen 0 1600x1000x24" \
+        xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
         "$here/tests/support/keyring/with-keyring.sh" "$0" --inner "$build" "$out"
     exit $?
 fi
@@ -39,15 +40,18 @@ fail() {
     exit 1
 }
 
-window=
-for _ in $(seq 100); do
-    for w in $(xdotool search --name '^Quorvane$' 2>/dev/null); do
-        xdotool getwindowgeometry "$w" | grep -q 1280x800 && window=$w
+find_window() {
+    window=
+    for _ in $(seq 100); do
+        for w in $(xdotool search --name '^Quorvane$' 2>/dev/null); do
+            xdotool getwindowgeometry "$w" | grep -q 1280x800 && window=$w
+        done
+        [ -n "$window" ] && return 0
+        sleep 0.1
     done
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no 1280x800 window named Quorvane"
+    fail "no 1280x800 window named Quorvane"
+}
+find_window
 
 shot() { xwd -id "$window" -silent >"$out/$1.xwd" && $convert "$out/$1.xwd" "$out/$1.png"; }
 
@@ -91,5 +95,28 @@ xdotool mousemove --window "$window" 480 557 click 1
 wait_for not 480,557 50 || fail "the recovery kit page did not go"
 sleep 1
 shot 5-desktop-shell
+
+# A vault with a server in it (an empty one without an account is dropped at the next start).
+xdotool mousemove --window "$window" 720 496 click 1
+sleep 0.2
+xdotool type --delay 15 "example.org"
+xdotool key Return
+wait_for gold 1212,774 50 || fail "the new server's form did not open"
+xdotool mousemove --window "$window" 1234 774 click 1
+wait_for not 1212,774 50 || fail "the new server was not saved"
+sleep 1
+shot 6-server-added
+
+# A second start opens the same vault by itself, under the short launch splash.
+kill "$app"
+wait "$app" 2>/dev/null || true
+"$build/bin/quorvane" >"$out/app-second.log" 2>&1 &
+app=$!
+find_window
+sleep 0.3
+shot 7-second-start
+wait_for gold 1132,78 100 || fail "the second start did not reach the desktop shell"
+sleep 0.5
+shot 8-second-start-shell
 rm -f "$out"/*.xwd
 echo "check-real-run: screenshots in $out"
