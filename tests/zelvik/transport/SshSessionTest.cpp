@@ -10,7 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace zelvik::ssh;
 using namespace zelvik::transport;
@@ -296,6 +304,32 @@ TEST_F(SshSessionTest, ConnectionDetailsNameTheKeyExchangeAndServer)
     EXPECT_NE(details->serverSoftware.find("OpenSSH"), std::string::npos);
 }
 
+// Goes on the session's thread once the connection is lost, before the session lets go of its
+// socket: it then takes every free descriptor number up to a little past the highest in use, the
+// socket's among them when the library has closed that already.
+class DescriptorSquatter final : public ConnectionAttachment {
+public:
+    explicit DescriptorSquatter(std::vector<int> &taken) : _taken(taken) { }
+    ~DescriptorSquatter() override
+    {
+        int highest = 0;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        while (true) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            if (fd > highest + 8) {
+                ::close(fd);
+                return;
+            }
+            _taken.push_back(fd);
+        }
+    }
+
+private:
+    std::vector<int> &_taken;
+};
+
 TEST_F(SshSessionTest, KilledServerProcessReadsAsALostConnection)
 {
     TestSshd own(ownServer()); // killing sessions must not touch the other tests' server
@@ -309,12 +343,25 @@ TEST_F(SshSessionTest, KilledServerProcessReadsAsALostConnection)
     ASSERT_TRUE(_listener.waitConnected());
     session->write("echo ready\n");
     ASSERT_TRUE(_listener.waitOutput("ready"));
+    std::vector<int> taken;
+    std::promise<bool> attached;
+    ASSERT_TRUE(session->runOnConnection([&](ConnectionScope *scope) {
+        if (scope) scope->attachment = std::make_unique<DescriptorSquatter>(taken);
+        attached.set_value(scope != nullptr);
+    }));
+    ASSERT_TRUE(attached.get_future().get());
     own.killSessions();
     auto end = _listener.waitClosed();
     ASSERT_TRUE(end);
     ASSERT_TRUE(end->error);
     EXPECT_EQ(*end->error, ErrorTexts::connectionLost);
     EXPECT_EQ(_listener.closedCount(), 1);
+    // The session closes its socket once: files opened meanwhile by other threads stay open.
+    EXPECT_FALSE(taken.empty());
+    for (const int fd : taken) {
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " was closed under its owner";
+        ::close(fd);
+    }
 }
 
 TEST_F(SshSessionTest, KeepAliveKeepsAQuietConnection)

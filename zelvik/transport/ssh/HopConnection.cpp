@@ -10,6 +10,7 @@
 #include "zelvik/transport/ssh/SessionContext.h"
 
 #include <libssh/libssh.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,13 +80,27 @@ HopConnection::~HopConnection()
     }
     if (_fd >= 0) {
         _context.inbox.unwatch(_fd);
-        ::close(_fd);
+        // libssh closes the socket itself when the connection fails. By now its number may belong
+        // to a file another thread has opened, which a second close would cut off under it.
+        if (holdsSocket()) ::close(_fd);
     }
+}
+
+bool HopConnection::holdsSocket() const
+{
+    struct stat st { };
+    return ::fstat(_fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == _socketDevice &&
+        st.st_ino == _socketInode;
 }
 
 void HopConnection::establish(int fd)
 {
     _fd = fd;
+    struct stat st { };
+    if (::fstat(_fd, &st) == 0) {
+        _socketDevice = st.st_dev;
+        _socketInode = st.st_ino;
+    }
     _context.inbox.watch(_fd);
     configure();
     handshake();
@@ -133,7 +148,8 @@ void HopConnection::configure()
     // Unknown names (a type this libssh lacks) are dropped by libssh itself.
     ssh_options_set(_session, SSH_OPTIONS_HOSTKEYS, list.c_str());
 
-    // libssh uses a descriptor it is given without taking it over: we close it after ssh_free.
+    // libssh leaves a descriptor it is given open when it disconnects (we close it after ssh_free),
+    // but closes it when the connection fails.
     ssh_options_set(_session, SSH_OPTIONS_FD, &_fd);
 }
 

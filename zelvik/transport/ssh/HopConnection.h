@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 struct ssh_session_struct;
 
 namespace zelvik::ssh {
@@ -37,12 +39,16 @@ private:
     void handshake();
     void verifyServerKey();
     [[noreturn]] void fail(const std::string &what);
+    bool holdsSocket() const;
 
     const SshHopConfig &_hop;
     bool _viaJump;
     SessionContext &_context;
     ssh_session_struct *_session = nullptr;
     int _fd = -1;
+    // The socket's identity, to tell it from whatever reuses its number once libssh closed it.
+    dev_t _socketDevice = 0;
+    ino_t _socketInode = 0;
 };
 
 } // namespace zelvik::ssh
