@@ -5,6 +5,7 @@
 //
 //   qv_sync_load_bench [--devices N] [--items N] [--edits N] [--rounds N] [--server-cores 0,1]
 //                      [--server-threads N] [--fresh-connections] [--server-binary PATH] [--stores LIST]
+//                      [--limit N]
 //
 // After that first sync, a second phase measures devices that stay in sync: every device, all at
 // once, runs `rounds` rounds of pulling what changed since its last pull, then pushing one edit.
@@ -13,7 +14,8 @@
 // Devices get their sessions written straight into the store: sign-in is not what is measured.
 // Each device keeps one connection open, as the core's client does; `--fresh-connections` opens
 // one per request instead. `--server-binary` measures another build of the server, and `--stores`
-// (sqlite,postgres,two) picks the stores.
+// (sqlite,postgres,two) picks the stores. Pulls ask for the server's default page, as the core
+// does, or for `--limit` items.
 #include "server/auth/Bytes.h"
 #include "server/store/Database.h"
 #include "support/ServerProcess.h"
@@ -56,6 +58,8 @@ struct Options {
     int serverThreads = 0;
     bool freshConnections = false;
     std::string stores = "sqlite,postgres,two";
+    // Items a pull asks for; none: the server's default, as the core asks.
+    int limit = 0;
 };
 
 // A device's line to its server: one connection kept open between requests (libcurl, as the
@@ -133,7 +137,10 @@ private:
 struct Latencies {
     std::mutex mutex;
     // `catchUp`: the first pulls of each device in the deltas phase, also counted in `pull`.
-    std::vector<double> pull, push, opening, catchUp;
+    // `whole`: per device, from the start of the phase (first sync) or of its first round (deltas)
+    // until it has pulled everything: what smaller pages must not make worse.
+    std::vector<double> pull, push, opening, catchUp, whole;
+    std::atomic<int64_t> itemsPulled{0};
     void add(std::vector<double> &into, double ms, bool opened, bool catchingUp = false)
     {
         std::lock_guard lock(mutex);
@@ -141,7 +148,21 @@ struct Latencies {
         if (opened) opening.push_back(ms);
         if (catchingUp) catchUp.push_back(ms);
     }
+    void addWhole(double ms)
+    {
+        std::lock_guard lock(mutex);
+        whole.push_back(ms);
+    }
 };
+
+// The items of a page, counted by their first field rather than parsed.
+int64_t itemsIn(const std::string &page)
+{
+    static constexpr std::string_view kItem = R"({"id":)";
+    int64_t n = 0;
+    for (size_t at = page.find(kItem); at != std::string::npos; at = page.find(kItem, at + kItem.size())) ++n;
+    return n;
+}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -258,17 +279,19 @@ struct DeviceState {
 
 // Pulls pages until the server has no more; false when a pull failed.
 bool pullAll(Line &server, const std::string &token, int64_t &since, std::vector<double> &into,
-             Latencies &latencies, bool catchingUp = false)
+             Latencies &latencies, int limit, bool catchingUp = false)
 {
     for (;;) {
         const auto started = Clock::now();
-        const auto reply = server.get("/api/v1/vaults/vault/pull?since=" + std::to_string(since) + "&limit=1000",
-                                      token);
+        std::string path = "/api/v1/vaults/vault/pull?since=" + std::to_string(since);
+        if (limit > 0) path += "&limit=" + std::to_string(limit);
+        const auto reply = server.get(path, token);
         latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count(),
                       server.connected(), catchingUp);
         // The cursor is read from the page's end, after the items, without parsing 1,000 of them:
         // the devices' processor time is not what is measured.
         if (reply.status != 200) return false;
+        latencies.itemsPulled += itemsIn(reply.body);
         const size_t tail = reply.body.rfind(R"(],"more":)");
         if (tail == std::string::npos) return false;
         const json cursor = json::parse("{" + reply.body.substr(tail + 2), nullptr, false);
@@ -298,12 +321,13 @@ bool pushEdit(Line &server, const std::string &token, int item, DeviceState &sta
 // The first sync of one device: pulls everything, then pushes `edits` changes of items only it
 // edits.
 void device(Line &server, const std::string &token, int index, const Options &options, Latencies &latencies,
-            std::atomic<int> &failures, DeviceState &state)
+            std::atomic<int> &failures, DeviceState &state, Clock::time_point phaseStart)
 {
-    if (!pullAll(server, token, state.since, latencies.pull, latencies)) {
+    if (!pullAll(server, token, state.since, latencies.pull, latencies, options.limit)) {
         ++failures;
         return;
     }
+    latencies.addWhole(std::chrono::duration<double, std::milli>(Clock::now() - phaseStart).count());
     for (int e = 0; e < options.edits; ++e)
         if (!pushEdit(server, token, (index * options.edits + e) % options.items, state, latencies.push, latencies))
             ++failures;
@@ -312,14 +336,16 @@ void device(Line &server, const std::string &token, int index, const Options &op
 // A device that stays in sync: each round pulls what changed since its last pull, then pushes
 // one edit.
 void deltaDevice(Line &server, const std::string &token, int index, const Options &options, Latencies &latencies,
-                 std::atomic<int> &failures, DeviceState &state)
+                 std::atomic<int> &failures, DeviceState &state, Clock::time_point phaseStart)
 {
     for (int r = 0; r < options.rounds; ++r) {
         // The first round catches up with what the other devices pushed in the first sync.
-        if (!pullAll(server, token, state.since, latencies.pull, latencies, r == 0)) {
+        if (!pullAll(server, token, state.since, latencies.pull, latencies, options.limit, r == 0)) {
             ++failures;
             return;
         }
+        if (r == 0)
+            latencies.addWhole(std::chrono::duration<double, std::milli>(Clock::now() - phaseStart).count());
         const int item = (index * options.edits + r % std::max(1, options.edits)) % options.items;
         if (!pushEdit(server, token, item, state, latencies.push, latencies)) ++failures;
     }
@@ -337,8 +363,15 @@ void report(const char *name, const char *phase, const Latencies &latencies, dou
                 failures, latencies.opening.size(), percentile(latencies.opening, 0.5),
                 percentile(latencies.opening, 1.0), serverCpuMs, requests ? serverCpuMs * 1000.0 / double(requests) : 0.0);
     if (!latencies.catchUp.empty())
-        std::printf("%-26s %-10s of these, the first pull of each device (catching up): p50 %.2f ms, p99 %.2f ms\n", "",
-                    "", percentile(latencies.catchUp, 0.5), percentile(latencies.catchUp, 0.99));
+        std::printf("%-26s %-10s of these, the first round's pulls of each device (catching up): p50 %.2f ms, p99 %.2f "
+                    "ms\n",
+                    "", "", percentile(latencies.catchUp, 0.5), percentile(latencies.catchUp, 0.99));
+    const int64_t items = latencies.itemsPulled.load();
+    std::printf("%-26s %-10s a device has pulled everything%s after p50 %.2f ms, p99 %.2f ms | %lld items pulled, "
+                "server CPU %.2f us an item\n",
+                "", "", latencies.catchUp.empty() ? "" : " of its first round", percentile(latencies.whole, 0.5),
+                percentile(latencies.whole, 0.99), static_cast<long long>(items),
+                items ? serverCpuMs * 1000.0 / double(items) : 0.0);
     std::fflush(stdout);
 }
 
@@ -354,7 +387,7 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
     for (int d = 0; d < options.devices; ++d)
         lines.push_back(std::make_unique<Line>(*servers[size_t(d) % servers.size()], options.freshConnections));
     using Device = void (*)(Line &, const std::string &, int, const Options &, Latencies &, std::atomic<int> &,
-                            DeviceState &);
+                            DeviceState &, Clock::time_point);
     const auto phase = [&](const char *label, Device work) {
         Latencies latencies;
         std::atomic<int> failures{0};
@@ -368,7 +401,7 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
         const auto started = Clock::now();
         for (int d = 0; d < options.devices; ++d)
             threads.emplace_back([&, d] {
-                work(*lines[size_t(d)], tokens[size_t(d)], d, options, latencies, failures, states[size_t(d)]);
+                work(*lines[size_t(d)], tokens[size_t(d)], d, options, latencies, failures, states[size_t(d)], started);
             });
         for (auto &t : threads) t.join();
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -417,6 +450,7 @@ int main(int argc, char **argv)
         else if (flag == "--items") options.items = std::stoi(value);
         else if (flag == "--edits") options.edits = std::stoi(value);
         else if (flag == "--rounds") options.rounds = std::stoi(value);
+        else if (flag == "--limit") options.limit = std::stoi(value);
         else if (flag == "--server-threads") options.serverThreads = std::stoi(value);
         else if (flag == "--server-cores") {
             options.serverCores.clear();
@@ -427,10 +461,12 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("%d devices, %d items, %d edits each, %d delta rounds; server on %zu cores, %d threads; %s\n",
+    std::printf("%d devices, %d items, %d edits each, %d delta rounds; server on %zu cores, %d threads; %s; pulls ask "
+                "for %s\n",
                 options.devices, options.items, options.edits, options.rounds, options.serverCores.size(),
                 options.serverThreads > 0 ? options.serverThreads : 4 * int(options.serverCores.size()),
-                options.freshConnections ? "a connection per request" : "a kept connection per device");
+                options.freshConnections ? "a connection per request" : "a kept connection per device",
+                options.limit > 0 ? (std::to_string(options.limit) + " items").c_str() : "the server's default");
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const auto wanted = [&](const std::string &store) {
         return ("," + options.stores + ",").find("," + store + ",") != std::string::npos;
