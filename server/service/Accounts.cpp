@@ -464,6 +464,27 @@ SignedIn Accounts::authenticate(Database &db, const Caller &caller)
     return {row->text(0), row->text(1), row->text(2)};
 }
 
+SignedIn Accounts::authenticateAt(Database &db, const Caller &caller, const std::string &vaultId,
+                                  std::optional<VaultHead> &vault)
+{
+    const Refusal unauthorized(401, "unauthorized", "This device is not signed in");
+    if (caller.bearer.size() != 64) throw unauthorized;
+    const int64_t now = _clock.nowMs(db);
+    const auto row = db.one("SELECT s.account_id, s.device_id, a.email, a.state, m.role, v.revision, e.epoch "
+                            "FROM sessions s JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
+                            "LEFT JOIN vault_members m ON m.vault_id = $3 AND m.account_id = s.account_id "
+                            "LEFT JOIN vaults v ON v.id = m.vault_id LEFT JOIN pull_epoch e ON e.id = 1 "
+                            "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL",
+                            {toHex(sha256(asBytes(caller.bearer))), now, vaultId});
+    if (!row) StartOver::refuseSuperseded(db, toHex(sha256(asBytes(caller.bearer))), now);
+    if (!row) throw unauthorized;
+    if (row->text(3) == "deletion_scheduled") throw Refusal(401, "account_deleted", "This account was deleted");
+    vault.reset();
+    if (!row->isNull(4) && !row->isNull(5) && !row->isNull(6))
+        vault = VaultHead{row->text(4), row->integer(5), row->integer(6)};
+    return {row->text(0), row->text(1), row->text(2)};
+}
+
 json Accounts::signOut(Database &db, const Caller &caller)
 {
     authenticate(db, caller);

@@ -83,6 +83,17 @@ public:
     // Throws "unauthorized" unless the bearer token names a live session of a device that was
     // not removed.
     SignedIn authenticate(store::Database &db, const Caller &caller);
+    // A vault as a pull finds it: the caller's role, the head revision and the pull epoch.
+    struct VaultHead {
+        std::string role;
+        int64_t head = 0;
+        int64_t epoch = 0;
+    };
+    // The session check and the vault's head in one statement: a pull is the request a device
+    // makes most, and a round trip to the database is most of its cost. No head when the caller
+    // is no member of the vault.
+    SignedIn authenticateAt(store::Database &db, const Caller &caller, const std::string &vaultId,
+                            std::optional<VaultHead> &vault);
 
     // The trimmed, lower-cased address; throws "invalid_email" when it is not one.
     static std::string normalizeEmail(std::string_view text);

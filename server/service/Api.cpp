@@ -250,10 +250,11 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
                 } catch (const std::exception &) { }
                 throw fields::malformed(std::string("\"") + name + "\" must be a whole number");
             };
-            const SignedIn who = _accounts.authenticate(db, caller);
+            std::optional<Accounts::VaultHead> vault;
+            _accounts.authenticateAt(db, caller, vaultId, vault);
             const int64_t since = number("since", 0);
             const int64_t limit = number("limit", Sync::kMaxPullItems);
-            Sync::PullAnswer page = _sync.pull(db, who, vaultId, since, limit);
+            Sync::PullAnswer page = _sync.pull(db, vault, vaultId, since, limit);
             HttpResponse answer{200, std::move(page.tail)};
             // The page's bytes go out from the cache; the answer keeps them alive while it does.
             answer.shared = std::shared_ptr<const std::string>(page.page, &page.page->text);

@@ -310,17 +310,25 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
 Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
                             int64_t limit)
 {
+    const auto row = db.one("SELECT m.role, v.revision, e.epoch FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
+                            "CROSS JOIN pull_epoch e WHERE m.vault_id = $1 AND m.account_id = $2 AND e.id = 1",
+                            {vaultId, who.accountId});
+    std::optional<Accounts::VaultHead> vault;
+    if (row) vault = Accounts::VaultHead{std::string(row->text(0)), row->integer(1), row->integer(2)};
+    return pull(db, vault, vaultId, since, limit);
+}
+
+Sync::PullAnswer Sync::pull(Database &db, const std::optional<Accounts::VaultHead> &vault, const std::string &vaultId,
+                            int64_t since, int64_t limit)
+{
     limit = std::clamp<int64_t>(limit, 1, kMaxPullItems);
     // Membership, the vault's head revision and the epoch of what else a page shows, read fresh
     // for every request: a page made earlier is served only while all of them still hold, so a
     // push through any server process is seen by the next pull.
-    const auto row = db.one("SELECT m.role, v.revision, e.epoch FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
-                            "CROSS JOIN pull_epoch e WHERE m.vault_id = $1 AND m.account_id = $2 AND e.id = 1",
-                            {vaultId, who.accountId});
-    if (!row) throw Refusal(404, "not_found", "No such vault");
-    const int64_t head = row->integer(1);
+    if (!vault) throw Refusal(404, "not_found", "No such vault");
+    const int64_t head = vault->head, epoch = vault->epoch;
     std::string key;
-    for (const int64_t n : {row->integer(2), since, limit}) {
+    for (const int64_t n : {epoch, since, limit}) {
         appendInteger(key, n);
         key += ' ';
     }
@@ -336,7 +344,7 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
     PageCache::Page page = _pages.find(headKey);
     if (page) return answerWith(std::move(page), db);
     if (_recentWindow > 0)
-        page = _recent.page(vaultId, row->integer(2), head, since, limit, [&](int64_t after, const auto &take) {
+        page = _recent.page(vaultId, epoch, head, since, limit, [&](int64_t after, const auto &take) {
             db.each(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision",
                     {vaultId, after}, [&](const store::RowView &item) {
                         RecentChanges::Item held{std::string(item.text(0)), item.integer(2), {}};

@@ -27,7 +27,7 @@ public:
     // `recentWindow`: how many revisions behind the head a pull may start and still be put
     // together from the recent changes held; 0 answers every pull from the store's pages.
     explicit Sync(Clock clock, size_t pageCacheBytes = kPageCacheBytes, size_t recentBytes = kRecentChangesBytes,
-                  int64_t recentWindow = kMaxPullItems)
+                  int64_t recentWindow = kRecentWindow)
         : _clock(clock), _pages(pageCacheBytes), _recent(recentBytes, recentWindow), _recentWindow(recentWindow)
     {
     }
@@ -35,7 +35,12 @@ public:
     static constexpr const char *kWakeChannel = "qv_vault";
     static constexpr size_t kMaxItemsPerPush = 500;
     static constexpr size_t kMaxSealedBytes = 256 * 1024;
+    // A pull's page: the default and the most (a larger ask gets this many).
     static constexpr int64_t kMaxPullItems = 1000;
+    // How far behind the head a device may be and still be answered from the recent changes: a
+    // device that stays in sync catches up on some hundreds of changes at a time, whatever the
+    // page size.
+    static constexpr int64_t kRecentWindow = 1000;
     // About a hundred full pages (of 1,000 items of a few hundred bytes each).
     static constexpr size_t kPageCacheBytes = 64u << 20;
     // The items vaults changed lately, for the pulls of devices that stay in sync.
@@ -65,6 +70,10 @@ public:
     // The page as JSON text: {"items": [...], "more": bool, "revision": n, "server_time": ms}.
     PullAnswer pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
                     int64_t limit);
+    // The same, for a vault whose head and epoch the caller read with the session check (none:
+    // the caller is no member).
+    PullAnswer pull(store::Database &db, const std::optional<Accounts::VaultHead> &vault, const std::string &vaultId,
+                    int64_t since, int64_t limit);
     const PageCache &pages() const { return _pages; }
     const RecentChanges &recent() const { return _recent; }
     // Whether a group of pushes to the vault is being applied, and how many wait for the next.

@@ -5,6 +5,7 @@
 #include "server/auth/Srp.h"
 #include "server/auth/Totp.h"
 #include "server/service/Accounts.h"
+#include "server/service/Sync.h"
 #include "server/store/Database.h"
 #include "support/Engines.h"
 #include "support/ServerProcess.h"
@@ -786,6 +787,60 @@ TEST_P(SyncServerTest, APulledPageIsNeverStaleAfterAChangeThroughAnyServerProces
     EXPECT_EQ(ids(renamed), "b@1 a@2 ");
     EXPECT_EQ(renamed["items"][0]["device"], "laptop at home");
     EXPECT_EQ(renamed["items"][1]["device"], "laptop at home");
+}
+
+// A page holds at most the server's size, whatever a client asks (an older client asks for more
+// than that); a client that walks the pages on from each answer's revision gets every item once.
+TEST_P(SyncServerTest, APageHoldsAtMostTheServersSizeWhateverTheClientAsks)
+{
+    Client client{*_server};
+    const std::string token = client.signUp("ana@example.com");
+    const auto listed = _server->get("/api/v1/vaults", token).json()["vaults"];
+    ASSERT_EQ(listed.size(), 1u);
+    const std::string vault = listed[0]["id"];
+    const Bytes key = randomBytes(crypto_secretbox_KEYBYTES);
+    const int64_t most = Sync::kMaxPullItems, items = most + 3;
+    for (int64_t first = 0; first < items; first += int64_t(Sync::kMaxItemsPerPush)) {
+        json batch = json::array();
+        for (int64_t i = first; i < std::min(items, first + int64_t(Sync::kMaxItemsPerPush)); ++i)
+            batch.push_back(change("item-" + std::to_string(i), 0, key, "x"));
+        const auto pushed = _server->post("/api/v1/vaults/" + vault + "/push", {{"items", batch}}, token);
+        ASSERT_EQ(pushed.status, 200) << pushed.body;
+    }
+
+    const struct {
+        const char *what;
+        std::string ask;
+        int64_t size; // the items of every page but the last
+    } cases[] = {
+        {"the server's default", "", most},
+        {"the most", "&limit=" + std::to_string(most), most},
+        {"more than the most", "&limit=" + std::to_string(most + 1), most},
+        {"what older clients ask", "&limit=1000", std::min<int64_t>(most, 1000)},
+        {"far more than the most", "&limit=" + std::to_string(most * 50), most},
+        {"fewer", "&limit=" + std::to_string(most / 4 + 1), most / 4 + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<std::string> seen;
+        int64_t since = 0, pages = 0;
+        for (bool more = true; more;) {
+            const auto reply = _server->get("/api/v1/vaults/" + vault + "/pull?since=" + std::to_string(since) + c.ask,
+                                            token);
+            ASSERT_EQ(reply.status, 200) << reply.body;
+            const json page = reply.json();
+            more = page["more"];
+            const int64_t held = int64_t(page["items"].size());
+            EXPECT_EQ(held, more ? c.size : items - pages * c.size) << "page " << pages;
+            for (const auto &item : page["items"]) EXPECT_TRUE(seen.insert(item["id"]).second) << item["id"];
+            ASSERT_GT(page["revision"].get<int64_t>(), since);
+            since = page["revision"];
+            ASSERT_LE(++pages, items) << "the pages do not end";
+        }
+        EXPECT_EQ(pages, (items + c.size - 1) / c.size);
+        EXPECT_EQ(int64_t(seen.size()), items);
+        EXPECT_EQ(since, items);
+    }
 }
 
 // While another connection holds a vault's row, the push that takes its turn waits for it and
