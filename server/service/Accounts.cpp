@@ -457,8 +457,13 @@ SignedIn Accounts::authenticate(Database &db, const Caller &caller)
                             "JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
                             "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL",
                             {toHex(sha256(asBytes(caller.bearer))), now});
+    return signedInFrom(db, caller, now, row);
+}
+
+SignedIn Accounts::signedInFrom(Database &db, const Caller &caller, int64_t now, const std::optional<store::Row> &row)
+{
     if (!row) StartOver::refuseSuperseded(db, toHex(sha256(asBytes(caller.bearer))), now);
-    if (!row) throw unauthorized;
+    if (!row) throw Refusal(401, "unauthorized", "This device is not signed in");
     // The account's other devices learn it was deleted (and may still be kept by a sign-in).
     if (row->text(3) == "deletion_scheduled") throw Refusal(401, "account_deleted", "This account was deleted");
     return {row->text(0), row->text(1), row->text(2)};
@@ -476,13 +481,11 @@ SignedIn Accounts::authenticateAt(Database &db, const Caller &caller, const std:
                             "LEFT JOIN vaults v ON v.id = m.vault_id LEFT JOIN pull_epoch e ON e.id = 1 "
                             "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL",
                             {toHex(sha256(asBytes(caller.bearer))), now, vaultId});
-    if (!row) StartOver::refuseSuperseded(db, toHex(sha256(asBytes(caller.bearer))), now);
-    if (!row) throw unauthorized;
-    if (row->text(3) == "deletion_scheduled") throw Refusal(401, "account_deleted", "This account was deleted");
+    SignedIn who = signedInFrom(db, caller, now, row);
     vault.reset();
     if (!row->isNull(4) && !row->isNull(5) && !row->isNull(6))
         vault = VaultHead{row->text(4), row->integer(5), row->integer(6)};
-    return {row->text(0), row->text(1), row->text(2)};
+    return who;
 }
 
 json Accounts::signOut(Database &db, const Caller &caller)

@@ -131,6 +131,10 @@ private:
                                                  const Bytes &clientProof, int64_t now,
                                                  std::optional<Refusal> &refusal);
     std::string deviceNameOf(store::Database &db, const SignedIn &who);
+    // The caller of a session row (s.account_id, s.device_id, a.email, a.state first), or the
+    // refusal when there is none or the account was deleted.
+    static SignedIn signedInFrom(store::Database &db, const Caller &caller, int64_t now,
+                                 const std::optional<store::Row> &row);
     void purgeDeleted(store::Database &db, int64_t now);
     std::string sealTotp(store::Database &db, std::span<const uint8_t> secret);
     Bytes openTotp(store::Database &db, const std::string &sealed);
