@@ -1,6 +1,7 @@
 #include "zelvik/transport/SessionInbox.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ void SessionInbox::requestClose()
     {
         std::lock_guard lock(_mutex);
         _closing.store(true);
-        for (int fd : _watched) ::shutdown(fd, SHUT_RDWR);
+        for (const Watched &socket : _watched) shutdownIfSame(socket);
     }
     _waker.signal();
 }
@@ -97,17 +98,28 @@ std::vector<SessionInbox::PendingCommand> SessionInbox::closeCommands()
     return std::exchange(_commands, {});
 }
 
+void SessionInbox::shutdownIfSame(const Watched &socket)
+{
+    struct stat st { };
+    if (::fstat(socket.fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == socket.device &&
+        st.st_ino == socket.inode)
+        ::shutdown(socket.fd, SHUT_RDWR);
+}
+
 void SessionInbox::watch(int fd)
 {
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return; // nothing a shutdown could stop
+    const Watched socket{fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     std::lock_guard lock(_mutex);
-    _watched.push_back(fd);
-    if (_closing.load()) ::shutdown(fd, SHUT_RDWR);
+    _watched.push_back(socket);
+    if (_closing.load()) shutdownIfSame(socket);
 }
 
 void SessionInbox::unwatch(int fd)
 {
     std::lock_guard lock(_mutex);
-    std::erase(_watched, fd);
+    std::erase_if(_watched, [fd](const Watched &socket) { return socket.fd == fd; });
 }
 
 std::string SessionInbox::takeWrites()

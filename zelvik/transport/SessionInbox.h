@@ -60,7 +60,10 @@ public:
 
     WakePipe &waker() { return _waker; }
 
-    // The socket stays open until unwatched; only its traffic is stopped on close.
+    // The socket stays open until unwatched; only its traffic is stopped on close. A watched
+    // number is shut down only while it still names the socket watched: a library may close the
+    // socket on a failed handshake before the session unwatches it, and the number can meanwhile
+    // belong to another thread's connection.
     void watch(int fd);
     void unwatch(int fd);
 
@@ -70,7 +73,13 @@ private:
     std::string _writes;
     std::optional<WindowSize> _size;
     std::optional<uint64_t> _probeLimitMs;
-    std::vector<int> _watched;
+    struct Watched {
+        int fd;
+        uint64_t device;
+        uint64_t inode;
+    };
+    static void shutdownIfSame(const Watched &socket);
+    std::vector<Watched> _watched;
     std::vector<PendingCommand> _commands;
     std::vector<ConnectionTask> _tasks;
     bool _commandsOpen = false;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 using namespace zelvik::ssh;
@@ -95,6 +98,36 @@ TEST(QuestionRouterTest, ClosingTheSessionEndsTheWait)
     EXPECT_THROW(router.wait(pending, inbox), SessionCancelled);
     closer.join();
     EXPECT_FALSE(router.answerDeviceSign(pending->requestId(), std::string("sig")));
+}
+
+// A library may close a watched socket itself (a failed handshake) before the session unwatches
+// it; closing the session must not then cut the connection that reuses the number.
+TEST(SessionInboxTest, CloseShutsDownOnlyTheSocketsItWatches)
+{
+    int watched[2];
+    int other[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, watched), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
+
+    SessionInbox inbox;
+    inbox.watch(watched[0]);
+    ASSERT_EQ(::dup2(other[0], watched[0]), watched[0]); // the number now names another connection
+    inbox.requestClose();
+    EXPECT_EQ(::send(watched[0], "x", 1, MSG_NOSIGNAL), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(other[1], &byte, 1, 0), 1);
+
+    // A socket still watched is shut down, also one watched after the close.
+    int late[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, late), 0);
+    inbox.watch(late[0]);
+    EXPECT_EQ(::recv(late[0], &byte, 1, 0), 0);
+    SessionInbox open;
+    open.watch(late[1]);
+    open.requestClose();
+    EXPECT_EQ(::recv(late[1], &byte, 1, 0), 0);
+
+    for (int fd : {watched[0], watched[1], other[0], other[1], late[0], late[1]}) ::close(fd);
 }
 
 TEST(ServerKeyTest, MatchesKnownKeysByTypeAndBlob)
