@@ -3,9 +3,9 @@
 // started process restores its environment before main as host/main.cpp does first in main, then
 // a local shell opened by the real core prints the variables it got.
 
+#include "host/LaunchEnvironment.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Terminal.h"
-#include "host/LaunchEnvironment.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
@@ -132,9 +132,9 @@ TEST(LaunchEnvironment, TheProgramGetsTheHeapTunableItsShellsGetTheUsersOwn)
     }
     struct Case {
         const char *name;
-        std::optional<std::string> user;    // GLIBC_TUNABLES as the user had it
-        std::string start;                  // as the program starts with it
-        std::string shell;                  // as its shell reports it ("(unset)" when not set)
+        std::optional<std::string> user; // GLIBC_TUNABLES as the user had it
+        std::string start;               // as the program starts with it
+        std::string shell;               // as its shell reports it ("(unset)" when not set)
     };
     const Case cases[] = {
         {"none", std::nullopt, "[glibc.malloc.hugetlb=1]", "(unset)"},
