@@ -5,4 +5,4 @@ cd "$(dirname "$0")"
 tools/setup-deps.sh
 cmake -S . -B build -G Ninja -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build build
-exec build/bin/quorvane "$@"
+exec assets/linux/quorvane-launcher --program build/bin/quorvane "$@"

@@ -4,6 +4,7 @@
 
 #include "app/AppEntry.h"
 #include "app/channels/BinaryMessenger.h"
+#include "host/LaunchEnvironment.h"
 #include "host/LinksBridge.h"
 #include "host/MainWindow.h"
 #include "host/SingleInstance.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before any thread: the programs this one starts get the user's environment.
+    host::restoreLaunchEnvironment();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationVersion(QStringLiteral(QV_APP_VERSION));

@@ -36,6 +36,7 @@
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikVaultCore.h"
 #include "host/AppLockBridge.h"
+#include "host/LaunchEnvironment.h"
 #include "host/MainWindow.h"
 #include "tests/support/AwaitTask.h"
 
@@ -144,11 +145,16 @@ bool spinUntil(const std::function<bool()> &done)
     return true;
 }
 
+// QV_BENCH_PLAIN_HEAP=1 starts each run directly, without the launcher's heap tunables, for a
+// comparison.
+bool plainHeap() { return qEnvironmentVariableIntValue("QV_BENCH_PLAIN_HEAP") != 0; }
+
 // Child mode: one start of the app as host/main.cpp makes it, printing its marks as
 // "<name> <monotonic ns>" lines. `password` types the password once the form is there.
 int startOnce(int argc, char **argv, bool password)
 {
     const long long entered = nowNs();
+    host::restoreLaunchEnvironment();
     // The marks along the opening (the remembered opening or the password's, the core's unlock,
     // the load, the controller, the shell), in the order they are heard. Set before the entry
     // point, as the remembered opening starts with the lock screen.
@@ -360,7 +366,8 @@ bool forgetRememberedCopy(const std::filesystem::path &database)
 int measure(bool password, int runs, const std::filesystem::path &database)
 {
     const char *way = password ? "password" : "remembered";
-    std::printf("\n== %s opening ==\n", way);
+    std::printf("\n== %s opening (%s) ==\n", way,
+                plainHeap() ? "started directly: QV_BENCH_PLAIN_HEAP" : "started through the launcher");
     std::vector<Run> done;
     for (int i = 0; i < runs; ++i) {
         if (password && !forgetRememberedCopy(database)) {
@@ -370,8 +377,11 @@ int measure(bool password, int runs, const std::filesystem::path &database)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const long long spawned = nowNs();
+        // Started as users start the app: through its launcher, unless the plain heap is asked for.
+        QStringList command;
+        if (!plainHeap()) command << QStringLiteral(QV_LAUNCHER) << QStringLiteral("--program");
         // A tool the child runs under, for finding where the memory goes (e.g. "heaptrack -o file").
-        QStringList command = qEnvironmentVariable("QV_BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        command << qEnvironmentVariable("QV_BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
         command << QCoreApplication::applicationFilePath()
                 << (password ? QStringLiteral("--start-password") : QStringLiteral("--start"));
         child.start(command.takeFirst(), command);
