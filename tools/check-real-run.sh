@@ -30,7 +30,7 @@ fi
 build=$2
 out=$3
 convert="python3 $here/tools/xwd2png.py"
-"$build/bin/quorvane" >"$out/app.log" 2>&1 &
+"$here/assets/linux/quorvane-launcher" --program "$build/bin/quorvane" >"$out/app.log" 2>&1 &
 app=$!
 trap 'kill $app 2>/dev/null || true' EXIT
 
@@ -110,7 +110,7 @@ shot 6-server-added
 # A second start opens the same vault by itself, under the short launch splash.
 kill "$app"
 wait "$app" 2>/dev/null || true
-"$build/bin/quorvane" >"$out/app-second.log" 2>&1 &
+"$here/assets/linux/quorvane-launcher" --program "$build/bin/quorvane" >"$out/app-second.log" 2>&1 &
 app=$!
 find_window
 sleep 0.3
