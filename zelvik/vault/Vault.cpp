@@ -594,10 +594,20 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
         // How long the listing is, before the lock: a hint for how many parts to prepare for.
         const size_t hint = liveCount(*snapshots.front()->db(), recordType);
         const size_t parts = std::min<size_t>(ChunkRunner::maxThreads(), hint / kPerPart);
-        for (size_t i = 1; i < parts; ++i) {
-            auto extra = std::make_unique<ReadSnapshot>(*this);
-            if (!extra->db()) break;
-            snapshots.push_back(std::move(extra));
+        if (parts > 1) {
+            // Opened side by side, each with the schema read, so that little is left for the lock.
+            std::vector<std::unique_ptr<ReadSnapshot>> extras(parts - 1);
+            ChunkRunner::runEach(extras.size(), [&](size_t i) {
+                auto extra = std::make_unique<ReadSnapshot>(*this);
+                try {
+                    if (extra->db()) extra->db()->exec("SELECT 1 FROM meta LIMIT 1");
+                } catch (const storage::StorageError &) {
+                    return; // one part fewer
+                }
+                extras[i] = std::move(extra);
+            });
+            for (auto &extra : extras)
+                if (extra && extra->db()) snapshots.push_back(std::move(extra));
         }
     }
     std::optional<EntitySealer> sealer;
@@ -612,13 +622,13 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
         while (st.step()) rowids.push_back(st.columnInt(0));
     };
     if (snapshots.front()->db()) {
-        snapshots.front()->begin();
-        listRowids(*snapshots.front()->db());
-        for (size_t i = 1; i < snapshots.size(); ++i) {
-            snapshots[i]->begin();
-            snapshots[i]->db()->exec("SELECT 1 FROM meta LIMIT 1");
+        // Under the lock only what fixes the snapshots; the rowids are read in the first after.
+        for (const auto &snapshot : snapshots) {
+            snapshot->begin();
+            snapshot->db()->exec("SELECT 1 FROM meta LIMIT 1");
         }
         lock.unlock();
+        listRowids(*snapshots.front()->db());
     } else {
         // No connection of its own: one part, read on the vault's connection under the lock.
         snapshots.clear();
