@@ -245,13 +245,14 @@ const ParticleNumbers &particleNumbers()
 }
 
 // Which of the 40 by 40 cells have their centre inside the icon's rounded square. The splash
-// paints its frames on the main thread while the vault loads; testing 1600 points against the
+// paints its frames while the vault loads; testing 1600 points against the
 // path in every frame was a sixth of a frame's cost, and the box only moves once the particles
 // have landed. Kept for the last box asked about, compared exactly.
 const std::vector<bool> &cellsInside(const QRectF &icon, const QPainterPath &shape)
 {
-    static QRectF box;
-    static std::vector<bool> inside;
+    // One per thread: frames are painted on the main thread and on the splash's worker.
+    thread_local QRectF box;
+    thread_local std::vector<bool> inside;
     if (!inside.empty() && box.x() == icon.x() && box.y() == icon.y() && box.width() == icon.width() &&
         box.height() == icon.height())
         return inside;
@@ -268,7 +269,7 @@ const std::vector<bool> &cellsInside(const QRectF &icon, const QPainterPath &sha
 
 // 1600 particles fly into the icon square and become its cells.
 void paintCondense(QPainter &p, const QRectF &icon, double progress, const std::vector<QPointF> &anchors, double gather,
-                   bool dark, double reveal)
+                   bool dark, double reveal, const std::optional<QImage> &image, const std::vector<QRgb> &grid)
 {
     if (progress <= 0 && gather <= 0) return;
     const double w = icon.width();
@@ -289,8 +290,6 @@ void paintCondense(QPainter &p, const QRectF &icon, double progress, const std::
         p.setBrush(shade);
         p.drawEllipse(shadowBox.adjusted(-0.2 * w, -0.2 * w, 0.2 * w, 0.2 * w));
     }
-    const std::optional<QImage> &image = LaunchIcon::image();
-    const std::vector<QRgb> &grid = LaunchIcon::grid();
     const QColor text = dark ? QColor(0xFFE3E8EC) : QColor(0xFF2A2622);
     struct Tile {
         QRectF box;
@@ -454,6 +453,120 @@ QString balanced(const QString &text)
     return out;
 }
 
+// Paints one frame of the face from a copy of the splash's state. The short splash's frames are
+// painted on a worker, so what they draw reaches neither the splash nor process-wide state (the
+// bridge's feature marks, which do, are always painted on the main thread).
+void paintFace(QPainter &p, const LaunchFace &face)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = face.dark;
+    const double f = face.fade;
+    p.setOpacity(1 - easeInOut(range(f, 0.4, 1.0)));
+    const QRectF all(QPointF(0, 0), face.size);
+    p.fillRect(all, dark ? QColor(0xFF232B34) : QColor(0xFFECE8E1));
+    if (face.reduced) return;
+    {
+        QRadialGradient vignette(all.center(), 0.95 * std::max(all.width(), all.height()) / 2);
+        vignette.setColorAt(0.55, Qt::transparent);
+        vignette.setColorAt(1.0, dark ? QColor(0, 0, 0, 56) : QColor(13, 18, 23, 15));
+        p.fillRect(all, vignette);
+    }
+    const double t = face.played;
+    const Script &s = scriptOf(face.bridge);
+    const double faceOpacity = 1 - easeIn(std::min(f / 0.45, 1.0));
+    const double faceScale = 1 + 0.03 * easeOut(f);
+    p.setOpacity(p.opacity() * faceOpacity);
+    const QPointF c = all.center();
+    p.translate(c);
+    p.scale(faceScale, faceScale);
+    p.translate(-c);
+
+    const QColor text = dark ? QColor(0xFFE3E8EC) : QColor(0xFF2A2622);
+    const double gridIn = easeOut(range(t, 0, s.gridInTo));
+    const double gridOut = easeIn(range(t, s.ringFrom + 150, s.ringTo + 150));
+    const double ring = easeOutCubic(range(t, s.ringFrom, s.ringTo));
+    const double condense = range(t, s.condenseFrom, s.condenseTo);
+    const double iconIn = easeOutCubic(range(t, s.iconInFrom, s.iconInTo));
+    const double word = range(t, s.wordFrom, s.wordTo);
+    const double lift = s.lift ? easeInOutCubic(range(t, s.lift->first, s.lift->second)) : 0;
+    const double featuresOut = face.bridge ? easeInOutCubic(range(t, s.featuresOutFrom, s.featuresOutTo)) : 0;
+    const bool cursorShows = t >= s.cursorOn && !(t >= s.blinkFrom && t < s.blinkTo);
+
+    const double iconSize = 128, gap = 22, titleSize = 30, lineHeight = 1.2;
+    const QPointF iconCentre = c - QPointF(0, (gap + titleSize * lineHeight) / 2 * lift);
+    const QRectF icon(iconCentre.x() - iconSize / 2, iconCentre.y() - iconSize / 2, iconSize, iconSize);
+
+    paintGrid(p, all.size(), c, gridIn * (1 - gridOut), ring, dark);
+
+    std::vector<QPointF> anchors;
+    if (face.bridge) {
+        const QPointF raised = c - QPointF(0, 40);
+        const double labelSize = 17, markSize = 56, labelWidth = 224;
+        QFont labelFont(QStringLiteral("Inter"));
+        labelFont.setPixelSize(int(labelSize));
+        labelFont.setWeight(QFont::DemiBold);
+        for (int i = 0; i < 4; ++i) {
+            const double x = raised.x() + (i % 2 == 0 ? -128 : 128);
+            const double y = raised.y() + (i < 2 ? -88 : 88) - (labelSize + 8);
+            anchors.emplace_back(x, y);
+            const double startAt = s.featuresStart + 520 * i;
+            if (t < startAt) continue;
+            const double a = clamp01((t - startAt) / 500);
+            const double e = easeOutExpo(a), cc = easeOutCubic(a);
+            const double l = easeOutCubic(clamp01((t - startAt - 100) / 450));
+            const double g = 1 - featuresOut;
+            if (g <= 0) continue;
+            const double scale = 0.94 + 0.06 * e;
+            const double side = markSize * scale;
+            const double top = y - markSize / 2 + 11 * (1 - e);
+            const double saved = p.opacity();
+            p.setOpacity(saved * cc * g);
+            paintMark(p, i, QRectF(x - side / 2, top, side, side), t - startAt - 500, text);
+            p.setOpacity(saved * l * g);
+            QFont own = labelFont;
+            own.setLetterSpacing(QFont::AbsoluteSpacing, labelSize * 0.02 * (1 - l) - 0.1);
+            p.setFont(own);
+            p.setPen(text);
+            const QString label = i < face.labels.size() ? balanced(face.labels.at(i)) : QString();
+            p.drawText(QRectF(x - labelWidth / 2, top + markSize + 16, labelWidth, labelSize * 1.33 * 2 + 4),
+                       Qt::AlignHCenter | Qt::AlignTop, label);
+            p.setOpacity(saved);
+        }
+    }
+    if ((condense > 0 || featuresOut > 0) && iconIn < 1)
+        paintCondense(p, icon, condense, anchors, featuresOut, dark, iconIn, face.icon, face.grid);
+    if (iconIn > 0) {
+        const double saved = p.opacity();
+        p.setOpacity(saved * iconIn);
+        QPainterPath shape;
+        shape.addRoundedRect(icon, 0.232 * iconSize, 0.232 * iconSize);
+        p.save();
+        p.setClipPath(shape);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (face.icon) p.drawImage(icon, *face.icon);
+        else
+            for (int i = 0; i < 40; ++i)
+                for (int j = 0; j < 40; ++j)
+                    p.fillRect(QRectF(icon.left() + j * iconSize / 40, icon.top() + i * iconSize / 40,
+                                      iconSize / 40 + 0.5, iconSize / 40 + 0.5),
+                               QColor(builtInColour((j + 0.5) / 40, (i + 0.5) / 40)));
+        if (!cursorShows)
+            p.fillRect(QRectF(icon.left() + cursorRegion.left() * iconSize, icon.top() + cursorRegion.top() * iconSize,
+                              0.173828125 * iconSize, 0.0517578125 * iconSize),
+                       QColor(cursorColour));
+        p.restore();
+        p.setOpacity(saved);
+    }
+    if (word > 0) {
+        QFont font(QStringLiteral("Inter"));
+        font.setPixelSize(int(titleSize));
+        font.setWeight(QFont::DemiBold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
+        const QRectF band(0, icon.bottom() + gap, all.width(), titleSize * lineHeight);
+        paintWord(p, band, font, dark ? QColor(0xFFE8AE45) : QColor(0xFFA8640F), word);
+    }
+}
+
 } // namespace
 
 const std::optional<QImage> &LaunchIcon::image()
@@ -553,6 +666,7 @@ LaunchSplash::LaunchSplash(LaunchSplashMode mode, kit::Brightness brightness, QS
 LaunchSplash::~LaunchSplash()
 {
     if (_bridge && !_ended) LaunchHold::instance().set(false);
+    stopPaintingAhead();
     cleanUp();
 }
 
@@ -629,6 +743,8 @@ void LaunchSplash::leave(int fadeMs)
     _fadeMs = fadeMs;
     _faded = 0;
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    // The fade blends each layer into the app below: painted here.
+    _shown = QImage();
     if (!_manual) {
         _lastTick = -1;
         _ticker->start();
@@ -640,6 +756,7 @@ void LaunchSplash::end()
 {
     if (_bridge) LaunchHold::instance().set(false);
     cleanUp();
+    stopPaintingAhead();
     _ended = true;
     _ticker->stop();
     hide();
@@ -680,7 +797,9 @@ void LaunchSplash::frame(double elapsedMs)
     }
     if (!_playing) return;
     _played = std::min(length(), _played + step);
-    update();
+    // The short splash on its own clock plays while the vault loads on this thread.
+    if (!_manual && _mode == LaunchSplashMode::full) paintAhead();
+    else update();
     if (_played >= length()) {
         _playing = false;
         _ticker->stop();
@@ -701,118 +820,100 @@ void LaunchSplash::mousePressEvent(QMouseEvent *event)
     event->ignore();
 }
 
+LaunchFace LaunchSplash::faceNow() const
+{
+    LaunchFace face;
+    face.size = size();
+    face.dark = _brightness == kit::Brightness::dark;
+    face.reduced = _reduced;
+    face.bridge = _bridge;
+    face.played = _played;
+    face.fade = _fadeMs > 0 ? _faded / _fadeMs : 0;
+    face.labels = _labels;
+    // The icon is needed from the moment the features leave or the particles start to condense.
+    const Script &script = scriptOf(_bridge);
+    if (!_reduced && _played > (_bridge ? script.featuresOutFrom : script.condenseFrom)) {
+        face.icon = LaunchIcon::image();
+        face.grid = LaunchIcon::grid();
+    }
+    return face;
+}
+
+std::optional<double> LaunchSplash::aheadFrameAt() const
+{
+    if (_shown.isNull() || _ended || fading()) return std::nullopt;
+    const qreal ratio = devicePixelRatioF();
+    if (_shown.devicePixelRatio() != ratio || _shown.size() != (QSizeF(size()) * ratio).toSize()) return std::nullopt;
+    return _shownAt;
+}
+
+void LaunchSplash::paintAhead()
+{
+    if (_painting) {
+        _paintAgain = true;
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (pixels.isEmpty()) return;
+    // Two images swap between the worker and the paint event, so no frame allocates.
+    if (_next.size() != pixels) _next = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _next.setDevicePixelRatio(ratio);
+    if (!_painter) {
+        _painter = new QThreadPool(this);
+        _painter->setMaxThreadCount(1);
+    }
+    _painting = true;
+    _paintAgain = false;
+    QImage *target = &_next;
+    _painter->start([this, target, face = faceNow()] {
+        QPainter p(target);
+        paintFace(p, face);
+        p.end();
+        QMetaObject::invokeMethod(this, [this, at = face.played] { paintedAhead(at); }, Qt::QueuedConnection);
+    });
+}
+
+void LaunchSplash::paintedAhead(double at)
+{
+    _painting = false;
+    if (_ended || fading()) {
+        _next = QImage();
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (_next.devicePixelRatio() == ratio && _next.size() == (QSizeF(size()) * ratio).toSize()) {
+        std::swap(_shown, _next);
+        _shownAt = at;
+        update();
+    }
+    // Frames the clock asked for meanwhile: the newest state only.
+    if (_paintAgain) paintAhead();
+}
+
+void LaunchSplash::stopPaintingAhead()
+{
+    // The worker paints into `_next` and posts to this splash: it finishes first.
+    delete _painter;
+    _painter = nullptr;
+    _painting = false;
+    _paintAgain = false;
+    _shown = QImage();
+    _next = QImage();
+}
+
 void LaunchSplash::paintEvent(QPaintEvent *)
 {
     if (_ended) return;
     if (_over && size() != _over->size()) setGeometry(_over->rect());
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = _brightness == kit::Brightness::dark;
-    const double f = _fadeMs > 0 ? _faded / _fadeMs : 0;
-    p.setOpacity(1 - easeInOut(range(f, 0.4, 1.0)));
-    const QRectF all = rect();
-    p.fillRect(all, dark ? QColor(0xFF232B34) : QColor(0xFFECE8E1));
-    if (_reduced) return;
-    {
-        QRadialGradient vignette(all.center(), 0.95 * std::max(all.width(), all.height()) / 2);
-        vignette.setColorAt(0.55, Qt::transparent);
-        vignette.setColorAt(1.0, dark ? QColor(0, 0, 0, 56) : QColor(13, 18, 23, 15));
-        p.fillRect(all, vignette);
+    if (aheadFrameAt()) {
+        // Every pixel of a frame before the fade is opaque: a copy.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(0, 0), _shown);
+        return;
     }
-    const double t = _played;
-    const Script &s = scriptOf(_bridge);
-    const double faceOpacity = 1 - easeIn(std::min(f / 0.45, 1.0));
-    const double faceScale = 1 + 0.03 * easeOut(f);
-    p.setOpacity(p.opacity() * faceOpacity);
-    const QPointF c = all.center();
-    p.translate(c);
-    p.scale(faceScale, faceScale);
-    p.translate(-c);
-
-    const QColor text = dark ? QColor(0xFFE3E8EC) : QColor(0xFF2A2622);
-    const double gridIn = easeOut(range(t, 0, s.gridInTo));
-    const double gridOut = easeIn(range(t, s.ringFrom + 150, s.ringTo + 150));
-    const double ring = easeOutCubic(range(t, s.ringFrom, s.ringTo));
-    const double condense = range(t, s.condenseFrom, s.condenseTo);
-    const double iconIn = easeOutCubic(range(t, s.iconInFrom, s.iconInTo));
-    const double word = range(t, s.wordFrom, s.wordTo);
-    const double lift = s.lift ? easeInOutCubic(range(t, s.lift->first, s.lift->second)) : 0;
-    const double featuresOut = _bridge ? easeInOutCubic(range(t, s.featuresOutFrom, s.featuresOutTo)) : 0;
-    const bool cursorShows = t >= s.cursorOn && !(t >= s.blinkFrom && t < s.blinkTo);
-
-    const double iconSize = 128, gap = 22, titleSize = 30, lineHeight = 1.2;
-    const QPointF iconCentre = c - QPointF(0, (gap + titleSize * lineHeight) / 2 * lift);
-    const QRectF icon(iconCentre.x() - iconSize / 2, iconCentre.y() - iconSize / 2, iconSize, iconSize);
-
-    paintGrid(p, all.size(), c, gridIn * (1 - gridOut), ring, dark);
-
-    std::vector<QPointF> anchors;
-    if (_bridge) {
-        const QPointF raised = c - QPointF(0, 40);
-        const double labelSize = 17, markSize = 56, labelWidth = 224;
-        QFont labelFont(QStringLiteral("Inter"));
-        labelFont.setPixelSize(int(labelSize));
-        labelFont.setWeight(QFont::DemiBold);
-        for (int i = 0; i < 4; ++i) {
-            const double x = raised.x() + (i % 2 == 0 ? -128 : 128);
-            const double y = raised.y() + (i < 2 ? -88 : 88) - (labelSize + 8);
-            anchors.emplace_back(x, y);
-            const double startAt = s.featuresStart + 520 * i;
-            if (t < startAt) continue;
-            const double a = clamp01((t - startAt) / 500);
-            const double e = easeOutExpo(a), cc = easeOutCubic(a);
-            const double l = easeOutCubic(clamp01((t - startAt - 100) / 450));
-            const double g = 1 - featuresOut;
-            if (g <= 0) continue;
-            const double scale = 0.94 + 0.06 * e;
-            const double side = markSize * scale;
-            const double top = y - markSize / 2 + 11 * (1 - e);
-            const double saved = p.opacity();
-            p.setOpacity(saved * cc * g);
-            paintMark(p, i, QRectF(x - side / 2, top, side, side), t - startAt - 500, text);
-            p.setOpacity(saved * l * g);
-            QFont own = labelFont;
-            own.setLetterSpacing(QFont::AbsoluteSpacing, labelSize * 0.02 * (1 - l) - 0.1);
-            p.setFont(own);
-            p.setPen(text);
-            const QString label = i < _labels.size() ? balanced(_labels.at(i)) : QString();
-            p.drawText(QRectF(x - labelWidth / 2, top + markSize + 16, labelWidth, labelSize * 1.33 * 2 + 4),
-                       Qt::AlignHCenter | Qt::AlignTop, label);
-            p.setOpacity(saved);
-        }
-    }
-    if ((condense > 0 || featuresOut > 0) && iconIn < 1)
-        paintCondense(p, icon, condense, anchors, featuresOut, dark, iconIn);
-    if (iconIn > 0) {
-        const double saved = p.opacity();
-        p.setOpacity(saved * iconIn);
-        QPainterPath shape;
-        shape.addRoundedRect(icon, 0.232 * iconSize, 0.232 * iconSize);
-        p.save();
-        p.setClipPath(shape);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (const auto &image = LaunchIcon::image()) p.drawImage(icon, *image);
-        else
-            for (int i = 0; i < 40; ++i)
-                for (int j = 0; j < 40; ++j)
-                    p.fillRect(QRectF(icon.left() + j * iconSize / 40, icon.top() + i * iconSize / 40,
-                                      iconSize / 40 + 0.5, iconSize / 40 + 0.5),
-                               QColor(builtInColour((j + 0.5) / 40, (i + 0.5) / 40)));
-        if (!cursorShows)
-            p.fillRect(QRectF(icon.left() + cursorRegion.left() * iconSize, icon.top() + cursorRegion.top() * iconSize,
-                              0.173828125 * iconSize, 0.0517578125 * iconSize),
-                       QColor(cursorColour));
-        p.restore();
-        p.setOpacity(saved);
-    }
-    if (word > 0) {
-        QFont font(QStringLiteral("Inter"));
-        font.setPixelSize(int(titleSize));
-        font.setWeight(QFont::DemiBold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
-        const QRectF band(0, icon.bottom() + gap, all.width(), titleSize * lineHeight);
-        paintWord(p, band, font, dark ? QColor(0xFFE8AE45) : QColor(0xFFA8640F), word);
-    }
+    paintFace(p, faceNow());
 }
 
 } // namespace shell

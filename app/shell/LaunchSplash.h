@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QThreadPool;
 class QTimer;
 
 namespace shell {
@@ -48,11 +49,27 @@ void decodeLaunchIconAhead();
 // Completes when the launch icon is decoded or failed to decode, or after a second at most.
 QCoro::Task<void> launchIconReady();
 
+// What one frame of the splash shows: a copy of its state, so that a worker can paint it.
+struct LaunchFace {
+    QSizeF size;
+    bool dark = false;
+    bool reduced = false;
+    bool bridge = false;
+    double played = 0; // script time, ms
+    double fade = 0;   // 0 to 1
+    QStringList labels;
+    std::optional<QImage> icon;
+    std::vector<QRgb> grid;
+};
+
 // The launch splash over the root: a dot grid with a gold ring, particles that condense into the
 // app icon, and the product word spelled out; in bridge mode four feature marks come first. It
 // leaves with a fade once the root says something is shown and the script has played; any key,
 // click or the app leaving the foreground skips it. The script advances by frame steps of at most
-// 50 ms, so a stalled start does not jump over a phase.
+// 50 ms, so a stalled start does not jump over a phase. While the short splash plays on its own
+// clock, the vault loads on the main thread: its frames are then painted on a worker of their own
+// and the paint event only copies the newest one; the fade, a test's clock and the first frame
+// are painted here.
 class LaunchSplash final : public QWidget {
     Q_OBJECT
 
@@ -81,6 +98,9 @@ public:
     void frame(double elapsedMs);
     // For tests and screenshots: no ticker of its own.
     void setManualClock(bool manual) { _manual = manual; }
+    // The script time of the frame painted ahead on the worker that the splash shows now; none
+    // while its frames are painted here.
+    std::optional<double> aheadFrameAt() const;
 
     // Keys skip the splash; they still reach the app.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -99,6 +119,10 @@ private:
     void end();
     void cleanUp();
     void tick();
+    LaunchFace faceNow() const;
+    void paintAhead();
+    void paintedAhead(double at);
+    void stopPaintingAhead();
 
     LaunchSplashMode _mode;
     kit::Brightness _brightness;
@@ -119,6 +143,14 @@ private:
     QTimer *_ticker;
     QTimer *_skipTimer;
     qint64 _lastTick = -1;
+    // Frames painted ahead: the newest one shown, and the one the worker paints into (the
+    // worker alone touches it while `_painting`).
+    QThreadPool *_painter = nullptr;
+    QImage _shown;
+    QImage _next;
+    double _shownAt = 0;
+    bool _painting = false;
+    bool _paintAgain = false;
 };
 
 } // namespace shell

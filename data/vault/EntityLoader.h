@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,11 @@ public:
     void remember(const QString &key, const QString &uuid, Json content)
     {
         _store.remember(key, uuid, std::move(content));
+    }
+    // The same for an entity whose vault the caller already read (vaultOf(uuid)).
+    void remember(const QString &key, const QString &uuid, const std::optional<QString> &vaultId, Json content)
+    {
+        _store.remember(key, uuid, vaultId, std::move(content));
     }
     // The device-only copy of an entity's secrets, or none.
     QCoro::Task<std::optional<Json>> deviceOnly(const QString &uuid) { return _store.deviceOnly(uuid); }
@@ -97,6 +103,8 @@ private:
     VaultStore &_store;
     AppData &_data;
     std::vector<std::pair<std::string, QCoro::Task<std::shared_ptr<VaultStore::Listing>>>> _ahead;
+    // Shared with the fetches, which may outlive the loader.
+    std::shared_ptr<std::atomic<qsizetype>> _listed = std::make_shared<std::atomic<qsizetype>>(0);
     QHash<QString, QString> _configsTaken; // configuration uuid to the key it was remembered under
 };
 

@@ -87,6 +87,9 @@ public:
     // that changes nothing while it runs: the items' render functions then read the model and
     // the store alone.
     void renderApart() { _apart = true; }
+    // Has each entity handed to `settle` as it is added, on the thread that rendered it, before
+    // it is put in the list: what the entry holds afterwards is what the list keeps.
+    void compareAsAdded(std::function<void(VaultStore::Entry &)> settle) { _settle = std::move(settle); }
 
     // The uuid of the entity a key names, if it stands in the same vault.
     std::optional<QString> link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const
@@ -169,6 +172,7 @@ private:
     uint64_t _renderId;
     std::vector<VaultStore::Entry> &_out;
     bool _apart = false;
+    std::function<void(VaultStore::Entry &)> _settle;
     typename ScratchOf<ItemKinds>::type _scratch;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <thread>
@@ -8,13 +9,21 @@
 
 namespace vault {
 
+// The most threads the load's threaded parts (inChunks, the parsing of a listing) use. Tests set
+// 1 to have the same work done on the calling thread alone, in order, and compare the results.
+inline std::atomic<std::size_t> &chunkThreadLimit()
+{
+    static std::atomic<std::size_t> limit{8};
+    return limit;
+}
+
 // Runs body(from, to) over [0, count) in contiguous chunks, one for each of up to eight threads,
 // this one included (chunk 0), each chunk at least perThread long. Returns once every chunk is
 // done; the first exception a chunk threw, in chunk order, is thrown here.
 template<class Body> void inChunks(std::size_t count, std::size_t perThread, const Body &body)
 {
     const std::size_t threads = std::min<std::size_t>(
-        {8, std::max(1u, std::thread::hardware_concurrency()), count / perThread});
+        {chunkThreadLimit().load(), std::max(1u, std::thread::hardware_concurrency()), count / perThread});
     if (threads < 2) {
         body(std::size_t(0), count);
         return;

@@ -47,8 +47,9 @@ thread_local std::vector<VaultStore::Entry> *chunkOut = nullptr;
 
 void EntityRenderer::add(QString key, std::optional<QString> vaultId, const char *type, Json content)
 {
-    (chunkOut ? *chunkOut : _out)
-        .push_back(VaultStore::Entry{std::move(key), std::move(vaultId), QLatin1String(type), std::move(content)});
+    VaultStore::Entry entry{std::move(key), std::move(vaultId), QLatin1String(type), std::move(content)};
+    if (_settle) _settle(entry);
+    (chunkOut ? *chunkOut : _out).push_back(std::move(entry));
 }
 
 void EntityRenderer::apart(std::size_t count, const std::function<void(std::size_t)> &renderOne)

@@ -55,11 +55,15 @@ SshSettings sshFrom(const Json *config)
 }
 
 // The settings an owner's "ssh_config" link names, when it stays in the owner's vault.
-SshSettings settingsOf(const EntityLoader &in, const Json &owner, const std::optional<QString> &ownerVault)
+SshSettings settingsOf(const EntityLoader &in, const std::optional<QString> &configId,
+                       const std::optional<QString> &ownerVault)
 {
-    const auto configId = readOptText(owner, "ssh_config");
     if (!configId || !in.sameVault(*configId, ownerVault)) return SshSettings();
     return sshFrom(in.config(*configId));
+}
+SshSettings settingsOf(const EntityLoader &in, const Json &owner, const std::optional<QString> &ownerVault)
+{
+    return settingsOf(in, readOptText(owner, "ssh_config"), ownerVault);
 }
 
 // Follows the links of an owner's configuration: the configuration itself, its proxy with the
@@ -265,10 +269,22 @@ namespace {
 
 constexpr std::size_t kMapPerThread = 1000;
 
-// A host as its own entity and its configuration describe it, before its links are followed.
-std::shared_ptr<Host> hostFrom(const EntityLoader &in, const QString &uuid, const Json &o)
+// A host as its own entity and its configuration describe it, and the links its entity names,
+// before they are followed.
+struct HostRead {
+    std::shared_ptr<Host> host;
+    std::optional<QString> configId;
+    std::optional<QString> telnetId; // only one in the host's vault
+    // Without a protocol of its own, a host with a Telnet configuration and none for SSH is a
+    // Telnet host.
+    bool telnetIfFound = false;
+};
+
+HostRead hostFrom(const EntityLoader &in, const QString &uuid, const Json &o)
 {
-    auto host = std::make_shared<Host>();
+    HostRead read;
+    read.host = std::make_shared<Host>();
+    Host *host = read.host.get();
     host->id = uuid;
     host->vaultId = in.vaultOf(uuid);
     host->address = readText(o, "address");
@@ -286,8 +302,15 @@ std::shared_ptr<Host> hostFrom(const EntityLoader &in, const QString &uuid, cons
     if (const auto choice = OsChoice::byId(readOptText(o, "os_name"))) host->osChoice = choice->id;
     host->createdAt = readTime(o, "sv_created");
     if (const Json *cloud = JsonFields::find(o, "sv_cloud")) host->cloud = CloudOrigin::fromVault(*cloud);
-    host->ssh = settingsOf(in, o, host->vaultId);
-    return host;
+    read.configId = readOptText(o, "ssh_config");
+    host->ssh = settingsOf(in, read.configId, host->vaultId);
+    if (auto telnetId = readOptText(o, "telnet_config"); telnetId && in.sameVault(*telnetId, host->vaultId))
+        read.telnetId = std::move(telnetId);
+    const auto protocol = readOptText(o, "sv_protocol");
+    if (protocol == QStringLiteral("serial")) host->protocol = HostProtocol::serial;
+    else if (protocol == QStringLiteral("telnet")) host->protocol = HostProtocol::telnet;
+    else read.telnetIfFound = !protocol && !JsonFields::isSet(o, "ssh_config");
+    return read;
 }
 
 } // namespace
@@ -401,30 +424,29 @@ QCoro::Task<void> ItemKind<Host>::load(EntityLoader &in)
     AppData &data = in.data();
     auto rows = co_await in.list(entityType);
     // What a host reads of its own entity and of its configuration needs nothing the linking below
-    // changes (a configuration handed to the store is read there the same), so a large list is
-    // mapped on several threads first and linked on this one, in list order.
-    std::vector<std::shared_ptr<Host>> mapped(rows.size());
+    // changes (a configuration handed to the store is read there the same, and the map of
+    // entities' vaults stays as it is until the tag links are taken), so a large list is mapped
+    // on several threads first, down to the links each host names, and only linked on this one,
+    // in list order.
+    std::vector<HostRead> mapped(rows.size());
     inChunks(rows.size(), kMapPerThread, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) mapped[i] = hostFrom(in, rows[i].first, rows[i].second);
     });
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto &[uuid, o] = rows[i];
-        std::shared_ptr<Host> host = std::move(mapped[i]);
-        attach(in, uuid, host->vaultId, readOptText(o, "ssh_config"), host->ssh);
-        bool telnetFound = false;
-        if (const auto telnetId = readOptText(o, "telnet_config"); telnetId && in.sameVault(*telnetId, host->vaultId)) {
-            if (const auto telnet = in.telnets.constFind(*telnetId); telnet != in.telnets.constEnd()) {
-                telnetFound = true;
+        HostRead &read = mapped[i];
+        std::shared_ptr<Host> host = std::move(read.host);
+        attach(in, uuid, host->vaultId, read.configId, host->ssh);
+        if (read.telnetId) {
+            if (const auto telnet = in.telnets.constFind(*read.telnetId); telnet != in.telnets.constEnd()) {
                 host->telnetPort = readWholeNumber(*telnet, "port");
-                in.remember(QStringLiteral("telnet:") + uuid, *telnetId, *telnet);
+                in.remember(QStringLiteral("telnet:") + uuid, *read.telnetId, *telnet);
+                if (read.telnetIfFound) host->protocol = HostProtocol::telnet;
             }
         }
-        const auto protocol = readOptText(o, "sv_protocol");
-        if (protocol == QStringLiteral("serial")) host->protocol = HostProtocol::serial;
-        else if (protocol == QStringLiteral("telnet")) host->protocol = HostProtocol::telnet;
-        else if (!protocol && telnetFound && !JsonFields::isSet(o, "ssh_config")) host->protocol = HostProtocol::telnet;
         (host->trashedAt ? trash(data) : live(data)).push_back(host);
-        in.remember(uuid, uuid, std::move(o));
+        // A host's entity is in the vault the host was read in.
+        in.remember(uuid, uuid, host->vaultId, std::move(o));
     }
 
     auto linkRows = co_await in.list("tag_host");

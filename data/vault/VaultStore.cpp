@@ -230,8 +230,13 @@ QCoro::Task<void> VaultStore::restoreSecrets(AppData &data)
 
 void VaultStore::remember(const QString &key, const QString &uuid, Json content)
 {
+    remember(key, uuid, _entityVaults.value(uuid, std::nullopt), std::move(content));
+}
+
+void VaultStore::remember(const QString &key, const QString &uuid, const std::optional<QString> &vaultId, Json content)
+{
     mapChanged();
-    Stored stored(uuid, _entityVaults.value(uuid, std::nullopt), std::move(content));
+    Stored stored(uuid, vaultId, std::move(content));
     // One lookup: emplace replaces the entity a key named before, and only a new key grows the
     // map. (emplace, not insert: insert would copy the content.)
     const qsizetype before = _stored.size();

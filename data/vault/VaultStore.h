@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,6 +109,11 @@ public:
         Json content;
         // Rendered the same as at the last write, which found it written: only its key is set.
         bool known = false;
+        // A load's baseline compares each entity as it is rendered and lets its content go: the
+        // entity stored under the key, and the text of the merge where the rendered content does
+        // not already stand in it as written (empty where it does).
+        Stored *baseline = nullptr;
+        std::string baselineMerge;
     };
 
     // A load keeps the remembered contents as text and hands the heap it freed back to the
@@ -157,15 +163,22 @@ private:
     // (VaultStoreLoad.cpp). Fetching touches no member, so a listing asked ahead may outlive the
     // load that asked for it.
     struct Listing;
-    static QCoro::Task<std::shared_ptr<Listing>> fetch(std::shared_ptr<VaultCore> core, std::string recordType);
-    // The listing's entities as (uuid, content), noting each entity's vault.
-    std::vector<std::pair<QString, Json>> take(Listing &listing);
+    // `listed` counts the entities of every listing that has arrived, for the store to make room
+    // for them all at once.
+    static QCoro::Task<std::shared_ptr<Listing>> fetch(std::shared_ptr<VaultCore> core, std::string recordType,
+                                                       std::shared_ptr<std::atomic<qsizetype>> listed);
+    // The listing's entities as (uuid, content), noting each entity's vault. `listedSoFar`: the
+    // entities of every listing arrived so far in this load, taken or not.
+    std::vector<std::pair<QString, Json>> take(Listing &listing, qsizetype listedSoFar);
     void applyVaults(AppData &data, const std::vector<wire::VaultItem> &items);
     QCoro::Task<std::optional<Json>> deviceOnly(const QString &uuid);
     void remember(const QString &key, const QString &uuid, Json content);
+    void remember(const QString &key, const QString &uuid, const std::optional<QString> &vaultId, Json content);
     bool sameVault(const std::optional<QString> &uuid, const std::optional<QString> &vaultId) const;
     void keepLinksInTheirVault(AppData &data);
     void setBaseline(AppData &data);
+    // Compares an entry of the baseline with the entity stored under its key, and lets its content go.
+    static void compareWithStored(Entry &entry);
     // Once loads have stopped for a while, keeps the remembered contents as text and hands the
     // heap the load freed back to the system.
     void settleAfterLoad();
@@ -244,7 +257,8 @@ private:
     uint64_t _renders = 0;
     std::unique_ptr<RenderCache> _cache;
     int _loading = 0;          // loads running into this store
-    qsizetype _toRemember = 0; // the entities remembered and listed so far by the running load
+    qsizetype _toRemember = 0;     // the entities remembered and taken so far by the running load
+    qsizetype _rememberedBefore = 0; // the entities remembered when the running load began
     uint64_t _loadsDone = 0;   // a settling waits for the last of them
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

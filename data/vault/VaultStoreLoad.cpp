@@ -70,7 +70,8 @@ struct VaultStore::Listing {
         };
         constexpr size_t kPerThread = 1000;
         const size_t threads = std::min<size_t>(
-            {4, std::max(1u, std::thread::hardware_concurrency()), entities.size() / kPerThread});
+            {4, chunkThreadLimit().load(), std::max(1u, std::thread::hardware_concurrency()),
+             entities.size() / kPerThread});
         if (threads < 2) {
             parseRange(0, entities.size());
             return;
@@ -115,12 +116,14 @@ struct OnPoolThread {
 } // namespace
 
 QCoro::Task<std::shared_ptr<VaultStore::Listing>> VaultStore::fetch(std::shared_ptr<VaultCore> core,
-                                                                    std::string recordType)
+                                                                    std::string recordType,
+                                                                    std::shared_ptr<std::atomic<qsizetype>> listed)
 {
     const bool hosts = recordType == "host";
     // Initialised from the co_await, not assigned: g++ 12 mishandles the temporary of an assignment.
     std::vector<wire::StoredEntity> entities = co_await core->entityList(std::move(recordType));
     if (hosts) loadMark("hosts listed");
+    *listed += qsizetype(entities.size());
     auto listing = std::make_shared<Listing>();
     listing->entities = std::move(entities);
     // A short list costs less to parse than to hand to another thread.
@@ -136,18 +139,20 @@ QCoro::Task<std::shared_ptr<VaultStore::Listing>> VaultStore::fetch(std::shared_
     co_return listing;
 }
 
-std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing)
+std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing, qsizetype listedSoFar)
 {
     const std::vector<wire::StoredEntity> &entities = listing.entities;
-    // Room for the whole list at once, not growth in steps. Nearly every entity listed is
-    // remembered, but those a later kind links to (configurations, proxies) only when that kind
-    // is mapped: room for every entity listed so far, so that the map of remembered entities is
-    // not grown again in the middle of the hosts, moving every entity in it.
+    // Room for every entity listed so far at once, not growth in steps. Nearly every entity
+    // listed is remembered, but those a later kind links to (configurations, proxies) only when
+    // that kind is mapped. The listings arrive ahead of their turn (the hosts' usually before the
+    // configurations are taken), so the maps are sized for the hosts early, while they are
+    // small, instead of being grown again later, moving every entity in them into fresh memory.
     const qsizetype count = qsizetype(entities.size());
-    if (_entityVaults.capacity() < _entityVaults.size() + count) _entityVaults.reserve(_entityVaults.size() + count);
     _toRemember += count;
-    if (_stored.capacity() < _toRemember) _stored.reserve(_toRemember);
-    if (_order.capacity() < _toRemember) _order.reserve(_toRemember);
+    const qsizetype room = std::max(_toRemember, _rememberedBefore + listedSoFar);
+    if (_entityVaults.capacity() < room) _entityVaults.reserve(room);
+    if (_stored.capacity() < room) _stored.reserve(room);
+    if (_order.capacity() < room) _order.reserve(room);
     std::vector<std::pair<QString, Json>> out;
     out.reserve(entities.size());
     // Nearly every entity is in the personal vault: compared as the core gives it, without making
@@ -189,6 +194,7 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
     // No remembered content is compacted while a load reads and remembers them.
     ++_loading;
     _toRemember = _stored.size();
+    _rememberedBefore = _stored.size();
     struct Loading {
         int &count;
         ~Loading() { --count; }
@@ -298,20 +304,20 @@ constexpr std::array kListOrder = {
 void EntityLoader::listAhead()
 {
     _ahead.reserve(kListOrder.size());
-    for (const char *type : kListOrder) _ahead.emplace_back(type, VaultStore::fetch(_store._core, type));
+    for (const char *type : kListOrder) _ahead.emplace_back(type, VaultStore::fetch(_store._core, type, _listed));
 }
 
 void EntityLoader::listAgain(const char *type)
 {
     for (auto &[listed, fetching] : _ahead)
-        if (listed == type) fetching = VaultStore::fetch(_store._core, type);
+        if (listed == type) fetching = VaultStore::fetch(_store._core, type, _listed);
 }
 
 QCoro::Task<std::vector<std::pair<QString, Json>>> EntityLoader::list(const char *type)
 {
     const auto ahead = std::find_if(_ahead.begin(), _ahead.end(),
                                     [type](const auto &entry) { return entry.first == type; });
-    if (ahead == _ahead.end()) return take(VaultStore::fetch(_store._core, type));
+    if (ahead == _ahead.end()) return take(VaultStore::fetch(_store._core, type, _listed));
     auto fetching = std::move(ahead->second);
     _ahead.erase(ahead);
     return take(std::move(fetching));
@@ -321,7 +327,7 @@ QCoro::Task<std::vector<std::pair<QString, Json>>>
 EntityLoader::take(QCoro::Task<std::shared_ptr<VaultStore::Listing>> fetching)
 {
     const std::shared_ptr<VaultStore::Listing> listing = co_await fetching;
-    co_return _store.take(*listing);
+    co_return _store.take(*listing, _listed->load());
 }
 
 void VaultStore::keepLinksInTheirVault(AppData &data)
@@ -357,54 +363,57 @@ void VaultStore::keepLinksInTheirVault(AppData &data)
 void VaultStore::setBaseline(AppData &data)
 {
     mapChanged();
-    // Rendered one step of the render order at a time, each step's entities compared with what
-    // is stored and their contents let go before the next step renders: the next one reuses that
-    // memory instead of touching fresh pages (a cold process pays for every one), and the
-    // rendered model is never held whole.
+    // Each entity is compared with what is stored as soon as it is rendered, on the thread that
+    // rendered it, and its content let go there: the next entity that thread renders reuses that
+    // memory instead of touching fresh pages (a cold process pays dearly for each), and the
+    // rendered model is never held. Only the keys and the results are kept, in render order.
     std::vector<Entry> entries;
     entries.reserve(size_t(_order.size()) + 256);
-    std::vector<Stored *> targets;
-    // Empty where what is stored already covers the entry; else the text of the merge.
-    std::vector<std::optional<std::string>> merged;
+    // Looked up on the rendering threads: const lookups of a map nobody changes meanwhile. Its
+    // own copy first, so the results set through the pointers found touch no other map.
+    _stored.detach();
+    const QHash<QString, Stored> &stored = _stored;
     EntityRenderer renderer(*this, data, nullptr, ++_renders, entries);
     renderer.renderApart();
+    renderer.compareAsAdded([&stored](Entry &entry) {
+        const auto it = stored.constFind(entry.key);
+        if (it == stored.constEnd()) {
+            entry.content = Json();
+            return;
+        }
+        entry.baseline = const_cast<Stored *>(&*it);
+        // Parsing a compact entity changes it: compared on the loading thread after the step.
+        if (it->isCompact()) return;
+        compareWithStored(entry);
+    });
     size_t compared = 0;
     for (const RenderStep &step : kRenderOrder) {
         step.render(renderer, step.part);
-        const size_t rendered = entries.size();
-        targets.resize(rendered, nullptr);
-        merged.resize(rendered);
-        // The lookups stay on this thread (a non-const QHash lookup may detach); comparing each
-        // entry with what is stored reads only the two, so it runs on several threads.
-        for (size_t i = compared; i < rendered; ++i)
-            if (const auto it = _stored.find(entries[i].key); it != _stored.end()) {
-                targets[i] = &*it;
-                // The threads only read: an entity kept compact since an earlier load is parsed here.
-                if (it->isCompact()) (void)it->content();
-            }
-        inChunks(rendered - compared, 1000, [&](size_t from, size_t to) {
-            for (size_t i = compared + from; i < compared + to; ++i) {
-                const Stored *stored = targets[i];
-                if (stored && !coversAsWritten(stored->content(), entries[i].content))
-                    merged[i] = merge(stored->content(), entries[i].content).dump();
-                entries[i].content = Json();
-            }
-        });
-        compared = rendered;
+        // What the threads left: entries of compact entities, whose content is still held.
+        for (size_t i = compared; i < entries.size(); ++i)
+            if (entries[i].baseline && !entries[i].content.is_null()) compareWithStored(entries[i]);
+        compared = entries.size();
     }
     // The results are set in the order of the entries, as one pass would: for a key rendered
     // twice the last one holds.
-    for (size_t i = 0; i < entries.size(); ++i) {
-        Stored *stored = targets[i];
-        if (!stored) continue;
-        stored->setWrittenToContent();
-        if (!merged[i]) continue;
-        stored->written = std::move(*merged[i]);
-        stored->writtenIsContent = false;
+    for (Entry &entry : entries) {
+        Stored *target = entry.baseline;
+        if (!target) continue;
+        target->setWrittenToContent();
+        if (entry.baselineMerge.empty()) continue;
+        target->written = std::move(entry.baselineMerge);
+        target->writtenIsContent = false;
     }
     // Freeing the keys of tens of thousands of entities needs nothing of this thread.
     auto garbage = std::make_shared<std::vector<Entry>>(std::move(entries));
     QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+}
+
+void VaultStore::compareWithStored(Entry &entry)
+{
+    const Json &stored = entry.baseline->content();
+    if (!coversAsWritten(stored, entry.content)) entry.baselineMerge = merge(stored, entry.content).dump();
+    entry.content = Json();
 }
 
 } // namespace vault

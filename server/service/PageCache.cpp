@@ -2,6 +2,15 @@
 
 namespace qvsync {
 
+namespace {
+
+size_t footprint(const PageCache::Page &page, const std::string &key)
+{
+    return page->text.size() + page->items.size() * sizeof(PageCache::Entry::ItemSpan) + key.size();
+}
+
+} // namespace
+
 PageCache::Page PageCache::find(const std::string &key)
 {
     std::lock_guard lock(_mutex);
@@ -22,7 +31,7 @@ void PageCache::drop(const std::string &key)
 {
     const auto found = _index.find(key);
     if (found == _index.end()) return;
-    _bytes -= found->second->page->text.size() + key.size();
+    _bytes -= footprint(found->second->page, key);
     _recent.erase(found->second);
     _index.erase(found);
 }
@@ -59,7 +68,7 @@ PageCache::Page PageCache::get(const std::string &key, const std::function<Entry
 
 void PageCache::keep(const std::string &key, const Page &page)
 {
-    const size_t size = page->text.size() + key.size();
+    const size_t size = footprint(page, key);
     // A page larger than the whole budget is served but not held.
     if (size > _capacity) return;
     _recent.push_front(Held{key, page});
@@ -67,7 +76,7 @@ void PageCache::keep(const std::string &key, const Page &page)
     _bytes += size;
     while (_bytes > _capacity && !_recent.empty()) {
         const Held &last = _recent.back();
-        _bytes -= last.page->text.size() + last.key.size();
+        _bytes -= footprint(last.page, last.key);
         _index.erase(last.key);
         _recent.pop_back();
     }

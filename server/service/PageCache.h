@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace qvsync {
 
@@ -25,6 +26,14 @@ public:
         // The revision of the page's last item, and whether the vault held more after it.
         int64_t lastRevision = 0;
         bool more = false;
+        // Where each item lies in `text`, in revision order: a page kept past pushes is made
+        // again from these spans rather than from the store. Only pages written from the store
+        // carry them.
+        struct ItemSpan {
+            int64_t revision;
+            uint32_t begin, end;
+        };
+        std::vector<ItemSpan> items;
     };
     using Page = std::shared_ptr<const Entry>;
 

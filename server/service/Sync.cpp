@@ -326,8 +326,15 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
     }
     key += vaultId;
     // A device that stays in sync asks for the little that changed since its last pull: its page
-    // is put together from the items held in memory as the head moved past them.
-    PageCache::Page page;
+    // is put together from the items held in memory as the head moved past them. What a page
+    // shows depends only on the key (the epoch, the head, the cursor and the size), so once put
+    // together it is shared like a page of the store: devices catching up from the same cursor
+    // at the same head get the very same bytes.
+    std::string headKey = "head ";
+    appendInteger(headKey, head);
+    headKey += ' ' + key;
+    PageCache::Page page = _pages.find(headKey);
+    if (page) return answerWith(std::move(page), db);
     if (_recentWindow > 0)
         page = _recent.page(vaultId, row->integer(2), head, since, limit, [&](int64_t after, const auto &take) {
             db.each(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision",
@@ -337,12 +344,21 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
                         take(std::move(held));
                     });
         });
-    if (page) return answerWith(std::move(page), db);
+    if (page) {
+        _pages.put(headKey, page);
+        return answerWith(std::move(page), db);
+    }
     // A full page (more items after it) stays right while none of its items has moved on: new
     // revisions only ever come after the head, so the items of its range can only leave it, and
     // an item changes only by moving. Counting them is a read of the index, far cheaper than
     // the page, and lets the pages read at the start of a first sync serve every device while
     // other devices push. The last page of a vault ends at the head, and is kept by it.
+    //
+    // When items have left it, the page keeps its range and loses only them: it is made again
+    // from the spans of its items, without the store's rows, and its end stays where it was, so the
+    // pages after it (whose cursors start there) stay shared too. A page that ended at the next
+    // item instead would move every later device's cursors, and every later page would be made
+    // afresh from the store.
     const std::string fullKey = "full " + key;
     page = _pages.find(fullKey);
     if (page) {
@@ -350,12 +366,9 @@ Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string
                                      "AND revision <= $3",
                                      {vaultId, since, page->lastRevision})
                                   ->integer(0);
-        if (still != limit) page = nullptr;
+        if (still != int64_t(page->items.size())) page = keptWithoutMoved(db, vaultId, since, fullKey, page, still);
     }
     if (!page) {
-        std::string headKey = "head ";
-        appendInteger(headKey, head);
-        headKey += ' ' + key;
         page = _pages.get(headKey, [&] { return writePage(db, vaultId, since, limit, head); });
         if (page->more) _pages.put(fullKey, page);
     }
@@ -379,6 +392,7 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
     // (a push that committed since) are left to the next pull, so that the page is the same
     // whichever request makes it.
     std::string out = R"({"items":[)";
+    std::vector<PageCache::Entry::ItemSpan> spans;
     int64_t next = since, count = 0;
     bool more = false;
     db.each(std::string("SELECT ") + kItemColumns +
@@ -390,7 +404,9 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
                 }
                 const size_t before = out.size();
                 if (count > 0) out += ',';
+                const size_t begin = out.size();
                 appendItem(out, row);
+                spans.push_back({row.integer(2), uint32_t(begin), uint32_t(out.size())});
                 // The rows of a page are alike in size: room for all of them at the first.
                 if (count == 0) out.reserve(out.size() + (out.size() - before + 1) * size_t(limit) + 128);
                 next = row.integer(2);
@@ -401,7 +417,58 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
     if (!more) next = std::max(next, head);
     out += more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
     appendInteger(out, next);
-    return {std::move(out), next, more};
+    return {std::move(out), next, more, std::move(spans)};
+}
+
+namespace {
+
+// A kept page's spans no longer match the items of its range: it is left to the store.
+struct NotKept { };
+
+} // namespace
+
+PageCache::Page Sync::keptWithoutMoved(Database &db, const std::string &vaultId, int64_t since,
+                                       const std::string &fullKey, const PageCache::Page &held, int64_t still)
+{
+    // Items only leave a full page's range (a change takes a revision after the head), so the
+    // count of those left names the page exactly; requests that find the same count share it.
+    std::string key = fullKey + " @";
+    appendInteger(key, held->lastRevision);
+    key += " #";
+    appendInteger(key, still);
+    PageCache::Page page;
+    try {
+        page = _pages.get(key, [&] {
+            std::vector<int64_t> present;
+            present.reserve(size_t(still));
+            db.each("SELECT revision FROM items WHERE vault_id = $1 AND revision > $2 AND revision <= $3 "
+                    "ORDER BY revision",
+                    {vaultId, since, held->lastRevision},
+                    [&](const store::RowView &row) { present.push_back(row.integer(0)); });
+            PageCache::Entry entry;
+            entry.text.reserve(held->text.size());
+            entry.text = R"({"items":[)";
+            entry.items.reserve(present.size());
+            auto span = held->items.begin();
+            for (const int64_t revision : present) {
+                while (span != held->items.end() && span->revision < revision) ++span;
+                if (span == held->items.end() || span->revision != revision) throw NotKept{};
+                if (!entry.items.empty()) entry.text += ',';
+                const size_t begin = entry.text.size();
+                entry.text.append(held->text, span->begin, span->end - span->begin);
+                entry.items.push_back({revision, uint32_t(begin), uint32_t(entry.text.size())});
+            }
+            entry.text += R"(],"more":true,"revision":)";
+            appendInteger(entry.text, held->lastRevision);
+            entry.lastRevision = held->lastRevision;
+            entry.more = true;
+            return entry;
+        });
+    } catch (const NotKept &) {
+        return nullptr;
+    }
+    _pages.put(fullKey, page);
+    return page;
 }
 
 } // namespace qvsync

@@ -116,6 +116,10 @@ private:
     // The caller's role in the vault; "not_found" when the caller is no member.
     std::string roleIn(store::Database &db, const SignedIn &who, const std::string &vaultId);
 
+    // The full page `held` without the items that have left its range since it was written
+    // (`still` are left), with the same end; nullptr when it cannot be made from the spans of its items.
+    PageCache::Page keptWithoutMoved(store::Database &db, const std::string &vaultId, int64_t since,
+                                     const std::string &fullKey, const PageCache::Page &held, int64_t still);
     // The items of revisions (since, head], at most `limit`, up to the answer's revision.
     PageCache::Entry writePage(store::Database &db, const std::string &vaultId, int64_t since, int64_t limit,
                                int64_t head);

@@ -1,6 +1,7 @@
 #include "FakeVaultCore.h"
 
 #include "data/vault/AppData.h"
+#include "data/vault/InChunks.h"
 #include "data/vault/SecretRefs.h"
 #include "data/vault/VaultStore.h"
 
@@ -972,4 +973,216 @@ TEST(VaultStoreLoad, TheBaselineIsAFullRenderLaidOverWhatIsStored)
     EXPECT_GT(merges, 0u) << "entities that lack fields the app writes have a merge as their baseline";
     ASSERT_TRUE(awaitTask(data.flushQuietly()));
     EXPECT_EQ(core->creates + core->updates + core->deletes, 0);
+}
+
+namespace {
+
+// The vault of every kind above, with enough hosts that a load maps them, and renders and
+// compares their baseline, on several threads: hosts over SSH, Telnet (named or implied by a
+// Telnet configuration alone) and serial, links into another vault, hosts in the group and
+// tagged, trashed ones, entities with keys of another client, configurations nobody links.
+std::shared_ptr<FakeVaultCore> largeVaultOfEveryKind()
+{
+    auto core = vaultOfEveryKind();
+    const auto uuidOf = [&](const char *type, const char *field, const char *value) {
+        for (const auto &[id, entity] : core->entities)
+            if (entity.type == type && Json::parse(entity.content).value(field, std::string()) == value) return id;
+        return std::string();
+    };
+    const std::string group = uuidOf("group", "label", "web");
+    const std::string tag = uuidOf("tag", "label", "prod");
+    const auto add = [&](const std::string &id, const char *vault, const char *type, const Json &content) {
+        core->entities[id] = FakeVaultCore::Entity{vault, type, content.dump()};
+        core->order.push_back(id);
+    };
+    const auto idOf = [](int kind, int i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%08x-0000-4000-%04x-%012x", i + 1, 0x9000 + kind, i + 1);
+        return std::string(id);
+    };
+    constexpr int kHosts = 2400;
+    for (int i = 0; i < kHosts + 40; ++i) {
+        Json config = {{"port", 2000 + i}, {"agent_forwarding", i % 3 == 0}};
+        if (i % 4 == 0) config["x_other_client"] = i;
+        add(idOf(1, i), i % 8 == 5 ? "team-id" : "personal-id", "ssh_config", config);
+    }
+    for (int i = 0; i < kHosts; i += 2)
+        add(idOf(2, i), i % 8 == 4 ? "team-id" : "personal-id", "telnet_config", {{"port", 2300 + i}});
+    for (int i = 0; i < kHosts; ++i) {
+        Json host = {{"label", "l" + std::to_string(i)}, {"address", "10.1." + std::to_string(i) + ".1"}};
+        switch (i % 8) {
+        case 1: // Telnet by its configuration alone
+            host["telnet_config"] = idOf(2, i - 1);
+            break;
+        case 2:
+            host["sv_protocol"] = "serial";
+            host["sv_serial"] = {{"device", "/dev/ttyS" + std::to_string(i)}};
+            break;
+        case 3:
+            host["sv_protocol"] = "telnet";
+            host["telnet_config"] = idOf(2, i - 1);
+            host["ssh_config"] = idOf(1, i);
+            break;
+        case 4: // a Telnet configuration in another vault
+            host["telnet_config"] = idOf(2, i);
+            host["ssh_config"] = idOf(1, i);
+            break;
+        case 6:
+            host["x_other_client"] = {{"nested", i}};
+            host["ssh_config"] = idOf(1, i);
+            host["sv_trashed_at"] = "2026-01-02T03:04:05.000Z";
+            break;
+        default: // case 5 names a configuration in another vault
+            host["ssh_config"] = idOf(1, i);
+            host["group"] = group;
+        }
+        add(idOf(3, i), "personal-id", "host", host);
+        if (i % 5 == 0) add(idOf(4, i), "personal-id", "tag_host", {{"host", idOf(3, i)}, {"tag", tag}});
+    }
+    return core;
+}
+
+// Everything a load leaves: the model's items and, for every remembered entity, its uuid, vault,
+// content and the baseline a write compares with.
+struct LoadedVault {
+    std::shared_ptr<FakeVaultCore> core;
+    std::unique_ptr<VaultStore> store;
+    std::unique_ptr<AppData> data;
+};
+
+// Loads a copy of the vault with the load's threaded parts on `threads` threads at most. A host
+// first moves to the team vault while the delete of its old entity fails, so the load is a
+// reload that leaves that entity out.
+LoadedVault loadLargeVault(const FakeVaultCore &vault, std::size_t threads)
+{
+    LoadedVault loaded{std::make_shared<FakeVaultCore>(vault), nullptr, nullptr};
+    loaded.store = std::make_unique<VaultStore>(loaded.core);
+    loaded.data = std::make_unique<AppData>(loaded.store.get());
+    awaitTask(loaded.store->load(*loaded.data));
+    // Every delete fails until the reload has loaded (the host's configuration moves with it).
+    loaded.core->deleteFailures = 1000;
+    const auto moved = std::find_if(loaded.data->hosts.begin(), loaded.data->hosts.end(),
+                                    [](const auto &host) { return host->label == QStringLiteral("l7"); });
+    EXPECT_NE(moved, loaded.data->hosts.end());
+    (*moved)->vaultId = QStringLiteral("team-id");
+    EXPECT_TRUE(awaitTask(loaded.data->flushQuietly()));
+    // Another client then leaves out fields this app writes, so the baseline of many entities
+    // is a merge again.
+    int edited = 0;
+    for (auto &[id, entity] : loaded.core->entities) {
+        if (entity.type != "host" && entity.type != "ssh_config") continue;
+        if (++edited % 3 != 0) continue;
+        Json content = Json::parse(entity.content);
+        content.erase(entity.type == "host" ? "backspace" : "charset");
+        entity.content = content.dump();
+    }
+    const std::size_t before = chunkThreadLimit();
+    chunkThreadLimit() = threads;
+    awaitTask(loaded.store->reload(*loaded.data));
+    chunkThreadLimit() = before;
+    loaded.core->deleteFailures = 0;
+    const auto entitiesOfMoved = std::count_if(loaded.core->entities.begin(), loaded.core->entities.end(), [](const auto &entry) {
+        return entry.second.type == "host" && Json::parse(entry.second.content).value("label", "") == "l7";
+    });
+    EXPECT_EQ(entitiesOfMoved, 2) << "the entity left behind is still in the vault while the load passes over it";
+    return loaded;
+}
+
+template<class Record> void expectSameItems(const ItemList<Record> &threaded, const ItemList<Record> &serial,
+                                            const char *kind)
+{
+    ASSERT_EQ(threaded.size(), serial.size()) << kind;
+    for (std::size_t i = 0; i < threaded.size(); ++i) {
+        if constexpr (requires { *threaded[i] == *serial[i]; })
+            EXPECT_TRUE(*threaded[i] == *serial[i]) << kind << " " << i << " " << threaded[i]->id.toStdString();
+        else EXPECT_EQ(threaded[i]->id, serial[i]->id) << kind << " " << i;
+    }
+}
+
+} // namespace
+
+// A large vault of every kind loads into the same model and the same remembered entities, with
+// the same baseline of writes, whether the load maps, renders and compares on several threads or
+// on one; the writes after the load are the same too, entity for entity.
+TEST(VaultStoreLoad, AThreadedLoadEqualsAOneThreadedOne)
+{
+    const auto vault = largeVaultOfEveryKind();
+    const LoadedVault threaded = loadLargeVault(*vault, 8);
+    const LoadedVault serial = loadLargeVault(*vault, 1);
+    const AppData &a = *threaded.data;
+    const AppData &b = *serial.data;
+    ASSERT_GE(a.hosts.size() + a.trashedHosts.size(), 2400u);
+    expectSameItems(a.hosts, b.hosts, "host");
+    expectSameItems(a.trashedHosts, b.trashedHosts, "trashed host");
+    expectSameItems(a.groups, b.groups, "group");
+    expectSameItems(a.keys, b.keys, "key");
+    expectSameItems(a.identities, b.identities, "identity");
+    expectSameItems(a.snippets, b.snippets, "snippet");
+    expectSameItems(a.portRules, b.portRules, "port rule");
+    expectSameItems(a.knownHosts, b.knownHosts, "known host");
+    expectSameItems(a.workgroups, b.workgroups, "workgroup");
+    expectSameItems(a.themes, b.themes, "theme");
+    expectSameItems(a.sensitiveRules, b.sensitiveRules, "sensitive rule");
+    // What the variety above must have reached.
+    const auto count = [&](auto &&predicate) {
+        return std::count_if(a.hosts.begin(), a.hosts.end(), [&](const auto &host) { return predicate(*host); });
+    };
+    EXPECT_GT(count([](const Host &h) { return h.protocol == HostProtocol::telnet && h.telnetPort; }), 300);
+    EXPECT_GT(count([](const Host &h) { return h.protocol == HostProtocol::serial; }), 250);
+    EXPECT_GT(count([](const Host &h) { return !h.tags.isEmpty(); }), 400);
+    EXPECT_GT(a.trashedHosts.size(), 250u);
+
+    const QStringList keys = threaded.store->storedKeys();
+    ASSERT_EQ(keys, serial.store->storedKeys());
+    size_t merges = 0;
+    for (const QString &key : keys) {
+        const VaultStore::Stored *x = threaded.store->stored(key);
+        const VaultStore::Stored *y = serial.store->stored(key);
+        ASSERT_TRUE(x && y) << key.toStdString();
+        EXPECT_EQ(x->uuid, y->uuid) << key.toStdString();
+        EXPECT_EQ(x->vaultId, y->vaultId) << key.toStdString();
+        EXPECT_EQ(x->content().dump(), y->content().dump()) << key.toStdString();
+        EXPECT_EQ(x->writtenIsContent, y->writtenIsContent) << key.toStdString();
+        EXPECT_EQ(x->writtenText(), y->writtenText()) << key.toStdString();
+        merges += !x->writtenIsContent;
+    }
+    EXPECT_GT(merges, 600u) << "entities of other clients have a merge as their baseline";
+    // And that baseline is what one full render laid over what is stored gives.
+    std::map<QString, std::string> rendered;
+    for (const VaultStore::Entry &entry : threaded.store->desired(*threaded.data)) {
+        const VaultStore::Stored *stored = threaded.store->stored(entry.key);
+        if (!stored) continue;
+        Json merged = stored->content();
+        for (const auto &[key, value] : entry.content.items()) merged[key] = value;
+        rendered[entry.key] = merged.dump();
+    }
+    ASSERT_EQ(rendered.size(), size_t(keys.size()));
+    for (const auto &[key, text] : rendered) EXPECT_EQ(threaded.store->stored(key)->writtenText(), text) << key.toStdString();
+
+    // The moved host came back once, in the team vault, not again from the entity left behind.
+    for (const LoadedVault *loaded : {&threaded, &serial}) {
+        const auto moved = std::count_if(loaded->data->hosts.begin(), loaded->data->hosts.end(),
+                                         [](const auto &host) { return host->label == QStringLiteral("l7"); });
+        EXPECT_EQ(moved, 1);
+    }
+    // The first write after the load, then an edit.
+    const auto write = [](const LoadedVault &loaded) {
+        loaded.core->log.clear();
+        EXPECT_TRUE(awaitTask(loaded.data->flushQuietly()));
+        return loaded.core->log;
+    };
+    const auto first = write(threaded);
+    EXPECT_EQ(first, write(serial));
+    EXPECT_EQ(std::count(first.begin(), first.end(), "delete host in personal-id"), 1);
+    for (const LoadedVault *loaded : {&threaded, &serial}) loaded->data->hosts[1000]->label = QStringLiteral("edited");
+    const auto edit = write(threaded);
+    EXPECT_EQ(edit, write(serial));
+    EXPECT_EQ(edit, std::vector<std::string>{"update host"});
+    ASSERT_EQ(threaded.core->entities.size(), serial.core->entities.size());
+    for (const auto &[id, entity] : threaded.core->entities) {
+        const auto other = serial.core->entities.find(id);
+        ASSERT_NE(other, serial.core->entities.end()) << id;
+        EXPECT_EQ(entity.vaultId, other->second.vaultId) << id;
+        EXPECT_EQ(entity.content, other->second.content) << id;
+    }
 }

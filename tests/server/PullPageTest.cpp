@@ -144,10 +144,13 @@ TEST_P(PullPageTest, APageIsSharedUntilWhatItShowsChanges)
              sync.push(*_db, who, "vault",
                        json{{"items", {{{"id", "a"}, {"base_version", 1}, {"sealed", "bmV3"}, {"deleted", false}}}}});
          },
+         // The page keeps its end and loses only the item that left it.
          [](const json &p) {
-             ASSERT_EQ(p["items"].size(), 3u) << p;
+             ASSERT_EQ(p["items"].size(), 2u) << p;
              EXPECT_EQ(p["items"][0]["id"], "b");
-             EXPECT_EQ(p["items"][2]["id"], "d.e_f-9");
+             EXPECT_EQ(p["items"][1]["id"], "c");
+             EXPECT_EQ(p["revision"], 3);
+             EXPECT_EQ(p["more"], true);
          }},
         {"the device was renamed", [&] { _db->execute("UPDATE devices SET name = 'Jo''s tablet' WHERE id = 'd1'"); },
          [](const json &p) { EXPECT_EQ(p["items"][0]["device"], "Jo's tablet") << p; }},
@@ -190,7 +193,9 @@ TEST_P(PullPageTest, PagesFromRecentChangesAreThoseOfTheStore)
 {
     seed();
     const SignedIn who{"acct", "d1", "jo@example.com"};
-    Sync recent{Clock(false), Sync::kPageCacheBytes, Sync::kRecentChangesBytes, 6};
+    // No pages kept: what is not put together from the recent changes comes from the store.
+    Sync recent{Clock(false), 0, Sync::kRecentChangesBytes, 6};
+    Sync sharing{Clock(false), Sync::kPageCacheBytes, Sync::kRecentChangesBytes, 6};
     Sync other{Clock(false)}; // a second server process on the same store
     const auto push = [&](Sync &through, std::vector<std::pair<std::string, int64_t>> items) {
         json list = json::array();
@@ -243,9 +248,18 @@ TEST_P(PullPageTest, PagesFromRecentChangesAreThoseOfTheStore)
         for (const int64_t limit : {1, 2, 1000})
             for (int64_t since = head + 1; since >= 0; --since) {
                 Sync store{Clock(false), 0, 0, 0};
-                EXPECT_EQ(withoutTime(recent.pull(*_db, who, "vault", since, limit).text()),
-                          withoutTime(store.pull(*_db, who, "vault", since, limit).text()))
+                const json fromStore = withoutTime(store.pull(*_db, who, "vault", since, limit).text());
+                EXPECT_EQ(withoutTime(recent.pull(*_db, who, "vault", since, limit).text()), fromStore)
                     << c.what << ", since " << since << ", limit " << limit;
+                // Inside the window, a page put together once is shared by the requests that
+                // follow for the same page; neither may differ from the store's.
+                if (since >= head - 6) {
+                    const auto first = sharing.pull(*_db, who, "vault", since, limit);
+                    const auto again = sharing.pull(*_db, who, "vault", since, limit);
+                    EXPECT_EQ(again.page, first.page) << c.what << ", since " << since << ", limit " << limit;
+                    EXPECT_EQ(withoutTime(first.text()), fromStore)
+                        << c.what << ", since " << since << ", limit " << limit;
+                }
             }
         // Held: the window behind the head, read up to it.
         const auto span = recent.recent().spanOf("vault");
@@ -253,6 +267,105 @@ TEST_P(PullPageTest, PagesFromRecentChangesAreThoseOfTheStore)
         EXPECT_EQ(span->known, head) << c.what;
         EXPECT_LE(span->base, std::max<int64_t>(0, head - 6)) << c.what;
     }
+}
+
+// A full page kept past pushes keeps its end, so that the pages after it stay shared, and loses
+// exactly the items that have left its range. Following the pages from any cursor must give the
+// items the store gives from there, each once, in revision order, whatever moved and through
+// whichever server process.
+TEST_P(PullPageTest, KeptPagesKeepTheirEndsAndLoseOnlyWhatMoved)
+{
+    seed();
+    const SignedIn who{"acct", "d1", "jo@example.com"};
+    // Pages from the store and the page cache only, none from the recent changes.
+    Sync kept{Clock(false), Sync::kPageCacheBytes, Sync::kRecentChangesBytes, 0};
+    Sync other{Clock(false)}; // a second server process on the same store
+    const auto push = [&](Sync &through, std::vector<std::pair<std::string, int64_t>> items) {
+        json list = json::array();
+        for (const auto &[id, base] : items)
+            list.push_back({{"id", id}, {"base_version", base}, {"sealed", "c2VhbGVk"}, {"deleted", id == "n2"}});
+        through.push(*_db, who, "vault", json{{"items", list}});
+    };
+    const auto version = [&](const std::string &id) {
+        const auto row = _db->one("SELECT version FROM items WHERE id = $1", {id});
+        return row ? row->integer(0) : int64_t(0);
+    };
+    push(kept, {{"n1", 0}, {"n2", 0}, {"n3", 0}, {"n4", 0}, {"n5", 0}, {"n6", 0}}); // revisions 5-10
+    struct Chain {
+        json items = json::array();
+        std::vector<int64_t> ends;
+        std::vector<PageCache::Page> pages;
+    };
+    const auto head = [&] { return _db->one("SELECT revision FROM vaults WHERE id = 'vault'")->integer(0); };
+    const auto follow = [&](Sync &sync, int64_t since, int64_t limit, const std::string &what) {
+        Chain chain;
+        for (int guard = 0; guard < 100; ++guard) {
+            const auto answer = sync.pull(*_db, who, "vault", since, limit);
+            const json page = json::parse(answer.text());
+            EXPECT_LE(page["items"].size(), size_t(limit)) << what;
+            for (const auto &item : page["items"]) {
+                EXPECT_GT(item["revision"].get<int64_t>(), since) << what;
+                EXPECT_LE(item["revision"].get<int64_t>(), page["revision"].get<int64_t>()) << what;
+                chain.items.push_back(item);
+            }
+            // Only a pull that finds nothing new may end where it started.
+            if (page["more"].get<bool>() || !page["items"].empty()) {
+                EXPECT_GT(page["revision"].get<int64_t>(), since) << what;
+            }
+            since = page["revision"].get<int64_t>();
+            chain.ends.push_back(since);
+            chain.pages.push_back(answer.page);
+            if (!page["more"].get<bool>()) break;
+        }
+        EXPECT_EQ(since, head()) << what;
+        return chain;
+    };
+    const auto fromStore = [&](int64_t since, int64_t limit) {
+        Sync store{Clock(false), 0, 0, 0};
+        return follow(store, since, limit, "store").items;
+    };
+
+    const Chain before = follow(kept, 0, 3, "first"); // pages end at 3, 6, 9 and 10
+    ASSERT_EQ(before.ends, (std::vector<int64_t>{3, 6, 9, 10}));
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        std::vector<int64_t> ends; // of the pages from the start, limit 3
+        size_t sharedPages;        // the leading pages that are still the very ones first made
+    } cases[] = {
+        {"an item of the first page moved", [&] { push(kept, {{"b", version("b")}}); }, {3, 6, 9, 11}, 0},
+        {"an item moved through the other process", [&] { push(other, {{"n1", version("n1")}}); }, {3, 6, 9, 12}, 0},
+        {"two items of a page moved, one deleted", [&] { push(kept, {{"n2", version("n2")}, {"n3", version("n3")}}); },
+         {3, 6, 9, 12, 14}, 0},
+        // Nothing moved: every page is the one made before, the last one too (the head stayed).
+        {"a conflict moves nothing", [&] { push(kept, {{"a", version("a") - 1}}); }, {3, 6, 9, 12, 14}, 5},
+        {"every item of a page moved",
+         [&] { push(other, {{"n4", version("n4")}, {"n5", version("n5")}, {"n6", version("n6")}}); },
+         {3, 6, 9, 12, 15, 17}, 0},
+    };
+    Chain last = before;
+    for (const auto &c : cases) {
+        c.change();
+        const Chain now = follow(kept, 0, 3, c.what);
+        EXPECT_EQ(now.ends, c.ends) << c.what;
+        for (size_t i = 0; i < c.sharedPages; ++i) EXPECT_EQ(now.pages[i], last.pages[i]) << c.what << ", page " << i;
+        // A page that lost nothing is not made again.
+        if (std::string(c.what) == "an item of the first page moved") {
+            EXPECT_NE(now.pages[0], last.pages[0]);
+            EXPECT_EQ(now.pages[1], last.pages[1]) << c.what;
+            EXPECT_EQ(now.pages[2], last.pages[2]) << c.what;
+        }
+        for (const int64_t limit : {1, 2, 3, 1000})
+            for (int64_t since = head(); since >= 0; --since)
+                EXPECT_EQ(follow(kept, since, limit, c.what).items, fromStore(since, limit))
+                    << c.what << ", since " << since << ", limit " << limit;
+        last = now;
+    }
+    // The page whose items all moved is empty and still leads on.
+    const json empty = json::parse(kept.pull(*_db, who, "vault", 6, 3).text());
+    EXPECT_TRUE(empty["items"].empty()) << empty;
+    EXPECT_EQ(empty["revision"], 9);
+    EXPECT_EQ(empty["more"], true);
 }
 
 // Pages are held by bytes, least recently used going first; a page larger than the whole budget
@@ -264,7 +377,7 @@ TEST(PageCacheTest, HoldsPagesByBytesAndDropsTheLeastRecentlyUsed)
     const auto page = [&](const std::string &key, size_t size) {
         return cache.get(key, [&] {
             ++made;
-            return PageCache::Entry{std::string(size, 'x')};
+            return PageCache::Entry{std::string(size, 'x'), 0, false, {}};
         });
     };
     page("a", 39);
@@ -404,7 +517,7 @@ TEST(PageCacheTest, APageIsMadeOnceForRequestsThatAskAtTheSameTime)
             got[i] = cache.get("page", [&] {
                 ++made;
                 std::lock_guard wait(gate); // held until every asker has started
-                return PageCache::Entry{"page"};
+                return PageCache::Entry{"page", 0, false, {}};
             });
         });
     while (started.load() < int(got.size())) std::this_thread::yield();

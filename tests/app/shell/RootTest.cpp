@@ -581,6 +581,47 @@ TEST_F(RootTest, SplashFramesMatchAFreshSplashAfterAResize)
     EXPECT_EQ(resized, freshFrame(900));
 }
 
+// On its own clock the short splash paints its frames on a worker while the vault loads on the
+// main thread: each frame it shows is the one it paints itself at that script time, through the
+// dot grid, the condensing particles, the icon and the word, in dark and light.
+TEST_F(RootTest, SplashFramesPaintedAheadAreTheFramesPaintedHere)
+{
+    awaitTask(shell::launchIconReady());
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        SCOPED_TRACE(brightness == kit::Brightness::dark ? "dark" : "light");
+        QWidget over;
+        over.resize(900, 640);
+        over.show();
+        shell::LaunchSplash splash(shell::LaunchSplashMode::full, brightness, {}, &over);
+        splash.start();
+        EXPECT_FALSE(splash.aheadFrameAt()) << "the first frame is painted at once, here";
+        for (const double from : {100.0, 700.0, 1600.0}) {
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    const std::optional<double> at = splash.aheadFrameAt();
+                    return at && *at >= from;
+                },
+                10000))
+                << from;
+            const double at = *splash.aheadFrameAt();
+            const QImage ahead = splash.grab().toImage();
+            shell::LaunchSplash here(shell::LaunchSplashMode::full, brightness, {}, &over);
+            here.setManualClock(true);
+            here.start();
+            while (here.played() < at) here.frame(std::min(50.0, at - here.played()));
+            ASSERT_EQ(here.played(), at);
+            EXPECT_FALSE(here.aheadFrameAt());
+            EXPECT_TRUE(ahead == here.grab().toImage()) << "at " << at;
+        }
+        // The fade is painted here, and the worker's images go with the splash.
+        splash.setReady();
+        ASSERT_TRUE(spinUntil([&] { return splash.fading(); }, 10000));
+        EXPECT_FALSE(splash.aheadFrameAt());
+        ASSERT_TRUE(spinUntil([&] { return splash.ended(); }, 10000));
+        EXPECT_FALSE(splash.aheadFrameAt());
+    }
+}
+
 TEST_F(RootTest, TheLaunchIconGoesOnceNoSplashPlaysAndIsDecodedAgainForALaterScreen)
 {
     awaitTask(shell::launchIconReady());
