@@ -86,6 +86,7 @@ void Reply::panic(std::string_view message)
 }
 
 void Reply::sendRaw(std::vector<uint8_t> bytes) { _state->answer(bytes); }
+void Reply::sendRaw(std::span<const uint8_t> bytes) { _state->answer(bytes); }
 bool Reply::answered() const { return _state->answered; }
 int32_t Reply::functionId() const { return _state->functionId; }
 

@@ -41,6 +41,7 @@ public:
     void fail(std::string_view message);
     void panic(std::string_view message);
     void sendRaw(std::vector<uint8_t> bytes);
+    void sendRaw(std::span<const uint8_t> bytes);
 
     bool answered() const;
     int32_t functionId() const;

@@ -4,6 +4,7 @@
 #include "core_api/modules/Team.h"
 #include "core_api/modules/Tools.h"
 #include "core_api/modules/Vault.h"
+#include "core_api/modules/VaultListing.h"
 #include "data/vault/Drafts.h"
 #include "data/vault/SecretRefs.h"
 
@@ -27,7 +28,9 @@ QCoro::Task<std::vector<wire::VaultItem>> ZelvikVaultCore::vaultList() { co_retu
 
 QCoro::Task<std::vector<wire::StoredEntity>> ZelvikVaultCore::entityList(std::string recordType)
 {
-    co_return co_await core::vault::entityList(recordType);
+    // Initialised from the co_await, not assigned: g++ 12 mishandles the temporary of an assignment.
+    wire::ListedEntities listed = co_await core::vault::entityListDecodedInParallel(recordType);
+    co_return std::move(listed.items);
 }
 
 QCoro::Task<std::vector<wire::CreatedEntity>> ZelvikVaultCore::entityCreateMany(std::optional<std::string> vaultId,

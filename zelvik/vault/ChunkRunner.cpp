@@ -60,4 +60,31 @@ void ChunkRunner::run(size_t count, size_t perThread, const std::function<void(s
     if (failure) std::rethrow_exception(failure);
 }
 
+void ChunkRunner::runEach(size_t count, const std::function<void(size_t index)> &body)
+{
+    if (count == 0) return;
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto part = [&](size_t index) {
+        try {
+            body(index);
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(count - 1);
+    size_t started = 1;
+    try {
+        for (; started < count; ++started) helpers.emplace_back(part, started);
+    } catch (const std::system_error &) {
+        // No thread to be had: the calling thread runs the parts left.
+    }
+    part(0);
+    for (size_t index = started; index < count; ++index) part(index);
+    for (std::thread &helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 } // namespace zelvik::vault

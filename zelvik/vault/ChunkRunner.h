@@ -16,6 +16,10 @@ public:
     // exception a chunk throws stops the chunks not yet started and is rethrown here once every
     // thread has stopped.
     static void run(size_t count, size_t perThread, const std::function<void(size_t begin, size_t end)> &body);
+    // Runs `body(i)` for each i in [0, count), each on a thread of its own (the calling thread
+    // takes the first): for a few long parts, such as a listing read on several connections.
+    // What the first failing part throws is rethrown here once every thread has stopped.
+    static void runEach(size_t count, const std::function<void(size_t index)> &body);
     // The threads a run may use at most: this process's CPUs, at most eight.
     static unsigned maxThreads();
 };

@@ -469,13 +469,17 @@ public:
     // counts the live rows of the type.
     size_t start(std::string_view recordType)
     {
-        _db->exec("BEGIN");
-        {
-            std::lock_guard lock(_vault._readersMutex);
-            ++_vault._reading;
-            _open = true;
-        }
+        begin();
         return liveCount(*_db, recordType);
+    }
+    // Under the vault's lock: the transaction begins, and its first read is left to the caller,
+    // still under the lock.
+    void begin()
+    {
+        _db->exec("BEGIN");
+        std::lock_guard lock(_vault._readersMutex);
+        ++_vault._reading;
+        _open = true;
     }
 
 private:
@@ -576,66 +580,123 @@ std::vector<Vault::LoadedEntity> Vault::loadTypeLocked(const std::string &record
 
 std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
 {
-    // The rows are read in a snapshot started under the lock, with a copy of the key they are
+    // The rows are read in snapshots started under the lock, with a copy of the key they are
     // sealed under (a new key reseals every row under the lock before it takes the old key's
-    // place), on a connection of the listing's own, so that listings read side by side. Opening
-    // them (and putting references in place of secrets) is most of the work: it runs on several
-    // threads, so that the listings a load asks for at once overlap, and the calls asked after
-    // them do not wait for all of them.
-    struct SealedRow {
-        EntityRow row;
-        std::span<const uint8_t> box;
-    };
-    std::vector<SealedRow> rows;
-    BoxCopies boxes;
-    std::optional<EntitySealer> sealer;
-    const auto read = [&](storage::SqliteDatabase &db) {
-        storage::SqliteStatement st(db.handle(),
-                                    std::string(kSelectRow) + "WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
-        st.bind(1, recordType);
-        while (st.step()) rows.push_back({rowFrom(st), boxes.add(st.columnBlob(7))});
-    };
-    {
-        ReadSnapshot snapshot(*this);
-        {
-            const auto lock = lockLive();
-            sealer.emplace(_sealer.copy());
-            if (snapshot.db()) {
-                rows.reserve(snapshot.start(recordType));
-            } else {
-                rows.reserve(liveCount(*_db, recordType));
-                read(*_db);
-            }
-        }
-        if (snapshot.db()) read(*snapshot.db());
-    }
-    std::vector<StoredEntity> out(rows.size());
-    // Bytes, not vector<bool>: threads write neighbouring entries.
-    std::vector<uint8_t> opened(rows.size(), 0);
-    constexpr size_t kPerThread = 256;
-    ChunkRunner::run(rows.size(), kPerThread, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            EntityRow &row = rows[i].row;
-            std::string content;
-            if (!sealer->open(row, rows[i].box, content))
-                continue; // reported below, in row order
-            opened[i] = 1;
-            if (SecretFields::mayHoldSecrets(recordType, content)) {
-                Json json = Json::parse(content, nullptr, false);
-                if (json.is_object()) {
-                    SecretFields::referTo(json, row.id, recordType);
-                    crypto::wipe(content);
-                    content = json.dump();
+    // place), on connections of the listing's own, so that listings read side by side. A long
+    // listing is cut into parts by row, each read and opened (secrets put behind references) on
+    // a thread and a connection of its own: snapshots started under one hold of the lock see the
+    // same rows. So the listings a load asks for at once overlap, and the calls asked after them
+    // do not wait for all of them.
+    constexpr size_t kPerPart = 1000;
+    std::vector<std::unique_ptr<ReadSnapshot>> snapshots;
+    snapshots.push_back(std::make_unique<ReadSnapshot>(*this));
+    if (snapshots.front()->db()) {
+        // How long the listing is, before the lock: a hint for how many parts to prepare for.
+        const size_t hint = liveCount(*snapshots.front()->db(), recordType);
+        const size_t parts = std::min<size_t>(ChunkRunner::maxThreads(), hint / kPerPart);
+        if (parts > 1) {
+            // Opened side by side, each with the schema read, so that little is left for the lock.
+            std::vector<std::unique_ptr<ReadSnapshot>> extras(parts - 1);
+            ChunkRunner::runEach(extras.size(), [&](size_t i) {
+                auto extra = std::make_unique<ReadSnapshot>(*this);
+                try {
+                    if (extra->db()) extra->db()->exec("SELECT 1 FROM meta LIMIT 1");
+                } catch (const storage::StorageError &) {
+                    return; // one part fewer
                 }
-                SecretFields::wipeTexts(json);
-            }
-            out[i] = {std::move(row.id), std::move(row.vaultId), std::move(content)};
+                extras[i] = std::move(extra);
+            });
+            for (auto &extra : extras)
+                if (extra && extra->db()) snapshots.push_back(std::move(extra));
         }
-    });
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (opened[i]) continue;
+    }
+    std::optional<EntitySealer> sealer;
+    // The rowids of the listing, in order: the parts' bounds.
+    std::vector<int64_t> rowids;
+    std::unique_lock lock = lockLive();
+    sealer.emplace(_sealer.copy());
+    const auto listRowids = [&](storage::SqliteDatabase &db) {
+        storage::SqliteStatement st(db.handle(),
+                                    "SELECT rowid FROM entities WHERE record_type = ?1 AND deleted = 0 ORDER BY rowid");
+        st.bind(1, recordType);
+        while (st.step()) rowids.push_back(st.columnInt(0));
+    };
+    if (snapshots.front()->db()) {
+        // Under the lock only what fixes the snapshots; the rowids are read in the first after.
+        for (const auto &snapshot : snapshots) {
+            snapshot->begin();
+            snapshot->db()->exec("SELECT 1 FROM meta LIMIT 1");
+        }
+        lock.unlock();
+        listRowids(*snapshots.front()->db());
+    } else {
+        // No connection of its own: one part, read on the vault's connection under the lock.
+        snapshots.clear();
+        listRowids(*_db);
+    }
+    const size_t count = rowids.size();
+    const size_t parts = std::clamp<size_t>(std::min(snapshots.size(), count / kPerPart), 1, 8);
+    // Spare connections go back to the pool at once.
+    while (snapshots.size() > parts) snapshots.pop_back();
+
+    std::vector<StoredEntity> out(count);
+    // Bytes, not vector<bool>: threads write neighbouring entries.
+    std::vector<uint8_t> opened(count, 0);
+    std::vector<uint8_t> otherRows(parts, 0); // a part that met other rows than were counted
+    const auto readPart = [&](size_t part) {
+        const size_t begin = count * part / parts, end = count * (part + 1) / parts;
+        if (begin == end) return;
+        storage::SqliteDatabase &db = snapshots.empty() ? *_db : *snapshots[part]->db();
+        {
+            storage::SqliteStatement st(db.handle(), "SELECT id, vault_id, record_type, revision, device_id, changed_at, "
+                                                     "deleted, sealed, rowid FROM entities WHERE record_type = ?1 AND "
+                                                     "deleted = 0 AND rowid BETWEEN ?2 AND ?3 ORDER BY rowid");
+            st.bind(1, recordType).bind(2, rowids[begin]).bind(3, rowids[end - 1]);
+            size_t i = begin;
+            bool same = true;
+            for (; st.step(); ++i) {
+                if (i == end || st.columnInt(8) != rowids[i]) {
+                    same = false;
+                    break;
+                }
+                EntityRow row = rowFrom(st);
+                std::string content;
+                if (!sealer->open(row, st.columnBlob(7), content)) {
+                    out[i].id = std::move(row.id); // reported below, in row order
+                    continue;
+                }
+                opened[i] = 1;
+                if (SecretFields::mayHoldSecrets(recordType, content)) {
+                    Json json = Json::parse(content, nullptr, false);
+                    if (json.is_object()) {
+                        SecretFields::referTo(json, row.id, recordType);
+                        crypto::wipe(content);
+                        content = json.dump();
+                    }
+                    SecretFields::wipeTexts(json);
+                }
+                out[i] = {std::move(row.id), std::move(row.vaultId), std::move(content)};
+            }
+            if (!same || i != end) otherRows[part] = 1;
+        }
+        // Done with the file: the part's snapshot ends before the others are opened.
+        if (!snapshots.empty()) snapshots[part].reset();
+    };
+    ChunkRunner::runEach(parts, readPart);
+    if (lock.owns_lock()) lock.unlock();
+    snapshots.clear();
+    const auto fail = [&](VaultError error) -> VaultError {
         for (StoredEntity &entity : out) crypto::wipe(entity.content);
-        throw damagedEntry(rows[i].row);
+        return error;
+    };
+    if (std::ranges::find(otherRows, 1) != otherRows.end())
+        throw fail(VaultError("the vault's " + recordType + " entries changed while they were listed; try again"));
+    for (size_t i = 0; i < count; ++i) {
+        if (opened[i]) continue;
+        EntityRow row;
+        row.id = out[i].id;
+        row.recordType = recordType;
+        throw fail(damagedEntry(row));
     }
     return out;
 }

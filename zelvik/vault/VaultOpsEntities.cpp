@@ -16,8 +16,26 @@ using OptText = std::optional<std::string>;
 
 void implementEntities(Dispatcher &d, VaultModule &vaults)
 {
-    implementAnswering<op::EntityList>(
-        d, [&vaults](const std::string &recordType) { return VaultWire::toWire(vaults.entityList(recordType)); });
+    // A listing's reply runs to megabytes: written on several threads straight from the listing,
+    // in the encoding of its declared result.
+    declare<op::EntityList>(d);
+    d.implement(op::EntityList::id, [&vaults](wire::Reader &args, Reply reply) {
+        std::string recordType;
+        wire::decode(args, recordType);
+        if (!args.ok()) {
+            reply.fail(std::string(op::EntityList::name) + ": malformed arguments: " + args.error());
+            return;
+        }
+        VaultWire::Encoded encoded;
+        try {
+            encoded = VaultWire::listingReply(vaults.entityList(recordType));
+        } catch (const std::exception &e) {
+            reply.fail(e.what());
+            return;
+        }
+        if (!encoded.bytes) reply.panic("reply too large to encode");
+        else reply.sendRaw(std::span<const uint8_t>(encoded.bytes.get(), encoded.size));
+    });
     implementAnswering<op::EntityCreateMany>(
         d, [&vaults](const OptText &vaultId, const std::vector<wire::NewEntity> &entities) {
             return VaultWire::toWire(vaults.entityCreateMany(vaultId, VaultWire::fromWire(entities)));

@@ -1,5 +1,12 @@
 #include "zelvik/vault/VaultWire.h"
 
+#include "zelvik/vault/ChunkRunner.h"
+
+#include "core_api/wire/Reply.h"
+
+#include <cstring>
+#include <limits>
+
 namespace zelvik::vault {
 
 std::vector<wire::StoredEntity> VaultWire::toWire(const std::vector<StoredEntity> &entities)
@@ -61,6 +68,39 @@ std::vector<wire::DuplicateItem> VaultWire::toWire(const std::vector<DuplicateIt
     out.reserve(duplicates.size());
     for (const auto &d : duplicates)
         out.push_back({d.firstId, d.secondId, d.address, d.username, d.port, d.firstJson, d.secondJson});
+    return out;
+}
+
+VaultWire::Encoded VaultWire::listingReply(const std::vector<StoredEntity> &entities)
+{
+    constexpr size_t kLength = 4; // each text's u32 length
+    std::vector<size_t> at(entities.size());
+    size_t size = 1 + kLength;
+    for (size_t i = 0; i < entities.size(); ++i) {
+        at[i] = size;
+        const StoredEntity &e = entities[i];
+        size += 3 * kLength + e.id.size() + e.vaultId.size() + e.content.size();
+    }
+    if (size > size_t(std::numeric_limits<int32_t>::max())) return {};
+    // Not zeroed: every byte is written below, its pages first touched by the threads that fill them.
+    Encoded out{std::make_unique_for_overwrite<uint8_t[]>(size), size};
+    const auto putLength = [](uint8_t *to, size_t n) {
+        const uint32_t length = uint32_t(n);
+        std::memcpy(to, &length, kLength); // little-endian, as the whole wire
+    };
+    out.bytes[0] = uint8_t(wire::ReplyAction::Success);
+    putLength(out.bytes.get() + 1, entities.size());
+    constexpr size_t kPerThread = 1000;
+    ChunkRunner::run(entities.size(), kPerThread, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            uint8_t *to = out.bytes.get() + at[i];
+            for (const std::string *text : {&entities[i].id, &entities[i].vaultId, &entities[i].content}) {
+                putLength(to, text->size());
+                std::memcpy(to + kLength, text->data(), text->size());
+                to += kLength + text->size();
+            }
+        }
+    });
     return out;
 }
 

@@ -6,6 +6,8 @@
 #include "core_api/wire/records/TeamRecords.h"
 #include "core_api/wire/records/VaultRecords.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace zelvik::vault {
@@ -21,6 +23,14 @@ public:
     static std::vector<wire::ConflictItem> toWire(const std::vector<ConflictItem> &conflicts);
     static std::vector<wire::ConflictPairItem> toWire(const std::vector<ConflictPairItem> &pairs);
     static std::vector<wire::DuplicateItem> toWire(const std::vector<DuplicateItem> &duplicates);
+    // A listing's whole success reply, as the wire encodes a list of wire::StoredEntity after the
+    // success byte, written on several threads: each entity's place is known from the sizes
+    // before. Null when the reply would pass the wire's 2 GiB.
+    struct Encoded {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+    };
+    static Encoded listingReply(const std::vector<StoredEntity> &entities);
     static wire::NewKit toWire(const NewKit &kit);
     static wire::LocalRecovery toWire(const LocalRecovery &recovery);
 

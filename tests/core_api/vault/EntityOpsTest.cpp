@@ -2,6 +2,8 @@
 
 #include "core_api/modules/Conflicts.h"
 #include "core_api/modules/Secrets.h"
+#include "core_api/modules/VaultListing.h"
+#include "core_api/wire/Writer.h"
 
 #include <QObject>
 
@@ -10,7 +12,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
 namespace vault_ops_test {
@@ -29,6 +34,102 @@ Json contentOf(const std::vector<wire::StoredEntity> &list, const std::string &i
 }
 
 } // namespace
+
+std::string errorOf(const std::function<void()> &decode)
+{
+    try {
+        decode();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+// A long listing crosses written on several threads and is decoded on several: both decoders read
+// the same entities, in row order, whatever the texts hold.
+TEST_F(VaultOps, ALongListingReadsTheSameThroughEitherDecoder)
+{
+    createVault();
+    constexpr size_t kHosts = 3000;
+    std::vector<wire::NewEntity> hosts;
+    for (size_t i = 0; i < kHosts; ++i) {
+        Json host{{"label", i % 3 == 0 ? "h\u00f6st-\u6f22-" + std::to_string(i) : "h" + std::to_string(i)}};
+        if (i % 4 == 0) host["sv_root_password"] = "pw-" + std::to_string(i);
+        if (i % 5 == 0) host["notes"] = std::string(i % 700, 'n');
+        hosts.push_back({"host", host.dump()});
+    }
+    const auto created = create(hosts);
+    ASSERT_EQ(created.size(), kHosts);
+    const std::vector<wire::StoredEntity> generic = awaitTask(core::vault::entityList("host"));
+    const wire::ListedEntities parallel = awaitTask(core::vault::entityListDecodedInParallel("host"));
+    ASSERT_EQ(generic.size(), kHosts);
+    ASSERT_EQ(parallel.items.size(), kHosts);
+    for (size_t i = 0; i < kHosts; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(generic[i].id, created[i]);
+        EXPECT_EQ(parallel.items[i].id, generic[i].id);
+        EXPECT_EQ(parallel.items[i].vaultId, generic[i].vaultId);
+        EXPECT_FALSE(generic[i].vaultId.empty());
+        EXPECT_EQ(parallel.items[i].content, generic[i].content);
+        const Json content = Json::parse(generic[i].content);
+        EXPECT_EQ(content.at("label"), Json::parse(hosts[i].content).at("label"));
+        EXPECT_EQ(content.contains("sv_root_password"), i % 4 == 0);
+        EXPECT_EQ(generic[i].content.find("pw-"), std::string::npos);
+    }
+}
+
+// Replies that are not a well-formed list fail as the generic decoder fails them, with its message.
+TEST(VaultListingDecoder, AnythingButAWellFormedListFailsAsTheGenericDecoderDoes)
+{
+    const auto listing = [](size_t count, size_t badAt) {
+        wire::Writer w;
+        w.u8(uint8_t(wire::ReplyAction::Success));
+        w.count(count);
+        for (size_t i = 0; i < count; ++i) {
+            w.string("id-" + std::to_string(i));
+            w.string("vault");
+            w.string(i == badAt ? std::string("{\"x\":\"\xC3\x28\"}") : "{\"n\":" + std::to_string(i) + "}");
+        }
+        return std::vector<uint8_t>(w.data(), w.data() + w.size());
+    };
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"malformed UTF-8 late in a long list", listing(5000, 4321)},
+        {"malformed UTF-8 in a short list", listing(10, 3)},
+        {"cut short", listing(5000, size_t(-1))},
+        {"a count past the entities", listing(5000, size_t(-1))},
+        {"an error reply", {}},
+        {"empty", {}},
+    };
+    cases[2].bytes.resize(cases[2].bytes.size() - 7);
+    cases[3].bytes[1] = 0xff; // 5000 (0x1388) becomes 5119
+    {
+        wire::Writer w;
+        w.u8(uint8_t(wire::ReplyAction::Error));
+        w.string("the vault is locked");
+        cases[4].bytes.assign(w.data(), w.data() + w.size());
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::span<const uint8_t> bytes(c.bytes);
+        const std::string generic = errorOf(
+            [&] { core::decodeReply<std::vector<wire::StoredEntity>>(bytes, core::ErrorKind::Message); });
+        EXPECT_NE(generic, "no error");
+        EXPECT_EQ(errorOf([&] { core::decodeReply<wire::ListedEntities>(bytes, core::ErrorKind::Message); }), generic);
+    }
+    // And a well-formed long list reads the same.
+    const std::vector<uint8_t> good = listing(5000, size_t(-1));
+    const auto generic = core::decodeReply<std::vector<wire::StoredEntity>>(good, core::ErrorKind::Message);
+    const auto parallel = core::decodeReply<wire::ListedEntities>(good, core::ErrorKind::Message);
+    ASSERT_EQ(parallel.items.size(), generic.size());
+    for (size_t i = 0; i < generic.size(); ++i) {
+        ASSERT_EQ(parallel.items[i].id, generic[i].id) << i;
+        ASSERT_EQ(parallel.items[i].content, generic[i].content) << i;
+    }
+}
 
 TEST_F(VaultOps, LinkedEntitiesAreCreatedListedUpdatedAndDeleted)
 {

@@ -5,10 +5,15 @@
 #include "zelvik/vault/SecretReference.h"
 #include "zelvik/vault/SecretsModule.h"
 #include "zelvik/vault/VaultError.h"
+#include "zelvik/vault/VaultWire.h"
+
+#include "core_api/wire/Reply.h"
+#include "core_api/wire/Writer.h"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -96,6 +101,30 @@ protected:
     std::unique_ptr<SecretsModule> secrets;
     NewKit kit;
 };
+
+// A listing's reply, written on several threads, is byte for byte what the wire's encoder makes
+// of the same list.
+TEST(VaultWire, AListingsReplyIsTheWiresEncodingOfItsEntities)
+{
+    const auto entities = [](size_t count) {
+        std::vector<StoredEntity> out;
+        for (size_t i = 0; i < count; ++i)
+            out.push_back({"id-" + std::to_string(i), i % 7 == 0 ? std::string() : "vault-" + std::to_string(i % 3),
+                           i % 11 == 0 ? std::string() : std::string(i % 900, char('a' + i % 26)) + "\u00e9"});
+        return out;
+    };
+    for (const size_t count : {size_t(0), size_t(1), size_t(999), size_t(1000), size_t(2001), size_t(12345)}) {
+        SCOPED_TRACE(count);
+        const std::vector<StoredEntity> listed = entities(count);
+        wire::Writer expected;
+        expected.u8(uint8_t(wire::ReplyAction::Success));
+        wire::encode(expected, VaultWire::toWire(listed));
+        const VaultWire::Encoded encoded = VaultWire::listingReply(listed);
+        ASSERT_TRUE(encoded.bytes);
+        ASSERT_EQ(encoded.size, size_t(expected.size()));
+        EXPECT_EQ(std::memcmp(encoded.bytes.get(), expected.data(), encoded.size), 0);
+    }
+}
 
 TEST_F(VaultEntitiesTest, EveryRecordTypeRoundTripsThroughCreateUpdateMoveAndDelete)
 {

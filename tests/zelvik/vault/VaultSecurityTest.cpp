@@ -9,6 +9,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
 namespace zelvik::vault::test {
 namespace {
 
@@ -207,6 +212,96 @@ TEST_F(VaultSecurityTest, LongListingsKeepOrderAndNameTheFirstDamagedRow)
                 << what;
         }
     }
+}
+
+// A long listing is read in parts: rows of other types and deleted rows between them are passed
+// over, and every field comes through in row order whatever part it fell in.
+TEST_F(VaultSecurityTest, LongListingsPassOverOtherTypesAndDeletedRows)
+{
+    constexpr size_t kEach = 2600;
+    createVault();
+    std::vector<NewEntity> entities;
+    for (size_t i = 0; i < kEach; ++i) {
+        std::string host = R"({"label":"h)" + std::to_string(i) + '"';
+        if (i % 5 == 0) host += R"(,"sv_root_password":"root-)" + std::to_string(i) + '"';
+        entities.push_back({"host", host + "}"});
+        entities.push_back({"ssh_config", R"({"port":)" + std::to_string(i) + "}"});
+    }
+    const auto created = module->entityCreateMany({}, entities);
+    ASSERT_EQ(created.size(), entities.size());
+    std::set<size_t> deleted;
+    for (size_t i = 3; i < kEach; i += 9) {
+        module->entityDelete(created[2 * i].id.value());
+        deleted.insert(i);
+    }
+    const auto vaults = module->vaultList();
+    ASSERT_FALSE(vaults.empty());
+    const std::string personal = vaults.front().id;
+
+    const auto hosts = module->entityList("host");
+    const auto configs = module->entityList("ssh_config");
+    ASSERT_EQ(hosts.size(), kEach - deleted.size());
+    ASSERT_EQ(configs.size(), kEach);
+    size_t at = 0;
+    for (size_t i = 0; i < kEach; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(configs[i].id, created[2 * i + 1].id.value());
+        EXPECT_EQ(configs[i].vaultId, personal);
+        EXPECT_EQ(configs[i].content, R"({"port":)" + std::to_string(i) + "}");
+        if (deleted.count(i)) continue;
+        const StoredEntity &host = hosts[at++];
+        ASSERT_EQ(host.id, created[2 * i].id.value());
+        EXPECT_EQ(host.vaultId, personal);
+        const auto json = nlohmann::json::parse(host.content);
+        EXPECT_EQ(json.at("label"), "h" + std::to_string(i));
+        if (i % 5 == 0) EXPECT_EQ(json.at("sv_root_password"), SecretReference::forField(host.id, "sv_root_password"));
+        else EXPECT_FALSE(json.contains("sv_root_password"));
+    }
+}
+
+// The parts of a listing read one moment of the vault: rows deleted while it is listed are in
+// every part or in none, so a listing never fails halfway nor lists a row that was gone.
+TEST_F(VaultSecurityTest, ListingsReadInPartsSeeOneMomentWhileRowsAreDeleted)
+{
+    constexpr size_t kHosts = 4000;
+    createVault();
+    std::vector<NewEntity> hosts;
+    for (size_t i = 0; i < kHosts; ++i) hosts.push_back({"host", R"({"label":"h)" + std::to_string(i) + "\"}"});
+    const auto created = module->entityCreateMany({}, hosts);
+    ASSERT_EQ(created.size(), kHosts);
+    std::map<std::string, size_t> indexOf;
+    for (size_t i = 0; i < kHosts; ++i) indexOf[created[i].id.value()] = i;
+
+    std::atomic<bool> deleting{true};
+    std::thread deleter([&] {
+        // From both ends and the middle, so that every part loses rows.
+        for (size_t k = 0; k < 150; ++k) {
+            for (const size_t i : {k, kHosts - 1 - k, kHosts / 2 + k})
+                if (i < kHosts) module->entityDelete(created[i].id.value());
+        }
+        deleting = false;
+    });
+    size_t listings = 0;
+    do {
+        std::vector<StoredEntity> listed;
+        try {
+            listed = module->entityList("host");
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "a listing failed while rows were deleted: " << e.what();
+            break;
+        }
+        ++listings;
+        size_t last = 0;
+        for (size_t j = 0; j < listed.size(); ++j) {
+            const auto found = indexOf.find(listed[j].id);
+            ASSERT_NE(found, indexOf.end());
+            if (j > 0) ASSERT_GT(found->second, last) << "out of order at " << j;
+            last = found->second;
+            ASSERT_EQ(listed[j].content, R"({"label":"h)" + std::to_string(found->second) + "\"}");
+        }
+    } while (deleting);
+    deleter.join();
+    EXPECT_GT(listings, 0u);
 }
 
 TEST_F(VaultSecurityTest, OtherFilesAreRefusedClearly)
