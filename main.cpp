@@ -344,6 +344,7 @@ QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)>
 {
     // The launch icon decodes on a worker while the steps before it run; its step takes it.
     shell::decodeLaunchIconAhead();
+    shell::loadCoreAhead();
     shell::populateFontsAhead();
     joinShellAreas(host);
     shell::StartUpContext context;

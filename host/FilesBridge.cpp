@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -140,7 +142,16 @@ FilesBridge::FilesBridge(MainWindow *window, QObject *parent) : QObject(parent),
 void FilesBridge::setUp(channels::BinaryMessenger *messenger)
 {
     _channel.emplace(messenger, QStringLiteral("quorvane/files"));
-    removePasteFolders(QDir::temp(), true);
+    // What an earlier run left is swept on a worker: the temporary folder may hold thousands of
+    // entries, and listing them held back the window's first frame. A paste waits for the sweep
+    // before it makes a folder of its own, so the sweep never takes a new one.
+    auto swept = std::make_shared<QPromise<void>>();
+    _sweep = swept->future();
+    swept->start();
+    QThreadPool::globalInstance()->start([swept, temporary = QDir::tempPath()] {
+        removePasteFolders(QDir(temporary), true);
+        swept->finish();
+    });
     channels::MethodChannel channel(messenger, _channel->name());
     QPointer<FilesBridge> self(this);
     channel.setMethodCallHandler([self](const channels::MethodCall &call, channels::MethodResult result) {
@@ -151,6 +162,7 @@ void FilesBridge::setUp(channels::BinaryMessenger *messenger)
             return result.success();
         }
         if (method == QLatin1String("pasteboardFiles")) {
+            self->_sweep.waitForFinished();
             const QMimeData *data = QGuiApplication::clipboard()->mimeData();
             QVariantList paths;
             for (const QString &path : pastedFiles(data, QDir::temp())) paths.append(path);

@@ -3,6 +3,7 @@
 #include "host/HostChannel.h"
 
 #include <QDir>
+#include <QFuture>
 #include <QMimeData>
 #include <QObject>
 #include <QPointer>
@@ -45,6 +46,8 @@ protected:
 private:
     QPointer<MainWindow> _window;
     std::optional<HostChannel> _channel;
+    // The start's sweep of old paste folders, running on a worker.
+    QFuture<void> _sweep;
     bool _acceptsDrops = false;
 };
 

@@ -13,6 +13,7 @@
 #include "app/shell/Root.h"
 #include "app/themes/UiAppearance.h"
 #include "core_api/Zelvik.h"
+#include "core_api/ZelvikLibrary.h"
 #include "core_api/modules/Vault.h"
 #include "data/AppFolders.h"
 #include "data/BannerPrefs.h"
@@ -110,6 +111,20 @@ void populateFontsAhead()
     if (started) return;
     started = true;
     QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+}
+
+void loadCoreAhead()
+{
+    static bool started = false;
+    if (started || core::Zelvik::instance().isInitialised()) return;
+    started = true;
+    // The library is never closed, so this opening only leaves it mapped for the step's own.
+    QThreadPool::globalInstance()->start([candidates = core::ZelvikLibrary::defaultCandidates()] {
+        try {
+            (void)core::ZelvikLibrary::open(candidates);
+        } catch (const std::exception &) {
+        }
+    });
 }
 
 void setShellFactory(ShellFactory factory) { factorySlot() = std::move(factory); }

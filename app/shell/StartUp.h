@@ -52,6 +52,12 @@ QCoro::Task<void> runStartUp(std::vector<StartUpStep> steps, std::function<void(
 // opening run.
 void populateFontsAhead();
 
+// Has a worker open the core library (mapping and relocating it and the libraries it needs,
+// 10-15 ms) while the window's first frame and the steps before "core" run, once per process and
+// only while the core is not initialised. The "core" step still loads and initialises the core
+// in its place and reports any failure; it then finds the library already open.
+void loadCoreAhead();
+
 // The shell the root shows once a vault is open. Set before the root is made.
 void setShellFactory(ShellFactory factory);
 const ShellFactory &shellFactory();

@@ -161,6 +161,36 @@ TEST(FilesChannel, ReadsFilesAndImagesFromTheClipboard)
     EXPECT_FALSE(QFile::exists(pasted[0]));
 }
 
+TEST(FilesChannel, SweepsTheLastRunsPasteFoldersAndKeepsTheNewPaste)
+{
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    ASSERT_TRUE(dir.mkpath("quorvane-paste-OLD/inner"));
+    QFile(dir.filePath("quorvane-paste-OLD/inner/pasted-image.png")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("quorvane-paste-file")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(dir.mkpath("keep-quorvane-paste-1"));
+
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    QGuiApplication::clipboard()->setImage(picture);
+    AppEnd end;
+    host::FilesBridge bridge(nullptr);
+    bridge.setUp(&end.host);
+    // The paste answers once the start's sweep is done, with a folder the sweep left alone.
+    const QStringList pasted = end.call("quorvane/files", "pasteboardFiles").toStringList();
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_TRUE(QFile::exists(pasted[0]));
+    EXPECT_TRUE(pasted[0].startsWith(dir.filePath("quorvane-paste-")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("quorvane-paste-OLD")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("quorvane-paste-file")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("keep-quorvane-paste-1")));
+    QGuiApplication::clipboard()->clear();
+    if (tmpBefore.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpBefore);
+}
+
 TEST(FilesChannel, TrashesRealPathsOnlyAndWritesDraggedOutFilesWhenAsked)
 {
     AppEnd end;

@@ -8,8 +8,12 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <qcoro/qcorofuture.h>
 
 #include <sys/stat.h>
 
@@ -49,6 +53,27 @@ void clearOne(const QString &path)
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))
         ::chmod(native.constData(), st.st_mode & 07777 & ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH | S_ISUID | S_ISGID));
+}
+
+// The sweeps begun and not yet seen done, on the main thread.
+QList<QFuture<void>> &runningSweeps()
+{
+    static QList<QFuture<void>> sweeps;
+    return sweeps;
+}
+
+void sweepEditCopies(const QString &basePath)
+{
+    const QDir base(basePath);
+    if (!base.exists()) return;
+    const auto entries = base.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.fileName().startsWith(QLatin1String(kEditPrefix)) || entry.isSymLink()) continue;
+        if (!QDir(entry.filePath()).removeRecursively()) {
+            qDebug() << "Old copies not removed";
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -93,15 +118,26 @@ QString editBase() { return QDir::tempPath(); }
 
 QCoro::Task<void> removeOldEditCopies()
 {
-    const QDir base(editBase());
-    if (!base.exists()) co_return;
-    const auto entries = base.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries) {
-        if (!entry.fileName().startsWith(QLatin1String(kEditPrefix)) || entry.isSymLink()) continue;
-        if (!QDir(entry.filePath()).removeRecursively()) {
-            qDebug() << "Old copies not removed";
-            co_return;
-        }
+    auto swept = std::make_shared<QPromise<void>>();
+    QFuture<void> done = swept->future();
+    swept->start();
+    runningSweeps().removeIf([](const QFuture<void> &sweep) { return sweep.isFinished(); });
+    runningSweeps().append(done);
+    QThreadPool::globalInstance()->start([swept, base = editBase()] {
+        sweepEditCopies(base);
+        swept->finish();
+    });
+    co_await done;
+}
+
+QCoro::Task<void> oldEditCopiesRemoved()
+{
+    auto &sweeps = runningSweeps();
+    for (;;) {
+        sweeps.removeIf([](const QFuture<void> &sweep) { return sweep.isFinished(); });
+        if (sweeps.isEmpty()) co_return;
+        const QFuture<void> next = sweeps.first();
+        co_await next;
     }
 }
 

@@ -38,8 +38,12 @@ bool opensAsCode(const QString &name);
 // The folder that holds the "quorvane-edit-" copies: the temporary folder.
 QString editBase();
 inline constexpr char kEditPrefix[] = "quorvane-edit-";
-// Deletes every folder of the base whose name begins with "quorvane-edit-"; never fails.
+// Deletes every folder of the base whose name begins with "quorvane-edit-"; never fails. The
+// base may hold thousands of entries, so the sweep runs on a worker; the task settles once done.
 QCoro::Task<void> removeOldEditCopies();
+// Settles once every sweep begun so far is done. A new copy's folder is made only after it, so a
+// sweep still running never takes it.
+QCoro::Task<void> oldEditCopiesRemoved();
 // Takes every execute bit off a file, or off every file of a tree (links left alone), so that a
 // copy fetched from a server can never be started as a program.
 void clearExecuteBits(const QString &path);

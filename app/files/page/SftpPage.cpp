@@ -586,6 +586,9 @@ QCoro::Task<void> SftpPage::downloadAndOpen(SftpPane &pane, const FileItem &item
     if (auto refusal = openRefusal(remoteName, _language)) throw OpenRefused(refusal->toStdString());
     const std::optional<uint64_t> connection = pane.filesConnection();
     if (!connection) co_return;
+    // The start's sweep of old copies runs on a worker; the new folder is made only after it.
+    co_await oldEditCopiesRemoved();
+    if (!self || !owner) co_return;
     // The copy's own folder, owner-only from the start; the shared temporary folder is left as it is.
     QTemporaryDir made(editBase() + QLatin1Char('/') + QLatin1String(kEditPrefix) + QStringLiteral("XXXXXX"));
     if (!made.isValid()) throw std::runtime_error(made.errorString().toStdString());

@@ -49,10 +49,17 @@ TEST(LocalFiles, OldCopiesAreFoldersOnly)
     writeFile(base.filePath(QStringLiteral("quorvane-edit-abc/inner/f")), "x");
     QDir(base.path()).mkpath(QStringLiteral("keep-quorvane-edit-1"));
     writeFile(base.filePath(QStringLiteral("quorvane-edit-file")), "x");
-    awaitTask(files::removeOldEditCopies());
+    // The files channel starts the sweep and goes on; a new copy's folder waits for it first.
+    auto sweep = files::removeOldEditCopies();
+    awaitTask(files::oldEditCopiesRemoved());
     EXPECT_FALSE(QFileInfo::exists(base.filePath(QStringLiteral("quorvane-edit-abc"))));
     EXPECT_TRUE(QFileInfo::exists(base.filePath(QStringLiteral("keep-quorvane-edit-1"))));
     EXPECT_TRUE(QFileInfo::exists(base.filePath(QStringLiteral("quorvane-edit-file"))));
+    awaitTask(std::move(sweep));
+    // A copy made after the sweep stays through the next wait.
+    QDir(base.path()).mkpath(QStringLiteral("quorvane-edit-new"));
+    awaitTask(files::oldEditCopiesRemoved());
+    EXPECT_TRUE(QFileInfo::exists(base.filePath(QStringLiteral("quorvane-edit-new"))));
     qunsetenv("TMPDIR");
 }
 
