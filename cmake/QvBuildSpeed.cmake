@@ -72,6 +72,8 @@ function(qv_targets_below dir out)
 endfunction()
 
 function(qv_speed_up_build)
+  # The shared test executables first: they are targets like the others below.
+  qv_finish_tests()
   qv_targets_below(${CMAKE_SOURCE_DIR} all_targets)
   # Only targets that compile something.
   set(targets)

@@ -18,30 +18,42 @@ set(QV_TEST_COSTS
   zelvik_sftp_test 3 zelvik_protect_test 3 terminal_sessions_test 3 mobile_kit_test 3 host_test 3
   mobile_sessions_test 3)
 
-# qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [QT] [LAUNCHER cmd args...]) adds one GoogleTest
-# executable as one CTest test. QT gives it a QCoreApplication-friendly main from tests/support.
-# LAUNCHER runs the test binary through a wrapper (for example tests/support/keyring).
+# qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [ENV var=value ...] [LAUNCHER cmd args...]) adds
+# one test program as one CTest test of that name. QT gives it a QApplication main from
+# tests/support (link qv_test_qtmain); LAUNCHER runs it through a wrapper (for example
+# tests/support/keyring/with-keyring.sh). GROUP puts the program into an executable of that name
+# instead of its area's: for a program that cannot share one (a definition that another program's
+# files define as well, a test environment that would change the other programs' runs).
+#
+# The programs of one area (the first folder under tests/) with the same main are compiled into
+# one executable (qv_tests_<area>[_qt], see qv_finish_tests): each program used to parse
+# GoogleTest, Qt and its libraries' headers once and link once, which was a third of the build.
+# NAME stays a target of its own that holds the program's sources, definitions, include folders,
+# libraries and dependencies (target_compile_definitions, target_sources and the like work on it
+# as on an executable; building it builds the shared executable), and the CTest test NAME runs the
+# shared executable with --qv-program=NAME, which selects exactly the tests defined in NAME's
+# files. Names at file scope (anonymous namespaces, test suites and tests) must therefore differ
+# between the files of one area, not only of one program.
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  # Every test runs with a home folder of its own (tests/support/home).
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock qv_test_home_env)
-  # Line tables are enough to read a failing test's backtrace; full debug info makes a test
-  # file about a third slower to compile (-g against -g1). The test's own files compile
-  # unoptimised: the code under test is in the libraries, built with the project's flags, and -O2
-  # made a test file 50 % slower to compile (SessionsTest.cpp: 40 s against 26 s).
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0 -g1>)
-  # A test program's files compile in batches: each spends most of its time parsing the same
-  # GoogleTest and Qt headers. Names in anonymous namespaces must differ between its files. Batches
-  # of 16 hold nearly every program's files in one batch (one parse of those headers per program).
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 16)
-  if(NOT "GTest::gtest_main" IN_LIST T_LIBS AND NOT "qv_test_qtmain" IN_LIST T_LIBS)
-    target_link_libraries(${name} PRIVATE GTest::gtest_main)
-  endif()
-  if(T_LAUNCHER)
-    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}>)
+  cmake_parse_arguments(T "" "GROUP" "SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${CMAKE_SOURCE_DIR}/tests OUTPUT_VARIABLE area)
+  string(REGEX REPLACE "/.*" "" area "${area}")
+  if(T_GROUP)
+    set(group qv_tests_${T_GROUP})
+  elseif("qv_test_qtmain" IN_LIST T_LIBS)
+    set(group qv_tests_${area}_qt)
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    set(group qv_tests_${area})
+  endif()
+  set_target_properties(${name} PROPERTIES QV_TEST_GROUP ${group})
+  set_property(GLOBAL APPEND PROPERTY QV_TEST_PROGRAMS ${name})
+  if(T_LAUNCHER)
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${group}> --qv-program=${name})
+  else()
+    add_test(NAME ${name} COMMAND ${group} --qv-program=${name})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   list(FIND QV_TEST_COSTS ${name} at)
@@ -53,6 +65,213 @@ function(qv_add_test name)
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()
+endfunction()
+
+# Files a batch of a shared test executable.
+set(QV_TEST_BATCH 12)
+# See qv_test_file_names.
+set(QV_TEST_UMBRELLA_NAMESPACES mobile)
+
+# The names a test file defines at file scope, roughly: types, aliases, and functions and variables
+# whose line starts at the first column (how this code base writes its helpers). Files whose names
+# meet do not share a batch; a name found that is not one only keeps two files apart.
+function(qv_test_file_names file out)
+  file(STRINGS ${file} lines REGEX "^[A-Za-z_]")
+  set(names)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(namespace|using namespace|return|template|TEST|TYPED_TEST|INSTANTIATE|REGISTER|MATCHER|ACTION|Q_)")
+      continue()
+    endif()
+    if(line MATCHES "^(class|struct|enum class|enum|union) ([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names ${CMAKE_MATCH_2})
+    elseif(line MATCHES "^using ([A-Za-z_][A-Za-z0-9_]*) =")
+      list(APPEND names ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^[A-Za-z_][^=(;]*[ *&]([A-Za-z_][A-Za-z0-9_]*) ?[(={[;]")
+      list(APPEND names ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  # A using-directive for a namespace with nested namespaces of the same names as top-level ones
+  # makes those names ambiguous in the files after it: such a file shares batches only with files
+  # that have the same directive.
+  foreach(umbrella IN LISTS QV_TEST_UMBRELLA_NAMESPACES)
+    file(STRINGS ${file} directive REGEX "^using namespace ${umbrella};")
+    if(directive)
+      list(APPEND names "using:${umbrella}")
+    else()
+      list(APPEND names "!using:${umbrella}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+function(qv_finish_tests)
+  # Imported targets are seen only in the folder that found them and below: the executables are
+  # made in the top folder.
+  find_package(OpenSSL 3 QUIET)
+  get_property(programs GLOBAL PROPERTY QV_TEST_PROGRAMS)
+  set(groups)
+  foreach(program IN LISTS programs)
+    get_target_property(group ${program} QV_TEST_GROUP)
+    if(NOT group IN_LIST groups)
+      list(APPEND groups ${group})
+      set(members_${group})
+    endif()
+    list(APPEND members_${group} ${program})
+  endforeach()
+
+  set(out ${CMAKE_BINARY_DIR}/tests/programs)
+  foreach(group IN LISTS groups)
+    set(libs)
+    set(includes)
+    set(depends)
+    set(moc_sources)
+    set(own_files)
+    set(seen)
+    set(table "")
+    set(batch_total 0)
+    set(batch_index 0)
+    set(main qv_test_plainmain)
+    foreach(program IN LISTS members_${group})
+      get_target_property(dir ${program} SOURCE_DIR)
+      get_target_property(sources ${program} SOURCES)
+      get_target_property(defs ${program} COMPILE_DEFINITIONS)
+      get_target_property(links ${program} LINK_LIBRARIES)
+      get_target_property(dirs ${program} INCLUDE_DIRECTORIES)
+      get_target_property(deps ${program} MANUALLY_ADDED_DEPENDENCIES)
+      foreach(list links dirs deps defs)
+        if(NOT ${list})
+          set(${list})
+        endif()
+      endforeach()
+      if("qv_test_qtmain" IN_LIST links)
+        set(main qv_test_qtmain)
+        list(REMOVE_ITEM links qv_test_qtmain)
+      endif()
+      list(APPEND libs ${links})
+      list(APPEND includes ${dirs})
+      list(APPEND depends ${deps})
+      set(defines_on "")
+      set(defines_off "")
+      foreach(def IN LISTS defs)
+        if(def MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=(.*)$")
+          string(APPEND defines_on "#define ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n")
+          string(APPEND defines_off "#undef ${CMAKE_MATCH_1}\n")
+        else()
+          string(APPEND defines_on "#define ${def} 1\n")
+          string(APPEND defines_off "#undef ${def}\n")
+        endif()
+      endforeach()
+      # The program's files to compile.
+      set(files)
+      foreach(source IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE)
+        cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE relative)
+        # Never compiled as the holder's own.
+        set_property(SOURCE ${source} DIRECTORY ${dir} PROPERTY HEADER_FILE_ONLY ON)
+        file(STRINGS ${source} moc_hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+        if(moc_hits AND NOT source IN_LIST moc_sources)
+          list(APPEND moc_sources ${source})
+        endif()
+        if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+          continue()
+        endif()
+        string(APPEND table "    \"${program}\", \"${relative}\",\n")
+        if(source IN_LIST seen)
+          continue()
+        endif()
+        list(APPEND seen ${source})
+        get_source_file_property(options ${source} DIRECTORY ${dir} COMPILE_OPTIONS)
+        if(options)
+          # Own compile options: a file of its own, as a unity build would have it.
+          set(own ${out}/${group}_own_${program}_${batch_index}.cpp)
+          math(EXPR batch_index "${batch_index} + 1")
+          file(GENERATE OUTPUT ${own} CONTENT "${defines_on}#include \"${relative}\"\n${defines_off}")
+          set_property(SOURCE ${own} PROPERTY COMPILE_OPTIONS ${options})
+          list(APPEND own_files ${own})
+          continue()
+        endif()
+        list(APPEND files ${relative})
+      endforeach()
+      # Each file goes into the first batch that has room and none of its names.
+      foreach(file IN LISTS files)
+        qv_test_file_names(${CMAKE_SOURCE_DIR}/${file} names)
+        set(placed -1)
+        set(i 0)
+        while(i LESS batch_total)
+          if(batch_count_${i} LESS QV_TEST_BATCH)
+            set(clash OFF)
+            foreach(name IN LISTS names)
+              string(REGEX REPLACE "^!using:" "using:" opposite "${name}")
+              if(opposite STREQUAL name)
+                string(REGEX REPLACE "^using:" "!using:" opposite "${name}")
+              endif()
+              if(name MATCHES "using:")
+                set(name ${opposite})
+              endif()
+              if(name IN_LIST batch_names_${i})
+                set(clash ON)
+                break()
+              endif()
+            endforeach()
+            if(NOT clash)
+              set(placed ${i})
+              break()
+            endif()
+          endif()
+          math(EXPR i "${i} + 1")
+        endwhile()
+        if(placed EQUAL -1)
+          set(placed ${batch_total})
+          math(EXPR batch_total "${batch_total} + 1")
+          set(batch_count_${placed} 0)
+          set(batch_names_${placed})
+          set(batch_text_${placed} "")
+        endif()
+        list(APPEND batch_names_${placed} ${names})
+        string(APPEND batch_text_${placed} "${defines_on}#include \"${file}\"\n${defines_off}")
+        math(EXPR batch_count_${placed} "${batch_count_${placed}} + 1")
+      endforeach()
+    endforeach()
+
+    set(batch_files)
+    set(i 0)
+    while(i LESS batch_total)
+      set(batch ${out}/${group}_batch_${i}.cpp)
+      file(GENERATE OUTPUT ${batch} CONTENT "// Generated by qv_finish_tests (cmake/QvTesting.cmake).\n${batch_text_${i}}")
+      list(APPEND batch_files ${batch})
+      math(EXPR i "${i} + 1")
+    endwhile()
+    set(table_file ${out}/${group}_programs.cpp)
+    file(CONFIGURE OUTPUT ${table_file} CONTENT "// Generated by qv_finish_tests (cmake/QvTesting.cmake): each test program's files.\n\
+namespace qv::test {\nextern const char *const programFiles[];\nconst char *const programFiles[] = {\n${table}    nullptr};\n} // namespace qv::test\n")
+
+    add_executable(${group} ${batch_files} ${own_files} ${table_file} ${moc_sources})
+    set_source_files_properties(${moc_sources} PROPERTIES HEADER_FILE_ONLY ON)
+    set_target_properties(${group} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    list(REMOVE_DUPLICATES includes)
+    target_include_directories(${group} PRIVATE ${CMAKE_SOURCE_DIR} ${includes})
+    # Every test runs with a home folder of its own (tests/support/home).
+    target_link_libraries(${group} PRIVATE ${libs} ${main} GTest::gtest GTest::gmock qv_test_home_env)
+    if(moc_sources)
+      set_target_properties(${group} PROPERTIES AUTOMOC ON)
+    else()
+      set_target_properties(${group} PROPERTIES AUTOMOC OFF)
+    endif()
+    # Line tables are enough to read a failing test's backtrace; full debug info makes a test
+    # file about a third slower to compile (-g against -g1). The test's own files compile
+    # unoptimised: the code under test is in the libraries, built with the project's flags, and -O2
+    # made a test file 50 % slower to compile (SessionsTest.cpp: 40 s against 26 s).
+    target_compile_options(${group} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0 -g1>)
+    if(depends)
+      list(REMOVE_DUPLICATES depends)
+      add_dependencies(${group} ${depends})
+    endif()
+    # Building a program's name builds its executable.
+    foreach(program IN LISTS members_${group})
+      add_dependencies(${program} ${group})
+    endforeach()
+  endforeach()
 endfunction()
 
 # Adds every direct subfolder of the current source folder that has a CMakeLists.txt, so that

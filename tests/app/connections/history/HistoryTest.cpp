@@ -165,7 +165,7 @@ TEST(HistoryTexts, EveryLanguageHasItsOwnTexts)
 
 // --- the page over a controller and an in-memory history ---
 
-class Page : public ::testing::Test {
+class HistoryScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -249,7 +249,7 @@ protected:
     HistoryPage *page = nullptr;
 };
 
-TEST_F(Page, SearchAndServerFilterChooseTheRows)
+TEST_F(HistoryScreen, SearchAndServerFilterChooseTheRows)
 {
     fill();
     show();
@@ -288,7 +288,7 @@ TEST_F(Page, SearchAndServerFilterChooseTheRows)
     }
 }
 
-TEST_F(Page, RowsNameTheirServerCountRunsAndEnableTheirActions)
+TEST_F(HistoryScreen, RowsNameTheirServerCountRunsAndEnableTheirActions)
 {
     fill();
     show();
@@ -322,7 +322,7 @@ TEST_F(Page, RowsNameTheirServerCountRunsAndEnableTheirActions)
     }
 }
 
-TEST_F(Page, EmptyStatesOffNoteAndButtonsFollowTheHistoryAndTheSetting)
+TEST_F(HistoryScreen, EmptyStatesOffNoteAndButtonsFollowTheHistoryAndTheSetting)
 {
     const struct {
         const char *name;
@@ -355,7 +355,7 @@ TEST_F(Page, EmptyStatesOffNoteAndButtonsFollowTheHistoryAndTheSetting)
     EXPECT_FALSE(visible<QWidget>(QStringLiteral("history-off-note")));
 }
 
-TEST_F(Page, AChosenServerFallsBackToAllServersWhenItsLastCommandGoes)
+TEST_F(HistoryScreen, AChosenServerFallsBackToAllServersWhenItsLastCommandGoes)
 {
     fill();
     show();
@@ -376,7 +376,7 @@ TEST_F(Page, AChosenServerFallsBackToAllServersWhenItsLastCommandGoes)
     EXPECT_EQ(cellTexts(rows().front()).value(0), QStringLiteral("make deploy"));
 }
 
-TEST_F(Page, SettingsPanelStaysOpenAcrossRebuildsAndItsSwitchesWriteTheSettings)
+TEST_F(HistoryScreen, SettingsPanelStaysOpenAcrossRebuildsAndItsSwitchesWriteTheSettings)
 {
     fill();
     show();
@@ -405,7 +405,7 @@ TEST_F(Page, SettingsPanelStaysOpenAcrossRebuildsAndItsSwitchesWriteTheSettings)
     kit::Motion::setReduced(false);
 }
 
-TEST_F(Page, SavingAsCommandTrimsTheNameAndTrailingSpaces)
+TEST_F(HistoryScreen, SavingAsCommandTrimsTheNameAndTrailingSpaces)
 {
     const auto snippet = HistoryActions::saveAsCommand(*controller, QStringLiteral("  tail -f app.log  \t"),
                                                        QStringLiteral("  Follow the log "));
@@ -415,7 +415,7 @@ TEST_F(Page, SavingAsCommandTrimsTheNameAndTrailingSpaces)
     EXPECT_EQ(snippet->script, QStringLiteral("  tail -f app.log"));
 }
 
-TEST_F(Page, ScreenshotsDarkAndLight)
+TEST_F(HistoryScreen, ScreenshotsDarkAndLight)
 {
     fill();
     kit::Motion::setReduced(true);
@@ -435,7 +435,7 @@ TEST_F(Page, ScreenshotsDarkAndLight)
     kit::Motion::setReduced(false);
 }
 
-TEST_F(Page, PickerKeysWalkTheRowsOfThePanesServerAndChoose)
+TEST_F(HistoryScreen, PickerKeysWalkTheRowsOfThePanesServerAndChoose)
 {
     fill();
     auto pane = std::make_shared<app::TerminalPane>(new terminal::TerminalSession(QStringLiteral("local")), nullptr);
@@ -483,7 +483,7 @@ TEST_F(Page, PickerKeysWalkTheRowsOfThePanesServerAndChoose)
     EXPECT_EQ(picker.chosen()->first, HistoryPicker::Choice::insert);
 }
 
-TEST_F(Page, PickerOfAServerWithoutCommandsSaysSo)
+TEST_F(HistoryScreen, PickerOfAServerWithoutCommandsSaysSo)
 {
     auto host = std::make_shared<vault::Host>();
     host->label = QStringLiteral("db-2");
@@ -494,7 +494,7 @@ TEST_F(Page, PickerOfAServerWithoutCommandsSaysSo)
     EXPECT_EQ(paneServerId(*pane), host->id);
 }
 
-TEST_F(Page, ConnectionDetailLinesFollowTheHostAndTheCoresRecord)
+TEST_F(HistoryScreen, ConnectionDetailLinesFollowTheHostAndTheCoresRecord)
 {
     auto ssh = std::make_shared<vault::Host>();
     ssh->label = QStringLiteral("db-2");
@@ -547,7 +547,7 @@ TEST_F(Page, ConnectionDetailLinesFollowTheHostAndTheCoresRecord)
               QStringLiteral("Not known for this session (Mosh or a kept session)"));
 }
 
-TEST_F(Page, SidePanelListsThePanesServerAndSaysWhyItIsEmpty)
+TEST_F(HistoryScreen, SidePanelListsThePanesServerAndSaysWhyItIsEmpty)
 {
     fill();
     auto pane = std::make_shared<app::TerminalPane>(new terminal::TerminalSession(QStringLiteral("web")), web);
@@ -621,7 +621,7 @@ TEST(ConnectionLog, TypedTargetsAndDays)
     EXPECT_EQ(days[1].first, QDate(2025, 1, 5));
 }
 
-TEST_F(Page, ConnectionLogRowsDetailsAndReconnectionsThroughTheSealedStore)
+TEST_F(HistoryScreen, ConnectionLogRowsDetailsAndReconnectionsThroughTheSealedStore)
 {
     appdata::ConnectionHistory &log = controller->connectionHistory();
     awaitTask(log.prepare());

@@ -4,6 +4,7 @@
 // folder chosen in the copy-to sheet and a move refused into the moved folder, the pending-upload
 // bar; screenshots of the selecting page and its bars, phone and tablet, dark and light.
 
+#include "app/connections/tools/ToolConnection.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
@@ -19,6 +20,7 @@
 #include "mobile/files/sheets/PhoneDrops.h"
 #include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/TextBlock.h"
