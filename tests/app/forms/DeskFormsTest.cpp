@@ -45,9 +45,9 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString deskFormsOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-void settle()
+void deskFormsSettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
@@ -66,16 +66,16 @@ forms::HostForm *formOf(QWidget *root, const QString &hostId)
     return inspector ? inspector->findChild<forms::HostForm *>() : nullptr;
 }
 
-void typeInto(kit::Field *field, const QString &text)
+void deskFormsTypeInto(kit::Field *field, const QString &text)
 {
     ASSERT_NE(field, nullptr);
     // Keys reach a focused field of the active window, as they do for the user.
     QApplication::setActiveWindow(field->window());
     field->editor()->setFocus();
-    settle(); // the auto-saver notes the focused field after the frame, as it does for a click
+    deskFormsSettle(); // the auto-saver notes the focused field after the frame, as it does for a click
     field->editor()->selectAll();
     QTest::keyClicks(field->editor(), text);
-    settle();
+    deskFormsSettle();
 }
 
 bool pickFromChoice(kit::Choice *choice, const QString &text)
@@ -87,7 +87,7 @@ bool pickFromChoice(kit::Choice *choice, const QString &text)
         if (a->text() == text) {
             a->trigger();
             menu->close();
-            settle();
+            deskFormsSettle();
             return true;
         }
     return false;
@@ -166,7 +166,7 @@ private:
     QProcess _process;
 };
 
-void useLook(kit::Brightness brightness)
+void deskFormsUseLook(kit::Brightness brightness)
 {
     kit::Motion::setReduced(true);
     kit::T::usePalette(brightness);
@@ -221,7 +221,7 @@ protected:
         prefs.serverFormMore = false;
         prefs.groupFormMore = false;
         controller = std::make_unique<app::AppController>(data);
-        useLook(kit::Brightness::dark);
+        deskFormsUseLook(kit::Brightness::dark);
     }
     void TearDown() override
     {
@@ -259,7 +259,7 @@ protected:
         column->addWidget(inspector);
         window->show();
         QApplication::setActiveWindow(window.get());
-        settle();
+        deskFormsSettle();
         edits.push_back(std::move(edit));
         return inspector;
     }
@@ -307,9 +307,9 @@ TEST_F(Forms, HostSubtitlesAndInheritedHints)
     EXPECT_EQ(user->editor()->placeholderText(), "From group: root");
     EXPECT_EQ(findKey<kit::Field>(inspector, "host-password")->editor()->placeholderText(), "From group Web");
     EXPECT_EQ(findKey<kit::Field>(inspector, "host-port")->editor()->placeholderText(), "2222");
-    typeInto(user, "deploy");
+    deskFormsTypeInto(user, "deploy");
     inspector->findChild<forms::HostForm *>()->rebuild();
-    settle();
+    deskFormsSettle();
     EXPECT_EQ(findKey<kit::Field>(inspector, "host-username")->editor()->placeholderText(), "");
     EXPECT_EQ(findKey<kit::Field>(inspector, "host-password")->editor()->placeholderText(), "");
 }
@@ -322,15 +322,15 @@ TEST_F(Forms, TagsPortsAndTheSystemMark)
     auto *form = inspector->findChild<forms::HostForm *>();
     ASSERT_NE(form->saver(), nullptr) << "a stored host saves by itself";
     EXPECT_FALSE(inspector->editing());
-    typeInto(findKey<kit::Field>(inspector, "host-tags"), " web , , db ,");
-    typeInto(findKey<kit::Field>(inspector, "host-port"), "80x");
+    deskFormsTypeInto(findKey<kit::Field>(inspector, "host-tags"), " web , , db ,");
+    deskFormsTypeInto(findKey<kit::Field>(inspector, "host-port"), "80x");
     EXPECT_EQ(findKey<kit::Field>(inspector, "host-port")->error(), "From 1 to 65535");
     auto *connect = findKey<kit::ButtonFrame>(inspector, "inspector-connect-button");
     EXPECT_FALSE(connect->isEnabled());
     EXPECT_FALSE(form->saver()->flush()) << "an invalid port is never written";
     EXPECT_TRUE(host->tags.isEmpty());
     EXPECT_TRUE(controller->tabs().empty());
-    typeInto(findKey<kit::Field>(inspector, "host-port"), "2200");
+    deskFormsTypeInto(findKey<kit::Field>(inspector, "host-port"), "2200");
     ASSERT_TRUE(form->saver()->flush());
     EXPECT_EQ(host->tags, (QStringList{"web", "db"}));
     EXPECT_EQ(host->ssh.port, 2200);
@@ -340,7 +340,7 @@ TEST_F(Forms, TagsPortsAndTheSystemMark)
     QMenu *menu = mark->open();
     ASSERT_NE(menu, nullptr);
     menu->actions().first()->trigger();
-    settle();
+    deskFormsSettle();
     ASSERT_TRUE(form->saver()->flush());
     EXPECT_FALSE(host->osChoice.has_value());
 }
@@ -355,7 +355,7 @@ TEST_F(Forms, NewHostsAndAutoSaveOffUseSaveAndCancel)
     EXPECT_NE(findKey<QWidget>(inspector, "host-find-nearby"), nullptr);
     EXPECT_EQ(findKey<QWidget>(inspector, "host-remove"), nullptr);
     inspector->params().onSave();
-    settle();
+    deskFormsSettle();
     EXPECT_EQ(findKey<kit::Field>(inspector, "host-address")->error(), "Required");
 
     appdata::DevicePrefs::shared().autoSave = false;
@@ -413,13 +413,13 @@ TEST_F(Forms, ClosingAfterAnAutoSavedRepeatedPasswordOffersASavedLogin)
     // Closing without an auto-saved change offers nothing.
     auto *inspector = show(forms::ServerEdit::host(data, a));
     inspector->params().onClose();
-    settle();
+    deskFormsSettle();
     EXPECT_EQ(findKey<QWidget>(window.get(), "offer-card"), nullptr);
 
     // The same password as b's, written on close: the offer comes.
     inspector = show(forms::ServerEdit::host(data, a));
     auto *password = findKey<kit::Field>(inspector, "host-password");
-    typeInto(password, "shared");
+    deskFormsTypeInto(password, "shared");
     EXPECT_TRUE(inspector->findChild<forms::HostForm *>()->saver()->pending()) << "a secret waits for the focus to go";
     inspector->params().onClose();
     ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(window.get(), "offer-card") != nullptr; }));
@@ -437,7 +437,7 @@ TEST_F(Forms, ASavedLoginReplacesTheLoginFieldsUntilUnlinked)
     const auto host = addHost("web", "web.example");
     auto *inspector = show(forms::ServerEdit::host(data, host));
     ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(inspector, "host-key-choice"), "Deploy"));
-    settle();
+    deskFormsSettle();
     EXPECT_EQ(findKey<kit::Field>(inspector, "host-username"), nullptr);
     EXPECT_EQ(findKey<kit::Field>(inspector, "host-password"), nullptr);
     auto *user = findKey<forms::ReadOnlyLine>(inspector, "host-saved-user");
@@ -447,7 +447,7 @@ TEST_F(Forms, ASavedLoginReplacesTheLoginFieldsUntilUnlinked)
     EXPECT_EQ(inspector->params().subtitle, "deploy@web.example");
     // The first entry unlinks it.
     ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(inspector, "host-key-choice"), "None"));
-    settle();
+    deskFormsSettle();
     EXPECT_NE(findKey<kit::Field>(inspector, "host-username"), nullptr);
     EXPECT_EQ(findKey<QWidget>(inspector, "host-saved-login-note"), nullptr);
 }
@@ -460,7 +460,7 @@ TEST_F(Forms, ShareWithoutATeamOpensTheTeamPage)
     ASSERT_NE(share, nullptr);
     ASSERT_TRUE(share->isEnabled());
     QTest::mouseClick(share, Qt::LeftButton, Qt::NoModifier, share->rect().center());
-    settle();
+    deskFormsSettle();
     EXPECT_EQ(controller->section(), app::VaultSection::team);
 }
 
@@ -484,7 +484,7 @@ TEST_F(Forms, GroupNoteParentsAndMembers)
     EXPECT_EQ(offered, (QStringList{"None", "Other"})) << "never itself or a group below it";
     Q_UNUSED(grandchild);
     ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(inspector, "group-parent"), "Other"));
-    settle();
+    deskFormsSettle();
     EXPECT_EQ(inspector->params().note,
               "Servers in this group use its settings unless they set their own. What is "
               "left empty comes from the group above.");
@@ -498,10 +498,10 @@ TEST(FooterButton, ShowsItsLabelFrom120)
     forms::FooterButton button("Connect", char32_t(0xe037), [] {});
     button.resize(200, 30);
     button.show();
-    settle();
+    deskFormsSettle();
     EXPECT_TRUE(button.showsLabel());
     button.resize(100, 30);
-    settle();
+    deskFormsSettle();
     EXPECT_FALSE(button.showsLabel());
     EXPECT_EQ(button.toolTip(), "Connect");
 }
@@ -525,7 +525,7 @@ protected:
         window.reset();
         if (controller)
             for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
-        settle();
+        deskFormsSettle();
         controller.reset();
         if (model) write(model->data);
         model.reset();
@@ -544,7 +544,7 @@ protected:
         column->addWidget(page);
         window->show();
         window->activateWindow();
-        settle();
+        deskFormsSettle();
         return page;
     }
     std::unique_ptr<real_vault_test::Model> model;
@@ -554,7 +554,7 @@ protected:
 
 TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
 {
-    useLook(kit::Brightness::dark);
+    deskFormsUseLook(kit::Brightness::dark);
     qv::test::TestSshd sshd;
     sshd.start();
     model = open();
@@ -595,13 +595,13 @@ TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
 
     // A port with letters is refused: the error shows, the port stays, Connect is off.
     auto *port = findKey<kit::Field>(window.get(), "host-port");
-    typeInto(port, QStringLiteral("22ab"));
+    deskFormsTypeInto(port, QStringLiteral("22ab"));
     EXPECT_EQ(port->error(), "From 1 to 65535");
     auto *connect = findKey<kit::ButtonFrame>(window.get(), "inspector-connect-button");
     ASSERT_NE(connect, nullptr);
     EXPECT_FALSE(connect->isEnabled());
     EXPECT_FALSE(target->ssh.port.has_value()) << "nothing invalid reaches the stored host";
-    typeInto(findKey<kit::Field>(window.get(), "host-port"), QString::number(sshd.port()));
+    deskFormsTypeInto(findKey<kit::Field>(window.get(), "host-port"), QString::number(sshd.port()));
     EXPECT_EQ(findKey<kit::Field>(window.get(), "host-port")->error(), "");
 
     // The proxy: SOCKS5 on loopback, typed into its fields.
@@ -609,12 +609,12 @@ TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
     ASSERT_TRUE(socks.start(sshd, QString::fromStdString(root.string())));
     ASSERT_TRUE(pickFromChoice(findKey<kit::Choice>(window.get(), "host-proxy"), QStringLiteral("SOCKS5")));
     ASSERT_TRUE(spinUntil([&] { return findKey<kit::Field>(window.get(), "host-proxy-host") != nullptr; }));
-    typeInto(findKey<kit::Field>(window.get(), "host-proxy-host"), QStringLiteral("127.0.0.1"));
-    typeInto(findKey<kit::Field>(window.get(), "host-proxy-port"), QString::number(socks.port));
+    deskFormsTypeInto(findKey<kit::Field>(window.get(), "host-proxy-host"), QStringLiteral("127.0.0.1"));
+    deskFormsTypeInto(findKey<kit::Field>(window.get(), "host-proxy-port"), QString::number(socks.port));
 
     // A new name, then the inspector closes while the auto-saver still waits for the typing to
     // stop: the close writes it.
-    typeInto(findKey<kit::Field>(window.get(), "host-label"), QStringLiteral("target via socks"));
+    deskFormsTypeInto(findKey<kit::Field>(window.get(), "host-label"), QStringLiteral("target via socks"));
     auto *form = formOf(window.get(), target->id);
     ASSERT_NE(form, nullptr);
     ASSERT_NE(form->saver(), nullptr);
@@ -702,7 +702,7 @@ TEST_F(RealDesk, FormScreenshotsDarkAndLight)
     ASSERT_TRUE(write(data));
     controller = std::make_unique<app::AppController>(data);
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
-        useLook(brightness);
+        deskFormsUseLook(brightness);
         const QString suffix = brightness == kit::Brightness::dark ? "-dark.png" : "-light.png";
         const std::vector<std::pair<QString, std::function<std::unique_ptr<forms::ServerEdit>()>>> shots = {
             {"host-form-ssh", [&] { return forms::ServerEdit::host(data, ssh); }},
@@ -720,12 +720,12 @@ TEST_F(RealDesk, FormScreenshotsDarkAndLight)
             ASSERT_NE(form, nullptr);
             column->addWidget(form);
             window->show();
-            settle();
-            EXPECT_TRUE(window->grab().save(outputPath(name + suffix)));
+            deskFormsSettle();
+            EXPECT_TRUE(window->grab().save(deskFormsOutputPath(name + suffix)));
             window.reset();
         }
     }
-    useLook(kit::Brightness::dark);
+    deskFormsUseLook(kit::Brightness::dark);
 }
 
 } // namespace

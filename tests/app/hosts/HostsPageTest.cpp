@@ -38,19 +38,19 @@ using namespace hosts;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString hostsPageOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-void settle()
+void hostsPageSettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
 
-void initCore()
+void hostsPageInitCore()
 {
     if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
 }
 
-HostPtr addHost(vault::AppData &data, const QString &label, const QString &address = {},
+HostPtr hostsPageAddHost(vault::AppData &data, const QString &label, const QString &address = {},
                 std::optional<QString> group = {}, QStringList tags = {})
 {
     auto h = std::make_shared<vault::Host>();
@@ -132,12 +132,12 @@ TEST(HostArrangement, LevelsSearchesTagsAndOrder)
     const auto orphan = addGroup(data, QStringLiteral("orphan"), QStringLiteral("gone"));
     addGroup(data, QStringLiteral("Group10"));
     addGroup(data, QStringLiteral("group9"));
-    addHost(data, QStringLiteral("web10"), QStringLiteral("10.0.0.10"), std::nullopt, {QStringLiteral("Prod")});
-    addHost(data, QStringLiteral("web2"), QStringLiteral("10.0.0.2"), std::nullopt, {QStringLiteral("prod ")});
-    addHost(data, QStringLiteral("lost"), QStringLiteral("10.0.0.3"), QStringLiteral("gone"));
-    addHost(data, QStringLiteral("bastion"), QStringLiteral("10.0.1.1"), ops->id,
+    hostsPageAddHost(data, QStringLiteral("web10"), QStringLiteral("10.0.0.10"), std::nullopt, {QStringLiteral("Prod")});
+    hostsPageAddHost(data, QStringLiteral("web2"), QStringLiteral("10.0.0.2"), std::nullopt, {QStringLiteral("prod ")});
+    hostsPageAddHost(data, QStringLiteral("lost"), QStringLiteral("10.0.0.3"), QStringLiteral("gone"));
+    hostsPageAddHost(data, QStringLiteral("bastion"), QStringLiteral("10.0.1.1"), ops->id,
             {QStringLiteral("edge"), QStringLiteral("Prod")});
-    addHost(data, QStringLiteral("pg1"), QStringLiteral("10.0.2.1"), db->id);
+    hostsPageAddHost(data, QStringLiteral("pg1"), QStringLiteral("10.0.2.1"), db->id);
     Q_UNUSED(orphan);
 
     const vault::ListChoice byGroup{vault::ItemView::list, vault::ItemSort::nameAsc, vault::ItemGroupBy::group};
@@ -274,7 +274,7 @@ TEST(HostArrangement, SortedHostsKeepTheOrderOfTheSharedSorterForEverySort)
     };
     int made = 0;
     for (const Row &r : rows) {
-        const auto h = addHost(data, QString::fromUtf8(r.label), QString::fromUtf8(r.address),
+        const auto h = hostsPageAddHost(data, QString::fromUtf8(r.label), QString::fromUtf8(r.address),
                                r.inProd ? std::optional<QString>(prodGroup->id) : std::nullopt);
         if (r.lastConnectedHoursAgo >= 0) h->lastConnected = now.addSecs(-3600 * r.lastConnectedHoursAgo);
         if (r.environment) h->environment = QString::fromUtf8(r.environment);
@@ -307,9 +307,9 @@ TEST(HostArrangement, GroupCountsMatchEachGroupCountedAlone)
     const auto x = addGroup(data, QStringLiteral("x"));
     const auto y = addGroup(data, QStringLiteral("y"), x->id);
     x->parentId = y->id; // a loop in stored data
-    for (const auto &g : {a, b, c, c, d, x, y, y}) addHost(data, QStringLiteral("h"), QStringLiteral("h"), g->id);
-    addHost(data, QStringLiteral("loose"), QStringLiteral("l"));
-    addHost(data, QStringLiteral("lost"), QStringLiteral("l"), QStringLiteral("gone"));
+    for (const auto &g : {a, b, c, c, d, x, y, y}) hostsPageAddHost(data, QStringLiteral("h"), QStringLiteral("h"), g->id);
+    hostsPageAddHost(data, QStringLiteral("loose"), QStringLiteral("l"));
+    hostsPageAddHost(data, QStringLiteral("lost"), QStringLiteral("l"), QStringLiteral("gone"));
     const GroupCounts counts = groupCounts(data);
     for (const auto &g : data.groups) {
         const auto alone = vault::VaultView::groupStats(data, *g);
@@ -327,8 +327,8 @@ TEST(HostArrangement, PruningAndParentLoops)
     const auto a = addGroup(data, QStringLiteral("a"));
     const auto b = addGroup(data, QStringLiteral("b"), a->id);
     a->parentId = b->id; // a loop in stored data
-    addHost(data, QStringLiteral("h1"), QStringLiteral("h1"), a->id, {QStringLiteral("x")});
-    addHost(data, QStringLiteral("h2"), QStringLiteral("h2"), b->id);
+    hostsPageAddHost(data, QStringLiteral("h1"), QStringLiteral("h1"), a->id, {QStringLiteral("x")});
+    hostsPageAddHost(data, QStringLiteral("h2"), QStringLiteral("h2"), b->id);
 
     // The breadcrumb, the hosts inside and the group counts end despite the loop.
     EXPECT_EQ(pathTo(data, b->id).size(), 2u);
@@ -444,8 +444,8 @@ TEST(HostMenus, EntriesByHostAndFacts)
     const auto top = addGroup(data, QStringLiteral("top"));
     const auto mid = addGroup(data, QStringLiteral("mid"), top->id);
     const auto deep = addGroup(data, QStringLiteral("deep"), mid->id);
-    addHost(data, QStringLiteral("inner"), QStringLiteral("10.0.0.1"), deep->id);
-    addHost(data, QStringLiteral("no address"), QString(), top->id);
+    hostsPageAddHost(data, QStringLiteral("inner"), QStringLiteral("10.0.0.1"), deep->id);
+    hostsPageAddHost(data, QStringLiteral("no address"), QString(), top->id);
     MenuFacts groups = plain;
     groups.workgroups = groups.runCommand = true;
     const auto reachable = hostsInside(data, {}, {top->id});
@@ -464,14 +464,14 @@ protected:
         // Sorting by a header writes the device settings: into a folder of the test's own.
         ASSERT_TRUE(support.isValid());
         qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
-        initCore();
+        hostsPageInitCore();
         controller = std::make_unique<app::AppController>(data);
     }
     void TearDown() override
     {
         window.reset();
         for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
-        settle();
+        hostsPageSettle();
         controller.reset();
         pageHooks() = {};
         kit::parkedEditors().clear();
@@ -487,7 +487,7 @@ protected:
         column->addWidget(page);
         window->show();
         window->activateWindow();
-        settle();
+        hostsPageSettle();
         return *page;
     }
 
@@ -497,7 +497,7 @@ protected:
         const QRect r = page->list()->rectOf(key);
         ASSERT_FALSE(r.isEmpty()) << key.toStdString();
         QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, mods, r.center());
-        settle();
+        hostsPageSettle();
     }
 
     // The open popup menu's action of that word, after waiting for the menu.
@@ -534,11 +534,11 @@ TEST_F(Page, PickingWithModifiersShowsTheBarAndCountsHosts)
 {
     const auto g = addGroup(data, QStringLiteral("cluster"));
     for (int i = 0; i < 4; ++i)
-        addHost(data, QStringLiteral("node%1").arg(i), QStringLiteral("10.1.0.%1").arg(i), g->id);
-    addHost(data, QStringLiteral("node-x"), QString(), g->id);
-    const auto a = addHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
-    const auto b = addHost(data, QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
-    const auto c = addHost(data, QStringLiteral("gamma"), QStringLiteral("10.0.0.3"));
+        hostsPageAddHost(data, QStringLiteral("node%1").arg(i), QStringLiteral("10.1.0.%1").arg(i), g->id);
+    hostsPageAddHost(data, QStringLiteral("node-x"), QString(), g->id);
+    const auto a = hostsPageAddHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    const auto b = hostsPageAddHost(data, QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
+    const auto c = hostsPageAddHost(data, QStringLiteral("gamma"), QStringLiteral("10.0.0.3"));
     show();
 
     click(QStringLiteral("server-") + a->id);
@@ -556,13 +556,13 @@ TEST_F(Page, PickingWithModifiersShowsTheBarAndCountsHosts)
     click(QStringLiteral("server-") + c->id, Qt::ShiftModifier);
     EXPECT_EQ(page->pickedHosts(), (QStringList{b->id, a->id, c->id}));
     page->clearPicked();
-    settle();
+    hostsPageSettle();
     EXPECT_EQ(page->selectionBar(), nullptr);
 
     // An empty group counts 0 and leaves the openings disabled.
     const auto empty = addGroup(data, QStringLiteral("empty"));
     data.changed();
-    settle();
+    hostsPageSettle();
     page->toggle(empty->id, true);
     ASSERT_NE(page->selectionBar(), nullptr);
     EXPECT_EQ(page->selectionBar()->countText(), QStringLiteral("0 servers selected"));
@@ -575,12 +575,12 @@ TEST_F(Page, MovesRefuseDescendantsAndReportWhereTo)
     const auto child = addGroup(data, QStringLiteral("child"), parent->id);
     const auto grandchild = addGroup(data, QStringLiteral("grandchild"), child->id);
     const auto other = addGroup(data, QStringLiteral("other"));
-    const auto host = addHost(data, QStringLiteral("web"), QStringLiteral("10.0.0.1"), parent->id);
+    const auto host = hostsPageAddHost(data, QStringLiteral("web"), QStringLiteral("10.0.0.1"), parent->id);
     show();
 
     // The bar's move menu offers neither the picked group nor anything below it.
     page->toggle(parent->id, true);
-    settle();
+    hostsPageSettle();
     page->moveMenu(QPoint(100, 100));
     ASSERT_NE(menuAction(QStringLiteral("-")), nullptr);
     EXPECT_EQ(menuAction(child->id), nullptr);
@@ -610,9 +610,9 @@ TEST_F(Page, MovesRefuseDescendantsAndReportWhereTo)
 TEST_F(Page, HostsDroppedOnGroupRowsAndTagChips)
 {
     const auto target = addGroup(data, QStringLiteral("target"));
-    const auto host = addHost(data, QStringLiteral("web"), QStringLiteral("10.0.0.1"), std::nullopt,
+    const auto host = hostsPageAddHost(data, QStringLiteral("web"), QStringLiteral("10.0.0.1"), std::nullopt,
                               {QStringLiteral("prod")});
-    addHost(data, QStringLiteral("db"), QStringLiteral("10.0.0.2"));
+    hostsPageAddHost(data, QStringLiteral("db"), QStringLiteral("10.0.0.2"));
     show();
     QWidget *viewport = page->list()->viewport();
     const QPoint at = page->list()->rectOf(QStringLiteral("group-row-") + target->id).center();
@@ -624,7 +624,7 @@ TEST_F(Page, HostsDroppedOnGroupRowsAndTagChips)
         const bool accepted = move.isAccepted();
         QDropEvent drop(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &drop);
-        settle();
+        hostsPageSettle();
         return accepted;
     };
     // Plain text naming the host is not a host drag.
@@ -642,22 +642,22 @@ TEST_F(Page, HostsDroppedOnGroupRowsAndTagChips)
     auto *chip = page->findChild<QWidget *>(QStringLiteral("tag-chip-prod"));
     ASSERT_NE(chip, nullptr);
     QTest::mouseClick(chip, Qt::LeftButton);
-    settle();
+    hostsPageSettle();
     EXPECT_EQ(page->view().tagFilter, QStringList{QStringLiteral("prod")});
     EXPECT_TRUE(page->arranged().groups.empty());
     ASSERT_EQ(page->arranged().hostCount(), 1);
     auto *clear = page->findChild<kit::ButtonFrame *>(QStringLiteral("tag-filter-clear"));
     ASSERT_NE(clear, nullptr);
     clear->click();
-    settle();
+    hostsPageSettle();
     EXPECT_TRUE(page->view().tagFilter.isEmpty());
 }
 
 TEST_F(Page, PressesDiscardOnlyTheBlankEntriesThisPageLeft)
 {
-    const auto blank = addHost(data, QString());
-    const auto elsewhere = addHost(data, QString()); // another window's unfinished host
-    addHost(data, QStringLiteral("kept"), QStringLiteral("10.0.0.9"));
+    const auto blank = hostsPageAddHost(data, QString());
+    const auto elsewhere = hostsPageAddHost(data, QString()); // another window's unfinished host
+    hostsPageAddHost(data, QStringLiteral("kept"), QStringLiteral("10.0.0.9"));
     show();
     // The page duplicates a blank host: that copy is its own.
     page->hostMenu(blank, QPoint(50, 50));
@@ -665,10 +665,10 @@ TEST_F(Page, PressesDiscardOnlyTheBlankEntriesThisPageLeft)
     menuAction(QStringLiteral("duplicate"))->trigger();
     ASSERT_TRUE(spinUntil([&] { return data.hosts.size() == 4; }));
     const auto copy = data.hosts.back();
-    settle();
+    hostsPageSettle();
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       page->list()->rectOf(QStringLiteral("list-empty-area")).center());
-    settle();
+    hostsPageSettle();
     EXPECT_FALSE(data.host(copy->id)) << "the blank copy this page made is gone";
     EXPECT_TRUE(data.host(elsewhere->id)) << "a blank host another window is making stays";
     EXPECT_TRUE(data.host(blank->id));
@@ -676,17 +676,17 @@ TEST_F(Page, PressesDiscardOnlyTheBlankEntriesThisPageLeft)
 
 TEST_F(Page, InspectorOpensTheFormNoticeAndFollowsTheSelection)
 {
-    const auto a = addHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
-    const auto b = addHost(data, QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
+    const auto a = hostsPageAddHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    const auto b = hostsPageAddHost(data, QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
     data.setVaults({vault::VaultRef{QStringLiteral("team"), QStringLiteral("shared"), QStringLiteral("Team"),
                                     QStringLiteral("Member")}});
-    const auto readOnly = addHost(data, QStringLiteral("theirs"), QStringLiteral("10.0.0.3"));
+    const auto readOnly = hostsPageAddHost(data, QStringLiteral("theirs"), QStringLiteral("10.0.0.3"));
     readOnly->vaultId = QStringLiteral("team");
     show();
     click(QStringLiteral("server-") + a->id);
     EXPECT_EQ(page->editor(), nullptr) << "selecting alone opens no inspector";
     page->editSelected();
-    settle();
+    hostsPageSettle();
     ASSERT_NE(page->editor(), nullptr);
     EXPECT_EQ(page->editor()->itemId(), a->id);
     ASSERT_NE(page->inspector(), nullptr);
@@ -699,7 +699,7 @@ TEST_F(Page, InspectorOpensTheFormNoticeAndFollowsTheSelection)
     EXPECT_EQ(page->editor(), nullptr);
     EXPECT_EQ(page->selectedId(), readOnly->id);
     page->editEntry(readOnly);
-    settle();
+    hostsPageSettle();
     EXPECT_EQ(page->editor(), nullptr) << "no editor for a vault the user may not write";
     // An open request reaches the inspector without selecting; the lock closes a clean editor.
     PageLink::of(*controller).openItem(a);
@@ -734,8 +734,8 @@ TEST_F(Page, ChangedEditorsAskBeforeTheyAreLeft)
     };
     ChangedEditor::valid = true;
     ChangedEditor::saves = 0;
-    const auto a = addHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
-    const auto b = addHost(data, QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
+    const auto a = hostsPageAddHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    const auto b = hostsPageAddHost(data, QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
     show();
     const auto answer = [&](const char *key) {
         kit::ButtonFrame *button = nullptr;
@@ -746,11 +746,11 @@ TEST_F(Page, ChangedEditorsAskBeforeTheyAreLeft)
             return button && button->isVisible() && button->isEnabled();
         }));
         button->click();
-        settle();
+        hostsPageSettle();
     };
     click(QStringLiteral("server-") + a->id);
     page->editSelected();
-    settle();
+    hostsPageSettle();
     ASSERT_TRUE(page->editor() && page->editor()->itemId() == a->id);
 
     click(QStringLiteral("server-") + b->id);
@@ -774,7 +774,7 @@ TEST_F(Page, ChangedEditorsAskBeforeTheyAreLeft)
     PageLink::of(*controller).closeFormsForLock();
     ASSERT_NE(page->editor(), nullptr);
     window.reset();
-    settle();
+    hostsPageSettle();
     show();
     ASSERT_NE(page->editor(), nullptr) << "the changed form comes back";
     EXPECT_EQ(page->editor()->itemId(), b->id);
@@ -812,17 +812,17 @@ TEST_F(Page, LeavingWritesThePendingAutoSaveAndParksOnlyWhatIsUnsaved)
         return std::make_unique<AutoSavingEditor>(std::move(host), isNew);
     };
     AutoSavingEditor::flushes = AutoSavingEditor::writes = 0;
-    const auto a = addHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    const auto a = hostsPageAddHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
     show();
     click(QStringLiteral("server-") + a->id);
     page->editSelected();
-    settle();
+    hostsPageSettle();
     ASSERT_NE(page->editor(), nullptr);
     auto *inspector = window->findChild<kit::Inspector *>(QStringLiteral("inspector"));
     ASSERT_NE(inspector, nullptr) << "the form sits in the inspector frame";
     // The page goes away with the change still waiting for its saver: it is written, not parked.
     window.reset();
-    settle();
+    hostsPageSettle();
     EXPECT_EQ(AutoSavingEditor::writes, 1);
     EXPECT_EQ(kit::parkedEditors().count(QStringLiteral("hosts")), 0u);
     show();
@@ -831,11 +831,11 @@ TEST_F(Page, LeavingWritesThePendingAutoSaveAndParksOnlyWhatIsUnsaved)
     // Escape closes through the inspector: the pending change is written first and nothing is asked.
     click(QStringLiteral("server-") + a->id);
     page->editSelected();
-    settle();
+    hostsPageSettle();
     ASSERT_NE(page->editor(), nullptr);
     page->list()->setFocus();
     QTest::keyClick(page->list(), Qt::Key_Escape);
-    settle();
+    hostsPageSettle();
     EXPECT_EQ(page->editor(), nullptr);
     EXPECT_EQ(AutoSavingEditor::writes, 2);
     EXPECT_TRUE(window->findChildren<QWidget *>(QStringLiteral("unsaved-dialog")).isEmpty());
@@ -843,16 +843,16 @@ TEST_F(Page, LeavingWritesThePendingAutoSaveAndParksOnlyWhatIsUnsaved)
     // A click below the rows and a pick close a clean editor: what its saver holds is written first.
     AutoSavingEditor::pendingIsDirty = false;
     page->editSelected();
-    settle();
+    hostsPageSettle();
     ASSERT_NE(page->editor(), nullptr);
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       page->list()->rectOf(QStringLiteral("list-empty-area")).center());
-    settle();
+    hostsPageSettle();
     EXPECT_EQ(page->editor(), nullptr);
     EXPECT_EQ(AutoSavingEditor::writes, 3);
     click(QStringLiteral("server-") + a->id);
     page->editSelected();
-    settle();
+    hostsPageSettle();
     ASSERT_NE(page->editor(), nullptr);
     page->toggle(a->id, false);
     EXPECT_EQ(page->editor(), nullptr);
@@ -864,7 +864,7 @@ TEST_F(Page, ConnectToAllAsksBeforeManySessions)
 {
     const auto g = addGroup(data, QStringLiteral("fleet"));
     for (int i = 0; i < manySessions + 1; ++i)
-        addHost(data, QStringLiteral("n%1").arg(i), QStringLiteral("127.0.0.1"), g->id);
+        hostsPageAddHost(data, QStringLiteral("n%1").arg(i), QStringLiteral("127.0.0.1"), g->id);
     show();
     page->groupMenu(g, QPoint(60, 60));
     ASSERT_NE(menuAction(QStringLiteral("connect")), nullptr);
@@ -876,20 +876,20 @@ TEST_F(Page, ConnectToAllAsksBeforeManySessions)
     }));
     EXPECT_TRUE(controller->tabs().empty()) << "nothing opens before the answer";
     cancel->click();
-    settle();
+    hostsPageSettle();
     EXPECT_TRUE(controller->tabs().empty());
 }
 
 TEST_F(Page, KeysOpenEnterAndQuickConnect)
 {
     const auto g = addGroup(data, QStringLiteral("edge"));
-    const auto saved = addHost(data, QStringLiteral("saved"), QStringLiteral("203.0.113.7"));
+    const auto saved = hostsPageAddHost(data, QStringLiteral("saved"), QStringLiteral("203.0.113.7"));
     show();
     ASSERT_FALSE(page->list()->rectOf(QStringLiteral("this-mac")).isEmpty()) << "the local terminal entry";
     // Return on a selected group enters it; the local entry is not shown inside a group.
     click(QStringLiteral("group-row-") + g->id);
     QTest::keyClick(page->list(), Qt::Key_Return);
-    settle();
+    hostsPageSettle();
     EXPECT_EQ(page->view().groupId, g->id);
     EXPECT_TRUE(page->list()->rectOf(QStringLiteral("this-mac")).isEmpty());
     click(QStringLiteral("group-up"));
@@ -901,12 +901,12 @@ TEST_F(Page, KeysOpenEnterAndQuickConnect)
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("ssh ops@[::1] -p 70000"));
     QTest::keyClick(field, Qt::Key_Return);
-    settle();
+    hostsPageSettle();
     EXPECT_TRUE(controller->tabs().empty());
     field->clear();
     QTest::keyClicks(field, QStringLiteral("ssh ops@[::1] -p 1"));
     QTest::keyClick(field, Qt::Key_Return);
-    settle();
+    hostsPageSettle();
     ASSERT_EQ(controller->tabs().size(), 1u);
     const auto host = controller->tabs()[0]->pane().host();
     ASSERT_TRUE(host);
@@ -918,15 +918,15 @@ TEST_F(Page, KeysOpenEnterAndQuickConnect)
     field->clear();
     QTest::keyClicks(field, QStringLiteral("saved"));
     QTest::keyClick(field, Qt::Key_Return);
-    settle();
+    hostsPageSettle();
     ASSERT_EQ(controller->tabs().size(), 2u);
     EXPECT_EQ(controller->tabs()[1]->pane().host(), saved) << "a saved host's label connects to it";
 }
 
 TEST_F(Page, HeaderSortsAndWidthsPickColumns)
 {
-    addHost(data, QStringLiteral("b"), QStringLiteral("10.0.0.1"));
-    addHost(data, QStringLiteral("a"), QStringLiteral("10.0.0.2"));
+    hostsPageAddHost(data, QStringLiteral("b"), QStringLiteral("10.0.0.1"));
+    hostsPageAddHost(data, QStringLiteral("a"), QStringLiteral("10.0.0.2"));
     show();
     EXPECT_EQ(HostList::columnsAt(500), (std::vector<int>{0, 2, 6}));
     EXPECT_EQ(HostList::columnsAt(640), (std::vector<int>{0, 1, 2, 6}));
@@ -949,7 +949,7 @@ protected:
         window.reset();
         if (controller)
             for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
-        settle();
+        hostsPageSettle();
         controller.reset();
         if (model) write(model->data);
         model.reset();
@@ -968,7 +968,7 @@ TEST_F(RealPage, AddFindMoveAndOpenAHostAgainstSshd)
     model = open();
     auto &data = model->data;
     const auto group = addGroup(data, QStringLiteral("Loopback servers"));
-    addHost(data, QStringLiteral("decoy"), QStringLiteral("192.0.2.1"));
+    hostsPageAddHost(data, QStringLiteral("decoy"), QStringLiteral("192.0.2.1"));
     ASSERT_TRUE(write(data));
     controller = std::make_unique<app::AppController>(data);
     auto asker = std::make_shared<TrustingAsker>();
@@ -982,7 +982,7 @@ TEST_F(RealPage, AddFindMoveAndOpenAHostAgainstSshd)
     column->addWidget(page);
     window->show();
     window->activateWindow();
-    settle();
+    hostsPageSettle();
 
     // Add: a host as the form writes it, with its login and key.
     auto key = std::make_shared<vault::SshKey>();
@@ -1000,7 +1000,7 @@ TEST_F(RealPage, AddFindMoveAndOpenAHostAgainstSshd)
     host->ssh.identityId = login->id;
     data.hosts.push_back(host);
     data.changed();
-    settle();
+    hostsPageSettle();
     // Written, the key is held as a reference to the vault's copy; the core signs in with that.
     ASSERT_TRUE(write(data));
     ASSERT_TRUE(vault::SecretRefs::isSecretRef(key->privateKey));
@@ -1008,7 +1008,7 @@ TEST_F(RealPage, AddFindMoveAndOpenAHostAgainstSshd)
     // Find it by typing into the search field.
     page->searchField()->editor()->setFocus();
     QTest::keyClicks(page->searchField()->editor(), QStringLiteral("loopb"));
-    settle();
+    hostsPageSettle();
     ASSERT_EQ(page->arranged().hostCount(), 1);
     EXPECT_EQ(page->arranged().sections[0].items[0]->id, host->id);
     EXPECT_EQ(page->arranged().groups.size(), 1u) << "the group matches the search too";
@@ -1079,27 +1079,27 @@ TEST_F(RealPage, ListScreenshotsDarkAndLight)
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new HostsPage(*controller));
         window->show();
-        settle();
+        hostsPageSettle();
         auto *field = window->findChild<QWidget *>(QStringLiteral("first-address"));
         ASSERT_TRUE(field);
         EXPECT_GE(field->height(), field->minimumSizeHint().height());
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("hosts-empty-dark.png"))));
+        EXPECT_TRUE(window->grab().save(hostsPageOutputPath(QStringLiteral("hosts-empty-dark.png"))));
         window.reset();
         controller.reset();
     }
     const auto prod = addGroup(data, QStringLiteral("Production web"));
     prod->environment = QStringLiteral("production");
     addGroup(data, QStringLiteral("Databases"));
-    const auto web = addHost(data, QStringLiteral("web-01"), QStringLiteral("10.0.0.11"), std::nullopt,
+    const auto web = hostsPageAddHost(data, QStringLiteral("web-01"), QStringLiteral("10.0.0.11"), std::nullopt,
                              {QStringLiteral("eu")});
     web->environment = QStringLiteral("production");
     web->lastConnected = QDateTime::fromString(QStringLiteral("2026-12-01T09:30:00Z"), Qt::ISODate);
-    const auto staging = addHost(data, QStringLiteral("staging-api"), QStringLiteral("10.0.1.20"));
+    const auto staging = hostsPageAddHost(data, QStringLiteral("staging-api"), QStringLiteral("10.0.1.20"));
     staging->environment = QStringLiteral("staging");
     staging->ssh.port = 2222;
-    const auto serial = addHost(data, QString(), QString());
+    const auto serial = hostsPageAddHost(data, QString(), QString());
     serial->protocol = vault::HostProtocol::serial;
-    addHost(data, QStringLiteral("a very long server name that must be cut off before the next column"),
+    hostsPageAddHost(data, QStringLiteral("a very long server name that must be cut off before the next column"),
             QStringLiteral("build.internal.example.com"), std::nullopt, {QStringLiteral("ci")});
     ASSERT_TRUE(write(data));
     controller = std::make_unique<app::AppController>(data);
@@ -1112,24 +1112,24 @@ TEST_F(RealPage, ListScreenshotsDarkAndLight)
         auto *page = new HostsPage(*controller);
         column->addWidget(page);
         window->show();
-        settle();
+        hostsPageSettle();
         page->select(web->id, false);
         page->toggle(staging->id, false);
-        settle();
+        hostsPageSettle();
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                    : QStringLiteral("-light.png");
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("hosts-list") + suffix)));
+        EXPECT_TRUE(window->grab().save(hostsPageOutputPath(QStringLiteral("hosts-list") + suffix)));
         // The inspector beside the list, below the header band, drawn without its slide.
         kit::Motion::setReduced(true);
         page->clearPicked();
         page->select(web->id, false);
-        settle();
+        hostsPageSettle();
         page->editSelected();
-        settle();
+        hostsPageSettle();
         auto *inspector = window->findChild<kit::Inspector *>(QStringLiteral("inspector"));
         ASSERT_TRUE(inspector && inspector->isVisible());
         inspector->setGraphicsEffect(nullptr); // the panel's fade draws nothing into an image offscreen
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("hosts-inspector") + suffix)));
+        EXPECT_TRUE(window->grab().save(hostsPageOutputPath(QStringLiteral("hosts-inspector") + suffix)));
         kit::Motion::setReduced(false);
         window.reset();
     }

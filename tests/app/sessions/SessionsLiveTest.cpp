@@ -45,9 +45,9 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString sessionsLiveOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-void initCore()
+void sessionsLiveInitCore()
 {
     if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
 }
@@ -61,7 +61,7 @@ struct LiveWorld {
 
     LiveWorld()
     {
-        initCore();
+        sessionsLiveInitCore();
         c.setClock(clock);
         c.setAsker(asker);
         appdata::DevicePrefs::shared().autoReconnect = true;
@@ -96,7 +96,7 @@ struct LiveWorld {
     }
 };
 
-bool connected(const TerminalPane &pane) { return pane.session().state() == terminal::SessionState::connected; }
+bool sessionsLiveConnected(const TerminalPane &pane) { return pane.session().state() == terminal::SessionState::connected; }
 
 } // namespace
 
@@ -108,9 +108,9 @@ TEST(SessionsLive, ReconnectsAfterTheServerSideDropsByTheDelayTable)
     w.c.connect(w.host(sshd, QString::fromStdString(sshd.userName()), std::nullopt, true));
     TerminalTab *tab = w.c.tabs().front().get();
     ASSERT_TRUE(spinUntil(
-        [&] { return connected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
+        [&] { return sessionsLiveConnected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
         20000));
-    ASSERT_TRUE(connected(tab->pane())) << tab->pane().session().error().value_or(QString()).toStdString();
+    ASSERT_TRUE(sessionsLiveConnected(tab->pane())) << tab->pane().session().error().value_or(QString()).toStdString();
     ASSERT_EQ(w.data.knownHosts.size(), 1u) << "the accepted key is kept";
     TerminalPane *first = &tab->pane();
 
@@ -125,7 +125,7 @@ TEST(SessionsLive, ReconnectsAfterTheServerSideDropsByTheDelayTable)
     ASSERT_TRUE(first->reconnection && first->reconnection->attempting);
     ASSERT_TRUE(spinUntil([&] { return &tab->pane() != first; }, 20000)) << "the attempt connected in the background";
     EXPECT_TRUE(tab->pane().reconnected);
-    EXPECT_TRUE(connected(tab->pane()));
+    EXPECT_TRUE(sessionsLiveConnected(tab->pane()));
     EXPECT_FALSE(tab->pane().reconnection);
     EXPECT_EQ(w.asker->keyQuestions.size(), 1u) << "the known key is accepted without a question";
 }
@@ -141,9 +141,9 @@ TEST(SessionsLive, APasswordThatStoppedWorkingIsNotTriedAgain)
     w.c.connect(host);
     TerminalTab *tab = w.c.tabs().front().get();
     TerminalPane *pane = &tab->pane();
-    ASSERT_TRUE(spinUntil([&] { return connected(*pane) || pane->session().state() == terminal::SessionState::closed; },
+    ASSERT_TRUE(spinUntil([&] { return sessionsLiveConnected(*pane) || pane->session().state() == terminal::SessionState::closed; },
                           20000));
-    ASSERT_TRUE(connected(*pane)) << pane->session().error().value_or(QString()).toStdString();
+    ASSERT_TRUE(sessionsLiveConnected(*pane)) << pane->session().error().value_or(QString()).toStdString();
 
     w.data.identity(host->ssh.identityId)->password = QStringLiteral("not the password");
     sshd.killSessions();
@@ -262,12 +262,12 @@ TEST_F(SessionsRealVault, TabsComeBackThroughTheVaultAfterARestart)
 
 namespace {
 
-void shoot(QWidget *widget, const QString &name, kit::Brightness brightness)
+void sessionsLiveShoot(QWidget *widget, const QString &name, kit::Brightness brightness)
 {
     widget->adjustSize();
     widget->show();
     QCoreApplication::processEvents();
-    const QString file = outputPath(name + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
+    const QString file = sessionsLiveOutputPath(name + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
     EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
 }
 
@@ -275,7 +275,7 @@ void shoot(QWidget *widget, const QString &name, kit::Brightness brightness)
 
 TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
 {
-    initCore();
+    sessionsLiveInitCore();
     for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::T::usePalette(brightness);
         // The controller's questions go through the kit's dialogs, with the server's texts
@@ -335,7 +335,7 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
                     label->text().contains(QStringLiteral("build-server asks to sign with the key Deploy key."));
             }
             EXPECT_TRUE(named);
-            const QString file = outputPath(QStringLiteral("agent-use") +
+            const QString file = sessionsLiveOutputPath(QStringLiteral("agent-use") +
                                             (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
             EXPECT_TRUE(const_cast<QWidget *>(card)->grab().save(file));
         }
@@ -358,7 +358,7 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
         TileView tiles(c);
         tiles.resize(900, 420);
         tiles.show();
-        ASSERT_TRUE(spinUntil([&] { return connected(c.tabs()[0]->pane()) && connected(c.tabs()[1]->pane()); }));
+        ASSERT_TRUE(spinUntil([&] { return sessionsLiveConnected(c.tabs()[0]->pane()) && sessionsLiveConnected(c.tabs()[1]->pane()); }));
         tiles.composer()->setText(QStringLiteral("echo tiled-$((6*7))"));
         Q_EMIT tiles.composer()->returnPressed();
         ASSERT_TRUE(spinUntil([&] {
@@ -368,7 +368,7 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
         c.toggleTileLeftOut(c.tabs()[1].get());
         QCoreApplication::processEvents();
         EXPECT_TRUE(tiles.grab().save(
-            outputPath(QStringLiteral("tiles") + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"))));
+            sessionsLiveOutputPath(QStringLiteral("tiles") + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"))));
         for (const auto &tab : std::vector(c.tabs())) c.closeTab(tab.get());
         QCoreApplication::processEvents();
     }
@@ -383,7 +383,7 @@ std::string readText(const std::string &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool shows(TerminalPane &pane, const QString &text) { return pane.session().screenRows().join('\n').contains(text); }
+bool sessionsLiveShows(TerminalPane &pane, const QString &text) { return pane.session().screenRows().join('\n').contains(text); }
 
 // Runs a line in the pane's remote shell in `folder`; its exit status lands in `name`.status.
 void runRemote(TerminalPane &pane, const std::string &folder, const std::string &name, const std::string &line)
@@ -419,8 +419,8 @@ TEST(SessionsLive, AfterConnectingTheSystemIsReadTheAgentAsksAndTheLockRefusesAn
     w.c.connect(host);
     TerminalPane &pane = w.c.tabs().front()->pane();
     ASSERT_TRUE(
-        spinUntil([&] { return connected(pane) || pane.session().state() == terminal::SessionState::closed; }, 20000));
-    ASSERT_TRUE(connected(pane)) << pane.session().error().value_or(QString()).toStdString();
+        spinUntil([&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; }, 20000));
+    ASSERT_TRUE(sessionsLiveConnected(pane)) << pane.session().error().value_or(QString()).toStdString();
     EXPECT_TRUE(w.c.listeningToAgent());
 
     // The core read the server's system over the session and the host keeps it.
@@ -481,10 +481,10 @@ TEST(SessionsLive, MoshTelnetAndSerialOpenThroughTheController)
         w.c.connect(host);
         TerminalPane &pane = w.c.tabs().back()->pane();
         ASSERT_TRUE(spinUntil(
-            [&] { return connected(pane) || pane.session().state() == terminal::SessionState::closed; }, 60000));
-        ASSERT_TRUE(connected(pane)) << pane.session().error().value_or(QString()).toStdString();
+            [&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; }, 60000));
+        ASSERT_TRUE(sessionsLiveConnected(pane)) << pane.session().error().value_or(QString()).toStdString();
         pane.session().write("echo mosh-$((6*7))\r");
-        EXPECT_TRUE(spinUntil([&] { return shows(pane, QStringLiteral("mosh-42")); }, 30000));
+        EXPECT_TRUE(spinUntil([&] { return sessionsLiveShows(pane, QStringLiteral("mosh-42")); }, 30000));
         EXPECT_FALSE(host->os) << "a Mosh session gets no system detection";
     }
     {
@@ -503,13 +503,13 @@ TEST(SessionsLive, MoshTelnetAndSerialOpenThroughTheController)
         w.c.connect(host);
         TerminalPane &pane = w.c.tabs().back()->pane();
         ASSERT_TRUE(spinUntil(
-            [&] { return connected(pane) || pane.session().state() == terminal::SessionState::closed; }, 30000));
-        ASSERT_TRUE(connected(pane)) << pane.session().error().value_or(QString()).toStdString();
+            [&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; }, 30000));
+        ASSERT_TRUE(sessionsLiveConnected(pane)) << pane.session().error().value_or(QString()).toStdString();
         // The core signs in with the saved login; typing waits for the shell's prompt.
-        ASSERT_TRUE(spinUntil([&] { return shows(pane, QStringLiteral("Password:\n$")); }, 30000))
+        ASSERT_TRUE(spinUntil([&] { return sessionsLiveShows(pane, QStringLiteral("Password:\n$")); }, 30000))
             << pane.session().screenRows().join('\n').toStdString();
         pane.session().write("echo telnet-$((6*7))\r");
-        EXPECT_TRUE(spinUntil([&] { return shows(pane, QStringLiteral("telnet-42")); }, 30000))
+        EXPECT_TRUE(spinUntil([&] { return sessionsLiveShows(pane, QStringLiteral("telnet-42")); }, 30000))
             << pane.session().screenRows().join('\n').toStdString();
         appdata::DevicePrefs::shared().telnetAccepted.removeAll(
             appdata::DevicePrefs::telnetKey(host->id, host->address));
@@ -524,10 +524,10 @@ TEST(SessionsLive, MoshTelnetAndSerialOpenThroughTheController)
         w.c.connect(host);
         TerminalPane &pane = w.c.tabs().back()->pane();
         ASSERT_TRUE(spinUntil(
-            [&] { return connected(pane) || pane.session().state() == terminal::SessionState::closed; }, 30000));
-        ASSERT_TRUE(connected(pane)) << pane.session().error().value_or(QString()).toStdString();
+            [&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; }, 30000));
+        ASSERT_TRUE(sessionsLiveConnected(pane)) << pane.session().error().value_or(QString()).toStdString();
         cable.writeFar("router> ready\r\n");
-        EXPECT_TRUE(spinUntil([&] { return shows(pane, QStringLiteral("router> ready")); }, 20000));
+        EXPECT_TRUE(spinUntil([&] { return sessionsLiveShows(pane, QStringLiteral("router> ready")); }, 20000));
         pane.session().write("show version\r");
         EXPECT_NE(cable.readFarUntil("show version").find("show version"), std::string::npos);
         appdata::DevicePrefs::shared().serialPaths.remove(host->id);
@@ -590,7 +590,7 @@ TEST(SessionsLive, AKeptSessionShowsItsWindowsAndPanesAsTabs)
     ASSERT_FALSE(home->layout().isLeaf());
     EXPECT_FALSE(home->layout().vertical()) << "side by side";
     TerminalPane *right = home->panes[1].get();
-    ASSERT_TRUE(spinUntil([&] { return connected(*right); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return sessionsLiveConnected(*right); }, 20000));
     right->session().writeText(QStringLiteral("echo side-$((6*7))\r"));
     EXPECT_TRUE(spinUntil([&] { return screenOf(*right).contains(QStringLiteral("side-42")); }, 20000))
         << screenOf(*right).toStdString();
@@ -642,9 +642,9 @@ TEST(SessionsLive, APaneThatWaitedForTmuxIsKeptWhenItArrives)
     w.c.connect(host);
     TerminalTab *tab = w.c.tabs().front().get();
     ASSERT_TRUE(spinUntil(
-        [&] { return connected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
+        [&] { return sessionsLiveConnected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
         20000));
-    ASSERT_TRUE(connected(tab->pane())) << tab->pane().session().error().value_or(QString()).toStdString();
+    ASSERT_TRUE(sessionsLiveConnected(tab->pane())) << tab->pane().session().error().value_or(QString()).toStdString();
     EXPECT_EQ(w.c.tmuxTabs().keepChoice(tab), KeepChoice::offer);
     terminal::TerminalSession &plain = tab->pane().session();
     w.c.alerts().keepNeedsTmux(plain, *host, QStringLiteral("sudo apt-get install -y tmux"));
@@ -721,9 +721,9 @@ TEST(SessionsLive, ThePaneScreensOpenThroughTheController)
     w.c.connect(w.host(sshd, QString::fromStdString(sshd.userName()), std::nullopt, true));
     TerminalTab *tab = w.c.tabs().front().get();
     ASSERT_TRUE(spinUntil(
-        [&] { return connected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
+        [&] { return sessionsLiveConnected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
         20000));
-    ASSERT_TRUE(connected(tab->pane()));
+    ASSERT_TRUE(sessionsLiveConnected(tab->pane()));
     QWidget window;
     window.resize(900, 760);
     window.show();

@@ -46,9 +46,9 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString frameOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-void settle()
+void frameSettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
@@ -91,7 +91,7 @@ protected:
         window.reset();
         if (controller)
             for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
-        settle();
+        frameSettle();
         controller.reset();
         if (model) write(model->data);
         model.reset();
@@ -111,7 +111,7 @@ protected:
         column->addWidget(shellView);
         window->show();
         window->activateWindow();
-        settle();
+        frameSettle();
         return *shellView;
     }
 
@@ -121,7 +121,7 @@ protected:
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : shellView;
         QKeyEvent event(QEvent::KeyPress, key, mods, QString(), repeat);
         QApplication::sendEvent(target, &event);
-        settle();
+        frameSettle();
     }
 
     void openLocalTabs(int count)
@@ -181,7 +181,7 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
         kit::HoverBox *item = railItem(shell, key);
         ASSERT_TRUE(item) << key.toStdString();
         QTest::mouseClick(item, Qt::LeftButton);
-        settle();
+        frameSettle();
         EXPECT_EQ(controller->section(), section) << key.toStdString();
         EXPECT_EQ(shell.deckIndex(), 0);
         ASSERT_TRUE(shell.front());
@@ -202,16 +202,16 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
     EXPECT_TRUE(qobject_cast<QSplitter *>(shell.front()));
     controller->toggleRail();
     controller->showVault();
-    settle();
+    frameSettle();
     EXPECT_EQ(controller->section(), app::VaultSection::hosts) << "showVault without a section keeps the last one";
     EXPECT_FALSE(shell.sidePanel()->open()) << "the rail stays hidden until shown again";
     controller->toggleRail();
-    settle();
+    frameSettle();
     EXPECT_TRUE(shell.sidePanel()->open());
 
     // The search box opens the palette.
     QTest::mouseClick(railItem(shell, QStringLiteral("rail-search")), Qt::LeftButton);
-    settle();
+    frameSettle();
     EXPECT_TRUE(openPalette(window.get()));
 }
 
@@ -240,13 +240,13 @@ TEST_F(Frame, FilesNewTabAndAgentsPagesAreBuiltWhenFirstShownAndKept)
     for (int round = 0; round < 2; ++round) {
         for (const auto &[show, name, index] : steps) {
             show();
-            settle();
+            frameSettle();
             EXPECT_EQ(shell.deckIndex(), index) << name.toStdString();
             ASSERT_TRUE(shell.front());
             EXPECT_EQ(shell.front()->objectName(), name);
             EXPECT_EQ(built[name], 1) << name.toStdString() << ": a page once built is kept";
             controller->showVault();
-            settle();
+            frameSettle();
             EXPECT_EQ(shell.deckIndex(), 0);
         }
     }
@@ -259,7 +259,7 @@ TEST_F(Frame, AppWideKeysCycleRealTabsAndRespectTheirConditions)
     shell::AppShell &shell = showShell();
     openLocalTabs(4);
     controller->showTab(3);
-    settle();
+    frameSettle();
 
     // Ctrl+Page Down on the last tab shows the first; a repeat of the chord does nothing more.
     press(Qt::Key_PageDown, Qt::ControlModifier);
@@ -347,10 +347,10 @@ TEST_F(Frame, AppWideKeysCycleRealTabsAndRespectTheirConditions)
     QObject::connect(menuAction, &QAction::triggered, [&] { ++menuFired; });
     window->addAction(menuAction);
     controller->showTab(0);
-    settle();
+    frameSettle();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shellView, Qt::Key_S,
                     Qt::ControlModifier | Qt::ShiftModifier);
-    settle();
+    frameSettle();
     EXPECT_EQ(controller->active(), app::pageVault);
     EXPECT_EQ(controller->section(), app::VaultSection::snippets);
     EXPECT_EQ(menuFired, 0);
@@ -447,13 +447,13 @@ TEST_F(Frame, PaletteFromTheKeyboardOnly)
     press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
     shell::CommandPalette *palette = openPalette(window.get());
     ASSERT_TRUE(palette);
-    settle();
+    frameSettle();
     EXPECT_EQ(QApplication::focusWidget(), palette->field()) << "the field takes the keys at once";
     EXPECT_EQ(palette->y(), int(0.225 * (palette->parentWidget()->height() - palette->height())));
 
     // Down past the end stops on the last entry; Up then selects the last but one.
     QTest::keyClicks(palette->field(), QStringLiteral("go to"));
-    settle();
+    frameSettle();
     const int count = int(palette->matches().size());
     ASSERT_EQ(count, 9) << "the nine places";
     for (int i = 0; i < count + 3; ++i) QTest::keyClick(palette->field(), Qt::Key_Down);
@@ -471,13 +471,13 @@ TEST_F(Frame, PaletteFromTheKeyboardOnly)
     ASSERT_TRUE(palette->matches().empty());
     EXPECT_TRUE(palette->findChild<QWidget *>(QStringLiteral("palette-nothing"))->isVisible());
     QTest::keyClick(palette->field(), Qt::Key_Return);
-    settle();
+    frameSettle();
     EXPECT_EQ(openPalette(window.get()), palette);
 
     // Return runs the selected entry after the palette has gone, on the window behind it.
     palette->field()->setText(QStringLiteral("fingerprints"));
     QTest::keyClick(palette->field(), Qt::Key_Return);
-    settle();
+    frameSettle();
     EXPECT_EQ(controller->active(), app::pageVault);
     EXPECT_EQ(controller->section(), app::VaultSection::knownHosts);
     EXPECT_TRUE(spinUntil([&] { return openPalette(window.get()) == nullptr; }));
@@ -487,10 +487,10 @@ TEST_F(Frame, PaletteFromTheKeyboardOnly)
     press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
     palette = openPalette(window.get());
     ASSERT_TRUE(palette);
-    settle();
+    frameSettle();
     QTest::keyClicks(palette->field(), QStringLiteral("new local"));
     QTest::keyClick(palette->field(), Qt::Key_Escape);
-    settle();
+    frameSettle();
     EXPECT_TRUE(spinUntil([&] { return openPalette(window.get()) == nullptr; }));
     EXPECT_EQ(controller->tabs().size(), 1u);
 
@@ -532,14 +532,14 @@ TEST_F(Frame, SyncNoticesOpenOnceInTheShell)
     // The device left an old sync server while linked: one question, which leads to the account.
     sync.leftOldServer = true;
     Q_EMIT sync.changed();
-    settle();
+    frameSettle();
     EXPECT_FALSE(sync.leftOldServer) << "the flag is taken";
     const auto *host = kit::ModalHost::of(window.get());
     ASSERT_TRUE(host && host->top());
     QWidget *card = host->top()->content();
     EXPECT_EQ(card->objectName(), QStringLiteral("sign-in-needed"));
     Q_EMIT sync.changed();
-    settle();
+    frameSettle();
     EXPECT_EQ(host->depth(), 1) << "asked once";
     QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("sign-in-needed-open")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !settingsAsked.empty(); }));
@@ -548,7 +548,7 @@ TEST_F(Frame, SyncNoticesOpenOnceInTheShell)
     // The server told of a new device: an 8 s message.
     sync.deviceAdded = true;
     Q_EMIT sync.changed();
-    settle();
+    frameSettle();
     EXPECT_FALSE(sync.deviceAdded);
     ASSERT_TRUE(kit::Toast::current());
     EXPECT_EQ(kit::Toast::current()->objectName(), QStringLiteral("device-added"));
@@ -644,7 +644,7 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
 
     // Without the feedback dialog the menu has no feedback entry.
     QTest::mouseClick(profile, Qt::LeftButton);
-    settle();
+    frameSettle();
     ASSERT_TRUE(shell.rail()->profileMenu());
     EXPECT_FALSE(shell.rail()->profileMenu()->findChild<QWidget *>(QStringLiteral("profile-menu-feedback")));
     shell.rail()->profileMenu()->close();
@@ -652,7 +652,7 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
     shell::railHooks().feedback = [&](QWidget *, app::AppController &) { ++feedbackOpened; };
 
     QTest::mouseClick(profile, Qt::LeftButton);
-    settle();
+    frameSettle();
     QPointer<QMenu> menu = shell.rail()->profileMenu();
     ASSERT_TRUE(menu);
     QStringList keys;
@@ -667,17 +667,17 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
                            QStringLiteral("profile-menu-settings"), QStringLiteral("profile-menu-feedback")}));
     ASSERT_TRUE(settings);
     QTest::mouseClick(settings, Qt::LeftButton);
-    settle();
+    frameSettle();
     ASSERT_EQ(settingsAsked.size(), 1u);
     EXPECT_EQ(settingsAsked[0], shell::SettingsTab::general);
     EXPECT_TRUE(!menu || !menu->isVisible()) << "choosing closes the menu";
 
     QTest::mouseClick(profile, Qt::LeftButton);
-    settle();
+    frameSettle();
     QWidget *feedback = shell.rail()->profileMenu()->findChild<QWidget *>(QStringLiteral("profile-menu-feedback"));
     ASSERT_TRUE(feedback);
     QTest::mouseClick(feedback, Qt::LeftButton);
-    settle();
+    frameSettle();
     EXPECT_EQ(feedbackOpened, 1);
 }
 
@@ -732,7 +732,7 @@ TEST_F(Frame, Screenshots)
                                                                    : QStringLiteral("-light.png");
         shell::AppShell &shell = showShell(QSize(1100, 680));
         ASSERT_TRUE(spinUntil([&] { return shell.sidePanel()->value() == 1.0; }));
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("desktop-shell") + suffix)));
+        EXPECT_TRUE(window->grab().save(frameOutputPath(QStringLiteral("desktop-shell") + suffix)));
 
         press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
         shell::CommandPalette *palette = openPalette(window.get());
@@ -741,8 +741,8 @@ TEST_F(Frame, Screenshots)
         QTest::keyClick(palette->field(), Qt::Key_Down);
         const auto *host = kit::ModalHost::of(window.get());
         ASSERT_TRUE(spinUntil([&] { return host->top() && host->top()->layer()->opacity() == 1.0; }));
-        settle();
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("command-palette") + suffix)));
+        frameSettle();
+        EXPECT_TRUE(window->grab().save(frameOutputPath(QStringLiteral("command-palette") + suffix)));
         QTest::keyClick(palette->field(), Qt::Key_Escape);
         ASSERT_TRUE(spinUntil([&] { return window->findChildren<kit::ModalLayer *>().isEmpty(); }));
 
@@ -753,11 +753,11 @@ TEST_F(Frame, Screenshots)
         ASSERT_TRUE(spinUntil([&] {
             return controller->tabs()[0]->pane().session().screenRows().join('\n').contains(QStringLiteral("shell-42"));
         }));
-        settle();
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("desktop-shell-terminal") + suffix)));
+        frameSettle();
+        EXPECT_TRUE(window->grab().save(frameOutputPath(QStringLiteral("desktop-shell-terminal") + suffix)));
         controller->showVault();
         window.reset();
-        settle();
+        frameSettle();
     }
     kit::T::usePalette(kit::Brightness::dark);
     kit::buildTheme();

@@ -47,12 +47,12 @@ using testing_support::spinUntil;
 constexpr const char *kPassword = "violet anchor gravel thunder";
 constexpr int kVaultWait = 60000;
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString rootOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-void shoot(QWidget *widget, const QString &name, kit::Brightness brightness)
+void rootShoot(QWidget *widget, const QString &name, kit::Brightness brightness)
 {
     QCoreApplication::processEvents();
-    const QString file = outputPath(name + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
+    const QString file = rootOutputPath(name + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
     EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
 }
 
@@ -724,7 +724,7 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
             splash.start();
             for (const int at : {2000, 2600, 4600, 5600}) {
                 while (splash.played() < at) splash.frame(50);
-                shoot(&splash, QStringLiteral("root-splash-bridge-%1").arg(at), brightness);
+                rootShoot(&splash, QStringLiteral("root-splash-bridge-%1").arg(at), brightness);
             }
         }
         {
@@ -733,7 +733,7 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
             splash.start();
             for (const int at : {700, 1800}) {
                 while (splash.played() < at) splash.frame(50);
-                shoot(&splash, QStringLiteral("root-splash-full-%1").arg(at), brightness);
+                rootShoot(&splash, QStringLiteral("root-splash-full-%1").arg(at), brightness);
             }
         }
         {
@@ -741,11 +741,11 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
                 location(), [](auto) {}, [] {}, false);
             gate.resize(900, 640);
             gate.show();
-            shoot(&gate, "root-first-open", brightness);
+            rootShoot(&gate, "root-first-open", brightness);
             QTest::mouseClick(gate.findChild<QWidget *>("welcome-create-local"), Qt::LeftButton);
             EXPECT_EQ(gate.step(), "create");
             awaitTask(gate.create("one", "two"));
-            shoot(&gate, "root-first-open-create", brightness);
+            rootShoot(&gate, "root-first-open-create", brightness);
         }
         {
             // A vault here: the gate shows only the logo while the vault opens by itself.
@@ -760,7 +760,7 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
             gate.resize(900, 640);
             gate.show();
             EXPECT_EQ(gate.step(), "checking");
-            shoot(&gate, "root-checking", brightness);
+            rootShoot(&gate, "root-checking", brightness);
             ASSERT_TRUE(spinUntil([&] { return opened; }, kVaultWait));
             EXPECT_EQ(gate.step(), "checking") << "the root replaces the logo once the vault is open";
             awaitTask(core::vault::vaultRemoveFromDevice(path, localKey), kVaultWait);
@@ -770,7 +770,7 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
             shell::UnseenKitPage page(kit, [] {});
             page.resize(900, 640);
             page.show();
-            shoot(&page, "root-unseen-kit", brightness);
+            rootShoot(&page, "root-unseen-kit", brightness);
         }
         (void)suffix;
     }
@@ -783,7 +783,7 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
         gate.show();
         EXPECT_EQ(gate.findChild<QLabel *>("welcome-tagline")->text(),
                   "Serveurs, clés et commandes, chiffrés et synchronisés sur tous vos appareils.");
-        shoot(&gate, "root-first-open-fr", kit::T::palette().brightness);
+        rootShoot(&gate, "root-first-open-fr", kit::T::palette().brightness);
     }
     l10n::LanguageSettings::instance().choose(std::nullopt);
     kit::T::usePalette(kit::Brightness::dark);

@@ -52,7 +52,7 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString settingsWindowOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
 // Every text a view shows: painted blocks, labels and buttons.
 QStringList textsOf(const QWidget *root)
@@ -603,12 +603,12 @@ TEST_F(SettingsWindowTest, Screenshots)
             show(tab);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
-            ASSERT_TRUE(window_()->grab().save(outputPath(QStringLiteral("settings-%1-%2.png").arg(name, suffix))));
+            ASSERT_TRUE(window_()->grab().save(settingsWindowOutputPath(QStringLiteral("settings-%1-%2.png").arg(name, suffix))));
         }
         find<QAbstractButton>(QStringLiteral("settings-row-security"))->click();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(window_()->grab().save(outputPath(QStringLiteral("settings-security-%1.png").arg(suffix))));
+        ASSERT_TRUE(window_()->grab().save(settingsWindowOutputPath(QStringLiteral("settings-security-%1.png").arg(suffix))));
 
         QWidget frame;
         frame.resize(900, 600);
@@ -623,7 +623,7 @@ TEST_F(SettingsWindowTest, Screenshots)
         ready->setGeometry((900 - 520) / 2, 600 - card.height() - 20, 520, card.height());
         frame.show();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(frame.grab().save(outputPath(QStringLiteral("update-pages-%1.png").arg(suffix))));
+        ASSERT_TRUE(frame.grab().save(settingsWindowOutputPath(QStringLiteral("update-pages-%1.png").arg(suffix))));
     }
 }
 

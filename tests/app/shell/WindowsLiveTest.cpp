@@ -43,15 +43,15 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString windowsLiveOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-bool connected(const TerminalPane &pane) { return pane.session().state() == terminal::SessionState::connected; }
-bool shows(const TerminalPane &pane, const QString &text)
+bool windowsLiveConnected(const TerminalPane &pane) { return pane.session().state() == terminal::SessionState::connected; }
+bool windowsLiveShows(const TerminalPane &pane, const QString &text)
 {
     return pane.session().screenRows().join('\n').contains(text);
 }
 
-vault::SavedFrame at(double x, double y, double w = 900, double h = 560)
+vault::SavedFrame windowsLiveAt(double x, double y, double w = 900, double h = 560)
 {
     vault::SavedFrame f;
     f.x = x;
@@ -61,7 +61,7 @@ vault::SavedFrame at(double x, double y, double w = 900, double h = 560)
     return f;
 }
 
-void settle()
+void windowsLiveSettle()
 {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
@@ -109,11 +109,11 @@ protected:
     {
         if (controller) {
             for (const auto &tab : c->allTabs()) c->closeTab(tab.get());
-            settle();
+            windowsLiveSettle();
             controller.reset();
         }
         main.reset();
-        settle();
+        windowsLiveSettle();
         RealVault::TearDown();
     }
 
@@ -121,7 +121,7 @@ protected:
     {
         c->openLocal();
         TerminalTab *tab = c->tabs().back().get();
-        EXPECT_TRUE(spinUntil([tab] { return connected(tab->pane()); }, 15000));
+        EXPECT_TRUE(spinUntil([tab] { return windowsLiveConnected(tab->pane()); }, 15000));
         return tab;
     }
 
@@ -163,7 +163,7 @@ TEST_F(Windows, ATabDetachesAndComesBackWithItsSessionRunning)
     ASSERT_TRUE(window->view()->viewOf(&tab->pane())) << "the pane has a terminal view in its window";
     EXPECT_EQ(&tab->pane().session(), session);
     session->write("echo detached-$((6*7))\r");
-    EXPECT_TRUE(spinUntil([&] { return shows(tab->pane(), QStringLiteral("detached-42")); }));
+    EXPECT_TRUE(spinUntil([&] { return windowsLiveShows(tab->pane(), QStringLiteral("detached-42")); }));
 
     // Detaching the only tab of a detached window into a new one ends the old window.
     QPointer<shell::DetachedWindowView> oldView = window->view();
@@ -180,9 +180,9 @@ TEST_F(Windows, ATabDetachesAndComesBackWithItsSessionRunning)
     EXPECT_EQ(c->active(), 1) << "and shown";
     EXPECT_TRUE(spinUntil([&] { return m->windows().empty(); })) << "an emptied window closes";
     EXPECT_EQ(&tab->pane().session(), session);
-    EXPECT_TRUE(connected(tab->pane()));
+    EXPECT_TRUE(windowsLiveConnected(tab->pane()));
     session->write("echo back-$((6*7))\r");
-    EXPECT_TRUE(spinUntil([&] { return shows(tab->pane(), QStringLiteral("back-42")); }));
+    EXPECT_TRUE(spinUntil([&] { return windowsLiveShows(tab->pane(), QStringLiteral("back-42")); }));
 }
 
 TEST_F(Windows, ClosingADetachedWindowAsksAboutItsSessions)
@@ -203,7 +203,7 @@ TEST_F(Windows, ClosingADetachedWindowAsksAboutItsSessions)
     for (const Case &test : cases) {
         TerminalTab *first = openLocal();
         c->split(first, false);
-        ASSERT_TRUE(spinUntil([&] { return connected(*first->panes[1]); }, 15000));
+        ASSERT_TRUE(spinUntil([&] { return windowsLiveConnected(*first->panes[1]); }, 15000));
         TerminalTab *second = openLocal();
         std::vector<std::shared_ptr<TerminalPane>> panes = first->panes;
         panes.push_back(second->panes[0]);
@@ -218,7 +218,7 @@ TEST_F(Windows, ClosingADetachedWindowAsksAboutItsSessions)
         } else {
             ASSERT_TRUE(activate(view));
             window->show(1);
-            settle();
+            windowsLiveSettle();
             QWidget *focus = QApplication::focusWidget();
             ASSERT_TRUE(qobject_cast<terminal::TerminalView *>(focus)) << "a terminal has the keys";
             QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
@@ -235,10 +235,10 @@ TEST_F(Windows, ClosingADetachedWindowAsksAboutItsSessions)
         QWidget *button = card->findChild<QWidget *>(QString::fromLatin1(test.button));
         ASSERT_TRUE(button) << test.button;
         QTest::mouseClick(button, Qt::LeftButton);
-        settle();
+        windowsLiveSettle();
         EXPECT_TRUE(spinUntil([&] { return bool(view) == test.windowStays; })) << test.what;
         EXPECT_EQ(c->tabs().size(), test.mainTabsAfter) << test.what;
-        for (const auto &pane : panes) EXPECT_EQ(!pane->disposed() && connected(*pane), test.sessionsRun) << test.what;
+        for (const auto &pane : panes) EXPECT_EQ(!pane->disposed() && windowsLiveConnected(*pane), test.sessionsRun) << test.what;
         if (test.windowStays) EXPECT_EQ(window->tabs().size(), 2u) << test.what;
         for (const auto &tab : c->allTabs()) c->closeTab(tab.get());
         ASSERT_TRUE(spinUntil([&] { return m->windows().empty(); }));
@@ -259,7 +259,7 @@ TEST_F(Windows, AWindowDestroyedFromOutsideGivesItsTabsBackUnselected)
     ASSERT_TRUE(spinUntil([&] { return m->windows().empty(); }));
     ASSERT_EQ(c->tabs().size(), 3u);
     EXPECT_EQ(c->active(), 0) << "the shown tab stays shown";
-    EXPECT_TRUE(connected(a->pane()) && connected(b->pane())) << "no session ends with its window";
+    EXPECT_TRUE(windowsLiveConnected(a->pane()) && windowsLiveConnected(b->pane())) << "no session ends with its window";
 }
 
 TEST_F(Windows, ATabMovesToASlotCountedBeforeTheMove)
@@ -303,14 +303,14 @@ TEST_F(Windows, OnePaneInADetachedWindowKeepsEverySessionInThatWindow)
     ASSERT_EQ(tab->panes.size(), 2u) << "a new pane, none taken from the main window";
     EXPECT_EQ(c->tabs().size(), 1u);
     const auto panes = tab->panes;
-    ASSERT_TRUE(spinUntil([&] { return connected(*panes[1]); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return windowsLiveConnected(*panes[1]); }, 15000));
     c->unsplit(tab);
     EXPECT_EQ(tab->panes.size(), 2u) << "the main window's unsplit leaves another window's tab alone";
     window->view()->menuBar()->run(Command::onePane);
     ASSERT_EQ(window->tabs().size(), 2u);
     EXPECT_EQ(tab->panes.size(), 1u);
     EXPECT_EQ(c->tabs().size(), 1u);
-    for (const auto &pane : panes) EXPECT_TRUE(!pane->disposed() && connected(*pane));
+    for (const auto &pane : panes) EXPECT_TRUE(!pane->disposed() && windowsLiveConnected(*pane));
 }
 
 TEST_F(Windows, TabsAndPanesDropWhereTheScreenPointLies)
@@ -318,31 +318,31 @@ TEST_F(Windows, TabsAndPanesDropWhereTheScreenPointLies)
     TerminalTab *a = openLocal();
     TerminalTab *b = openLocal();
     TerminalTab *d = openLocal();
-    DetachedWindow *window = awaitTask(m->detachTab(a, at(1000, 0)));
+    DetachedWindow *window = awaitTask(m->detachTab(a, windowsLiveAt(1000, 0)));
     ASSERT_TRUE(window);
     EXPECT_EQ(window->view()->frameGeometry().topLeft(), QPoint(1000, 0)) << "placed by the host at the frame";
-    settle();
+    windowsLiveSettle();
 
     // Over the detached window's tab strip, right of its first tab: slot 1, selected there.
     QTabBar *strip = window->view()->tabBar();
     const QPoint inStrip = strip->mapTo(window->view(), strip->tabRect(0).topRight() + QPoint(10, 4));
     const QPoint global = window->view()->geometry().topLeft() + inStrip;
-    awaitTask(m->dropTab(b, at(global.x(), global.y())));
+    awaitTask(m->dropTab(b, windowsLiveAt(global.x(), global.y())));
     ASSERT_EQ(window->tabs().size(), 2u);
     EXPECT_EQ(window->tabs()[1].get(), b);
     EXPECT_EQ(window->currentTab(), b);
 
     // A detached tab over the main window goes back to it (no tab bar registered: at the end).
-    awaitTask(m->dropTab(b, at(300, 300)));
+    awaitTask(m->dropTab(b, windowsLiveAt(300, 300)));
     EXPECT_EQ(c->tabs().back().get(), b);
     EXPECT_EQ(window->tabs().size(), 1u);
 
     // A main-window tab over the main window, and any tab over no window: a new window there.
-    awaitTask(m->dropTab(d, at(300, 300)));
+    awaitTask(m->dropTab(d, windowsLiveAt(300, 300)));
     DetachedWindow *fresh = m->windowOf(d);
     ASSERT_TRUE(fresh && fresh != window);
     EXPECT_EQ(fresh->view()->frameGeometry(), QRect(300, 300, 900, 560));
-    awaitTask(m->dropTab(b, at(5000, 4000)));
+    awaitTask(m->dropTab(b, windowsLiveAt(5000, 4000)));
     ASSERT_TRUE(m->windowOf(b));
     EXPECT_EQ(m->windowOf(b)->view()->frameGeometry().topLeft(), QPoint(5000, 4000));
 
@@ -352,22 +352,22 @@ TEST_F(Windows, TabsAndPanesDropWhereTheScreenPointLies)
     TerminalPane *moving = a->panes[1].get();
     a->focus = 1;
     const QPoint overFresh = fresh->view()->geometry().center();
-    awaitTask(m->dropPane(a, moving, at(overFresh.x(), overFresh.y())));
+    awaitTask(m->dropPane(a, moving, windowsLiveAt(overFresh.x(), overFresh.y())));
     EXPECT_EQ(a->panes.size(), 1u);
     EXPECT_EQ(a->focus, 0) << "the focus index stays valid";
     ASSERT_EQ(fresh->tabs().size(), 2u);
     EXPECT_EQ(&fresh->tabs()[1]->pane(), moving);
     EXPECT_EQ(fresh->currentTab(), fresh->tabs()[1].get());
     // The only pane of a tab moves its whole tab.
-    awaitTask(m->dropPane(a, &a->pane(), at(overFresh.x(), overFresh.y())));
+    awaitTask(m->dropPane(a, &a->pane(), windowsLiveAt(overFresh.x(), overFresh.y())));
     EXPECT_EQ(m->windowOf(a), fresh);
-    EXPECT_TRUE(connected(*moving) && connected(a->pane()));
+    EXPECT_TRUE(windowsLiveConnected(*moving) && windowsLiveConnected(a->pane()));
 
     // A restored window is fitted to the present screens: at least 320 by 240, on a screen.
     TerminalTab *restored = openLocal();
     const std::shared_ptr<TerminalTab> restoredTab = c->tabs().back();
     c->releaseTab(restored);
-    DetachedWindow *back = awaitTask(m->openRestored({restoredTab}, at(-5000, -5000, 200, 100)));
+    DetachedWindow *back = awaitTask(m->openRestored({restoredTab}, windowsLiveAt(-5000, -5000, 200, 100)));
     ASSERT_TRUE(back);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // The frame asked for is 320 by 240 at the screen's corner; the window keeps its own least size.
@@ -471,7 +471,7 @@ TEST_F(Windows, MenuItemsFollowTheStateInFront)
     };
     for (Case &test : cases) {
         MenuBar *menus = test.arrange();
-        settle();
+        windowsLiveSettle();
         menus->rebuild();
         for (const auto &[command, on] : test.expected)
             EXPECT_EQ(menus->action(command)->isEnabled(), on) << test.what << ": command " << int(command);
@@ -525,12 +525,12 @@ TEST_F(Windows, LinuxChordsRouteToTheirCommands)
     DetachedWindow *window = awaitTask(m->detachTab(tab));
     ASSERT_TRUE(activate(window->view()));
     window->show(0);
-    settle();
+    windowsLiveSettle();
     auto keys = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
         QWidget *focus = QApplication::focusWidget();
         ASSERT_TRUE(focus);
         QTest::keyClick(focus, key, mods);
-        settle();
+        windowsLiveSettle();
     };
     const auto ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     ASSERT_TRUE(qobject_cast<terminal::TerminalView *>(QApplication::focusWidget()));
@@ -557,7 +557,7 @@ TEST_F(Windows, LinuxChordsRouteToTheirCommands)
     for (const Case &test : inTerminal) {
         ASSERT_TRUE(activate(window->view()));
         window->show(0);
-        settle();
+        windowsLiveSettle();
         keys(test.key, test.mods);
         EXPECT_TRUE(spinUntil(test.happened, 3000)) << test.what;
     }
@@ -584,7 +584,7 @@ TEST_F(Windows, LinuxChordsRouteToTheirCommands)
     // In the main window, over a text field.
     ASSERT_TRUE(activate(main.get()));
     field->setFocus();
-    settle();
+    windowsLiveSettle();
     // A closed local terminal of one pane comes back.
     c->closeTab(c->tabs().back().get());
     const size_t before = c->tabs().size();
@@ -615,12 +615,12 @@ TEST_F(Windows, ALockedAppRunsNoCommand)
     DetachedWindow *window = awaitTask(m->detachTab(tab));
     ASSERT_TRUE(activate(window->view()));
     window->show(0);
-    settle();
+    windowsLiveSettle();
     QPointer<QWidget> terminal = QApplication::focusWidget();
     ASSERT_TRUE(qobject_cast<terminal::TerminalView *>(terminal.data()));
 
     awaitTask(lock.lockNow());
-    settle();
+    windowsLiveSettle();
     EXPECT_TRUE(window->view()->showsCover());
     EXPECT_FALSE(terminal->isVisible()) << "the terminals are off stage";
     EXPECT_FALSE(window->view()->tabBar()->isVisible()) << "and so are the tabs' names";
@@ -651,7 +651,7 @@ TEST_F(Windows, ALockedAppRunsNoCommand)
                                                                 {Qt::Key_3, Qt::ControlModifier | Qt::AltModifier}};
     for (QWidget *target : {static_cast<QWidget *>(window->view()), terminal.data(), static_cast<QWidget *>(field)}) {
         for (const auto &[key, mods] : chords) QTest::keyClick(target, key, mods);
-        settle();
+        windowsLiveSettle();
     }
     // Not even an action triggered in code runs, wherever its widget is.
     for (MenuBar *menus : {bar, window->view()->menuBar()})
@@ -660,7 +660,7 @@ TEST_F(Windows, ALockedAppRunsNoCommand)
             menus->action(Command(command))->trigger();
             menus->run(Command(command));
         }
-    settle();
+    windowsLiveSettle();
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(cardIn(window->context()), nullptr) << "no close question either";
     c->setAppLock(nullptr);
@@ -687,25 +687,25 @@ TEST_F(Windows, ScreenshotsOfTheMenusAndADetachedWindow)
         const QString suffix = brightness == kit::Brightness::dark ? "-dark.png" : "-light.png";
         TerminalTab *tab = openLocal();
         c->split(tab, false);
-        ASSERT_TRUE(spinUntil([&] { return connected(*tab->panes[1]); }, 15000));
+        ASSERT_TRUE(spinUntil([&] { return windowsLiveConnected(*tab->panes[1]); }, 15000));
         tab->panes[0]->session().write("printf 'detached window\\n'\r");
         TerminalTab *second = openLocal();
-        DetachedWindow *window = awaitTask(m->detachTab(tab, at(40, 40)));
+        DetachedWindow *window = awaitTask(m->detachTab(tab, windowsLiveAt(40, 40)));
         m->moveToWindow(second, window, std::nullopt);
         window->show(0);
-        ASSERT_TRUE(spinUntil([&] { return shows(*tab->panes[0], QStringLiteral("detached window")); }));
+        ASSERT_TRUE(spinUntil([&] { return windowsLiveShows(*tab->panes[0], QStringLiteral("detached window")); }));
         ASSERT_TRUE(activate(window->view()));
-        settle();
+        windowsLiveSettle();
         QTest::qWait(50);
-        EXPECT_TRUE(window->view()->grab().save(outputPath(QStringLiteral("detached-window") + suffix)));
+        EXPECT_TRUE(window->view()->grab().save(windowsLiveOutputPath(QStringLiteral("detached-window") + suffix)));
         {
             AppLock lock;
             c->setAppLock(&lock);
             awaitTask(lock.lockNow());
-            settle();
-            EXPECT_TRUE(window->view()->grab().save(outputPath(QStringLiteral("detached-window-locked") + suffix)));
+            windowsLiveSettle();
+            EXPECT_TRUE(window->view()->grab().save(windowsLiveOutputPath(QStringLiteral("detached-window-locked") + suffix)));
             c->setAppLock(nullptr);
-            settle();
+            windowsLiveSettle();
         }
 
         // The View menu open over the detached window's tab of two panes.
@@ -714,10 +714,10 @@ TEST_F(Windows, ScreenshotsOfTheMenusAndADetachedWindow)
         ASSERT_TRUE(view);
         menus->setActiveAction(view->menuAction());
         ASSERT_TRUE(spinUntil([&] { return view->isVisible(); }, 3000));
-        settle();
-        EXPECT_TRUE(withOpenMenu(window->view(), view).save(outputPath(QStringLiteral("menu-bar-view") + suffix)));
+        windowsLiveSettle();
+        EXPECT_TRUE(withOpenMenu(window->view(), view).save(windowsLiveOutputPath(QStringLiteral("menu-bar-view") + suffix)));
         view->hide();
-        settle();
+        windowsLiveSettle();
 
         // The File menu of the main window with the vault page in front.
         ASSERT_TRUE(activate(main.get()));
@@ -725,8 +725,8 @@ TEST_F(Windows, ScreenshotsOfTheMenusAndADetachedWindow)
         ASSERT_TRUE(file);
         bar->setActiveAction(file->menuAction());
         ASSERT_TRUE(spinUntil([&] { return file->isVisible(); }, 3000));
-        settle();
-        EXPECT_TRUE(withOpenMenu(main.get(), file).save(outputPath(QStringLiteral("menu-bar-file") + suffix)));
+        windowsLiveSettle();
+        EXPECT_TRUE(withOpenMenu(main.get(), file).save(windowsLiveOutputPath(QStringLiteral("menu-bar-file") + suffix)));
         file->hide();
         for (const auto &each : c->allTabs()) c->closeTab(each.get());
         ASSERT_TRUE(spinUntil([&] { return m->windows().empty(); }));

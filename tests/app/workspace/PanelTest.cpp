@@ -42,9 +42,9 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString panelOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-void settle()
+void panelSettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
@@ -74,7 +74,7 @@ public:
     QCoro::Task<bool> askRestoreTabs(QStringList) override { co_return false; }
 };
 
-std::shared_ptr<vault::Host> addHost(vault::AppData &data, const QString &label, const QString &address,
+std::shared_ptr<vault::Host> panelAddHost(vault::AppData &data, const QString &label, const QString &address,
                                      QStringList tags = {}, std::optional<QString> group = {})
 {
     auto host = std::make_shared<vault::Host>();
@@ -101,7 +101,7 @@ protected:
         window.reset();
         if (controller)
             for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
-        settle();
+        panelSettle();
         controller.reset();
         if (model) write(model->data);
         model.reset();
@@ -118,7 +118,7 @@ protected:
         column->addWidget(view);
         window->show();
         window->activateWindow();
-        settle();
+        panelSettle();
         return view;
     }
     void openLocalTab()
@@ -138,7 +138,7 @@ protected:
 
 template<class W = QWidget> W *byKey(QWidget *root, const QString &key) { return root->findChild<W *>(key); }
 
-QString textOf(QWidget *root, const QString &key, const QString &part)
+QString panelTextOf(QWidget *root, const QString &key, const QString &part)
 {
     QWidget *item = byKey(root, key);
     if (!item) return QStringLiteral("(no %1)").arg(key);
@@ -147,22 +147,22 @@ QString textOf(QWidget *root, const QString &key, const QString &part)
 }
 
 // Types into a field as a user does: the old text selected, the new one typed over it.
-void typeInto(kit::Field *field, const QString &text)
+void panelTypeInto(kit::Field *field, const QString &text)
 {
     QLineEdit *editor = field->editor();
     editor->setFocus();
     editor->selectAll();
     if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
     else QTest::keyClicks(editor, text);
-    settle();
+    panelSettle();
 }
 
-void typeInto(workspace::NewTabPage *page, const QString &text) { typeInto(page->search(), text); }
+void panelTypeInto(workspace::NewTabPage *page, const QString &text) { panelTypeInto(page->search(), text); }
 
 void key(QWidget *target, int code)
 {
     QTest::keyClick(target, Qt::Key(code));
-    settle();
+    panelSettle();
 }
 
 } // namespace
@@ -210,11 +210,11 @@ TEST_F(Panel, NewTabPageFindsServersWalksGroupsAndStepsBack)
     inner->label = QStringLiteral("Paris");
     inner->parentId = outer->id;
     data().groups = {outer, inner};
-    auto web = addHost(data(), QStringLiteral("web"), QStringLiteral("web.internal"), {QStringLiteral("prod")});
-    auto db = addHost(data(), QStringLiteral("db"), QStringLiteral("db.internal"));
-    auto paris = addHost(data(), QStringLiteral("paris-1"), QStringLiteral("10.1.0.1"), {}, inner->id);
-    auto draft = addHost(data(), QStringLiteral("draft"), QString(), {}, inner->id);
-    auto serial = addHost(data(), QStringLiteral("console"), QString());
+    auto web = panelAddHost(data(), QStringLiteral("web"), QStringLiteral("web.internal"), {QStringLiteral("prod")});
+    auto db = panelAddHost(data(), QStringLiteral("db"), QStringLiteral("db.internal"));
+    auto paris = panelAddHost(data(), QStringLiteral("paris-1"), QStringLiteral("10.1.0.1"), {}, inner->id);
+    auto draft = panelAddHost(data(), QStringLiteral("draft"), QString(), {}, inner->id);
+    auto serial = panelAddHost(data(), QStringLiteral("console"), QString());
     serial->protocol = vault::HostProtocol::serial;
     web->lastConnected = QDateTime::currentDateTime().addSecs(-600);
     db->lastConnected = QDateTime::currentDateTime().addSecs(-60);
@@ -224,9 +224,9 @@ TEST_F(Panel, NewTabPageFindsServersWalksGroupsAndStepsBack)
     ASSERT_TRUE(spinUntil([&] { return page->search()->editor()->hasFocus(); })) << "the field takes the focus";
 
     // Top level: recent servers newest first, the groups as chips, the servers without a group.
-    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-host-") + web->id, QStringLiteral("subtitle")),
+    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-host-") + web->id, QStringLiteral("subtitle")),
               QStringLiteral("10 min ago"));
-    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-group-") + outer->id, QStringLiteral("count")), QStringLiteral("0"));
+    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-") + outer->id, QStringLiteral("count")), QStringLiteral("0"));
     EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-group-") + inner->id)) << "subgroups wait for their level";
     EXPECT_EQ(page->matches().size(), 3u) << "web, db and the serial console; sorted by title";
     EXPECT_EQ(page->matches()[0], serial);
@@ -234,24 +234,24 @@ TEST_F(Panel, NewTabPageFindsServersWalksGroupsAndStepsBack)
     // Into Europe, then Paris: the back button names the parent, a host without address is
     // counted but not listed.
     QTest::mouseClick(byKey(page, QStringLiteral("new-tab-group-") + outer->id), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-group-back"), QStringLiteral("title")),
+    panelSettle();
+    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-back"), QStringLiteral("title")),
               QStringLiteral("All groups"));
-    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-group-") + inner->id, QStringLiteral("count")), QStringLiteral("2"));
+    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-") + inner->id, QStringLiteral("count")), QStringLiteral("2"));
     QTest::mouseClick(byKey(page, QStringLiteral("new-tab-group-") + inner->id), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-group-back"), QStringLiteral("title")), QStringLiteral("Europe"));
+    panelSettle();
+    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-back"), QStringLiteral("title")), QStringLiteral("Europe"));
     ASSERT_EQ(page->matches().size(), 1u);
     EXPECT_EQ(page->matches()[0], paris);
     EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-host-") + draft->id));
     QTest::mouseClick(byKey(page, QStringLiteral("new-tab-group-back")), Qt::LeftButton);
-    settle();
+    panelSettle();
     EXPECT_EQ(page->openGroup(), outer->id) << "one level up";
 
     // Searching: matches newest first, arrows wrap, each keystroke goes back to the first row.
     QLineEdit *field = page->search()->editor();
     field->setFocus();
-    typeInto(page, QStringLiteral("internal"));
+    panelTypeInto(page, QStringLiteral("internal"));
     ASSERT_EQ(page->matches().size(), 2u);
     EXPECT_EQ(page->matches()[0], db);
     EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-quick-connect"))) << "a match hides the connect action";
@@ -262,11 +262,11 @@ TEST_F(Panel, NewTabPageFindsServersWalksGroupsAndStepsBack)
     key(field, Qt::Key_Down);
     EXPECT_TRUE(byKey<workspace::TintBox>(page, QStringLiteral("new-tab-host-") + web->id)->selected());
     QTest::keyClicks(field, QStringLiteral("."));
-    settle();
+    panelSettle();
     EXPECT_EQ(page->selected(), 0);
-    typeInto(page, QStringLiteral("console"));
+    panelTypeInto(page, QStringLiteral("console"));
     EXPECT_EQ(page->matches().size(), 1u) << "a serial host without address is found";
-    typeInto(page, QStringLiteral("nothing"));
+    panelTypeInto(page, QStringLiteral("nothing"));
     EXPECT_TRUE(byKey(page, QStringLiteral("new-tab-no-results")));
     EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-quick-connect"))) << "one word without @ or . is no target";
 
@@ -291,18 +291,18 @@ TEST_F(Panel, NewTabPageOpensALocalTerminalAndTellsABadTarget)
 
     // Back on the page the text is gone; a target with a port out of range is said, not opened.
     controller->showNewTab();
-    settle();
+    panelSettle();
     EXPECT_TRUE(page->search()->text().isEmpty());
     const size_t identities = data().identities.size();
-    typeInto(page, QStringLiteral("ssh root@box.example -p 70000"));
+    panelTypeInto(page, QStringLiteral("ssh root@box.example -p 70000"));
     ASSERT_TRUE(byKey(page, QStringLiteral("new-tab-quick-connect")));
-    EXPECT_EQ(textOf(page, QStringLiteral("new-tab-quick-connect"), QStringLiteral("title")),
+    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-quick-connect"), QStringLiteral("title")),
               QStringLiteral("Connect to root@box.example -p 70000"));
     page->submit();
     EXPECT_EQ(controller->tabs().size(), 1u);
     EXPECT_FALSE(page->search()->error().isEmpty());
     EXPECT_EQ(data().identities.size(), identities);
-    typeInto(page, QStringLiteral("-o@box.example"));
+    panelTypeInto(page, QStringLiteral("-o@box.example"));
     page->submit();
     EXPECT_EQ(controller->tabs().size(), 1u) << "a user that reads as an option is refused";
 }
@@ -321,11 +321,11 @@ TEST_F(Panel, QuickConnectReachesTheTestServerAndLeavesOneLoginBehind)
     const size_t identities = data().identities.size();
     for (int round = 0; round < 2; ++round) {
         controller->showNewTab();
-        settle();
-        typeInto(page, target);
+        panelSettle();
+        panelTypeInto(page, target);
         ASSERT_TRUE(byKey(page, QStringLiteral("new-tab-quick-connect"))) << round;
         QTest::keyClick(page->search()->editor(), Qt::Key_Return);
-        settle();
+        panelSettle();
         ASSERT_EQ(controller->tabs().size(), size_t(round + 1));
         app::TerminalPane &pane = controller->tabs().back()->pane();
         ASSERT_TRUE(spinUntil([&] { return pane.session().state() != terminal::SessionState::connecting; }, 20000));
@@ -353,7 +353,7 @@ std::vector<int> pageTabs(QWidget *panel)
 
 std::shared_ptr<vault::Host> closedPortHost(vault::AppData &data, const QString &label)
 {
-    auto host = addHost(data, label, QStringLiteral("127.0.0.1"));
+    auto host = panelAddHost(data, label, QStringLiteral("127.0.0.1"));
     host->ssh.port = 9;
     return host;
 }
@@ -380,7 +380,7 @@ TEST(SidePanelRules, PagesFollowTheFocusedPane)
 
 TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
 {
-    auto telnet = addHost(data(), QStringLiteral("old"), QStringLiteral("127.0.0.1"));
+    auto telnet = panelAddHost(data(), QStringLiteral("old"), QStringLiteral("127.0.0.1"));
     telnet->protocol = vault::HostProtocol::telnet;
     auto ssh = closedPortHost(data(), QStringLiteral("edge"));
     openLocalTab();
@@ -396,30 +396,30 @@ TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
     tab.panes.push_back(controller->openPane(ssh));
     tab.focus = 1;
     controller->refresh();
-    settle();
+    panelSettle();
     EXPECT_EQ(pageTabs(panel), (std::vector<int>{5, 0, 1, 2, 4, 3}));
     EXPECT_EQ(panel->page(), 5);
     EXPECT_EQ(panel->body()->objectName(), QStringLiteral("page-unavailable")) << "statistics come from their area";
     QTest::mouseClick(byKey(panel, QStringLiteral("side-page-4")), Qt::LeftButton);
-    settle();
+    panelSettle();
     EXPECT_EQ(tab.sidePage, 4);
-    EXPECT_EQ(textOf(panel, QStringLiteral("side-page-4"), QStringLiteral("side-page-name")),
+    EXPECT_EQ(panelTextOf(panel, QStringLiteral("side-page-4"), QStringLiteral("side-page-name")),
               QStringLiteral("Containers"));
     tab.focus = 0;
     controller->refresh();
-    settle();
+    panelSettle();
     EXPECT_EQ(panel->page(), 0);
     EXPECT_EQ(tab.sidePage, 4) << "the stored choice is kept";
     tab.focus = 1;
     controller->refresh();
-    settle();
+    panelSettle();
     EXPECT_EQ(panel->page(), 4) << "back on the SSH pane without a tap";
 
     // A Telnet pane is no SSH pane.
     tab.panes.push_back(controller->openPane(telnet));
     tab.focus = 2;
     controller->refresh();
-    settle();
+    panelSettle();
     EXPECT_EQ(pageTabs(panel), (std::vector<int>{0, 1, 3}));
 
     // A hook gives the history page; the saved commands page is made again for another pane.
@@ -429,15 +429,15 @@ TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
         return page;
     };
     QTest::mouseClick(byKey(panel, QStringLiteral("side-page-1")), Qt::LeftButton);
-    settle();
+    panelSettle();
     EXPECT_EQ(panel->body()->objectName(), QStringLiteral("history-from-hook"));
     workspace::sidePageHooks() = {};
     QTest::mouseClick(byKey(panel, QStringLiteral("side-page-0")), Qt::LeftButton);
-    settle();
+    panelSettle();
     QWidget *commands = panel->body();
     tab.focus = 0;
     controller->refresh();
-    settle();
+    panelSettle();
     EXPECT_NE(panel->body(), commands) << "another pane gets a page of its own";
 }
 
@@ -499,11 +499,11 @@ TEST_F(Panel, SavedCommandsSplitDuplicateAndEdit)
     auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
     ASSERT_TRUE(byKey(panel, QStringLiteral("saved-heading-here")));
     ASSERT_TRUE(byKey(panel, QStringLiteral("saved-heading-all")));
-    EXPECT_EQ(textOf(panel, QStringLiteral("saved-") + bare->id, QStringLiteral("script")), QStringLiteral("uptime"));
+    EXPECT_EQ(panelTextOf(panel, QStringLiteral("saved-") + bare->id, QStringLiteral("script")), QStringLiteral("uptime"));
     auto *search = byKey<kit::Field>(panel, QStringLiteral("saved-search"));
-    typeInto(search, QStringLiteral("nothing like it"));
+    panelTypeInto(search, QStringLiteral("nothing like it"));
     EXPECT_TRUE(byKey(panel, QStringLiteral("saved-nothing")));
-    typeInto(search, QString());
+    panelTypeInto(search, QString());
 
     // A new command made here is for this server and lands in the personal vault; a blank one
     // is not saved.
@@ -603,7 +603,7 @@ TEST_F(Panel, RunningOnProductionAsksOnceForAllLines)
     identity->username = QString::fromStdString(sshd.userName());
     identity->keyId = key->id;
     data().identities.push_back(identity);
-    auto host = addHost(data(), QStringLiteral("prod"), QStringLiteral("127.0.0.1"));
+    auto host = panelAddHost(data(), QStringLiteral("prod"), QStringLiteral("127.0.0.1"));
     host->ssh.port = sshd.port();
     host->ssh.identityId = identity->id;
     host->environment = QStringLiteral("production");
@@ -671,10 +671,10 @@ TEST_F(Panel, AppearancePageSetsFontSizeAndTheme)
     EXPECT_EQ(choice->value().toString(), QStringLiteral("JetBrains Mono"));
     auto size = [&] { return byKey<kit::ElidedText>(panel, QStringLiteral("side-size"))->text(); };
     QTest::mouseClick(byKey(panel, QStringLiteral("side-size-up")), Qt::LeftButton);
-    settle();
+    panelSettle();
     EXPECT_EQ(size(), QStringLiteral("40"));
     QTest::mouseClick(byKey(panel, QStringLiteral("side-size-up")), Qt::LeftButton);
-    settle();
+    panelSettle();
     EXPECT_EQ(size(), QStringLiteral("40")) << "40 is the largest size";
     EXPECT_EQ(controller->font().size, 40);
 
@@ -685,23 +685,23 @@ TEST_F(Panel, AppearancePageSetsFontSizeAndTheme)
     ASSERT_FALSE(split.dark.empty());
     const QString product = split.product.back().name;
     QTest::mouseClick(byKey(panel, QStringLiteral("side-theme-") + product), Qt::LeftButton);
-    settle();
+    panelSettle();
     EXPECT_EQ(controller->theme().name, product);
     EXPECT_TRUE(byKey<workspace::TintBox>(panel, QStringLiteral("side-theme-") + product)->selected());
 
     // Another theme chosen elsewhere shows at the end of the closed header, not once open.
     controller->setTheme(split.dark.front());
-    settle();
+    panelSettle();
     EXPECT_EQ(byKey<kit::ElidedText>(panel, QStringLiteral("side-themes-current"))->text(), split.dark.front().name);
     QTest::mouseClick(byKey(panel, QStringLiteral("side-themes-others")), Qt::LeftButton);
-    settle();
+    panelSettle();
     EXPECT_FALSE(byKey(panel, QStringLiteral("side-themes-current")));
-    typeInto(byKey<kit::Field>(panel, QStringLiteral("side-themes-search")), QStringLiteral("no theme is called this"));
+    panelTypeInto(byKey<kit::Field>(panel, QStringLiteral("side-themes-search")), QStringLiteral("no theme is called this"));
     ASSERT_TRUE(spinUntil([&] { return byKey(panel, QStringLiteral("side-themes-none")); }));
     EXPECT_TRUE(byKey(panel, QStringLiteral("side-theme-") + product)) << "the product's themes stay";
     QTest::mouseClick(byKey(panel, QStringLiteral("side-page-0")), Qt::LeftButton);
     QTest::mouseClick(byKey(panel, QStringLiteral("side-page-3")), Qt::LeftButton);
-    settle();
+    panelSettle();
     auto *page = panel->findChild<workspace::AppearancePage *>();
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->othersOpen()) << "coming back starts closed";
@@ -733,14 +733,14 @@ TEST_F(Panel, ServerPickerFindsMarksAndPicks)
     auto identity = std::make_shared<vault::Identity>();
     identity->username = QStringLiteral("deploy");
     data().identities.push_back(identity);
-    auto alpha = addHost(data(), QStringLiteral("alpha"), QStringLiteral("10.0.0.1"),
+    auto alpha = panelAddHost(data(), QStringLiteral("alpha"), QStringLiteral("10.0.0.1"),
                          {QStringLiteral("blue"), QStringLiteral("green")}, group->id);
     alpha->ssh.identityId = identity->id;
-    auto beta = addHost(data(), QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
+    auto beta = panelAddHost(data(), QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
     beta->lastConnected = QDateTime::currentDateTime().addSecs(-120);
-    auto telnet = addHost(data(), QStringLiteral("gamma"), QStringLiteral("10.0.0.3"));
+    auto telnet = panelAddHost(data(), QStringLiteral("gamma"), QStringLiteral("10.0.0.3"));
     telnet->protocol = vault::HostProtocol::telnet;
-    addHost(data(), QStringLiteral("no address"), QString());
+    panelAddHost(data(), QStringLiteral("no address"), QString());
     data().changed();
 
     EXPECT_EQ(workspace::pickableHosts(data()), (vault::ItemList<vault::Host>{alpha, beta}));
@@ -771,17 +771,17 @@ TEST_F(Panel, ServerPickerFindsMarksAndPicks)
     key(field, Qt::Key_Down);
     EXPECT_EQ(panel->mark(), 0);
     QTest::keyClicks(field, QStringLiteral("comp"));
-    settle();
+    panelSettle();
     EXPECT_TRUE(byKey(panel, QStringLiteral("picker-local"))) << "This computer holds the query";
     EXPECT_EQ(panel->mark(), 0);
-    typeInto(panel->search(), QStringLiteral("gre"));
-    EXPECT_EQ(textOf(panel, QStringLiteral("picker-host-") + alpha->id, QStringLiteral("detail")),
+    panelTypeInto(panel->search(), QStringLiteral("gre"));
+    EXPECT_EQ(panelTextOf(panel, QStringLiteral("picker-host-") + alpha->id, QStringLiteral("detail")),
               QStringLiteral("#green"));
-    typeInto(panel->search(), QStringLiteral("nothing at all"));
+    panelTypeInto(panel->search(), QStringLiteral("nothing at all"));
     EXPECT_TRUE(byKey(panel, QStringLiteral("picker-empty")));
     key(field, Qt::Key_Return);
     EXPECT_FALSE(picked) << "nothing to take";
-    typeInto(panel->search(), QStringLiteral("deploy"));
+    panelTypeInto(panel->search(), QStringLiteral("deploy"));
     key(field, Qt::Key_Return);
     ASSERT_TRUE(picked);
     ASSERT_TRUE(std::holds_alternative<std::shared_ptr<vault::Host>>(*picked));
@@ -799,13 +799,13 @@ TEST_F(Panel, Screenshots)
     auto group = std::make_shared<vault::HostGroup>();
     group->label = QStringLiteral("Europe");
     data().groups.push_back(group);
-    auto web = addHost(data(), QStringLiteral("web"), QStringLiteral("web.internal"),
+    auto web = panelAddHost(data(), QStringLiteral("web"), QStringLiteral("web.internal"),
                        {QStringLiteral("prod"), QStringLiteral("eu")});
     web->environment = QStringLiteral("production");
     web->lastConnected = QDateTime::currentDateTime().addSecs(-3600 * 3);
-    auto db = addHost(data(), QStringLiteral("db"), QStringLiteral("db.internal"));
+    auto db = panelAddHost(data(), QStringLiteral("db"), QStringLiteral("db.internal"));
     db->lastConnected = QDateTime::currentDateTime().addSecs(-300);
-    addHost(data(), QStringLiteral("paris-1"), QStringLiteral("10.1.0.1"), {}, group->id);
+    panelAddHost(data(), QStringLiteral("paris-1"), QStringLiteral("10.1.0.1"), {}, group->id);
     auto workgroup = std::make_shared<vault::Workgroup>();
     workgroup->label = QStringLiteral("Deploy night");
     data().workgroups.push_back(workgroup);
@@ -828,25 +828,25 @@ TEST_F(Panel, Screenshots)
                                                                    : QStringLiteral("-light.png");
         controller->showNewTab();
         auto *page = show(new workspace::NewTabPage(*controller), QSize(980, 620));
-        settle();
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("new-tab-page") + suffix)));
-        typeInto(page, QStringLiteral("admin@10.0.0.9"));
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("new-tab-quick-connect") + suffix)));
+        panelSettle();
+        EXPECT_TRUE(window->grab().save(panelOutputPath(QStringLiteral("new-tab-page") + suffix)));
+        panelTypeInto(page, QStringLiteral("admin@10.0.0.9"));
+        EXPECT_TRUE(window->grab().save(panelOutputPath(QStringLiteral("new-tab-quick-connect") + suffix)));
 
         app::TerminalTab &tab = *controller->tabs().front();
         tab.sidePage = workspace::savedCommandsPage;
         auto *panel = show(new workspace::TerminalSidePanel(*controller, tab), QSize(320, 560));
-        settle();
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("side-panel-commands") + suffix)));
+        panelSettle();
+        EXPECT_TRUE(window->grab().save(panelOutputPath(QStringLiteral("side-panel-commands") + suffix)));
         QTest::mouseClick(byKey(panel, QStringLiteral("side-page-3")), Qt::LeftButton);
-        settle();
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("side-panel-appearance") + suffix)));
+        panelSettle();
+        EXPECT_TRUE(window->grab().save(panelOutputPath(QStringLiteral("side-panel-appearance") + suffix)));
 
         show(new workspace::ServerPickerPanel(*controller, {}, {}, true, std::nullopt), QSize(460, 420));
-        settle();
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("server-picker") + suffix)));
+        panelSettle();
+        EXPECT_TRUE(window->grab().save(panelOutputPath(QStringLiteral("server-picker") + suffix)));
         window.reset();
-        settle();
+        panelSettle();
     }
     kit::T::usePalette(kit::Brightness::dark);
     kit::buildTheme();
@@ -886,7 +886,7 @@ TEST_F(Panel, QuickConnectChecksTheTargetAndReusesItsLogin)
     auto saved = std::make_shared<vault::Identity>();
     saved->username = QStringLiteral("alice");
     data().identities.push_back(saved);
-    addHost(data(), QStringLiteral("kept"), QStringLiteral("kept.example"))->ssh.identityId = saved->id;
+    panelAddHost(data(), QStringLiteral("kept"), QStringLiteral("kept.example"))->ssh.identityId = saved->id;
     const size_t before = data().identities.size();
     const auto first = controller->quickConnectHost(QStringLiteral("alice@one.example"));
     const auto second = controller->quickConnectHost(QStringLiteral("ssh alice@two.example -p 2200"));
@@ -901,7 +901,7 @@ TEST_F(Panel, QuickConnectChecksTheTargetAndReusesItsLogin)
 
 TEST_F(Panel, ServerPickerPopoverAnswersTheChoiceOrNothing)
 {
-    addHost(data(), QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    panelAddHost(data(), QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
     data().changed();
     auto *anchor = show(new QWidget, QSize(900, 700));
     anchor->setFixedSize(120, 30);
@@ -935,18 +935,18 @@ TEST_F(Panel, TheShellsDeckShowsTheNewTabPageWithItsFieldFocused)
     shell::frameViews().newTabPage = [](app::AppController &c) -> QWidget * { return new workspace::NewTabPage(c); };
     auto *shellView = show(new shell::AppShell(*controller), QSize(1100, 680));
     controller->showNewTab();
-    settle();
+    panelSettle();
     auto *page = qobject_cast<workspace::NewTabPage *>(shellView->front());
     ASSERT_TRUE(page);
     ASSERT_TRUE(spinUntil([&] { return page->search()->editor()->hasFocus(); }));
     QTest::mouseClick(byKey(page, QStringLiteral("new-tab-local")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return controller->active() == 0 && shellView->front() != page; }));
-    typeInto(page, QStringLiteral("left behind"));
+    panelTypeInto(page, QStringLiteral("left behind"));
     controller->showNewTab();
     ASSERT_TRUE(spinUntil([&] { return shellView->front() == page && page->search()->editor()->hasFocus(); }));
     EXPECT_TRUE(page->search()->text().isEmpty()) << "every new request starts empty";
     QTest::keyClick(page->search()->editor(), Qt::Key_Escape);
-    settle();
+    panelSettle();
     EXPECT_EQ(controller->active(), 0) << "Escape on the empty page goes back to the last tab";
     window.reset();
     shell::frameViews().newTabPage = {};

@@ -45,25 +45,25 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString panesOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-void initCore()
+void panesInitCore()
 {
     if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
 }
 
-void settle()
+void panesSettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
 
-bool connected(const TerminalPane &pane) { return pane.session().state() == terminal::SessionState::connected; }
-bool shows(const TerminalPane &pane, const QString &text)
+bool panesConnected(const TerminalPane &pane) { return pane.session().state() == terminal::SessionState::connected; }
+bool panesShows(const TerminalPane &pane, const QString &text)
 {
     return pane.session().screenRows().join('\n').contains(text);
 }
 
-QKeyEvent press(int key, Qt::KeyboardModifiers mods) { return QKeyEvent(QEvent::KeyPress, key, mods); }
+QKeyEvent panesPress(int key, Qt::KeyboardModifiers mods) { return QKeyEvent(QEvent::KeyPress, key, mods); }
 
 // Answers the production question as told and counts the questions.
 class CountingAsker final : public ConnectAsker {
@@ -89,7 +89,7 @@ class Panes : public testing::Test {
 protected:
     void SetUp() override
     {
-        initCore();
+        panesInitCore();
         controller = std::make_unique<AppController>(data);
         c = controller.get();
         c->fillFromOpenTabs = false;
@@ -98,16 +98,16 @@ protected:
     {
         view.reset();
         for (const auto &tab : std::vector(c->tabs())) c->closeTab(tab.get());
-        settle();
+        panesSettle();
         controller.reset();
-        settle();
+        panesSettle();
     }
 
     TerminalTab *openLocal()
     {
         c->openLocal();
         TerminalTab *tab = c->tabs().back().get();
-        EXPECT_TRUE(spinUntil([tab] { return connected(tab->pane()); }, 15000));
+        EXPECT_TRUE(spinUntil([tab] { return panesConnected(tab->pane()); }, 15000));
         return tab;
     }
     TerminalTabView *show(TerminalTab *tab, QSize size = {1000, 640})
@@ -115,13 +115,13 @@ protected:
         view = std::make_unique<TerminalTabView>(*c, *tab);
         view->resize(size);
         view->show();
-        settle();
+        panesSettle();
         return view.get();
     }
     void waitConnected(TerminalTab *tab)
     {
         for (const auto &pane : tab->panes)
-            EXPECT_TRUE(spinUntil([&] { return connected(*pane); }, 15000)) << pane->session().name().toStdString();
+            EXPECT_TRUE(spinUntil([&] { return panesConnected(*pane); }, 15000)) << pane->session().name().toStdString();
     }
     // Drops a drag of `data` at a point of the cell (fractions of its size).
     bool drop(PaneCell *cell, QMimeData *data, QPointF share)
@@ -136,7 +136,7 @@ protected:
         QDropEvent dropped(QPointF(at), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(cell, &dropped);
         delete data;
-        settle();
+        panesSettle();
         return dropped.isAccepted();
     }
 
@@ -225,20 +225,20 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     BroadcastScope workgroup;
     tab->workgroupScope = &workgroup;
     c->refresh();
-    settle();
+    panesSettle();
     EXPECT_TRUE(grid->cellOf(&tab->pane())->header()) << "a lone pane of a workgroup has one";
     tab->workgroupScope = nullptr;
     c->refresh();
-    settle();
-    EXPECT_FALSE(handlePaneKeys(*c, *tab, press(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier)))
+    panesSettle();
+    EXPECT_FALSE(handlePaneKeys(*c, *tab, panesPress(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier)))
         << "focus mode needs two panes";
 
     // Ctrl+Shift+D splits to the right, Ctrl+Alt+Shift+D below.
-    EXPECT_TRUE(handlePaneKeys(*c, *tab, press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier)));
-    EXPECT_TRUE(handlePaneKeys(*c, *tab, press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)));
+    EXPECT_TRUE(handlePaneKeys(*c, *tab, panesPress(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier)));
+    EXPECT_TRUE(handlePaneKeys(*c, *tab, panesPress(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)));
     ASSERT_EQ(tab->panes.size(), 3u);
     waitConnected(tab);
-    settle();
+    panesSettle();
     TerminalPane *a = tab->panes[0].get();
     TerminalPane *b = tab->panes[1].get();
     TerminalPane *d = tab->panes[2].get();
@@ -253,12 +253,12 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     // B dropped on A's left edge: B now stands left of A, its terminal the same widget.
     ASSERT_FALSE(drop(grid->cellOf(a), dragData(a), {0.05, 0.5})) << "a pane is not dropped on itself";
     ASSERT_TRUE(drop(grid->cellOf(a), dragData(b), {0.05, 0.5}));
-    settle();
+    panesSettle();
     ASSERT_TRUE(grid->cellOf(a) && grid->cellOf(b));
     EXPECT_LT(grid->cellOf(b)->mapTo(tv, QPoint(0, 0)).x(), grid->cellOf(a)->mapTo(tv, QPoint(0, 0)).x());
     EXPECT_EQ(terminalViewOf(b), termOfB.data()) << "the terminal view moved with its pane";
     b->session().write("echo moved-$((6*7))\r");
-    EXPECT_TRUE(spinUntil([&] { return shows(*b, QStringLiteral("moved-42")); }));
+    EXPECT_TRUE(spinUntil([&] { return panesShows(*b, QStringLiteral("moved-42")); }));
 
     // The preview over a cell: a pane in the middle would swap, a tab there goes to the nearest side.
     const auto previewOf = [&](PaneCell *cell, QMimeData *data, QPointF share) -> std::optional<vault::DropZone> {
@@ -281,7 +281,7 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     EXPECT_EQ(previewOf(grid->cellOf(d), dragData(probe), {0.5, 0.45}), vault::DropZone::top);
     EXPECT_EQ(previewOf(grid->cellOf(d), dragData(d), {0.5, 0.5}), std::nullopt) << "not onto itself";
     c->closeTab(probe);
-    settle();
+    panesSettle();
 
     // The middle of a pane swaps the two.
     const QPoint beforeA = grid->cellOf(a)->mapTo(tv, QPoint(0, 0));
@@ -296,11 +296,11 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     ASSERT_TRUE(drop(grid->cellOf(d), dragData(other), {0.5, 0.95}));
     ASSERT_EQ(c->tabs().size(), 1u) << "the dragged tab is gone";
     ASSERT_EQ(tab->panes.size(), 4u);
-    settle();
+    panesSettle();
     ASSERT_TRUE(grid->cellOf(merged));
     EXPECT_GT(grid->cellOf(merged)->mapTo(tv, QPoint(0, 0)).y(), grid->cellOf(d)->mapTo(tv, QPoint(0, 0)).y());
     merged->session().write("echo merged-$((6*7))\r");
-    EXPECT_TRUE(spinUntil([&] { return shows(*merged, QStringLiteral("merged-42")); }));
+    EXPECT_TRUE(spinUntil([&] { return panesShows(*merged, QStringLiteral("merged-42")); }));
 
     // A tab too big to merge is refused: 13 panes and these 4 make more than 16.
     TerminalTab *big = openLocal();
@@ -309,24 +309,24 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     EXPECT_FALSE(drop(grid->cellOf(d), dragData(big), {0.5, 0.95}));
     for (int i = 0; i < 3; ++i) c->split(big, false);
     ASSERT_EQ(big->panes.size(), 16u);
-    EXPECT_TRUE(handlePaneKeys(*c, *big, press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier)));
+    EXPECT_TRUE(handlePaneKeys(*c, *big, panesPress(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier)));
     EXPECT_EQ(big->panes.size(), 16u) << "a full tab stays as it is";
     c->closeTab(big);
-    settle();
+    panesSettle();
 
     // Focus moves follow the screen: from the merged pane (bottom) up reaches D.
     tab->focus = tab->paneIndex(merged);
     EXPECT_TRUE(focusPaneToward(*c, *tab, Direction::up));
     EXPECT_EQ(&tab->pane(), d);
-    EXPECT_TRUE(handlePaneKeys(*c, *tab, press(Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier)));
+    EXPECT_TRUE(handlePaneKeys(*c, *tab, panesPress(Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier)));
     EXPECT_EQ(&tab->pane(), merged);
-    EXPECT_TRUE(handlePaneKeys(*c, *tab, press(Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier)))
+    EXPECT_TRUE(handlePaneKeys(*c, *tab, panesPress(Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier)))
         << "handled with nothing to the right";
     EXPECT_EQ(&tab->pane(), merged);
 
     // Focus mode: the focused pane large, the others in a 300 px column with small headers.
-    EXPECT_TRUE(handlePaneKeys(*c, *tab, press(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier)));
-    settle();
+    EXPECT_TRUE(handlePaneKeys(*c, *tab, panesPress(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier)));
+    panesSettle();
     QWidget *column = grid->findChild<QWidget *>(QStringLiteral("pane-focus-column"));
     ASSERT_TRUE(column);
     EXPECT_EQ(column->width(), PaneGrid::focusColumnWidth);
@@ -335,11 +335,11 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     EXPECT_TRUE(column->isAncestorOf(grid->cellOf(a)));
     // Clicking into a pane of the column makes it the large one.
     QTest::mouseClick(terminalViewOf(a), Qt::LeftButton, {}, QPoint(20, 20));
-    settle();
+    panesSettle();
     EXPECT_EQ(&tab->pane(), a);
     EXPECT_FALSE(column && column->isAncestorOf(grid->cellOf(a)));
-    EXPECT_TRUE(handlePaneKeys(*c, *tab, press(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier)));
-    settle();
+    EXPECT_TRUE(handlePaneKeys(*c, *tab, panesPress(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier)));
+    panesSettle();
     EXPECT_FALSE(grid->findChild<QWidget *>(QStringLiteral("pane-focus-column")));
 
     // The close button of a header closes its pane.
@@ -347,7 +347,7 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
                                                                      merged->session().name());
     ASSERT_TRUE(close);
     close->click();
-    settle();
+    panesSettle();
     EXPECT_EQ(tab->panes.size(), 3u);
     EXPECT_FALSE(tab->holds(merged));
 }
@@ -373,11 +373,11 @@ TEST_F(Panes, DividersMoveWithinTheirLimits)
     // Far past the neighbour it stops at 0.08.
     split->dragDivider(1, 5000);
     EXPECT_NEAR(tab->layout().sizes()[1], 0.08, 1e-9);
-    settle();
+    panesSettle();
     EXPECT_EQ(tv->grid()->findChild<SplitView *>(), split) << "a divider move does not rebuild the grid";
     // A branch whose dividers take all its space ignores drags.
     tv->resize(5, 400);
-    settle();
+    panesSettle();
     const auto before = tab->layout().sizes();
     split->dragDivider(1, 30);
     EXPECT_EQ(tab->layout().sizes(), before);
@@ -388,12 +388,12 @@ TEST_F(Panes, SearchMarksMatchesInTheCoreAndEveryWayOfClosingClearsThem)
     TerminalTab *tab = openLocal();
     TerminalPane *first = &tab->pane();
     first->session().write("echo needle-$((6*7))\r");
-    ASSERT_TRUE(spinUntil([&] { return shows(*first, QStringLiteral("needle-42")); }));
+    ASSERT_TRUE(spinUntil([&] { return panesShows(*first, QStringLiteral("needle-42")); }));
     c->split(tab, false);
     waitConnected(tab);
     TerminalPane *second = tab->panes[1].get();
     second->session().write("echo other-$((6*7))\r");
-    ASSERT_TRUE(spinUntil([&] { return shows(*second, QStringLiteral("other-42")); }));
+    ASSERT_TRUE(spinUntil([&] { return panesShows(*second, QStringLiteral("other-42")); }));
     TerminalTabView *tv = show(tab);
 
     const auto selection = [](TerminalPane *pane) { return pane->session().selectedText().value_or(QString()); };
@@ -403,7 +403,7 @@ TEST_F(Panes, SearchMarksMatchesInTheCoreAndEveryWayOfClosingClearsThem)
         if (!tv->isVisible()) tv->show();
         tab->findOpen = true;
         c->refresh();
-        settle();
+        panesSettle();
         SearchBar *bar = tv->searchBar();
         ASSERT_TRUE(bar);
         EXPECT_TRUE(bar->query().isEmpty()) << "a new bar starts empty";
@@ -412,7 +412,7 @@ TEST_F(Panes, SearchMarksMatchesInTheCoreAndEveryWayOfClosingClearsThem)
 
         // The search follows the focused pane: a click into the first one.
         QTest::mouseClick(terminalViewOf(first), Qt::LeftButton, {}, QPoint(30, 30));
-        settle();
+        panesSettle();
         ASSERT_EQ(&tab->pane(), first);
         QTest::keyClicks(bar->field(), QStringLiteral("absent-xyz"));
         bar->run(true);
@@ -427,7 +427,7 @@ TEST_F(Panes, SearchMarksMatchesInTheCoreAndEveryWayOfClosingClearsThem)
             << "the core marks the match: " << selection(first).toStdString();
         // The other pane once it has the focus.
         QTest::mouseClick(terminalViewOf(second), Qt::LeftButton, {}, QPoint(30, 30));
-        settle();
+        panesSettle();
         bar->field()->setText(QStringLiteral("other-42"));
         bar->run(true);
         EXPECT_TRUE(spinUntil([&] { return selection(second) == QStringLiteral("other-42"); }));
@@ -447,7 +447,7 @@ TEST_F(Panes, SearchMarksMatchesInTheCoreAndEveryWayOfClosingClearsThem)
             tv->hide();
             break;
         }
-        settle();
+        panesSettle();
         EXPECT_FALSE(tab->findOpen);
         EXPECT_FALSE(tv->searchBar());
         EXPECT_TRUE(spinUntil([&] { return selection(first).isEmpty() && selection(second).isEmpty(); }))
@@ -472,7 +472,7 @@ TEST_F(Panes, AFourPaneTabComesBackAfterARestart)
     }
     ASSERT_TRUE(prefs.lastTabs);
     for (const auto &t : std::vector(c->tabs())) c->closeTab(t.get());
-    settle();
+    panesSettle();
     controller.reset();
 
     // The next launch.
@@ -500,7 +500,7 @@ TEST_F(Panes, AFourPaneTabComesBackAfterARestart)
     EXPECT_LT(corners[0].x(), corners[1].x());
     for (const auto &pane : back->panes)
         EXPECT_TRUE(
-            spinUntil([&] { return shows(*pane, QStringLiteral("pane-%1-42").arg(back->paneIndex(pane.get()))); }));
+            spinUntil([&] { return panesShows(*pane, QStringLiteral("pane-%1-42").arg(back->paneIndex(pane.get()))); }));
 
     // Screenshots, dark and light, with the first pane focused and broadcast on.
     back->focus = 0;
@@ -509,9 +509,9 @@ TEST_F(Panes, AFourPaneTabComesBackAfterARestart)
     for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::T::usePalette(brightness);
         c->refresh();
-        settle();
+        panesSettle();
         tv->repaint();
-        const QString file = outputPath(QStringLiteral("four-pane-tab") +
+        const QString file = panesOutputPath(QStringLiteral("four-pane-tab") +
                                         (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
         EXPECT_TRUE(tv->grab().save(file)) << file.toStdString();
     }
@@ -534,7 +534,7 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
                                                  QStringLiteral("prod-db"), host);
     c->addTab(prodTab);
     TerminalTab *prod = prodTab.get();
-    ASSERT_TRUE(spinUntil([&] { return connected(prod->pane()); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return panesConnected(prod->pane()); }, 15000));
     ASSERT_TRUE(c->isProductionPane(prod->pane()));
 
     SessionDeck deck(*c);
@@ -544,7 +544,7 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
     deck.show();
     c->showTab(0);
     deck.setCurrentIndex(4);
-    settle();
+    panesSettle();
     EXPECT_FALSE(deck.tiled());
     EXPECT_FALSE(deck.tiles()[1]->isVisible()) << "one tab at a time";
 
@@ -558,7 +558,7 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
     EXPECT_FALSE(chip->isVisible());
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Tile all sessions  Ctrl+Shift+G"));
     toggle->click();
-    settle();
+    panesSettle();
     ASSERT_TRUE(deck.tiled());
     EXPECT_TRUE(chip->isVisible());
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Back to tabs  Ctrl+Shift+G"));
@@ -572,12 +572,12 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
     }
     // A click on a tile's terminal brings its tab in.
     QTest::mouseClick(terminalViewOf(&two->pane()), Qt::LeftButton, {}, QPoint(30, 30));
-    settle();
+    panesSettle();
     EXPECT_EQ(c->currentTab(), two);
 
     // Typing to all: the panel along the bottom, every tile hearing.
     c->setTileWriting(true);
-    settle();
+    panesSettle();
     TileWritePanel *panel = deck.writePanel();
     ASSERT_TRUE(panel && panel->isVisible());
     EXPECT_EQ(panel->geometry(),
@@ -586,19 +586,19 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
     EXPECT_EQ(tiles[2]->borderColour(), kit::T::danger()) << "a production tile in the danger tone";
     // A click on a tile while typing leaves it out and never reaches its terminal.
     QTest::mouseClick(tiles[2]->overlay(), Qt::LeftButton, {}, QPoint(40, 40));
-    settle();
+    panesSettle();
     EXPECT_TRUE(c->tileLeftOut().contains(prod));
     EXPECT_EQ(panel->title()->text(), QStringLiteral("Typing to 2 sessions"));
     panel->field()->setText(QStringLiteral("echo all-$((6*7))"));
     awaitTask(panel->send());
     EXPECT_EQ(asker->asked, 0) << "no production pane hears";
     EXPECT_TRUE(panel->field()->text().isEmpty());
-    EXPECT_TRUE(spinUntil([&] { return shows(one->pane(), "all-42") && shows(two->pane(), "all-42"); }));
-    EXPECT_FALSE(shows(prod->pane(), "all-42"));
+    EXPECT_TRUE(spinUntil([&] { return panesShows(one->pane(), "all-42") && panesShows(two->pane(), "all-42"); }));
+    EXPECT_FALSE(panesShows(prod->pane(), "all-42"));
 
     // Back in: a harmless line to production is asked about all the same; no keeps the text.
     QTest::mouseClick(tiles[2]->overlay(), Qt::LeftButton, {}, QPoint(40, 40));
-    settle();
+    panesSettle();
     asker->answer = false;
     panel->field()->setText(QStringLiteral("echo prod-$((6*7))"));
     awaitTask(panel->send());
@@ -608,13 +608,13 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
     asker->answer = true;
     awaitTask(panel->send());
     EXPECT_EQ(asker->asked, 2);
-    EXPECT_TRUE(spinUntil([&] { return shows(prod->pane(), "prod-42") && shows(one->pane(), "prod-42"); }));
+    EXPECT_TRUE(spinUntil([&] { return panesShows(prod->pane(), "prod-42") && panesShows(one->pane(), "prod-42"); }));
 
     for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::T::usePalette(brightness);
         c->refresh();
-        settle();
-        const QString file = outputPath(QStringLiteral("tiles-typing") +
+        panesSettle();
+        const QString file = panesOutputPath(QStringLiteral("tiles-typing") +
                                         (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
         EXPECT_TRUE(deck.grab().save(file)) << file.toStdString();
     }
@@ -622,21 +622,21 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
 
     // Escape ends typing to all, the tiles stay; closing down to one tab ends the tile view.
     QTest::keyClick(panel->field(), Qt::Key_Escape);
-    settle();
+    panesSettle();
     EXPECT_FALSE(c->tileWriting());
     EXPECT_FALSE(deck.writePanel());
     EXPECT_TRUE(deck.tiled());
     // A double click on a tile's header ends the tile view on its tab.
     QTest::mouseDClick(tiles[0]->header(), Qt::LeftButton, {}, QPoint(80, 12));
-    settle();
+    panesSettle();
     EXPECT_FALSE(deck.tiled());
     EXPECT_EQ(c->currentTab(), one);
     c->setTiled(true);
-    settle();
+    panesSettle();
     EXPECT_TRUE(deck.tiled());
     c->closeTab(prod);
     c->closeTab(two);
-    settle();
+    panesSettle();
     EXPECT_FALSE(deck.tiled());
 }
 
@@ -663,21 +663,21 @@ TEST_F(Panes, NoticesFollowTheSessionAndThePane)
     };
     for (const Case &k : cases) {
         s.setRecording(k.recording, k.failed, k.full, k.idle);
-        settle();
+        panesSettle();
         ASSERT_EQ(notices->keys(), QStringList{QString::fromLatin1(k.key)}) << k.text;
         EXPECT_EQ(notices->card(QString::fromLatin1(k.key))->text(), QString::fromUtf8(k.text));
     }
     notices->card(QStringLiteral("recording-notice"))
         ->findChild<QAbstractButton *>(QStringLiteral("recording-close"))
         ->click();
-    settle();
+    panesSettle();
     EXPECT_TRUE(notices->keys().isEmpty());
     EXPECT_FALSE(s.recordingFailed());
 
     // Cards of the session alerts about keeping the session in tmux.
     c->alerts().keptBeside(s);
     c->alerts().keepFailed(s);
-    settle();
+    panesSettle();
     EXPECT_EQ(notices->keys(), (QStringList{QStringLiteral("keep-failed"), QStringLiteral("kept-beside")}));
     ASSERT_TRUE(notices->card(QStringLiteral("keep-failed")));
     EXPECT_TRUE(
@@ -688,17 +688,17 @@ TEST_F(Panes, NoticesFollowTheSessionAndThePane)
     notices->card(QStringLiteral("kept-beside"))
         ->findChild<QAbstractButton *>(QStringLiteral("kept-beside-close"))
         ->click();
-    settle();
+    panesSettle();
     EXPECT_TRUE(notices->keys().isEmpty());
 
     pane->reconnected = true;
     c->refresh();
-    settle();
+    panesSettle();
     ASSERT_EQ(notices->keys(), QStringList{QStringLiteral("reconnected-note")});
     notices->card(QStringLiteral("reconnected-note"))
         ->findChild<QAbstractButton *>(QStringLiteral("reconnected-close"))
         ->click();
-    settle();
+    panesSettle();
     EXPECT_FALSE(pane->reconnected);
     EXPECT_TRUE(notices->keys().isEmpty());
 
@@ -707,7 +707,7 @@ TEST_F(Panes, NoticesFollowTheSessionAndThePane)
     PaneNotices::passingTime() = std::chrono::milliseconds(1);
     pane->reconnected = true;
     c->refresh();
-    settle();
+    panesSettle();
     EXPECT_EQ(notices->keys(), QStringList{QStringLiteral("reconnected-note")});
     EXPECT_TRUE(spinUntil([&] { return !pane->reconnected && notices->keys().isEmpty(); }));
     PaneNotices::passingTime() = stays;
@@ -773,7 +773,7 @@ TEST_F(Panes, TabDragsMarkTheirSlotHoverShowsATabAndDropsOutsideMakeAWindow)
     QWidget window;
     window.resize(400, 300);
     window.show();
-    settle();
+    panesSettle();
     std::optional<vault::SavedFrame> frame;
     std::optional<QPoint> inside;
     DragOutside outside;
@@ -802,7 +802,7 @@ TEST_F(Panes, TheTerminalMenuCopiesTheSelection)
     TerminalTab *tab = openLocal();
     TerminalPane *pane = &tab->pane();
     pane->session().write("echo menu-$((6*7))\r");
-    ASSERT_TRUE(spinUntil([&] { return shows(*pane, QStringLiteral("menu-42")); }));
+    ASSERT_TRUE(spinUntil([&] { return panesShows(*pane, QStringLiteral("menu-42")); }));
     TerminalTabView *tv = show(tab);
     appdata::DevicePrefs::shared().commandAssist = false;
     PaneView *paneView = tv->paneViewOf(pane);
@@ -874,7 +874,7 @@ TEST(PaneViewStates, CurtainBannerAndClosedBannerFollowTheSession)
         TerminalTabView view(c, *tab);
         view.resize(800, 500);
         view.show();
-        settle();
+        panesSettle();
         PaneView *pane = view.paneViewOf(&tab->pane());
         ASSERT_TRUE(pane);
         EXPECT_TRUE(pane->curtainShown()) << "connecting";
@@ -883,7 +883,7 @@ TEST(PaneViewStates, CurtainBannerAndClosedBannerFollowTheSession)
                                                             "Welcome\x1b[31m to \xe2\x80\xae"
                                                             "prod\x07"});
         ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }));
-        settle();
+        panesSettle();
         EXPECT_FALSE(pane->curtainShown());
         auto *bar = pane->findChild<QWidget *>(QStringLiteral("server-banner-bar"));
         ASSERT_TRUE(bar && bar->isVisible());
@@ -893,16 +893,16 @@ TEST(PaneViewStates, CurtainBannerAndClosedBannerFollowTheSession)
         EXPECT_LE(pane->terminal()->geometry().top(), bar->geometry().bottom() + 1);
         EXPECT_GE(pane->terminal()->geometry().top(), bar->height()) << "the terminal sits below the bar";
         bar->findChild<QAbstractButton *>(QStringLiteral("server-banner-close"))->click();
-        settle();
+        panesSettle();
         EXPECT_FALSE(bar->isVisible());
         fake->closeWith(id, k.error);
         ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::closed; }));
-        settle();
+        panesSettle();
         EXPECT_EQ(pane->curtainShown(), k.curtain);
         QWidget *closed = pane->findChild<QWidget *>(QStringLiteral("closed-banner"));
         EXPECT_EQ(closed && closed->isVisible(), k.closedBanner);
         c.closeTab(tab);
-        settle();
+        panesSettle();
     }
     EXPECT_EQ(banners, 2);
     tabViewHooks().closedBanner = nullptr;

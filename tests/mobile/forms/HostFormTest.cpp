@@ -47,7 +47,7 @@ using namespace mobile::forms;
 
 namespace {
 
-QString shotPath(const QString &name)
+QString hostFormShotPath(const QString &name)
 {
     const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
@@ -287,7 +287,7 @@ protected:
         QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         window.render(&image);
-        EXPECT_TRUE(image.save(shotPath(name)));
+        EXPECT_TRUE(image.save(hostFormShotPath(name)));
     }
     // The vault as the core holds it, read back into a fresh model.
     std::unique_ptr<real_vault_test::Model> stored()

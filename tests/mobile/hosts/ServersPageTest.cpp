@@ -72,7 +72,7 @@ private:
     std::map<int, std::pair<long long, std::function<void()>>> _due;
 };
 
-QString shotPath(const QString &name)
+QString serversPageShotPath(const QString &name)
 {
     const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);

@@ -64,7 +64,7 @@ QLabel *labelPage(const QString &text)
     return page;
 }
 
-void settle()
+void phoneShellFrameSettle()
 {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
@@ -79,7 +79,7 @@ QString shotDir()
 void shoot(QWidget &screen, const QString &name)
 {
     screen.show();
-    settle();
+    phoneShellFrameSettle();
     QImage image(screen.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
@@ -99,7 +99,7 @@ TEST(PhoneShellFrame, TabsKeepANavigatorEachAndGoingToATabReturnsToItsFirstPage)
     PhoneShell shell(w.controller, pages);
     shell.resize(390, 844);
     shell.show();
-    settle();
+    phoneShellFrameSettle();
 
     // Tabs whose subsystem gives no page say so plainly; the one given is used.
     EXPECT_EQ(shell.navigator(PhoneShell::vaultsTab)->top()->objectName(), "page-unavailable");
@@ -127,7 +127,7 @@ TEST(PhoneShellFrame, TabsKeepANavigatorEachAndGoingToATabReturnsToItsFirstPage)
     });
     EXPECT_TRUE(shell.atRoot(PhoneShell::connectionsTab));
     EXPECT_TRUE(followedOn.isEmpty());
-    settle();
+    phoneShellFrameSettle();
     EXPECT_EQ(followedOn, "sessions");
     EXPECT_EQ(shell.navigator(PhoneShell::connectionsTab)->top()->objectName(), "recordings");
     played.clear();
@@ -152,7 +152,7 @@ TEST(PhoneShellFrame, TheSplitFollowsTheWidthAndIsTheProcessWidePane)
              {Case{1000, false, true}, Case{700, false, false}, Case{720, false, true}, Case{1000, true, false}}) {
             shell.setHandset(c.handset);
             shell.resize(c.width, 800);
-            settle();
+            phoneShellFrameSettle();
             EXPECT_EQ(shell.splitPane().on(), c.split) << c.width << " handset " << c.handset;
             EXPECT_EQ(shell.detail()->isVisible(), c.split) << c.width;
             EXPECT_EQ(shell.column()->width(), c.split ? (c.width >= 900 ? 320 : 280) : c.width) << c.width;
@@ -173,7 +173,7 @@ TEST(PhoneShellFrame, TheDetailShowsTheActiveSessionOrWhatToDo)
     shell.resize(1000, 800);
     shell.show();
     shell.goTab(PhoneShell::profileTab);
-    settle();
+    phoneShellFrameSettle();
     ASSERT_TRUE(shell.splitPane().on());
 
     auto *empty = shell.detail()->findChild<mobile::NoticePage *>(QStringLiteral("detail-empty"));
@@ -184,19 +184,19 @@ TEST(PhoneShellFrame, TheDetailShowsTheActiveSessionOrWhatToDo)
     EXPECT_EQ(shell.currentTab(), PhoneShell::vaultsTab);
 
     w.addTab(QStringLiteral("web-01"));
-    settle();
+    phoneShellFrameSettle();
     EXPECT_TRUE(shell.detail()->findChild<QLabel *>(QStringLiteral("embedded web-01")));
 
     // A browsing session in the split pane comes in front of the terminal.
     QObject session;
     shell.splitPane().openFiles(&session, QStringLiteral("/srv"));
-    settle();
+    phoneShellFrameSettle();
     EXPECT_TRUE(shell.detail()->findChild<QLabel *>(QStringLiteral("files /srv")));
     EXPECT_FALSE(shell.detail()->findChild<QLabel *>(QStringLiteral("embedded web-01")));
 
     // Turning narrow: the session and the files each become a page of their own.
     shell.resize(600, 800);
-    settle();
+    phoneShellFrameSettle();
     EXPECT_FALSE(shell.splitPane().on());
     EXPECT_EQ(shell.splitPane().session(), nullptr);
     mobile::PhoneNavigator *navigator = shell.navigator(shell.currentTab());
@@ -207,7 +207,7 @@ TEST(PhoneShellFrame, TheDetailShowsTheActiveSessionOrWhatToDo)
     // Wide again: the detail shows the session, so its own page leaves the stack.
     navigator->pop();
     shell.resize(1000, 800);
-    settle();
+    phoneShellFrameSettle();
     EXPECT_TRUE(shell.splitPane().on());
     EXPECT_EQ(navigator->depth(), 1);
 }
@@ -218,7 +218,7 @@ TEST(PhoneShellFrame, TheColumnHidesWhileTypingOnlyWhenTheKeyboardLeavesTooLittl
     PhoneShell shell(w.controller);
     shell.resize(1024, 768);
     shell.show();
-    settle();
+    phoneShellFrameSettle();
     ASSERT_TRUE(shell.splitPane().on());
     shell.setKeyboard(400, true);
     EXPECT_FALSE(shell.columnHidden()) << "768 - 400 keeps 368";
@@ -237,14 +237,14 @@ TEST(PhoneShellFrame, SyncNoticesAskToSignInAndTellOfANewDevice)
     PhoneShell shell(w.controller, pages);
     shell.resize(390, 844);
     shell.show();
-    settle();
+    phoneShellFrameSettle();
 
     w.controller.sync().leftOldServer = true;
     w.controller.sync().deviceAdded = true;
     Q_EMIT w.controller.sync().changed();
     EXPECT_FALSE(w.controller.sync().leftOldServer) << "one-shot flags are cleared when shown";
     EXPECT_FALSE(w.controller.sync().deviceAdded);
-    settle();
+    phoneShellFrameSettle();
     auto *toast = mobile::PhoneToast::current(&shell);
     ASSERT_TRUE(toast);
     EXPECT_TRUE(toast->request().text.startsWith("A new device was added to your account."));
@@ -253,7 +253,7 @@ TEST(PhoneShellFrame, SyncNoticesAskToSignInAndTellOfANewDevice)
     EXPECT_EQ(alert->actions().size(), 2u);
     // A second change raises nothing new.
     Q_EMIT w.controller.sync().changed();
-    settle();
+    phoneShellFrameSettle();
     EXPECT_EQ(shell.findChildren<mobile::AlertBox *>(QStringLiteral("sign-in-needed")).size(), 1);
 
     QWidget *signIn = alert->findChild<QWidget *>(QStringLiteral("sign-in-needed-open"));
@@ -367,7 +367,7 @@ TEST(TabletSettingsSheet, OpensOnceClosesWithEscapeAndShowsTheRowsItKnows)
     auto *settings = sheet->findChild<tablet::TabletSettings *>();
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->shown(), tablet::ProfileRow{});
-    settle();
+    phoneShellFrameSettle();
     EXPECT_EQ(settings->list()->width(), tablet::TabletSettings::kListWidth);
     EXPECT_EQ(settings->pageNavigator()->top()->objectName(), "tablet-settings-page");
 
@@ -381,13 +381,13 @@ TEST(TabletSettingsSheet, OpensOnceClosesWithEscapeAndShowsTheRowsItKnows)
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(sheet->isClosed());
     EXPECT_EQ(tablet::TabletSettings::openSheet(), nullptr);
-    settle();
+    phoneShellFrameSettle();
     tablet::TabletFormSheet *account = tablet::TabletSettings::open(&window, pages, true);
     ASSERT_TRUE(account);
     EXPECT_EQ(account->objectName(), "tablet-account");
     EXPECT_EQ(account->findChild<tablet::TabletSettings *>()->shown().kind, tablet::ProfileRowKind::account);
     account->close();
-    settle();
+    phoneShellFrameSettle();
 }
 
 TEST(PhoneShellFrame, Screenshots)
@@ -408,13 +408,13 @@ TEST(PhoneShellFrame, Screenshots)
             mobile::Ws::setBrightness(&tablet, b);
             tablet.resize(1180, 820);
             tablet.show();
-            settle();
+            phoneShellFrameSettle();
             shoot(tablet, QStringLiteral("tablet-") + tone);
             tablet::TabletSettings::open(&tablet, {});
-            settle();
+            phoneShellFrameSettle();
             shoot(tablet, QStringLiteral("tablet-settings-") + tone);
             if (auto *sheet = tablet::TabletSettings::openSheet()) sheet->close();
-            settle();
+            phoneShellFrameSettle();
         }
     }
 }

@@ -35,9 +35,9 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString panelLiveOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-void settle()
+void panelLiveSettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
@@ -58,7 +58,7 @@ public:
     QCoro::Task<bool> askRestoreTabs(QStringList) override { co_return false; }
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void panelLiveWriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -93,9 +93,9 @@ protected:
         home = QString::fromStdString(sshd.home());
         QDir(home).mkpath(QStringLiteral("sub dir"));
         QDir(home).mkpath(QStringLiteral("Alpha"));
-        writeFile(home + QStringLiteral("/my file.txt"), "hello");
-        writeFile(home + QStringLiteral("/b.log"), QByteArray(2048, 'x'));
-        writeFile(home + QStringLiteral("/.hidden"), "secret");
+        panelLiveWriteFile(home + QStringLiteral("/my file.txt"), "hello");
+        panelLiveWriteFile(home + QStringLiteral("/b.log"), QByteArray(2048, 'x'));
+        panelLiveWriteFile(home + QStringLiteral("/.hidden"), "secret");
 
         controller->connect(host);
         tab = controller->currentTab();
@@ -121,7 +121,7 @@ protected:
         window.reset();
         if (controller)
             for (const auto &t : std::vector(controller->tabs())) controller->closeTab(t.get());
-        settle();
+        panelLiveSettle();
         controller.reset();
         if (model) write(model->data);
         model.reset();
@@ -145,7 +145,7 @@ protected:
         window->show();
         // Activation and the focus it gives may each refresh the listing: let them come first.
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        settle();
+        panelLiveSettle();
         return panel;
     }
 
@@ -200,7 +200,7 @@ TEST_F(LivePanel, ListsTheShellsFolderAndTypesQuotedPaths)
             QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
             clock = clock.addMSecs(250);
             QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
-            settle();
+            panelLiveSettle();
         },
         {home + QStringLiteral("/my file.txt")});
 
@@ -211,7 +211,7 @@ TEST_F(LivePanel, ListsTheShellsFolderAndTypesQuotedPaths)
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
     clock = clock.addMSecs(350);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
-    settle();
+    panelLiveSettle();
     EXPECT_EQ(session().inputs(), inputs);
 
     // "Write cd to this folder" on a folder with a space, then the shell's folder button follows it.
@@ -272,7 +272,7 @@ TEST_F(LivePanel, CommandsThatMayChangeFilesRefreshThePanel)
         return out;
     };
     // A read-only command changes nothing, so the listing is not asked again.
-    writeFile(home + QStringLiteral("/quiet.txt"), "");
+    panelLiveWriteFile(home + QStringLiteral("/quiet.txt"), "");
     session().writeText(QStringLiteral("ls\r"));
     ASSERT_TRUE(spinUntil(
         [&] {
@@ -280,7 +280,7 @@ TEST_F(LivePanel, CommandsThatMayChangeFilesRefreshThePanel)
             return last && last->command && last->command->find("ls") != std::string::npos && !last->running;
         },
         10000));
-    settle();
+    panelLiveSettle();
     // A refresh starts as the finished command is seen, so none running now means none was asked.
     EXPECT_FALSE(panel->filesRefreshing());
     EXPECT_FALSE(names().contains(QStringLiteral("quiet.txt")));
@@ -303,7 +303,7 @@ TEST_F(LivePanel, RowsDraggedOntoAPaneTypeTheirPaths)
     panel->setFixedWidth(320);
     row->addWidget(panel);
     window->show();
-    settle();
+    panelLiveSettle();
     ASSERT_TRUE(spinUntil([&] { return panel->listing().has_value(); }, 15000));
 
     files::FileItem a, b;
@@ -337,7 +337,7 @@ TEST_F(LivePanel, RowsDraggedOntoAPaneTypeTheirPaths)
     expectShellReads(
         [&] {
             send(QEvent::MouseButtonRelease, overPane, Qt::NoButton);
-            settle();
+            panelLiveSettle();
         },
         {QString::fromStdString(a.path), QString::fromStdString(b.path)});
     EXPECT_FALSE(panel->dragging());
@@ -355,7 +355,7 @@ TEST_F(LivePanel, UploadsLandOwnerOnlyInTheUploadFolderAndTheirPathsAreTyped)
     QTemporaryDir local;
     ASSERT_TRUE(local.isValid());
     const QString report = local.filePath(QStringLiteral("Quarterly Report (final).PDF"));
-    writeFile(report, "%PDF-1.4 data");
+    panelLiveWriteFile(report, "%PDF-1.4 data");
     ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0644), 0);
 
     QStringList notices;
@@ -401,8 +401,8 @@ TEST_F(LivePanel, DroppedFilesUploadIntoTheFolderRowUnderThePointer)
     ASSERT_TRUE(spinUntil([&] { return panel->listing().has_value(); }, 15000));
     QTemporaryDir local;
     ASSERT_TRUE(local.isValid());
-    writeFile(local.filePath(QStringLiteral("notes one.txt")), "one");
-    writeFile(local.filePath(QStringLiteral("two.md")), "two");
+    panelLiveWriteFile(local.filePath(QStringLiteral("notes one.txt")), "one");
+    panelLiveWriteFile(local.filePath(QStringLiteral("two.md")), "two");
     QWidget *row = byKey(panel, QStringLiteral("side-file-sub dir"));
     ASSERT_TRUE(row);
     const QPointF point = row->mapTo(window.get(), QPoint(40, 10));
@@ -452,7 +452,7 @@ TEST_F(LivePanel, PastedSecretsAreRefusedAndNothingIsSent)
     ASSERT_TRUE(fakeHome.isValid());
     QDir(fakeHome.path()).mkpath(QStringLiteral(".ssh"));
     const QString key = fakeHome.filePath(QStringLiteral(".ssh/id_ed25519"));
-    writeFile(key, "PRIVATE");
+    panelLiveWriteFile(key, "PRIVATE");
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(fakeHome.path()));
     QStringList notices;
@@ -476,19 +476,19 @@ TEST_F(LivePanel, Screenshots)
         kit::T::usePalette(brightness);
         panel->filesRepaint();
         window->update();
-        settle();
+        panelLiveSettle();
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                    : QStringLiteral("-light.png");
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("terminal-files-panel") + suffix)));
+        EXPECT_TRUE(window->grab().save(panelLiveOutputPath(QStringLiteral("terminal-files-panel") + suffix)));
         // A drag from the desktop over a folder row.
         QWidget *row = byKey(panel, QStringLiteral("side-file-sub dir"));
         ASSERT_TRUE(row);
         panel->dragOver(QPointF(row->mapTo(window.get(), QPoint(40, 10))));
-        settle();
+        panelLiveSettle();
         EXPECT_EQ(panel->dropFolder(), home + QStringLiteral("/sub dir"));
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("terminal-files-panel-drop") + suffix)));
+        EXPECT_TRUE(window->grab().save(panelLiveOutputPath(QStringLiteral("terminal-files-panel-drop") + suffix)));
         panel->dragOver(std::nullopt);
-        settle();
+        panelLiveSettle();
     }
     kit::T::usePalette(kit::Brightness::dark);
 }

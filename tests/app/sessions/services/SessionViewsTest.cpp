@@ -26,7 +26,7 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString sessionViewsOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
 std::shared_ptr<terminal::TerminalSession> connectedSession(const std::shared_ptr<FakeSessionCore> &core)
 {
@@ -72,7 +72,7 @@ void screenshot(const QString &name, const std::vector<QWidget *> &widgets)
     page.resize(720, page.sizeHint().height());
     page.show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page.grab().save(outputPath(name)));
+    EXPECT_TRUE(page.grab().save(sessionViewsOutputPath(name)));
     for (QWidget *w : widgets) w->setParent(nullptr);
 }
 

@@ -36,7 +36,7 @@ using testing_support::spinUntil;
 
 namespace panel_history_test {
 
-void settle()
+void panelHistorySettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
@@ -91,7 +91,7 @@ protected:
     {
         window.reset();
         for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
-        settle();
+        panelHistorySettle();
         controller.reset();
         appdata::DevicePrefs::shared().commandHistory = true;
     }
@@ -121,7 +121,7 @@ protected:
         navigator->push(page);
         column->addWidget(navigator);
         window->show();
-        settle();
+        panelHistorySettle();
         return *page;
     }
     QWidget *find(const QString &key) const
@@ -134,7 +134,7 @@ protected:
     {
         ASSERT_TRUE(w);
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        settle();
+        panelHistorySettle();
     }
     mobile::ActionSheet *sheet() const
     {
@@ -225,11 +225,11 @@ TEST_F(PanelHistory, ATapPutsTheCommandOnTheLocalShellsLineAndRunRunsIt)
     // A pane that stopped being connected takes nothing; the panel closes all the same.
     const QString late = QStringLiteral("echo late > ") + file("late");
     add(late, QStringLiteral("local"));
-    settle();
+    panelHistorySettle();
     const app::HistoryEntry lateEntry = page->rows()[0];
     ASSERT_EQ(lateEntry.command, late);
     controller->closeTab(controller->tabs().back().get());
-    settle();
+    panelHistorySettle();
     page->insert(lateEntry);
     EXPECT_EQ(panel.closes, 3);
     EXPECT_TRUE(pane->session().typedLine().isEmpty());
@@ -252,12 +252,12 @@ TEST_F(PanelHistory, CopySaveDeleteAndAllHistory)
         QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
         clock.advance(std::chrono::milliseconds(450));
         QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
-        settle();
+        panelHistorySettle();
         ASSERT_TRUE(sheet());
         EXPECT_EQ(panel.closes, 0);
         EXPECT_EQ(haptics.played.front(), mobile::HapticKind::medium);
         choose(QStringLiteral("tools-history-menu-copy"));
-        settle();
+        panelHistorySettle();
     }
     // Copy: clipboard, success haptic, toast.
     ASSERT_FALSE(sheet());
@@ -294,7 +294,7 @@ TEST_F(PanelHistory, CopySaveDeleteAndAllHistory)
     auto remove = page->menu(page->rows()[0]);
     choose(QStringLiteral("tools-history-menu-delete"));
     awaitTask(std::move(remove));
-    settle();
+    panelHistorySettle();
     ASSERT_EQ(page->rows().size(), 1u);
     EXPECT_EQ(page->rows()[0].command, QStringLiteral("ls -la /var/log"));
 
@@ -343,7 +343,7 @@ TEST_F(PanelHistory, SearchAndEmptyTexts)
     for (const auto &c : cases) {
         appdata::DevicePrefs::shared().commandHistory = c.keep;
         field->setText(c.query);
-        settle();
+        panelHistorySettle();
         QStringList rows;
         for (const auto &entry : page->rows()) rows << entry.command;
         EXPECT_EQ(rows, c.rows) << c.name;
@@ -362,7 +362,7 @@ TEST_F(PanelHistory, SearchAndEmptyTexts)
     EXPECT_EQ(page->serverId(), QStringLiteral("local"));
     EXPECT_EQ(page->emptyText(), QStringLiteral("No commands for this server yet."));
     appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.commandHistory = false; });
-    settle();
+    panelHistorySettle();
     EXPECT_EQ(page->emptyText(), QStringLiteral("Command history is off"));
     EXPECT_TRUE(find(QStringLiteral("tools-history-all")));
 }

@@ -21,7 +21,7 @@ using testing_support::awaitTask;
 
 namespace {
 
-void settle()
+void phoneHistorySettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
@@ -83,7 +83,7 @@ protected:
         page = new mobile::PhoneHistoryPage(*controller);
         column->addWidget(page);
         window->show();
-        settle();
+        phoneHistorySettle();
         return *page;
     }
     template<class W> W *visible(const QString &key) const
@@ -112,7 +112,7 @@ TEST_F(PhoneHistory, FilterSearchAndRowLinesFollowTheServers)
     EXPECT_FALSE(visible<QWidget>(QStringLiteral("phone-history-filter")));
     EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-search")));
     run(QStringLiteral("git status"), QStringLiteral("local"));
-    settle();
+    phoneHistorySettle();
     EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-filter")));
     ASSERT_EQ(page->rows().size(), 2u);
     EXPECT_TRUE(page->subtitle(page->rows()[1]).startsWith(QStringLiteral("web-1 · ")));
@@ -124,11 +124,11 @@ TEST_F(PhoneHistory, FilterSearchAndRowLinesFollowTheServers)
     EXPECT_FALSE(page->subtitle(page->rows()[0]).contains(QStringLiteral("web-1")));
     // Clearing that server falls back to all servers.
     awaitTask(history->clear(web->id));
-    settle();
+    phoneHistorySettle();
     EXPECT_FALSE(page->chosenServer());
     EXPECT_EQ(history->entries().size(), 1u);
     page->setSearch(QStringLiteral("  zzz "));
-    settle();
+    phoneHistorySettle();
     EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-empty-search")));
 }
 
@@ -139,11 +139,11 @@ TEST_F(PhoneHistory, OffStates)
     EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-empty-off")));
     EXPECT_FALSE(visible<QWidget>(QStringLiteral("phone-history-keep")));
     run(QStringLiteral("uptime"), web->id);
-    settle();
+    phoneHistorySettle();
     EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-off-row")));
     EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-keep")));
     visible<QPushButton>(QStringLiteral("phone-history-off-row"))->click();
-    settle();
+    phoneHistorySettle();
     EXPECT_TRUE(appdata::DevicePrefs::shared().commandHistory);
     EXPECT_FALSE(visible<QWidget>(QStringLiteral("phone-history-off-row")));
 }
@@ -162,9 +162,9 @@ TEST_F(PhoneHistory, ScreenshotsDarkAndLight)
         page = new mobile::PhoneHistoryPage(*controller);
         column->addWidget(page);
         window->show();
-        settle();
+        phoneHistorySettle();
         page->rebuild();
-        settle();
+        phoneHistorySettle();
         const QString name = brightness == kit::Brightness::dark ? QStringLiteral("phone-history-dark.png")
                                                                  : QStringLiteral("phone-history-light.png");
         EXPECT_TRUE(window->grab().save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name)));

@@ -33,7 +33,7 @@ namespace versions_test {
 
 using namespace editor;
 
-void settle()
+void versionsSettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
@@ -347,7 +347,7 @@ protected:
                                                              QStringLiteral("nginx.conf"), QStringLiteral("en"));
         };
         task(navigator, session.get(), result);
-        settle();
+        versionsSettle();
         page = qobject_cast<mobile::VersionHistoryPage *>(navigator->top());
     }
     // Back, as the bar's back button does; the page goes at once, as in a running event loop.
@@ -369,7 +369,7 @@ protected:
     }
     void screenshot(const QString &name)
     {
-        settle();
+        versionsSettle();
         EXPECT_TRUE(window->grab().save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name)));
     }
 
@@ -392,7 +392,7 @@ TEST_F(VersionPages, ShowsLoadingThenTheCleanedErrorOrTheEmptyState)
     EXPECT_EQ(textOf(QStringLiteral("history-where")), QStringLiteral("web-1: /etc/nginx/nginx.conf"));
     store->release.start(0);
     ASSERT_TRUE(spinUntil([&] { return page->error().has_value(); }));
-    settle();
+    versionsSettle();
     EXPECT_EQ(*page->error(), QStringLiteral("the file history does not open"));
     EXPECT_EQ(visible<QWidget>(QStringLiteral("history-loading")), nullptr);
     auto *failed = visible<QWidget>(QStringLiteral("history-error"));
@@ -411,7 +411,7 @@ TEST_F(VersionPages, ShowsLoadingThenTheCleanedErrorOrTheEmptyState)
     store->listError.reset();
     show();
     ASSERT_TRUE(spinUntil([&] { return page->versions().has_value(); }));
-    settle();
+    versionsSettle();
     EXPECT_NE(visible<QWidget>(QStringLiteral("history-empty")), nullptr);
     screenshot(QStringLiteral("phone-version-history-empty.png"));
 
@@ -433,7 +433,7 @@ TEST_F(VersionPages, ListsVersionsAndHandsBackTheOneRestored)
     keep(QByteArray(2048, 'x'), today);
     show();
     ASSERT_TRUE(spinUntil([&] { return page->versions().has_value(); }));
-    settle();
+    versionsSettle();
     const auto versions = *page->versions();
     ASSERT_EQ(versions.size(), 2);
     EXPECT_EQ(page->whenLine(versions[0]), QStringLiteral("00:00:01"));
@@ -446,28 +446,28 @@ TEST_F(VersionPages, ListsVersionsAndHandsBackTheOneRestored)
 
     // Tapping pushes the version page; going back leaves the list as it was.
     tile->click();
-    settle();
+    versionsSettle();
     auto *versionPage = qobject_cast<mobile::VersionPage *>(navigator->top());
     ASSERT_NE(versionPage, nullptr);
     ASSERT_TRUE(spinUntil([&] { return versionPage->lines().has_value(); }));
-    settle();
+    versionsSettle();
     EXPECT_EQ(textOf(QStringLiteral("history-counts")), QStringLiteral("Changes: 1 added, 2 removed"));
     screenshot(QStringLiteral("phone-version-page-light.png"));
     popPage();
-    settle();
+    versionsSettle();
     EXPECT_EQ(navigator->top(), page);
     EXPECT_FALSE(result->has_value());
 
     // "Restore" closes both pages with that version.
     visible<mobile::Tile>(QStringLiteral("history-version-") + versions[1].id)->click();
-    settle();
+    versionsSettle();
     versionPage = qobject_cast<mobile::VersionPage *>(navigator->top());
     ASSERT_NE(versionPage, nullptr);
     auto *restore = versionPage->findChild<QAbstractButton *>(QStringLiteral("history-restore"));
     ASSERT_NE(restore, nullptr);
     restore->click();
     ASSERT_TRUE(spinUntil([&] { return result->has_value(); }));
-    settle();
+    versionsSettle();
     ASSERT_TRUE(result->value().has_value());
     EXPECT_EQ(result->value()->id, versions[1].id);
     EXPECT_EQ(navigator->depth(), 1);
@@ -481,7 +481,7 @@ TEST_F(VersionPages, ScreenshotsDark)
     ASSERT_TRUE(spinUntil([&] { return page->versions().has_value(); }));
     screenshot(QStringLiteral("phone-version-history-dark.png"));
     page->openVersion(page->versions()->at(1));
-    settle();
+    versionsSettle();
     auto *versionPage = qobject_cast<mobile::VersionPage *>(navigator->top());
     ASSERT_NE(versionPage, nullptr);
     ASSERT_TRUE(spinUntil([&] { return versionPage->lines().has_value(); }));
