@@ -30,7 +30,8 @@ set(QV_TEST_COSTS
 # GoogleTest, Qt and its libraries' headers once and link once, which was a third of the build.
 # NAME stays a target of its own that holds the program's sources, definitions, include folders,
 # libraries and dependencies (target_compile_definitions, target_sources and the like work on it
-# as on an executable; building it builds the shared executable), and the CTest test NAME runs the
+# as on an executable; it compiles nothing itself: build the shared executable, qv_tests_<area> or
+# qv_tests_<area>_qt, to run its tests), and the CTest test NAME runs the
 # shared executable with --qv-program=NAME, which selects exactly the tests defined in NAME's
 # files. Names at file scope (anonymous namespaces, test suites and tests) must therefore differ
 # between the files of one area, not only of one program.
@@ -267,7 +268,8 @@ namespace qv::test {\nextern const char *const programFiles[];\nconst char *cons
       list(REMOVE_DUPLICATES depends)
       add_dependencies(${group} ${depends})
     endif()
-    # Building a program's name builds its executable.
+    # Meant to make a program's name build its executable; Ninja drops the order for a target that
+    # compiles nothing, so build the executable itself.
     foreach(program IN LISTS members_${group})
       add_dependencies(${program} ${group})
     endforeach()

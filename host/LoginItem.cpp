@@ -82,4 +82,13 @@ bool LoginItem::set(bool on, const QString &program, QString *error)
     return true;
 }
 
+QString LoginItem::programToStart(const QString &applicationFile)
+{
+    const QFileInfo program(applicationFile);
+    if (program.dir().dirName() != QLatin1String("libexec")) return applicationFile;
+    const QFileInfo launcher(program.dir().filePath(QStringLiteral("../bin/") + program.fileName()));
+    if (!launcher.isFile() || !launcher.isExecutable()) return applicationFile;
+    return launcher.canonicalFilePath();
+}
+
 } // namespace host

@@ -13,6 +13,10 @@ public:
     static QString status();
     // Writes (atomically, owner-only) or removes the entry; false with a message on failure.
     static bool set(bool on, const QString &program, QString *error);
+    // What the entry starts for the running program: an installed program (libexec/quorvane) is
+    // started through its launcher (bin/quorvane), which sets the heap's tunables as glibc reads
+    // them only at a process's start; any other program is started as it is.
+    static QString programToStart(const QString &applicationFile);
 };
 
 } // namespace host

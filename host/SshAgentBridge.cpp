@@ -41,7 +41,7 @@ void SshAgentBridge::setUp(channels::BinaryMessenger *messenger)
                         return result.error(QStringLiteral("notInstalled"), *message);
                 }
                 QString error;
-                if (!LoginItem::set(turnOn, QCoreApplication::applicationFilePath(), &error))
+                if (!LoginItem::set(turnOn, LoginItem::programToStart(QCoreApplication::applicationFilePath()), &error))
                     return result.error(QStringLiteral("loginItem"), error);
                 return result.success(LoginItem::status());
             }

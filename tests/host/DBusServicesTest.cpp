@@ -16,7 +16,9 @@
 #include "tests/host/MockService.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,26 @@ TEST(SshAgent, WritesAndRemovesTheAutostartEntry)
     EXPECT_EQ(end.call("quorvane/ssh_agent", "setLoginItem"), "notRegistered");
     EXPECT_FALSE(QFile::exists(entry));
     qputenv("XDG_CONFIG_HOME", saved);
+}
+
+// Installed, the program sits in libexec/ and `quorvane` on the PATH is its launcher.
+TEST(SshAgent, TheAutostartEntryStartsAnInstalledProgramThroughItsLauncher)
+{
+    QTemporaryDir prefix;
+    const QString root = QFileInfo(prefix.path()).canonicalFilePath();
+    const auto place = [&root](const QString &relative) {
+        QDir().mkpath(QFileInfo(root + relative).absolutePath());
+        QFile file(root + relative);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    place("/libexec/quorvane");
+    EXPECT_EQ(host::LoginItem::programToStart(root + "/libexec/quorvane"), root + "/libexec/quorvane")
+        << "no launcher beside it";
+    place("/bin/quorvane");
+    EXPECT_EQ(host::LoginItem::programToStart(root + "/libexec/quorvane"), root + "/bin/quorvane");
+    place("/build/bin/quorvane"); // a build tree's program starts as it is
+    EXPECT_EQ(host::LoginItem::programToStart(root + "/build/bin/quorvane"), root + "/build/bin/quorvane");
 }
 
 TEST(WindowChannel, HoldsOneScreenSaverInhibitionAndTellsOfWaking)
