@@ -14,7 +14,7 @@ if(QV_BUILD_BENCH)
 endif()
 
 if(NOT QV_CORE_ONLY)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg SerialPort DBus Network Test)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg SerialPort DBus Network Test Concurrent)
   find_package(QCoro6 REQUIRED COMPONENTS Core)
   qcoro_enable_coroutines()
   set(CMAKE_AUTOMOC ON)

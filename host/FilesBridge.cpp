@@ -13,11 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPromise>
 #include <QRegularExpression>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUuid>
 
 namespace host {
@@ -145,13 +144,7 @@ void FilesBridge::setUp(channels::BinaryMessenger *messenger)
     // What an earlier run left is swept on a worker: the temporary folder may hold thousands of
     // entries, and listing them held back the window's first frame. A paste waits for the sweep
     // before it makes a folder of its own, so the sweep never takes a new one.
-    auto swept = std::make_shared<QPromise<void>>();
-    _sweep = swept->future();
-    swept->start();
-    QThreadPool::globalInstance()->start([swept, temporary = QDir::tempPath()] {
-        removePasteFolders(QDir(temporary), true);
-        swept->finish();
-    });
+    _sweep = QtConcurrent::run([temporary = QDir::tempPath()] { removePasteFolders(QDir(temporary), true); });
     channels::MethodChannel channel(messenger, _channel->name());
     QPointer<FilesBridge> self(this);
     channel.setMethodCallHandler([self](const channels::MethodCall &call, channels::MethodResult result) {

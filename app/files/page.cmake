@@ -19,5 +19,6 @@ add_library(qv_app_files_page STATIC
 )
 target_include_directories(qv_app_files_page PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_files_page PUBLIC qv_app_files_actions qv_app_files_transfers qv_app_connections_tools
-  qv_app_sessions qv_app_kit qv_data_editor qv_data qv_core_api qv_channels qv_l10n Qt6::Widgets QCoro6::Core)
+  qv_app_sessions qv_app_kit qv_data_editor qv_data qv_core_api qv_channels qv_l10n Qt6::Widgets QCoro6::Core
+  PRIVATE Qt6::Concurrent)
 list(APPEND QV_APP_AREA_LIBS qv_app_files_page)

@@ -8,10 +8,9 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QPromise>
 #include <QSet>
-#include <QThreadPool>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -118,15 +117,9 @@ QString editBase() { return QDir::tempPath(); }
 
 QCoro::Task<void> removeOldEditCopies()
 {
-    auto swept = std::make_shared<QPromise<void>>();
-    QFuture<void> done = swept->future();
-    swept->start();
+    const QFuture<void> done = QtConcurrent::run(sweepEditCopies, editBase());
     runningSweeps().removeIf([](const QFuture<void> &sweep) { return sweep.isFinished(); });
     runningSweeps().append(done);
-    QThreadPool::globalInstance()->start([swept, base = editBase()] {
-        sweepEditCopies(base);
-        swept->finish();
-    });
     co_await done;
 }
 
