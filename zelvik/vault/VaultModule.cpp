@@ -34,10 +34,6 @@ struct EndingDeleter {
     }
 };
 
-// Calls that began before a lock end soon (a listing is refused, a write finishes); one that
-// does not is not waited for without end.
-constexpr auto kLongestCallEnd = std::chrono::seconds(30);
-
 } // namespace
 
 VaultModule::VaultModule(LocalKeyStore &keys) : _keys(keys) { }
@@ -54,6 +50,12 @@ void VaultModule::setPasswordCost(crypto::Sodium::PasswordCost cost)
 {
     std::lock_guard lock(_mutex);
     _cost = cost;
+}
+
+void VaultModule::setLongestCallEnd(std::chrono::milliseconds longest)
+{
+    std::lock_guard lock(_mutex);
+    _longestCallEnd = longest;
 }
 
 std::vector<uint8_t> VaultModule::keychainLocalKeyRef() { return _keys.reference(); }
@@ -76,15 +78,22 @@ void VaultModule::retire(Vault &vault)
     vault.retire();
 }
 
-void VaultModule::retireAndAwaitEnd(std::shared_ptr<Vault> closing)
+// Calls that began before a lock end soon (a listing is refused, a write finishes); one that
+// does not is not waited for without end.
+void VaultModule::retireAndAwaitEnd(std::shared_ptr<Vault> closing) const
 {
+    std::chrono::milliseconds longest;
+    {
+        std::lock_guard lock(_mutex);
+        longest = _longestCallEnd;
+    }
     retire(*closing);
     const auto *deleter = std::get_deleter<EndingDeleter>(closing);
     const std::shared_ptr<VaultEnd> end = deleter ? deleter->end : nullptr;
     closing.reset();
     if (!end) return;
     std::unique_lock lock(end->mutex);
-    end->ended.wait_for(lock, kLongestCallEnd, [&] { return end->done; });
+    end->ended.wait_for(lock, longest, [&] { return end->done; });
 }
 
 std::shared_ptr<Vault> VaultModule::openVaultOrNull() const

@@ -5,6 +5,7 @@
 #include "zelvik/vault/VaultRecords.h"
 #include "zelvik/vault/VaultWatchHub.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,9 @@ public:
 
     // Argon2id cost for vaults made from now on (tests and benchmarks lower it).
     void setPasswordCost(crypto::Sodium::PasswordCost cost);
+    // How long a lock, a move or a removal of the file waits for calls still using the vault
+    // (tests that hold the vault on purpose shorten it).
+    void setLongestCallEnd(std::chrono::milliseconds longest);
 
     // Whether the vault in the vault folder is linked to an account; the account module answers.
     // What would change this copy of a linked vault alone refuses for one.
@@ -122,7 +126,7 @@ private:
     static void retire(Vault &vault);
     // Retires the vault and returns once the calls still using it have ended, so that no
     // connection of it holds the file any more (a lock, a move or a removal of the file follows).
-    static void retireAndAwaitEnd(std::shared_ptr<Vault> closing);
+    void retireAndAwaitEnd(std::shared_ptr<Vault> closing) const;
 
     LocalKeyStore &_keys;
     SecretStore _secrets;
@@ -130,6 +134,7 @@ private:
     mutable std::mutex _mutex;
     std::shared_ptr<Vault> _vault;
     crypto::Sodium::PasswordCost _cost = crypto::Sodium::standardCost();
+    std::chrono::milliseconds _longestCallEnd = std::chrono::seconds(30);
 };
 
 } // namespace zelvik::vault

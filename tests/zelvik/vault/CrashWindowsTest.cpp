@@ -95,6 +95,7 @@ TEST_F(CrashWindowsTest, AVaultSetAsideWhileAConnectionIsOpenKeepsEveryCommitted
         vaults.entityCreateMany({}, {{"identity", R"({"label":"kept","username":"u","password":"p"})"}});
         // An operation still holds the vault (and its connection) while it is set aside.
         const auto inFlight = vaults.openVaultOrNull();
+        vaults.setLongestCallEnd(std::chrono::milliseconds(0)); // it ends only with this scope
         AsideVaults aside(vaults, *keys);
         aside.setAside(vaultPath, reference, std::nullopt);
     });

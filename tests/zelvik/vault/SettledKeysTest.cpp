@@ -158,7 +158,7 @@ TEST_F(SettledKeysTest, ALaterOpeningOpensNoKeyUntilItsRowIsWrittenAgain)
 TEST_F(SettledKeysTest, AKeyChangedOnAnotherDeviceIsLookedAtAgainOnceTaken)
 {
     // A second device of the same account, with its own file.
-    const auto here = module->openVault();
+    auto here = module->openVault();
     const std::string vaultId = here->personalVaultId();
     VaultModule other(*keys);
     other.setPasswordCost(crypto::Sodium::lightCost());
@@ -178,6 +178,7 @@ TEST_F(SettledKeysTest, AKeyChangedOnAnotherDeviceIsLookedAtAgainOnceTaken)
     ASSERT_EQ(changed.size(), 1u);
     changed[0].version = 2;
     EXPECT_EQ(here->syncTake(vaultId, changed).applied, 1u);
+    here.reset(); // a call still holding the vault would hold up the lock
     reopen();
     EXPECT_EQ(opened(), (std::set<std::string>{"second, from the other device"}));
     reopen();

@@ -312,6 +312,8 @@ TEST_F(VaultEntitiesTest, CallsOnTheVaultOfBeforeNeverMeetARecoverysResealedRows
              {"host", Json{{"label", "host"}, {"address", "10.0.0.1"}, {"sv_root_password", "pw"}}.dump()}});
     for (const auto &entity : created) ASSERT_TRUE(entity.id);
     const std::string hostId = *created[1].id;
+    // `before` is held on this thread, so the lock has no call to wait for.
+    module->setLongestCallEnd(std::chrono::milliseconds(0));
 
     for (const char *how : {"recovery", "lock"}) {
         SCOPED_TRACE(how);
