@@ -264,6 +264,13 @@ namespace qv::test {\nextern const char *const programFiles[];\nconst char *cons
     # unoptimised: the code under test is in the libraries, built with the project's flags, and -O2
     # made a test file 50 % slower to compile (SessionsTest.cpp: 40 s against 26 s).
     target_compile_options(${group} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0 -g1>)
+    # Under the sanitizers the libraries take both; a test's own files take AddressSanitizer alone.
+    # UndefinedBehaviorSanitizer made them 1.6 to 1.9 times as slow to compile (a batch of the core's
+    # tests 44-55 s against 28-32 s, the codec's round trips 82 s against 50 s), and the codec's
+    # templates they instantiate run under both in the fuzzers.
+    if(QV_SANITIZE)
+      target_compile_options(${group} PRIVATE -fno-sanitize=undefined)
+    endif()
     if(depends)
       list(REMOVE_DUPLICATES depends)
       add_dependencies(${group} ${depends})

@@ -58,9 +58,12 @@ template<class E> std::string endOf(const core::EventStream<E> &stream)
 }
 
 // Calls Op with default arguments through the API object; the failure's text, or "(no failure)".
+// The call expects no result (an event of one byte for a stream): every call here fails before a
+// result is read, and one decoder and one coroutine for all operations keep this file quick to
+// compile.
 template<class Op> std::string failureOfCall(const core::ZelvikApiImpl &api)
 {
-    using R = typename Op::Result;
+    using R = std::conditional_t<Op::kind == wire::OpKind::Stream, bool, void>;
     constexpr core::ErrorKind errors = core::errorKindOf(Op::fail);
     const typename Op::Args args{};
     try {
