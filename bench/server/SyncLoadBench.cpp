@@ -13,9 +13,11 @@
 // The server processes are pinned to the given cores (two by default), the devices to the rest.
 // Devices get their sessions written straight into the store: sign-in is not what is measured.
 // Each device keeps one connection open, as the core's client does; `--fresh-connections` opens
-// one per request instead. `--server-binary` measures another build of the server, and `--stores`
-// (sqlite,postgres,two) picks the stores. Pulls ask for the server's default page, as the core
-// does, or for `--limit` items.
+// one per request instead. The devices run on one event loop per core they have (libcurl's multi
+// interface), and each phase also prints the share of their cores the servers and the devices
+// kept busy, which tells who set the pace. `--server-binary` measures another build of the
+// server, and `--stores` (sqlite,postgres,two) picks the stores. Pulls ask for the server's
+// default page, as the core does, or for `--limit` items.
 #include "server/auth/Bytes.h"
 #include "server/store/Database.h"
 #include "support/ServerProcess.h"
@@ -68,13 +70,15 @@ struct Latencies {
     // `catchUp`: the first pulls of each device in the deltas phase, also counted in `pull`.
     // `whole`: per device, from the start of the phase (first sync) or of its first round (deltas)
     // until it has pulled everything: what smaller pages must not make worse.
-    std::vector<double> pull, push, opening, catchUp, whole;
+    // `keptPull`: the pulls that did not open a connection.
+    std::vector<double> pull, push, opening, catchUp, whole, keptPull;
     std::atomic<int64_t> itemsPulled{0};
     void add(std::vector<double> &into, double ms, bool opened, bool catchingUp = false)
     {
         std::lock_guard lock(mutex);
         into.push_back(ms);
         if (opened) opening.push_back(ms);
+        else if (&into == &pull) keptPull.push_back(ms);
         if (catchingUp) catchUp.push_back(ms);
     }
     void addWhole(double ms)
@@ -143,6 +147,42 @@ double devicesCpuMs()
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// How long a thread has run and how long it waited, runnable, for a core (nanoseconds, from
+// /proc/.../schedstat): a thread that waits for a core is held up by other work on the machine,
+// not by its peer.
+struct Scheduled {
+    double runMs = 0;
+    double waitMs = 0;
+    Scheduled &operator+=(const Scheduled &o)
+    {
+        runMs += o.runMs;
+        waitMs += o.waitMs;
+        return *this;
+    }
+};
+
+Scheduled scheduledOf(const std::string &path)
+{
+    Scheduled s;
+    if (std::FILE *file = std::fopen(path.c_str(), "r")) {
+        unsigned long long run = 0, wait = 0;
+        if (std::fscanf(file, "%llu %llu", &run, &wait) == 2) s = {double(run) / 1e6, double(wait) / 1e6};
+        std::fclose(file);
+    }
+    return s;
+}
+
+// All threads of a process, summed.
+Scheduled scheduledOf(int pid)
+{
+    Scheduled sum;
+    std::error_code ec;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &task : std::filesystem::directory_iterator(tasks, ec))
+        sum += scheduledOf(task.path().string() + "/schedstat");
+    return sum;
 }
 
 std::string sealedOf(int item, int version)
@@ -434,9 +474,11 @@ public:
 
     void add(Device &device) { _devices.push_back(&device); }
 
-    // Runs every device's requests until all are done with the phase.
-    void run()
+    // Runs every device's requests until all are done with the phase; what this thread waited for
+    // a core meanwhile.
+    Scheduled run()
     {
+        const Scheduled before = scheduledOf("/proc/thread-self/schedstat");
         size_t active = 0;
         for (Device *device : _devices)
             if (device->next()) start(*device), ++active;
@@ -458,6 +500,8 @@ public:
             }
             if (active > 0) curl_multi_poll(_multi, nullptr, 0, 100, nullptr);
         }
+        const Scheduled after = scheduledOf("/proc/thread-self/schedstat");
+        return {after.runMs - before.runMs, after.waitMs - before.waitMs};
     }
 
 private:
@@ -477,6 +521,9 @@ struct Busy {
     int serverCores = 0;
     double devicesCpuMs = 0;
     int devicesCores = 0;
+    // Time their threads spent runnable but waiting for a core.
+    double serverWaitMs = 0;
+    double devicesWaitMs = 0;
 };
 
 void report(const char *name, const char *phase, const Latencies &latencies, double seconds, int failures,
@@ -507,6 +554,10 @@ void report(const char *name, const char *phase, const Latencies &latencies, dou
                 "", "", share(serverCpuMs, busy.serverCores), busy.serverCores,
                 share(busy.devicesCpuMs, busy.devicesCores), busy.devicesCores, busy.devicesCpuMs,
                 requests ? busy.devicesCpuMs * 1000.0 / double(requests) : 0.0);
+    std::printf("%-26s %-10s waiting for a core: server threads %.0f ms, devices %.0f ms | pulls on a kept connection: "
+                "p50 %.2f ms, p99 %.2f ms\n",
+                "", "", busy.serverWaitMs, busy.devicesWaitMs, percentile(latencies.keptPull, 0.5),
+                percentile(latencies.keptPull, 0.99));
     std::fflush(stdout);
 }
 
@@ -535,16 +586,26 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
             for (const auto &server : servers) ms += cpuMs(server->pid());
             return ms;
         };
+        const auto serverScheduled = [&] {
+            Scheduled sum;
+            for (const auto &server : servers) sum += scheduledOf(server->pid());
+            return sum;
+        };
         const double cpuBefore = serverCpu();
+        const double serverWaitBefore = serverScheduled().waitMs;
         const double devicesBefore = devicesCpuMs();
         const auto started = Clock::now();
         for (auto &device : devices) device->begin(kind, latencies, failures, started);
         std::vector<std::thread> threads;
-        for (auto &loop : loops) threads.emplace_back([&loop] { loop->run(); });
+        std::vector<Scheduled> waited(loops.size());
+        for (size_t l = 0; l < loops.size(); ++l)
+            threads.emplace_back([&, l] { waited[l] = loops[l]->run(); });
         for (auto &t : threads) t.join();
+        double devicesWaitMs = 0;
+        for (const auto &w : waited) devicesWaitMs += w.waitMs;
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
         const Busy busy{serverCpu() - cpuBefore, int(options.serverCores.size()), devicesCpuMs() - devicesBefore,
-                        CPU_COUNT(&devicesSet)};
+                        CPU_COUNT(&devicesSet), serverScheduled().waitMs - serverWaitBefore, devicesWaitMs};
         report(name, label, latencies, seconds, failures.load(), busy);
     };
     phase("first sync", Phase::FirstSync);
