@@ -392,14 +392,17 @@ private:
         return true;
     }
 
+    // Braces are rare in a page (the sealed items are base64): finding them first is cheaper than
+    // a search for the whole field.
     static size_t countIn(const char *data, size_t size)
     {
         size_t n = 0;
         for (const char *at = data, *end = data + size;;) {
-            const void *found = memmem(at, size_t(end - at), kItem.data(), kItem.size());
+            const void *found = std::memchr(at, '{', size_t(end - at));
             if (!found) return n;
-            ++n;
-            at = static_cast<const char *>(found) + kItem.size();
+            at = static_cast<const char *>(found);
+            if (size_t(end - at) >= kItem.size() && std::memcmp(at, kItem.data(), kItem.size()) == 0) ++n;
+            ++at;
         }
     }
 
