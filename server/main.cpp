@@ -159,6 +159,12 @@ int main(int argc, char **argv)
                                                          qvsync::store::Dialect::Sqlite);
         }
         qvsync::Api api({testMode}, pool);
+        // A connection for each worker, opened now rather than by the first requests.
+        try {
+            pool->keepOpen(size_t(server.threads));
+        } catch (const qvsync::store::StoreError &e) {
+            std::fprintf(stderr, "quorvane-sync: the store's connections open as requests need them: %s\n", e.what());
+        }
         qvsync::SignOn::Options signOn;
         signOn.testMode = testMode;
         signOn.publicUrl = value("--public-url");

@@ -13,9 +13,11 @@
 // The server processes are pinned to the given cores (two by default), the devices to the rest.
 // Devices get their sessions written straight into the store: sign-in is not what is measured.
 // Each device keeps one connection open, as the core's client does; `--fresh-connections` opens
-// one per request instead. `--server-binary` measures another build of the server, and `--stores`
-// (sqlite,postgres,two) picks the stores. Pulls ask for the server's default page, as the core
-// does, or for `--limit` items.
+// one per request instead. The devices run on one event loop per core they have (libcurl's multi
+// interface), and each phase also prints the share of their cores the servers and the devices
+// kept busy, which tells who set the pace. `--server-binary` measures another build of the
+// server, and `--stores` (sqlite,postgres,two) picks the stores. Pulls ask for the server's
+// default page, as the core does, or for `--limit` items.
 #include "server/auth/Bytes.h"
 #include "server/store/Database.h"
 #include "support/ServerProcess.h"
@@ -25,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,90 +65,20 @@ struct Options {
     int limit = 0;
 };
 
-// A device's line to its server: one connection kept open between requests (libcurl, as the
-// core's client), or a connection per request.
-class Line {
-public:
-    Line(const ServerProcess &server, bool fresh) : _server(server), _fresh(fresh)
-    {
-        if (!_fresh) _curl = curl_easy_init();
-    }
-    ~Line()
-    {
-        if (_curl) curl_easy_cleanup(_curl);
-    }
-    Line(const Line &) = delete;
-    Line &operator=(const Line &) = delete;
-
-    Reply get(const std::string &target, const std::string &token) { return send("GET", target, nullptr, token); }
-    Reply post(const std::string &target, const json &body, const std::string &token)
-    {
-        const std::string text = body.dump();
-        return send("POST", target, &text, token);
-    }
-
-private:
-    static size_t collect(char *data, size_t size, size_t count, void *target)
-    {
-        static_cast<std::string *>(target)->append(data, size * count);
-        return size * count;
-    }
-    Reply send(const char *method, const std::string &target, const std::string *body, const std::string &token)
-    {
-        if (_fresh) return body ? _server.post(target, json::parse(*body), token) : _server.get(target, token);
-        curl_easy_reset(_curl);
-        const std::string url = "http://127.0.0.1:" + std::to_string(_server.port()) + target;
-        const std::string authorization = "Authorization: Bearer " + token;
-        curl_slist *headers = curl_slist_append(nullptr, authorization.c_str());
-        headers = curl_slist_append(headers, "Expect:");
-        if (body) headers = curl_slist_append(headers, "Content-Type: application/json");
-        Reply reply;
-        curl_easy_setopt(_curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(_curl, CURLOPT_CUSTOMREQUEST, method);
-        if (body) {
-            curl_easy_setopt(_curl, CURLOPT_POSTFIELDS, body->data());
-            curl_easy_setopt(_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-        }
-        curl_easy_setopt(_curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(_curl, CURLOPT_TIMEOUT, 120L);
-        curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(_curl, CURLOPT_WRITEDATA, &reply.body);
-        if (curl_easy_perform(_curl) == CURLE_OK) {
-            long status = 0;
-            curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &status);
-            reply.status = int(status);
-            long connects = 0;
-            curl_easy_getinfo(_curl, CURLINFO_NUM_CONNECTS, &connects);
-            _connected = connects > 0;
-        }
-        curl_slist_free_all(headers);
-        return reply;
-    }
-
-public:
-    // Whether the last request had to open a connection.
-    bool connected() const { return _fresh || _connected; }
-
-private:
-    const ServerProcess &_server;
-    bool _fresh;
-    bool _connected = false;
-    CURL *_curl = nullptr;
-};
-
 struct Latencies {
     std::mutex mutex;
     // `catchUp`: the first pulls of each device in the deltas phase, also counted in `pull`.
     // `whole`: per device, from the start of the phase (first sync) or of its first round (deltas)
     // until it has pulled everything: what smaller pages must not make worse.
-    std::vector<double> pull, push, opening, catchUp, whole;
+    // `keptPull`: the pulls that did not open a connection.
+    std::vector<double> pull, push, opening, catchUp, whole, keptPull;
     std::atomic<int64_t> itemsPulled{0};
     void add(std::vector<double> &into, double ms, bool opened, bool catchingUp = false)
     {
         std::lock_guard lock(mutex);
         into.push_back(ms);
         if (opened) opening.push_back(ms);
+        else if (&into == &pull) keptPull.push_back(ms);
         if (catchingUp) catchUp.push_back(ms);
     }
     void addWhole(double ms)
@@ -154,15 +87,6 @@ struct Latencies {
         whole.push_back(ms);
     }
 };
-
-// The items of a page, counted by their first field rather than parsed.
-int64_t itemsIn(const std::string &page)
-{
-    static constexpr std::string_view kItem = R"({"id":)";
-    int64_t n = 0;
-    for (size_t at = page.find(kItem); at != std::string::npos; at = page.find(kItem, at + kItem.size())) ++n;
-    return n;
-}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -214,6 +138,51 @@ double cpuMs(int pid)
     unsigned long long user = 0, system = 0;
     if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) return 0;
     return double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The devices' own processor time so far (all of this process's threads), in milliseconds.
+double devicesCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// How long a thread has run and how long it waited, runnable, for a core (nanoseconds, from
+// /proc/.../schedstat): a thread that waits for a core is held up by other work on the machine,
+// not by its peer.
+struct Scheduled {
+    double runMs = 0;
+    double waitMs = 0;
+    Scheduled &operator+=(const Scheduled &o)
+    {
+        runMs += o.runMs;
+        waitMs += o.waitMs;
+        return *this;
+    }
+};
+
+Scheduled scheduledOf(const std::string &path)
+{
+    Scheduled s;
+    if (std::FILE *file = std::fopen(path.c_str(), "r")) {
+        unsigned long long run = 0, wait = 0;
+        if (std::fscanf(file, "%llu %llu", &run, &wait) == 2) s = {double(run) / 1e6, double(wait) / 1e6};
+        std::fclose(file);
+    }
+    return s;
+}
+
+// All threads of a process, summed.
+Scheduled scheduledOf(int pid)
+{
+    Scheduled sum;
+    std::error_code ec;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &task : std::filesystem::directory_iterator(tasks, ec))
+        sum += scheduledOf(task.path().string() + "/schedstat");
+    return sum;
 }
 
 std::string sealedOf(int item, int version)
@@ -277,83 +246,293 @@ struct DeviceState {
     std::map<int, int64_t> versions;
 };
 
-// Pulls pages until the server has no more; false when a pull failed.
-bool pullAll(Line &server, const std::string &token, int64_t &since, std::vector<double> &into,
-             Latencies &latencies, int limit, bool catchingUp = false)
-{
-    for (;;) {
-        const auto started = Clock::now();
-        std::string path = "/api/v1/vaults/vault/pull?since=" + std::to_string(since);
-        if (limit > 0) path += "&limit=" + std::to_string(limit);
-        const auto reply = server.get(path, token);
-        latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count(),
-                      server.connected(), catchingUp);
-        // The cursor is read from the page's end, after the items, without parsing 1,000 of them:
-        // the devices' processor time is not what is measured.
-        if (reply.status != 200) return false;
-        latencies.itemsPulled += itemsIn(reply.body);
-        const size_t tail = reply.body.rfind(R"(],"more":)");
-        if (tail == std::string::npos) return false;
-        const json cursor = json::parse("{" + reply.body.substr(tail + 2), nullptr, false);
-        if (!cursor.is_object() || !cursor.contains("revision")) return false;
-        since = cursor["revision"].get<int64_t>();
-        if (!cursor.value("more", false)) return true;
+enum class Phase {
+    // Pulls everything, then pushes `edits` changes of items only this device edits.
+    FirstSync,
+    // Stays in sync: each round pulls what changed since its last pull, then pushes one edit.
+    Deltas,
+};
+
+// One simulated device, driven by a `Loop`: its connection (libcurl, as the core's client; kept
+// open between requests, or one per request) and where it stands in its phase. A pull's page is
+// not kept: its items are counted as the bytes arrive and only its end, with the cursor, is
+// held, so that the devices' processor time goes into receiving, which is what is measured.
+class Device {
+public:
+    Device(int index, const ServerProcess &server, const std::string &token, DeviceState &state,
+           const Options &options)
+        : _index(index), _state(state), _options(options), _curl(curl_easy_init())
+    {
+        _base = "http://127.0.0.1:" + std::to_string(server.port()) + "/api/v1/vaults/vault/";
+        const std::string authorization = "Authorization: Bearer " + token;
+        _getHeaders = curl_slist_append(nullptr, authorization.c_str());
+        _postHeaders = curl_slist_append(nullptr, authorization.c_str());
+        _postHeaders = curl_slist_append(_postHeaders, "Expect:");
+        _postHeaders = curl_slist_append(_postHeaders, "Content-Type: application/json");
+        curl_easy_setopt(_curl, CURLOPT_PRIVATE, this);
+        curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(_curl, CURLOPT_TIMEOUT, 120L);
+        curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, receive);
+        curl_easy_setopt(_curl, CURLOPT_WRITEDATA, this);
+        if (options.freshConnections) {
+            curl_easy_setopt(_curl, CURLOPT_FRESH_CONNECT, 1L);
+            curl_easy_setopt(_curl, CURLOPT_FORBID_REUSE, 1L);
+        }
     }
-}
-
-// Pushes one edit of an item only this device edits; false when it was not accepted.
-bool pushEdit(Line &server, const std::string &token, int item, DeviceState &state, std::vector<double> &into,
-              Latencies &latencies)
-{
-    int64_t &version = state.versions.try_emplace(item, 1).first->second;
-    const json body = {{"items",
-                        {{{"id", "item-" + std::to_string(item)},
-                          {"base_version", version},
-                          {"sealed", sealedOf(item, int(version) + 1)},
-                          {"deleted", false}}}}};
-    const auto started = Clock::now();
-    const auto reply = server.post("/api/v1/vaults/vault/push", body, token);
-    latencies.add(into, std::chrono::duration<double, std::milli>(Clock::now() - started).count(), server.connected());
-    ++version;
-    return reply.status == 200 && reply.json()["results"][0]["status"] == "accepted";
-}
-
-// The first sync of one device: pulls everything, then pushes `edits` changes of items only it
-// edits.
-void device(Line &server, const std::string &token, int index, const Options &options, Latencies &latencies,
-            std::atomic<int> &failures, DeviceState &state, Clock::time_point phaseStart)
-{
-    if (!pullAll(server, token, state.since, latencies.pull, latencies, options.limit)) {
-        ++failures;
-        return;
+    ~Device()
+    {
+        curl_easy_cleanup(_curl);
+        curl_slist_free_all(_getHeaders);
+        curl_slist_free_all(_postHeaders);
     }
-    latencies.addWhole(std::chrono::duration<double, std::milli>(Clock::now() - phaseStart).count());
-    for (int e = 0; e < options.edits; ++e)
-        if (!pushEdit(server, token, (index * options.edits + e) % options.items, state, latencies.push, latencies))
-            ++failures;
-}
+    Device(const Device &) = delete;
+    Device &operator=(const Device &) = delete;
 
-// A device that stays in sync: each round pulls what changed since its last pull, then pushes
-// one edit.
-void deltaDevice(Line &server, const std::string &token, int index, const Options &options, Latencies &latencies,
-                 std::atomic<int> &failures, DeviceState &state, Clock::time_point phaseStart)
-{
-    for (int r = 0; r < options.rounds; ++r) {
-        // The first round catches up with what the other devices pushed in the first sync.
-        if (!pullAll(server, token, state.since, latencies.pull, latencies, options.limit, r == 0)) {
-            ++failures;
+    CURL *handle() const { return _curl; }
+
+    void begin(Phase phase, Latencies &latencies, std::atomic<int> &failures, Clock::time_point phaseStart)
+    {
+        _phase = phase;
+        _latencies = &latencies;
+        _failures = &failures;
+        _phaseStart = phaseStart;
+        _round = 0;
+        _edit = 0;
+        _step = phase == Phase::Deltas && _options.rounds == 0 ? Step::Done : Step::Pull;
+    }
+
+    // Sets up the device's next request; false when it is done with the phase.
+    bool next()
+    {
+        _body.clear();
+        _tail.clear();
+        _items = 0;
+        if (_step == Step::Done) return false;
+        if (_step == Step::Pull) {
+            std::string url = _base + "pull?since=" + std::to_string(_state.since);
+            if (_options.limit > 0) url += "&limit=" + std::to_string(_options.limit);
+            curl_easy_setopt(_curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(_curl, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(_curl, CURLOPT_HTTPHEADER, _getHeaders);
+            return true;
+        }
+        _item = _phase == Phase::FirstSync
+                    ? (_index * _options.edits + _edit) % _options.items
+                    : (_index * _options.edits + _round % std::max(1, _options.edits)) % _options.items;
+        const int64_t version = _state.versions.try_emplace(_item, 1).first->second;
+        const json body = {{"items",
+                            {{{"id", "item-" + std::to_string(_item)},
+                              {"base_version", version},
+                              {"sealed", sealedOf(_item, int(version) + 1)},
+                              {"deleted", false}}}}};
+        _request = body.dump();
+        const std::string url = _base + "push";
+        curl_easy_setopt(_curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(_curl, CURLOPT_POSTFIELDS, _request.data());
+        curl_easy_setopt(_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_request.size()));
+        curl_easy_setopt(_curl, CURLOPT_HTTPHEADER, _postHeaders);
+        return true;
+    }
+
+    // The request set up by `next` has ended after `ms`, from its start to its last byte.
+    void finished(CURLcode result, double ms)
+    {
+        long status = 0;
+        long connects = 0;
+        if (result == CURLE_OK) {
+            curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &status);
+            curl_easy_getinfo(_curl, CURLINFO_NUM_CONNECTS, &connects);
+        }
+        const bool opened = _options.freshConnections || connects > 0;
+        if (_step == Step::Pull) {
+            const bool catchingUp = _phase == Phase::Deltas && _round == 0;
+            _latencies->add(_latencies->pull, ms, opened, catchingUp);
+            if (!pulled(status)) {
+                ++*_failures;
+                _step = Step::Done;
+            }
             return;
         }
-        if (r == 0)
-            latencies.addWhole(std::chrono::duration<double, std::milli>(Clock::now() - phaseStart).count());
-        const int item = (index * options.edits + r % std::max(1, options.edits)) % options.items;
-        if (!pushEdit(server, token, item, state, latencies.push, latencies)) ++failures;
+        _latencies->add(_latencies->push, ms, opened);
+        ++_state.versions[_item];
+        const json reply = json::parse(_body, nullptr, false);
+        const bool accepted = status == 200 && reply.is_object() && reply.contains("results") &&
+                              reply["results"].is_array() && !reply["results"].empty() &&
+                              reply["results"][0].value("status", "") == "accepted";
+        if (!accepted) ++*_failures;
+        if (_phase == Phase::FirstSync) {
+            if (++_edit >= _options.edits) _step = Step::Done;
+        } else if (++_round >= _options.rounds) {
+            _step = Step::Done;
+        } else {
+            _step = Step::Pull;
+        }
     }
-}
+
+private:
+    enum class Step { Pull, Push, Done };
+    static constexpr std::string_view kItem = R"({"id":)";
+    static constexpr size_t kTail = 512;
+
+    // A page's cursor (`more`, `revision`), read from its end; false when the pull failed.
+    bool pulled(long status)
+    {
+        if (status != 200) return false;
+        _latencies->itemsPulled += _items;
+        const size_t at = _tail.rfind(R"(],"more":)");
+        if (at == std::string::npos) return false;
+        const json cursor = json::parse("{" + _tail.substr(at + 2), nullptr, false);
+        if (!cursor.is_object() || !cursor.contains("revision")) return false;
+        _state.since = cursor["revision"].get<int64_t>();
+        if (cursor.value("more", false)) return true;
+        const bool whole = _phase == Phase::FirstSync || _round == 0;
+        if (whole)
+            _latencies->addWhole(std::chrono::duration<double, std::milli>(Clock::now() - _phaseStart).count());
+        _step = _phase == Phase::FirstSync && _options.edits <= 0 ? Step::Done : Step::Push;
+        return true;
+    }
+
+    // Braces are rare in a page (the sealed items are base64): finding them first is cheaper than
+    // a search for the whole field.
+    static size_t countIn(const char *data, size_t size)
+    {
+        size_t n = 0;
+        for (const char *at = data, *end = data + size;;) {
+            const void *found = std::memchr(at, '{', size_t(end - at));
+            if (!found) return n;
+            at = static_cast<const char *>(found);
+            if (size_t(end - at) >= kItem.size() && std::memcmp(at, kItem.data(), kItem.size()) == 0) ++n;
+            ++at;
+        }
+    }
+
+    static size_t receive(char *data, size_t size, size_t count, void *target)
+    {
+        auto &device = *static_cast<Device *>(target);
+        const size_t length = size * count;
+        if (device._step != Step::Pull) {
+            device._body.append(data, length);
+            return length;
+        }
+        // An item's first field may straddle two reads: the kept end's last bytes and this read's
+        // first ones hold only such, since neither alone can hold the whole field.
+        const size_t seam = kItem.size() - 1;
+        if (!device._tail.empty()) {
+            std::string joined = device._tail.substr(device._tail.size() - std::min(seam, device._tail.size()));
+            joined.append(data, std::min(seam, length));
+            device._items += int64_t(countIn(joined.data(), joined.size()));
+        }
+        device._items += int64_t(countIn(data, length));
+        if (length >= kTail) {
+            device._tail.assign(data + length - kTail, kTail);
+        } else {
+            device._tail.append(data, length);
+            if (device._tail.size() > kTail) device._tail.erase(0, device._tail.size() - kTail);
+        }
+        return length;
+    }
+
+    const int _index;
+    DeviceState &_state;
+    const Options &_options;
+    CURL *_curl;
+    curl_slist *_getHeaders = nullptr;
+    curl_slist *_postHeaders = nullptr;
+    std::string _base;
+    Phase _phase = Phase::FirstSync;
+    Step _step = Step::Done;
+    int _round = 0;
+    int _edit = 0;
+    int _item = 0;
+    std::string _request;
+    // A push's answer; a pull's end and its items counted so far.
+    std::string _body;
+    std::string _tail;
+    int64_t _items = 0;
+    Latencies *_latencies = nullptr;
+    std::atomic<int> *_failures = nullptr;
+    Clock::time_point _phaseStart;
+
+public:
+    // When the request now under way was handed to the loop.
+    Clock::time_point started;
+};
+
+// Devices served by one thread over one libcurl multi handle: a few such loops carry all the
+// devices' connections, instead of a thread per device, whose switches and wake-ups on the
+// devices' cores were part of what the devices cost.
+class Loop {
+public:
+    explicit Loop(long connections) : _multi(curl_multi_init())
+    {
+        // Idle connections stay open between a device's requests and from one phase to the next.
+        curl_multi_setopt(_multi, CURLMOPT_MAXCONNECTS, connections);
+    }
+    ~Loop()
+    {
+        curl_multi_cleanup(_multi);
+    }
+    Loop(const Loop &) = delete;
+    Loop &operator=(const Loop &) = delete;
+
+    void add(Device &device) { _devices.push_back(&device); }
+
+    // Runs every device's requests until all are done with the phase; what this thread waited for
+    // a core meanwhile.
+    Scheduled run()
+    {
+        const Scheduled before = scheduledOf("/proc/thread-self/schedstat");
+        size_t active = 0;
+        for (Device *device : _devices)
+            if (device->next()) start(*device), ++active;
+        while (active > 0) {
+            int running = 0;
+            curl_multi_perform(_multi, &running);
+            int left = 0;
+            while (CURLMsg *message = curl_multi_info_read(_multi, &left)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                const auto ended = Clock::now();
+                CURL *easy = message->easy_handle;
+                const CURLcode result = message->data.result;
+                Device *device = nullptr;
+                curl_easy_getinfo(easy, CURLINFO_PRIVATE, &device);
+                curl_multi_remove_handle(_multi, easy);
+                device->finished(result, std::chrono::duration<double, std::milli>(ended - device->started).count());
+                if (device->next()) start(*device);
+                else --active;
+            }
+            if (active > 0) curl_multi_poll(_multi, nullptr, 0, 100, nullptr);
+        }
+        const Scheduled after = scheduledOf("/proc/thread-self/schedstat");
+        return {after.runMs - before.runMs, after.waitMs - before.waitMs};
+    }
+
+private:
+    void start(Device &device)
+    {
+        device.started = Clock::now();
+        curl_multi_add_handle(_multi, device.handle());
+    }
+
+    CURLM *_multi;
+    std::vector<Device *> _devices;
+};
+
+// Who sets the pace: the share of their cores the server processes and the devices kept busy.
+struct Busy {
+    double serverCpuMs = 0;
+    int serverCores = 0;
+    double devicesCpuMs = 0;
+    int devicesCores = 0;
+    // Time their threads spent runnable but waiting for a core.
+    double serverWaitMs = 0;
+    double devicesWaitMs = 0;
+};
 
 void report(const char *name, const char *phase, const Latencies &latencies, double seconds, int failures,
-            double serverCpuMs)
+            const Busy &busy)
 {
+    const double serverCpuMs = busy.serverCpuMs;
     const size_t requests = latencies.pull.size() + latencies.push.size();
     std::printf("%-26s %-10s %6zu requests in %6.2f s: %7.1f/s | pull p50 %7.2f ms p99 %7.2f ms | push p50 %6.2f ms "
                 "p99 %6.2f ms | %d failed | %zu opened a connection: p50 %.2f ms, max %.2f ms | server CPU %.0f ms, "
@@ -372,6 +551,16 @@ void report(const char *name, const char *phase, const Latencies &latencies, dou
                 "", "", latencies.catchUp.empty() ? "" : " of its first round", percentile(latencies.whole, 0.5),
                 percentile(latencies.whole, 0.99), static_cast<long long>(items),
                 items ? serverCpuMs * 1000.0 / double(items) : 0.0);
+    const auto share = [&](double ms, int cores) { return cores ? 100.0 * ms / (seconds * 1000.0 * cores) : 0.0; };
+    std::printf("%-26s %-10s busy: server %.0f%% of %d cores, devices %.0f%% of %d cores (devices CPU %.0f ms, %.0f us "
+                "a request)\n",
+                "", "", share(serverCpuMs, busy.serverCores), busy.serverCores,
+                share(busy.devicesCpuMs, busy.devicesCores), busy.devicesCores, busy.devicesCpuMs,
+                requests ? busy.devicesCpuMs * 1000.0 / double(requests) : 0.0);
+    std::printf("%-26s %-10s waiting for a core: server threads %.0f ms, devices %.0f ms | pulls on a kept connection: "
+                "p50 %.2f ms, p99 %.2f ms\n",
+                "", "", busy.serverWaitMs, busy.devicesWaitMs, percentile(latencies.keptPull, 0.5),
+                percentile(latencies.keptPull, 0.99));
     std::fflush(stdout);
 }
 
@@ -382,33 +571,48 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
     fillVault(*servers.front(), tokens.front(), options.items);
     std::vector<DeviceState> states(size_t(options.devices));
     // A device keeps its connection from one phase to the next, as the core keeps its client
-    // between sync passes that follow each other closely.
-    std::vector<std::unique_ptr<Line>> lines;
+    // between sync passes that follow each other closely. One loop per core the devices have.
+    std::vector<std::unique_ptr<Device>> devices;
     for (int d = 0; d < options.devices; ++d)
-        lines.push_back(std::make_unique<Line>(*servers[size_t(d) % servers.size()], options.freshConnections));
-    using Device = void (*)(Line &, const std::string &, int, const Options &, Latencies &, std::atomic<int> &,
-                            DeviceState &, Clock::time_point);
-    const auto phase = [&](const char *label, Device work) {
+        devices.push_back(std::make_unique<Device>(d, *servers[size_t(d) % servers.size()], tokens[size_t(d)],
+                                                   states[size_t(d)], options));
+    const cpu_set_t devicesSet = cores(options.serverCores, true);
+    const int loopCount = std::clamp(CPU_COUNT(&devicesSet), 1, std::max(1, options.devices));
+    std::vector<std::unique_ptr<Loop>> loops;
+    for (int l = 0; l < loopCount; ++l) loops.push_back(std::make_unique<Loop>(long(options.devices) + 16));
+    for (int d = 0; d < options.devices; ++d) loops[size_t(d % loopCount)]->add(*devices[size_t(d)]);
+    const auto phase = [&](const char *label, Phase kind) {
         Latencies latencies;
         std::atomic<int> failures{0};
-        std::vector<std::thread> threads;
         const auto serverCpu = [&] {
             double ms = 0;
             for (const auto &server : servers) ms += cpuMs(server->pid());
             return ms;
         };
+        const auto serverScheduled = [&] {
+            Scheduled sum;
+            for (const auto &server : servers) sum += scheduledOf(server->pid());
+            return sum;
+        };
         const double cpuBefore = serverCpu();
+        const double serverWaitBefore = serverScheduled().waitMs;
+        const double devicesBefore = devicesCpuMs();
         const auto started = Clock::now();
-        for (int d = 0; d < options.devices; ++d)
-            threads.emplace_back([&, d] {
-                work(*lines[size_t(d)], tokens[size_t(d)], d, options, latencies, failures, states[size_t(d)], started);
-            });
+        for (auto &device : devices) device->begin(kind, latencies, failures, started);
+        std::vector<std::thread> threads;
+        std::vector<Scheduled> waited(loops.size());
+        for (size_t l = 0; l < loops.size(); ++l)
+            threads.emplace_back([&, l] { waited[l] = loops[l]->run(); });
         for (auto &t : threads) t.join();
+        double devicesWaitMs = 0;
+        for (const auto &w : waited) devicesWaitMs += w.waitMs;
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        report(name, label, latencies, seconds, failures.load(), serverCpu() - cpuBefore);
+        const Busy busy{serverCpu() - cpuBefore, int(options.serverCores.size()), devicesCpuMs() - devicesBefore,
+                        CPU_COUNT(&devicesSet), serverScheduled().waitMs - serverWaitBefore, devicesWaitMs};
+        report(name, label, latencies, seconds, failures.load(), busy);
     };
-    phase("first sync", device);
-    if (options.rounds > 0) phase("deltas", deltaDevice);
+    phase("first sync", Phase::FirstSync);
+    if (options.rounds > 0) phase("deltas", Phase::Deltas);
 }
 
 std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<std::string> store,

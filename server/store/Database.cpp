@@ -125,4 +125,17 @@ Pool::Lease Pool::acquire()
     return Lease(*this, _opener());
 }
 
+void Pool::keepOpen(size_t count)
+{
+    for (;;) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_idle.size() >= count) return;
+        }
+        auto db = _opener();
+        std::lock_guard lock(_mutex);
+        _idle.push_back(std::move(db));
+    }
+}
+
 } // namespace qvsync::store

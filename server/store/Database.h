@@ -141,6 +141,11 @@ public:
         std::unique_ptr<Database> _db;
     };
     Lease acquire();
+    // Opens connections until `count` are idle: a server that starts into a burst of requests
+    // (every device reconnecting) would otherwise open them all in that burst, each request that
+    // finds none idle waiting for a new session of the database. Throws StoreError when one
+    // cannot be opened; those opened so far stay.
+    void keepOpen(size_t count);
 
 private:
     Opener _opener;

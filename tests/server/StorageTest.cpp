@@ -166,6 +166,39 @@ TEST_P(StorageTest, AWakeUpIsHeardOnlyOnceItsTransactionCommits)
     if (subscription) LocalNotifications::unsubscribe(subscription);
 }
 
+TEST_P(StorageTest, APoolOpensItsConnectionsAheadAndKeepsThoseOpenedBeforeAFailure)
+{
+    int opened = 0;
+    int failAt = -1;
+    Pool pool(
+        [&]() -> std::unique_ptr<Database> {
+            if (opened == failAt) throw StoreError("no more sessions");
+            ++opened;
+            return open();
+        },
+        GetParam() == Engine::Postgres ? Dialect::Postgres : Dialect::Sqlite);
+    pool.keepOpen(3);
+    EXPECT_EQ(opened, 3);
+    {
+        // Three requests at once find theirs open; a fourth opens one.
+        auto a = pool.acquire(), b = pool.acquire(), c = pool.acquire();
+        EXPECT_EQ(opened, 3);
+        EXPECT_EQ(a->one("SELECT 1")->integer(0), 1);
+        auto d = pool.acquire();
+        EXPECT_EQ(opened, 4);
+    }
+    pool.keepOpen(2); // four idle already
+    EXPECT_EQ(opened, 4);
+
+    failAt = 5;
+    EXPECT_THROW(pool.keepOpen(6), StoreError);
+    EXPECT_EQ(opened, 5);
+    std::vector<Pool::Lease> held;
+    for (int i = 0; i < 5; ++i) held.push_back(pool.acquire());
+    EXPECT_EQ(opened, 5);
+    EXPECT_THROW(pool.acquire(), StoreError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace
