@@ -88,10 +88,17 @@ stage_done tests
 stop_background
 cmake --build build-asan -j "$jobs"
 stage_done sanitizer-build
+# The fuzzing build goes ahead the same way while the sanitizer tests wait on their peers; once they
+# end it is the only work left and has the processors to itself.
+setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+  nice -n 19 cmake --build build-fuzz -j $jobs --target ${fuzzers[*]}" >build-fuzz/background.log 2>&1 &
+background=$!
 # Whole allocation stacks, so that the suppressions can name the library function that leaked.
 ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -j "$test_jobs"
 stage_done sanitizer-tests
+wait "$background" 2>/dev/null || true # a failure shows in the build below
+background=
 
 # Fuzzing: the emulator, the frame decoder and the byte codec, each from the corpus it grew on
 # earlier runs. A crash, sanitizer report, leak or slow input fails the run and leaves its input
