@@ -56,8 +56,8 @@ struct Options {
     int edits = 5;
     int rounds = 10;
     std::vector<int> serverCores{0, 1};
-    // Worker threads per server process; none: four per core, since a thread waits on the
-    // database while it runs a statement.
+    // Worker threads per server process; none: the server's own default, which a sweep of 2-8
+    // threads on two cores found best across the stores (more threads only queue for the cores).
     int serverThreads = 0;
     bool freshConnections = false;
     std::string stores = "sqlite,postgres,two";
@@ -621,10 +621,10 @@ std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<s
     // The child inherits the affinity in force when it starts.
     cpu_set_t serverSet = cores(options.serverCores, false);
     sched_setaffinity(0, sizeof serverSet, &serverSet);
-    const int threads = options.serverThreads > 0 ? options.serverThreads : 4 * int(options.serverCores.size());
     // Not in test mode: its clock, which a test may move, costs a read of the store per request,
     // and a server in service has none.
-    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--threads", std::to_string(threads)};
+    std::vector<std::string> args{"--listen", "127.0.0.1:0"};
+    if (options.serverThreads > 0) args.insert(args.end(), {"--threads", std::to_string(options.serverThreads)});
     args.insert(args.end(), store.begin(), store.end());
     auto server = std::make_unique<ServerProcess>(args, env);
     cpu_set_t rest = cores(options.serverCores, true);
@@ -665,10 +665,11 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("%d devices, %d items, %d edits each, %d delta rounds; server on %zu cores, %d threads; %s; pulls ask "
+    std::printf("%d devices, %d items, %d edits each, %d delta rounds; server on %zu cores, %s; %s; pulls ask "
                 "for %s\n",
                 options.devices, options.items, options.edits, options.rounds, options.serverCores.size(),
-                options.serverThreads > 0 ? options.serverThreads : 4 * int(options.serverCores.size()),
+                options.serverThreads > 0 ? (std::to_string(options.serverThreads) + " threads").c_str()
+                                          : "its default worker threads",
                 options.freshConnections ? "a connection per request" : "a kept connection per device",
                 options.limit > 0 ? (std::to_string(options.limit) + " items").c_str() : "the server's default");
     curl_global_init(CURL_GLOBAL_DEFAULT);
