@@ -450,14 +450,18 @@ QCoro::Task<void> ItemKind<Host>::load(EntityLoader &in)
     }
 
     auto linkRows = co_await in.list("tag_host");
+    // Hosts by id, a live host before a trashed one: a vault may link every one of thousands of
+    // hosts to its tags, and a search of the list for each link grew with their product.
+    QHash<QString, Host *> byId;
+    byId.reserve(qsizetype(live(data).size() + trash(data).size()));
+    for (const auto *list : {&live(data), &trash(data)})
+        for (const auto &host : *list)
+            if (!byId.contains(host->id)) byId.insert(host->id, host.get());
     for (auto &[uuid, o] : linkRows) {
         const auto tagId = readOptText(o, "tag");
         const auto hostId = readOptText(o, "host");
         if (!tagId || !hostId || !in.tags.contains(*tagId)) continue;
-        std::shared_ptr<Host> host = data.host(*hostId);
-        if (!host)
-            for (const auto &trashed : trash(data))
-                if (trashed->id == *hostId) host = trashed;
+        Host *host = byId.value(*hostId);
         if (!host) continue;
         const QString tag = in.tags[*tagId];
         host->tags << tag;
