@@ -350,6 +350,8 @@ TEST_F(Windows, TabsAndPanesDropWhereTheScreenPointLies)
     c->split(a, true);
     ASSERT_EQ(a->panes.size(), 2u);
     TerminalPane *moving = a->panes[1].get();
+    // Its shell connected first: what follows checks that the moves keep it so.
+    ASSERT_TRUE(spinUntil([moving] { return windowsLiveConnected(*moving); }, 15000));
     a->focus = 1;
     const QPoint overFresh = fresh->view()->geometry().center();
     awaitTask(m->dropPane(a, moving, windowsLiveAt(overFresh.x(), overFresh.y())));
