@@ -260,19 +260,6 @@ TEST_F(SessionsRealVault, TabsComeBackThroughTheVaultAfterARestart)
     for (const auto &tab : std::vector(c.tabs())) c.closeTab(tab.get());
 }
 
-namespace {
-
-void sessionsLiveShoot(QWidget *widget, const QString &name, kit::Brightness brightness)
-{
-    widget->adjustSize();
-    widget->show();
-    QCoreApplication::processEvents();
-    const QString file = sessionsLiveOutputPath(name + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
-    EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
-}
-
-} // namespace
-
 TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
 {
     sessionsLiveInitCore();

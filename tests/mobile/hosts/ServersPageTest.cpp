@@ -245,7 +245,7 @@ protected:
         QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         window.render(&image);
-        EXPECT_TRUE(image.save(shotPath(name)));
+        EXPECT_TRUE(image.save(serversPageShotPath(name)));
     }
     // A press held still until the card lifts, then moved to a point and released there.
     void drag(QWidget *from, QWidget *to, StepTimers &timers, int stepsPx = 40)
