@@ -9,7 +9,7 @@ namespace vault_ops_test {
 // "not_signed_in" in the refusal line the app reads.
 TEST_F(VaultOps, OperationsThatNeedAnAccountRefuseClearly)
 {
-    createVault();
+    startVault();
     struct Case {
         const char *name;
         std::function<std::string()> call;
@@ -36,7 +36,7 @@ TEST_F(VaultOps, OperationsThatNeedAnAccountRefuseClearly)
 // tells it there is no account to sync with, not with a failure of the server.
 TEST_F(VaultOps, SyncWithoutAccountIsRefusedAsNothingToSync)
 {
-    createVault();
+    startVault();
     EXPECT_FALSE(core::vault::accountIsLinked());
     const std::string text = failureOf(core::vault::vaultSync());
     EXPECT_EQ(refusalCode(text), "not_signed_in") << text;
@@ -45,7 +45,7 @@ TEST_F(VaultOps, SyncWithoutAccountIsRefusedAsNothingToSync)
 
 TEST_F(VaultOps, AccountStateReadsAsNeverLinked)
 {
-    createVault();
+    startVault();
     EXPECT_FALSE(core::vault::accountLastSync());
     EXPECT_FALSE(core::vault::accountSignedOutByServer());
     EXPECT_FALSE(core::vault::accountWipeRefused());

@@ -83,7 +83,7 @@ protected:
     // The account made on the first device, with one host; its first kit.
     wire::NewKit accountWithAHost()
     {
-        const wire::NewKit kit = createVault();
+        const wire::NewKit kit = startVault(0);
         hostId = create({{"host", R"({"label":"web","address":"10.0.0.5","port":22})"}}).at(0);
         EXPECT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
         EXPECT_EQ(failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword,
@@ -138,7 +138,7 @@ TEST_F(AccountRecovery, ANewDeviceRecoversTheAccountAndTheOtherDeviceTakesTheNew
         const std::string mine = path;
         std::filesystem::create_directories(root / "stranger");
         path = (root / "stranger" / "vault.db").string();
-        const wire::NewKit made = createVault();
+        const wire::NewKit made = startVault(1);
         awaitTask(core::vault::vaultLock());
         path = mine;
         return made;

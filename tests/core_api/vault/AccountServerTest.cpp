@@ -102,7 +102,7 @@ protected:
 
 TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecrets)
 {
-    const std::string secretKey = createVault().secretKey;
+    const std::string secretKey = startVault(0).secretKey;
     ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
     const std::string code = mailedCode(kEmail);
     ASSERT_EQ(code.size(), 6u);
@@ -151,7 +151,7 @@ TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecret
     // Another device, with a vault folder of its own (and so a Secret Key of another vault).
     path = (root / "second" / "vault.db").string();
     std::filesystem::create_directories(root / "second");
-    const std::string otherKey = createVault().secretKey;
+    const std::string otherKey = startVault(1).secretKey;
     EXPECT_FALSE(core::vault::accountIsLinked());
     struct Refusal {
         const char *what;
@@ -264,7 +264,7 @@ TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecret
 // waits, and the wait reaches the app in the error line.
 TEST_F(AccountServer, FailedSignInsRunIntoTheServersLimit)
 {
-    const std::string secretKey = createVault().secretKey;
+    const std::string secretKey = startVault(0).secretKey;
     ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
     ASSERT_EQ(
         failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
@@ -291,7 +291,7 @@ TEST_F(AccountServer, FailedSignInsRunIntoTheServersLimit)
 // alone, and the vault here opens with it.
 TEST_F(AccountServer, ChangingThePasswordOfALinkedVaultChangesTheAccounts)
 {
-    const std::string secretKey = createVault().secretKey;
+    const std::string secretKey = startVault(0).secretKey;
     ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
     ASSERT_EQ(
         failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
@@ -311,7 +311,7 @@ TEST_F(AccountServer, ChangingThePasswordOfALinkedVaultChangesTheAccounts)
 
     path = (root / "second" / "vault.db").string();
     std::filesystem::create_directories(root / "second");
-    createVault();
+    startVault(1);
     EXPECT_EQ(refusalCode(loginCheck(kPassword, secretKey)), "wrong_login");
     EXPECT_EQ(loginCheck(replacement, secretKey), "");
     EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
@@ -326,7 +326,7 @@ TEST_F(AccountServer, ChangingThePasswordOfALinkedVaultChangesTheAccounts)
 // copy, so it refuses for a linked vault.
 TEST_F(AccountServer, ANewKitOfALinkedVaultIsTheAccountsNewSecretKey)
 {
-    const std::string oldKey = createVault().secretKey;
+    const std::string oldKey = startVault(0).secretKey;
     ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
     ASSERT_EQ(
         failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
@@ -343,7 +343,7 @@ TEST_F(AccountServer, ANewKitOfALinkedVaultIsTheAccountsNewSecretKey)
 
     path = (root / "second" / "vault.db").string();
     std::filesystem::create_directories(root / "second");
-    createVault();
+    startVault(1);
     EXPECT_EQ(refusalCode(loginCheck(kPassword, oldKey)), "wrong_login");
     EXPECT_EQ(loginCheck(kPassword, kit.secretKey), "");
     EXPECT_EQ(failureOf(core::vault::accountLoginDrop()), "");
@@ -354,7 +354,7 @@ TEST_F(AccountServer, ANewKitOfALinkedVaultIsTheAccountsNewSecretKey)
 // after that the server has erased it and the address is free.
 TEST_F(AccountServer, ADeletedAccountClosesEverywhereAndIsErasedUnlessASignInKeepsIt)
 {
-    const std::string secretKey = createVault().secretKey;
+    const std::string secretKey = startVault(0).secretKey;
     const std::string firstPath = path;
     ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
     ASSERT_EQ(
@@ -423,7 +423,7 @@ TEST_F(AccountServer, ADeletedAccountClosesEverywhereAndIsErasedUnlessASignInKee
 // signed out from here, and the account's activity tells what happened, newest first.
 TEST_F(AccountServer, TwoFactorGuardsSignInAndTheActivityTellsWhatHappened)
 {
-    const std::string secretKey = createVault().secretKey;
+    const std::string secretKey = startVault(0).secretKey;
     ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
     ASSERT_EQ(
         failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice, "first")),
@@ -461,7 +461,7 @@ TEST_F(AccountServer, TwoFactorGuardsSignInAndTheActivityTellsWhatHappened)
     // Another device: both secrets are not enough any more.
     path = (root / "second" / "vault.db").string();
     std::filesystem::create_directories(root / "second");
-    createVault();
+    startVault(1);
     const auto signInWith = [&](const std::optional<std::string> &totp) {
         return failureOf(core::vault::accountLoginCheck(localKey, address, kEmail, kPassword, secretKey, totp,
                                                         kOtherDevice, "second", false));
@@ -539,7 +539,7 @@ protected:
     // Sets up the account on the first device with one host and the second device signed in.
     void twoDevices()
     {
-        secretKey = createVault().secretKey;
+        secretKey = startVault(0).secretKey;
         hostId = create({{"host", R"({"label":"web","address":"10.0.0.5","port":22})"}}).at(0);
         ASSERT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
         ASSERT_EQ(failureOf(core::vault::accountRegister(address, kEmail, mailedCode(kEmail), kPassword, kThisDevice,

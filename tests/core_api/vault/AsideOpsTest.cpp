@@ -23,7 +23,7 @@ const wire::AsideVaultInfo *findAside(const std::vector<wire::AsideVaultInfo> &l
 
 TEST_F(VaultOps, SetAsideVaultIsMergedIntoTheVaultInUse)
 {
-    createVault();
+    startVault(0);
     const auto identityId = create({{"identity", R"({"label":"ops","password":"aside-secret"})"}})[0];
     create({{"host", Json{{"label", "web"}, {"address", "10.0.0.5"}, {"sv_identity", identityId}}.dump()}});
 
@@ -38,7 +38,7 @@ TEST_F(VaultOps, SetAsideVaultIsMergedIntoTheVaultInUse)
     EXPECT_FALSE(info->unreadable);
     EXPECT_GT(info->created, 0);
 
-    createVault();
+    startVault(1);
     create({{"tag", R"({"label":"new"})"}});
     EXPECT_EQ(refusalCode(failureOf(core::vault::vaultMergeAsideWithPassword(path, localKey, id, "wrong"))),
               "wrong_login");
@@ -59,10 +59,10 @@ TEST_F(VaultOps, SetAsideVaultIsMergedIntoTheVaultInUse)
 
 TEST_F(VaultOps, PutBackVaultReturnsItsSecretKeyAndKeepsTheOneItReplaces)
 {
-    const wire::NewKit first = createVault();
+    const wire::NewKit first = startVault(0);
     create({{"tag", R"({"label":"first"})"}});
     const std::string firstId = awaitTask(core::vault::vaultSetAsideKeeping(path, localKey, std::nullopt));
-    createVault();
+    startVault(1);
     create({{"tag", R"({"label":"second"})"}});
 
     EXPECT_EQ(awaitTask(core::vault::vaultAsidePutBack(path, localKey, firstId)), first.secretKey);

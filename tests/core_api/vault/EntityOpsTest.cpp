@@ -49,7 +49,7 @@ std::string errorOf(const std::function<void()> &decode)
 // the same entities, in row order, whatever the texts hold.
 TEST_F(VaultOps, ALongListingReadsTheSameThroughEitherDecoder)
 {
-    createVault();
+    startVault();
     constexpr size_t kHosts = 3000;
     std::vector<wire::NewEntity> hosts;
     for (size_t i = 0; i < kHosts; ++i) {
@@ -133,7 +133,7 @@ TEST(VaultListingDecoder, AnythingButAWellFormedListFailsAsTheGenericDecoderDoes
 
 TEST_F(VaultOps, LinkedEntitiesAreCreatedListedUpdatedAndDeleted)
 {
-    createVault();
+    startVault();
     const auto keyId = create(
         {{"ssh_key", R"({"label":"deploy","private_key":"PRIVATE-KEY-1","passphrase":"kp-1"})"}})[0];
     const auto identityId = create(
@@ -177,7 +177,7 @@ TEST_F(VaultOps, LinkedEntitiesAreCreatedListedUpdatedAndDeleted)
 
 TEST_F(VaultOps, RefusedEntitiesAreAnsweredAtTheirPosition)
 {
-    createVault();
+    startVault();
     const auto created = awaitTask(
         core::vault::entityCreateMany(std::nullopt,
                                       {
@@ -197,7 +197,7 @@ TEST_F(VaultOps, RefusedEntitiesAreAnsweredAtTheirPosition)
 
 TEST_F(VaultOps, MovedItemKeepsItsSecretsThroughDeleteAndCreate)
 {
-    createVault();
+    startVault();
     const auto oldId = create({{"identity", R"({"label":"ops","password":"moved-secret"})"}})[0];
     const Json listed = contentOf(awaitTask(core::vault::entityList("identity")), oldId);
 
@@ -211,7 +211,7 @@ TEST_F(VaultOps, MovedItemKeepsItsSecretsThroughDeleteAndCreate)
 
 TEST_F(VaultOps, DeviceOnlyValuesStayWithTheirEntity)
 {
-    createVault();
+    startVault();
     const auto id = create({{"host", R"({"label":"db","address":"10.0.0.9"})"}})[0];
     EXPECT_FALSE(awaitTask(core::vault::deviceOnlyGet(id)));
     awaitTask(core::vault::deviceOnlySet(id, R"({"sv_local_password":"local-1"})"));
@@ -226,7 +226,7 @@ TEST_F(VaultOps, DeviceOnlyValuesStayWithTheirEntity)
 
 TEST_F(VaultOps, DuplicateServersAreListedDismissedAndMerged)
 {
-    createVault();
+    startVault();
     EXPECT_TRUE(awaitTask(core::conflicts::conflictPairs()).empty());
     EXPECT_TRUE(awaitTask(core::vault::conflictsList()).empty());
     // The user name of a server comes through its SSH settings from an identity.
@@ -259,7 +259,7 @@ TEST_F(VaultOps, DuplicateServersAreListedDismissedAndMerged)
 
 TEST_F(VaultOps, WatchStreamTellsOfChangesAndEndsWhenStopped)
 {
-    createVault();
+    startVault();
     QObject context;
     std::vector<std::string> words;
     bool ended = false;
@@ -282,7 +282,7 @@ namespace vault_ops_test {
 
 TEST_F(VaultOps, StoredSshKeysWithoutPublicKeyGetItFromThePrivateKey)
 {
-    createVault();
+    startVault();
     const auto keyFiles = [&](const std::string &name, const std::string &passphrase) {
         const auto file = root / name;
         const std::string command = "ssh-keygen -q -t ed25519 -C '' -N '" + passphrase + "' -f '" + file.string() + "'";
@@ -315,7 +315,7 @@ TEST_F(VaultOps, StoredSshKeysWithoutPublicKeyGetItFromThePrivateKey)
 
 TEST_F(VaultOps, AKeyWrittenAgainAfterAFillingIsLookedAtAgain)
 {
-    const wire::NewKit kit = createVault();
+    const wire::NewKit kit = startVault();
     const auto file = root / "again";
     ASSERT_EQ(std::system(("ssh-keygen -q -t ed25519 -C '' -N 'kp-7' -f '" + file.string() + "'").c_str()), 0);
     std::ifstream priv(file), pub(file.string() + ".pub");

@@ -67,7 +67,7 @@ TEST_F(VaultOps, NewVaultKitStaysUnseenUntilConfirmed)
 
 TEST_F(VaultOps, ForgottenPasswordIsReplacedWithTheRecoveryKit)
 {
-    const wire::NewKit kit = createVault();
+    const wire::NewKit kit = startVault();
     create({{"tag", R"({"label":"kept"})"}});
     awaitTask(core::vault::vaultLock());
     const std::string newPassword = "a new and much longer password 81";
@@ -123,7 +123,7 @@ TEST_F(VaultOps, ForgottenPasswordIsReplacedWithTheRecoveryKit)
 
 TEST_F(VaultOps, NewRecoveryKitReplacesTheSecretKeyAndKeepsQuickUnlock)
 {
-    const wire::NewKit kit = createVault();
+    const wire::NewKit kit = startVault();
     awaitTask(core::vault::vaultRemember(kPassword), 30000);
     EXPECT_FALSE(failureOf(core::vault::vaultNewRecoveryKit("wrong password")).empty());
 
@@ -143,7 +143,7 @@ TEST_F(VaultOps, NewRecoveryKitReplacesTheSecretKeyAndKeepsQuickUnlock)
 
 TEST_F(VaultOps, SecretKeyIsKeptInTheKeyring)
 {
-    const wire::NewKit kit = createVault();
+    const wire::NewKit kit = startVault();
     awaitTask(core::vault::keychainSecretKeyDelete());
     EXPECT_FALSE(awaitTask(core::vault::keychainSecretKeyRead()));
     EXPECT_EQ(refusalCode(failureOf(core::vault::keychainSecretKeyWrite("Q1-nonsense"))), "secret_key_invalid");
@@ -163,7 +163,7 @@ TEST_F(VaultOps, SecretKeyIsKeptInTheKeyring)
 
 TEST_F(VaultOps, PasswordIsCheckedAndChangesWaitForASync)
 {
-    createVault();
+    startVault();
     EXPECT_TRUE(awaitTask(core::team::vaultVerifyPassword(kPassword), 30000));
     EXPECT_FALSE(awaitTask(core::team::vaultVerifyPassword("not it"), 30000));
     EXPECT_EQ(awaitTask(core::vault::vaultPendingChanges()), 0u);

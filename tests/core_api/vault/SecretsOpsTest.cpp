@@ -21,7 +21,7 @@ std::string passwordRefOf(const std::string &identityId)
 
 TEST_F(VaultOps, SnapshotKeepsTheSecretAsItWasAndUnknownReferencesRevealNothing)
 {
-    createVault();
+    startVault();
     const std::string id = create({{"identity", R"({"label":"ops","password":"first"})"}})[0];
     const std::string ref = passwordRefOf(id);
     const std::string snapshot = core::secrets::secretSnapshot(ref);
@@ -38,7 +38,7 @@ TEST_F(VaultOps, SnapshotKeepsTheSecretAsItWasAndUnknownReferencesRevealNothing)
 
 TEST_F(VaultOps, HeldSecretsOutliveTheLockUntilReleased)
 {
-    createVault();
+    startVault();
     const std::string heldId = create({{"identity", R"({"label":"a","password":"held-1"})"}})[0];
     const std::string otherId = create({{"identity", R"({"label":"b","password":"other-2"})"}})[0];
     const std::string held = passwordRefOf(heldId);
@@ -55,7 +55,7 @@ TEST_F(VaultOps, HeldSecretsOutliveTheLockUntilReleased)
 
 TEST_F(VaultOps, ForgetAllDropsSnapshots)
 {
-    createVault();
+    startVault();
     const std::string id = create({{"identity", R"({"label":"a","password":"snap"})"}})[0];
     const std::string snapshot = core::secrets::secretSnapshot(passwordRefOf(id));
     awaitTask(core::secrets::secretsForgetAll());
@@ -64,7 +64,7 @@ TEST_F(VaultOps, ForgetAllDropsSnapshots)
 
 TEST_F(VaultOps, TagsAndMatchesCompareSecretsWithoutRevealingThem)
 {
-    createVault();
+    startVault();
     const std::string id = create({{"identity", R"({"label":"a","password":"same-secret"})"}})[0];
     const std::string ref = passwordRefOf(id);
 
@@ -83,7 +83,7 @@ TEST_F(VaultOps, TagsAndMatchesCompareSecretsWithoutRevealingThem)
 
 TEST_F(VaultOps, LeakedPasswordRangeCheck)
 {
-    createVault();
+    startVault();
     // SHA-1("password") = 5BAA61E4C9B93F3F0682250B6CF8331B7EE68FD8
     const std::string id = create({{"identity", R"({"label":"a","password":"password"})"}})[0];
     const std::string ref = passwordRefOf(id);

@@ -121,7 +121,7 @@ protected:
     // A vault linked to a new account; its Secret Key.
     std::string linkedVault()
     {
-        const std::string secretKey = createVault().secretKey;
+        const std::string secretKey = startVault(0).secretKey;
         EXPECT_EQ(failureOf(core::vault::accountSendCode(address, kEmail, std::nullopt)), "");
         const auto mails = server->get(std::string("/test/v1/outbox?to=") + kEmail).json()["mails"];
         std::smatch m;
@@ -218,7 +218,7 @@ TEST_F(SignOnCore, LeavingAFormerServerEndsTheSessionThereAndKeepsTheAccountToSi
 
 TEST_F(SignOnCore, TheWebLinkOpensTheAccountOnceOnTheServersOwnSite)
 {
-    createVault();
+    startVault(1);
     EXPECT_EQ(refusalCode(failureOf(core::vault::accountWebLink("/account"))), "not_signed_in");
     awaitTask(core::vault::vaultLock());
     std::filesystem::remove(path);

@@ -91,10 +91,11 @@ protected:
         return all;
     }
 
-    // The account made on the vault at `path` with one host, synced.
-    void accountWithHost(const std::string &label, const std::string &email = kEmail)
+    // The account made on the vault at `path` with one host, synced. Two accounts of one test
+    // start from different made vaults.
+    void accountWithHost(const std::string &label, const std::string &email = kEmail, size_t made = 0)
     {
-        secretKey = createVault().secretKey;
+        secretKey = startVault(made).secretKey;
         create({{"host", R"({"label":")" + label + R"(","address":"10.0.0.5","port":22})"}});
         ASSERT_EQ(failureOf(core::vault::accountSendCode(address, email, std::nullopt)), "");
         ASSERT_EQ(
@@ -244,7 +245,7 @@ TEST_F(StartOverServer, AVaultMergedIntoTheAccountsVaultReachesTheOtherDevice)
     const std::string accountKey = secretKey;
     awaitTask(core::vault::vaultLock());
     path = firstPath();
-    createVault();
+    startVault(1);
     create({{"host", R"({"label":"legacy","address":"10.0.0.8","port":22})"}});
 
     // Signing in sets the vault here aside and writes the account's vault in its place.
@@ -278,7 +279,7 @@ TEST_F(StartOverServer, AnAccountSwitchMergesTheVaultOfBeforeIntoTheOtherAccount
     const std::string otherKey = secretKey;
     awaitTask(core::vault::vaultLock());
     path = firstPath();
-    accountWithHost("eves");
+    accountWithHost("eves", kEmail, 1);
     // This device opens its vault without the password (quick unlock), as the switch needs.
     ASSERT_EQ(failureOf(core::vault::vaultRemember(kPassword)), "");
 

@@ -49,7 +49,7 @@ TEST_F(VaultOps, RememberedVaultOpensWithoutThePassword)
 
 TEST_F(VaultOps, EmptyVaultWithoutAccountIsReportedAndRemovedFromTheDevice)
 {
-    createVault();
+    startVault();
     EXPECT_TRUE(awaitTask(core::vault::vaultHereEmptyWithoutAccount(path, localKey)));
     create({{"snippet", R"({"label":"uptime","script":"uptime"})"}});
     EXPECT_FALSE(awaitTask(core::vault::vaultHereEmptyWithoutAccount(path, localKey)));
@@ -77,7 +77,7 @@ TEST_F(VaultOps, VaultPathsMustNameAVaultFileByAPlainAbsolutePath)
 
 TEST_F(VaultOps, VaultListGivesThePersonalVaultOfThisDevice)
 {
-    createVault();
+    startVault();
     const auto vaults = awaitTask(core::team::vaultList());
     ASSERT_EQ(vaults.size(), 1u);
     EXPECT_EQ(vaults[0].kind, "personal");

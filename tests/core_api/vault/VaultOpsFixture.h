@@ -55,11 +55,19 @@ protected:
     static constexpr const char *kPassword = "correct horse battery staple";
     static constexpr const char *kNoAccount = "local@vault.invalid";
 
+    // The vaults that tests start from are made before any test of the program has run, so that
+    // making them never meets the state a test leaves (the open vault, the folder it taught).
+    static void SetUpTestSuite()
+    {
+        if (!std::getenv("QV_TEST_KEYRING")) return; // each test says so
+        madeVaults();
+    }
+
     void SetUp() override
     {
         ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr)
             << "run this test through tests/support/keyring/with-keyring.sh";
-        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        initCore();
         char pattern[] = "/tmp/qv-vaultops.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
@@ -75,9 +83,29 @@ protected:
         std::filesystem::remove_all(root, ec);
     }
 
+    // Makes a new vault at `path` through the core, at the full password cost: for tests of making
+    // a vault, and where a vault must be new to this device.
     wire::NewKit createVault()
     {
         return awaitTask(core::vault::vaultCreate(path, localKey, kNoAccount, kPassword), 30000);
+    }
+
+    // The open vault at `path` for a test that only works in one: a copy of one of the program's
+    // made vaults, opened as this device opens a vault it knows, without the password. Vaults
+    // that one test holds side by side (two devices, a vault set aside and its successor) must
+    // be told apart: they start from different made vaults. The copies of one made vault share
+    // its ids and kit, which no state outside the test's own folder and server keeps.
+    wire::NewKit startVault(size_t which = 0)
+    {
+        const auto &made = madeVaults();
+        if (which >= made.size()) {
+            ADD_FAILURE() << "the program's vault " << which << " was not made";
+            return {};
+        }
+        // A copy never replaces a file, as making a vault never does.
+        std::filesystem::copy_file(made[which].file, path);
+        awaitTask(core::vault::vaultUnlockRemembered(path, localKey, std::nullopt));
+        return made[which].kit;
     }
 
     // Creates entities in the personal vault and gives their ids, failing the test on a refusal.
@@ -95,6 +123,59 @@ protected:
     std::filesystem::path root;
     std::string path;
     std::vector<uint8_t> localKey;
+
+private:
+    static void initCore()
+    {
+        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+    }
+
+    struct MadeVault {
+        std::filesystem::path file;
+        wire::NewKit kit;
+    };
+
+    // Locked vaults made once for the program in a folder of their own, removed at its end.
+    struct MadeVaults {
+        static constexpr size_t kCount = 2;
+
+        MadeVaults()
+        {
+            char pattern[] = "/tmp/qv-vaultops-made.XXXXXX";
+            if (!mkdtemp(pattern)) {
+                ADD_FAILURE() << "no folder for the program's vaults";
+                return;
+            }
+            folder = pattern;
+            initCore();
+            const auto localKey = awaitTask(core::vault::keychainLocalKeyRef());
+            for (size_t i = 0; i < kCount; ++i) {
+                const auto dir = folder / std::to_string(i);
+                std::filesystem::create_directories(dir);
+                MadeVault made{dir / "vault.db", {}};
+                made.kit = awaitTask(core::vault::vaultCreate(made.file.string(), localKey, kNoAccount, kPassword),
+                                     30000);
+                awaitTask(core::vault::vaultLock());
+                // Locking closed the file and emptied its log into it: the file alone is the vault.
+                EXPECT_FALSE(std::filesystem::exists(made.file.string() + "-wal")) << made.file;
+                vaults.push_back(std::move(made));
+            }
+        }
+        ~MadeVaults()
+        {
+            std::error_code ec;
+            if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+        }
+
+        std::filesystem::path folder;
+        std::vector<MadeVault> vaults;
+    };
+
+    static const std::vector<MadeVault> &madeVaults()
+    {
+        static const MadeVaults made;
+        return made.vaults;
+    }
 };
 
 } // namespace vault_ops_test
