@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -147,18 +148,22 @@ private:
                 return;
             }
             folder = pattern;
-            initCore();
-            const auto localKey = awaitTask(core::vault::keychainLocalKeyRef());
-            for (size_t i = 0; i < kCount; ++i) {
-                const auto dir = folder / std::to_string(i);
-                std::filesystem::create_directories(dir);
-                MadeVault made{dir / "vault.db", {}};
-                made.kit = awaitTask(core::vault::vaultCreate(made.file.string(), localKey, kNoAccount, kPassword),
-                                     30000);
-                awaitTask(core::vault::vaultLock());
-                // Locking closed the file and emptied its log into it: the file alone is the vault.
-                EXPECT_FALSE(std::filesystem::exists(made.file.string() + "-wal")) << made.file;
-                vaults.push_back(std::move(made));
+            try {
+                initCore();
+                const auto localKey = awaitTask(core::vault::keychainLocalKeyRef());
+                for (size_t i = 0; i < kCount; ++i) {
+                    const auto dir = folder / std::to_string(i);
+                    std::filesystem::create_directories(dir);
+                    MadeVault made{dir / "vault.db", {}};
+                    made.kit = awaitTask(
+                        core::vault::vaultCreate(made.file.string(), localKey, kNoAccount, kPassword), 30000);
+                    awaitTask(core::vault::vaultLock());
+                    // Locking closed the file and emptied its log into it: the file alone is the vault.
+                    EXPECT_FALSE(std::filesystem::exists(made.file.string() + "-wal")) << made.file;
+                    vaults.push_back(std::move(made));
+                }
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << "making the program's vaults failed: " << e.what();
             }
         }
         ~MadeVaults()
