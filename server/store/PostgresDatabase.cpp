@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -37,7 +38,11 @@ public:
     ~PostgresDatabase() override { PQfinish(_conn); }
 
     Dialect dialect() const override { return Dialect::Postgres; }
-    bool healthy() const override { return PQstatus(_conn) == CONNECTION_OK; }
+    // A connection left in pipeline mode could run no statement.
+    bool healthy() const override
+    {
+        return PQstatus(_conn) == CONNECTION_OK && PQpipelineStatus(_conn) == PQ_PIPELINE_OFF;
+    }
 
     std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
     {
@@ -102,7 +107,71 @@ public:
     void rollback() override { script("ROLLBACK"); }
     void notify(std::string_view channel, std::string_view payload) override
     {
-        execute("SELECT pg_notify($1, $2)", {std::string(channel), std::string(payload)});
+        execute(kNotify, {std::string(channel), std::string(payload)});
+    }
+
+    // All in one round trip (a pipeline): a connection opened into a burst of requests would
+    // otherwise hold its worker for one Parse round trip per statement. After a failure the
+    // server skips the rest of the pipeline, so those are sent again in the next one.
+    std::vector<std::string> prepare(const std::vector<std::string> &statements) override
+    {
+        std::vector<std::string> failed;
+        std::vector<std::string> pending;
+        for (const std::string_view sql : statements) {
+            if (!_prepared.contains(std::string(sql)) &&
+                std::find(pending.begin(), pending.end(), sql) == pending.end())
+                pending.emplace_back(sql);
+        }
+        if (!_prepared.contains(std::string(kNotify))) pending.emplace_back(kNotify);
+        const size_t room = kPreparedStatements - std::min(kPreparedStatements, _prepared.size());
+        if (pending.size() > room) {
+            failed.push_back(std::to_string(pending.size() - room) + " statements beyond the " +
+                             std::to_string(kPreparedStatements) + " a connection keeps prepared");
+            pending.resize(room);
+        }
+        while (!pending.empty() && PQtransactionStatus(_conn) == PQTRANS_IDLE) {
+            if (!PQenterPipelineMode(_conn)) {
+                failed.push_back(connectionMessage());
+                break;
+            }
+            std::vector<std::string> names;
+            bool sent = true;
+            for (const auto &sql : pending) {
+                names.push_back("qv" + std::to_string(_nextName + names.size()));
+                sent = sent && PQsendPrepare(_conn, names.back().c_str(), sql.c_str(), 0, nullptr);
+            }
+            if (!sent || !PQpipelineSync(_conn)) {
+                failed.push_back(connectionMessage());
+                PQexitPipelineMode(_conn);
+                break;
+            }
+            _nextName += names.size();
+            std::vector<std::string> skipped;
+            for (size_t i = 0; i < pending.size(); ++i) {
+                Result result(PQgetResult(_conn));
+                const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+                if (status == PGRES_COMMAND_OK) _prepared.emplace(pending[i], names[i]);
+                else if (status == PGRES_PIPELINE_ABORTED) skipped.push_back(pending[i]);
+                else failed.push_back(pending[i] + ": " + messageOf(result.get()));
+                // Each command's results end with a null; a broken connection has nothing more.
+                if (!result || PQstatus(_conn) != CONNECTION_OK) break;
+                Result end(PQgetResult(_conn));
+            }
+            if (PQstatus(_conn) != CONNECTION_OK) {
+                failed.push_back(connectionMessage());
+                break;
+            }
+            // The pipeline's end (the sync), then the connection leaves pipeline mode.
+            for (Result r(PQgetResult(_conn)); r; r.reset(PQgetResult(_conn))) {
+                if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
+            }
+            if (!PQexitPipelineMode(_conn)) {
+                failed.push_back(connectionMessage());
+                break;
+            }
+            pending = std::move(skipped);
+        }
+        return failed;
     }
 
 private:
@@ -135,27 +204,43 @@ private:
         const std::string key(sql);
         if (const auto found = _prepared.find(key); found != _prepared.end()) return &found->second;
         if (_prepared.size() >= kPreparedStatements || PQtransactionStatus(_conn) == PQTRANS_INERROR) return nullptr;
-        std::string name = "qv" + std::to_string(_prepared.size() + 1);
+        std::string name = "qv" + std::to_string(_nextName++);
         Result prepared(PQprepare(_conn, name.c_str(), key.c_str(), parameters, nullptr));
         check(prepared.get());
         return &_prepared.emplace(key, std::move(name)).first->second;
+    }
+
+    std::string connectionMessage() const
+    {
+        std::string message = PQerrorMessage(_conn);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        return message.empty() ? "the connection to PostgreSQL failed" : message;
+    }
+
+    std::string messageOf(PGresult *result) const
+    {
+        std::string message = result ? PQresultErrorMessage(result) : "";
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        return message.empty() ? connectionMessage() : message;
     }
 
     void check(PGresult *result)
     {
         const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-        std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(_conn);
-        while (!message.empty() && message.back() == '\n') message.pop_back();
+        const std::string message = messageOf(result);
         const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         if (state && std::strcmp(state, "23505") == 0) throw ConflictError(message);
         throw StoreError(message);
     }
 
     static constexpr size_t kPreparedStatements = 256;
+    // Every push's commit wakes the vaults' watchers with it.
+    static constexpr const char *kNotify = "SELECT pg_notify($1, $2)";
 
     PGconn *_conn;
     std::unordered_map<std::string, std::string> _prepared;
+    size_t _nextName = 1;
 };
 
 } // namespace
