@@ -3,7 +3,6 @@
 #include "server/service/Fields.h"
 #include "server/service/SignOn.h"
 #include "server/service/StartOver.h"
-#include "server/service/SyncStatements.h"
 #include "server/store/Schema.h"
 
 #include <nlohmann/json.hpp>
@@ -62,13 +61,9 @@ Api::Api(Options options, std::shared_ptr<store::Pool> pool)
     : _options(options), _pool(std::move(pool)), _accounts({options.testMode}, Clock(options.testMode)),
       _recovery(_accounts, Clock(options.testMode)), _sync(Clock(options.testMode)), _clock(options.testMode)
 {
-    {
-        auto db = _pool->acquire();
-        store::Schema::migrate(*db);
-        _accounts.prepare(*db);
-    }
-    // Only once the schema exists: a statement is planned against its tables.
-    _pool->prepareOnOpen(statements::syncStatements());
+    auto db = _pool->acquire();
+    store::Schema::migrate(*db);
+    _accounts.prepare(*db);
 }
 
 HttpResponse Api::refusal(int status, const std::string &code, const std::string &detail, const std::string &ref)

@@ -1,7 +1,6 @@
 #include "server/service/Sync.h"
 
 #include "server/service/Fields.h"
-#include "server/service/SyncStatements.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,11 +75,15 @@ void appendItem(std::string &out, const store::RowView &row)
     out += '}';
 }
 
+constexpr const char *kItemColumns = "i.id, i.version, i.revision, i.sealed, i.deleted, d.name, i.changed_at "
+                                     "FROM items i LEFT JOIN devices d ON d.id = i.device_id ";
+
 } // namespace
 
 std::string Sync::roleIn(Database &db, const SignedIn &who, const std::string &vaultId)
 {
-    const auto row = db.one(statements::kRole, {vaultId, who.accountId});
+    const auto row = db.one("SELECT role FROM vault_members WHERE vault_id = $1 AND account_id = $2",
+                            {vaultId, who.accountId});
     // A vault the caller is no member of is answered as absent, whether or not it exists.
     if (!row) throw Refusal(404, "not_found", "No such vault");
     return row->text(0);
@@ -245,7 +248,7 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
 void Sync::endTurn(Database &db, const std::string &vaultId, const Turn &turn)
 {
     if (turn.reserved && turn.last != turn.highest)
-        db.execute(statements::kGiveBackRevisions, {vaultId, turn.last});
+        db.execute("UPDATE vaults SET revision = $2 WHERE id = $1", {vaultId, turn.last});
 }
 
 json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultId, const std::vector<Change> &changes,
@@ -260,7 +263,8 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
     // leave unused is given back before the commit, so a turn takes the row with one
     // statement, however many pushes it holds.
     if (!turn.reserved) {
-        turn.highest = db.one(statements::kReserveRevisions, {vaultId, turn.planned})
+        turn.highest = db.one("UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision",
+                              {vaultId, turn.planned})
                            ->integer(0);
         turn.last = turn.highest - turn.planned;
         turn.reserved = true;
@@ -271,10 +275,13 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
         const int64_t next = revision + 1;
         int64_t written = 0;
         if (c.baseVersion == 0) {
-            written = db.execute(statements::kInsertItem, {vaultId, c.id, next, c.sealed, int64_t(c.deleted), who.deviceId, now});
+            written = db.execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, "
+                                 "changed_at) VALUES ($1, $2, 1, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
+                                 {vaultId, c.id, next, c.sealed, int64_t(c.deleted), who.deviceId, now});
         } else {
             written = db.execute(
-                statements::kUpdateItem,
+                "UPDATE items SET version = version + 1, revision = $3, sealed = $4, deleted = $5, "
+                "device_id = $6, changed_at = $7 WHERE vault_id = $1 AND id = $2 AND version = $8",
                 {vaultId, c.id, next, c.sealed, int64_t(c.deleted), who.deviceId, now, c.baseVersion});
         }
         if (written == 1) {
@@ -284,7 +291,7 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
             continue;
         }
         const auto current =
-            db.one(statements::kItem, {vaultId, c.id});
+            db.one(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.id = $2", {vaultId, c.id});
         if (!current || current->integer(1) < c.baseVersion) {
             // A version the server never gave out: the client's record of the item is wrong.
             results.push_back(
@@ -338,7 +345,8 @@ Sync::PullAnswer Sync::pull(Database &db, const std::optional<Accounts::VaultHea
     if (page) return answerWith(std::move(page), db);
     if (_recentWindow > 0)
         page = _recent.page(vaultId, epoch, head, since, limit, [&](int64_t after, const auto &take) {
-            db.each(statements::kItemsAfter, {vaultId, after}, [&](const store::RowView &item) {
+            db.each(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision",
+                    {vaultId, after}, [&](const store::RowView &item) {
                         RecentChanges::Item held{std::string(item.text(0)), item.integer(2), {}};
                         appendItem(held.text, item);
                         take(std::move(held));
@@ -362,7 +370,9 @@ Sync::PullAnswer Sync::pull(Database &db, const std::optional<Accounts::VaultHea
     const std::string fullKey = "full " + key;
     page = _pages.find(fullKey);
     if (page) {
-        const int64_t still = db.one(statements::kCountInRange, {vaultId, since, page->lastRevision})
+        const int64_t still = db.one("SELECT COUNT(*) FROM items WHERE vault_id = $1 AND revision > $2 "
+                                     "AND revision <= $3",
+                                     {vaultId, since, page->lastRevision})
                                   ->integer(0);
         if (still != int64_t(page->items.size())) page = keptWithoutMoved(db, vaultId, since, fullKey, page, still);
     }
@@ -393,7 +403,9 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
     std::vector<PageCache::Entry::ItemSpan> spans;
     int64_t next = since, count = 0;
     bool more = false;
-    db.each(statements::kPageItems, {vaultId, since, limit + 1, head}, [&](const store::RowView &row) {
+    db.each(std::string("SELECT ") + kItemColumns +
+                "WHERE i.vault_id = $1 AND i.revision > $2 AND i.revision <= $4 ORDER BY i.revision LIMIT $3",
+            {vaultId, since, limit + 1, head}, [&](const store::RowView &row) {
                 if (count == limit) {
                     more = true;
                     return;
@@ -437,7 +449,9 @@ PageCache::Page Sync::keptWithoutMoved(Database &db, const std::string &vaultId,
         page = _pages.get(key, [&] {
             std::vector<int64_t> present;
             present.reserve(size_t(still));
-            db.each(statements::kRevisionsInRange, {vaultId, since, held->lastRevision},
+            db.each("SELECT revision FROM items WHERE vault_id = $1 AND revision > $2 AND revision <= $3 "
+                    "ORDER BY revision",
+                    {vaultId, since, held->lastRevision},
                     [&](const store::RowView &row) { present.push_back(row.integer(0)); });
             PageCache::Entry entry;
             entry.text.reserve(held->text.size());

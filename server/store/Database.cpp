@@ -1,7 +1,6 @@
 #include "server/store/Database.h"
 
 #include <charconv>
-#include <cstdio>
 #include <map>
 
 namespace qvsync::store {
@@ -123,48 +122,7 @@ Pool::Lease Pool::acquire()
             return Lease(*this, std::move(db));
         }
     }
-    return Lease(*this, open());
-}
-
-void Pool::prepareOnOpen(std::vector<std::string> statements)
-{
-    std::vector<std::unique_ptr<Database>> idle;
-    {
-        std::lock_guard lock(_mutex);
-        _statements = statements;
-        idle.swap(_idle);
-    }
-    // Those already open ready them now, outside the lock.
-    std::vector<std::unique_ptr<Database>> kept;
-    for (auto &db : idle) {
-        ready(*db, statements);
-        if (db->healthy()) kept.push_back(std::move(db));
-    }
-    std::lock_guard lock(_mutex);
-    for (auto &db : kept) _idle.push_back(std::move(db));
-}
-
-void Pool::ready(Database &db, const std::vector<std::string> &statements)
-{
-    for (const auto &message : db.prepare(statements))
-        std::fprintf(stderr,
-                     "quorvane-sync: a statement was not prepared as the store's connection opened (it is "
-                     "tried again when first run): %s\n",
-                     message.c_str());
-}
-
-std::unique_ptr<Database> Pool::open()
-{
-    auto db = _opener();
-    std::vector<std::string> statements;
-    {
-        std::lock_guard lock(_mutex);
-        statements = _statements;
-    }
-    if (statements.empty()) return db;
-    ready(*db, statements);
-    if (!db->healthy()) throw StoreError("the store's connection broke while its statements were prepared");
-    return db;
+    return Lease(*this, _opener());
 }
 
 void Pool::keepOpen(size_t count)
@@ -174,7 +132,7 @@ void Pool::keepOpen(size_t count)
             std::lock_guard lock(_mutex);
             if (_idle.size() >= count) return;
         }
-        auto db = open();
+        auto db = _opener();
         std::lock_guard lock(_mutex);
         _idle.push_back(std::move(db));
     }

@@ -84,15 +84,6 @@ public:
     virtual void notify(std::string_view channel, std::string_view payload) = 0;
     // False once the connection is broken; the pool then drops it.
     virtual bool healthy() const { return true; }
-    // Readies statements ahead of their first run. Returns a message for each one that could not
-    // be readied; the connection stays usable, and such a statement is readied again when it
-    // first runs, which then reports the reason to its caller. SQLite compiles a statement in
-    // microseconds on first use, so only PostgreSQL does anything here.
-    virtual std::vector<std::string> prepare(const std::vector<std::string> &statements)
-    {
-        (void)statements;
-        return {};
-    }
 
     std::optional<Row> one(std::string_view sql, const std::vector<Value> &params = {});
 };
@@ -155,21 +146,12 @@ public:
     // finds none idle waiting for a new session of the database. Throws StoreError when one
     // cannot be opened; those opened so far stay.
     void keepOpen(size_t count);
-    // Statements every connection readies as it opens (`Database::prepare`), so that requests on
-    // a new connection do not each wait for a round trip to have theirs parsed and planned. One
-    // that cannot be readied is logged and left to its first run; a connection that broke while
-    // readying them is not handed out. Idle connections ready them at once.
-    void prepareOnOpen(std::vector<std::string> statements);
 
 private:
-    std::unique_ptr<Database> open();
-    static void ready(Database &db, const std::vector<std::string> &statements);
-
     Opener _opener;
     Dialect _dialect;
     std::mutex _mutex;
     std::vector<std::unique_ptr<Database>> _idle;
-    std::vector<std::string> _statements;
 };
 
 // "sqlite:<file>" is not used: a path opens SQLite, a conninfo string ("host=... dbname=...")

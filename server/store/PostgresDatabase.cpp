@@ -3,7 +3,6 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -140,74 +139,10 @@ public:
     void notify(std::string_view channel, std::string_view payload) override
     {
         if (!_inTransaction) {
-            execute(kNotify, {std::string(channel), std::string(payload)});
+            execute("SELECT pg_notify($1, $2)", {std::string(channel), std::string(payload)});
             return;
         }
         _notices += "SELECT pg_notify(" + literal(channel) + ", " + literal(payload) + "); ";
-    }
-
-    // All in one round trip (a pipeline): a connection opened into a burst of requests would
-    // otherwise hold its worker for one Parse round trip per statement. After a failure the
-    // server skips the rest of the pipeline, so those are sent again in the next one.
-    std::vector<std::string> prepare(const std::vector<std::string> &statements) override
-    {
-        std::vector<std::string> failed;
-        std::vector<std::string> pending;
-        for (const std::string_view sql : statements) {
-            if (!_prepared.contains(std::string(sql)) &&
-                std::find(pending.begin(), pending.end(), sql) == pending.end())
-                pending.emplace_back(sql);
-        }
-        if (!_prepared.contains(std::string(kNotify))) pending.emplace_back(kNotify);
-        const size_t room = kPreparedStatements - std::min(kPreparedStatements, _prepared.size());
-        if (pending.size() > room) {
-            failed.push_back(std::to_string(pending.size() - room) + " statements beyond the " +
-                             std::to_string(kPreparedStatements) + " a connection keeps prepared");
-            pending.resize(room);
-        }
-        while (!pending.empty() && PQtransactionStatus(_conn) == PQTRANS_IDLE) {
-            if (!PQenterPipelineMode(_conn)) {
-                failed.push_back(connectionMessage());
-                break;
-            }
-            std::vector<std::string> names;
-            bool sent = true;
-            for (const auto &sql : pending) {
-                names.push_back("qv" + std::to_string(_nextName + names.size()));
-                sent = sent && PQsendPrepare(_conn, names.back().c_str(), sql.c_str(), 0, nullptr);
-            }
-            if (!sent || !PQpipelineSync(_conn)) {
-                failed.push_back(connectionMessage());
-                PQexitPipelineMode(_conn);
-                break;
-            }
-            _nextName += names.size();
-            std::vector<std::string> skipped;
-            for (size_t i = 0; i < pending.size(); ++i) {
-                Result result(PQgetResult(_conn));
-                const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-                if (status == PGRES_COMMAND_OK) _prepared.emplace(pending[i], names[i]);
-                else if (status == PGRES_PIPELINE_ABORTED) skipped.push_back(pending[i]);
-                else failed.push_back(pending[i] + ": " + messageOf(result.get()));
-                // Each command's results end with a null; a broken connection has nothing more.
-                if (!result || PQstatus(_conn) != CONNECTION_OK) break;
-                Result end(PQgetResult(_conn));
-            }
-            if (PQstatus(_conn) != CONNECTION_OK) {
-                failed.push_back(connectionMessage());
-                break;
-            }
-            // The pipeline's end (the sync), then the connection leaves pipeline mode.
-            for (Result r(PQgetResult(_conn)); r; r.reset(PQgetResult(_conn))) {
-                if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
-            }
-            if (!PQexitPipelineMode(_conn)) {
-                failed.push_back(connectionMessage());
-                break;
-            }
-            pending = std::move(skipped);
-        }
-        return failed;
     }
 
 private:
@@ -275,7 +210,7 @@ private:
         const std::string key(sql);
         if (const auto found = _prepared.find(key); found != _prepared.end()) return &found->second;
         if (_prepared.size() >= kPreparedStatements || PQtransactionStatus(_conn) == PQTRANS_INERROR) return nullptr;
-        std::string name = "qv" + std::to_string(_nextName++);
+        std::string name = "qv" + std::to_string(_prepared.size() + 1);
         Result prepared(PQprepare(_conn, name.c_str(), key.c_str(), parameters, nullptr));
         check(prepared.get());
         return &_prepared.emplace(key, std::move(name)).first->second;
@@ -315,12 +250,9 @@ private:
     }
 
     static constexpr size_t kPreparedStatements = 256;
-    // Every push's commit wakes the vaults' watchers with it.
-    static constexpr const char *kNotify = "SELECT pg_notify($1, $2)";
 
     PGconn *_conn;
     std::unordered_map<std::string, std::string> _prepared;
-    size_t _nextName = 1;
     // The wake-ups of the open transaction, sent with its COMMIT.
     std::string _notices;
     bool _inTransaction = false;

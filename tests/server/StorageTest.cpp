@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <map>
 #include <thread>
 
 using namespace qvsync;
@@ -223,90 +222,6 @@ TEST_P(StorageTest, APoolOpensItsConnectionsAheadAndKeepsThoseOpenedBeforeAFailu
     for (int i = 0; i < 5; ++i) held.push_back(pool.acquire());
     EXPECT_EQ(opened, 5);
     EXPECT_THROW(pool.acquire(), StoreError);
-}
-
-// Statements readied as a connection opens are the ones its requests run, a statement that
-// cannot be readied is logged and leaves the connection usable, and a connection opened again
-// after the old one broke readies them again.
-TEST_P(StorageTest, APoolReadiesStatementsOnEachConnectionItOpens)
-{
-    if (GetParam() != Engine::Postgres) GTEST_SKIP() << "SQLite compiles a statement when it first runs";
-    Schema::migrate(*open());
-    int opened = 0;
-    Pool pool(
-        [&] {
-            ++opened;
-            return open();
-        },
-        Dialect::Postgres);
-    pool.keepOpen(1);
-    const std::string byName = "SELECT value FROM server_meta WHERE name = $1";
-    const std::string count = "SELECT COUNT(*) FROM server_meta WHERE name <> $1";
-    const std::string broken = "SELECT nothing FROM no_such_table WHERE id = $1";
-    open()->execute("INSERT INTO server_meta (name, value) VALUES ('a', 'one'), ('b', 'two')");
-
-    // Times each readied statement has run on this connection; absent when not readied.
-    const auto runs = [](Database &db) {
-        std::map<std::string, int64_t> found;
-        for (const auto &row : db.query("SELECT statement, generic_plans + custom_plans FROM pg_prepared_statements "
-                                        "WHERE statement <> $1",
-                                        {std::string("-")}))
-            found[row.text(0)] = row.integer(1);
-        return found;
-    };
-    // The idle connection is readied at once, those opened later as they open; the broken
-    // statement sits between the others, so those after it go in a second round.
-    testing::internal::CaptureStderr();
-    pool.prepareOnOpen({byName, broken, count});
-    std::vector<Pool::Lease> both;
-    for (int i = 0; i < 2; ++i) both.push_back(pool.acquire());
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(opened, 2);
-    size_t lines = 0;
-    for (size_t at = log.find("quorvane-sync: a statement was not prepared"); at != std::string::npos;
-         at = log.find("quorvane-sync: a statement was not prepared", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 2u) << log; // one for each connection
-    EXPECT_NE(log.find("no_such_table"), std::string::npos) << log;
-
-    for (int connection = 0; connection < 2; ++connection) {
-        auto &lease = both[size_t(connection)];
-        auto before = runs(*lease);
-        EXPECT_EQ(before.count(byName), 1u) << connection;
-        EXPECT_EQ(before.count(count), 1u) << connection;
-        EXPECT_EQ(before.count(broken), 0u) << connection;
-        EXPECT_EQ(before[byName], 0) << connection;
-        EXPECT_EQ(lease->one(byName, {std::string("b")})->text(0), "two");
-        EXPECT_EQ(lease->one(count, {std::string("a")})->integer(0), 1);
-        EXPECT_EQ(runs(*lease)[byName], 1) << "the readied statement was not the one run";
-        // The broken one fails with its reason when run, and the connection goes on.
-        try {
-            lease->query(broken, {int64_t(1)});
-            ADD_FAILURE() << "a statement on a missing table ran";
-        } catch (const StoreError &e) {
-            EXPECT_NE(std::string(e.what()).find("no_such_table"), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(lease->one(byName, {std::string("a")})->text(0), "one");
-    }
-    both.clear();
-
-    // A connection whose session ends is dropped; the one opened for the next request readies
-    // the statements too.
-    {
-        auto lease = pool.acquire();
-        const int64_t pid = lease->one("SELECT pg_backend_pid()")->integer(0);
-        // Waits until that session has ended.
-        EXPECT_EQ(open()->one("SELECT pg_terminate_backend($1, 10000)", {pid})->text(0), "t");
-        EXPECT_THROW(lease->one(byName, {std::string("a")}), StoreError);
-        EXPECT_FALSE(lease->healthy());
-    }
-    std::vector<Pool::Lease> all;
-    for (int i = 0; i < 2; ++i) all.push_back(pool.acquire());
-    EXPECT_EQ(opened, 3);
-    for (auto &lease : all) {
-        EXPECT_EQ(runs(*lease).count(byName), 1u);
-        EXPECT_EQ(lease->one(byName, {std::string("b")})->text(0), "two");
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
