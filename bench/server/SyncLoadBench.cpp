@@ -672,6 +672,11 @@ int main(int argc, char **argv)
                                           : "its default worker threads",
                 options.freshConnections ? "a connection per request" : "a kept connection per device",
                 options.limit > 0 ? (std::to_string(options.limit) + " items").c_str() : "the server's default");
+    // Off the server's cores from here on, and so is everything the bench starts but the servers:
+    // PostgreSQL's cluster ran on the devices' cores after a SQLite run but shared the server's
+    // when PostgreSQL was measured alone.
+    const cpu_set_t devicesCores = cores(options.serverCores, true);
+    sched_setaffinity(0, sizeof devicesCores, &devicesCores);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const auto wanted = [&](const std::string &store) {
         return ("," + options.stores + ",").find("," + store + ",") != std::string::npos;

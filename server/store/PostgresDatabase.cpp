@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace qvsync::store {
 
@@ -37,7 +38,11 @@ public:
     ~PostgresDatabase() override { PQfinish(_conn); }
 
     Dialect dialect() const override { return Dialect::Postgres; }
-    bool healthy() const override { return PQstatus(_conn) == CONNECTION_OK; }
+    // A connection left in pipeline mode could run no statement.
+    bool healthy() const override
+    {
+        return PQstatus(_conn) == CONNECTION_OK && PQpipelineStatus(_conn) == PQ_PIPELINE_OFF;
+    }
 
     std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
     {
@@ -90,19 +95,54 @@ public:
 
     void script(std::string_view sql) override
     {
-        Result result(PQexec(_conn, std::string(sql).c_str()));
-        check(result.get());
+        simple(_beginPending ? "BEGIN; " + std::string(sql) : std::string(sql));
+        _beginPending = false;
     }
 
-    void begin() override { script("BEGIN"); }
+    // BEGIN goes out with the transaction's first statement, in the same round trip: a push holds
+    // its vault's row from its first statement to the COMMIT, one round trip after another.
+    void begin() override
+    {
+        _notices.clear();
+        _beginPending = true;
+        _inTransaction = true;
+    }
     // One advisory lock for the whole store: schema migrations run one at a time however many
     // server processes start together.
-    void beginExclusive() override { script("BEGIN; SELECT pg_advisory_xact_lock(751202)"); }
-    void commit() override { script("COMMIT"); }
-    void rollback() override { script("ROLLBACK"); }
+    void beginExclusive() override
+    {
+        _notices.clear();
+        _beginPending = false;
+        simple("BEGIN; SELECT pg_advisory_xact_lock(751202)");
+        _inTransaction = true;
+    }
+    // Wake-ups of the transaction go in the same round trip as its COMMIT: PostgreSQL delivers
+    // them only at the commit anyway. Should one fail, the COMMIT behind it is not run and the
+    // caller rolls back.
+    void commit() override
+    {
+        // A transaction that ran nothing has nothing to send.
+        const bool nothing = _beginPending && _notices.empty();
+        const std::string sql = (_beginPending ? "BEGIN; " : "") + _notices + "COMMIT";
+        _notices.clear();
+        _beginPending = false;
+        _inTransaction = false;
+        if (!nothing) simple(sql);
+    }
+    void rollback() override
+    {
+        _notices.clear();
+        _inTransaction = false;
+        if (std::exchange(_beginPending, false)) return; // nothing was sent
+        simple("ROLLBACK");
+    }
     void notify(std::string_view channel, std::string_view payload) override
     {
-        execute("SELECT pg_notify($1, $2)", {std::string(channel), std::string(payload)});
+        if (!_inTransaction) {
+            execute("SELECT pg_notify($1, $2)", {std::string(channel), std::string(payload)});
+            return;
+        }
+        _notices += "SELECT pg_notify(" + literal(channel) + ", " + literal(payload) + "); ";
     }
 
 private:
@@ -119,12 +159,47 @@ private:
             }
         }
         const std::string *name = preparedName(sql, static_cast<int>(params.size()));
+        if (_beginPending) return begunWith(name, sql, static_cast<int>(params.size()), values.data());
         Result result(name ? PQexecPrepared(_conn, name->c_str(), static_cast<int>(params.size()), values.data(),
                                             nullptr, nullptr, 0)
                            : PQexecParams(_conn, std::string(sql).c_str(), static_cast<int>(params.size()), nullptr,
                                           values.data(), nullptr, nullptr, 0));
         check(result.get());
         return result;
+    }
+
+    // BEGIN and the transaction's first statement, pipelined.
+    Result begunWith(const std::string *name, std::string_view sql, int parameters, const char *const *values)
+    {
+        _beginPending = false;
+        if (!PQenterPipelineMode(_conn)) throw StoreError(connectionMessage());
+        const std::string text(sql);
+        const bool sent = PQsendQueryParams(_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+            (name ? PQsendQueryPrepared(_conn, name->c_str(), parameters, values, nullptr, nullptr, 0)
+                  : PQsendQueryParams(_conn, text.c_str(), parameters, nullptr, values, nullptr, nullptr, 0)) &&
+            PQpipelineSync(_conn);
+        Result begun, result;
+        if (sent) {
+            // Each command's results end with a null, the pipeline with its sync.
+            begun.reset(PQgetResult(_conn));
+            if (begun) PQclear(PQgetResult(_conn));
+            result.reset(PQgetResult(_conn));
+            if (result) PQclear(PQgetResult(_conn));
+            for (Result r(PQgetResult(_conn)); r; r.reset(PQgetResult(_conn)))
+                if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
+        }
+        // Fails only with results unread (a broken connection), which `healthy` then reports.
+        PQexitPipelineMode(_conn);
+        if (!sent) throw StoreError(connectionMessage());
+        check(begun.get());
+        check(result.get());
+        return result;
+    }
+
+    void simple(const std::string &sql)
+    {
+        Result result(PQexec(_conn, sql.c_str()));
+        check(result.get());
     }
 
     // The server's statements are few and fixed: each is parsed and planned once per connection
@@ -141,12 +216,34 @@ private:
         return &_prepared.emplace(key, std::move(name)).first->second;
     }
 
+    std::string literal(std::string_view text) const
+    {
+        char *quoted = PQescapeLiteral(_conn, text.data(), text.size());
+        if (!quoted) throw StoreError(connectionMessage());
+        std::string result(quoted);
+        PQfreemem(quoted);
+        return result;
+    }
+
+    std::string connectionMessage() const
+    {
+        std::string message = PQerrorMessage(_conn);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        return message.empty() ? "the connection to PostgreSQL failed" : message;
+    }
+
+    std::string messageOf(PGresult *result) const
+    {
+        std::string message = result ? PQresultErrorMessage(result) : "";
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        return message.empty() ? connectionMessage() : message;
+    }
+
     void check(PGresult *result)
     {
         const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-        std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(_conn);
-        while (!message.empty() && message.back() == '\n') message.pop_back();
+        const std::string message = messageOf(result);
         const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         if (state && std::strcmp(state, "23505") == 0) throw ConflictError(message);
         throw StoreError(message);
@@ -156,6 +253,11 @@ private:
 
     PGconn *_conn;
     std::unordered_map<std::string, std::string> _prepared;
+    // The wake-ups of the open transaction, sent with its COMMIT.
+    std::string _notices;
+    bool _inTransaction = false;
+    // begin() was called and nothing sent since.
+    bool _beginPending = false;
 };
 
 } // namespace

@@ -88,6 +88,24 @@ TEST_P(StorageTest, ADuplicateKeyIsAConflictAndTheTransactionLeavesNothing)
     // The connection is usable afterwards.
     insert("first");
     EXPECT_EQ(db->one("SELECT COUNT(*) FROM server_meta")->integer(0), 1);
+
+    // The transaction's very first statement refused, and one that changed nothing: both leave
+    // the store as it was and the connection usable, and a read in a transaction sees its writes.
+    EXPECT_THROW(inTransaction(*db, [&] { insert("first"); }), ConflictError);
+    inTransaction(*db, [] { });
+    EXPECT_EQ(inTransaction(*db,
+                            [&] {
+                                insert("third");
+                                return db->one("SELECT COUNT(*) FROM server_meta")->integer(0);
+                            }),
+              2);
+    db->begin();
+    insert("fourth");
+    db->rollback();
+    const auto names = db->query("SELECT name FROM server_meta ORDER BY name");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].text(0), "first");
+    EXPECT_EQ(names[1].text(0), "third");
 }
 
 TEST_P(StorageTest, LimitsCountTogetherAcrossConnectionsWithinAWindow)
@@ -161,6 +179,13 @@ TEST_P(StorageTest, AWakeUpIsHeardOnlyOnceItsTransactionCommits)
     db->begin();
     db->notify("vault", "v2");
     db->rollback();
+    // Payloads reach the listener as they stand, and several of one transaction in order.
+    db->begin();
+    db->notify("vault", "it's \\ 'v4'");
+    db->notify("vault", "v5");
+    db->commit();
+    EXPECT_EQ(next(10'000), std::optional<std::string>("vault:it's \\ 'v4'"));
+    EXPECT_EQ(next(10'000), std::optional<std::string>("vault:v5"));
     db->notify("vault", "v3"); // outside a transaction: at once
     EXPECT_EQ(next(10'000), std::optional<std::string>("vault:v3"));
     if (subscription) LocalNotifications::unsubscribe(subscription);
