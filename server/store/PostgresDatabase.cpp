@@ -127,7 +127,13 @@ public:
         _notices.clear();
         _beginPending = false;
         _inTransaction = false;
-        if (!nothing) simple(sql);
+        if (nothing) return;
+        Result result(PQexec(_conn, sql.c_str()));
+        check(result.get());
+        // A COMMIT of a transaction that a failed statement ended is answered with a ROLLBACK:
+        // nothing was written, which must not pass for success.
+        if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
+            throw StoreError("the transaction had failed and was rolled back");
     }
     void rollback() override
     {

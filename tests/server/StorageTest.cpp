@@ -106,6 +106,21 @@ TEST_P(StorageTest, ADuplicateKeyIsAConflictAndTheTransactionLeavesNothing)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].text(0), "first");
     EXPECT_EQ(names[1].text(0), "third");
+
+    // A caller that commits after a refused statement: either the writes before it are kept or
+    // the commit fails, never a success that wrote nothing.
+    db->begin();
+    insert("fifth");
+    EXPECT_THROW(insert("first"), ConflictError);
+    bool committed = true;
+    try {
+        db->commit();
+    } catch (const StoreError &) {
+        committed = false;
+    }
+    EXPECT_EQ(db->one("SELECT COUNT(*) FROM server_meta WHERE name = 'fifth'")->integer(0), committed ? 1 : 0);
+    insert("sixth");
+    EXPECT_EQ(db->one("SELECT COUNT(*) FROM server_meta WHERE name = 'sixth'")->integer(0), 1);
 }
 
 TEST_P(StorageTest, LimitsCountTogetherAcrossConnectionsWithinAWindow)
