@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through CTest; then builds the
-# core library, the codec and their tests a second time under AddressSanitizer and
+# core library, the codec and their tests a second time with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs those too; last, builds the libFuzzer targets with clang and
 # runs each for a bounded time (QV_FUZZ_SECONDS, 30 by default).
 set -euo pipefail
@@ -50,8 +50,13 @@ run_tests() { # build folder, then ctest's further arguments
 
 # The benchmarks are not built here (no test runs them): -DQV_BUILD_BENCH=ON builds them.
 cmake -S . -B build -G Ninja -DQV_BUILD_BENCH=OFF >/dev/null
+# The sanitizer build uses clang, as the fuzzers do: it compiles the core and its tests in about two
+# thirds of g++'s processor time. A folder an older run configured for g++ starts again.
+if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
+  rm -rf build-asan
+fi
 cmake -S . -B build-asan -G Ninja -DQV_CORE_ONLY=ON -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz)

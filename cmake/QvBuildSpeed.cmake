@@ -6,10 +6,19 @@
 # ld.bfd, and there are a hundred test programs to link. (lld takes 1.4 s but takes archive
 # members in any order: a test's archive then supplies a string function to libgtest.a instead of
 # libstdc++.so and drags in code the test does not link.) Set before any target.
+# With clang's AddressSanitizer, gold spent over 15 minutes linking libzelvik.so (lld: 2.6 s), so
+# clang builds link with lld.
 include(CheckLinkerFlag)
-check_linker_flag(CXX -fuse-ld=gold QV_HAVE_GOLD)
-if(QV_HAVE_GOLD)
-  add_link_options(-fuse-ld=gold)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  check_linker_flag(CXX -fuse-ld=lld QV_HAVE_LLD)
+  if(QV_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+else()
+  check_linker_flag(CXX -fuse-ld=gold QV_HAVE_GOLD)
+  if(QV_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
 endif()
 
 # Sixteen files a batch rather than eight: the batch parses the headers once and instantiates and

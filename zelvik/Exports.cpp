@@ -5,6 +5,8 @@
 #include "zelvik/Runtime.h"
 #include "zelvik/WorkerPool.h"
 
+#include <openssl/crypto.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,12 @@ namespace {
 std::atomic<ZelvikPostFn> g_post{nullptr};
 
 void shutdownCore() { WorkerPool::shared().shutdown(); }
+
+// OpenSSL frees its locks and random generators in an exit handler, while a session thread can
+// still be closing its connection as the process exits; that thread then crashed on freed locks.
+// Asked for before OpenSSL's first use (libssh uses it only once a session starts), the handler is
+// never installed and the system takes the memory back instead.
+__attribute__((constructor)) void keepOpenSslUntilExit() { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); }
 
 // Takes the argument vector the app filled; the core owns it from here on.
 ArgBytes adopt(uint8_t *data, int32_t length)

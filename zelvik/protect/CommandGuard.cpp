@@ -355,7 +355,9 @@ std::vector<wire::Warning> CommandGuard::checkAll(std::string_view line, const G
         f.replace("guard.sshd-restart", "guard.sshd-config-restart");
     }
     std::vector<wire::Warning> out;
-    for (const auto &[code, count] : f.items()) {
+    for (const auto &item : f.items()) {
+        const auto &code = item.first;
+        const auto &count = item.second;
         const bool seen = std::any_of(out.begin(), out.end(), [&](const wire::Warning &w) { return w.ruleId == code; });
         if (!seen) out.push_back(warning(code, count));
     }

@@ -6,12 +6,15 @@
 #include "core_api/wire/Reply.h"
 
 #include <gtest/gtest.h>
+#include <openssl/rand.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -124,3 +127,28 @@ TEST(CoreEntryPoints, GrowAndFreeArgumentVectors)
 }
 
 } // namespace
+
+// A thread still drawing random bytes from OpenSSL while the process exits, as a session thread
+// closing its connection does when the app quits: loading the core keeps OpenSSL whole until the
+// end. Without that, about two exits in three crashed.
+TEST(CoreEntryPoints, AThreadStillUsingOpenSslDoesNotCrashTheExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EXIT(
+            {
+                if (!dlopen(QV_CORE_LIB, RTLD_NOW | RTLD_LOCAL)) std::_Exit(3);
+                static std::atomic<bool> drawing{false};
+                std::thread([] {
+                    unsigned char bytes[32];
+                    for (;;) {
+                        RAND_bytes(bytes, sizeof bytes);
+                        drawing = true;
+                    }
+                }).detach();
+                while (!drawing) std::this_thread::yield();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}

@@ -462,4 +462,8 @@ TEST_F(TmuxLinkSshd, EightPanesPrintingAtOnceAllFinish)
         EXPECT_TRUE(paneShows(sessions[i].first, sessions[i].second, marker)) << "pane " << panes[i] << ":\n"
                                                                               << screenText(sessions[i].first);
     }
+    // The link ends before its server does: left open, its connection saw sshd stop while the
+    // process exited and used OpenSSL after OpenSSL's own exit handler had torn it down.
+    core().async(kTmuxDetach, link);
+    EXPECT_TRUE(core().waitForLog<wire::TmuxEvent>(events, [](const Events &l) { return l.closed; }).closed);
 }
