@@ -10,13 +10,13 @@ namespace {
 
 // A model with a top group, a group inside it and one host in the inner group; each case sets
 // what it needs on the three levels and checks one resolution.
-struct Tree {
+struct InheritanceTree {
     AppData data;
     std::shared_ptr<HostGroup> top = std::make_shared<HostGroup>();
     std::shared_ptr<HostGroup> inner = std::make_shared<HostGroup>();
     std::shared_ptr<Host> host = std::make_shared<Host>();
 
-    Tree()
+    InheritanceTree()
     {
         top->id = QStringLiteral("top");
         inner->id = QStringLiteral("inner");
@@ -45,8 +45,8 @@ EnvVars env(std::initializer_list<std::pair<const char *, const char *>> pairs)
 
 struct Case {
     const char *name;
-    std::function<void(Tree &)> setup;
-    std::function<void(const Tree &)> check;
+    std::function<void(InheritanceTree &)> setup;
+    std::function<void(const InheritanceTree &)> check;
 };
 
 } // namespace
@@ -54,8 +54,8 @@ struct Case {
 TEST(Inheritance, EffectiveSettingsFollowTheGroups)
 {
     const Case cases[] = {
-        {"no group: every default", [](Tree &t) { t.host->groupId = QStringLiteral("deleted"); },
-         [](const Tree &t) {
+        {"no group: every default", [](InheritanceTree &t) { t.host->groupId = QStringLiteral("deleted"); },
+         [](const InheritanceTree &t) {
              const Host &h = *t.host;
              EXPECT_EQ(t.data.effectivePort(h), 22);
              EXPECT_FALSE(t.data.effectiveIdentity(h));
@@ -73,112 +73,112 @@ TEST(Inheritance, EffectiveSettingsFollowTheGroups)
              EXPECT_EQ(t.data.effectiveKeepalive(h, 42), 42);
          }},
         {"own port wins",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.host->ssh.port = 2222;
              t.inner->ssh.port = 22;
          },
-         [](const Tree &t) { EXPECT_EQ(t.data.effectivePort(*t.host), 2222); }},
-        {"port from the grandparent", [](Tree &t) { t.top->ssh.port = 2200; },
-         [](const Tree &t) { EXPECT_EQ(t.data.effectivePort(*t.host), 2200); }},
+         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectivePort(*t.host), 2222); }},
+        {"port from the grandparent", [](InheritanceTree &t) { t.top->ssh.port = 2200; },
+         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectivePort(*t.host), 2200); }},
         {"a group loop ends the walk",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.top->parentId = t.inner->id;
              t.top->ssh.port = 2300;
          },
-         [](const Tree &t) {
+         [](const InheritanceTree &t) {
              EXPECT_EQ(t.data.ancestors(t.host->groupId).size(), 2u);
              EXPECT_EQ(t.data.effectivePort(*t.host), 2300);
          }},
         {"own proxy of kind none means direct",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.host->ssh.proxy = ProxySetting{};
              t.inner->ssh.proxy = ProxySetting{ProxyKind::socks5, QStringLiteral("p"), 1080, {}, {}, true};
          },
-         [](const Tree &t) { EXPECT_FALSE(t.data.effectiveProxy(*t.host)); }},
+         [](const InheritanceTree &t) { EXPECT_FALSE(t.data.effectiveProxy(*t.host)); }},
         {"own proxy with a blank host is not replaced by the group's",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.host->ssh.proxy = ProxySetting{ProxyKind::socks5, QStringLiteral("  "), 1080, {}, {}, true};
              t.inner->ssh.proxy = ProxySetting{ProxyKind::http, QStringLiteral("p"), 3128, {}, {}, true};
          },
-         [](const Tree &t) { EXPECT_FALSE(t.data.effectiveProxy(*t.host)); }},
+         [](const InheritanceTree &t) { EXPECT_FALSE(t.data.effectiveProxy(*t.host)); }},
         {"terminal type outside the list",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.host->ssh.termType = QStringLiteral("wyse");
              t.inner->ssh.termType = QStringLiteral("vt100");
          },
-         [](const Tree &t) { EXPECT_EQ(t.data.effectiveTermType(*t.host), QStringLiteral("xterm-256color")); }},
+         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectiveTermType(*t.host), QStringLiteral("xterm-256color")); }},
         {"UTF-8 on the host reads as none",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.host->ssh.charset = QStringLiteral("UTF-8");
              t.inner->ssh.charset = QStringLiteral("latin1");
          },
-         [](const Tree &t) { EXPECT_FALSE(t.data.effectiveCharset(*t.host)); }},
+         [](const InheritanceTree &t) { EXPECT_FALSE(t.data.effectiveCharset(*t.host)); }},
         {"environment variables merge, nearest wins",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.top->ssh.env = env({{"A", "1"}, {"B", "1"}});
              t.inner->ssh.env = env({{"B", "2"}});
              t.host->ssh.env = env({{"C", "3"}});
          },
-         [](const Tree &t) {
+         [](const InheritanceTree &t) {
              EXPECT_EQ(t.data.effectiveEnv(*t.host), env({{"A", "1"}, {"B", "2"}, {"C", "3"}}));
          }},
         {"an empty map cuts the levels above",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.top->ssh.env = env({{"A", "1"}});
              t.inner->ssh.env = EnvVars();
              t.host->ssh.env = env({{"C", "3"}});
          },
-         [](const Tree &t) {
+         [](const InheritanceTree &t) {
              EXPECT_EQ(t.data.effectiveEnv(*t.host), env({{"C", "3"}}));
          }},
         {"a chain is cut at the host itself",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.host->ssh.chainHostIds = QStringList{"a", "self", "b"};
          },
-         [](const Tree &t) { EXPECT_EQ(t.data.effectiveChain(*t.host), QStringList{"a"}); }},
+         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectiveChain(*t.host), QStringList{"a"}); }},
         {"blank mosh command falls through to the group's, trimmed",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.host->ssh.moshCommand = QStringLiteral("  ");
              t.inner->ssh.moshCommand = QStringLiteral(" mosh-server new ");
          },
-         [](const Tree &t) { EXPECT_EQ(t.data.effectiveMosh(*t.host).command, QStringLiteral("mosh-server new")); }},
+         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectiveMosh(*t.host).command, QStringLiteral("mosh-server new")); }},
         {"code agent outside the four turns the group's off",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.host->ssh.codeAgent = QStringLiteral("vim");
              t.inner->ssh.codeAgent = QStringLiteral("claude");
          },
-         [](const Tree &t) { EXPECT_FALSE(t.data.effectiveCodeAgent(*t.host)); }},
+         [](const InheritanceTree &t) { EXPECT_FALSE(t.data.effectiveCodeAgent(*t.host)); }},
         {"startup script joins the snippet and the agent line",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              auto snippet = std::make_shared<Snippet>();
              snippet->script = QStringLiteral("  ");
              t.data.snippets.push_back(snippet);
              t.inner->ssh.startupSnippetId = snippet->id;
              t.top->ssh.codeAgent = QStringLiteral("codex");
          },
-         [](const Tree &t) { EXPECT_EQ(t.data.effectiveStartupScript(*t.host), QStringLiteral("codex")); }},
+         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectiveStartupScript(*t.host), QStringLiteral("codex")); }},
         {"a login that names nothing usable does not stop the walk",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.login(QStringLiteral("empty"), QString());
              t.host->ssh.identityId = QStringLiteral("empty");
              t.inner->ssh.identityId = QStringLiteral("missing");
              t.top->ssh.identityId = t.login(QStringLiteral("root"), QStringLiteral("root"))->id;
          },
-         [](const Tree &t) { EXPECT_EQ(t.data.effectiveIdentity(*t.host)->id, QStringLiteral("root")); }},
-        {"automatic commands are the host's own, never inherited", [](Tree &t) { t.inner->ssh.autoCommands = false; },
-         [](const Tree &t) { EXPECT_TRUE(t.data.autoCommands(*t.host)); }},
-        {"environment tag from the groups", [](Tree &t) { t.top->environment = QStringLiteral("production"); },
-         [](const Tree &t) { EXPECT_EQ(t.data.effectiveEnvironment(*t.host), QStringLiteral("production")); }},
+         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectiveIdentity(*t.host)->id, QStringLiteral("root")); }},
+        {"automatic commands are the host's own, never inherited", [](InheritanceTree &t) { t.inner->ssh.autoCommands = false; },
+         [](const InheritanceTree &t) { EXPECT_TRUE(t.data.autoCommands(*t.host)); }},
+        {"environment tag from the groups", [](InheritanceTree &t) { t.top->environment = QStringLiteral("production"); },
+         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectiveEnvironment(*t.host), QStringLiteral("production")); }},
         {"inherited view ignores the group's own level",
-         [](Tree &t) {
+         [](InheritanceTree &t) {
              t.inner->ssh.port = 2201;
              t.top->ssh.port = 2202;
          },
-         [](const Tree &t) { EXPECT_EQ(Inherited(t.data, t.inner->parentId).port(), 2202); }},
+         [](const InheritanceTree &t) { EXPECT_EQ(Inherited(t.data, t.inner->parentId).port(), 2202); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Tree tree;
+        InheritanceTree tree;
         c.setup(tree);
         c.check(tree);
     }

@@ -38,12 +38,12 @@ struct Support {
     QString file() const { return dir.filePath(QStringLiteral("terminal-appearance.json")); }
 };
 
-struct World {
+struct ShellFrameWorld {
     Support support;
     vault::AppData data;
     app::AppController controller{data};
 
-    ~World()
+    ~ShellFrameWorld()
     {
         const auto tabs = controller.tabs();
         for (const auto &tab : tabs) controller.closeTab(tab.get());
@@ -91,7 +91,7 @@ void shoot(QWidget &screen, const QString &name)
 
 TEST(PhoneShellFrame, TabsKeepANavigatorEachAndGoingToATabReturnsToItsFirstPage)
 {
-    World w;
+    ShellFrameWorld w;
     std::vector<mobile::HapticKind> played;
     mobile::Haptic::setPlayer([&](mobile::HapticKind kind) { played.push_back(kind); });
     PhoneShell::Pages pages;
@@ -138,7 +138,7 @@ TEST(PhoneShellFrame, TabsKeepANavigatorEachAndGoingToATabReturnsToItsFirstPage)
 
 TEST(PhoneShellFrame, TheSplitFollowsTheWidthAndIsTheProcessWidePane)
 {
-    World w;
+    ShellFrameWorld w;
     {
         PhoneShell shell(w.controller);
         EXPECT_EQ(tablet::SplitPane::current(), &shell.splitPane());
@@ -163,7 +163,7 @@ TEST(PhoneShellFrame, TheSplitFollowsTheWidthAndIsTheProcessWidePane)
 
 TEST(PhoneShellFrame, TheDetailShowsTheActiveSessionOrWhatToDo)
 {
-    World w;
+    ShellFrameWorld w;
     PhoneShell::Pages pages;
     pages.terminal = [](app::TerminalTab *tab, bool embedded) -> QWidget * {
         return labelPage((embedded ? QStringLiteral("embedded ") : QStringLiteral("own ")) + tab->name);
@@ -214,7 +214,7 @@ TEST(PhoneShellFrame, TheDetailShowsTheActiveSessionOrWhatToDo)
 
 TEST(PhoneShellFrame, TheColumnHidesWhileTypingOnlyWhenTheKeyboardLeavesTooLittleRoom)
 {
-    World w;
+    ShellFrameWorld w;
     PhoneShell shell(w.controller);
     shell.resize(1024, 768);
     shell.show();
@@ -231,7 +231,7 @@ TEST(PhoneShellFrame, TheColumnHidesWhileTypingOnlyWhenTheKeyboardLeavesTooLittl
 
 TEST(PhoneShellFrame, SyncNoticesAskToSignInAndTellOfANewDevice)
 {
-    World w;
+    ShellFrameWorld w;
     PhoneShell::Pages pages;
     pages.account = []() -> QWidget * { return labelPage("account"); };
     PhoneShell shell(w.controller, pages);
@@ -278,7 +278,7 @@ TEST(PhonePrefs, OlderFilesKeepTheirDefaultsOutAndNewerOnesApply)
                                "Source Code Pro", 13, "Quorvane Dark"},
                           Case{R"({"size": "big", "theme": 4})", keepFamily, 14, "Quorvane Light"},
                           Case{R"(not json)", keepFamily, 14, "Quorvane Light"}}) {
-        World w;
+        ShellFrameWorld w;
         terminal::TerminalTheme light, dark;
         light.name = QStringLiteral("Quorvane Light");
         dark.name = QStringLiteral("Quorvane Dark");
@@ -303,7 +303,7 @@ TEST(PhonePrefs, OlderFilesKeepTheirDefaultsOutAndNewerOnesApply)
 
 TEST(PhonePrefs, WritesOnlyAfterLoadAndOnlyWhatChanged)
 {
-    World w;
+    ShellFrameWorld w;
     terminal::TerminalTheme light, dark;
     light.name = QStringLiteral("Quorvane Light");
     dark.name = QStringLiteral("Quorvane \"Dark\"");
@@ -340,7 +340,7 @@ TEST(PhonePrefs, WritesOnlyAfterLoadAndOnlyWhatChanged)
 
 TEST(PhoneSessions, TheCloseActionClosesItsTabOnce)
 {
-    World w;
+    ShellFrameWorld w;
     app::TerminalTab *tab = w.addTab(QStringLiteral("db-02"));
     const mobile::SwipeAction action = mobile::closeSessionAction(w.controller, tab);
     EXPECT_EQ(action.label, "Close");
@@ -394,7 +394,7 @@ TEST(PhoneShellFrame, Screenshots)
 {
     for (kit::Brightness b : {kit::Brightness::light, kit::Brightness::dark}) {
         const QString tone = b == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
-        World w;
+        ShellFrameWorld w;
         {
             PhoneShell phone(w.controller);
             mobile::Ws::setBrightness(&phone, b);
@@ -403,7 +403,7 @@ TEST(PhoneShellFrame, Screenshots)
             shoot(phone, QStringLiteral("phone-") + tone);
         }
         {
-            World t;
+            ShellFrameWorld t;
             PhoneShell tablet(t.controller);
             mobile::Ws::setBrightness(&tablet, b);
             tablet.resize(1180, 820);

@@ -27,7 +27,7 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const char *name)
+QString viewLiveOutputPath(const char *name)
 {
     return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QString::fromLatin1(name));
 }
@@ -91,7 +91,7 @@ struct LiveView {
     void screenshot(const char *name)
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(view.grab().save(outputPath(name)));
+        EXPECT_TRUE(view.grab().save(viewLiveOutputPath(name)));
     }
 };
 

@@ -27,7 +27,7 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const char *name)
+QString widgetsOutputPath(const char *name)
 {
     return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QString::fromLatin1(name));
 }
@@ -157,9 +157,9 @@ TEST(TerminalSample, ColoursAndAPicture)
     sample.setTheme(TerminalTheme::defaultTheme());
     sample.setBorderColor(QColor(255, 255, 255, 60));
     sample.resize(sample.sizeHint());
-    EXPECT_TRUE(sample.grab().save(outputPath("terminal-sample.png")));
+    EXPECT_TRUE(sample.grab().save(widgetsOutputPath("terminal-sample.png")));
     sample.resize(140, sample.sizeHint().height());
-    EXPECT_TRUE(sample.grab().save(outputPath("terminal-sample-narrow.png"))) << "clipped, not wrapped";
+    EXPECT_TRUE(sample.grab().save(widgetsOutputPath("terminal-sample-narrow.png"))) << "clipped, not wrapped";
 }
 
 TEST(ConnectCurtain, FollowsTheStagesAndHidesOnceConnected)
@@ -173,7 +173,7 @@ TEST(ConnectCurtain, FollowsTheStagesAndHidesOnceConnected)
     curtain.show();
     EXPECT_EQ(curtain.currentStep(), int(ConnectStep::verify));
     EXPECT_TRUE(curtain.isVisible());
-    EXPECT_TRUE(curtain.grab().save(outputPath("connect-curtain.png")));
+    EXPECT_TRUE(curtain.grab().save(widgetsOutputPath("connect-curtain.png")));
     curtain.setLanguage(QStringLiteral("fr"));
     EXPECT_EQ(curtain.stepNames().value(3), QStringLiteral("Se connecter"));
     f.core->stream.push(wire::TerminalEventConnected{});
