@@ -62,18 +62,6 @@ Bytes bytesField(const json &object, const char *name, size_t maxBytes = 1 << 20
     return std::move(*bytes);
 }
 
-// The least password-derivation cost this device uses and accepts. A server in test mode is only
-// ever on loopback (the server refuses the mode elsewhere, and plain HTTP reaches nothing else),
-// and there the least libsodium takes keeps tests fast.
-qvsync::KdfParams leastCost(const SyncClient &client)
-{
-    if (client.base().starts_with("http://")) {
-        const json info = client.get("/api/v1/server");
-        if (info.value("test_mode", false)) return qvsync::KdfParams::light();
-    }
-    return qvsync::KdfParams::standard();
-}
-
 json deviceJson(const std::string &token, const std::string &name)
 {
     return {{"token", token}, {"name", name}, {"kind", 0}};

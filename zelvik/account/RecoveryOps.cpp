@@ -71,17 +71,6 @@ Bytes bytesField(const json &object, const char *name, size_t maxBytes)
     return std::move(*bytes);
 }
 
-// As AccountOps.cpp: the least derivation cost, the light one only for a test-mode server on
-// loopback.
-qvsync::KdfParams leastCost(const SyncClient &client)
-{
-    if (client.base().starts_with("http://")) {
-        const json info = client.get("/api/v1/server");
-        if (info.value("test_mode", false)) return qvsync::KdfParams::light();
-    }
-    return qvsync::KdfParams::standard();
-}
-
 // The labels and keys the account's keyset and wipe orders are sealed with (AccountOps.cpp).
 std::string keysetLabel(const std::string &email) { return "quorvane account keyset|" + email; }
 

@@ -39,17 +39,6 @@ int64_t integerField(const json &object, const char *name)
     return object[name].get<int64_t>();
 }
 
-// A test server is only ever on loopback; there the least derivation libsodium takes keeps tests
-// fast. Anywhere else the standard cost.
-qvsync::KdfParams leastCost(const SyncClient &client)
-{
-    if (client.base().starts_with("http://")) {
-        const json info = client.get("/api/v1/server");
-        if (info.value("test_mode", false)) return qvsync::KdfParams::light();
-    }
-    return qvsync::KdfParams::standard();
-}
-
 // The address and the codes of a start-over request; the authenticator code only when typed.
 json provedAddress(const std::string &email, const std::string &code, const std::optional<std::string> &totp)
 {

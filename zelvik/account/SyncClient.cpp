@@ -3,6 +3,8 @@
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/CurlLibrary.h"
 
+#include "server/auth/AuthKdf.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sys/socket.h>
@@ -234,6 +236,15 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
     if (status != 200 || !parsed.is_object())
         throw SyncError(static_cast<int>(status), "bad_answer", "The sync server's answer is not understood");
     return parsed;
+}
+
+qvsync::KdfParams leastCost(const SyncClient &client)
+{
+    if (client.base().starts_with("http://")) {
+        const nlohmann::json info = client.get("/api/v1/server");
+        if (info.value("test_mode", false)) return qvsync::KdfParams::light();
+    }
+    return qvsync::KdfParams::standard();
 }
 
 } // namespace zelvik::account

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace qvsync {
+struct KdfParams;
+}
+
 namespace zelvik::account {
 
 // Text from the server without control characters and bidi marks, fit to be shown.
@@ -50,5 +54,10 @@ private:
     std::string _base;
     std::unique_ptr<Connection> _connection;
 };
+
+// The least password-derivation cost this device uses and accepts from `client`'s server: the
+// light one only for a server in test mode, which is only ever on loopback (the server refuses the
+// mode elsewhere, and plain HTTP reaches nothing else), where it keeps tests fast.
+qvsync::KdfParams leastCost(const SyncClient &client);
 
 } // namespace zelvik::account

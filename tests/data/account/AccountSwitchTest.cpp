@@ -43,7 +43,9 @@ TEST(MergeNotice, TellsEachOutcomeOnceInTheUsersLanguage)
         EXPECT_EQ(AccountSwitch::takeMergeNotice(QString::fromLatin1(c.language), c.ready), c.notice) << c.name;
         EXPECT_EQ(AccountSwitch::pendingMerge().has_value(), c.keepsWaiting) << c.name;
         // Handed out once: asking again, even when ready, gives nothing unless it was kept.
-        if (!c.keepsWaiting) EXPECT_EQ(AccountSwitch::takeMergeNotice(QStringLiteral("en"), true), none) << c.name;
+        if (!c.keepsWaiting) {
+            EXPECT_EQ(AccountSwitch::takeMergeNotice(QStringLiteral("en"), true), none) << c.name;
+        }
     }
     // A kept outcome is told once the status is there.
     AccountSwitch::pendingMerge() = MergeOutcome{3, false};

@@ -129,7 +129,9 @@ protected:
         delete navigator;
         navigator = nullptr;
         // A write on its way to the core ends before its model and store go.
-        if (model) QTest::qWaitFor([this] { return !model->store.busy(); }, 30000);
+        if (model) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !model->store.busy(); }, 30000));
+        }
         controller.reset();
         model.reset();
         ServersHooks::instance() = ServersHooks{};
@@ -418,8 +420,9 @@ TEST_F(PhoneServers, SelectionMovesHostsAndTheMoveIsStored)
     ASSERT_TRUE(write(model->data));
     auto reread = open();
     for (const auto &h : reread->data.hosts)
-        if (h->label == QLatin1String("laptop") || h->label == QLatin1String("router"))
+        if (h->label == QLatin1String("laptop") || h->label == QLatin1String("router")) {
             EXPECT_EQ(h->groupId, db->id) << h->label.toStdString();
+        }
 }
 
 TEST_F(PhoneServers, HostMenuMovesIntoANewGroupAndUndoTakesItBack)
@@ -520,7 +523,7 @@ TEST_F(PhoneServers, ImportThroughTheCoreAndAFailureChangesNothing)
     choose(QStringLiteral("add-import-ssh"));
     // The core reads the file; its host arrives with its login, and the toast counts it with the
     // line the reader passed over.
-    QTest::qWaitFor([&] { return model->data.hosts.size() != hostsBefore; }, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->data.hosts.size() != hostsBefore; }, 30000));
     settle();
     const auto imported = host(QStringLiteral("imported-one"));
     ASSERT_TRUE(imported);
@@ -539,14 +542,14 @@ TEST_F(PhoneServers, ImportThroughTheCoreAndAFailureChangesNothing)
     clickKey(QStringLiteral("servers-add"));
     choose(QStringLiteral("add-import-ssh"));
     AlertBox *alert = nullptr;
-    QTest::qWaitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (AlertBox *a : window.findChildren<AlertBox *>())
                 if (a->isVisibleTo(&window)) alert = a;
             return alert != nullptr;
         },
-        30000);
-    ASSERT_TRUE(alert) << "a failed import tells why";
+        30000))
+        << "a failed import tells why";
     EXPECT_EQ(model->data.hosts.size(), hostsNow);
     // Nothing of the file is ever run.
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ran"))));
