@@ -73,6 +73,15 @@ double cpuMillis()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Minor page faults of the process so far: first touches of fresh memory, which a fresh process
+// pays for and which move far less with the machine's load than its times.
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // CPU time of this thread in milliseconds: the model's own work, which nothing overlaps.
 double threadCpuMillis()
 {
@@ -206,13 +215,15 @@ int listOnce(const std::string &path)
     const auto localKey = awaitTask(core::vault::keychainLocalKeyRef());
     awaitTask(core::vault::vaultUnlockRemembered(path, localKey, std::nullopt), kTimeoutMs);
     const double cpuStart = cpuMillis();
+    const long faultsStart = minorFaults();
     const auto start = Clock::now();
     auto filling = core::vault::vaultFillPublicKeys();
     auto listing = listAllAtOnce();
     const uint32_t filled = awaitSleeping(std::move(filling));
     const double fill = millisSince(start);
     const Listed listed = awaitSleeping(std::move(listing));
-    std::printf("%u %.2f %.2f %.2f %zu\n", filled, fill, millisSince(start), cpuMillis() - cpuStart, listed.entities);
+    std::printf("%u %.2f %.2f %.2f %zu %ld\n", filled, fill, millisSince(start), cpuMillis() - cpuStart, listed.entities,
+                minorFaults() - faultsStart);
     return 0;
 }
 
@@ -322,28 +333,32 @@ int main(int argc, char **argv)
     awaitTask(core::vault::vaultLock());
 
     // What each start of the app asks first, in fresh processes (the vault's keys were looked
-    // through by the loads above).
-    std::vector<double> freshFills, freshLists, freshCpu;
+    // through by the loads above). QV_BENCH_FRESH_RUNS gives more of them, for steadier medians.
+    const int freshRuns = std::max(kLoadRuns, qEnvironmentVariableIntValue("QV_BENCH_FRESH_RUNS"));
+    std::vector<double> freshFills, freshLists, freshCpu, freshFaults;
     size_t freshEntities = 0;
-    for (int run = 0; run < kLoadRuns; ++run) {
+    for (int run = 0; run < freshRuns; ++run) {
         QProcess fresh;
         fresh.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--list-once"), QString::fromStdString(path)});
         fresh.waitForFinished(kTimeoutMs);
         unsigned filledThere = 0;
         double fill = 0, list = 0, cpuThere = 0;
-        if (std::sscanf(fresh.readAllStandardOutput().constData(), "%u %lf %lf %lf %zu", &filledThere, &fill, &list,
-                        &cpuThere, &freshEntities) != 5) {
+        long faults = 0;
+        if (std::sscanf(fresh.readAllStandardOutput().constData(), "%u %lf %lf %lf %zu %ld", &filledThere, &fill, &list,
+                        &cpuThere, &freshEntities, &faults) != 6) {
             std::fprintf(stderr, "the list-once child failed: %s\n", fresh.readAllStandardError().constData());
             return 1;
         }
         freshFills.push_back(fill);
         freshLists.push_back(list);
         freshCpu.push_back(cpuThere);
+        freshFaults.push_back(double(faults));
     }
     std::printf("a fresh process: public keys filled in %.1f ms, the %zu listings (%zu entities) asked beside it "
-                "decoded in %.1f ms (min %.1f), CPU %.1f ms: medians of %d\n",
+                "decoded in %.1f ms (min %.1f), CPU %.1f ms, %.0f minor page faults: medians of %d\n",
                 median(freshFills), kListedTypes.size(), freshEntities, median(freshLists),
-                *std::min_element(freshLists.begin(), freshLists.end()), median(freshCpu), kLoadRuns);
+                *std::min_element(freshLists.begin(), freshLists.end()), median(freshCpu), median(freshFaults),
+                freshRuns);
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-once"), QString::fromStdString(path)});

@@ -5,9 +5,23 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <string>
 
 namespace zelvik::storage {
+
+namespace {
+
+// SQLite counts every allocation under one process-wide mutex, for statistics the core never
+// reads; a listing's parts allocate on several threads at once and queued on it. Set before the
+// library starts (it refuses afterwards, which only leaves the counting on).
+void startSqlite()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+} // namespace
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path &path, Mode mode)
 {
@@ -18,6 +32,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &path, Mode mode)
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) throw StorageError("there is no vault at " + path.string());
     }
+    startSqlite();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
