@@ -69,7 +69,7 @@ function(qv_add_test name)
 endfunction()
 
 # Files a batch of a shared test executable.
-set(QV_TEST_BATCH 12)
+set(QV_TEST_BATCH 16)
 # See qv_test_file_names.
 set(QV_TEST_UMBRELLA_NAMESPACES mobile)
 
