@@ -68,8 +68,10 @@ function(qv_add_test name)
   endif()
 endfunction()
 
-# Files a batch of a shared test executable.
-set(QV_TEST_BATCH 12)
+# Files a batch of a shared test executable. At 16 rather than 12 (with the helpers that met by name
+# renamed), the main build's test batches went from 34 to 28 and the sanitizer build's core tests
+# from 6 to 5 batches.
+set(QV_TEST_BATCH 16)
 # See qv_test_file_names.
 set(QV_TEST_UMBRELLA_NAMESPACES mobile)
 

@@ -13,15 +13,15 @@ using testing_support::spinUntil;
 
 namespace {
 
-void initCore()
+void terminalSessionsInitCore()
 {
     if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
 }
 
-std::vector<uint8_t> bytes(const std::string &text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> terminalBytes(const std::string &text) { return {text.begin(), text.end()}; }
 
 // Collects one session's events and answers its questions as the test says.
-struct SessionProbe {
+struct TerminalSessionProbe {
     uint64_t id = core::terminal::newSessionId();
     QObject context;
     std::vector<std::string> stages;
@@ -84,23 +84,23 @@ struct SessionProbe {
 
 TEST(TerminalSessions, LocalShellEchoesRunsCommandsAndEndsWithTheShell)
 {
-    initCore();
-    SessionProbe probe;
+    terminalSessionsInitCore();
+    TerminalSessionProbe probe;
     probe.listen(core::terminal::openLocal(probe.id, 100, 30, false));
     ASSERT_TRUE(probe.waitForPrompt());
-    core::terminal::terminalWrite(probe.id, bytes("echo quorvane-$((6*7))\r"));
+    core::terminal::terminalWrite(probe.id, terminalBytes("echo quorvane-$((6*7))\r"));
     ASSERT_TRUE(probe.waitForText("quorvane-42")) << probe.screenText();
     EXPECT_GT(probe.frames, 0);
 
     core::terminal::terminalResize(probe.id, 90, 20);
-    core::terminal::terminalWrite(probe.id, bytes("stty size\r"));
+    core::terminal::terminalWrite(probe.id, terminalBytes("stty size\r"));
     EXPECT_TRUE(probe.waitForText("20 90")) << probe.screenText();
 
     const auto full = core::terminal::terminalRedrawNow(probe.id);
     ASSERT_TRUE(full.has_value());
     EXPECT_FALSE(full->empty());
 
-    core::terminal::terminalWrite(probe.id, bytes("exit\r"));
+    core::terminal::terminalWrite(probe.id, terminalBytes("exit\r"));
     ASSERT_TRUE(spinUntil([&] { return probe.closed; }, 15000));
     EXPECT_FALSE(probe.closeError.has_value()) << *probe.closeError;
     // The session is gone: queries answer "nothing" instead of failing.
@@ -109,11 +109,11 @@ TEST(TerminalSessions, LocalShellEchoesRunsCommandsAndEndsWithTheShell)
 
 TEST(TerminalSessions, OpeningAnIdThatIsInUseIsRefusedOnTheStream)
 {
-    initCore();
-    SessionProbe first;
+    terminalSessionsInitCore();
+    TerminalSessionProbe first;
     first.listen(core::terminal::openLocal(first.id, 80, 24, false));
     ASSERT_TRUE(first.waitForPrompt());
-    SessionProbe second;
+    TerminalSessionProbe second;
     second.id = first.id;
     second.listen(core::terminal::openLocal(first.id, 80, 24, false));
     ASSERT_TRUE(spinUntil([&] { return second.closed; }));
@@ -136,10 +136,10 @@ wire::SshOpenOptions sshOptions(const qv::test::TestSshd &sshd, std::vector<wire
 
 TEST(TerminalSessions, SshSessionAsksForTheServerKeySignsInAndCarriesTheTerminal)
 {
-    initCore();
+    terminalSessionsInitCore();
     qv::test::TestSshd sshd;
     sshd.start();
-    SessionProbe probe;
+    TerminalSessionProbe probe;
     probe.listen(core::terminal::openSsh(
         probe.id, sshOptions(sshd, {wire::SshAuthKey{sshd.userPrivateKey(), std::nullopt}}, sshd.userName())));
     ASSERT_TRUE(spinUntil([&] { return probe.connected || probe.closed; }, 20000));
@@ -149,7 +149,7 @@ TEST(TerminalSessions, SshSessionAsksForTheServerKeySignsInAndCarriesTheTerminal
     EXPECT_FALSE(probe.stages.empty());
 
     ASSERT_TRUE(probe.waitForPrompt());
-    core::terminal::terminalWrite(probe.id, bytes("echo remote-$((7*6))\r"));
+    core::terminal::terminalWrite(probe.id, terminalBytes("echo remote-$((7*6))\r"));
     EXPECT_TRUE(probe.waitForText("remote-42")) << probe.screenText();
     ASSERT_TRUE(core::terminal::connectionDetails(probe.id).has_value());
 
@@ -160,10 +160,10 @@ TEST(TerminalSessions, SshSessionAsksForTheServerKeySignsInAndCarriesTheTerminal
 
 TEST(TerminalSessions, RefusingTheServerKeyEndsTheSession)
 {
-    initCore();
+    terminalSessionsInitCore();
     qv::test::TestSshd sshd;
     sshd.start();
-    SessionProbe probe;
+    TerminalSessionProbe probe;
     probe.acceptHostKey = false;
     probe.listen(core::terminal::openSsh(
         probe.id, sshOptions(sshd, {wire::SshAuthKey{sshd.userPrivateKey(), std::nullopt}}, sshd.userName())));

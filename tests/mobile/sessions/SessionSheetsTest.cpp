@@ -49,7 +49,7 @@ QString outputPath(const QString &name)
     return dir + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
-const char *nameOf(kit::Brightness b) { return b == kit::Brightness::dark ? "dark" : "light"; }
+const char *sessionSheetsNameOf(kit::Brightness b) { return b == kit::Brightness::dark ? "dark" : "light"; }
 
 // Holds a server run until opened.
 class Gate final : public QObject {
@@ -126,7 +126,7 @@ struct PhoneStage : testing::Test {
         QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         window.render(&image);
-        EXPECT_TRUE(image.save(outputPath(name + QLatin1Char('-') + QLatin1String(nameOf(b)))));
+        EXPECT_TRUE(image.save(outputPath(name + QLatin1Char('-') + QLatin1String(sessionSheetsNameOf(b)))));
     }
 };
 

@@ -18,7 +18,7 @@ using namespace session_frames;
 
 namespace {
 
-struct Fixture {
+struct TerminalSessionFixture {
     std::shared_ptr<FakeSessionCore> core = std::make_shared<FakeSessionCore>();
     TerminalSession session{QStringLiteral("web-1"), TerminalFont{}, TerminalTheme::defaultTheme(), core};
 
@@ -55,7 +55,7 @@ TEST(TerminalSessionWrite, ReturnHookHoldsTheEnterOfATypedLine)
         {"hook declines", "ls\r", false, "ls\r", "", {"ls"}},
     };
     for (const Case &c : cases) {
-        Fixture f;
+        TerminalSessionFixture f;
         f.connect();
         QStringList seen;
         f.session.hooks().onReturn = [&](const QString &line) {
@@ -71,7 +71,7 @@ TEST(TerminalSessionWrite, ReturnHookHoldsTheEnterOfATypedLine)
 
 TEST(TerminalSessionWrite, HeldEnterIsReleasedAndTheTypedLineCarriesEarlierTyping)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.connect();
     QStringList seen;
     f.session.hooks().onReturn = [&](const QString &line) {
@@ -90,7 +90,7 @@ TEST(TerminalSessionWrite, HeldEnterIsReleasedAndTheTypedLineCarriesEarlierTypin
 
 TEST(TerminalSessionWrite, ClosedBlockedAndSilentWrites)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.connect();
     int blocked = 0;
     f.session.hooks().onBlockedInput = [&] { ++blocked; };
@@ -117,7 +117,7 @@ TEST(TerminalSessionWrite, ClosedBlockedAndSilentWrites)
 
 TEST(TerminalSessionWrite, PasteIsBracketedOnlyWhenTheProgramAskedForIt)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.connect();
     const QString text = QStringLiteral("a\r\nb\nc\x1b[201~d");
     f.session.paste(text);
@@ -137,7 +137,7 @@ TEST(TerminalSessionWrite, PasteIsBracketedOnlyWhenTheProgramAskedForIt)
 
 TEST(TerminalSessionFrames, SequenceNumbersDecideWhatIsApplied)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.connect();
     QSignalSpy ticks(&f.session, &TerminalSession::framesChanged);
 
@@ -167,7 +167,7 @@ TEST(TerminalSessionFrames, SequenceNumbersDecideWhatIsApplied)
 
 TEST(TerminalSessionFrames, AFrameThatDoesNotDecodeIsDroppedAndTheScreenRedrawn)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.connect();
     f.push(frameEvent({.seq = 3, .text = "before"}));
     f.core->redraw = vec(frameBytes({.seq = 9, .kind = 1, .text = "after"}));
@@ -185,7 +185,7 @@ TEST(TerminalSessionFrames, AFrameThatDoesNotDecodeIsDroppedAndTheScreenRedrawn)
 
 TEST(TerminalSessionFrames, ReopeningResetsTheSequenceSoTheFirstFrameApplies)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.connect();
     f.push(frameEvent({.seq = 100, .text = "old"}));
     f.open();
@@ -196,7 +196,7 @@ TEST(TerminalSessionFrames, ReopeningResetsTheSequenceSoTheFirstFrameApplies)
 
 TEST(TerminalSessionSize, ResizeIsSentOnlyForANewGridOnceStarted)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     std::vector<std::pair<int, int>> sizes;
     f.session.hooks().onResize = [&](int c, int r) { sizes.emplace_back(c, r); };
     f.session.resize(100, 30, 8.4, 17.6);
@@ -226,7 +226,7 @@ TEST(TerminalSessionSize, ResizeIsSentOnlyForANewGridOnceStarted)
 
 TEST(TerminalSessionEvents, StateAndFieldsFollowTheEvents)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.open();
     f.push(wire::TerminalEventStage{"Connecting to web-1"});
     EXPECT_EQ(f.session.stage(), QStringLiteral("Connecting to web-1"));
@@ -267,7 +267,7 @@ TEST(TerminalSessionEvents, StateAndFieldsFollowTheEvents)
 
 TEST(TerminalSessionEvents, QuestionsWithoutADelegateAreRefused)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.open();
     f.push(wire::TerminalEventHostKeyRequest{11, "h", 22, "ssh-ed25519", "SHA256:x", "ssh-ed25519 AAAA"});
     f.push(wire::TerminalEventPromptRequest{12, "h", false, "", "", {{"Password:", false}}});
@@ -285,7 +285,7 @@ TEST(TerminalSessionEvents, QuestionsWithoutADelegateAreRefused)
 
 TEST(TerminalSessionEvents, AnOpenerTheCoreLacksEndsTheSessionWithItsMessage)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.session.openTmuxPane(3, 1);
     QCoreApplication::processEvents();
     f.core->stream.fail(
@@ -298,7 +298,7 @@ TEST(TerminalSessionEvents, AnOpenerTheCoreLacksEndsTheSessionWithItsMessage)
 
 TEST(TerminalSessionEvents, ConnectLogKeepsTwoHundredEntries)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.open();
     for (int i = 0; i < 205; ++i) f.push(wire::TerminalEventStage{"Looking up " + std::to_string(i)});
     EXPECT_EQ(f.session.connectLog().size(), 200u);
@@ -307,7 +307,7 @@ TEST(TerminalSessionEvents, ConnectLogKeepsTwoHundredEntries)
 
 TEST(TerminalSessionStatus, AttentionLostAndMoshSilence)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.session.setStage(QStringLiteral("Login needed"));
     EXPECT_EQ(f.session.attention(), SessionAttention::waiting);
     f.connect();
@@ -325,13 +325,13 @@ TEST(TerminalSessionStatus, AttentionLostAndMoshSilence)
     EXPECT_EQ(f.session.attention(), SessionAttention::failed);
 
     for (const char *text : {"the connection was lost.", "The connection was lost"}) {
-        Fixture g;
+        TerminalSessionFixture g;
         g.open();
         g.push(wire::TerminalEventClosed{text});
         EXPECT_FALSE(g.session.lost()) << text;
     }
 
-    Fixture mosh;
+    TerminalSessionFixture mosh;
     mosh.session.openMosh({});
     QCoreApplication::processEvents();
     mosh.push(wire::TerminalEventConnected{});
@@ -348,7 +348,7 @@ TEST(TerminalSessionStatus, AttentionLostAndMoshSilence)
 
 TEST(TerminalSessionStatus, SettersNotifyOnChangeAndDisposeRunsItsCallbacksOnce)
 {
-    Fixture f;
+    TerminalSessionFixture f;
     f.open();
     QSignalSpy changes(&f.session, &TerminalSession::changed);
     f.session.setRecording(true);

@@ -43,7 +43,7 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString outputPath(const QString &name) { return QStringLiteral(QV_TEST_OUTPUT_DIR "/") + name; }
+QString sftpPaneOutputPath(const QString &name) { return QStringLiteral(QV_TEST_OUTPUT_DIR "/") + name; }
 
 // The page around the panes, reduced to what a pane asks of it: transfers run through the
 // controller's transfer queue; everything else is recorded.
@@ -402,7 +402,7 @@ TEST_F(PaneLive, ScreenshotsOfThePaneAndThePropertiesDarkAndLight)
         press(pane, 2);
         press(pane, 4, Qt::ControlModifier);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("sftp-pane") + suffix)));
+        EXPECT_TRUE(window->grab().save(sftpPaneOutputPath(QStringLiteral("sftp-pane") + suffix)));
 
         FileItem item = pane->filesShown()[2];
         item.uid = 0;
@@ -411,7 +411,7 @@ TEST_F(PaneLive, ScreenshotsOfThePaneAndThePropertiesDarkAndLight)
         std::unique_ptr<QWidget> card(propertiesCard(QStringLiteral("en"), QString::fromStdString(item.name),
                                                      filePropertyRows(QStringLiteral("en"), item, names)));
         card->adjustSize();
-        EXPECT_TRUE(card->grab().save(outputPath(QStringLiteral("file-properties") + suffix)));
+        EXPECT_TRUE(card->grab().save(sftpPaneOutputPath(QStringLiteral("file-properties") + suffix)));
         page.left = nullptr;
     }
     kit::T::usePalette(kit::Brightness::dark);

@@ -27,7 +27,7 @@ using testing_support::spinUntil;
 
 namespace {
 
-void initCore()
+void servicesLiveInitCore()
 {
     if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
 }
@@ -51,7 +51,7 @@ wire::SshHop hopOf(const qv::test::TestSshd &sshd)
 QString screen(terminal::TerminalSession &s) { return s.screenRows().join(QLatin1Char('\n')); }
 
 struct CoreReady {
-    CoreReady() { initCore(); }
+    CoreReady() { servicesLiveInitCore(); }
 };
 
 struct LiveSsh : CoreReady {
@@ -76,7 +76,7 @@ struct LiveSsh : CoreReady {
     QString home() const { return QString::fromStdString(sshd.home()); }
 };
 
-QString readFile(const QString &path)
+QString servicesLiveReadFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -99,7 +99,7 @@ TEST(SessionServicesLive, ShellIntegrationIsAddedAndRemovedOverTheSession)
     ASSERT_FALSE(setup.failed()) << setup.result().value_or(QString()).toStdString();
     EXPECT_TRUE(setup.result()->startsWith(QStringLiteral("Added to "))) << setup.result()->toStdString();
     EXPECT_TRUE(setup.result()->endsWith(QStringLiteral(". Open a new session to use it.")));
-    const QString added = readFile(rc);
+    const QString added = servicesLiveReadFile(rc);
     EXPECT_TRUE(added.startsWith(QStringLiteral("alias ll='ls -l'\n"))) << added.toStdString();
     EXPECT_TRUE(added.contains(QStringLiteral(">>> Quorvane"))) << added.toStdString();
     EXPECT_TRUE(added.contains(QStringLiteral("<<< Quorvane")));
@@ -109,8 +109,8 @@ TEST(SessionServicesLive, ShellIntegrationIsAddedAndRemovedOverTheSession)
     EXPECT_TRUE(setup.result()->endsWith(QStringLiteral(" already has it."))) << setup.result()->toStdString();
     awaitTask(setup.apply(true), 30000);
     EXPECT_TRUE(setup.result()->startsWith(QStringLiteral("Removed from "))) << setup.result()->toStdString();
-    EXPECT_FALSE(readFile(rc).contains(QStringLiteral("Quorvane")));
-    EXPECT_TRUE(readFile(rc).contains(QStringLiteral("alias ll='ls -l'")));
+    EXPECT_FALSE(servicesLiveReadFile(rc).contains(QStringLiteral("Quorvane")));
+    EXPECT_TRUE(servicesLiveReadFile(rc).contains(QStringLiteral("alias ll='ls -l'")));
     live.session.dispose();
 }
 
@@ -182,7 +182,7 @@ struct KeptSessionRig {
 // what ran before, in the same panes.
 TEST(SessionServicesLive, AKeptSessionSurvivesADroppedConnection)
 {
-    initCore();
+    servicesLiveInitCore();
     KeptSessionRig rig(QStringLiteral("kept"), true);
     ASSERT_TRUE(rig.tmuxDir.isValid());
     TmuxService &tmux = *rig.tmux;
@@ -216,7 +216,7 @@ TEST(SessionServicesLive, AKeptSessionSurvivesADroppedConnection)
 // need not be its view's, and every pane's screen shows all of its rows, down to the last output.
 TEST(SessionServicesLive, EightPanesPrintingAtOnceShowTheirLastRows)
 {
-    initCore();
+    servicesLiveInitCore();
     KeptSessionRig rig(QStringLiteral("panes"), false);
     ASSERT_TRUE(rig.tmuxDir.isValid());
     TmuxService &tmux = *rig.tmux;

@@ -53,7 +53,7 @@ QString pageShotPath(const QString &name)
     return dir + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void selectionLiveWriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
@@ -186,10 +186,10 @@ TEST(FolderSelection, IntoItselfIsRefused)
 TEST_F(FolderLive, SelectionBarUploadDownloadAndDelete)
 {
     QDir().mkpath(remote.filePath("logs"));
-    writeFile(remote.filePath("a.txt"), "alpha");
-    writeFile(remote.filePath("b.txt"), "bravo");
+    selectionLiveWriteFile(remote.filePath("a.txt"), "alpha");
+    selectionLiveWriteFile(remote.filePath("b.txt"), "bravo");
     QDir().mkpath(remote.filePath("Inbox"));
-    writeFile(remote.filePath("Inbox/mail.eml"), "mail");
+    selectionLiveWriteFile(remote.filePath("Inbox/mail.eml"), "mail");
     FolderPage *page = openPage(remote.path());
     ASSERT_TRUE(page->items());
     ASSERT_FALSE(page->error());
@@ -216,7 +216,7 @@ TEST_F(FolderLive, SelectionBarUploadDownloadAndDelete)
     page->endSelecting();
 
     // An upload picked in the open dialog.
-    writeFile(local.filePath("report.pdf"), "%PDF-1.4 report");
+    selectionLiveWriteFile(local.filePath("report.pdf"), "%PDF-1.4 report");
     FilePick::panel() = [this](QWidget *, bool several) -> QCoro::Task<QStringList> {
         EXPECT_TRUE(several);
         co_return QStringList{local.filePath("report.pdf")};
@@ -273,7 +273,7 @@ TEST_F(FolderLive, CopyToAnotherFolderAndMoveRefusedIntoItself)
 {
     QDir().mkpath(remote.filePath("src/inner"));
     QDir().mkpath(remote.filePath("dest"));
-    writeFile(remote.filePath("src/one.txt"), "one");
+    selectionLiveWriteFile(remote.filePath("src/one.txt"), "one");
     FolderPage *page = openPage(remote.path());
     wire::FileItem src;
     for (const auto &item : *page->items())
@@ -312,7 +312,7 @@ TEST_F(FolderLive, PendingBarUploadsOrForgetsTheReceivedCopies)
     const QString temporary = local.filePath("tmp");
     const QString share = temporary + "/quorvane-inbox/" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(share);
-    writeFile(share + "/shared.txt", "shared");
+    selectionLiveWriteFile(share + "/shared.txt", "shared");
     const auto appTemporary = PhoneDrops::temporaryFolder();
     PhoneDrops::temporaryFolder() = [temporary] { return temporary; };
     FolderPage *page = openPage(remote.path(), {share + "/shared.txt"});
@@ -327,7 +327,7 @@ TEST_F(FolderLive, PendingBarUploadsOrForgetsTheReceivedCopies)
     EXPECT_FALSE(QDir(share).exists()) << "the received share is forgotten once uploaded";
 
     QDir().mkpath(share);
-    writeFile(share + "/again.txt", "again");
+    selectionLiveWriteFile(share + "/again.txt", "again");
     session->update([&] { session->upload = {share + "/again.txt"}; });
     page->rebuildNow();
     button("pending-cancel")->click();
@@ -341,8 +341,8 @@ TEST_F(FolderLive, PendingBarUploadsOrForgetsTheReceivedCopies)
 TEST_F(FolderLive, AConflictNobodyAnswersStopsTheCopy)
 {
     QDir().mkpath(remote.filePath("dest"));
-    writeFile(remote.filePath("a.txt"), "new");
-    writeFile(remote.filePath("dest/a.txt"), "kept");
+    selectionLiveWriteFile(remote.filePath("a.txt"), "new");
+    selectionLiveWriteFile(remote.filePath("dest/a.txt"), "kept");
     FolderPage *page = openPage(remote.path());
     wire::FileItem file;
     for (const auto &item : *page->items())
@@ -389,8 +389,8 @@ TEST_F(FolderLive, AConflictNobodyAnswersStopsTheCopy)
 
 TEST_F(FolderLive, PageMenuSelectsAndShowsHiddenFiles)
 {
-    writeFile(remote.filePath(".profile"), "p");
-    writeFile(remote.filePath("seen.txt"), "s");
+    selectionLiveWriteFile(remote.filePath(".profile"), "p");
+    selectionLiveWriteFile(remote.filePath("seen.txt"), "s");
     FolderPage *page = openPage(remote.path());
     ASSERT_EQ(page->shown().size(), 1u) << "hidden files are not listed at first";
     const auto choose = [&](const char *key) {

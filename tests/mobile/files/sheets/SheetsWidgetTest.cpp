@@ -28,7 +28,7 @@ using namespace mobile::files;
 
 namespace {
 
-QString shotPath(const QString &name)
+QString sheetsWidgetShotPath(const QString &name)
 {
     const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
@@ -69,7 +69,7 @@ TEST(TransferCard, ShowsDirectionNameAndProgress)
         frame.setAutoFillBackground(true);
         frame.update();
         QCoreApplication::processEvents();
-        frame.grab().save(shotPath(QStringLiteral("transfer-card-phone-") + shade));
+        frame.grab().save(sheetsWidgetShotPath(QStringLiteral("transfer-card-phone-") + shade));
     }
 
     uint64_t cancelled = 0;
@@ -199,13 +199,13 @@ TEST_F(PermissionsSheetTest, BoxesAndNumberStayInStep)
         Ws::setBrightness(&window, b);
         window.update();
         QCoreApplication::processEvents();
-        window.grab().save(shotPath(QStringLiteral("permissions-phone-") + shade));
+        window.grab().save(sheetsWidgetShotPath(QStringLiteral("permissions-phone-") + shade));
     }
     window.resize(1024, 768);
     QCoreApplication::processEvents();
-    window.grab().save(shotPath("permissions-tablet-dark"));
+    window.grab().save(sheetsWidgetShotPath("permissions-tablet-dark"));
     Ws::setBrightness(&window, kit::Brightness::light);
-    window.grab().save(shotPath("permissions-tablet-light"));
+    window.grab().save(sheetsWidgetShotPath("permissions-tablet-light"));
 
     tap("perm-apply");
     settle();
