@@ -95,8 +95,9 @@ public:
 
     void script(std::string_view sql) override
     {
-        simple(_beginPending ? "BEGIN; " + std::string(sql) : std::string(sql));
-        _beginPending = false;
+        // Sent, the BEGIN is open whether or not the script fails: a rollback must then go out.
+        const bool begin = std::exchange(_beginPending, false);
+        simple(begin ? "BEGIN; " + std::string(sql) : std::string(sql));
     }
 
     // BEGIN goes out with the transaction's first statement, in the same round trip: a push holds

@@ -121,6 +121,15 @@ TEST_P(StorageTest, ADuplicateKeyIsAConflictAndTheTransactionLeavesNothing)
     EXPECT_EQ(db->one("SELECT COUNT(*) FROM server_meta WHERE name = 'fifth'")->integer(0), committed ? 1 : 0);
     insert("sixth");
     EXPECT_EQ(db->one("SELECT COUNT(*) FROM server_meta WHERE name = 'sixth'")->integer(0), 1);
+
+    // A script that fails as a transaction's first statement is rolled back with the rest, and the
+    // next transaction starts clean.
+    db->begin();
+    EXPECT_THROW(db->script("INSERT INTO server_meta (name, value) VALUES ('seventh', 'x'); SELECT no_such_function()"),
+                 StoreError);
+    db->rollback();
+    inTransaction(*db, [&] { insert("eighth"); });
+    EXPECT_EQ(db->one("SELECT COUNT(*) FROM server_meta WHERE name IN ('seventh', 'eighth')")->integer(0), 1);
 }
 
 TEST_P(StorageTest, LimitsCountTogetherAcrossConnectionsWithinAWindow)
