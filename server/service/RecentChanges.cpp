@@ -98,23 +98,63 @@ void RecentChanges::catchUp(Vault &vault, int64_t epoch, int64_t head, const Rea
     int64_t last = vault.known;
     read(vault.known, [&](Item &&item) {
         last = std::max(last, item.revision);
-        // An item that moved again leaves its older place.
-        if (const auto moved = vault.revisionOf.find(item.id); moved != vault.revisionOf.end()) {
-            const auto old = vault.byRevision.find(moved->second);
-            if (old != vault.byRevision.end()) {
-                vault.bytes -= sizeOf(old->second);
-                vault.byRevision.erase(old);
-            }
-            moved->second = item.revision;
-        } else {
-            vault.revisionOf.emplace(item.id, item.revision);
-        }
-        vault.bytes += sizeOf(item);
-        const int64_t revision = item.revision;
-        vault.byRevision.insert_or_assign(revision, std::move(item));
+        hold(vault, std::move(item));
     });
     // The read saw the store as it was at its start, at or past the head read before it.
     vault.known = std::max(last, head);
+    slide(vault);
+}
+
+void RecentChanges::hold(Vault &vault, Item &&item)
+{
+    // An item that moved again leaves its older place.
+    if (const auto moved = vault.revisionOf.find(item.id); moved != vault.revisionOf.end()) {
+        const auto old = vault.byRevision.find(moved->second);
+        if (old != vault.byRevision.end()) {
+            vault.bytes -= sizeOf(old->second);
+            vault.byRevision.erase(old);
+        }
+        moved->second = item.revision;
+    } else {
+        vault.revisionOf.emplace(item.id, item.revision);
+    }
+    vault.bytes += sizeOf(item);
+    const int64_t revision = item.revision;
+    vault.byRevision.insert_or_assign(revision, std::move(item));
+}
+
+void RecentChanges::committed(const std::string &vaultId, int64_t epoch, int64_t first, std::vector<Item> items)
+{
+    std::shared_ptr<Vault> vault;
+    {
+        std::lock_guard lock(_mutex);
+        const auto found = _vaults.find(vaultId);
+        if (found == _vaults.end()) return;
+        vault = found->second;
+    }
+    {
+        std::lock_guard lock(vault->mutex);
+        // Only a record that holds everything up to the first of these revisions, under the
+        // epoch the writer read, is carried on; any other reads the store when a pull needs it.
+        if (vault->dropped || vault->known < vault->base || vault->known != first - 1 || vault->epoch != epoch)
+            return;
+        for (auto &item : items) {
+            vault->known = std::max(vault->known, item.revision);
+            hold(*vault, std::move(item));
+        }
+        slide(*vault);
+        account(*vault);
+    }
+    bool over = false;
+    {
+        std::lock_guard global(_mutex);
+        over = _bytes > _capacity;
+    }
+    if (over) trim(vault);
+}
+
+void RecentChanges::slide(Vault &vault)
+{
     // A busy vault's record slides along behind its head rather than growing with every change.
     if (vault.known - vault.base > 2 * _window) {
         const int64_t base = vault.known - _window;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace qvsync {
 
@@ -50,6 +51,11 @@ public:
     PageCache::Page page(const std::string &vaultId, int64_t epoch, int64_t head, int64_t since, int64_t limit,
                          const Reader &read);
 
+    // The items a transaction of this process committed, revisions `first` up to the last of
+    // `items` (all of them, in revision order), as the store now holds them under `epoch`: a
+    // record that reaches `first` - 1 under that epoch takes them without reading the store.
+    void committed(const std::string &vaultId, int64_t epoch, int64_t first, std::vector<Item> items);
+
     size_t bytes() const;
     // The revisions a vault's record covers, (base, known]; none when nothing is held for it.
     struct Span {
@@ -74,6 +80,10 @@ private:
     };
     // Brings the record up to `head`; the vault's mutex is held.
     void catchUp(Vault &vault, int64_t epoch, int64_t head, const Reader &read);
+    // Holds an item's latest state in place of an older one; the vault's mutex is held.
+    void hold(Vault &vault, Item &&item);
+    // Lets go of what lies further back than the window once the record covers two.
+    void slide(Vault &vault);
     // Whether the record must start again before it can answer for `head`.
     bool restarts(const Vault &vault, int64_t epoch, int64_t head) const;
     // Brings the total up to date with the vault's bytes; the vault's mutex is held.

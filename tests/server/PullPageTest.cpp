@@ -648,6 +648,76 @@ TEST_P(PullPageTest, GroupedPushesAreAnsweredAsLonePushesWouldBe)
     EXPECT_EQ(sync.queueOf("vault").waiting, 0u);
 }
 
+// What a group of pushes wrote goes to the recent changes as a page shows it, so that pulls in
+// the same process need not read it back from the store; the pages stay the store's, byte for
+// byte, whatever the device is called, and a push whose session was read before its device was
+// renamed leaves the record to the store.
+TEST_P(PullPageTest, PushedItemsAreHeldAsTheStoreShowsThem)
+{
+    seed();
+    Sync sync{Clock(false)};
+    // The device's name and the pull epoch as the session check reads them.
+    const auto session = [&] {
+        const auto row = _db->one("SELECT d.name, e.epoch FROM devices d CROSS JOIN pull_epoch e "
+                                  "WHERE d.id = 'd1' AND e.id = 1");
+        return SignedIn{"acct", "d1", "jo@example.com", row->optText(0), row->integer(1)};
+    };
+    const auto head = [&] { return _db->one("SELECT revision FROM vaults WHERE id = 'vault'")->integer(0); };
+    const auto withoutTime = [](const Sync::PullAnswer &answer) {
+        json page = json::parse(answer.text());
+        page.erase("server_time");
+        return page;
+    };
+    const auto samePages = [&](const std::string &what) {
+        const SignedIn reader{"acct", "d1", "jo@example.com"};
+        for (int64_t since = head(); since >= 0; --since) {
+            Sync store{Clock(false), 0, 0, 0};
+            EXPECT_EQ(withoutTime(sync.pull(*_db, reader, "vault", since, 1000)),
+                      withoutTime(store.pull(*_db, reader, "vault", since, 1000)))
+                << what << ", since " << since;
+        }
+    };
+    const auto rename = [&](const char *name) {
+        _db->execute("UPDATE devices SET name = $1 WHERE id = 'd1'", {std::string(name)});
+    };
+    samePages("before any push"); // the record starts here
+
+    const struct {
+        const char *what;
+        std::function<SignedIn()> who;
+        std::vector<std::pair<std::string, bool>> items; // id, deleted
+        bool held;                                       // without a read of the store
+    } cases[] = {
+        {"new items and edits", session, {{"n1", false}, {"b", false}, {"n2", false}}, true},
+        {"a deletion", session, {{"n1", true}}, true},
+        {"a device renamed before its session was read", [&] {
+             rename("Jo's \"tablet\"");
+             samePages("renamed"); // the record starts again under the new epoch
+             return session();
+         },
+         {{"b", false}}, true},
+        {"a device renamed after its session was read", [&] {
+             const SignedIn before = session();
+             rename("Jo's laptop");
+             samePages("renamed"); // the record starts again under the new epoch
+             return before;
+         },
+         {{"n2", false}, {"n3", false}}, false},
+        {"after that", session, {{"a", false}}, true},
+    };
+    for (const auto &c : cases) {
+        const SignedIn who = c.who();
+        json list = json::array();
+        for (const auto &[id, deleted] : c.items)
+            list.push_back({{"id", id}, {"base_version", versionOf(id)}, {"sealed", "c2VhbGVk"}, {"deleted", deleted}});
+        const int64_t before = sync.recent().spanOf("vault")->known;
+        const json answer = sync.push(*_db, who, "vault", json{{"items", list}});
+        ASSERT_EQ(answer["revision"], head()) << c.what << ": " << answer;
+        EXPECT_EQ(sync.recent().spanOf("vault")->known, c.held ? head() : before) << c.what;
+        samePages(c.what);
+    }
+}
+
 TEST_P(PullPageTest, StatementsAreReusedAfterFailuresNestingAndRollbacks)
 {
     _db->script("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
