@@ -8,7 +8,11 @@ namespace qvsync {
 
 namespace {
 
-size_t sizeOf(const RecentChanges::Item &item) { return item.text.size() + item.id.size() + 64; }
+// Pages smaller than this are copied into one text: a send of a few gathered pieces costs more
+// than the copy.
+constexpr size_t kCopiedPageBytes = 16 * 1024;
+
+template<typename Held> size_t sizeOf(const Held &item) { return item.end - item.begin + item.id.size() + 64; }
 
 } // namespace
 
@@ -53,27 +57,35 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
         // The record may have slid past the request's cursor as it caught up.
         if (since < vault->base) return nullptr;
 
-        // Measured first, so that the page is written into one allocation.
-        const auto first = vault->byRevision.upper_bound(since);
-        auto end = first;
-        int64_t count = 0;
-        size_t size = 64;
-        for (; end != vault->byRevision.end() && end->first <= head && count < limit; ++end, ++count)
-            size += end->second.text.size() + 1;
-        entry.more = end != vault->byRevision.end() && end->first <= head;
-        entry.text.reserve(size);
+        // The items' texts stay where they are held: runs of them go out as slices.
         entry.text = R"({"items":[)";
-        int64_t next = since;
-        for (auto at = first; at != end; ++at) {
-            if (at != first) entry.text += ',';
-            entry.text += at->second.text;
+        auto at = vault->byRevision.upper_bound(since);
+        int64_t count = 0, next = since;
+        size_t bytes = 0;
+        for (; at != vault->byRevision.end() && at->first <= head && count < limit; ++at, ++count) {
+            const Held &item = at->second;
+            std::string_view text(item.run->data() + item.begin, item.end - item.begin);
+            if (count == 0) text.remove_prefix(1); // no comma before the first
+            auto &slices = entry.slices;
+            if (!slices.empty() && slices.back().owner == item.run &&
+                slices.back().bytes.data() + slices.back().bytes.size() == text.data())
+                slices.back().bytes = std::string_view(slices.back().bytes.data(), slices.back().bytes.size() + text.size());
+            else
+                slices.push_back({item.run, text});
+            bytes += text.size();
             next = at->first;
         }
+        entry.more = at != vault->byRevision.end() && at->first <= head;
         if (!entry.more) next = std::max(next, head);
-        entry.text += entry.more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
+        entry.after = entry.more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
         char digits[24];
-        entry.text.append(digits, std::to_chars(digits, digits + sizeof digits, next).ptr);
+        entry.after.append(digits, std::to_chars(digits, digits + sizeof digits, next).ptr);
         entry.lastRevision = next;
+        if (bytes < kCopiedPageBytes) {
+            entry.text = entry.whole();
+            entry.slices.clear();
+            entry.after.clear();
+        }
     }
     bool over = false;
     {
@@ -96,31 +108,51 @@ void RecentChanges::catchUp(Vault &vault, int64_t epoch, int64_t head, const Rea
     }
     if (head <= vault.known) return;
     int64_t last = vault.known;
+    std::vector<Item> items;
     read(vault.known, [&](Item &&item) {
         last = std::max(last, item.revision);
-        hold(vault, std::move(item));
+        items.push_back(std::move(item));
     });
+    hold(vault, std::move(items));
     // The read saw the store as it was at its start, at or past the head read before it.
     vault.known = std::max(last, head);
     slide(vault);
 }
 
-void RecentChanges::hold(Vault &vault, Item &&item)
+void RecentChanges::hold(Vault &vault, std::vector<Item> &&items)
 {
-    // An item that moved again leaves its older place.
-    if (const auto moved = vault.revisionOf.find(item.id); moved != vault.revisionOf.end()) {
-        const auto old = vault.byRevision.find(moved->second);
-        if (old != vault.byRevision.end()) {
-            vault.bytes -= sizeOf(old->second);
-            vault.byRevision.erase(old);
-        }
-        moved->second = item.revision;
-    } else {
-        vault.revisionOf.emplace(item.id, item.revision);
+    if (items.empty()) return;
+    auto run = std::make_shared<std::string>();
+    size_t size = 0;
+    for (const auto &item : items) size += item.text.size() + 1;
+    run->reserve(size);
+    std::vector<uint32_t> ends;
+    ends.reserve(items.size());
+    for (const auto &item : items) {
+        *run += ',';
+        *run += item.text;
+        ends.push_back(uint32_t(run->size()));
     }
-    vault.bytes += sizeOf(item);
-    const int64_t revision = item.revision;
-    vault.byRevision.insert_or_assign(revision, std::move(item));
+    const std::shared_ptr<const std::string> shared = std::move(run);
+    uint32_t begin = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        Item &item = items[i];
+        // An item that moved again leaves its older place.
+        if (const auto moved = vault.revisionOf.find(item.id); moved != vault.revisionOf.end()) {
+            const auto old = vault.byRevision.find(moved->second);
+            if (old != vault.byRevision.end()) {
+                vault.bytes -= sizeOf(old->second);
+                vault.byRevision.erase(old);
+            }
+            moved->second = item.revision;
+        } else {
+            vault.revisionOf.emplace(item.id, item.revision);
+        }
+        Held held{std::move(item.id), shared, begin, ends[i]};
+        begin = ends[i];
+        vault.bytes += sizeOf(held);
+        vault.byRevision.insert_or_assign(item.revision, std::move(held));
+    }
 }
 
 void RecentChanges::committed(const std::string &vaultId, int64_t epoch, int64_t first, std::vector<Item> items)
@@ -138,10 +170,8 @@ void RecentChanges::committed(const std::string &vaultId, int64_t epoch, int64_t
         // epoch the writer read, is carried on; any other reads the store when a pull needs it.
         if (vault->dropped || vault->known < vault->base || vault->known != first - 1 || vault->epoch != epoch)
             return;
-        for (auto &item : items) {
-            vault->known = std::max(vault->known, item.revision);
-            hold(*vault, std::move(item));
-        }
+        for (const auto &item : items) vault->known = std::max(vault->known, item.revision);
+        hold(*vault, std::move(items));
         slide(*vault);
         account(*vault);
     }

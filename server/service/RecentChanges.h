@@ -66,13 +66,20 @@ public:
     std::optional<Span> spanOf(const std::string &vaultId) const;
 
 private:
+    // An item as held: its text (with a comma before it) lies in a run shared with the items read
+    // or committed with it, so that a page sends runs of them as they are instead of a copy.
+    struct Held {
+        std::string id;
+        std::shared_ptr<const std::string> run;
+        uint32_t begin = 0, end = 0;
+    };
     struct Vault {
         std::mutex mutex;
         bool dropped = false;
         int64_t epoch = 0;
         int64_t base = 0;
         int64_t known = -1; // below base: nothing read yet
-        std::map<int64_t, Item> byRevision;
+        std::map<int64_t, Held> byRevision;
         std::unordered_map<std::string, int64_t> revisionOf;
         size_t bytes = 0;
         size_t accounted = 0; // what of `bytes` the total counts; under the class's mutex
@@ -80,8 +87,9 @@ private:
     };
     // Brings the record up to `head`; the vault's mutex is held.
     void catchUp(Vault &vault, int64_t epoch, int64_t head, const Reader &read);
-    // Holds an item's latest state in place of an older one; the vault's mutex is held.
-    void hold(Vault &vault, Item &&item);
+    // Holds the items' latest state in place of older ones, their texts in one new run; the
+    // vault's mutex is held.
+    void hold(Vault &vault, std::vector<Item> &&items);
     // Lets go of what lies further back than the window once the record covers two.
     void slide(Vault &vault);
     // Whether the record must start again before it can answer for `head`.

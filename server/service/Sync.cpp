@@ -531,7 +531,12 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
     if (!more) next = std::max(next, head);
     out += more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
     appendInteger(out, next);
-    return {std::move(out), next, more, std::move(spans)};
+    PageCache::Entry entry;
+    entry.text = std::move(out);
+    entry.lastRevision = next;
+    entry.more = more;
+    entry.items = std::move(spans);
+    return entry;
 }
 
 namespace {

@@ -51,7 +51,7 @@ public:
     struct PullAnswer {
         PageCache::Page page;
         std::string tail;
-        std::string text() const { return page->text + tail; }
+        std::string text() const { return page->whole() + tail; }
     };
 
     nlohmann::json vaults(store::Database &db, const SignedIn &who);

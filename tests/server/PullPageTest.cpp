@@ -433,7 +433,7 @@ TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
     };
     const auto items = [](const PageCache::Page &page) {
         if (!page) return std::string("none");
-        const json p = json::parse(page->text + "}");
+        const json p = json::parse(page->whole() + "}");
         std::string out;
         for (const auto &i : p["items"]) out += i.get<std::string>() + " ";
         return out + (p["more"].get<bool>() ? "more " : "") + "@" + std::to_string(p["revision"].get<int64_t>());
