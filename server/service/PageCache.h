@@ -38,7 +38,7 @@ public:
         // A page put together from items held elsewhere (the recent changes) sends them from
         // where they are, after `text` and before `after`, instead of a copy of each in its text.
         struct Slice {
-            std::shared_ptr<const std::string> owner;
+            std::shared_ptr<const void> owner;
             std::string_view bytes;
         };
         std::vector<Slice> slices;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace qvsync {
@@ -11,6 +12,12 @@ namespace {
 // Pages smaller than this are copied into one text: a send of a few gathered pieces costs more
 // than the copy.
 constexpr size_t kCopiedPageBytes = 16 * 1024;
+
+// Each run of a vault has room for twice what the one before it had, up to this much, so that a
+// vault that changes often keeps its items in few runs and one that changes seldom keeps little
+// room.
+constexpr size_t kRunBytes = 1 << 20;
+constexpr size_t kFirstRunBytes = 4 * 1024;
 
 template<typename Held> size_t sizeOf(const Held &item) { return item.end - item.begin + item.id.size() + 64; }
 
@@ -64,10 +71,10 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
         size_t bytes = 0;
         for (; at != vault->byRevision.end() && at->first <= head && count < limit; ++at, ++count) {
             const Held &item = at->second;
-            std::string_view text(item.run->data() + item.begin, item.end - item.begin);
+            std::string_view text(item.run->bytes.get() + item.begin, item.end - item.begin);
             if (count == 0) text.remove_prefix(1); // no comma before the first
             auto &slices = entry.slices;
-            if (!slices.empty() && slices.back().owner == item.run &&
+            if (!slices.empty() && slices.back().owner.get() == item.run.get() &&
                 slices.back().bytes.data() + slices.back().bytes.size() == text.data())
                 slices.back().bytes = std::string_view(slices.back().bytes.data(), slices.back().bytes.size() + text.size());
             else
@@ -122,19 +129,28 @@ void RecentChanges::catchUp(Vault &vault, int64_t epoch, int64_t head, const Rea
 void RecentChanges::hold(Vault &vault, std::vector<Item> &&items)
 {
     if (items.empty()) return;
-    auto run = std::make_shared<std::string>();
     size_t size = 0;
     for (const auto &item : items) size += item.text.size() + 1;
-    run->reserve(size);
+    if (!vault.open || vault.open->capacity - vault.open->used < size) {
+        const size_t room = vault.open ? std::min(kRunBytes, 2 * vault.open->capacity) : kFirstRunBytes;
+        if (vault.open) vault.bytes -= vault.open->capacity - vault.open->used;
+        vault.open = std::make_shared<Run>(std::max(size, room));
+        vault.bytes += vault.open->capacity;
+    }
+    // Written past what pages may be sending from; the room taken no longer counts as room.
+    Run &run = *vault.open;
     std::vector<uint32_t> ends;
     ends.reserve(items.size());
+    const uint32_t start = uint32_t(run.used);
     for (const auto &item : items) {
-        *run += ',';
-        *run += item.text;
-        ends.push_back(uint32_t(run->size()));
+        run.bytes[run.used++] = ',';
+        std::memcpy(run.bytes.get() + run.used, item.text.data(), item.text.size());
+        run.used += item.text.size();
+        ends.push_back(uint32_t(run.used));
     }
-    const std::shared_ptr<const std::string> shared = std::move(run);
-    uint32_t begin = 0;
+    vault.bytes -= size;
+    const std::shared_ptr<const Run> shared = vault.open;
+    uint32_t begin = start;
     for (size_t i = 0; i < items.size(); ++i) {
         Item &item = items[i];
         // An item that moved again leaves its older place.
@@ -216,6 +232,7 @@ void RecentChanges::account(Vault &vault)
 
 void RecentChanges::clear(Vault &vault, int64_t base)
 {
+    vault.open.reset();
     vault.byRevision.clear();
     vault.revisionOf.clear();
     vault.bytes = 0;

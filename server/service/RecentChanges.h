@@ -66,11 +66,18 @@ public:
     std::optional<Span> spanOf(const std::string &vaultId) const;
 
 private:
-    // An item as held: its text (with a comma before it) lies in a run shared with the items read
-    // or committed with it, so that a page sends runs of them as they are instead of a copy.
+    // Item texts (each with a comma before it) one after another, only ever appended to, so that
+    // what a page sends from it never moves: items held one after another go out as one slice.
+    struct Run {
+        explicit Run(size_t size) : bytes(new char[size]), capacity(size) { }
+        std::unique_ptr<char[]> bytes;
+        size_t capacity;
+        size_t used = 0;
+    };
+    // An item as held: where its text lies in a run.
     struct Held {
         std::string id;
-        std::shared_ptr<const std::string> run;
+        std::shared_ptr<const Run> run;
         uint32_t begin = 0, end = 0;
     };
     struct Vault {
@@ -81,7 +88,9 @@ private:
         int64_t known = -1; // below base: nothing read yet
         std::map<int64_t, Held> byRevision;
         std::unordered_map<std::string, int64_t> revisionOf;
-        size_t bytes = 0;
+        // The run new items go to while it has room.
+        std::shared_ptr<Run> open;
+        size_t bytes = 0; // the items held, and the room left in the open run
         size_t accounted = 0; // what of `bytes` the total counts; under the class's mutex
         uint64_t lastUse = 0; // under the class's mutex
     };
