@@ -43,7 +43,7 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
     }
     PageCache::Entry entry;
     {
-        std::lock_guard lock(vault->mutex);
+        std::unique_lock lock(vault->mutex);
         if (vault->dropped) return nullptr;
         // A request that read the epoch before the record moved on to a newer one is answered
         // from the store.
@@ -52,7 +52,7 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
         if (since < (restarts(*vault, epoch, head) ? std::max<int64_t>(0, head - _window) : vault->base))
             return nullptr;
         try {
-            catchUp(*vault, epoch, head, read);
+            catchUp(*vault, lock, epoch, head, read);
         } catch (...) {
             // What was read so far is kept only when it is whole: start over next time.
             clear(*vault, 0);
@@ -61,8 +61,9 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
             throw;
         }
         account(*vault);
-        // The record may have slid past the request's cursor as it caught up.
-        if (since < vault->base) return nullptr;
+        // The record may have slid past the request's cursor as it caught up, or, while the store
+        // was read, started again (under a newer epoch, or behind this request's head).
+        if (vault->dropped || epoch < vault->epoch || vault->known < head || since < vault->base) return nullptr;
 
         // The items' texts stay where they are held: runs of them go out as slices.
         entry.text = R"({"items":[)";
@@ -103,7 +104,8 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
     return std::make_shared<const PageCache::Entry>(std::move(entry));
 }
 
-void RecentChanges::catchUp(Vault &vault, int64_t epoch, int64_t head, const Reader &read)
+void RecentChanges::catchUp(Vault &vault, std::unique_lock<std::mutex> &lock, int64_t epoch, int64_t head,
+                            const Reader &read)
 {
     // A newer epoch: what is held may name a device as it no longer is, or items of a vault
     // that was deleted. Far behind the head: reading everything in between would cost more than
@@ -114,15 +116,34 @@ void RecentChanges::catchUp(Vault &vault, int64_t epoch, int64_t head, const Rea
         vault.known = vault.base;
     }
     if (head <= vault.known) return;
-    int64_t last = vault.known;
+    // The store is read without the vault's lock, so that the pulls the record already answers
+    // do not wait for the round trip (with two server processes, every head the other one made
+    // is read). Pulls that meet the same gap meanwhile read it too; each takes only what the
+    // record does not hold yet.
+    const int64_t after = vault.known;
+    const uint64_t generation = vault.generation;
+    int64_t last = after;
     std::vector<Item> items;
-    read(vault.known, [&](Item &&item) {
-        last = std::max(last, item.revision);
-        items.push_back(std::move(item));
-    });
+    lock.unlock();
+    try {
+        read(after, [&](Item &&item) {
+            last = std::max(last, item.revision);
+            items.push_back(std::move(item));
+        });
+    } catch (...) {
+        lock.lock();
+        throw;
+    }
+    lock.lock();
+    // Started again meanwhile: the read may be of what the record no longer stands for.
+    if (vault.dropped || vault.generation != generation) return;
+    // Revisions are handed out in order, so what another read took meanwhile (at or below what
+    // the record now knows) is what this one read, or older: only what lies above is new.
+    items.erase(items.begin(), std::find_if(items.begin(), items.end(),
+                                            [&](const Item &item) { return item.revision > vault.known; }));
     hold(vault, std::move(items));
     // The read saw the store as it was at its start, at or past the head read before it.
-    vault.known = std::max(last, head);
+    vault.known = std::max({vault.known, last, head});
     slide(vault);
 }
 
@@ -232,6 +253,7 @@ void RecentChanges::account(Vault &vault)
 
 void RecentChanges::clear(Vault &vault, int64_t base)
 {
+    ++vault.generation;
     vault.open.reset();
     vault.byRevision.clear();
     vault.revisionOf.clear();

@@ -91,11 +91,13 @@ private:
         // The run new items go to while it has room.
         std::shared_ptr<Run> open;
         size_t bytes = 0; // the items held, and the room left in the open run
+        uint64_t generation = 0; // moves each time the record starts again
         size_t accounted = 0; // what of `bytes` the total counts; under the class's mutex
         uint64_t lastUse = 0; // under the class's mutex
     };
-    // Brings the record up to `head`; the vault's mutex is held.
-    void catchUp(Vault &vault, int64_t epoch, int64_t head, const Reader &read);
+    // Brings the record up to `head` as far as it can: the vault's mutex, held by `lock`, is let
+    // go while the store is read.
+    void catchUp(Vault &vault, std::unique_lock<std::mutex> &lock, int64_t epoch, int64_t head, const Reader &read);
     // Holds the items' latest state in place of older ones, their texts in one new run; the
     // vault's mutex is held.
     void hold(Vault &vault, std::vector<Item> &&items);

@@ -503,6 +503,51 @@ TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
     EXPECT_EQ(page(1, 18, 13), "m1:14 m2:15 m3:16 m4:17 b:18 @18");
 }
 
+// The store is read without the vault's lock: a pull the record already answers is answered
+// meanwhile, a pull with a newer head reads the gap itself, and when both reads are taken every
+// item is held once, at its latest revision.
+TEST(RecentChangesTest, PullsAreAnsweredWhileAnotherReadsTheStore)
+{
+    std::map<std::string, int64_t> store{{"a", 1}, {"b", 2}}; // item: its revision
+    std::function<void()> during;
+    int reads = 0;
+    const RecentChanges::Reader read = [&](int64_t after, const auto &take) {
+        ++reads;
+        std::map<int64_t, std::string> byRevision; // the store as the read's statement sees it
+        for (const auto &[id, revision] : store)
+            if (revision > after) byRevision.emplace(revision, id);
+        if (auto meanwhile = std::exchange(during, nullptr)) meanwhile();
+        for (const auto &[revision, id] : byRevision)
+            take(RecentChanges::Item{id, revision, "\"" + id + ":" + std::to_string(revision) + "\""});
+    };
+    RecentChanges recent(1 << 20, 100);
+    const auto page = [&](int64_t head, int64_t since) {
+        const auto held = recent.page("v", 0, head, since, 10, read);
+        if (!held) return std::string("none");
+        const json p = json::parse(held->whole() + "}");
+        std::string out;
+        for (const auto &i : p["items"]) out += i.get<std::string>() + " ";
+        return out + "@" + std::to_string(p["revision"].get<int64_t>());
+    };
+
+    EXPECT_EQ(page(2, 0), "a:1 b:2 @2");
+    store["c"] = 3;
+    store["a"] = 4;
+    std::string answered, newer;
+    during = [&] {
+        answered = page(2, 1);
+        store["b"] = 5; // a push after the first read's statement
+        newer = page(5, 2);
+    };
+    EXPECT_EQ(page(4, 2), "c:3 a:4 @4");
+    EXPECT_EQ(answered, "b:2 @2");
+    EXPECT_EQ(newer, "c:3 a:4 b:5 @5");
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(page(5, 0), "c:3 a:4 b:5 @5");
+    EXPECT_EQ(recent.spanOf("v")->items, 3u);
+    EXPECT_EQ(reads, 3);
+}
+
 // Requests that ask for a page while it is being made wait for that one rather than making it
 // again.
 TEST(PageCacheTest, APageIsMadeOnceForRequestsThatAskAtTheSameTime)
