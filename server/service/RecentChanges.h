@@ -19,7 +19,8 @@ namespace qvsync {
 // kept per process. Devices that stay in sync pull "what changed since my last pull": each such
 // page is its own (every device's cursor differs) so `PageCache` cannot share it, but the items
 // in it are the same for every device. Here they are read from the store once, as the vault's
-// head moves past them, and each page is put together from what is held.
+// head moves past them (or taken from this process's own pushes as they commit), and each page is
+// put together from what is held: slices of the texts where they lie, not a copy.
 //
 // What is held for a vault covers the revisions (base, known]: every item whose current revision
 // lies there, and no other. Revisions are handed out in order under the vault's row, so catching
@@ -98,8 +99,8 @@ private:
     // Brings the record up to `head` as far as it can: the vault's mutex, held by `lock`, is let
     // go while the store is read.
     void catchUp(Vault &vault, std::unique_lock<std::mutex> &lock, int64_t epoch, int64_t head, const Reader &read);
-    // Holds the items' latest state in place of older ones, their texts in one new run; the
-    // vault's mutex is held.
+    // Holds the items' latest state in place of older ones, their texts appended to the open
+    // run (a new one when it has no room left); the vault's mutex is held.
     void hold(Vault &vault, std::vector<Item> &&items);
     // Lets go of what lies further back than the window once the record covers two.
     void slide(Vault &vault);
