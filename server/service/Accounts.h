@@ -29,7 +29,7 @@ struct SignedIn {
     // The device's name and the pull epoch, read with the session (by `authenticate`; none
     // otherwise): what the items a push writes show of their device, and while which epoch
     // that holds.
-    std::optional<std::string> deviceName;
+    std::optional<std::string> deviceName{};
     int64_t pullEpoch = -1;
 };
 

@@ -41,8 +41,8 @@ public:
             std::shared_ptr<const void> owner;
             std::string_view bytes;
         };
-        std::vector<Slice> slices;
-        std::string after;
+        std::vector<Slice> slices{};
+        std::string after{};
 
         // The bytes of the whole page, and the page as one text.
         size_t size() const;
