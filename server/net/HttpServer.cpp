@@ -88,6 +88,7 @@ struct HttpServer::Impl {
     {
         beast::flat_buffer buffer;
         std::string head;
+        std::vector<asio::const_buffer> parts;
         for (;;) {
             http::request_parser<http::string_body> parser;
             parser.body_limit(options.bodyLimit);
@@ -164,7 +165,9 @@ struct HttpServer::Impl {
             res.set(http::field::cache_control, "no-store");
             if (!out.location.empty()) res.set(http::field::location, out.location);
             res.keep_alive(!close);
-            res.content_length((out.shared ? out.shared->size() : 0) + out.body.size());
+            size_t length = (out.shared ? out.shared->size() : 0) + out.body.size();
+            for (const auto piece : out.pieces) length += piece.size();
+            res.content_length(length);
             head.clear();
             {
                 http::fields::writer fields(res.base(), res.version(), res.result_int());
@@ -172,11 +175,14 @@ struct HttpServer::Impl {
                 for (const auto part : beast::buffers_range_ref(buffers))
                     head.append(static_cast<const char *>(part.data()), part.size());
             }
-            const std::array<asio::const_buffer, 3> parts{
-                asio::buffer(head), out.shared ? asio::buffer(*out.shared) : asio::const_buffer(), asio::buffer(out.body)};
+            parts.clear();
+            parts.push_back(asio::buffer(head));
+            if (out.shared) parts.push_back(asio::buffer(*out.shared));
+            for (const auto piece : out.pieces) parts.push_back(asio::buffer(piece.data(), piece.size()));
+            parts.push_back(asio::buffer(out.body));
             // Asio hands at most 64 KB to each send unless told otherwise: a page would take seven
             // system calls, each paying this machine's fixed cost. All that is left goes to each.
-            const size_t total = head.size() + (out.shared ? out.shared->size() : 0) + out.body.size();
+            const size_t total = head.size() + length;
             const auto whole = [total](const beast::error_code &failed, size_t sent) -> size_t {
                 return failed ? 0 : total - sent;
             };

@@ -453,11 +453,15 @@ SignedIn Accounts::authenticate(Database &db, const Caller &caller)
     const Refusal unauthorized(401, "unauthorized", "This device is not signed in");
     if (caller.bearer.size() != 64) throw unauthorized;
     const int64_t now = _clock.nowMs(db);
-    const auto row = db.one("SELECT s.account_id, s.device_id, a.email, a.state FROM sessions s "
+    const auto row = db.one("SELECT s.account_id, s.device_id, a.email, a.state, d.name, e.epoch FROM sessions s "
                             "JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
+                            "LEFT JOIN pull_epoch e ON e.id = 1 "
                             "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL",
                             {toHex(sha256(asBytes(caller.bearer))), now});
-    return signedInFrom(db, caller, now, row);
+    SignedIn who = signedInFrom(db, caller, now, row);
+    who.deviceName = row->optText(4);
+    if (!row->isNull(5)) who.pullEpoch = row->integer(5);
+    return who;
 }
 
 SignedIn Accounts::signedInFrom(Database &db, const Caller &caller, int64_t now, const std::optional<store::Row> &row)

@@ -26,6 +26,11 @@ struct SignedIn {
     std::string accountId;
     std::string deviceId;
     std::string email;
+    // The device's name and the pull epoch, read with the session (by `authenticate`; none
+    // otherwise): what the items a push writes show of their device, and while which epoch
+    // that holds.
+    std::optional<std::string> deviceName{};
+    int64_t pullEpoch = -1;
 };
 
 // Accounts and sign-in. The server keeps, per account, the SRP-6a verifier and the salt and cost

@@ -258,6 +258,8 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
             HttpResponse answer{200, std::move(page.tail)};
             // The page's bytes go out from the cache; the answer keeps them alive while it does.
             answer.shared = std::shared_ptr<const std::string>(page.page, &page.page->text);
+            for (const auto &slice : page.page->slices) answer.pieces.push_back(slice.bytes);
+            if (!page.page->after.empty()) answer.pieces.push_back(page.page->after);
             return answer;
         }
     }

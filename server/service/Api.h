@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <variant>
 
 namespace qvsync {
@@ -33,6 +35,9 @@ struct HttpResponse {
     // Bytes sent before `body`, shared with other answers (a pull page), so that they are
     // neither copied nor encoded again for each request.
     std::shared_ptr<const std::string> shared;
+    // Bytes sent after `shared` and before `body`, kept alive by what `shared` belongs to (the
+    // items of a page that are sent from where they are held).
+    std::vector<std::string_view> pieces;
     std::string body; // JSON
     std::string contentType = "application/json";
     std::string location; // where a redirect (303) sends the browser

@@ -6,10 +6,30 @@ namespace {
 
 size_t footprint(const PageCache::Page &page, const std::string &key)
 {
-    return page->text.size() + page->items.size() * sizeof(PageCache::Entry::ItemSpan) + key.size();
+    // A page's slices are counted in full, though the recent changes hold them too: what a page
+    // keeps alive is bounded by the budget either way.
+    return page->size() + page->slices.size() * sizeof(PageCache::Entry::Slice) +
+        page->items.size() * sizeof(PageCache::Entry::ItemSpan) + key.size();
 }
 
 } // namespace
+
+size_t PageCache::Entry::size() const
+{
+    size_t n = text.size() + after.size();
+    for (const auto &slice : slices) n += slice.bytes.size();
+    return n;
+}
+
+std::string PageCache::Entry::whole() const
+{
+    std::string out;
+    out.reserve(size());
+    out = text;
+    for (const auto &slice : slices) out += slice.bytes;
+    out += after;
+    return out;
+}
 
 PageCache::Page PageCache::find(const std::string &key)
 {

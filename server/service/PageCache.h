@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -34,6 +35,18 @@ public:
             uint32_t begin, end;
         };
         std::vector<ItemSpan> items;
+        // A page put together from items held elsewhere (the recent changes) sends them from
+        // where they are, after `text` and before `after`, instead of a copy of each in its text.
+        struct Slice {
+            std::shared_ptr<const void> owner;
+            std::string_view bytes;
+        };
+        std::vector<Slice> slices{};
+        std::string after{};
+
+        // The bytes of the whole page, and the page as one text.
+        size_t size() const;
+        std::string whole() const;
     };
     using Page = std::shared_ptr<const Entry>;
 

@@ -2,13 +2,24 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace qvsync {
 
 namespace {
 
-size_t sizeOf(const RecentChanges::Item &item) { return item.text.size() + item.id.size() + 64; }
+// Pages smaller than this are copied into one text: a send of a few gathered pieces costs more
+// than the copy.
+constexpr size_t kCopiedPageBytes = 16 * 1024;
+
+// Each run of a vault has room for twice what the one before it had, up to this much, so that a
+// vault that changes often keeps its items in few runs and one that changes seldom keeps little
+// room.
+constexpr size_t kRunBytes = 1 << 20;
+constexpr size_t kFirstRunBytes = 4 * 1024;
+
+template<typename Held> size_t sizeOf(const Held &item) { return item.end - item.begin + item.id.size() + 64; }
 
 } // namespace
 
@@ -32,7 +43,7 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
     }
     PageCache::Entry entry;
     {
-        std::lock_guard lock(vault->mutex);
+        std::unique_lock lock(vault->mutex);
         if (vault->dropped) return nullptr;
         // A request that read the epoch before the record moved on to a newer one is answered
         // from the store.
@@ -41,7 +52,7 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
         if (since < (restarts(*vault, epoch, head) ? std::max<int64_t>(0, head - _window) : vault->base))
             return nullptr;
         try {
-            catchUp(*vault, epoch, head, read);
+            catchUp(*vault, lock, epoch, head, read);
         } catch (...) {
             // What was read so far is kept only when it is whole: start over next time.
             clear(*vault, 0);
@@ -50,30 +61,39 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
             throw;
         }
         account(*vault);
-        // The record may have slid past the request's cursor as it caught up.
-        if (since < vault->base) return nullptr;
+        // The record may have slid past the request's cursor as it caught up, or, while the store
+        // was read, started again (under a newer epoch, or behind this request's head).
+        if (vault->dropped || epoch < vault->epoch || vault->known < head || since < vault->base) return nullptr;
 
-        // Measured first, so that the page is written into one allocation.
-        const auto first = vault->byRevision.upper_bound(since);
-        auto end = first;
-        int64_t count = 0;
-        size_t size = 64;
-        for (; end != vault->byRevision.end() && end->first <= head && count < limit; ++end, ++count)
-            size += end->second.text.size() + 1;
-        entry.more = end != vault->byRevision.end() && end->first <= head;
-        entry.text.reserve(size);
+        // The items' texts stay where they are held: runs of them go out as slices.
         entry.text = R"({"items":[)";
-        int64_t next = since;
-        for (auto at = first; at != end; ++at) {
-            if (at != first) entry.text += ',';
-            entry.text += at->second.text;
+        auto at = vault->byRevision.upper_bound(since);
+        int64_t count = 0, next = since;
+        size_t bytes = 0;
+        for (; at != vault->byRevision.end() && at->first <= head && count < limit; ++at, ++count) {
+            const Held &item = at->second;
+            std::string_view text(item.run->bytes.get() + item.begin, item.end - item.begin);
+            if (count == 0) text.remove_prefix(1); // no comma before the first
+            auto &slices = entry.slices;
+            if (!slices.empty() && slices.back().owner.get() == item.run.get() &&
+                slices.back().bytes.data() + slices.back().bytes.size() == text.data())
+                slices.back().bytes = std::string_view(slices.back().bytes.data(), slices.back().bytes.size() + text.size());
+            else
+                slices.push_back({item.run, text});
+            bytes += text.size();
             next = at->first;
         }
+        entry.more = at != vault->byRevision.end() && at->first <= head;
         if (!entry.more) next = std::max(next, head);
-        entry.text += entry.more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
+        entry.after = entry.more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
         char digits[24];
-        entry.text.append(digits, std::to_chars(digits, digits + sizeof digits, next).ptr);
+        entry.after.append(digits, std::to_chars(digits, digits + sizeof digits, next).ptr);
         entry.lastRevision = next;
+        if (bytes < kCopiedPageBytes) {
+            entry.text = entry.whole();
+            entry.slices.clear();
+            entry.after.clear();
+        }
     }
     bool over = false;
     {
@@ -84,7 +104,8 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
     return std::make_shared<const PageCache::Entry>(std::move(entry));
 }
 
-void RecentChanges::catchUp(Vault &vault, int64_t epoch, int64_t head, const Reader &read)
+void RecentChanges::catchUp(Vault &vault, std::unique_lock<std::mutex> &lock, int64_t epoch, int64_t head,
+                            const Reader &read)
 {
     // A newer epoch: what is held may name a device as it no longer is, or items of a vault
     // that was deleted. Far behind the head: reading everything in between would cost more than
@@ -95,9 +116,64 @@ void RecentChanges::catchUp(Vault &vault, int64_t epoch, int64_t head, const Rea
         vault.known = vault.base;
     }
     if (head <= vault.known) return;
-    int64_t last = vault.known;
-    read(vault.known, [&](Item &&item) {
-        last = std::max(last, item.revision);
+    // The store is read without the vault's lock, so that the pulls the record already answers
+    // do not wait for the round trip (with two server processes, every head the other one made
+    // is read). Pulls that meet the same gap meanwhile read it too; each takes only what the
+    // record does not hold yet.
+    const int64_t after = vault.known;
+    const uint64_t generation = vault.generation;
+    int64_t last = after;
+    std::vector<Item> items;
+    lock.unlock();
+    try {
+        read(after, [&](Item &&item) {
+            last = std::max(last, item.revision);
+            items.push_back(std::move(item));
+        });
+    } catch (...) {
+        lock.lock();
+        throw;
+    }
+    lock.lock();
+    // Started again meanwhile: the read may be of what the record no longer stands for.
+    if (vault.dropped || vault.generation != generation) return;
+    // Revisions are handed out in order, so what another read took meanwhile (at or below what
+    // the record now knows) is what this one read, or older: only what lies above is new.
+    items.erase(items.begin(), std::find_if(items.begin(), items.end(),
+                                            [&](const Item &item) { return item.revision > vault.known; }));
+    hold(vault, std::move(items));
+    // The read saw the store as it was at its start, at or past the head read before it.
+    vault.known = std::max({vault.known, last, head});
+    slide(vault);
+}
+
+void RecentChanges::hold(Vault &vault, std::vector<Item> &&items)
+{
+    if (items.empty()) return;
+    size_t size = 0;
+    for (const auto &item : items) size += item.text.size() + 1;
+    if (!vault.open || vault.open->capacity - vault.open->used < size) {
+        const size_t room = vault.open ? std::min(kRunBytes, 2 * vault.open->capacity) : kFirstRunBytes;
+        if (vault.open) vault.bytes -= vault.open->capacity - vault.open->used;
+        vault.open = std::make_shared<Run>(std::max(size, room));
+        vault.bytes += vault.open->capacity;
+    }
+    // Written past what pages may be sending from; the room taken no longer counts as room.
+    Run &run = *vault.open;
+    std::vector<uint32_t> ends;
+    ends.reserve(items.size());
+    const uint32_t start = uint32_t(run.used);
+    for (const auto &item : items) {
+        run.bytes[run.used++] = ',';
+        std::memcpy(run.bytes.get() + run.used, item.text.data(), item.text.size());
+        run.used += item.text.size();
+        ends.push_back(uint32_t(run.used));
+    }
+    vault.bytes -= size;
+    const std::shared_ptr<const Run> shared = vault.open;
+    uint32_t begin = start;
+    for (size_t i = 0; i < items.size(); ++i) {
+        Item &item = items[i];
         // An item that moved again leaves its older place.
         if (const auto moved = vault.revisionOf.find(item.id); moved != vault.revisionOf.end()) {
             const auto old = vault.byRevision.find(moved->second);
@@ -109,12 +185,43 @@ void RecentChanges::catchUp(Vault &vault, int64_t epoch, int64_t head, const Rea
         } else {
             vault.revisionOf.emplace(item.id, item.revision);
         }
-        vault.bytes += sizeOf(item);
-        const int64_t revision = item.revision;
-        vault.byRevision.insert_or_assign(revision, std::move(item));
-    });
-    // The read saw the store as it was at its start, at or past the head read before it.
-    vault.known = std::max(last, head);
+        Held held{std::move(item.id), shared, begin, ends[i]};
+        begin = ends[i];
+        vault.bytes += sizeOf(held);
+        vault.byRevision.insert_or_assign(item.revision, std::move(held));
+    }
+}
+
+void RecentChanges::committed(const std::string &vaultId, int64_t epoch, int64_t first, std::vector<Item> items)
+{
+    std::shared_ptr<Vault> vault;
+    {
+        std::lock_guard lock(_mutex);
+        const auto found = _vaults.find(vaultId);
+        if (found == _vaults.end()) return;
+        vault = found->second;
+    }
+    {
+        std::lock_guard lock(vault->mutex);
+        // Only a record that holds everything up to the first of these revisions, under the
+        // epoch the writer read, is carried on; any other reads the store when a pull needs it.
+        if (vault->dropped || vault->known < vault->base || vault->known != first - 1 || vault->epoch != epoch)
+            return;
+        for (const auto &item : items) vault->known = std::max(vault->known, item.revision);
+        hold(*vault, std::move(items));
+        slide(*vault);
+        account(*vault);
+    }
+    bool over = false;
+    {
+        std::lock_guard global(_mutex);
+        over = _bytes > _capacity;
+    }
+    if (over) trim(vault);
+}
+
+void RecentChanges::slide(Vault &vault)
+{
     // A busy vault's record slides along behind its head rather than growing with every change.
     if (vault.known - vault.base > 2 * _window) {
         const int64_t base = vault.known - _window;
@@ -146,6 +253,8 @@ void RecentChanges::account(Vault &vault)
 
 void RecentChanges::clear(Vault &vault, int64_t base)
 {
+    ++vault.generation;
+    vault.open.reset();
     vault.byRevision.clear();
     vault.revisionOf.clear();
     vault.bytes = 0;

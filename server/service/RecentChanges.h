@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace qvsync {
 
@@ -18,7 +19,8 @@ namespace qvsync {
 // kept per process. Devices that stay in sync pull "what changed since my last pull": each such
 // page is its own (every device's cursor differs) so `PageCache` cannot share it, but the items
 // in it are the same for every device. Here they are read from the store once, as the vault's
-// head moves past them, and each page is put together from what is held.
+// head moves past them (or taken from this process's own pushes as they commit), and each page is
+// put together from what is held: slices of the texts where they lie, not a copy.
 //
 // What is held for a vault covers the revisions (base, known]: every item whose current revision
 // lies there, and no other. Revisions are handed out in order under the vault's row, so catching
@@ -50,6 +52,11 @@ public:
     PageCache::Page page(const std::string &vaultId, int64_t epoch, int64_t head, int64_t since, int64_t limit,
                          const Reader &read);
 
+    // The items a transaction of this process committed, revisions `first` up to the last of
+    // `items` (all of them, in revision order), as the store now holds them under `epoch`: a
+    // record that reaches `first` - 1 under that epoch takes them without reading the store.
+    void committed(const std::string &vaultId, int64_t epoch, int64_t first, std::vector<Item> items);
+
     size_t bytes() const;
     // The revisions a vault's record covers, (base, known]; none when nothing is held for it.
     struct Span {
@@ -60,20 +67,43 @@ public:
     std::optional<Span> spanOf(const std::string &vaultId) const;
 
 private:
+    // Item texts (each with a comma before it) one after another, only ever appended to, so that
+    // what a page sends from it never moves: items held one after another go out as one slice.
+    struct Run {
+        explicit Run(size_t size) : bytes(new char[size]), capacity(size) { }
+        std::unique_ptr<char[]> bytes;
+        size_t capacity;
+        size_t used = 0;
+    };
+    // An item as held: where its text lies in a run.
+    struct Held {
+        std::string id;
+        std::shared_ptr<const Run> run;
+        uint32_t begin = 0, end = 0;
+    };
     struct Vault {
         std::mutex mutex;
         bool dropped = false;
         int64_t epoch = 0;
         int64_t base = 0;
         int64_t known = -1; // below base: nothing read yet
-        std::map<int64_t, Item> byRevision;
+        std::map<int64_t, Held> byRevision;
         std::unordered_map<std::string, int64_t> revisionOf;
-        size_t bytes = 0;
+        // The run new items go to while it has room.
+        std::shared_ptr<Run> open;
+        size_t bytes = 0; // the items held, and the room left in the open run
+        uint64_t generation = 0; // moves each time the record starts again
         size_t accounted = 0; // what of `bytes` the total counts; under the class's mutex
         uint64_t lastUse = 0; // under the class's mutex
     };
-    // Brings the record up to `head`; the vault's mutex is held.
-    void catchUp(Vault &vault, int64_t epoch, int64_t head, const Reader &read);
+    // Brings the record up to `head` as far as it can: the vault's mutex, held by `lock`, is let
+    // go while the store is read.
+    void catchUp(Vault &vault, std::unique_lock<std::mutex> &lock, int64_t epoch, int64_t head, const Reader &read);
+    // Holds the items' latest state in place of older ones, their texts appended to the open
+    // run (a new one when it has no room left); the vault's mutex is held.
+    void hold(Vault &vault, std::vector<Item> &&items);
+    // Lets go of what lies further back than the window once the record covers two.
+    void slide(Vault &vault);
     // Whether the record must start again before it can answer for `head`.
     bool restarts(const Vault &vault, int64_t epoch, int64_t head) const;
     // Brings the total up to date with the vault's bytes; the vault's mutex is held.

@@ -56,23 +56,31 @@ void appendInteger(std::string &out, int64_t n)
     out.append(digits, end);
 }
 
-// One item as `itemJson` has it, written straight from the row the store hands over.
-void appendItem(std::string &out, const store::RowView &row)
+// One item as `itemJson` has it.
+void appendItem(std::string &out, std::string_view id, int64_t version, int64_t revision, std::string_view sealed,
+                bool deleted, std::optional<std::string_view> device, int64_t changedAt)
 {
     out += R"({"id":)";
-    appendString(out, row.text(0));
+    appendString(out, id);
     out += R"(,"version":)";
-    appendInteger(out, row.integer(1));
+    appendInteger(out, version);
     out += R"(,"revision":)";
-    appendInteger(out, row.integer(2));
+    appendInteger(out, revision);
     out += R"(,"sealed":)";
-    appendString(out, row.text(3));
-    out += row.integer(4) != 0 ? R"(,"deleted":true,"device":)" : R"(,"deleted":false,"device":)";
-    if (const auto device = row.at(5)) appendString(out, *device);
+    appendString(out, sealed);
+    out += deleted ? R"(,"deleted":true,"device":)" : R"(,"deleted":false,"device":)";
+    if (device) appendString(out, *device);
     else out += "null";
     out += R"(,"changed_at":)";
-    appendInteger(out, row.integer(6));
+    appendInteger(out, changedAt);
     out += '}';
+}
+
+// The same, written straight from the row the store hands over.
+void appendItem(std::string &out, const store::RowView &row)
+{
+    appendItem(out, row.text(0), row.integer(1), row.integer(2), row.text(3), row.integer(4) != 0, row.at(5),
+               row.integer(6));
 }
 
 constexpr const char *kItemColumns = "i.id, i.version, i.revision, i.sealed, i.deleted, d.name, i.changed_at "
@@ -192,6 +200,23 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
     try {
         db.begin();
         const int64_t now = _clock.nowMs(db);
+        bool whole = false;
+        int64_t first = 0;
+        try {
+            whole = applyWhole(db, vaultId, batch, now, first);
+        } catch (const store::StoreError &) {
+            // A statement refused (an item of a vault gone meanwhile, say): the statements one by
+            // one below tell each push what it would be told alone, or meet the failure again.
+        }
+        if (whole) {
+            db.notify(kWakeChannel, vaultId);
+            committing = true;
+            db.commit();
+            holdCommitted(vaultId, batch, first, now);
+            return;
+        }
+        db.rollback();
+        db.begin();
         bool applied = false;
         Turn turn;
         for (PendingPush *p : batch) turn.planned += int64_t(p->changes.size());
@@ -243,6 +268,87 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
             p->failure = std::current_exception();
         }
     }
+}
+
+bool Sync::applyWhole(Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch, int64_t now,
+                      int64_t &first)
+{
+    int64_t planned = 0;
+    std::vector<std::string> accounts;
+    for (const PendingPush *p : batch) {
+        planned += int64_t(p->changes.size());
+        if (std::find(accounts.begin(), accounts.end(), p->who.accountId) == accounts.end())
+            accounts.push_back(p->who.accountId);
+    }
+    if (planned + int64_t(accounts.size()) + 1 > int64_t(Database::kMaxBatch)) return false;
+
+    // The roles, the reservation of the group's revisions (which takes the vault's row), then each
+    // item with its revision counted back from the vault's row as the reservation leaves it: no
+    // statement waits for another's answer.
+    std::vector<store::Batched> statements;
+    statements.reserve(accounts.size() + 1 + size_t(planned));
+    for (const auto &account : accounts)
+        statements.push_back({"SELECT role FROM vault_members WHERE vault_id = $1 AND account_id = $2", {vaultId, account}});
+    statements.push_back({"UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision", {vaultId, planned}});
+    int64_t left = planned;
+    for (const PendingPush *p : batch)
+        for (const auto &c : p->changes) {
+            --left;
+            if (c.baseVersion == 0)
+                statements.push_back({"INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, "
+                                      "changed_at) VALUES ($1, $2, 1, (SELECT revision FROM vaults WHERE id = $1) - $3, "
+                                      "$4, $5, $6, $7) ON CONFLICT DO NOTHING",
+                                      {vaultId, c.id, left, c.sealed, int64_t(c.deleted), p->who.deviceId, now}});
+            else
+                statements.push_back({"UPDATE items SET version = version + 1, revision = (SELECT revision FROM vaults "
+                                      "WHERE id = $1) - $3, sealed = $4, deleted = $5, device_id = $6, changed_at = $7 "
+                                      "WHERE vault_id = $1 AND id = $2 AND version = $8",
+                                      {vaultId, c.id, left, c.sealed, int64_t(c.deleted), p->who.deviceId, now,
+                                       c.baseVersion}});
+        }
+    const auto results = db.batch(statements);
+
+    for (size_t a = 0; a < accounts.size(); ++a)
+        if (results[a].rows.empty() || results[a].rows.front().text(0) == "member") return false;
+    const auto &reserved = results[accounts.size()].rows;
+    if (reserved.empty()) return false;
+    for (size_t i = accounts.size() + 1; i < results.size(); ++i)
+        if (results[i].changed != 1) return false;
+
+    int64_t revision = reserved.front().integer(0) - planned;
+    first = revision + 1;
+    for (PendingPush *p : batch) {
+        json items = json::array();
+        for (const auto &c : p->changes) {
+            ++revision;
+            items.push_back(
+                {{"id", c.id}, {"status", "accepted"}, {"version", c.baseVersion + 1}, {"revision", revision}});
+        }
+        p->answer = json{{"revision", revision}, {"results", std::move(items)}, {"server_time", now}};
+    }
+    return true;
+}
+
+void Sync::holdCommitted(const std::string &vaultId, const std::vector<PendingPush *> &batch, int64_t first,
+                         int64_t now)
+{
+    if (_recentWindow <= 0) return;
+    // What the items show of their device holds under the epoch read with each push's session; a
+    // group read under two epochs (a device renamed meanwhile) is left to the store.
+    const int64_t epoch = batch.front()->who.pullEpoch;
+    std::vector<RecentChanges::Item> items;
+    int64_t revision = first;
+    for (const PendingPush *p : batch) {
+        if (p->who.pullEpoch < 0 || p->who.pullEpoch != epoch) return;
+        const auto device = p->who.deviceName ? std::optional<std::string_view>(*p->who.deviceName) : std::nullopt;
+        for (const auto &c : p->changes) {
+            RecentChanges::Item item{c.id, revision, {}};
+            appendItem(item.text, c.id, c.baseVersion + 1, revision, c.sealed, c.deleted, device, now);
+            items.push_back(std::move(item));
+            ++revision;
+        }
+    }
+    if (!items.empty()) _recent.committed(vaultId, epoch, first, std::move(items));
 }
 
 void Sync::endTurn(Database &db, const std::string &vaultId, const Turn &turn)
@@ -425,7 +531,12 @@ PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64
     if (!more) next = std::max(next, head);
     out += more ? R"(],"more":true,"revision":)" : R"(],"more":false,"revision":)";
     appendInteger(out, next);
-    return {std::move(out), next, more, std::move(spans)};
+    PageCache::Entry entry;
+    entry.text = std::move(out);
+    entry.lastRevision = next;
+    entry.more = more;
+    entry.items = std::move(spans);
+    return entry;
 }
 
 namespace {

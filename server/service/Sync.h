@@ -51,7 +51,7 @@ public:
     struct PullAnswer {
         PageCache::Page page;
         std::string tail;
-        std::string text() const { return page->text + tail; }
+        std::string text() const { return page->whole() + tail; }
     };
 
     nlohmann::json vaults(store::Database &db, const SignedIn &who);
@@ -104,6 +104,17 @@ private:
     };
     static constexpr size_t kMaxGroupedPushes = 64;
 
+    // The group in one batch of statements, inside the open transaction: every push allowed and
+    // every item taken as it comes (the usual case) sets the answers and returns true; anything
+    // else returns false, and the caller rolls back and applies the group statement by statement,
+    // which answers each push as it would be answered alone.
+    // `first`: the revision of the group's first item.
+    bool applyWhole(store::Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch,
+                    int64_t now, int64_t &first);
+    // Hands the recent changes what a group taken whole wrote, from revision `first` on, as a
+    // page shows it, so that pulls in this process need not read it back from the store.
+    void holdCommitted(const std::string &vaultId, const std::vector<PendingPush *> &batch, int64_t first,
+                       int64_t now);
     // Applies the pushes in one transaction and answers each; never throws.
     void applyGroup(store::Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch);
     // What the pushes applied in one transaction share: the revisions reserved for all of their

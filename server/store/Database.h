@@ -61,6 +61,17 @@ public:
     using StoreError::StoreError;
 };
 
+// A statement of a batch, and what it gave: its rows, and the rows it changed (for a statement
+// that writes).
+struct Batched {
+    std::string_view sql;
+    std::vector<Value> params;
+};
+struct BatchResult {
+    std::vector<Row> rows;
+    int64_t changed = 0;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -71,6 +82,13 @@ public:
                       const std::function<void(const RowView &)> &visit);
     // The number of rows changed.
     virtual int64_t execute(std::string_view sql, const std::vector<Value> &params = {}) = 0;
+    // Statements of which none needs another's result: PostgreSQL sends them in one pipeline, one
+    // round trip for the lot, and SQLite runs them one after another. Throws at the first that
+    // fails, and none after it runs; inside a transaction, the transaction has then failed and
+    // must be rolled back. At most `kMaxBatch`: their answers must fit in the connection's
+    // buffers while the statements are still being sent.
+    virtual std::vector<BatchResult> batch(const std::vector<Batched> &statements) = 0;
+    static constexpr size_t kMaxBatch = 1024;
     // Several statements without parameters (schema changes).
     virtual void script(std::string_view sql) = 0;
     virtual void begin() = 0;

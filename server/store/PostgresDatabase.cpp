@@ -47,18 +47,23 @@ public:
     std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
     {
         Result result = run(sql, params);
+        return rowsOf(result.get());
+    }
+
+    static std::vector<Row> rowsOf(PGresult *result)
+    {
         std::vector<Row> rows;
-        const int n = PQntuples(result.get());
-        const int m = PQnfields(result.get());
+        const int n = PQntuples(result);
+        const int m = PQnfields(result);
         rows.reserve(n);
         for (int r = 0; r < n; ++r) {
             std::vector<std::optional<std::string>> columns;
             columns.reserve(m);
             for (int c = 0; c < m; ++c) {
-                if (PQgetisnull(result.get(), r, c)) {
+                if (PQgetisnull(result, r, c)) {
                     columns.emplace_back();
                 } else {
-                    columns.emplace_back(std::string(PQgetvalue(result.get(), r, c), PQgetlength(result.get(), r, c)));
+                    columns.emplace_back(std::string(PQgetvalue(result, r, c), PQgetlength(result, r, c)));
                 }
             }
             rows.emplace_back(std::move(columns));
@@ -91,6 +96,63 @@ public:
         Result result = run(sql, params);
         const char *count = PQcmdTuples(result.get());
         return *count ? std::stoll(count) : 0;
+    }
+
+    // One pipeline: the statements (and a pending BEGIN before them) go out together, then one
+    // sync; their answers are read back in order.
+    std::vector<BatchResult> batch(const std::vector<Batched> &statements) override
+    {
+        if (statements.size() > kMaxBatch)
+            throw StoreError("a batch holds at most " + std::to_string(kMaxBatch) + " statements");
+        // Preparing is a round trip of its own, once per connection, and cannot run in a pipeline.
+        std::vector<const std::string *> names;
+        names.reserve(statements.size());
+        for (const auto &s : statements) names.push_back(preparedName(s.sql, static_cast<int>(s.params.size())));
+        std::vector<Parameters> parameters;
+        parameters.reserve(statements.size());
+        for (const auto &s : statements) parameters.emplace_back(s.params);
+
+        if (!PQenterPipelineMode(_conn)) throw StoreError(connectionMessage());
+        const bool begin = std::exchange(_beginPending, false);
+        bool sent = !begin || PQsendQueryParams(_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        for (size_t i = 0; sent && i < statements.size(); ++i) {
+            const int count = static_cast<int>(statements[i].params.size());
+            const char *const *values = parameters[i].values.data();
+            sent = names[i] ? PQsendQueryPrepared(_conn, names[i]->c_str(), count, values, nullptr, nullptr, 0)
+                            : PQsendQueryParams(_conn, std::string(statements[i].sql).c_str(), count, nullptr, values,
+                                                nullptr, nullptr, 0);
+        }
+        sent = sent && PQpipelineSync(_conn);
+        std::vector<Result> results;
+        if (sent) {
+            // Each command's results end with a null, the pipeline with its sync; a statement after
+            // a failed one is answered as aborted.
+            const size_t commands = statements.size() + (begin ? 1 : 0);
+            for (size_t i = 0; i < commands; ++i) {
+                Result result(PQgetResult(_conn));
+                if (!result) break;
+                PQclear(PQgetResult(_conn));
+                results.push_back(std::move(result));
+            }
+            for (Result r(PQgetResult(_conn)); r; r.reset(PQgetResult(_conn)))
+                if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
+        }
+        // Fails only with results unread (a broken connection), which `healthy` then reports.
+        PQexitPipelineMode(_conn);
+        if (!sent || results.size() != statements.size() + (begin ? 1 : 0)) throw StoreError(connectionMessage());
+        std::vector<BatchResult> out;
+        out.reserve(statements.size());
+        for (size_t i = begin ? 1 : 0; i < results.size(); ++i) {
+            PGresult *result = results[i].get();
+            check(result);
+            BatchResult answer;
+            answer.rows = rowsOf(result);
+            const char *count = PQcmdTuples(result);
+            // A read's count is of the rows it gave, not of rows changed.
+            answer.changed = *count && std::strncmp(PQcmdStatus(result), "SELECT", 6) != 0 ? std::stoll(count) : 0;
+            out.push_back(std::move(answer));
+        }
+        return out;
     }
 
     void script(std::string_view sql) override
@@ -153,18 +215,29 @@ public:
     }
 
 private:
-    Result run(std::string_view sql, const std::vector<Value> &params)
-    {
-        std::vector<std::string> texts(params.size());
-        std::vector<const char *> values(params.size(), nullptr);
-        for (size_t i = 0; i < params.size(); ++i) {
-            if (const auto *n = std::get_if<int64_t>(&params[i])) {
-                texts[i] = std::to_string(*n);
-                values[i] = texts[i].c_str();
-            } else if (const auto *t = std::get_if<std::string>(&params[i])) {
-                values[i] = t->c_str();
+    // A statement's values as libpq takes them: text, or null; they point into `params`, which
+    // must outlive them.
+    struct Parameters {
+        explicit Parameters(const std::vector<Value> &params) : texts(params.size()), values(params.size(), nullptr)
+        {
+            for (size_t i = 0; i < params.size(); ++i) {
+                if (const auto *n = std::get_if<int64_t>(&params[i])) {
+                    texts[i] = std::to_string(*n);
+                    values[i] = texts[i].c_str();
+                } else if (const auto *t = std::get_if<std::string>(&params[i])) {
+                    values[i] = t->c_str();
+                }
             }
         }
+        Parameters(Parameters &&other) noexcept = default;
+        std::vector<std::string> texts;
+        std::vector<const char *> values;
+    };
+
+    Result run(std::string_view sql, const std::vector<Value> &params)
+    {
+        const Parameters parameters(params);
+        const auto &values = parameters.values;
         const std::string *name = preparedName(sql, static_cast<int>(params.size()));
         if (_beginPending) return begunWith(name, sql, static_cast<int>(params.size()), values.data());
         Result result(name ? PQexecPrepared(_conn, name->c_str(), static_cast<int>(params.size()), values.data(),

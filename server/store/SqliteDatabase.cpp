@@ -57,25 +57,23 @@ public:
     std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
     {
         Statement st(*this, sql, params);
-        std::vector<Row> rows;
-        for (;;) {
-            const int rc = sqlite3_step(st.handle);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) fail(rc);
-            const int n = sqlite3_column_count(st.handle);
-            std::vector<std::optional<std::string>> columns;
-            columns.reserve(n);
-            for (int i = 0; i < n; ++i) {
-                if (sqlite3_column_type(st.handle, i) == SQLITE_NULL) {
-                    columns.emplace_back();
-                } else {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st.handle, i));
-                    columns.emplace_back(std::string(text, sqlite3_column_bytes(st.handle, i)));
-                }
-            }
-            rows.emplace_back(std::move(columns));
+        return rowsOf(st);
+    }
+
+    std::vector<BatchResult> batch(const std::vector<Batched> &statements) override
+    {
+        if (statements.size() > kMaxBatch)
+            throw StoreError("a batch holds at most " + std::to_string(kMaxBatch) + " statements");
+        std::vector<BatchResult> results;
+        results.reserve(statements.size());
+        for (const auto &s : statements) {
+            Statement st(*this, s.sql, s.params);
+            BatchResult result;
+            result.rows = rowsOf(st);
+            result.changed = sqlite3_stmt_readonly(st.handle) ? 0 : sqlite3_changes64(_db);
+            results.push_back(std::move(result));
         }
-        return rows;
+        return results;
     }
 
     void each(std::string_view sql, const std::vector<Value> &params,
@@ -217,6 +215,30 @@ private:
         sqlite3_stmt *handle = nullptr;
         bool cached = false;
     };
+
+    // The rows a statement gives, read to its end.
+    std::vector<Row> rowsOf(Statement &st)
+    {
+        std::vector<Row> rows;
+        for (;;) {
+            const int rc = sqlite3_step(st.handle);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(rc);
+            const int n = sqlite3_column_count(st.handle);
+            std::vector<std::optional<std::string>> columns;
+            columns.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                if (sqlite3_column_type(st.handle, i) == SQLITE_NULL) {
+                    columns.emplace_back();
+                } else {
+                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st.handle, i));
+                    columns.emplace_back(std::string(text, sqlite3_column_bytes(st.handle, i)));
+                }
+            }
+            rows.emplace_back(std::move(columns));
+        }
+        return rows;
+    }
 
     static const char *parameterName(size_t i)
     {

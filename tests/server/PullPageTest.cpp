@@ -433,7 +433,7 @@ TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
     };
     const auto items = [](const PageCache::Page &page) {
         if (!page) return std::string("none");
-        const json p = json::parse(page->text + "}");
+        const json p = json::parse(page->whole() + "}");
         std::string out;
         for (const auto &i : p["items"]) out += i.get<std::string>() + " ";
         return out + (p["more"].get<bool>() ? "more " : "") + "@" + std::to_string(p["revision"].get<int64_t>());
@@ -501,6 +501,51 @@ TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
     EXPECT_EQ(recent.spanOf("v")->base, 13);
     EXPECT_EQ(recent.spanOf("v")->items, 5u);
     EXPECT_EQ(page(1, 18, 13), "m1:14 m2:15 m3:16 m4:17 b:18 @18");
+}
+
+// The store is read without the vault's lock: a pull the record already answers is answered
+// meanwhile, a pull with a newer head reads the gap itself, and when both reads are taken every
+// item is held once, at its latest revision.
+TEST(RecentChangesTest, PullsAreAnsweredWhileAnotherReadsTheStore)
+{
+    std::map<std::string, int64_t> store{{"a", 1}, {"b", 2}}; // item: its revision
+    std::function<void()> during;
+    int reads = 0;
+    const RecentChanges::Reader read = [&](int64_t after, const auto &take) {
+        ++reads;
+        std::map<int64_t, std::string> byRevision; // the store as the read's statement sees it
+        for (const auto &[id, revision] : store)
+            if (revision > after) byRevision.emplace(revision, id);
+        if (auto meanwhile = std::exchange(during, nullptr)) meanwhile();
+        for (const auto &[revision, id] : byRevision)
+            take(RecentChanges::Item{id, revision, "\"" + id + ":" + std::to_string(revision) + "\""});
+    };
+    RecentChanges recent(1 << 20, 100);
+    const auto page = [&](int64_t head, int64_t since) {
+        const auto held = recent.page("v", 0, head, since, 10, read);
+        if (!held) return std::string("none");
+        const json p = json::parse(held->whole() + "}");
+        std::string out;
+        for (const auto &i : p["items"]) out += i.get<std::string>() + " ";
+        return out + "@" + std::to_string(p["revision"].get<int64_t>());
+    };
+
+    EXPECT_EQ(page(2, 0), "a:1 b:2 @2");
+    store["c"] = 3;
+    store["a"] = 4;
+    std::string answered, newer;
+    during = [&] {
+        answered = page(2, 1);
+        store["b"] = 5; // a push after the first read's statement
+        newer = page(5, 2);
+    };
+    EXPECT_EQ(page(4, 2), "c:3 a:4 @4");
+    EXPECT_EQ(answered, "b:2 @2");
+    EXPECT_EQ(newer, "c:3 a:4 b:5 @5");
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(page(5, 0), "c:3 a:4 b:5 @5");
+    EXPECT_EQ(recent.spanOf("v")->items, 3u);
+    EXPECT_EQ(reads, 3);
 }
 
 // Requests that ask for a page while it is being made wait for that one rather than making it
@@ -646,6 +691,76 @@ TEST_P(PullPageTest, GroupedPushesAreAnsweredAsLonePushesWouldBe)
     EXPECT_EQ(rows(*_db, state), rows(*loneDb, state));
     EXPECT_EQ(_db->one("SELECT revision FROM vaults")->integer(0), loneDb->one("SELECT revision FROM vaults")->integer(0));
     EXPECT_EQ(sync.queueOf("vault").waiting, 0u);
+}
+
+// What a group of pushes wrote goes to the recent changes as a page shows it, so that pulls in
+// the same process need not read it back from the store; the pages stay the store's, byte for
+// byte, whatever the device is called, and a push whose session was read before its device was
+// renamed leaves the record to the store.
+TEST_P(PullPageTest, PushedItemsAreHeldAsTheStoreShowsThem)
+{
+    seed();
+    Sync sync{Clock(false)};
+    // The device's name and the pull epoch as the session check reads them.
+    const auto session = [&] {
+        const auto row = _db->one("SELECT d.name, e.epoch FROM devices d CROSS JOIN pull_epoch e "
+                                  "WHERE d.id = 'd1' AND e.id = 1");
+        return SignedIn{"acct", "d1", "jo@example.com", row->optText(0), row->integer(1)};
+    };
+    const auto head = [&] { return _db->one("SELECT revision FROM vaults WHERE id = 'vault'")->integer(0); };
+    const auto withoutTime = [](const Sync::PullAnswer &answer) {
+        json page = json::parse(answer.text());
+        page.erase("server_time");
+        return page;
+    };
+    const auto samePages = [&](const std::string &what) {
+        const SignedIn reader{"acct", "d1", "jo@example.com"};
+        for (int64_t since = head(); since >= 0; --since) {
+            Sync store{Clock(false), 0, 0, 0};
+            EXPECT_EQ(withoutTime(sync.pull(*_db, reader, "vault", since, 1000)),
+                      withoutTime(store.pull(*_db, reader, "vault", since, 1000)))
+                << what << ", since " << since;
+        }
+    };
+    const auto rename = [&](const char *name) {
+        _db->execute("UPDATE devices SET name = $1 WHERE id = 'd1'", {std::string(name)});
+    };
+    samePages("before any push"); // the record starts here
+
+    const struct {
+        const char *what;
+        std::function<SignedIn()> who;
+        std::vector<std::pair<std::string, bool>> items; // id, deleted
+        bool held;                                       // without a read of the store
+    } cases[] = {
+        {"new items and edits", session, {{"n1", false}, {"b", false}, {"n2", false}}, true},
+        {"a deletion", session, {{"n1", true}}, true},
+        {"a device renamed before its session was read", [&] {
+             rename("Jo's \"tablet\"");
+             samePages("renamed"); // the record starts again under the new epoch
+             return session();
+         },
+         {{"b", false}}, true},
+        {"a device renamed after its session was read", [&] {
+             const SignedIn before = session();
+             rename("Jo's laptop");
+             samePages("renamed"); // the record starts again under the new epoch
+             return before;
+         },
+         {{"n2", false}, {"n3", false}}, false},
+        {"after that", session, {{"a", false}}, true},
+    };
+    for (const auto &c : cases) {
+        const SignedIn who = c.who();
+        json list = json::array();
+        for (const auto &[id, deleted] : c.items)
+            list.push_back({{"id", id}, {"base_version", versionOf(id)}, {"sealed", "c2VhbGVk"}, {"deleted", deleted}});
+        const int64_t before = sync.recent().spanOf("vault")->known;
+        const json answer = sync.push(*_db, who, "vault", json{{"items", list}});
+        ASSERT_EQ(answer["revision"], head()) << c.what << ": " << answer;
+        EXPECT_EQ(sync.recent().spanOf("vault")->known, c.held ? head() : before) << c.what;
+        samePages(c.what);
+    }
 }
 
 TEST_P(PullPageTest, StatementsAreReusedAfterFailuresNestingAndRollbacks)

@@ -248,6 +248,65 @@ TEST_P(StorageTest, APoolOpensItsConnectionsAheadAndKeepsThoseOpenedBeforeAFailu
     EXPECT_THROW(pool.acquire(), StoreError);
 }
 
+// A batch is one round trip on PostgreSQL (a pipeline) and statements in turn on SQLite; either
+// way each statement sees the ones before it, each answers with its rows and the rows it
+// changed, and a refused one stops the batch and leaves its transaction to be rolled back.
+TEST_P(StorageTest, ABatchAnswersEachStatementAndStopsAtARefusedOne)
+{
+    auto db = open();
+    auto other = open();
+    db->script("CREATE TABLE t (k BIGINT PRIMARY KEY, v TEXT)");
+    const std::string insert = "INSERT INTO t (k, v) VALUES ($1, $2)";
+    const std::string count = "SELECT COUNT(*) FROM t";
+    const auto keys = [&] {
+        std::string out;
+        for (const auto &row : other->query("SELECT k FROM t ORDER BY k")) out += row.text(0) + " ";
+        return out;
+    };
+
+    // Outside a transaction.
+    auto results = db->batch({{insert, {int64_t(1), std::string("one")}}, {insert, {int64_t(2), kNull}}, {count, {}}});
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].changed, 1);
+    EXPECT_EQ(results[1].changed, 1);
+    ASSERT_EQ(results[2].rows.size(), 1u);
+    EXPECT_EQ(results[2].rows[0].integer(0), 2);
+    EXPECT_EQ(results[2].changed, 0);
+    EXPECT_EQ(keys(), "1 2 ");
+
+    // Inside one, as its first statements: nothing is seen elsewhere before the commit; a write
+    // that returns rows gives both; a statement that matches nothing changes nothing.
+    db->begin();
+    results = db->batch({{insert, {int64_t(3), std::string("three")}},
+                         {"UPDATE t SET v = $2 WHERE k = $1 RETURNING k", {int64_t(1), std::string("uno")}},
+                         {"UPDATE t SET v = $2 WHERE k = $1", {int64_t(9), std::string("none")}},
+                         {"SELECT v FROM t WHERE k = $1", {int64_t(1)}}});
+    EXPECT_EQ(results[0].changed, 1);
+    EXPECT_EQ(results[1].changed, 1);
+    ASSERT_EQ(results[1].rows.size(), 1u);
+    EXPECT_EQ(results[1].rows[0].integer(0), 1);
+    EXPECT_EQ(results[2].changed, 0);
+    EXPECT_EQ(results[3].rows.at(0).text(0), "uno");
+    EXPECT_EQ(keys(), "1 2 ");
+    db->commit();
+    EXPECT_EQ(keys(), "1 2 3 ");
+
+    // A refused statement in the middle of a transaction's batch: the batch throws what refused
+    // it, and the rollback leaves nothing of the transaction, before or after it.
+    db->begin();
+    db->execute(insert, {int64_t(4), std::string("four")});
+    EXPECT_THROW(db->batch({{insert, {int64_t(5), std::string("five")}},
+                            {insert, {int64_t(1), std::string("again")}},
+                            {insert, {int64_t(6), std::string("six")}}}),
+                 ConflictError);
+    db->rollback();
+    EXPECT_TRUE(db->healthy());
+    EXPECT_EQ(keys(), "1 2 3 ");
+    // The connection and its statements go on.
+    EXPECT_EQ(db->batch({{insert, {int64_t(7), std::string("seven")}}, {count, {}}})[1].rows.at(0).integer(0), 4);
+    EXPECT_TRUE(db->batch({}).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <map>
 #include <regex>
 #include <set>
 #include <thread>
@@ -787,6 +788,32 @@ TEST_P(SyncServerTest, APulledPageIsNeverStaleAfterAChangeThroughAnyServerProces
     EXPECT_EQ(ids(renamed), "b@1 a@2 ");
     EXPECT_EQ(renamed["items"][0]["device"], "laptop at home");
     EXPECT_EQ(renamed["items"][1]["device"], "laptop at home");
+
+    // Pages large enough to go out as slices of the items a process holds, some read from the
+    // store and some taken from its own pushes, one of them moved on since: the process that took
+    // the pushes answers with the very bytes the other one reads from the store.
+    const std::string since = "/api/v1/vaults/" + vault + "/pull?since=3";
+    const auto withoutTime = [](const Reply &reply) {
+        json page = reply.json();
+        page.erase("server_time");
+        return page;
+    };
+    ASSERT_EQ(_server->get(since, laptop).status, 200); // the writer's record of the vault starts here
+    std::map<std::string, int64_t> versions{{"a", 2}, {"b", 1}};
+    for (const auto &group : std::vector<std::vector<std::string>>{{"c", "d", "e"}, {"f", "c", "g"}, {"b", "h"}}) {
+        json items = json::array();
+        for (const auto &id : group) {
+            items.push_back(change(id, versions[id], key, std::string(6000, id[0])));
+            ++versions[id];
+        }
+        ASSERT_EQ(_server->post(push, {{"items", items}}, laptop).status, 200);
+    }
+    for (const std::string &from : {since, since + "&limit=4", "/api/v1/vaults/" + vault + "/pull?since=5"}) {
+        const Reply held = _server->get(from, laptop), stored = reader.get(from, desktop);
+        ASSERT_EQ(held.status, 200) << held.body;
+        EXPECT_EQ(withoutTime(held), withoutTime(stored)) << from;
+        EXPECT_GT(held.body.size(), 16000u) << from;
+    }
 }
 
 // A page holds at most the server's size, whatever a client asks (an older client asks for more
