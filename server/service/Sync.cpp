@@ -86,12 +86,24 @@ void appendItem(std::string &out, const store::RowView &row)
 constexpr const char *kItemColumns = "i.id, i.version, i.revision, i.sealed, i.deleted, d.name, i.changed_at "
                                      "FROM items i LEFT JOIN devices d ON d.id = i.device_id ";
 
+// What a push reads and takes before its items, whether its statements go one by one or together.
+constexpr const char *kRoleOf = "SELECT role FROM vault_members WHERE vault_id = $1 AND account_id = $2";
+constexpr const char *kReserveRevisions = "UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision";
+
+// A member may only view a vault's items; the other roles write them.
+bool onlyViews(std::string_view role) { return role == "member"; }
+
+// An item's result when the push took it on the version it was based on.
+json accepted(const std::string &id, int64_t baseVersion, int64_t revision)
+{
+    return {{"id", id}, {"status", "accepted"}, {"version", baseVersion + 1}, {"revision", revision}};
+}
+
 } // namespace
 
 std::string Sync::roleIn(Database &db, const SignedIn &who, const std::string &vaultId)
 {
-    const auto row = db.one("SELECT role FROM vault_members WHERE vault_id = $1 AND account_id = $2",
-                            {vaultId, who.accountId});
+    const auto row = db.one(kRoleOf, {vaultId, who.accountId});
     // A vault the caller is no member of is answered as absent, whether or not it exists.
     if (!row) throw Refusal(404, "not_found", "No such vault");
     return row->text(0);
@@ -288,8 +300,8 @@ bool Sync::applyWhole(Database &db, const std::string &vaultId, const std::vecto
     std::vector<store::Batched> statements;
     statements.reserve(accounts.size() + 1 + size_t(planned));
     for (const auto &account : accounts)
-        statements.push_back({"SELECT role FROM vault_members WHERE vault_id = $1 AND account_id = $2", {vaultId, account}});
-    statements.push_back({"UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision", {vaultId, planned}});
+        statements.push_back({kRoleOf, {vaultId, account}});
+    statements.push_back({kReserveRevisions, {vaultId, planned}});
     int64_t left = planned;
     for (const PendingPush *p : batch)
         for (const auto &c : p->changes) {
@@ -309,7 +321,7 @@ bool Sync::applyWhole(Database &db, const std::string &vaultId, const std::vecto
     const auto results = db.batch(statements);
 
     for (size_t a = 0; a < accounts.size(); ++a)
-        if (results[a].rows.empty() || results[a].rows.front().text(0) == "member") return false;
+        if (results[a].rows.empty() || onlyViews(results[a].rows.front().text(0))) return false;
     const auto &reserved = results[accounts.size()].rows;
     if (reserved.empty()) return false;
     for (size_t i = accounts.size() + 1; i < results.size(); ++i)
@@ -321,8 +333,7 @@ bool Sync::applyWhole(Database &db, const std::string &vaultId, const std::vecto
         json items = json::array();
         for (const auto &c : p->changes) {
             ++revision;
-            items.push_back(
-                {{"id", c.id}, {"status", "accepted"}, {"version", c.baseVersion + 1}, {"revision", revision}});
+            items.push_back(accepted(c.id, c.baseVersion, revision));
         }
         p->answer = json{{"revision", revision}, {"results", std::move(items)}, {"server_time", now}};
     }
@@ -362,16 +373,14 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
 {
     auto known = turn.roles.find(who.accountId);
     if (known == turn.roles.end()) known = turn.roles.emplace(who.accountId, roleIn(db, who, vaultId)).first;
-    if (known->second == "member") throw Refusal(403, "read_only", "This vault can only be viewed");
+    if (onlyViews(known->second)) throw Refusal(403, "read_only", "This vault can only be viewed");
     // Taking the vault's row first makes pushes to one vault run one after the other, so
     // revisions are handed out without gaps or repeats. The same statement reserves a
     // revision for every item of the turn's pushes; what refused items (or refused pushes)
     // leave unused is given back before the commit, so a turn takes the row with one
     // statement, however many pushes it holds.
     if (!turn.reserved) {
-        turn.highest = db.one("UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision",
-                              {vaultId, turn.planned})
-                           ->integer(0);
+        turn.highest = db.one(kReserveRevisions, {vaultId, turn.planned})->integer(0);
         turn.last = turn.highest - turn.planned;
         turn.reserved = true;
     }
@@ -392,8 +401,7 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
         }
         if (written == 1) {
             revision = next;
-            results.push_back(
-                {{"id", c.id}, {"status", "accepted"}, {"version", c.baseVersion + 1}, {"revision", next}});
+            results.push_back(accepted(c.id, c.baseVersion, next));
             continue;
         }
         const auto current =
