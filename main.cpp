@@ -145,24 +145,6 @@ void pushNearbySheet(QWidget *context, AppController &controller,
     navigator->push(sheet);
 }
 
-// The heap's policy while the app starts. Its first vault load builds tens of MiB on the main
-// thread and on short-lived workers, and glibc grows each heap by little more than the request: a
-// fresh page fault for nearly every 4 KiB, and on the launcher's transparent huge pages a heap
-// grown in small steps seldom spans a whole 2 MiB page. Taking 64 MiB at a time (one whole worker
-// heap) let a start of 10,000 hosts fault about 6,500 pages instead of 18,000. Setting the pad also
-// fixes glibc's mmap threshold at 128 KiB, so that every larger block of the load (the core's
-// replies, the listings' rows, the model's tables) was mapped and faulted afresh and unmapped when
-// freed. Taken from the heap up to 4 MiB, they reuse its pages: about 4,500 faults instead of
-// 7,000, and the shell is up 10-30 ms sooner. Only address space is taken ahead; the defaults
-// come back once the model is loaded.
-void takeLargeHeapSteps()
-{
-#ifdef __GLIBC__
-    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-#endif
-}
-
 // The heap's policy once a vault's model is loaded. The load and the core build and free tens of
 // MiB on worker threads, each thread with a glibc arena of its own, and much of it is freed after
 // the shell is built. glibc hands a worker arena's free top back only when a large free reaches
@@ -360,8 +342,30 @@ void joinShellAreas(HostContext host)
 
 } // namespace
 
+// The heap's policy while the app starts. Its first vault load builds tens of MiB on the main
+// thread and on short-lived workers, and glibc grows each heap by little more than the request: a
+// fresh page fault for nearly every 4 KiB, and on the launcher's transparent huge pages a heap
+// grown in small steps seldom spans a whole 2 MiB page. Taking 64 MiB at a time (one whole worker
+// heap) let a start of 10,000 hosts fault about 6,500 pages instead of 18,000. Setting the pad also
+// fixes glibc's mmap threshold at 128 KiB, so that every larger block of the load (the core's
+// replies, the listings' rows, the model's tables) was mapped and faulted afresh and unmapped when
+// freed. Taken from the heap up to 4 MiB, they reuse its pages: about 4,500 faults instead of
+// 7,000, and the shell is up 10-30 ms sooner. Only address space is taken ahead; the defaults
+// come back once the model is loaded. glibc sizes a thread's heap by the pad in force when the
+// heap is made, and the load's threads share the heaps of threads made before it (the bus
+// connections' own): the host sets the policy before any thread starts, which took a start from
+// about 5,000 faults to 1,200.
+void takeLargeHeapSteps()
+{
+#ifdef __GLIBC__
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
+}
+
 QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)> seen)
 {
+    // Again, for a host that did not set it first.
     takeLargeHeapSteps();
     // The launch icon decodes on a worker while the steps before it run; its step takes it.
     shell::decodeLaunchIconAhead();

@@ -26,4 +26,8 @@ struct HostContext {
 // start-up step's name as it starts (the start-up benchmark times the steps with it).
 QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)> seen = {});
 
+// The heap's policy for the start-up, which the host sets before any thread starts. appMain sets
+// it too, for a host that did not.
+void takeLargeHeapSteps();
+
 } // namespace app

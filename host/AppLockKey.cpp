@@ -6,6 +6,8 @@
 #include <sodium.h>
 
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace host {
 
@@ -78,6 +80,34 @@ void AppLockKey::remove() const
     GError *raw = nullptr;
     secret_password_clear_sync(schema(), nullptr, &raw, "service", service.constData(), "account", kAccount, nullptr);
     std::unique_ptr<GError, ErrorFree> failure(raw);
+}
+
+void openSecretServiceAhead()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Detached: a start that ends at once (a second instance) does not wait for the keyring.
+        std::thread([] {
+            // Nothing is ever stored under this schema, so the lookup finds nothing and prompts
+            // for nothing; what it leaves is the open session.
+            static const SecretSchema probe = {"com.quorvane.session-probe",
+                                               SECRET_SCHEMA_NONE,
+                                               {{"probe", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                                {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                               0,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr};
+            GError *raw = nullptr;
+            std::unique_ptr<SecretValue, ValueUnref> value(
+                secret_password_lookup_binary_sync(&probe, nullptr, &raw, "probe", "session", nullptr));
+            std::unique_ptr<GError, ErrorFree> failure(raw);
+        }).detach();
+    });
 }
 
 } // namespace host

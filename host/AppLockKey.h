@@ -22,4 +22,9 @@ private:
     QString _scope;
 };
 
+// Opens this process's session with the Secret Service on a thread of its own. A process's first
+// read connects to the bus and agrees a session key with the keyring (10-20 ms); libsecret keeps
+// that session for every later read of the process, the core's included.
+void openSecretServiceAhead();
+
 } // namespace host

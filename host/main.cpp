@@ -4,6 +4,7 @@
 
 #include "app/AppEntry.h"
 #include "app/channels/BinaryMessenger.h"
+#include "host/AppLockKey.h"
 #include "host/LaunchEnvironment.h"
 #include "host/LinksBridge.h"
 #include "host/MainWindow.h"
@@ -17,6 +18,9 @@ int main(int argc, char **argv)
 {
     // Before any thread: the programs this one starts get the user's environment.
     host::restoreLaunchEnvironment();
+    app::takeLargeHeapSteps();
+    // Beside the toolkit's start: the start-up's first keyring read waits for this session.
+    host::openSecretServiceAhead();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationVersion(QStringLiteral(QV_APP_VERSION));

@@ -36,6 +36,7 @@
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikVaultCore.h"
 #include "host/AppLockBridge.h"
+#include "host/AppLockKey.h"
 #include "host/LaunchEnvironment.h"
 #include "host/MainWindow.h"
 #include "tests/support/AwaitTask.h"
@@ -155,6 +156,8 @@ int startOnce(int argc, char **argv, bool password)
 {
     const long long entered = nowNs();
     host::restoreLaunchEnvironment();
+    app::takeLargeHeapSteps();
+    host::openSecretServiceAhead();
     // The marks along the opening (the remembered opening or the password's, the core's unlock,
     // the load, the controller, the shell), in the order they are heard. Set before the entry
     // point, as the remembered opening starts with the lock screen.

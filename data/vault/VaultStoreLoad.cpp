@@ -284,14 +284,13 @@ void VaultStore::compactWhenIdle(uint64_t load)
 
 void VaultStore::compactStored()
 {
-    std::vector<Stored *> all;
-    all.reserve(size_t(_stored.size()));
+    // On this thread alone: the compact copies are then packed in this thread's heap, and the
+    // parsed contents they replace, spread over the load's threads' heaps, leave whole pages free
+    // for the trim to give back. Spread over eight threads, the copies kept about 10 MiB more
+    // resident in part-used pages of eight heaps, for a compaction hardly shorter (55-85 ms
+    // against 65-80 ms for 10,000 hosts).
     for (Stored &stored : _stored)
-        if (!stored.isCompact()) all.push_back(&stored);
-    // Each entity stands alone, and nothing else runs on the store meanwhile.
-    inChunks(all.size(), 1000, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) all[i]->compact();
-    });
+        if (!stored.isCompact()) stored.compact();
 }
 
 // The record types the kinds' loads list, in the order they list them. A type missing here is

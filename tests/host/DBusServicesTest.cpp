@@ -4,6 +4,7 @@
 
 #include "app/kit/SystemAppearance.h"
 #include "host/AppLockBridge.h"
+#include "host/AppLockKey.h"
 #include "host/HostTimers.h"
 #include "host/LoginItem.h"
 #include "host/MainWindow.h"
@@ -45,6 +46,10 @@ bool calledWith(const MockService &mock, const QString &path, const QString &met
 TEST(AppLock, HandsOutTheKeyOnlyAfterTheOwnerConfirmedAndNeverLooksBiometric)
 {
     if (qEnvironmentVariable("QV_TEST_KEYRING") != "1") GTEST_SKIP() << "needs with-keyring.sh";
+    // As the program starts: the keyring's session opened ahead (once, however often asked)
+    // serves the key's reads and writes that follow, whichever comes first.
+    host::openSecretServiceAhead();
+    host::openSecretServiceAhead();
     MockService polkit("org.freedesktop.PolicyKit1", "polkitd");
     ASSERT_TRUE(polkit.ready());
     AppEnd end;
