@@ -32,6 +32,7 @@ const SecretSchema *schema()
 }
 
 constexpr const char *kAccount = "biometric";
+constexpr const char *kProbe = "session-probe";
 
 struct ErrorFree {
     void operator()(GError *e) const { g_error_free(e); }
@@ -88,23 +89,11 @@ void openSecretServiceAhead()
     std::call_once(once, [] {
         // Detached: a start that ends at once (a second instance) does not wait for the keyring.
         std::thread([] {
-            // Nothing is ever stored under this schema, so the lookup finds nothing and prompts
-            // for nothing; what it leaves is the open session.
-            static const SecretSchema probe = {"com.quorvane.session-probe",
-                                               SECRET_SCHEMA_NONE,
-                                               {{"probe", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                                {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                               0,
-                                               nullptr,
-                                               nullptr,
-                                               nullptr,
-                                               nullptr,
-                                               nullptr,
-                                               nullptr,
-                                               nullptr};
+            // No key is ever stored for this account, so the lookup finds nothing and prompts for
+            // nothing; what it leaves is the open session.
             GError *raw = nullptr;
-            std::unique_ptr<SecretValue, ValueUnref> value(
-                secret_password_lookup_binary_sync(&probe, nullptr, &raw, "probe", "session", nullptr));
+            std::unique_ptr<SecretValue, ValueUnref> value(secret_password_lookup_binary_sync(
+                schema(), nullptr, &raw, "service", kProbe, "account", kProbe, nullptr));
             std::unique_ptr<GError, ErrorFree> failure(raw);
         }).detach();
     });
