@@ -59,6 +59,13 @@ void Database::each(std::string_view sql, const std::vector<Value> &params,
     }
 }
 
+std::vector<BatchResult> Database::batch(const std::vector<Batched> &statements)
+{
+    if (statements.size() > kMaxBatch)
+        throw StoreError("a batch holds at most " + std::to_string(kMaxBatch) + " statements");
+    return runBatch(statements);
+}
+
 std::optional<Row> Database::one(std::string_view sql, const std::vector<Value> &params)
 {
     auto rows = query(sql, params);

@@ -87,7 +87,7 @@ public:
     // fails, and none after it runs; inside a transaction, the transaction has then failed and
     // must be rolled back. At most `kMaxBatch`: their answers must fit in the connection's
     // buffers while the statements are still being sent.
-    virtual std::vector<BatchResult> batch(const std::vector<Batched> &statements) = 0;
+    std::vector<BatchResult> batch(const std::vector<Batched> &statements);
     static constexpr size_t kMaxBatch = 1024;
     // Several statements without parameters (schema changes).
     virtual void script(std::string_view sql) = 0;
@@ -104,6 +104,10 @@ public:
     virtual bool healthy() const { return true; }
 
     std::optional<Row> one(std::string_view sql, const std::vector<Value> &params = {});
+
+protected:
+    // `batch` once the number of statements is checked.
+    virtual std::vector<BatchResult> runBatch(const std::vector<Batched> &statements) = 0;
 };
 
 // Runs `work` inside a transaction; rolls back when it throws.

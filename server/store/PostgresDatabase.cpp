@@ -100,10 +100,8 @@ public:
 
     // One pipeline: the statements (and a pending BEGIN before them) go out together, then one
     // sync; their answers are read back in order.
-    std::vector<BatchResult> batch(const std::vector<Batched> &statements) override
+    std::vector<BatchResult> runBatch(const std::vector<Batched> &statements) override
     {
-        if (statements.size() > kMaxBatch)
-            throw StoreError("a batch holds at most " + std::to_string(kMaxBatch) + " statements");
         // Preparing is a round trip of its own, once per connection, and cannot run in a pipeline.
         std::vector<const std::string *> names;
         names.reserve(statements.size());

@@ -60,10 +60,8 @@ public:
         return rowsOf(st);
     }
 
-    std::vector<BatchResult> batch(const std::vector<Batched> &statements) override
+    std::vector<BatchResult> runBatch(const std::vector<Batched> &statements) override
     {
-        if (statements.size() > kMaxBatch)
-            throw StoreError("a batch holds at most " + std::to_string(kMaxBatch) + " statements");
         std::vector<BatchResult> results;
         results.reserve(statements.size());
         for (const auto &s : statements) {

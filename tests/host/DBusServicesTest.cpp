@@ -46,9 +46,8 @@ bool calledWith(const MockService &mock, const QString &path, const QString &met
 TEST(AppLock, HandsOutTheKeyOnlyAfterTheOwnerConfirmedAndNeverLooksBiometric)
 {
     if (qEnvironmentVariable("QV_TEST_KEYRING") != "1") GTEST_SKIP() << "needs with-keyring.sh";
-    // As the program starts: the keyring's session opened ahead (once, however often asked)
-    // serves the key's reads and writes that follow, whichever comes first.
-    host::openSecretServiceAhead();
+    // As the program starts: the key's writes and reads below go through the session opened
+    // ahead, whether or not its lookup has ended by then.
     host::openSecretServiceAhead();
     MockService polkit("org.freedesktop.PolicyKit1", "polkitd");
     ASSERT_TRUE(polkit.ready());

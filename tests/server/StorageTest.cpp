@@ -92,7 +92,7 @@ TEST_P(StorageTest, ADuplicateKeyIsAConflictAndTheTransactionLeavesNothing)
     // The transaction's very first statement refused, and one that changed nothing: both leave
     // the store as it was and the connection usable, and a read in a transaction sees its writes.
     EXPECT_THROW(inTransaction(*db, [&] { insert("first"); }), ConflictError);
-    inTransaction(*db, [] { });
+    inTransaction(*db, [] {});
     EXPECT_EQ(inTransaction(*db,
                             [&] {
                                 insert("third");
@@ -305,6 +305,10 @@ TEST_P(StorageTest, ABatchAnswersEachStatementAndStopsAtARefusedOne)
     // The connection and its statements go on.
     EXPECT_EQ(db->batch({{insert, {int64_t(7), std::string("seven")}}, {count, {}}})[1].rows.at(0).integer(0), 4);
     EXPECT_TRUE(db->batch({}).empty());
+    // One statement over the most a batch holds: refused before any runs.
+    const std::vector<Batched> tooMany(Database::kMaxBatch + 1, Batched{insert, {int64_t(8), std::string("eight")}});
+    EXPECT_THROW(db->batch(tooMany), StoreError);
+    EXPECT_EQ(keys(), "1 2 3 7 ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
