@@ -353,6 +353,11 @@ QStringList EntryName::lines(int width) const
 {
     QStringList out;
     if (width <= 0) return {_text};
+    if (_laidOut[0].first == width) return _laidOut[0].second;
+    if (_laidOut[1].first == width) {
+        std::swap(_laidOut[0], _laidOut[1]);
+        return _laidOut[0].second;
+    }
     QTextLayout layout(_text, _font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -378,6 +383,8 @@ QStringList EntryName::lines(int width) const
         out.back() = m.elidedText(_text.mid(start).simplified(), Qt::ElideRight, width);
         out.back() += QChar(0); // marks the cut; dropped when painting
     }
+    _laidOut[1] = std::move(_laidOut[0]);
+    _laidOut[0] = {width, out};
     return out;
 }
 
@@ -395,8 +402,18 @@ int EntryName::heightForWidth(int width) const
 
 QSize EntryName::sizeHint() const
 {
-    const QFontMetricsF m(_font);
-    return {int(std::ceil(m.horizontalAdvance(_text))) + 1, heightForWidth(int(m.horizontalAdvance(_text)) + 1)};
+    if (_advance < 0) _advance = QFontMetricsF(_font).horizontalAdvance(_text);
+    return {int(std::ceil(_advance)) + 1, heightForWidth(int(_advance) + 1)};
+}
+
+void EntryName::changeEvent(QEvent *event)
+{
+    // What the name measures can change with the screen or the style.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        _laidOut.fill({-1, QStringList()});
+        _advance = -1;
+    }
+    QWidget::changeEvent(event);
 }
 
 QSize EntryName::minimumSizeHint() const { return {20, heightForWidth(2000)}; }

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -153,12 +154,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
+    void changeEvent(QEvent *event) override;
+
 private:
     QStringList lines(int width) const;
     QString _text;
     QFont _font;
     std::function<QColor()> _colour;
     int _maxLines;
+    // A layout asks for the lines at a few widths over and over (hints, heights, the cut, the
+    // paint), and laying out a name shapes it anew each time: the last two widths' lines are kept,
+    // with the width of the name on one line.
+    mutable std::array<std::pair<int, QStringList>, 2> _laidOut{std::pair{-1, QStringList()}, std::pair{-1, QStringList()}};
+    mutable double _advance = -1;
 };
 
 // The tile of a vault item on the desktop: icon, name with small trailing views, second line,

@@ -1,5 +1,6 @@
 #include "app/kit/T.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -239,6 +240,13 @@ QFont T::monoFont(double size, int weight)
     font.setPixelSize(std::max(1, int(std::lround(size))));
     font.setWeight(QFont::Weight(weight));
     return font;
+}
+
+void T::openFaces()
+{
+    const QString sample = QStringLiteral("Hosts 0123456789");
+    for (const int weight : {400, 500, 600}) QFontMetricsF(font(13, weight)).horizontalAdvance(sample);
+    QFontMetricsF(monoFont(12)).horizontalAdvance(sample);
 }
 
 } // namespace kit

@@ -186,6 +186,9 @@ public:
     static QFont font(double size, int weight = 400);
     // The face of code, commands and fingerprints ("JetBrains Mono").
     static QFont monoFont(double size, int weight = 400);
+    // Opens both faces in every weight the desktop uses, on this thread (each thread keeps its
+    // own), so that the first screen full of text does not wait for the font files.
+    static void openFaces();
 };
 
 // Linear interpolation of two colours by a fraction of the second.

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -192,6 +193,8 @@ QCoro::Task<void> VaultGate::openRemembered()
     try {
         co_await _flow.unlockRemembered();
         if (!self) co_return;
+        // The shell's faces open while the core lists the vault; the main thread mostly waits.
+        QTimer::singleShot(0, this, [] { kit::T::openFaces(); });
         opened = co_await OpenedVault::load();
     } catch (const std::exception &error) {
         // Not opening by itself is no fault of the user's: the password form follows, with the

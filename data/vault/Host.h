@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace vault {
 
@@ -20,6 +21,10 @@ namespace vault {
 // its groups (AppData's effective settings).
 class Host final {
 public:
+    Host() = default;
+    // A host read from a vault keeps its id: no new one is made for it first.
+    explicit Host(QString existingId) : id(std::move(existingId)) { }
+
     QString id = Models::newId();
     std::optional<QString> vaultId;
     QString address;

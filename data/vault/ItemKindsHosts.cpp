@@ -283,9 +283,8 @@ struct HostRead {
 HostRead hostFrom(const EntityLoader &in, const QString &uuid, const Json &o)
 {
     HostRead read;
-    read.host = std::make_shared<Host>();
+    read.host = std::make_shared<Host>(uuid);
     Host *host = read.host.get();
-    host->id = uuid;
     host->vaultId = in.vaultOf(uuid);
     host->address = readText(o, "address");
     host->label = readText(o, "label");

@@ -142,8 +142,42 @@ std::optional<QStringList> JsonFields::looseStringList(const Json &map, const ch
     return list;
 }
 
+namespace {
+
+// The form every time is written in ("2024-05-01T10:00:00.000Z", or without the fraction), read
+// by hand: a load reads a few times per host, and Qt's general reader was a tenth of the hosts'
+// mapping. Anything else, or a date or time out of range, is left to it.
+std::optional<QDateTime> parseWrittenUtc(const QString &text)
+{
+    const qsizetype size = text.size();
+    if ((size != 20 && size != 24) || text.at(size - 1) != QLatin1Char('Z')) return std::nullopt;
+    const QChar *c = text.constData();
+    const auto digits = [c](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (c[i] < QLatin1Char('0') || c[i] > QLatin1Char('9')) return -1;
+            value = value * 10 + (c[i].unicode() - '0');
+        }
+        return value;
+    };
+    if (c[4] != QLatin1Char('-') || c[7] != QLatin1Char('-') || (c[10] != QLatin1Char('T') && c[10] != QLatin1Char(' ')) ||
+        c[13] != QLatin1Char(':') || c[16] != QLatin1Char(':') || (size == 24 && c[19] != QLatin1Char('.')))
+        return std::nullopt;
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+    const int ms = size == 24 ? digits(20, 3) : 0;
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || ms < 0) return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime clock(hour, minute, second, ms);
+    if (!date.isValid() || !clock.isValid()) return std::nullopt;
+    return QDateTime(date, clock, Qt::UTC);
+}
+
+} // namespace
+
 std::optional<QDateTime> JsonFields::parseTime(const QString &text)
 {
+    if (auto written = parseWrittenUtc(text)) return written;
     QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
     // A blank between date and time is as good as "T".

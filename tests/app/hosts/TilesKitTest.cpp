@@ -187,6 +187,16 @@ TEST(DeskTileViews, EntryNameShowsTheWholeNameOnlyWhenCut)
     QCoreApplication::processEvents();
     EXPECT_TRUE(longName.cut());
     EXPECT_EQ(longName.toolTip(), longText);
+    // Widened, narrowed and widened again, past the widths it measured before: each width's own
+    // lines, never another's.
+    const int wide = longName.sizeHint().width() + 10;
+    for (const int width : {wide, 90, 300, wide, 90}) {
+        longName.resize(width, 40);
+        EXPECT_EQ(longName.cut(), width == 90) << width;
+        EXPECT_EQ(longName.toolTip(), width == 90 ? longText : QString()) << width;
+    }
+    EXPECT_GT(longName.heightForWidth(90), longName.heightForWidth(wide));
+    EXPECT_EQ(longName.heightForWidth(wide), kit::EntryName(longText, QFont(), {}).heightForWidth(wide));
 }
 
 TEST(DeskTileViews, GridBuildsOnlyTheTilesInView)
