@@ -115,8 +115,8 @@ std::vector<HostPtr> sortedHosts(const AppData &data, vault::ItemSort sort)
     std::vector<Keys> keys(hosts.size());
     for (size_t i = 0; i < hosts.size(); ++i) {
         const vault::Host &h = *hosts[i];
-        keys[i].name = h.title().toLower();
-        if (sort == ItemSort::address) keys[i].address = h.address.toLower();
+        keys[i].name = vault::VaultView::naturalSortKey(h.title().toLower());
+        if (sort == ItemSort::address) keys[i].address = vault::VaultView::naturalSortKey(h.address.toLower());
         if (sort == ItemSort::environment)
             keys[i].environment = vault::VaultView::environmentRank(data.effectiveEnvironment(h));
     }
@@ -133,7 +133,7 @@ std::vector<HostPtr> sortedHosts(const AppData &data, vault::ItemSort sort)
         case ItemSort::environment:
             return keys[a].environment - keys[b].environment;
         case ItemSort::address:
-            return vault::VaultView::naturalCompareLowered(keys[a].address, keys[b].address);
+            return keys[a].address.compare(keys[b].address);
         }
         return 0;
     };
@@ -141,7 +141,7 @@ std::vector<HostPtr> sortedHosts(const AppData &data, vault::ItemSort sort)
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (const int first = primary(a, b); first != 0) return first < 0;
-        const int names = vault::VaultView::naturalCompareLowered(keys[a].name, keys[b].name);
+        const int names = keys[a].name.compare(keys[b].name);
         return (sort == ItemSort::nameDesc ? -names : names) < 0;
     });
     std::vector<HostPtr> out;

@@ -10,6 +10,7 @@
 #include "app/kit/QvIcons.h"
 #include "app/kit/T.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -546,6 +547,10 @@ void DeskTile::paintEvent(QPaintEvent *event)
 
 // --- DeskTileGrid ---
 
+namespace {
+const QEvent::Type kBuildAhead = QEvent::Type(QEvent::registerEventType());
+} // namespace
+
 DeskTileGrid::DeskTileGrid(int count, std::function<QWidget *(int)> builder, double tileHeight, QWidget *parent)
     : QWidget(parent), _count(std::max(0, count)), _builder(std::move(builder)), _tileHeight(tileHeight),
       _tiles(size_t(_count), nullptr)
@@ -612,12 +617,18 @@ void DeskTileGrid::buildVisible()
     }
     int first = 0, last = _count - 1;
     if (_scroller && _scroller->viewport()->height() > 0) {
-        // Rows within a screen above or below the viewport are built too.
+        // Rows within a screen above or below the viewport are built too, once the first frame
+        // is painted: the window's paint is posted below normal priority, and this lower still.
+        if (!_ahead && !_aheadAsked) {
+            _aheadAsked = true;
+            QCoreApplication::postEvent(this, new QEvent(kBuildAhead), Qt::LowEventPriority - 1);
+        }
         const QPoint top = mapFrom(_scroller->viewport(), QPoint(0, 0));
         const int screen = _scroller->viewport()->height();
+        const int margin = _ahead ? screen : 0;
         const int rowHeight = int(_tileHeight) + 12;
-        const int firstRow = std::max(0, (top.y() - screen) / rowHeight);
-        const int lastRow = std::max(0, (top.y() + 2 * screen) / rowHeight);
+        const int firstRow = std::max(0, (top.y() - margin) / rowHeight);
+        const int lastRow = std::max(0, (top.y() + screen + margin) / rowHeight);
         first = firstRow * _columns;
         last = std::min(_count - 1, (lastRow + 1) * _columns - 1);
     }
@@ -646,6 +657,11 @@ void DeskTileGrid::showEvent(QShowEvent *event)
 
 bool DeskTileGrid::event(QEvent *event)
 {
+    if (event->type() == kBuildAhead) {
+        _ahead = true;
+        buildVisible();
+        return true;
+    }
     if (event->type() == QEvent::Move) buildVisible();
     return QWidget::event(event);
 }

@@ -250,6 +250,10 @@ private:
     int _columns = 1;
     std::vector<QWidget *> _tiles;
     QScrollArea *_scroller = nullptr;
+    // Whether the rows a screen above and below the view are built too: only once the first
+    // frame with the grid is painted, as the rows in view are what that frame waits for.
+    bool _ahead = false;
+    bool _aheadAsked = false;
 };
 
 } // namespace kit

@@ -90,6 +90,10 @@ public:
     // Has each entity handed to `settle` as it is added, on the thread that rendered it, before
     // it is put in the list: what the entry holds afterwards is what the list keeps.
     void compareAsAdded(std::function<void(VaultStore::Entry &)> settle) { _settle = std::move(settle); }
+    // Has apart() keep the lists its threads made as they are, each after what was added before
+    // (moved here first), instead of moving their entries into the renderer's list: for a large
+    // vault that list is megabytes of fresh memory the calling thread would fault in page by page.
+    void keepListsApart(std::vector<std::vector<VaultStore::Entry>> &lists) { _lists = &lists; }
 
     // The uuid of the entity a key names, if it stands in the same vault.
     std::optional<QString> link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const
@@ -171,6 +175,7 @@ private:
     RenderCache *_cache;
     uint64_t _renderId;
     std::vector<VaultStore::Entry> &_out;
+    std::vector<std::vector<VaultStore::Entry>> *_lists = nullptr;
     bool _apart = false;
     std::function<void(VaultStore::Entry &)> _settle;
     typename ScratchOf<ItemKinds>::type _scratch;

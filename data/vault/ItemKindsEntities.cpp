@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 namespace vault {
 
@@ -72,6 +73,11 @@ void EntityRenderer::apart(std::size_t count, const std::function<void(std::size
         chunks.emplace_back(from, std::move(mine));
     });
     std::sort(chunks.begin(), chunks.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (_lists) {
+        if (!_out.empty()) _lists->push_back(std::exchange(_out, {}));
+        for (auto &chunk : chunks) _lists->push_back(std::move(chunk.second));
+        return;
+    }
     std::size_t total = _out.size();
     for (const auto &chunk : chunks) total += chunk.second.size();
     _out.reserve(total);

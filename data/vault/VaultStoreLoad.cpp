@@ -24,6 +24,7 @@
 #include <exception>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -365,15 +366,17 @@ void VaultStore::setBaseline(AppData &data)
     // Each entity is compared with what is stored as soon as it is rendered, on the thread that
     // rendered it, and its content let go there: the next entity that thread renders reuses that
     // memory instead of touching fresh pages (a cold process pays dearly for each), and the
-    // rendered model is never held. Only the keys and the results are kept, in render order.
+    // rendered model is never held. Only the keys and the results are kept, in render order: the
+    // lists the rendering threads made, and between them what this thread rendered.
+    std::vector<std::vector<Entry>> lists;
     std::vector<Entry> entries;
-    entries.reserve(size_t(_order.size()) + 256);
     // Looked up on the rendering threads: const lookups of a map nobody changes meanwhile. Its
     // own copy first, so the results set through the pointers found touch no other map.
     _stored.detach();
     const QHash<QString, Stored> &stored = _stored;
     EntityRenderer renderer(*this, data, nullptr, ++_renders, entries);
     renderer.renderApart();
+    renderer.keepListsApart(lists);
     renderer.compareAsAdded([&stored](Entry &entry) {
         const auto it = stored.constFind(entry.key);
         if (it == stored.constEnd()) {
@@ -388,23 +391,26 @@ void VaultStore::setBaseline(AppData &data)
     size_t compared = 0;
     for (const RenderStep &step : kRenderOrder) {
         step.render(renderer, step.part);
+        if (!entries.empty()) lists.push_back(std::exchange(entries, {}));
         // What the threads left: entries of compact entities, whose content is still held.
-        for (size_t i = compared; i < entries.size(); ++i)
-            if (entries[i].baseline && !entries[i].content.is_null()) compareWithStored(entries[i]);
-        compared = entries.size();
+        for (size_t i = compared; i < lists.size(); ++i)
+            for (Entry &entry : lists[i])
+                if (entry.baseline && !entry.content.is_null()) compareWithStored(entry);
+        compared = lists.size();
     }
     // The results are set in the order of the entries, as one pass would: for a key rendered
     // twice the last one holds.
-    for (Entry &entry : entries) {
-        Stored *target = entry.baseline;
-        if (!target) continue;
-        target->setWrittenToContent();
-        if (entry.baselineMerge.empty()) continue;
-        target->written = std::move(entry.baselineMerge);
-        target->writtenIsContent = false;
-    }
+    for (std::vector<Entry> &list : lists)
+        for (Entry &entry : list) {
+            Stored *target = entry.baseline;
+            if (!target) continue;
+            target->setWrittenToContent();
+            if (entry.baselineMerge.empty()) continue;
+            target->written = std::move(entry.baselineMerge);
+            target->writtenIsContent = false;
+        }
     // Freeing the keys of tens of thousands of entities needs nothing of this thread.
-    auto garbage = std::make_shared<std::vector<Entry>>(std::move(entries));
+    auto garbage = std::make_shared<std::vector<std::vector<Entry>>>(std::move(lists));
     QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
 }
 

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace vault {
 
 int VaultView::naturalCompare(const QString &left, const QString &right)
@@ -34,6 +36,31 @@ int VaultView::naturalCompareLowered(QStringView a, QStringView b)
     }
     const qsizetype leftA = a.size() - i, leftB = b.size() - j;
     return leftA == leftB ? 0 : (leftA < leftB ? -1 : 1);
+}
+
+QString VaultView::naturalSortKey(QStringView a)
+{
+    // A digit run becomes "0", its length without leading zeros as one code unit, and those
+    // digits: against any other character its first unit compares as any digit does, and
+    // against another run the length decides before the digits, as naturalCompareLowered has it.
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    QString key;
+    key.reserve(a.size() + 8);
+    for (qsizetype i = 0; i < a.size();) {
+        if (!isDigit(a[i])) {
+            key += a[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < a.size() && isDigit(a[end])) ++end;
+        qsizetype from = i;
+        while (end - from > 1 && a[from] == QLatin1Char('0')) ++from;
+        key += QLatin1Char('0');
+        key += QChar(char16_t(std::min<qsizetype>(end - from, 0xffff)));
+        key += a.sliced(from, end - from);
+        i = end;
+    }
+    return key;
 }
 
 int VaultView::environmentRank(const std::optional<QString> &environment)

@@ -43,6 +43,9 @@ public:
     // The same over texts already lower-cased, without a copy: for sorts that lower-case each
     // text once rather than in every comparison.
     static int naturalCompareLowered(QStringView a, QStringView b);
+    // A text whose plain order (QString::compare) is naturalCompareLowered's order of the texts
+    // it was made from: for sorts of thousands, where each comparison is then a plain one.
+    static QString naturalSortKey(QStringView lowered);
     static int environmentRank(const std::optional<QString> &environment);
 
     template<class T> static std::vector<ItemSection<T>>
