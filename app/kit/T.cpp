@@ -1,5 +1,7 @@
 #include "app/kit/T.h"
 
+#include "app/kit/IconFont.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -244,9 +246,16 @@ QFont T::monoFont(double size, int weight)
 
 void T::openFaces()
 {
+    // A face opens once per thread, but each pixel size and weight makes an engine of its own:
+    // those of the desktop's first screen (texts of 10 to 15 px, the code face, the icons).
     const QString sample = QStringLiteral("Hosts 0123456789");
-    for (const int weight : {400, 500, 600}) QFontMetricsF(font(13, weight)).horizontalAdvance(sample);
-    QFontMetricsF(monoFont(12)).horizontalAdvance(sample);
+    const auto open = [&](const QFont &font) { QFontMetricsF(font).horizontalAdvance(sample); };
+    for (const int weight : {400, 500, 600})
+        for (const double size : {11.0, 12.0, 13.0}) open(font(size, weight));
+    open(font(10, 600));
+    open(font(15, 600));
+    open(monoFont(12));
+    for (const double size : {14.0, 15.0, 16.0}) open(iconFont(size));
 }
 
 } // namespace kit

@@ -186,8 +186,8 @@ public:
     static QFont font(double size, int weight = 400);
     // The face of code, commands and fingerprints ("JetBrains Mono").
     static QFont monoFont(double size, int weight = 400);
-    // Opens both faces in every weight the desktop uses, on this thread (each thread keeps its
-    // own), so that the first screen full of text does not wait for the font files.
+    // Opens the faces, sizes and weights of the desktop's first screen on this thread (each
+    // thread keeps its own), so that its first frame does not wait for the font files.
     static void openFaces();
 };
 

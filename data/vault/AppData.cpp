@@ -34,6 +34,18 @@ template<class T, class Pred> ItemList<T> filtered(const ItemList<T> &list, Pred
     return out;
 }
 
+// The items of the list in the vault scope (inScope's rule), the scope worked out once.
+template<class T> ItemList<T> inScopeOf(const ItemList<T> &list, const std::optional<QString> &scope)
+{
+    if (!scope) return list;
+    const bool personal = *scope == QLatin1String("personal");
+    ItemList<T> out;
+    out.reserve(list.size());
+    for (const auto &item : list)
+        if (personal ? !item->vaultId.has_value() : item->vaultId == scope) out.push_back(item);
+    return out;
+}
+
 template<class T, class Pred> size_t removeIf(ItemList<T> &list, Pred remove)
 {
     const size_t before = list.size();
@@ -196,27 +208,27 @@ bool AppData::inScope(const std::optional<QString> &vaultId) const
 
 ItemList<Host> AppData::shownHosts() const
 {
-    return filtered(hosts, [&](const Host &h) { return inScope(h.vaultId); });
+    return inScopeOf(hosts, scopeKey());
 }
 ItemList<HostGroup> AppData::shownGroups() const
 {
-    return filtered(groups, [&](const HostGroup &g) { return inScope(g.vaultId); });
+    return inScopeOf(groups, scopeKey());
 }
 ItemList<Identity> AppData::shownIdentities() const
 {
-    return filtered(identities, [&](const Identity &i) { return inScope(i.vaultId); });
+    return inScopeOf(identities, scopeKey());
 }
 ItemList<SshKey> AppData::shownKeys() const
 {
-    return filtered(keys, [&](const SshKey &k) { return inScope(k.vaultId); });
+    return inScopeOf(keys, scopeKey());
 }
 ItemList<Snippet> AppData::shownSnippets() const
 {
-    return filtered(snippets, [&](const Snippet &s) { return inScope(s.vaultId); });
+    return inScopeOf(snippets, scopeKey());
 }
 ItemList<KnownHost> AppData::shownKnownHosts() const
 {
-    return filtered(knownHosts, [&](const KnownHost &k) { return inScope(k.vaultId); });
+    return inScopeOf(knownHosts, scopeKey());
 }
 
 ItemList<PortRule> AppData::shownPortRules() const

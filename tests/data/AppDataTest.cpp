@@ -139,6 +139,26 @@ TEST(AppDataScope, PortRulesShowInTheirHostsVault)
     EXPECT_TRUE(data.shownPortRules().empty());
 }
 
+TEST(AppDataScope, ItemsShowInTheirVault)
+{
+    AppData data;
+    data.setVaults({vaultRef("p", "personal", "Owner"), vaultRef("team", "shared", "Owner")});
+    auto mine = std::make_shared<Host>();
+    auto shared = std::make_shared<Host>();
+    shared->vaultId = QStringLiteral("team");
+    data.hosts = {mine, shared};
+    const auto ids = [&] {
+        std::vector<QString> out;
+        for (const auto &host : data.shownHosts()) out.push_back(host->id);
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<QString>{mine->id, shared->id})) << "no scope: every vault";
+    data.chooseScope(QStringLiteral("team"));
+    EXPECT_EQ(ids(), (std::vector<QString>{shared->id}));
+    data.chooseScope(QStringLiteral("personal"));
+    EXPECT_EQ(ids(), (std::vector<QString>{mine->id}));
+}
+
 TEST(AppDataBlanks, UnfinishedFormsLeaveNothingBehind)
 {
     AppData data;
