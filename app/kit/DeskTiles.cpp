@@ -1,5 +1,6 @@
 #include "app/kit/DeskTiles.h"
 
+#include "app/kit/AfterPaint.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/FocusHighlight.h"
 #include "app/kit/IconFont.h"
@@ -10,7 +11,6 @@
 #include "app/kit/QvIcons.h"
 #include "app/kit/T.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -547,10 +547,6 @@ void DeskTile::paintEvent(QPaintEvent *event)
 
 // --- DeskTileGrid ---
 
-namespace {
-const QEvent::Type kBuildAhead = QEvent::Type(QEvent::registerEventType());
-} // namespace
-
 DeskTileGrid::DeskTileGrid(int count, std::function<QWidget *(int)> builder, double tileHeight, QWidget *parent)
     : QWidget(parent), _count(std::max(0, count)), _builder(std::move(builder)), _tileHeight(tileHeight),
       _tiles(size_t(_count), nullptr)
@@ -621,7 +617,10 @@ void DeskTileGrid::buildVisible()
         // is painted: the window's paint is posted below normal priority, and this lower still.
         if (!_ahead && !_aheadAsked) {
             _aheadAsked = true;
-            QCoreApplication::postEvent(this, new QEvent(kBuildAhead), Qt::LowEventPriority - 1);
+            afterPendingPaint(this, [this] {
+                _ahead = true;
+                buildVisible();
+            });
         }
         const QPoint top = mapFrom(_scroller->viewport(), QPoint(0, 0));
         const int screen = _scroller->viewport()->height();
@@ -657,11 +656,6 @@ void DeskTileGrid::showEvent(QShowEvent *event)
 
 bool DeskTileGrid::event(QEvent *event)
 {
-    if (event->type() == kBuildAhead) {
-        _ahead = true;
-        buildVisible();
-        return true;
-    }
     if (event->type() == QEvent::Move) buildVisible();
     return QWidget::event(event);
 }

@@ -2,6 +2,7 @@
 
 #include "app/shell/RootTexts.h"
 
+#include "app/kit/AfterPaint.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/Rows.h"
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -193,8 +193,9 @@ QCoro::Task<void> VaultGate::openRemembered()
     try {
         co_await _flow.unlockRemembered();
         if (!self) co_return;
-        // The shell's faces open while the core lists the vault; the main thread mostly waits.
-        QTimer::singleShot(0, this, [] { kit::T::openFaces(); });
+        // The shell's faces open while the core lists the vault (the main thread mostly waits),
+        // after the logo's first frame.
+        kit::afterPendingPaint(this, [] { kit::T::openFaces(); });
         opened = co_await OpenedVault::load();
     } catch (const std::exception &error) {
         // Not opening by itself is no fault of the user's: the password form follows, with the
