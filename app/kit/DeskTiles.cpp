@@ -409,7 +409,7 @@ QSize EntryName::sizeHint() const
 
 void EntryName::changeEvent(QEvent *event)
 {
-    // What the name measures can change with the screen or the style.
+    // What the name measures can change with the style or the font.
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
         _laidOut.fill({-1, QStringList()});
         _advance = -1;
@@ -613,8 +613,8 @@ void DeskTileGrid::buildVisible()
     }
     int first = 0, last = _count - 1;
     if (_scroller && _scroller->viewport()->height() > 0) {
-        // Rows within a screen above or below the viewport are built too, once the first frame
-        // is painted: the window's paint is posted below normal priority, and this lower still.
+        // Rows within a screen above or below the viewport are built too, once the frame being
+        // painted is done: that frame waits only for the rows in view.
         if (!_ahead && !_aheadAsked) {
             _aheadAsked = true;
             afterPendingPaint(this, [this] {

@@ -375,6 +375,8 @@ QCoro::Task<void> VaultGate::unlock(QString password)
     setError(QString());
     std::unique_ptr<OpenedVault> opened;
     try {
+        // As for the remembered opening, while the password's key is derived.
+        kit::afterPendingPaint(this, [] { kit::T::openFaces(); });
         co_await _flow.unlock(password);
         opened = co_await OpenedVault::load();
     } catch (const std::exception &error) {
