@@ -291,14 +291,20 @@ TEST_F(SshFlowTest, RelayWaitsWithoutSpinningWhileTheNextHopDoesNotRead)
     ASSERT_TRUE(run.listener().waitOutput("go-2\n", shortWait));
     run.listener().hold();
     ASSERT_TRUE(run.listener().waitHeld(shortWait));
-    // The relay fills its buffers within milliseconds; then nothing in this process has work
-    // until the hold ends. A spinning relay burns about the whole interval.
-    const auto interval = std::chrono::milliseconds(1500);
-    const double cpuBefore = processCpuSeconds();
-    const auto wallBefore = Clock::now();
-    std::this_thread::sleep_for(interval);
-    const double cpu = processCpuSeconds() - cpuBefore;
-    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    // Once the relay's buffers are full, nothing in this process has work until the hold ends; a
+    // spinning relay burns about every interval whole. Filling them takes milliseconds on a quick
+    // machine, but most of a second under the sanitizers on two cores: the process is measured
+    // over intervals in turn until one is quiet, or the last is over.
+    const auto interval = std::chrono::milliseconds(500);
+    double cpu = 0, wall = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double cpuBefore = processCpuSeconds();
+        const auto wallBefore = Clock::now();
+        std::this_thread::sleep_for(interval);
+        cpu = processCpuSeconds() - cpuBefore;
+        wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+        if (cpu < 0.25 * wall) break;
+    }
     run.listener().release();
     EXPECT_LT(cpu, 0.25 * wall) << "the process used " << cpu << " s of CPU in " << wall << " s";
 }
