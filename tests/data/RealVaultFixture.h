@@ -163,8 +163,14 @@ protected:
     {
         awaitTask(core::vault::vaultLock());
         releaseLogs();
+    }
+
+    // Removed once the test's own members are gone too: widgets save the device's choices into
+    // the support folder as they close, which would make it again after TearDown.
+    ~RealVault() override
+    {
         std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
     }
 
     // A fresh model loaded from what the core holds, as the root opens a vault.
