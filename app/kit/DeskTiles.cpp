@@ -411,7 +411,7 @@ void EntryName::changeEvent(QEvent *event)
 {
     // What the name measures can change with the style or the font.
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
-        _laidOut.fill({-1, QStringList()});
+        _laidOut = {};
         _advance = -1;
     }
     QWidget::changeEvent(event);

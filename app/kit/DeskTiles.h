@@ -153,7 +153,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-
     void changeEvent(QEvent *event) override;
 
 private:
@@ -163,9 +162,9 @@ private:
     std::function<QColor()> _colour;
     int _maxLines;
     // A layout asks for the lines at a few widths over and over (hints, heights, the cut, the
-    // paint), and laying out a name shapes it anew each time: the last two widths' lines are kept,
-    // with the width of the name on one line.
-    mutable std::array<std::pair<int, QStringList>, 2> _laidOut{std::pair{-1, QStringList()}, std::pair{-1, QStringList()}};
+    // paint), and laying out a name shapes it anew each time: the last two widths' lines are kept
+    // (width 0 for none: no width under 1 is laid out), with the width of the name on one line.
+    mutable std::array<std::pair<int, QStringList>, 2> _laidOut{};
     mutable double _advance = -1;
 };
 

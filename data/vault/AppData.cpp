@@ -34,15 +34,23 @@ template<class T, class Pred> ItemList<T> filtered(const ItemList<T> &list, Pred
     return out;
 }
 
-// The items of the list in the vault scope (inScope's rule), the scope worked out once.
+// Whether an item of the vault is in the scope (scopeKey's answer): everything without a scope,
+// the personal vault's items (no vault id) for "personal", else the one vault's.
+bool inScopeOf(const std::optional<QString> &scope, const std::optional<QString> &vaultId)
+{
+    if (!scope) return true;
+    if (*scope == QLatin1String("personal")) return !vaultId.has_value();
+    return vaultId == scope;
+}
+
+// The items of the list in the scope, the scope worked out once for the whole list.
 template<class T> ItemList<T> inScopeOf(const ItemList<T> &list, const std::optional<QString> &scope)
 {
     if (!scope) return list;
-    const bool personal = *scope == QLatin1String("personal");
     ItemList<T> out;
     out.reserve(list.size());
     for (const auto &item : list)
-        if (personal ? !item->vaultId.has_value() : item->vaultId == scope) out.push_back(item);
+        if (inScopeOf(scope, item->vaultId)) out.push_back(item);
     return out;
 }
 
@@ -198,13 +206,7 @@ std::optional<QString> AppData::newItemVaultId() const
     return destination ? destination->vaultId : std::nullopt;
 }
 
-bool AppData::inScope(const std::optional<QString> &vaultId) const
-{
-    const auto key = scopeKey();
-    if (!key) return true;
-    if (*key == QLatin1String("personal")) return !vaultId.has_value();
-    return vaultId == key;
-}
+bool AppData::inScope(const std::optional<QString> &vaultId) const { return inScopeOf(scopeKey(), vaultId); }
 
 ItemList<Host> AppData::shownHosts() const
 {
