@@ -16,6 +16,7 @@
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
+#include "data/vault/LoadMarks.h"
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikVaultCore.h"
 #include "tests/support/AwaitTask.h"
@@ -36,6 +37,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -297,6 +299,9 @@ int main(int argc, char **argv)
     const int loadRuns = std::max(1, qEnvironmentVariableIntValue("QV_BENCH_LOAD_RUNS"));
     std::vector<double> loads, cpu, mainCpu;
     std::unique_ptr<Opened> opened;
+    // The load's own marks, from the start of each load, for where its time goes.
+    std::map<std::string, std::vector<double>> marks;
+    vault::loadMarks() = [&](const char *name) { marks[name].push_back(millisSince(start)); };
     for (int run = 0; run < std::max(kLoadRuns, loadRuns); ++run) {
         opened.reset();
         start = Clock::now();
@@ -312,6 +317,13 @@ int main(int argc, char **argv)
         opened->data.hosts.size(), opened->data.groups.size(), opened->data.keys.size(), opened->data.snippets.size(),
         median(loads), int(loads.size()), *std::min_element(loads.begin(), loads.end()),
         *std::max_element(loads.begin(), loads.end()));
+    vault::loadMarks() = nullptr;
+    std::printf("the load's stages, medians from its start:");
+    for (const char *stage : {"public keys filled", "hosts listed", "hosts parsed", "group", "host", "mapped",
+                              "baseline set", "model loaded"})
+        if (const auto times = marks.find(stage); times != marks.end())
+            std::printf(" %s %.1f ms%s", stage, median(times->second), std::strcmp(stage, "model loaded") ? "," : "");
+    std::printf("\n");
     std::printf("CPU time of a load, all threads: median %.1f ms\n", median(cpu));
     std::printf("CPU time of a load, main thread: median %.1f ms\n", median(mainCpu));
 

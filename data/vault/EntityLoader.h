@@ -63,35 +63,49 @@ public:
     std::optional<std::string> publicFromPrivate(const std::string &privateKey,
                                                  const std::optional<std::string> &passphrase);
 
-    // A configuration by uuid, whether still held or already handed to the store.
-    const Json *config(const QString &uuid) const
+    // A configuration as listed, until the first owner linking it is remembered: then its content
+    // moves into the store and the key it went under is kept here. No entry is removed while
+    // owners are linked, so an entry the mapping threads found stays where they found it.
+    struct HeldConfig {
+        Json content;
+        QString takenAs;
+    };
+    const HeldConfig *heldConfig(const QString &uuid) const
     {
-        if (const auto held = configs.constFind(uuid); held != configs.constEnd()) return &*held;
-        const auto taken = _configsTaken.constFind(uuid);
-        if (taken == _configsTaken.constEnd()) return nullptr;
-        const auto stored = _store._stored.constFind(*taken);
+        const auto held = configs.constFind(uuid);
+        return held == configs.constEnd() ? nullptr : &*held;
+    }
+    // A configuration's content, whether still held or already handed to the store.
+    const Json *config(const HeldConfig &held) const
+    {
+        if (held.takenAs.isEmpty()) return &held.content;
+        const auto stored = _store._stored.constFind(held.takenAs);
         return stored == _store._stored.constEnd() ? nullptr : &stored->content();
     }
-    // Remembers a held configuration as the entity `key` names, moving it into the store rather
-    // than copying it; an owner that links the same configuration later reads it there.
-    void rememberConfig(const QString &key, const QString &uuid)
+    const Json *config(const QString &uuid) const
     {
-        if (const auto held = configs.find(uuid); held != configs.end()) {
-            // Nearly every configuration is taken: room for all at once, not growth in steps.
-            if (_configsTaken.isEmpty()) _configsTaken.reserve(configs.size());
-            Json content = std::move(*held);
-            configs.erase(held);
-            remember(key, uuid, std::move(content));
-            _configsTaken.insert(uuid, key);
-        } else if (const Json *taken = config(uuid)) {
-            remember(key, uuid, Json(*taken));
+        const HeldConfig *held = heldConfig(uuid);
+        return held ? config(*held) : nullptr;
+    }
+    // Remembers a configuration as the entity `key` names: the first owner's moves it into the
+    // store rather than copying it, a later owner's copies it from there.
+    void rememberConfig(const QString &key, const QString &uuid, const HeldConfig &held,
+                        const std::optional<QString> &vaultId)
+    {
+        // One of `configs`, found through a const lookup so that the mapping threads could.
+        auto &entry = const_cast<HeldConfig &>(held);
+        if (entry.takenAs.isEmpty()) {
+            remember(key, uuid, vaultId, std::exchange(entry.content, Json()));
+            entry.takenAs = key;
+        } else if (const Json *taken = config(entry)) {
+            remember(key, uuid, vaultId, Json(*taken));
         }
     }
 
     using Held = QHash<QString, Json>;
     Held proxies;
     Held logins;
-    Held configs;
+    QHash<QString, HeldConfig> configs;
     Held telnets;
     QHash<QString, std::pair<QString, Json>> chains; // by configuration uuid
     QHash<QString, QString> packages;                // uuid to label
@@ -105,7 +119,6 @@ private:
     std::vector<std::pair<std::string, QCoro::Task<std::shared_ptr<VaultStore::Listing>>>> _ahead;
     // Shared with the fetches, which may outlive the loader.
     std::shared_ptr<std::atomic<qsizetype>> _listed = std::make_shared<std::atomic<qsizetype>>(0);
-    QHash<QString, QString> _configsTaken; // configuration uuid to the key it was remembered under
 };
 
 } // namespace vault

@@ -28,7 +28,7 @@ Json Host::toJson() const
     json["telnetPort"] = telnetPort ? Json(*telnetPort) : Json(nullptr);
     json["serial"] = serial.toJson();
     if (osChoice) json["osChoice"] = JsonFields::text(*osChoice);
-    if (createdAt) json["createdAt"] = JsonFields::text(JsonFields::timeUtc(*createdAt));
+    if (createdAt) json["createdAt"] = JsonFields::timeUtcText(*createdAt);
     return json;
 }
 

@@ -54,31 +54,50 @@ SshSettings sshFrom(const Json *config)
     return ssh;
 }
 
-// The settings an owner's "ssh_config" link names, when it stays in the owner's vault.
-SshSettings settingsOf(const EntityLoader &in, const std::optional<QString> &configId,
-                       const std::optional<QString> &ownerVault)
+// What an owner's "ssh_config" link leads to, when it stays in the owner's vault. Found only by
+// reading the loader's maps, so the hosts find theirs on the mapping threads; linked on the
+// loading thread after.
+struct ConfigLinks {
+    const EntityLoader::HeldConfig *held = nullptr;
+    std::optional<QString> vault; // the configuration's
+    std::optional<QString> proxyId;
+    const std::pair<QString, Json> *chain = nullptr;
+};
+
+// The owner's settings from its configuration, and what the configuration links.
+ConfigLinks findLinks(const EntityLoader &in, const std::optional<QString> &configId,
+                      const std::optional<QString> &ownerVault, SshSettings &ssh)
 {
-    if (!configId || !in.sameVault(*configId, ownerVault)) return SshSettings();
-    return sshFrom(in.config(*configId));
-}
-SshSettings settingsOf(const EntityLoader &in, const Json &owner, const std::optional<QString> &ownerVault)
-{
-    return settingsOf(in, readOptText(owner, "ssh_config"), ownerVault);
+    ConfigLinks links;
+    ssh = SshSettings();
+    if (!configId || !in.sameVault(configId, ownerVault)) return links;
+    links.held = in.heldConfig(*configId);
+    const Json *config = links.held ? in.config(*links.held) : nullptr;
+    if (!config) {
+        links.held = nullptr;
+        return links;
+    }
+    ssh = sshFrom(config);
+    links.vault = in.vaultOf(*configId);
+    links.proxyId = readOptText(*config, "proxy");
+    if (const auto chain = in.chains.constFind(*configId); chain != in.chains.constEnd()) {
+        links.chain = &*chain;
+        ssh.chainHostIds = readTextList(chain->second, "hosts_chain");
+    }
+    return links;
 }
 
-// Follows the links of an owner's configuration: the configuration itself, its proxy with the
-// proxy's login, and its jump chain; never into another vault.
-void attach(EntityLoader &in, const QString &ownerId, const std::optional<QString> &ownerVault,
-            const std::optional<QString> &configId, SshSettings &ssh)
+// Follows the links found: the configuration itself, its proxy with the proxy's login, and its
+// jump chain; never into another vault. `configKey` is "ssh:" and the owner's id.
+void link(EntityLoader &in, const QString &ownerId, const QString &configKey, const QString &configId,
+          const ConfigLinks &links, SshSettings &ssh)
 {
-    if (!configId || !in.sameVault(*configId, ownerVault)) return;
-    const Json *config = in.config(*configId);
-    if (!config) return;
-    const auto proxyId = readOptText(*config, "proxy");
-    in.rememberConfig(QStringLiteral("ssh:") + ownerId, *configId);
-    if (proxyId && in.sameVault(*proxyId, in.vaultOf(*configId))) {
-        if (const auto proxy = in.proxies.constFind(*proxyId); proxy != in.proxies.constEnd()) {
-            in.remember(QStringLiteral("proxy:") + ownerId, *proxyId, *proxy);
+    if (!links.held) return;
+    in.rememberConfig(configKey, configId, *links.held, links.vault);
+    if (links.proxyId && in.sameVault(links.proxyId, links.vault)) {
+        const QString &proxyId = *links.proxyId;
+        if (const auto proxy = in.proxies.constFind(proxyId); proxy != in.proxies.constEnd()) {
+            in.remember(QStringLiteral("proxy:") + ownerId, proxyId, *proxy);
             ProxySetting setting;
             setting.kind = readText(*proxy, "type").toLower() == QLatin1String("http") ? ProxyKind::http
                                                                                        : ProxyKind::socks5;
@@ -86,7 +105,7 @@ void attach(EntityLoader &in, const QString &ownerId, const std::optional<QStrin
             setting.port = readWholeNumber(*proxy, "port");
             setting.remoteDns = readFlag(*proxy, "sv_remote_dns").value_or(true);
             if (const auto loginId = readOptText(*proxy, "identity");
-                loginId && in.sameVault(*loginId, in.vaultOf(*proxyId))) {
+                loginId && in.sameVault(*loginId, in.vaultOf(proxyId))) {
                 if (const auto login = in.logins.constFind(*loginId); login != in.logins.constEnd()) {
                     in.remember(QStringLiteral("proxyid:") + ownerId, *loginId, *login);
                     setting.username = readText(*login, "username");
@@ -96,10 +115,7 @@ void attach(EntityLoader &in, const QString &ownerId, const std::optional<QStrin
             ssh.proxy = setting;
         }
     }
-    if (const auto chain = in.chains.constFind(*configId); chain != in.chains.constEnd()) {
-        in.remember(QStringLiteral("chain:") + ownerId, chain->first, chain->second);
-        ssh.chainHostIds = readTextList(chain->second, "hosts_chain");
-    }
+    if (links.chain) in.remember(QStringLiteral("chain:") + ownerId, links.chain->first, links.chain->second);
 }
 
 // A proxy and, when it has one, its login, as entities of the owner.
@@ -237,7 +253,7 @@ QCoro::Task<void> ItemKind<HostGroup>::load(EntityLoader &in)
 {
     auto configRows = co_await in.list("ssh_config");
     in.configs.reserve(qsizetype(configRows.size()));
-    for (auto &[uuid, o] : configRows) in.configs.emplace(uuid, std::move(o));
+    for (auto &[uuid, o] : configRows) in.configs.emplace(uuid, EntityLoader::HeldConfig{std::move(o), {}});
     auto chainRows = co_await in.list("host_chain");
     for (auto &[uuid, o] : chainRows) {
         const auto config = readOptText(o, "ssh_config");
@@ -252,8 +268,10 @@ QCoro::Task<void> ItemKind<HostGroup>::load(EntityLoader &in)
         group->label = readText(o, "label");
         group->parentId = readOptText(o, "parent_group");
         group->environment = readOptText(o, "sv_environment");
-        group->ssh = settingsOf(in, o, group->vaultId);
-        attach(in, uuid, group->vaultId, readOptText(o, "ssh_config"), group->ssh);
+        if (const auto configId = readOptText(o, "ssh_config")) {
+            const ConfigLinks links = findLinks(in, configId, group->vaultId, group->ssh);
+            link(in, uuid, QStringLiteral("ssh:") + uuid, *configId, links, group->ssh);
+        }
         group->trashedAt = readTime(o, "sv_trashed_at");
         group->trashedHosts = readTextList(o, "sv_trashed_hosts");
         group->trashedGroups = readTextList(o, "sv_trashed_groups");
@@ -274,6 +292,8 @@ constexpr std::size_t kMapPerThread = 1000;
 struct HostRead {
     std::shared_ptr<Host> host;
     std::optional<QString> configId;
+    QString configKey;
+    ConfigLinks configLinks;
     std::optional<QString> telnetId; // only one in the host's vault
     // Without a protocol of its own, a host with a Telnet configuration and none for SSH is a
     // Telnet host.
@@ -302,7 +322,8 @@ HostRead hostFrom(const EntityLoader &in, const QString &uuid, const Json &o)
     host->createdAt = readTime(o, "sv_created");
     if (const Json *cloud = JsonFields::find(o, "sv_cloud")) host->cloud = CloudOrigin::fromVault(*cloud);
     read.configId = readOptText(o, "ssh_config");
-    host->ssh = settingsOf(in, read.configId, host->vaultId);
+    read.configLinks = findLinks(in, read.configId, host->vaultId, host->ssh);
+    if (read.configLinks.held) read.configKey = QStringLiteral("ssh:") + uuid;
     if (auto telnetId = readOptText(o, "telnet_config"); telnetId && in.sameVault(*telnetId, host->vaultId))
         read.telnetId = std::move(telnetId);
     const auto protocol = readOptText(o, "sv_protocol");
@@ -353,13 +374,13 @@ void ItemKind<Host>::render(EntityRenderer &out, int part)
             put(c, "sv_serial", host->protocol == HostProtocol::serial ? host->serial.toJson() : Json(nullptr));
             Json lastSeen = nullptr;
             if (host->lastConnected) {
-                const QString mine = JsonFields::timeUtc(*host->lastConnected);
-                lastSeen = text(mine);
+                lastSeen = JsonFields::timeUtcText(*host->lastConnected);
                 // A date stored by another client in another form is not rewritten. (The same text
                 // needs no parsing.)
                 if (const VaultStore::Stored *stored = out.stored(host->id)) {
                     const auto storedText = stored->textField("last_connected");
-                    if (storedText && *storedText != mine) {
+                    const std::string &mine = lastSeen.get_ref<const std::string &>();
+                    if (storedText && *storedText != QLatin1StringView(mine.data(), qsizetype(mine.size()))) {
                         const auto storedTime = JsonFields::parseTime(*storedText);
                         if (storedTime && *storedTime == *host->lastConnected) lastSeen = text(*storedText);
                     }
@@ -370,7 +391,7 @@ void ItemKind<Host>::render(EntityRenderer &out, int part)
             put(c, "sv_os", host->os ? host->os->toJson() : Json(nullptr));
             put(c, "os_name", text(host->osChoice.value_or(QString())));
             put(c, "sv_trashed_at", trashMark(host->trashedAt));
-            if (host->createdAt) put(c, "sv_created", text(JsonFields::timeUtc(*host->createdAt)));
+            if (host->createdAt) put(c, "sv_created", JsonFields::timeUtcText(*host->createdAt));
             put(c, "sv_cloud", host->cloud ? host->cloud->toVault() : Json(nullptr));
             out.add(host->id, host->vaultId, entityType, std::move(c));
         });
@@ -423,10 +444,10 @@ QCoro::Task<void> ItemKind<Host>::load(EntityLoader &in)
     AppData &data = in.data();
     auto rows = co_await in.list(entityType);
     // What a host reads of its own entity and of its configuration needs nothing the linking below
-    // changes (a configuration handed to the store is read there the same, and the map of
-    // entities' vaults stays as it is until the tag links are taken), so a large list is mapped
-    // on several threads first, down to the links each host names, and only linked on this one,
-    // in list order.
+    // changes (a configuration handed to the store is read there the same, no held configuration
+    // moves, and the map of entities' vaults stays as it is until the tag links are taken), so a
+    // large list is mapped on several threads first, down to the entries each host's links lead
+    // to, and only linked on this one, in list order.
     std::vector<HostRead> mapped(rows.size());
     inChunks(rows.size(), kMapPerThread, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) mapped[i] = hostFrom(in, rows[i].first, rows[i].second);
@@ -435,7 +456,7 @@ QCoro::Task<void> ItemKind<Host>::load(EntityLoader &in)
         auto &[uuid, o] = rows[i];
         HostRead &read = mapped[i];
         std::shared_ptr<Host> host = std::move(read.host);
-        attach(in, uuid, host->vaultId, read.configId, host->ssh);
+        if (read.configLinks.held) link(in, uuid, read.configKey, *read.configId, read.configLinks, host->ssh);
         if (read.telnetId) {
             if (const auto telnet = in.telnets.constFind(*read.telnetId); telnet != in.telnets.constEnd()) {
                 host->telnetPort = readWholeNumber(*telnet, "port");

@@ -27,13 +27,14 @@ Json JsonFields::optText(const std::optional<QString> &value) { return value ? t
 
 std::string JsonFields::utf8(const QString &value)
 {
-    const qsizetype size = value.size();
-    std::string out(size_t(size), '\0');
-    const QChar *chars = value.constData();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (chars[i].unicode() >= 0x80) return value.toStdString();
-        out[size_t(i)] = char(chars[i].unicode());
-    }
+    // Two passes the compiler vectorises: is it ASCII, then narrow it.
+    const auto size = size_t(value.size());
+    const char16_t *chars = reinterpret_cast<const char16_t *>(value.utf16());
+    char16_t seen = 0;
+    for (size_t i = 0; i < size; ++i) seen |= chars[i];
+    if (seen >= 0x80) return value.toStdString();
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i) out[i] = char(chars[i]);
     return out;
 }
 
@@ -198,24 +199,50 @@ std::optional<QDateTime> JsonFields::parseTime(const QString &text)
 
 QString JsonFields::timeAsHeld(const QDateTime &time) { return time.toString(Qt::ISODateWithMs); }
 
-QString JsonFields::timeUtc(const QDateTime &time)
+namespace {
+
+// Qt's ISO form of a UTC time with milliseconds ("2024-05-01T10:00:00.000Z"), written by hand:
+// every write renders the times of every host. False for a time that form cannot hold.
+constexpr int kTimeUtcLength = 24;
+template<class Char> bool writeTimeUtc(const QDateTime &utc, Char *out)
 {
-    // Every write renders the times of every host, so the usual case is formatted by hand; the
-    // text is exactly Qt's ISO form with milliseconds ("2024-05-01T10:00:00.000Z").
-    const QDateTime utc = time.toUTC();
     const QDate date = utc.date();
     const QTime clock = utc.time();
-    if (!date.isValid() || !clock.isValid() || date.year() < 0 || date.year() > 9999)
-        return utc.toString(Qt::ISODateWithMs);
-    char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(),
-                                date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
-    return QString::fromLatin1(buffer, n);
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || !clock.isValid() || year < 0 || year > 9999) return false;
+    const auto digits = [&out](int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10) out[i] = Char('0' + value % 10);
+        out += count;
+    };
+    const auto mark = [&out](char c) { *out++ = Char(c); };
+    digits(year, 4), mark('-'), digits(month, 2), mark('-'), digits(day, 2), mark('T');
+    digits(clock.hour(), 2), mark(':'), digits(clock.minute(), 2), mark(':'), digits(clock.second(), 2);
+    mark('.'), digits(clock.msec(), 3), mark('Z');
+    return true;
+}
+
+} // namespace
+
+QString JsonFields::timeUtc(const QDateTime &time)
+{
+    const QDateTime utc = time.toUTC();
+    char16_t buffer[kTimeUtcLength];
+    if (!writeTimeUtc(utc, buffer)) return utc.toString(Qt::ISODateWithMs);
+    return QString(reinterpret_cast<const QChar *>(buffer), kTimeUtcLength);
+}
+
+Json JsonFields::timeUtcText(const QDateTime &time)
+{
+    const QDateTime utc = time.toUTC();
+    std::string text(kTimeUtcLength, '\0');
+    if (!writeTimeUtc(utc, text.data())) return JsonFields::text(utc.toString(Qt::ISODateWithMs));
+    return Json(std::move(text));
 }
 
 Json JsonFields::optTimeUtc(const std::optional<QDateTime> &time)
 {
-    return time ? text(timeUtc(*time)) : Json(nullptr);
+    return time ? timeUtcText(*time) : Json(nullptr);
 }
 
 } // namespace vault

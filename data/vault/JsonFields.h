@@ -57,6 +57,8 @@ public:
     static std::optional<QDateTime> parseTime(const QString &text);
     static QString timeAsHeld(const QDateTime &time);
     static QString timeUtc(const QDateTime &time);
+    // The same as a JSON text, made without a QString.
+    static Json timeUtcText(const QDateTime &time);
     static Json optTimeUtc(const std::optional<QDateTime> &time);
 };
 

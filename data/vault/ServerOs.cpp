@@ -39,7 +39,7 @@ Json ServerOs::toJson() const
     put("kernel", kernel);
     put("shell", shell);
     put("pm", pm);
-    if (at) json["at"] = JsonFields::text(JsonFields::timeUtc(*at));
+    if (at) json["at"] = JsonFields::timeUtcText(*at);
     return json;
 }
 

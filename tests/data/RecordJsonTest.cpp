@@ -203,6 +203,9 @@ TEST(RecordJson, TextsKeepEveryCharacterThroughJson)
         QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac"),
         QString::fromUtf8("ok \xf0\x9f\x94\x91 key"),
         QString(QChar(0)) + QStringLiteral("x\x7f"),
+        QString(100, QLatin1Char('a')),
+        QString(100, QLatin1Char('a')) + QChar(0x80),
+        QString(61, QLatin1Char('b')) + QChar(0xe9) + QString(40, QLatin1Char('c')),
     };
     for (const QString &value : cases) {
         EXPECT_EQ(JsonFields::utf8(value), value.toStdString());

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QUuid>
 
 #include <algorithm>
 #include <map>
@@ -797,27 +798,59 @@ TEST(VaultStoreLoad, ALargeListingRemembersEachTextAsTheStockParserReadsIt)
 
 // A load hands each configuration to the store instead of copying it; one that two hosts link
 // (as another client may write) still gives both their settings.
-TEST(VaultStoreLoad, AConfigurationTwoHostsLinkServesBoth)
+// Hosts of other clients may share one configuration, with its proxy, the proxy's login and a
+// jump chain: each host reads all of it and the store remembers each under the host's own keys.
+// Enough hosts to be mapped on several threads.
+TEST(VaultStoreLoad, AConfigurationManyHostsLinkServesThemAll)
 {
     auto core = std::make_shared<FakeVaultCore>();
-    const std::string config = "00000001-0000-4000-8000-000000000001";
-    core->entities[config] = FakeVaultCore::Entity{"personal-id", "ssh_config", R"({"port":2222,"username":"ops"})"};
-    core->order.push_back(config);
-    for (const std::string id : {"00000002-0000-4000-8000-000000000002", "00000003-0000-4000-8000-000000000003"}) {
-        core->entities[id] = FakeVaultCore::Entity{
-            "personal-id", "host", R"({"label":"h","address":"example.org","ssh_config":")" + config + R"("})"};
+    const auto add = [&](const std::string &id, const char *type, const std::string &content) {
+        core->entities[id] = FakeVaultCore::Entity{"personal-id", type, content};
         core->order.push_back(id);
-    }
+    };
+    const std::string config = "00000001-0000-4000-8000-000000000001";
+    const std::string proxy = "00000001-0000-4000-8000-000000000002";
+    const std::string login = "00000001-0000-4000-8000-000000000003";
+    const std::string chain = "00000001-0000-4000-8000-000000000004";
+    const std::string hop = "00000001-0000-4000-8000-000000000005";
+    const std::string hopConfig = "00000001-0000-4000-8000-000000000006";
+    add(login, "identity", R"({"label":"","username":"pu","password":"pp"})");
+    add(proxy, "proxy", R"({"hostname":"proxy.example.net","port":3128,"type":"http","identity":")" + login + R"("})");
+    add(config, "ssh_config", R"({"port":2222,"proxy":")" + proxy + R"("})");
+    add(chain, "host_chain", R"({"ssh_config":")" + config + R"(","hosts_chain":[")" + hop + R"("]})");
+    add(hopConfig, "ssh_config", R"({"port":22})");
+    add(hop, "host", R"({"label":"hop","address":"hop.example.net","ssh_config":")" + hopConfig + R"("})");
+    constexpr int kSharing = 2500;
+    for (int i = 0; i < kSharing; ++i)
+        add(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), "host",
+            R"({"label":"h","address":"example.org","ssh_config":")" + config + R"("})");
     VaultStore store(core);
     AppData data(&store);
     awaitTask(store.load(data));
-    ASSERT_EQ(data.hosts.size(), 2u);
+    ASSERT_EQ(data.hosts.size(), size_t(kSharing) + 1);
+    int sharing = 0;
     for (const auto &host : data.hosts) {
-        EXPECT_EQ(host->ssh.port, 2222) << host->id.toStdString();
-        const VaultStore::Stored *stored = store.stored(QStringLiteral("ssh:") + host->id);
-        ASSERT_NE(stored, nullptr) << host->id.toStdString();
-        EXPECT_EQ(stored->content().value("port", 0), 2222);
+        const std::string id = host->id.toStdString();
+        if (host->label == QStringLiteral("hop")) continue;
+        ++sharing;
+        EXPECT_EQ(host->ssh.port, 2222) << id;
+        ASSERT_TRUE(host->ssh.proxy) << id;
+        EXPECT_EQ(host->ssh.proxy->host, QStringLiteral("proxy.example.net")) << id;
+        EXPECT_EQ(host->ssh.proxy->username, QStringLiteral("pu")) << id;
+        EXPECT_EQ(host->ssh.chainHostIds, QStringList{QString::fromStdString(hop)}) << id;
+        for (const auto &[prefix, uuid] : {std::pair{"ssh:", config}, {"proxy:", proxy}, {"proxyid:", login},
+                                           {"chain:", chain}}) {
+            const VaultStore::Stored *stored = store.stored(QLatin1String(prefix) + host->id);
+            ASSERT_NE(stored, nullptr) << prefix << id;
+            EXPECT_EQ(stored->uuid.toStdString(), uuid) << prefix << id;
+        }
+        EXPECT_EQ(store.stored(QStringLiteral("ssh:") + host->id)->content().value("port", 0), 2222) << id;
     }
+    EXPECT_EQ(sharing, kSharing);
+    // Nothing to write: every host's configuration stands as stored.
+    core->log.clear();
+    EXPECT_TRUE(awaitTask(data.flushQuietly()));
+    EXPECT_EQ(core->log, std::vector<std::string>{});
 }
 
 namespace {
