@@ -57,7 +57,6 @@ struct VaultStore::Listing {
     std::vector<wire::StoredEntity> entities;
     // Discarded where a text is no JSON; taking such an entity fails the load.
     std::vector<Json> parsed;
-    std::vector<QString> ids; // made with the parsing, off the loading thread
 
     // Each parse stands alone, so a large list is parsed on a few threads; this runs off the main
     // thread, which meanwhile maps the kinds listed before. No more than four: each thread's heap
@@ -66,13 +65,9 @@ struct VaultStore::Listing {
     void parse()
     {
         parsed.resize(entities.size());
-        ids.resize(entities.size());
         const auto parseRange = [this](size_t from, size_t to) {
             SizedJsonReader reader;
-            for (size_t i = from; i < to; ++i) {
-                parsed[i] = reader.read(entities[i].content);
-                ids[i] = QString::fromStdString(entities[i].id);
-            }
+            for (size_t i = from; i < to; ++i) parsed[i] = reader.read(entities[i].content);
         };
         constexpr size_t kPerThread = 1000;
         const size_t threads = std::min<size_t>(
@@ -166,7 +161,7 @@ std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing, qsizety
     const std::string personal = _personalVaultId ? _personalVaultId->toStdString() : std::string();
     for (size_t i = 0; i < entities.size(); ++i) {
         const wire::StoredEntity &entity = entities[i];
-        QString uuid = std::move(listing.ids[i]);
+        QString uuid = QString::fromStdString(entity.id);
         // Entities that moved items left behind are gone as far as the model is concerned.
         if (!_leftBehind.isEmpty() && _leftBehind.contains(uuid)) continue;
         // A text that is no JSON fails the load, with the parser's own message.
