@@ -222,9 +222,13 @@ void RecentChanges::committed(const std::string &vaultId, int64_t epoch, int64_t
 
 void RecentChanges::slide(Vault &vault)
 {
-    // A busy vault's record slides along behind its head rather than growing with every change.
+    // A busy vault's record slides along behind its head rather than growing with every change,
+    // a quarter of a window at a time, so that it still answers cursors nearly two windows back.
+    // Slid a whole window at once, it cut off the devices just over a window behind (such as
+    // all those that ended a first sync before the pushes made during it), and each of them
+    // then went to the store.
     if (vault.known - vault.base > 2 * _window) {
-        const int64_t base = vault.known - _window;
+        const int64_t base = vault.known - 2 * _window + std::max<int64_t>(1, _window / 4);
         const auto end = vault.byRevision.upper_bound(base);
         for (auto at = vault.byRevision.begin(); at != end; ++at) {
             vault.bytes -= sizeOf(at->second);

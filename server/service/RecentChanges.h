@@ -39,9 +39,9 @@ public:
     // revision is above `after`.
     using Reader = std::function<void(int64_t after, const std::function<void(Item &&)> &take)>;
 
-    // `window`: how far behind the head a vault's record starts and is kept (it slides on once it
-    // covers two windows), and how far it may fall behind before it starts again rather than
-    // reading everything in between.
+    // `window`: how far behind the head a vault's record starts (once it covers two windows, it
+    // slides on a quarter window at a time), and how far it may fall behind before it starts
+    // again rather than reading everything in between.
     RecentChanges(size_t capacityBytes, int64_t window) : _capacity(capacityBytes), _window(window) { }
     RecentChanges(const RecentChanges &) = delete;
     RecentChanges &operator=(const RecentChanges &) = delete;
@@ -102,7 +102,7 @@ private:
     // Holds the items' latest state in place of older ones, their texts appended to the open
     // run (a new one when it has no room left); the vault's mutex is held.
     void hold(Vault &vault, std::vector<Item> &&items);
-    // Lets go of what lies further back than the window once the record covers two.
+    // Lets go of the oldest quarter window once the record covers two windows.
     void slide(Vault &vault);
     // Whether the record must start again before it can answer for `head`.
     bool restarts(const Vault &vault, int64_t epoch, int64_t head) const;

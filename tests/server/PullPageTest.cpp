@@ -492,15 +492,20 @@ TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
     EXPECT_TRUE(small.spanOf("w"));
     EXPECT_LE(small.bytes(), 1000u);
 
-    // A record that ran two windows past where it started slides to one window behind the head.
+    // A record that ran two windows past where it started slides on a quarter window at a time:
+    // a cursor just over a window behind the head is still answered from it.
     for (int i = 0; i < 5; ++i) store["m" + std::to_string(i)] = 13 + i;
     EXPECT_EQ(page(1, 17, 12), "m0:13 m1:14 m2:15 m3:16 m4:17 @17");
     EXPECT_EQ(recent.spanOf("v")->base, 7);
     store["b"] = 18;
-    EXPECT_EQ(page(1, 18, 12), "none");
-    EXPECT_EQ(recent.spanOf("v")->base, 13);
-    EXPECT_EQ(recent.spanOf("v")->items, 5u);
+    EXPECT_EQ(page(1, 18, 12), "m0:13 m1:14 m2:15 m3:16 m4:17 b:18 @18");
+    EXPECT_EQ(recent.spanOf("v")->base, 9);
+    EXPECT_EQ(recent.spanOf("v")->items, 7u);
+    EXPECT_EQ(page(1, 18, 8), "none");
     EXPECT_EQ(page(1, 18, 13), "m1:14 m2:15 m3:16 m4:17 b:18 @18");
+    for (int i = 0; i < 2; ++i) store["s" + std::to_string(i)] = 19 + i;
+    EXPECT_EQ(page(1, 20, 18), "s0:19 s1:20 @20");
+    EXPECT_EQ(recent.spanOf("v")->base, 11);
 }
 
 // The store is read without the vault's lock: a pull the record already answers is answered
