@@ -845,8 +845,8 @@ TEST_F(PhoneHostForm, SecuritySectionShowsTheAuditOfTheFormsValues)
     ServerForm *f = openForm({host(QStringLiteral("web-1")), false, std::nullopt});
     typeInto(QStringLiteral("host-port"), QStringLiteral("2222"));
     clickKey(QStringLiteral("check-security"));
-    QTest::qWaitFor(
-        [&] { return controller->audits().contains(f->draft().id) && !controller->audits()[f->draft().id].running; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return controller->audits().contains(f->draft().id) && !controller->audits()[f->draft().id].running; }));
     settle();
     ASSERT_EQ(audits->audits.size(), 1u);
     // The unsaved port is what was audited.
@@ -864,7 +864,7 @@ TEST_F(PhoneHostForm, SecuritySectionShowsTheAuditOfTheFormsValues)
     // A failure whose text names an address is not shown.
     audits->audit.reset();
     clickKey(QStringLiteral("check-security"));
-    QTest::qWaitFor([&] { return !controller->audits()[f->draft().id].running; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->audits()[f->draft().id].running; }));
     settle();
     ASSERT_TRUE(shows(QStringLiteral("host-audit-error")));
     EXPECT_FALSE(shows(QStringLiteral("host-audit-banner")));
@@ -961,7 +961,7 @@ TEST_F(PhoneHostForm, Screenshots)
         audits->audit = report;
         ServerForm *audited = openForm({host(QStringLiteral("web-1")), false, std::nullopt});
         clickKey(QStringLiteral("check-security"));
-        QTest::qWaitFor([&] { return !controller->audits()[audited->draft().id].running; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->audits()[audited->draft().id].running; }));
         settle();
         auto *scroll = audited->findChild<QScrollArea *>();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -199,16 +199,16 @@ TEST_F(PhoneGroupForm, PortAndNameAreRefusedAndCancelAsksBeforeDropping)
         EXPECT_FALSE(sheet->isClosed());
         EXPECT_FALSE(stored(QStringLiteral("Edge")));
         alert()->close();
-        QTest::qWaitFor([&] { return !alert(); }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alert(); }, 5000));
         // Cancel asks; "Discard" closes without writing.
         tap(QStringLiteral("group-cancel"));
-        QTest::qWaitFor(
+        ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 for (ActionSheet *s : window.findChildren<ActionSheet *>())
                     if (s->isVisibleTo(&window)) return true;
                 return false;
             },
-            5000);
+            5000));
         bool asked = false;
         for (ActionSheet *s : window.findChildren<ActionSheet *>())
             if (s->isVisibleTo(&window)) {
@@ -217,7 +217,7 @@ TEST_F(PhoneGroupForm, PortAndNameAreRefusedAndCancelAsksBeforeDropping)
                     if (r->action().key == QLatin1String("discard-changes")) s->close(r->action().value);
             }
         EXPECT_TRUE(asked);
-        QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000));
         EXPECT_TRUE(sheet.isNull() || sheet->isClosed());
     }
 }
@@ -323,7 +323,7 @@ TEST_F(PhoneGroupForm, ConnectToAllOpensATabPerServerAndDeleteKeepsTheServers)
     EXPECT_EQ(controller->tabs().size(), before + 2);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front(), controller->tabs()[before].get());
-    QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000));
     hosts::ServersHooks::instance() = hosts::ServersHooks{};
 
     // Delete asks, then the group goes to the trash and its servers stay without it.
@@ -333,12 +333,12 @@ TEST_F(PhoneGroupForm, ConnectToAllOpensATabPerServerAndDeleteKeepsTheServers)
     form->rebuildNow();
     settle();
     tap(QStringLiteral("group-delete"));
-    QTest::qWaitFor([&] { return alert() != nullptr; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert() != nullptr; }, 5000));
     EXPECT_TRUE(alertText().contains(QStringLiteral("to the trash? Its servers stay")));
     auto *remove = find<QAbstractButton>(QStringLiteral("confirm-remove"));
     ASSERT_TRUE(remove);
     remove->click();
-    QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000));
     EXPECT_FALSE(model->data.group(ops->id));
     EXPECT_FALSE(serial->groupId);
     const auto back = reread();

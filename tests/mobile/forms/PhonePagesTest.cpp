@@ -314,7 +314,7 @@ TEST_F(PhonePages, AGroupMadeInThePickerLeavesWithACancelledForm)
         ASSERT_TRUE(field);
         field->setText(QStringLiteral("   "));
         QTest::keyClick(field, Qt::Key_Return);
-        QTest::qWaitFor([&] { return !field->isVisibleTo(&window); }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !field->isVisibleTo(&window); }, 5000));
         settle();
         EXPECT_FALSE(picked) << "a blank name makes nothing";
         tap(QStringLiteral("group-new"));
@@ -322,7 +322,7 @@ TEST_F(PhonePages, AGroupMadeInThePickerLeavesWithACancelledForm)
             if (edit->isVisibleTo(&window)) field = edit;
         field->setText(QString::fromLatin1(c.name));
         QTest::keyClick(field, Qt::Key_Return);
-        QTest::qWaitFor([&] { return picked.has_value(); }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picked.has_value(); }, 5000));
         ASSERT_TRUE(picked);
         const auto made = data.group(*picked);
         ASSERT_TRUE(made) << "the group is in the vault data at once";
@@ -728,7 +728,7 @@ TEST_F(PhonePages, FindNearbyHandsBackTheTappedDevice)
     connections::NearbyDialog::scanner() = [] { return announced(); };
     std::optional<FoundDevice> found;
     findNearby(root, *controller, [&](FoundDevice d) { found = d; });
-    QTest::qWaitFor([&] { return shows(QStringLiteral("nearby-row-1")); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("nearby-row-1")); }, 5000));
     ASSERT_TRUE(shows(QStringLiteral("nearby-again")));
     shootBoth(QStringLiteral("nearby-sheet"));
     QWidget *row = find(QStringLiteral("nearby-row-1"));
