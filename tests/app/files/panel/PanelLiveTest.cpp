@@ -109,6 +109,14 @@ protected:
         reportFolder();
         ASSERT_TRUE(spinUntil([&] { return session().reportedFolder() == home; }, 10000))
             << session().reportedFolder().value_or(QString()).toStdString();
+        // And the prompt after it: text typed before it is echoed ahead of the prompt, and the
+        // line editor, which counts its columns from the prompt, then garbles a line that wraps.
+        ASSERT_TRUE(spinUntil([&] { return promptShown(); }, 10000)) << screen().toStdString();
+    }
+    bool promptShown()
+    {
+        const QString shown = screen().trimmed();
+        return shown.endsWith(QLatin1Char('$')) || shown.endsWith(QLatin1Char('#'));
     }
     // The report follows the `clear`: a wait for it then also waits out the clear, which would
     // otherwise wipe whatever is typed or shown after the wait.
