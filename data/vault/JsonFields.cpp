@@ -6,7 +6,6 @@
 #include <QTime>
 #include <QTimeZone>
 
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -204,7 +203,7 @@ namespace {
 // Qt's ISO form of a UTC time with milliseconds ("2024-05-01T10:00:00.000Z"), written by hand:
 // every write renders the times of every host. False for a time that form cannot hold.
 constexpr int kTimeUtcLength = 24;
-template<class Char> bool writeTimeUtc(const QDateTime &utc, Char *out)
+bool writeTimeUtc(const QDateTime &utc, char *out)
 {
     const QDate date = utc.date();
     const QTime clock = utc.time();
@@ -212,10 +211,10 @@ template<class Char> bool writeTimeUtc(const QDateTime &utc, Char *out)
     date.getDate(&year, &month, &day);
     if (!date.isValid() || !clock.isValid() || year < 0 || year > 9999) return false;
     const auto digits = [&out](int value, int count) {
-        for (int i = count - 1; i >= 0; --i, value /= 10) out[i] = Char('0' + value % 10);
+        for (int i = count - 1; i >= 0; --i, value /= 10) out[i] = char('0' + value % 10);
         out += count;
     };
-    const auto mark = [&out](char c) { *out++ = Char(c); };
+    const auto mark = [&out](char c) { *out++ = c; };
     digits(year, 4), mark('-'), digits(month, 2), mark('-'), digits(day, 2), mark('T');
     digits(clock.hour(), 2), mark(':'), digits(clock.minute(), 2), mark(':'), digits(clock.second(), 2);
     mark('.'), digits(clock.msec(), 3), mark('Z');
@@ -223,14 +222,6 @@ template<class Char> bool writeTimeUtc(const QDateTime &utc, Char *out)
 }
 
 } // namespace
-
-QString JsonFields::timeUtc(const QDateTime &time)
-{
-    const QDateTime utc = time.toUTC();
-    char16_t buffer[kTimeUtcLength];
-    if (!writeTimeUtc(utc, buffer)) return utc.toString(Qt::ISODateWithMs);
-    return QString(reinterpret_cast<const QChar *>(buffer), kTimeUtcLength);
-}
 
 Json JsonFields::timeUtcText(const QDateTime &time)
 {

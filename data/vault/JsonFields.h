@@ -56,8 +56,7 @@ public:
     // text that does not parse gives no time.
     static std::optional<QDateTime> parseTime(const QString &text);
     static QString timeAsHeld(const QDateTime &time);
-    static QString timeUtc(const QDateTime &time);
-    // The same as a JSON text, made without a QString.
+    // A time as the JSON text vault entities hold it: UTC, Qt's ISO form with milliseconds.
     static Json timeUtcText(const QDateTime &time);
     static Json optTimeUtc(const std::optional<QDateTime> &time);
 };

@@ -24,13 +24,11 @@ TEST(JsonTime, UtcTextIsQtsIsoTextWithMilliseconds)
         QDateTime::fromMSecsSinceEpoch(1767323045678).toLocalTime(),
         QDateTime(QDate(2026, 6, 1), QTime(8, 0), Qt::OffsetFromUTC, -(3 * 3600 + 30 * 60)),
     };
-    for (const QDateTime &time : times) {
-        const QString qts = time.toUTC().toString(Qt::ISODateWithMs);
-        EXPECT_EQ(JsonFields::timeUtc(time), qts) << time.toString().toStdString();
-        EXPECT_EQ(JsonFields::timeUtcText(time), vault::Json(qts.toStdString())) << time.toString().toStdString();
-    }
-    EXPECT_EQ(JsonFields::timeUtc(QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 7), Qt::UTC)),
-              QStringLiteral("2024-05-01T10:00:00.007Z"));
+    for (const QDateTime &time : times)
+        EXPECT_EQ(JsonFields::timeUtcText(time), vault::Json(time.toUTC().toString(Qt::ISODateWithMs).toStdString()))
+            << time.toString().toStdString();
+    EXPECT_EQ(JsonFields::timeUtcText(QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 7), Qt::UTC)),
+              vault::Json("2024-05-01T10:00:00.007Z"));
 }
 
 // Times as written are read by hand; whatever the hand reader takes must read exactly as Qt's
