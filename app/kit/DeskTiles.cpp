@@ -431,14 +431,19 @@ void EntryName::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setFont(_font);
     p.setPen(_colour ? _colour() : T::text());
-    const double lineHeight = std::ceil(QFontMetricsF(_font).height() + 1);
+    const QFontMetricsF m(_font);
     const QStringList shown = lines(width());
-    const double top = std::max(0.0, (height() - lineHeight * shown.size()) / 2);
-    for (qsizetype i = 0; i < shown.size(); ++i) {
+    const qsizetype count = shown.size();
+    // Lines stand their height for width apart. Squeezed below it (a tile's height is fixed), they
+    // close up, down to the font's ascent apart, rather than the last one losing its descenders.
+    double spacing = std::ceil(m.height() + 1);
+    if (count > 1 && spacing * count > height()) spacing = std::max(m.ascent(), (height() - m.height()) / (count - 1));
+    const double block = m.height() + spacing * (count - 1);
+    const double top = std::max(0.0, (height() - block) / 2);
+    for (qsizetype i = 0; i < count; ++i) {
         QString line = shown[i];
         if (line.endsWith(QChar(0))) line.chop(1);
-        p.drawText(QRectF(0, top + i * lineHeight, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   line.trimmed());
+        p.drawText(QPointF(0, top + m.ascent() + i * spacing), line.trimmed());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/kit/ClickRecogniser.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/DeskTiles.h"
+#include "app/kit/T.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -14,6 +15,7 @@
 #include "data/vault/Identity.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -171,6 +173,30 @@ TEST(DeskTileViews, SelectionModeShowsACheckBoxAndNeverThePencil)
     plain->setBorderColor(QColor(Qt::red));
     EXPECT_EQ(plain->border(), QColor(Qt::red));
     EXPECT_EQ(plain->borderWidth(), 1.5);
+}
+
+// A tile's height is fixed, so its layout may give a two-line name a few pixels less than its
+// height for width: every glyph still shows whole, descenders of the last line included.
+TEST(DeskTileViews, ASqueezedNameKeepsItsDescenders)
+{
+    const auto ink = [](QWidget &widget) {
+        QImage image(widget.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        widget.render(&image, {}, {}, QWidget::DrawChildren);
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += qAlpha(image.pixel(x, y)) > 96;
+        return dark;
+    };
+    kit::EntryName name(QStringLiteral("reporting replica gpg jpg yyy ggg ppp qqq"), kit::T::font(13, 600),
+                        [] { return QColor(Qt::black); });
+    const int width = 150;
+    const int full = name.heightForWidth(width);
+    ASSERT_GT(full, name.heightForWidth(2000)) << "two lines at this width";
+    name.resize(width, full);
+    const int whole = ink(name);
+    name.resize(width, full - 4);
+    EXPECT_GE(ink(name), whole * 0.99);
 }
 
 TEST(DeskTileViews, EntryNameShowsTheWholeNameOnlyWhenCut)
