@@ -19,7 +19,8 @@ constexpr size_t kCopiedPageBytes = 16 * 1024;
 constexpr size_t kRunBytes = 1 << 20;
 constexpr size_t kFirstRunBytes = 4 * 1024;
 
-template<typename Held> size_t sizeOf(const Held &item) { return item.end - item.begin + item.id.size() + 64; }
+// What an entry costs beside its text, which its run counts.
+template<typename Held> size_t entryBytes(const Held &item) { return item.id.size() + 64; }
 
 } // namespace
 
@@ -154,11 +155,12 @@ void RecentChanges::hold(Vault &vault, std::vector<Item> &&items)
     for (const auto &item : items) size += item.text.size() + 1;
     if (!vault.open || vault.open->capacity - vault.open->used < size) {
         const size_t room = vault.open ? std::min(kRunBytes, 2 * vault.open->capacity) : kFirstRunBytes;
-        if (vault.open) vault.bytes -= vault.open->capacity - vault.open->used;
+        // A full run goes on counting while it holds an item.
+        if (vault.open && vault.open->held == 0) vault.bytes -= vault.open->capacity;
         vault.open = std::make_shared<Run>(std::max(size, room));
         vault.bytes += vault.open->capacity;
     }
-    // Written past what pages may be sending from; the room taken no longer counts as room.
+    // Written past what pages may be sending from.
     Run &run = *vault.open;
     std::vector<uint32_t> ends;
     ends.reserve(items.size());
@@ -169,8 +171,6 @@ void RecentChanges::hold(Vault &vault, std::vector<Item> &&items)
         run.used += item.text.size();
         ends.push_back(uint32_t(run.used));
     }
-    vault.bytes -= size;
-    const std::shared_ptr<const Run> shared = vault.open;
     uint32_t begin = start;
     for (size_t i = 0; i < items.size(); ++i) {
         Item &item = items[i];
@@ -178,18 +178,30 @@ void RecentChanges::hold(Vault &vault, std::vector<Item> &&items)
         if (const auto moved = vault.revisionOf.find(item.id); moved != vault.revisionOf.end()) {
             const auto old = vault.byRevision.find(moved->second);
             if (old != vault.byRevision.end()) {
-                vault.bytes -= sizeOf(old->second);
+                release(vault, old->second);
                 vault.byRevision.erase(old);
             }
             moved->second = item.revision;
         } else {
             vault.revisionOf.emplace(item.id, item.revision);
         }
-        Held held{std::move(item.id), shared, begin, ends[i]};
+        Held held{std::move(item.id), vault.open, begin, ends[i]};
         begin = ends[i];
-        vault.bytes += sizeOf(held);
-        vault.byRevision.insert_or_assign(item.revision, std::move(held));
+        ++run.held;
+        vault.bytes += entryBytes(held);
+        if (const auto same = vault.byRevision.find(item.revision); same != vault.byRevision.end()) {
+            release(vault, same->second);
+            same->second = std::move(held);
+        } else {
+            vault.byRevision.emplace(item.revision, std::move(held));
+        }
     }
+}
+
+void RecentChanges::release(Vault &vault, const Held &item)
+{
+    vault.bytes -= entryBytes(item);
+    if (--item.run->held == 0 && item.run != vault.open) vault.bytes -= item.run->capacity;
 }
 
 void RecentChanges::committed(const std::string &vaultId, int64_t epoch, int64_t first, std::vector<Item> items)
@@ -231,7 +243,7 @@ void RecentChanges::slide(Vault &vault)
         const int64_t base = vault.known - 2 * _window + std::max<int64_t>(1, _window / 4);
         const auto end = vault.byRevision.upper_bound(base);
         for (auto at = vault.byRevision.begin(); at != end; ++at) {
-            vault.bytes -= sizeOf(at->second);
+            release(vault, at->second);
             vault.revisionOf.erase(at->second.id);
         }
         vault.byRevision.erase(vault.byRevision.begin(), end);

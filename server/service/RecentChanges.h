@@ -74,11 +74,15 @@ private:
         std::unique_ptr<char[]> bytes;
         size_t capacity;
         size_t used = 0;
+        // Items of the record whose text lies here, under the vault's mutex. The older texts of
+        // items that moved on stay where they were written, so a run costs its whole capacity
+        // for as long as one item of it is held.
+        size_t held = 0;
     };
     // An item as held: where its text lies in a run.
     struct Held {
         std::string id;
-        std::shared_ptr<const Run> run;
+        std::shared_ptr<Run> run;
         uint32_t begin = 0, end = 0;
     };
     struct Vault {
@@ -91,7 +95,7 @@ private:
         std::unordered_map<std::string, int64_t> revisionOf;
         // The run new items go to while it has room.
         std::shared_ptr<Run> open;
-        size_t bytes = 0; // the items held, and the room left in the open run
+        size_t bytes = 0; // the runs that hold an item or are open, and what each item adds
         uint64_t generation = 0; // moves each time the record starts again
         size_t accounted = 0; // what of `bytes` the total counts; under the class's mutex
         uint64_t lastUse = 0; // under the class's mutex
@@ -102,6 +106,8 @@ private:
     // Holds the items' latest state in place of older ones, their texts appended to the open
     // run (a new one when it has no room left); the vault's mutex is held.
     void hold(Vault &vault, std::vector<Item> &&items);
+    // Lets go of an item's entry; its run stops counting once it holds none and is not open.
+    static void release(Vault &vault, const Held &item);
     // Lets go of the oldest quarter window once the record covers two windows.
     void slide(Vault &vault);
     // Whether the record must start again before it can answer for `head`.

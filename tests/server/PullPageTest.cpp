@@ -508,6 +508,41 @@ TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
     EXPECT_EQ(recent.spanOf("v")->base, 11);
 }
 
+// An item that moves on leaves its older text in its run, which lives on while another item of
+// it is held: the budget counts those runs whole. A vault where one large item is edited over and
+// over, beside small items edited once each, keeps every run alive with one small item; counted
+// by the items held alone, it stayed far under the budget while holding several times the budget.
+TEST(RecentChangesTest, RunsKeptAliveByOneItemCountInFull)
+{
+    std::map<std::string, int64_t> store; // item: its revision
+    const std::string large(8 * 1024, 'x');
+    const RecentChanges::Reader read = [&](int64_t after, const auto &take) {
+        std::map<int64_t, std::string> byRevision;
+        for (const auto &[id, revision] : store)
+            if (revision > after) byRevision.emplace(revision, id);
+        for (const auto &[revision, id] : byRevision)
+            take(RecentChanges::Item{id, revision, "\"" + (id == "large" ? large : id) + "\""});
+    };
+    constexpr size_t kBudget = 2 << 20;
+    RecentChanges recent(kBudget, 100'000);
+    int64_t head = 0;
+    int64_t startedAgainAt = 0;
+    for (int i = 0; i < 400; ++i) {
+        store["small" + std::to_string(i)] = ++head;
+        store["large"] = ++head;
+        const auto page = recent.page("v", 0, head, head - 2, 10, read);
+        ASSERT_TRUE(page);
+        const json p = json::parse(page->whole() + "}");
+        ASSERT_EQ(p["items"].size(), 2u);
+        EXPECT_EQ(p["items"][0], "small" + std::to_string(i));
+        EXPECT_EQ(p["items"][1].get<std::string>().size(), large.size());
+        EXPECT_LE(recent.bytes(), kBudget);
+        startedAgainAt = std::max(startedAgainAt, recent.spanOf("v")->base);
+    }
+    // 400 large texts written (3.2 MB): over the budget, the record started again at its head.
+    EXPECT_GT(startedAgainAt, 0);
+}
+
 // The store is read without the vault's lock: a pull the record already answers is answered
 // meanwhile, a pull with a newer head reads the gap itself, and when both reads are taken every
 // item is held once, at its latest revision.
