@@ -126,6 +126,9 @@ public:
     QStringList storedKeys() const { return _order; }
     // Keeps the remembered contents as text now, as a load does once loads have stopped.
     void compactNow() { compactStored(); }
+    // Keeps the remembered contents as text for about `budgetMs`, from where the last slice
+    // stopped, as the idle compaction does between events; true once every content is compact.
+    bool compactSlice(qint64 budgetMs);
     bool secretsAside() const { return _secretsAside; }
     // A write, reload or secrets change is queued or waiting on the core.
     bool busy() const { return !_queue.idle(); }
@@ -182,8 +185,11 @@ private:
     // Once loads have stopped for a while, keeps the remembered contents as text and hands the
     // heap the load freed back to the system.
     void settleAfterLoad();
-    void compactWhenIdle(uint64_t load);
+    // Compacts in slices while no load or write runs, then runs `done`; a later load's settling
+    // takes over from it.
+    void compactWhenIdle(uint64_t load, std::function<void()> done);
     void compactStored();
+    static constexpr qint64 kCompactSliceMs = 4;
 
     // --- write ---
     QCoro::Task<void> flush(AppData &data);
@@ -260,6 +266,9 @@ private:
     qsizetype _toRemember = 0;     // the entities remembered and taken so far by the running load
     qsizetype _rememberedBefore = 0; // the entities remembered when the running load began
     uint64_t _loadsDone = 0;   // a settling waits for the last of them
+    QStringList _compactKeys;     // what a compaction goes over, slice by slice
+    qsizetype _compactedUpTo = 0; // where in `_compactKeys` the next slice starts
+    bool _compactingAgain = false; // the slices go over the order a second time
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

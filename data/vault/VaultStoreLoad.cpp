@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -258,29 +259,71 @@ void VaultStore::settleAfterLoad()
     static uint64_t lastLoad = 0;
     const uint64_t load = ++lastLoad;
     const uint64_t mine = ++_loadsDone;
+    _compactedUpTo = 0;
+    _compactKeys.clear();
+    _compactingAgain = false;
     std::weak_ptr<bool> alive = _alive;
     QTimer::singleShot(kTrimAfterLoadMs, QCoreApplication::instance(), [this, alive, load, mine] {
-        if (!alive.expired()) compactWhenIdle(mine);
+        // After the compaction, so that the trim also gives back what the parsed contents held.
+        auto trim = [load] {
 #ifdef __GLIBC__
-        if (load == lastLoad) QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+            if (load == lastLoad) QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #else
-        (void)load;
+            (void)load;
 #endif
+        };
+        if (alive.expired()) return trim();
+        compactWhenIdle(mine, std::move(trim));
     });
 }
 
-void VaultStore::compactWhenIdle(uint64_t load)
+void VaultStore::compactWhenIdle(uint64_t load, std::function<void()> done)
 {
     if (load != _loadsDone) return; // a later load settles in its turn
-    if (_loading == 0 && !busy()) {
-        compactStored();
-        return;
-    }
-    // A write or another load holds references into the contents: once it is done.
     std::weak_ptr<bool> alive = _alive;
-    QTimer::singleShot(kTrimAfterLoadMs, QCoreApplication::instance(), [this, alive, load] {
-        if (!alive.expired()) compactWhenIdle(load);
-    });
+    const auto again = [&](int afterMs) {
+        QTimer::singleShot(afterMs, QCoreApplication::instance(), [this, alive, load, done = std::move(done)] {
+            if (!alive.expired()) compactWhenIdle(load, done);
+        });
+    };
+    // A write or another load holds references into the contents: once it is done.
+    if (_loading != 0 || busy()) return again(kTrimAfterLoadMs);
+    // A slice at a time with the events between: at once, a large vault's compaction held the
+    // main thread for several frames.
+    if (!compactSlice(kCompactSliceMs)) return again(0);
+    if (done) done();
+}
+
+bool VaultStore::compactSlice(qint64 budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // The keys as the table holds them, which writes between the slices leave as they are. In the
+    // table's own order, as a compaction at once goes: in the order of the load, the compact
+    // texts kept 6-8 MiB more of the heap after the trim.
+    if (_compactedUpTo == 0) _compactKeys = _stored.keys();
+    constexpr qsizetype kBetweenChecks = 64;
+    while (_compactedUpTo < _compactKeys.size()) {
+        const qsizetype end = std::min(_compactKeys.size(), _compactedUpTo + kBetweenChecks);
+        for (; _compactedUpTo < end; ++_compactedUpTo) {
+            const auto found = _stored.find(_compactKeys[_compactedUpTo]);
+            if (found != _stored.end() && !found->isCompact()) found->compact();
+        }
+        if (_compactedUpTo < _compactKeys.size() && clock.elapsed() >= budgetMs) return false;
+    }
+    _compactedUpTo = 0;
+    _compactKeys.clear();
+    // What a write added or read again while events ran between the slices: slice by slice once
+    // more, then the rest at once.
+    const auto &stored = std::as_const(_stored);
+    const bool whole = std::all_of(stored.begin(), stored.end(), [](const Stored &s) { return s.isCompact(); });
+    if (!whole && !_compactingAgain) {
+        _compactingAgain = true;
+        return false;
+    }
+    if (!whole) compactStored();
+    _compactingAgain = false;
+    return true;
 }
 
 void VaultStore::compactStored()

@@ -587,6 +587,60 @@ TEST(VaultStoreLoad, ListingsAskedAheadSeeFilledPublicKeysAndKeepTheirOrder)
     for (int i = 0; i < 3000; ++i) ASSERT_EQ(data.snippets[size_t(i)]->label, QStringLiteral("s%1").arg(i)) << i;
 }
 
+// The idle compaction goes a slice at a time with events between: a slice stops at its budget,
+// the next goes on where it stopped, and what a write between slices moved or parsed again is
+// compact once the last slice is done.
+TEST(VaultStoreLoad, CompactionGoesOnSliceBySliceAcrossAWrite)
+{
+    auto core = std::make_shared<FakeVaultCore>();
+    for (int i = 0; i < 3000; ++i) {
+        const std::string id = "snippet-" + std::to_string(i);
+        core->entities[id] = FakeVaultCore::Entity{"personal-id", "snippet",
+                                                   R"({"label":"s)" + std::to_string(i) + R"(","script":"x"})"};
+        core->order.push_back(id);
+    }
+    VaultStore store(core);
+    AppData data(&store);
+    data.setDeviceClock([] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC); });
+    awaitTask(store.load(data));
+    std::map<QString, std::string> before;
+    for (const QString &key : store.storedKeys()) before[key] = store.stored(key)->content().dump();
+    const auto compacted = [&store] {
+        qsizetype n = 0;
+        for (const QString &key : store.storedKeys()) n += store.stored(key)->isCompact();
+        return n;
+    };
+    ASSERT_EQ(compacted(), 0);
+
+    ASSERT_FALSE(store.compactSlice(0));
+    const qsizetype sliced = compacted();
+    EXPECT_GT(sliced, 0);
+    EXPECT_LT(sliced, qsizetype(before.size()) / 2);
+    // The first snippet goes, which moves every later one back in the order, and one is edited.
+    const QString gone = store.storedKeys().first();
+    const auto first = data.snippets.front();
+    data.trash(first);
+    data.purge(first);
+    data.snippets.back()->label = QStringLiteral("edited");
+    ASSERT_TRUE(awaitTask(data.flushQuietly()));
+    int slices = 1;
+    while (!store.compactSlice(0)) ++slices;
+    EXPECT_GT(slices, 2);
+    const QStringList keys = store.storedKeys();
+    ASSERT_EQ(keys.size(), qsizetype(before.size()) - 1);
+    ASSERT_FALSE(keys.contains(gone));
+    EXPECT_EQ(compacted(), keys.size());
+    for (const QString &key : keys) {
+        const Json content = Json::parse(store.stored(key)->contentText());
+        if (content.value("label", "") == "edited") continue;
+        EXPECT_EQ(content.dump(), before[key]) << key.toStdString();
+    }
+    // A compaction that is done starts again from the start the next time.
+    store.stored(keys.first())->content();
+    EXPECT_TRUE(store.compactSlice(1000));
+    EXPECT_EQ(compacted(), keys.size());
+}
+
 // No listing waits for the public keys to be filled; the keys are listed again when the filling
 // changed any of them, so the model holds the filled keys.
 TEST(VaultStoreLoad, KeysAreListedAgainOnlyWhenTheirPublicKeysWereFilled)
