@@ -238,10 +238,12 @@ namespace {
 // A load runs tens of short-lived threads at once (the core's listing, the parsing, the rendering
 // of the baseline), and glibc gives each thread that finds every arena busy a new one, up to eight
 // per CPU. Their heaps stay cut up after the load: the trim below gets less back, and a loaded
-// vault held 15-40 MiB more. One arena per CPU keeps the threaded parts as fast. glibc fixes the
+// vault held 15-40 MiB more. One arena per CPU keeps the threaded parts as fast, up to twelve
+// (the load's eight threads, the core's, the main thread): on 15 CPUs, fifteen kept the shell's
+// idle heap 3-11 MiB larger and loaded no faster, and eight loaded 15-25 ms slower. glibc fixes the
 // limit once a process has more than eight arenas, so it is set before main() starts any thread.
 [[maybe_unused]] const bool heapArenasLimited = [] {
-    mallopt(M_ARENA_MAX, int(std::max(2u, std::thread::hardware_concurrency())));
+    mallopt(M_ARENA_MAX, int(std::clamp(std::thread::hardware_concurrency(), 2u, 12u)));
     return true;
 }();
 } // namespace
