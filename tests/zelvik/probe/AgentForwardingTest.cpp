@@ -181,6 +181,18 @@ TEST_F(AgentForwardingThroughTheCore, SignsOnlyWhatTheAppAllows)
     EXPECT_FALSE(fs::exists(_work / "data.sig"));
 }
 
+// The server opens a channel for each program that wants the agent; channels opened while others
+// are served (the core takes them as it reads the session) are served too, and none is lost.
+TEST_F(AgentForwardingThroughTheCore, ManyProgramsAtOnceEachGetTheKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(openSession(askingAgent()));
+    run("many", "for i in $(seq 1 48); do ssh-add -L > listed-$i & done; wait; "
+                "cat listed-* | grep -c 'Deploy key' > count");
+    ASSERT_TRUE(untilAfterEvents([&] { return status("many").has_value(); }));
+    EXPECT_EQ(status("many"), 0);
+    EXPECT_EQ(readFile(_work / "count"), "48\n");
+}
+
 TEST_F(AgentForwardingThroughTheCore, LockingRefusesOpenAndNewRequests)
 {
     ASSERT_NO_FATAL_FAILURE(openSession(askingAgent()));

@@ -13,6 +13,7 @@
 #include <openssl/pem.h>
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 
 namespace zelvik::ssh {
@@ -298,8 +299,10 @@ bool ForwardedAgent::step()
         ready.swap(_answers->ready);
     }
     char buffer[16 * 1024];
-    for (auto it = _channels.begin(); it != _channels.end();) {
-        Channel &c = **it;
+    // By index: libssh reads the session's packets inside the calls below, and a channel the
+    // server opens meanwhile is added to `_channels` (onChannelOpen), which may move its entries.
+    for (size_t i = 0; i < _channels.size();) {
+        Channel &c = *_channels[i];
         if (auto answer = ready.find(c.number); answer != ready.end() && c.waiting) {
             // Locked meanwhile: refused all the same.
             const AgentGate *gate = AgentGate::installed();
@@ -350,11 +353,11 @@ bool ForwardedAgent::step()
         if (ssh_channel_is_eof(c.channel) || ssh_channel_is_closed(c.channel)) {
             if (!ssh_channel_is_closed(c.channel)) ssh_channel_close(c.channel);
             ssh_channel_free(c.channel);
-            it = _channels.erase(it);
+            _channels.erase(_channels.begin() + std::ptrdiff_t(i));
             worked = true;
             continue;
         }
-        ++it;
+        ++i;
     }
     return worked;
 }
