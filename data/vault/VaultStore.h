@@ -268,7 +268,7 @@ private:
     uint64_t _loadsDone = 0;   // a settling waits for the last of them
     QStringList _compactKeys;     // what a compaction goes over, slice by slice
     qsizetype _compactedUpTo = 0; // where in `_compactKeys` the next slice starts
-    bool _compactingAgain = false; // the slices go over the order a second time
+    bool _compactingAgain = false; // the slices go over the keys a second time
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
