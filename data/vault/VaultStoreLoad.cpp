@@ -238,10 +238,10 @@ namespace {
 // A load runs tens of short-lived threads at once (the core's listing, the parsing, the rendering
 // of the baseline), and glibc gives each thread that finds every arena busy a new one, up to eight
 // per CPU. Their heaps stay cut up after the load: the trim below gets less back, and a loaded
-// vault held 15-40 MiB more. One arena per CPU keeps the threaded parts as fast, up to twelve
-// (the load's eight threads, the core's, the main thread): on 15 CPUs, fifteen kept the shell's
-// idle heap 3-11 MiB larger and loaded no faster, and eight loaded 15-25 ms slower. glibc fixes the
-// limit once a process has more than eight arenas, so it is set before main() starts any thread.
+// vault held 15-40 MiB more. One arena per CPU keeps the threaded parts as fast, up to twelve, a
+// measured bound: on 15 CPUs, fifteen kept the shell's idle heap 3-11 MiB larger and loaded no
+// faster, and eight loaded 15-25 ms slower. glibc fixes the limit once a process has more than
+// eight arenas, so it is set before main() starts any thread.
 [[maybe_unused]] const bool heapArenasLimited = [] {
     mallopt(M_ARENA_MAX, int(std::clamp(std::thread::hardware_concurrency(), 2u, 12u)));
     return true;
@@ -315,8 +315,9 @@ bool VaultStore::compactSlice(qint64 budgetMs)
     }
     _compactedUpTo = 0;
     _compactKeys.clear();
-    // What a write added or read again while events ran between the slices: slice by slice once
-    // more, then the rest at once.
+    // What a write added or read again while events ran between the slices (a write reads the
+    // compact contents it compares, which parses them again): slice by slice once more, then the
+    // rest at once.
     const auto &stored = std::as_const(_stored);
     const bool whole = std::all_of(stored.begin(), stored.end(), [](const Stored &s) { return s.isCompact(); });
     if (!whole && !_compactingAgain) {

@@ -588,8 +588,8 @@ TEST(VaultStoreLoad, ListingsAskedAheadSeeFilledPublicKeysAndKeepTheirOrder)
 }
 
 // The idle compaction goes a slice at a time with events between: a slice stops at its budget,
-// the next goes on where it stopped, and what a write between slices moved or parsed again is
-// compact once the last slice is done.
+// the next goes on where it stopped, an entity gone meanwhile is passed over, and what a write
+// between slices parsed again is compact once the last slice is done.
 TEST(VaultStoreLoad, CompactionGoesOnSliceBySliceAcrossAWrite)
 {
     auto core = std::make_shared<FakeVaultCore>();
@@ -616,7 +616,8 @@ TEST(VaultStoreLoad, CompactionGoesOnSliceBySliceAcrossAWrite)
     const qsizetype sliced = compacted();
     EXPECT_GT(sliced, 0);
     EXPECT_LT(sliced, qsizetype(before.size()) / 2);
-    // The first snippet goes, which moves every later one back in the order, and one is edited.
+    // A write between slices: the first snippet goes and the last is edited; the write reads again
+    // what the first slice compacted.
     const QString gone = store.storedKeys().first();
     const auto first = data.snippets.front();
     data.trash(first);
