@@ -16,8 +16,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace host {
 

@@ -404,7 +404,8 @@ void AppController::openSerial(terminal::TerminalSession *session, const std::sh
     }
     const std::optional<QString> path = appdata::DevicePrefs::shared().serialPath(host->id);
     if (!path) {
-        session->endBeforeStart(QStringLiteral("Choose the serial port of this computer in the server\u2019s settings."));
+        session->endBeforeStart(
+            QStringLiteral("Choose the serial port of this computer in the server\u2019s settings."));
         return;
     }
     const vault::SerialConfig serial = host->serial;

@@ -41,7 +41,8 @@ std::optional<wire::SshHop> SshHops::hopFor(const vault::Host &host, const std::
         std::optional<std::string> passphrase;
         if (key->passphrase) passphrase = hopText(*key->passphrase);
         if (key->certificate && !key->certificate->isEmpty())
-            hop.auths.emplace_back(wire::SshAuthCertificate{hopText(key->privateKey), passphrase, hopText(*key->certificate)});
+            hop.auths.emplace_back(
+                wire::SshAuthCertificate{hopText(key->privateKey), passphrase, hopText(*key->certificate)});
         else hop.auths.emplace_back(wire::SshAuthKey{hopText(key->privateKey), passphrase});
     }
     // A given password wins even when empty: it stands for "not the saved one".
@@ -144,8 +145,8 @@ std::optional<wire::AgentOptions> SshHops::agentFor(const vault::Host &host) con
     for (const auto &key : keys) {
         std::optional<std::string> passphrase;
         if (key->passphrase) passphrase = hopText(*key->passphrase);
-        options.keys.push_back(
-            wire::AgentKeyItem{hopText(key->label.isEmpty() ? unnamedKey : key->label), hopText(key->privateKey), passphrase});
+        options.keys.push_back(wire::AgentKeyItem{hopText(key->label.isEmpty() ? unnamedKey : key->label),
+                                                  hopText(key->privateKey), passphrase});
     }
     options.confirm = choice.confirm;
     options.title = hopText(host.title());

@@ -870,7 +870,8 @@ void LaunchSplash::paintAhead()
         QPainter p(target);
         paintFace(p, face);
         p.end();
-        QMetaObject::invokeMethod(this, [this, at = face.played] { paintedAhead(at); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, at = face.played] { paintedAhead(at); }, Qt::QueuedConnection);
     });
 }
 

@@ -67,8 +67,7 @@ void readLocalKeyAhead()
     [](VaultLocation location) -> QCoro::Task<void> {
         try {
             co_await location.localKeyRef();
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     }(std::move(*location));
 }
 
@@ -122,8 +121,7 @@ void loadCoreAhead()
     QThreadPool::globalInstance()->start([candidates = core::ZelvikLibrary::defaultCandidates()] {
         try {
             (void)core::ZelvikLibrary::open(candidates);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     });
 }
 

@@ -24,8 +24,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QProcess>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -35,10 +35,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -224,8 +224,8 @@ int listOnce(const std::string &path)
     const uint32_t filled = awaitSleeping(std::move(filling));
     const double fill = millisSince(start);
     const Listed listed = awaitSleeping(std::move(listing));
-    std::printf("%u %.2f %.2f %.2f %zu %ld\n", filled, fill, millisSince(start), cpuMillis() - cpuStart, listed.entities,
-                minorFaults() - faultsStart);
+    std::printf("%u %.2f %.2f %.2f %zu %ld\n", filled, fill, millisSince(start), cpuMillis() - cpuStart,
+                listed.entities, minorFaults() - faultsStart);
     return 0;
 }
 
@@ -351,7 +351,8 @@ int main(int argc, char **argv)
     size_t freshEntities = 0;
     for (int run = 0; run < freshRuns; ++run) {
         QProcess fresh;
-        fresh.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--list-once"), QString::fromStdString(path)});
+        fresh.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--list-once"), QString::fromStdString(path)});
         fresh.waitForFinished(kTimeoutMs);
         unsigned filledThere = 0;
         double fill = 0, list = 0, cpuThere = 0;

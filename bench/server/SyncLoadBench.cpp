@@ -259,8 +259,7 @@ enum class Phase {
 // held, so that the devices' processor time goes into receiving, which is what is measured.
 class Device {
 public:
-    Device(int index, const ServerProcess &server, const std::string &token, DeviceState &state,
-           const Options &options)
+    Device(int index, const ServerProcess &server, const std::string &token, DeviceState &state, const Options &options)
         : _index(index), _state(state), _options(options), _curl(curl_easy_init())
     {
         _base = "http://127.0.0.1:" + std::to_string(server.port()) + "/api/v1/vaults/vault/";
@@ -317,8 +316,8 @@ public:
             return true;
         }
         _item = _phase == Phase::FirstSync
-                    ? (_index * _options.edits + _edit) % _options.items
-                    : (_index * _options.edits + _round % std::max(1, _options.edits)) % _options.items;
+            ? (_index * _options.edits + _edit) % _options.items
+            : (_index * _options.edits + _round % std::max(1, _options.edits)) % _options.items;
         const int64_t version = _state.versions.try_emplace(_item, 1).first->second;
         const json body = {{"items",
                             {{{"id", "item-" + std::to_string(_item)},
@@ -357,8 +356,8 @@ public:
         ++_state.versions[_item];
         const json reply = json::parse(_body, nullptr, false);
         const bool accepted = status == 200 && reply.is_object() && reply.contains("results") &&
-                              reply["results"].is_array() && !reply["results"].empty() &&
-                              reply["results"][0].value("status", "") == "accepted";
+            reply["results"].is_array() && !reply["results"].empty() &&
+            reply["results"][0].value("status", "") == "accepted";
         if (!accepted) ++*_failures;
         if (_phase == Phase::FirstSync) {
             if (++_edit >= _options.edits) _step = Step::Done;
@@ -386,8 +385,7 @@ private:
         _state.since = cursor["revision"].get<int64_t>();
         if (cursor.value("more", false)) return true;
         const bool whole = _phase == Phase::FirstSync || _round == 0;
-        if (whole)
-            _latencies->addWhole(std::chrono::duration<double, std::milli>(Clock::now() - _phaseStart).count());
+        if (whole) _latencies->addWhole(std::chrono::duration<double, std::milli>(Clock::now() - _phaseStart).count());
         _step = _phase == Phase::FirstSync && _options.edits <= 0 ? Step::Done : Step::Push;
         return true;
     }
@@ -468,10 +466,7 @@ public:
         // Idle connections stay open between a device's requests and from one phase to the next.
         curl_multi_setopt(_multi, CURLMOPT_MAXCONNECTS, connections);
     }
-    ~Loop()
-    {
-        curl_multi_cleanup(_multi);
-    }
+    ~Loop() { curl_multi_cleanup(_multi); }
     Loop(const Loop &) = delete;
     Loop &operator=(const Loop &) = delete;
 
@@ -540,7 +535,8 @@ void report(const char *name, const char *phase, const Latencies &latencies, dou
                 name, phase, requests, seconds, double(requests) / seconds, percentile(latencies.pull, 0.5),
                 percentile(latencies.pull, 0.99), percentile(latencies.push, 0.5), percentile(latencies.push, 0.99),
                 failures, latencies.opening.size(), percentile(latencies.opening, 0.5),
-                percentile(latencies.opening, 1.0), serverCpuMs, requests ? serverCpuMs * 1000.0 / double(requests) : 0.0);
+                percentile(latencies.opening, 1.0), serverCpuMs,
+                requests ? serverCpuMs * 1000.0 / double(requests) : 0.0);
     if (!latencies.catchUp.empty())
         std::printf("%-26s %-10s of these, the first round's pulls of each device (catching up): p50 %.2f ms, p99 %.2f "
                     "ms\n",
@@ -601,14 +597,17 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
         for (auto &device : devices) device->begin(kind, latencies, failures, started);
         std::vector<std::thread> threads;
         std::vector<Scheduled> waited(loops.size());
-        for (size_t l = 0; l < loops.size(); ++l)
-            threads.emplace_back([&, l] { waited[l] = loops[l]->run(); });
+        for (size_t l = 0; l < loops.size(); ++l) threads.emplace_back([&, l] { waited[l] = loops[l]->run(); });
         for (auto &t : threads) t.join();
         double devicesWaitMs = 0;
         for (const auto &w : waited) devicesWaitMs += w.waitMs;
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        const Busy busy{serverCpu() - cpuBefore, int(options.serverCores.size()), devicesCpuMs() - devicesBefore,
-                        CPU_COUNT(&devicesSet), serverScheduled().waitMs - serverWaitBefore, devicesWaitMs};
+        const Busy busy{serverCpu() - cpuBefore,
+                        int(options.serverCores.size()),
+                        devicesCpuMs() - devicesBefore,
+                        CPU_COUNT(&devicesSet),
+                        serverScheduled().waitMs - serverWaitBefore,
+                        devicesWaitMs};
         report(name, label, latencies, seconds, failures.load(), busy);
     };
     phase("first sync", Phase::FirstSync);

@@ -208,30 +208,12 @@ std::optional<QString> AppData::newItemVaultId() const
 
 bool AppData::inScope(const std::optional<QString> &vaultId) const { return inScopeOf(scopeKey(), vaultId); }
 
-ItemList<Host> AppData::shownHosts() const
-{
-    return inScopeOf(hosts, scopeKey());
-}
-ItemList<HostGroup> AppData::shownGroups() const
-{
-    return inScopeOf(groups, scopeKey());
-}
-ItemList<Identity> AppData::shownIdentities() const
-{
-    return inScopeOf(identities, scopeKey());
-}
-ItemList<SshKey> AppData::shownKeys() const
-{
-    return inScopeOf(keys, scopeKey());
-}
-ItemList<Snippet> AppData::shownSnippets() const
-{
-    return inScopeOf(snippets, scopeKey());
-}
-ItemList<KnownHost> AppData::shownKnownHosts() const
-{
-    return inScopeOf(knownHosts, scopeKey());
-}
+ItemList<Host> AppData::shownHosts() const { return inScopeOf(hosts, scopeKey()); }
+ItemList<HostGroup> AppData::shownGroups() const { return inScopeOf(groups, scopeKey()); }
+ItemList<Identity> AppData::shownIdentities() const { return inScopeOf(identities, scopeKey()); }
+ItemList<SshKey> AppData::shownKeys() const { return inScopeOf(keys, scopeKey()); }
+ItemList<Snippet> AppData::shownSnippets() const { return inScopeOf(snippets, scopeKey()); }
+ItemList<KnownHost> AppData::shownKnownHosts() const { return inScopeOf(knownHosts, scopeKey()); }
 
 ItemList<PortRule> AppData::shownPortRules() const
 {

@@ -160,8 +160,9 @@ std::optional<QDateTime> parseWrittenUtc(const QString &text)
         }
         return value;
     };
-    if (c[4] != QLatin1Char('-') || c[7] != QLatin1Char('-') || (c[10] != QLatin1Char('T') && c[10] != QLatin1Char(' ')) ||
-        c[13] != QLatin1Char(':') || c[16] != QLatin1Char(':') || (size == 24 && c[19] != QLatin1Char('.')))
+    if (c[4] != QLatin1Char('-') || c[7] != QLatin1Char('-') ||
+        (c[10] != QLatin1Char('T') && c[10] != QLatin1Char(' ')) || c[13] != QLatin1Char(':') ||
+        c[16] != QLatin1Char(':') || (size == 24 && c[19] != QLatin1Char('.')))
         return std::nullopt;
     const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
     const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
@@ -231,9 +232,6 @@ Json JsonFields::timeUtcText(const QDateTime &time)
     return Json(std::move(text));
 }
 
-Json JsonFields::optTimeUtc(const std::optional<QDateTime> &time)
-{
-    return time ? timeUtcText(*time) : Json(nullptr);
-}
+Json JsonFields::optTimeUtc(const std::optional<QDateTime> &time) { return time ? timeUtcText(*time) : Json(nullptr); }
 
 } // namespace vault

@@ -262,13 +262,13 @@ private:
     uint64_t _cacheEpoch = 0;
     uint64_t _renders = 0;
     std::unique_ptr<RenderCache> _cache;
-    int _loading = 0;          // loads running into this store
-    qsizetype _toRemember = 0;     // the entities remembered and taken so far by the running load
+    int _loading = 0;                // loads running into this store
+    qsizetype _toRemember = 0;       // the entities remembered and taken so far by the running load
     qsizetype _rememberedBefore = 0; // the entities remembered when the running load began
-    uint64_t _loadsDone = 0;   // a settling waits for the last of them
-    QStringList _compactKeys;     // what a compaction goes over, slice by slice
-    qsizetype _compactedUpTo = 0; // where in `_compactKeys` the next slice starts
-    bool _compactingAgain = false; // the slices go over the keys a second time
+    uint64_t _loadsDone = 0;         // a settling waits for the last of them
+    QStringList _compactKeys;        // what a compaction goes over, slice by slice
+    qsizetype _compactedUpTo = 0;    // where in `_compactKeys` the next slice starts
+    bool _compactingAgain = false;   // the slices go over the keys a second time
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

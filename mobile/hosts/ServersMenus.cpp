@@ -46,7 +46,8 @@ std::vector<SheetAction> cloudActions(const vault::AppData &data, const vault::H
     return {entry(texts.t("refresh"), QStringLiteral("cloud-refresh"),
                   QStringLiteral("group-cloud-refresh-") + group.id, kRefresh),
             entry(texts.t("providerSettings", {{QStringLiteral("provider"), cloudProviderName(group.cloud->provider)}}),
-                  QStringLiteral("cloud-settings"), QStringLiteral("group-cloud-settings-") + group.id, kCloudSettings)};
+                  QStringLiteral("cloud-settings"), QStringLiteral("group-cloud-settings-") + group.id,
+                  kCloudSettings)};
 }
 
 QCoro::Task<void> ServersPage::deleteHost(std::shared_ptr<vault::Host> host)

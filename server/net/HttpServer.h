@@ -15,7 +15,7 @@ class Wakes;
 struct ServerOptions {
     std::string address = "127.0.0.1";
     uint16_t port = 8443;
-    int threads = 4; // workers that run requests (and wait on the store while they do)
+    int threads = 4;            // workers that run requests (and wait on the store while they do)
     std::string tlsCertificate; // PEM chain; TLS when set
     std::string tlsKey;         // PEM private key
     size_t bodyLimit = 1 << 20;

@@ -228,8 +228,8 @@ json Accounts::registerAccount(Database &db, const json &body, const Caller &cal
     const std::string email = normalizeEmail(fields::text(body, "email", 512));
     const std::string code = fields::text(body, "code", 6, 6);
     const json &device = fields::object(body, "device");
-    const auto [params, salt, verifier, publicKey, sealedKeyset, escrow, vaultId, wrappedVaultKey] =
-        readNewAccountKeys(body, _options.testMode);
+    const auto [params, salt, verifier, publicKey, sealedKeyset, escrow, vaultId,
+                wrappedVaultKey] = readNewAccountKeys(body, _options.testMode);
 
     std::optional<Refusal> refusal;
     json answer;
@@ -479,12 +479,13 @@ SignedIn Accounts::authenticateAt(Database &db, const Caller &caller, const std:
     const Refusal unauthorized(401, "unauthorized", "This device is not signed in");
     if (caller.bearer.size() != 64) throw unauthorized;
     const int64_t now = _clock.nowMs(db);
-    const auto row = db.one("SELECT s.account_id, s.device_id, a.email, a.state, m.role, v.revision, e.epoch "
-                            "FROM sessions s JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
-                            "LEFT JOIN vault_members m ON m.vault_id = $3 AND m.account_id = s.account_id "
-                            "LEFT JOIN vaults v ON v.id = m.vault_id LEFT JOIN pull_epoch e ON e.id = 1 "
-                            "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL",
-                            {toHex(sha256(asBytes(caller.bearer))), now, vaultId});
+    const auto row = db.one(
+        "SELECT s.account_id, s.device_id, a.email, a.state, m.role, v.revision, e.epoch "
+        "FROM sessions s JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
+        "LEFT JOIN vault_members m ON m.vault_id = $3 AND m.account_id = s.account_id "
+        "LEFT JOIN vaults v ON v.id = m.vault_id LEFT JOIN pull_epoch e ON e.id = 1 "
+        "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL",
+        {toHex(sha256(asBytes(caller.bearer))), now, vaultId});
     SignedIn who = signedInFrom(db, caller, now, row);
     vault.reset();
     if (!row->isNull(4) && !row->isNull(5) && !row->isNull(6))

@@ -83,8 +83,8 @@ HttpResponse Api::failureAnswer(const HttpRequest &request, std::exception_ptr f
         // The reference lets an operator find this line in the server's output; the client
         // sees only the reference.
         const std::string ref = "QV-" + std::to_string(1000 + randombytes_uniform(9000));
-        std::fprintf(stderr, "quorvane-sync: %s %s failed (%s): %s\n", request.method.c_str(),
-                     request.path().c_str(), ref.c_str(), e.what());
+        std::fprintf(stderr, "quorvane-sync: %s %s failed (%s): %s\n", request.method.c_str(), request.path().c_str(),
+                     ref.c_str(), e.what());
         return refusal(500, "internal", "The server could not complete the request", ref);
     }
 }

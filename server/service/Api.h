@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <variant>
+#include <vector>
 
 namespace qvsync {
 

@@ -78,9 +78,9 @@ PageCache::Page RecentChanges::page(const std::string &vaultId, int64_t epoch, i
             auto &slices = entry.slices;
             if (!slices.empty() && slices.back().owner.get() == item.run.get() &&
                 slices.back().bytes.data() + slices.back().bytes.size() == text.data())
-                slices.back().bytes = std::string_view(slices.back().bytes.data(), slices.back().bytes.size() + text.size());
-            else
-                slices.push_back({item.run, text});
+                slices.back().bytes = std::string_view(slices.back().bytes.data(),
+                                                       slices.back().bytes.size() + text.size());
+            else slices.push_back({item.run, text});
             bytes += text.size();
             next = at->first;
         }
@@ -140,8 +140,9 @@ void RecentChanges::catchUp(Vault &vault, std::unique_lock<std::mutex> &lock, in
     if (vault.dropped || vault.generation != generation) return;
     // Revisions are handed out in order, so what another read took meanwhile (at or below what
     // the record now knows) is what this one read, or older: only what lies above is new.
-    items.erase(items.begin(), std::find_if(items.begin(), items.end(),
-                                            [&](const Item &item) { return item.revision > vault.known; }));
+    items.erase(items.begin(), std::find_if(items.begin(), items.end(), [&](const Item &item) {
+                    return item.revision > vault.known;
+                }));
     hold(vault, std::move(items));
     // The read saw the store as it was at its start, at or past the head read before it.
     vault.known = std::max({vault.known, last, head});
@@ -217,8 +218,7 @@ void RecentChanges::committed(const std::string &vaultId, int64_t epoch, int64_t
         std::lock_guard lock(vault->mutex);
         // Only a record that holds everything up to the first of these revisions, under the
         // epoch the writer read, is carried on; any other reads the store when a pull needs it.
-        if (vault->dropped || vault->known < vault->base || vault->known != first - 1 || vault->epoch != epoch)
-            return;
+        if (vault->dropped || vault->known < vault->base || vault->known != first - 1 || vault->epoch != epoch) return;
         for (const auto &item : items) vault->known = std::max(vault->known, item.revision);
         hold(*vault, std::move(items));
         slide(*vault);

@@ -95,10 +95,10 @@ private:
         std::unordered_map<std::string, int64_t> revisionOf;
         // The run new items go to while it has room.
         std::shared_ptr<Run> open;
-        size_t bytes = 0; // the runs that hold an item or are open, and what each item adds
+        size_t bytes = 0;        // the runs that hold an item or are open, and what each item adds
         uint64_t generation = 0; // moves each time the record starts again
-        size_t accounted = 0; // what of `bytes` the total counts; under the class's mutex
-        uint64_t lastUse = 0; // under the class's mutex
+        size_t accounted = 0;    // what of `bytes` the total counts; under the class's mutex
+        uint64_t lastUse = 0;    // under the class's mutex
     };
     // Brings the record up to `head` as far as it can: the vault's mutex, held by `lock`, is let
     // go while the store is read.

@@ -542,8 +542,8 @@ json SignOn::pendingSignUp(store::Database &db, const json &body)
 json SignOn::registerSignUp(store::Database &db, const json &body)
 {
     const std::string token = fields::text(body, "sso_token", 128);
-    const auto [params, salt, verifier, publicKey, sealedKeyset, escrow, vaultId, wrappedVaultKey] =
-        readNewAccountKeys(body, _options.testMode);
+    const auto [params, salt, verifier, publicKey, sealedKeyset, escrow, vaultId,
+                wrappedVaultKey] = readNewAccountKeys(body, _options.testMode);
 
     json answer;
     std::optional<Refusal> refusal;

@@ -299,24 +299,24 @@ bool Sync::applyWhole(Database &db, const std::string &vaultId, const std::vecto
     // statement waits for another's answer.
     std::vector<store::Batched> statements;
     statements.reserve(accounts.size() + 1 + size_t(planned));
-    for (const auto &account : accounts)
-        statements.push_back({kRoleOf, {vaultId, account}});
+    for (const auto &account : accounts) statements.push_back({kRoleOf, {vaultId, account}});
     statements.push_back({kReserveRevisions, {vaultId, planned}});
     int64_t left = planned;
     for (const PendingPush *p : batch)
         for (const auto &c : p->changes) {
             --left;
             if (c.baseVersion == 0)
-                statements.push_back({"INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, "
-                                      "changed_at) VALUES ($1, $2, 1, (SELECT revision FROM vaults WHERE id = $1) - $3, "
-                                      "$4, $5, $6, $7) ON CONFLICT DO NOTHING",
-                                      {vaultId, c.id, left, c.sealed, int64_t(c.deleted), p->who.deviceId, now}});
+                statements.push_back(
+                    {"INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, "
+                     "changed_at) VALUES ($1, $2, 1, (SELECT revision FROM vaults WHERE id = $1) - $3, "
+                     "$4, $5, $6, $7) ON CONFLICT DO NOTHING",
+                     {vaultId, c.id, left, c.sealed, int64_t(c.deleted), p->who.deviceId, now}});
             else
-                statements.push_back({"UPDATE items SET version = version + 1, revision = (SELECT revision FROM vaults "
-                                      "WHERE id = $1) - $3, sealed = $4, deleted = $5, device_id = $6, changed_at = $7 "
-                                      "WHERE vault_id = $1 AND id = $2 AND version = $8",
-                                      {vaultId, c.id, left, c.sealed, int64_t(c.deleted), p->who.deviceId, now,
-                                       c.baseVersion}});
+                statements.push_back(
+                    {"UPDATE items SET version = version + 1, revision = (SELECT revision FROM vaults "
+                     "WHERE id = $1) - $3, sealed = $4, deleted = $5, device_id = $6, changed_at = $7 "
+                     "WHERE vault_id = $1 AND id = $2 AND version = $8",
+                     {vaultId, c.id, left, c.sealed, int64_t(c.deleted), p->who.deviceId, now, c.baseVersion}});
         }
     const auto results = db.batch(statements);
 
@@ -394,18 +394,17 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
                                  "changed_at) VALUES ($1, $2, 1, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
                                  {vaultId, c.id, next, c.sealed, int64_t(c.deleted), who.deviceId, now});
         } else {
-            written = db.execute(
-                "UPDATE items SET version = version + 1, revision = $3, sealed = $4, deleted = $5, "
-                "device_id = $6, changed_at = $7 WHERE vault_id = $1 AND id = $2 AND version = $8",
-                {vaultId, c.id, next, c.sealed, int64_t(c.deleted), who.deviceId, now, c.baseVersion});
+            written = db.execute("UPDATE items SET version = version + 1, revision = $3, sealed = $4, deleted = $5, "
+                                 "device_id = $6, changed_at = $7 WHERE vault_id = $1 AND id = $2 AND version = $8",
+                                 {vaultId, c.id, next, c.sealed, int64_t(c.deleted), who.deviceId, now, c.baseVersion});
         }
         if (written == 1) {
             revision = next;
             results.push_back(accepted(c.id, c.baseVersion, next));
             continue;
         }
-        const auto current =
-            db.one(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.id = $2", {vaultId, c.id});
+        const auto current = db.one(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.id = $2",
+                                    {vaultId, c.id});
         if (!current || current->integer(1) < c.baseVersion) {
             // A version the server never gave out: the client's record of the item is wrong.
             results.push_back(
@@ -421,12 +420,12 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
     return json{{"revision", revision}, {"results", results}, {"server_time", now}};
 }
 
-Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
-                            int64_t limit)
+Sync::PullAnswer Sync::pull(Database &db, const SignedIn &who, const std::string &vaultId, int64_t since, int64_t limit)
 {
-    const auto row = db.one("SELECT m.role, v.revision, e.epoch FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
-                            "CROSS JOIN pull_epoch e WHERE m.vault_id = $1 AND m.account_id = $2 AND e.id = 1",
-                            {vaultId, who.accountId});
+    const auto row = db.one(
+        "SELECT m.role, v.revision, e.epoch FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
+        "CROSS JOIN pull_epoch e WHERE m.vault_id = $1 AND m.account_id = $2 AND e.id = 1",
+        {vaultId, who.accountId});
     std::optional<Accounts::VaultHead> vault;
     if (row) vault = Accounts::VaultHead{std::string(row->text(0)), row->integer(1), row->integer(2)};
     return pull(db, vault, vaultId, since, limit);
@@ -459,7 +458,8 @@ Sync::PullAnswer Sync::pull(Database &db, const std::optional<Accounts::VaultHea
     if (page) return answerWith(std::move(page), db);
     if (_recentWindow > 0)
         page = _recent.page(vaultId, epoch, head, since, limit, [&](int64_t after, const auto &take) {
-            db.each(std::string("SELECT ") + kItemColumns + "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision",
+            db.each(std::string("SELECT ") + kItemColumns +
+                        "WHERE i.vault_id = $1 AND i.revision > $2 ORDER BY i.revision",
                     {vaultId, after}, [&](const store::RowView &item) {
                         RecentChanges::Item held{std::string(item.text(0)), item.integer(2), {}};
                         appendItem(held.text, item);
@@ -506,8 +506,7 @@ Sync::PullAnswer Sync::answerWith(PageCache::Page page, Database &db) const
     return answer;
 }
 
-PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64_t since, int64_t limit,
-                                 int64_t head)
+PageCache::Entry Sync::writePage(Database &db, const std::string &vaultId, int64_t since, int64_t limit, int64_t head)
 {
     // A page is the largest answer the server gives: it is written as the rows are read, without
     // a JSON tree or a copy of each row in between. Items beyond the head read for the request

@@ -29,8 +29,7 @@ public:
     explicit Sync(Clock clock, size_t pageCacheBytes = kPageCacheBytes, size_t recentBytes = kRecentChangesBytes,
                   int64_t recentWindow = kRecentWindow)
         : _clock(clock), _pages(pageCacheBytes), _recent(recentBytes, recentWindow), _recentWindow(recentWindow)
-    {
-    }
+    { }
 
     static constexpr const char *kWakeChannel = "qv_vault";
     static constexpr size_t kMaxItemsPerPush = 500;
@@ -68,8 +67,7 @@ public:
     nlohmann::json push(store::Database &db, const SignedIn &who, const std::string &vaultId,
                         const nlohmann::json &body);
     // The page as JSON text: {"items": [...], "more": bool, "revision": n, "server_time": ms}.
-    PullAnswer pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since,
-                    int64_t limit);
+    PullAnswer pull(store::Database &db, const SignedIn &who, const std::string &vaultId, int64_t since, int64_t limit);
     // The same, for a vault whose head and epoch the caller read with the session check (none:
     // the caller is no member).
     PullAnswer pull(store::Database &db, const std::optional<Accounts::VaultHead> &vault, const std::string &vaultId,
@@ -113,8 +111,7 @@ private:
                     int64_t now, int64_t &first);
     // Hands the recent changes what a group taken whole wrote, from revision `first` on, as a
     // page shows it, so that pulls in this process need not read it back from the store.
-    void holdCommitted(const std::string &vaultId, const std::vector<PendingPush *> &batch, int64_t first,
-                       int64_t now);
+    void holdCommitted(const std::string &vaultId, const std::vector<PendingPush *> &batch, int64_t first, int64_t now);
     // Applies the pushes in one transaction and answers each; never throws.
     void applyGroup(store::Database &db, const std::string &vaultId, const std::vector<PendingPush *> &batch);
     // What the pushes applied in one transaction share: the revisions reserved for all of their

@@ -178,8 +178,8 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
     if (!_dragging) return;
     const uint64_t id = _session->id();
     if (_pendingClick) {
-        _session->core().selectStart(id, cellIndex(_pendingClick->column), cellIndex(_pendingClick->row), _pendingClick->rightHalf,
-                                     0);
+        _session->core().selectStart(id, cellIndex(_pendingClick->column), cellIndex(_pendingClick->row),
+                                     _pendingClick->rightHalf, 0);
         _pendingClick.reset();
     }
     _session->core().selectUpdate(id, cellIndex(cell.column), cellIndex(cell.row), cell.rightHalf);

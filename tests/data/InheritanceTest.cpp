@@ -106,7 +106,9 @@ TEST(Inheritance, EffectiveSettingsFollowTheGroups)
              t.host->ssh.termType = QStringLiteral("wyse");
              t.inner->ssh.termType = QStringLiteral("vt100");
          },
-         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectiveTermType(*t.host), QStringLiteral("xterm-256color")); }},
+         [](const InheritanceTree &t) {
+             EXPECT_EQ(t.data.effectiveTermType(*t.host), QStringLiteral("xterm-256color"));
+         }},
         {"UTF-8 on the host reads as none",
          [](InheritanceTree &t) {
              t.host->ssh.charset = QStringLiteral("UTF-8");
@@ -141,7 +143,9 @@ TEST(Inheritance, EffectiveSettingsFollowTheGroups)
              t.host->ssh.moshCommand = QStringLiteral("  ");
              t.inner->ssh.moshCommand = QStringLiteral(" mosh-server new ");
          },
-         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectiveMosh(*t.host).command, QStringLiteral("mosh-server new")); }},
+         [](const InheritanceTree &t) {
+             EXPECT_EQ(t.data.effectiveMosh(*t.host).command, QStringLiteral("mosh-server new"));
+         }},
         {"code agent outside the four turns the group's off",
          [](InheritanceTree &t) {
              t.host->ssh.codeAgent = QStringLiteral("vim");
@@ -165,10 +169,14 @@ TEST(Inheritance, EffectiveSettingsFollowTheGroups)
              t.top->ssh.identityId = t.login(QStringLiteral("root"), QStringLiteral("root"))->id;
          },
          [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectiveIdentity(*t.host)->id, QStringLiteral("root")); }},
-        {"automatic commands are the host's own, never inherited", [](InheritanceTree &t) { t.inner->ssh.autoCommands = false; },
+        {"automatic commands are the host's own, never inherited",
+         [](InheritanceTree &t) { t.inner->ssh.autoCommands = false; },
          [](const InheritanceTree &t) { EXPECT_TRUE(t.data.autoCommands(*t.host)); }},
-        {"environment tag from the groups", [](InheritanceTree &t) { t.top->environment = QStringLiteral("production"); },
-         [](const InheritanceTree &t) { EXPECT_EQ(t.data.effectiveEnvironment(*t.host), QStringLiteral("production")); }},
+        {"environment tag from the groups",
+         [](InheritanceTree &t) { t.top->environment = QStringLiteral("production"); },
+         [](const InheritanceTree &t) {
+             EXPECT_EQ(t.data.effectiveEnvironment(*t.host), QStringLiteral("production"));
+         }},
         {"inherited view ignores the group's own level",
          [](InheritanceTree &t) {
              t.inner->ssh.port = 2201;

@@ -43,15 +43,15 @@ TEST(JsonTime, ReadsWhatQtReads)
         if (const QDate date = QDate::fromString(text, Qt::ISODate); date.isValid()) return date.startOfDay();
         return std::nullopt;
     };
-    for (const QString text : {
-             QStringLiteral("2024-05-01T10:00:00.000Z"), QStringLiteral("2024-05-01T10:00:00.007Z"),
-             QStringLiteral("2026-12-31T23:59:59.999Z"), QStringLiteral("2024-05-01T10:00:00Z"),
-             QStringLiteral("2024-05-01 10:00:00.120Z"), QStringLiteral("2024-02-29T00:00:00.000Z"),
-             QStringLiteral("0001-01-01T00:00:00.000Z"), QStringLiteral("2024-05-01T10:00:00.000+02:00"),
-             QStringLiteral("2024-05-01T10:00:00.5Z"), QStringLiteral(" 2024-05-01T10:00:00.000Z "),
-             QStringLiteral("2024-05-01T24:00:00.000Z"), QStringLiteral("2024-05-01T10:00:60.000Z"),
-             QStringLiteral("2024-05-01T10:61:00.000Z"), QStringLiteral("2024-05-01T1a:00:00.000Z"),
-             QStringLiteral("2024-05-01X10:00:00.000Z")}) {
+    for (const QString text :
+         {QStringLiteral("2024-05-01T10:00:00.000Z"), QStringLiteral("2024-05-01T10:00:00.007Z"),
+          QStringLiteral("2026-12-31T23:59:59.999Z"), QStringLiteral("2024-05-01T10:00:00Z"),
+          QStringLiteral("2024-05-01 10:00:00.120Z"), QStringLiteral("2024-02-29T00:00:00.000Z"),
+          QStringLiteral("0001-01-01T00:00:00.000Z"), QStringLiteral("2024-05-01T10:00:00.000+02:00"),
+          QStringLiteral("2024-05-01T10:00:00.5Z"), QStringLiteral(" 2024-05-01T10:00:00.000Z "),
+          QStringLiteral("2024-05-01T24:00:00.000Z"), QStringLiteral("2024-05-01T10:00:60.000Z"),
+          QStringLiteral("2024-05-01T10:61:00.000Z"), QStringLiteral("2024-05-01T1a:00:00.000Z"),
+          QStringLiteral("2024-05-01X10:00:00.000Z")}) {
         const auto read = JsonFields::parseTime(text);
         const auto expected = qtReads(text);
         ASSERT_EQ(read.has_value(), expected.has_value()) << text.toStdString();

@@ -506,8 +506,8 @@ TEST(VaultStoreCompact, ACompactStoreWritesAsAParsedOne)
         writer.data.trash(writer.data.hosts[1]);
         writer.write();
         // Another client's key, and a last connection in another form of the same time.
-        Json host = Json::parse(writer.core->entities[writer.store.stored(writer.data.hosts[0]->id)->uuid.toStdString()]
-                                    .content);
+        Json host = Json::parse(
+            writer.core->entities[writer.store.stored(writer.data.hosts[0]->id)->uuid.toStdString()].content);
         host["x_other_client"] = {1, "two"};
         host["last_connected"] = "2026-04-30T10:00:00+00:00";
         writer.core->entities[writer.store.stored(writer.data.hosts[0]->id)->uuid.toStdString()].content = host.dump();
@@ -532,8 +532,8 @@ TEST(VaultStoreCompact, ACompactStoreWritesAsAParsedOne)
     for (Opened *o : {&compact, &parsed}) {
         o->data.hosts[0]->label = QStringLiteral("renamed");
         o->write();
-        const Json written =
-            Json::parse(o->core->entities[o->store.stored(o->data.hosts[0]->id)->uuid.toStdString()].content);
+        const Json written = Json::parse(
+            o->core->entities[o->store.stored(o->data.hosts[0]->id)->uuid.toStdString()].content);
         EXPECT_EQ(written["x_other_client"], Json({1, "two"}));
         EXPECT_EQ(written["last_connected"], "2026-04-30T10:00:00+00:00");
         EXPECT_EQ(written["label"], "renamed");
@@ -893,8 +893,8 @@ TEST(VaultStoreLoad, AConfigurationManyHostsLinkServesThemAll)
         EXPECT_EQ(host->ssh.proxy->host, QStringLiteral("proxy.example.net")) << id;
         EXPECT_EQ(host->ssh.proxy->username, QStringLiteral("pu")) << id;
         EXPECT_EQ(host->ssh.chainHostIds, QStringList{QString::fromStdString(hop)}) << id;
-        for (const auto &[prefix, uuid] : {std::pair{"ssh:", config}, {"proxy:", proxy}, {"proxyid:", login},
-                                           {"chain:", chain}}) {
+        for (const auto &[prefix, uuid] :
+             {std::pair{"ssh:", config}, {"proxy:", proxy}, {"proxyid:", login}, {"chain:", chain}}) {
             const VaultStore::Stored *stored = store.stored(QLatin1String(prefix) + host->id);
             ASSERT_NE(stored, nullptr) << prefix << id;
             EXPECT_EQ(stored->uuid.toStdString(), uuid) << prefix << id;
@@ -1169,15 +1169,16 @@ LoadedVault loadLargeVault(const FakeVaultCore &vault, std::size_t threads)
     awaitTask(loaded.store->reload(*loaded.data));
     chunkThreadLimit() = before;
     loaded.core->deleteFailures = 0;
-    const auto entitiesOfMoved = std::count_if(loaded.core->entities.begin(), loaded.core->entities.end(), [](const auto &entry) {
-        return entry.second.type == "host" && Json::parse(entry.second.content).value("label", "") == "l7";
-    });
+    const auto entitiesOfMoved = std::count_if(
+        loaded.core->entities.begin(), loaded.core->entities.end(), [](const auto &entry) {
+            return entry.second.type == "host" && Json::parse(entry.second.content).value("label", "") == "l7";
+        });
     EXPECT_EQ(entitiesOfMoved, 2) << "the entity left behind is still in the vault while the load passes over it";
     return loaded;
 }
 
-template<class Record> void expectSameItems(const ItemList<Record> &threaded, const ItemList<Record> &serial,
-                                            const char *kind)
+template<class Record>
+void expectSameItems(const ItemList<Record> &threaded, const ItemList<Record> &serial, const char *kind)
 {
     ASSERT_EQ(threaded.size(), serial.size()) << kind;
     for (std::size_t i = 0; i < threaded.size(); ++i) {
@@ -1245,7 +1246,8 @@ TEST(VaultStoreLoad, AThreadedLoadEqualsAOneThreadedOne)
         rendered[entry.key] = merged.dump();
     }
     ASSERT_EQ(rendered.size(), size_t(keys.size()));
-    for (const auto &[key, text] : rendered) EXPECT_EQ(threaded.store->stored(key)->writtenText(), text) << key.toStdString();
+    for (const auto &[key, text] : rendered)
+        EXPECT_EQ(threaded.store->stored(key)->writtenText(), text) << key.toStdString();
 
     // The moved host came back once, in the team vault, not again from the entity left behind.
     for (const LoadedVault *loaded : {&threaded, &serial}) {

@@ -43,16 +43,16 @@ protected:
     static void seed(Database &db)
     {
         db.execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
-                     "auth_version, public_key, sealed_keyset) VALUES ('acct', 'jo@example.com', 'active', 1, 's', "
-                     "'v', 3, 67108864, 1, 'p', 'k')");
+                   "auth_version, public_key, sealed_keyset) VALUES ('acct', 'jo@example.com', 'active', 1, 's', "
+                   "'v', 3, 67108864, 1, 'p', 'k')");
         db.execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', "
-                     "'personal', 'acct', 1, 4)");
+                   "'personal', 'acct', 1, 4)");
         db.execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version) VALUES "
-                     "('vault', 'acct', 'owner', 'w', 1)");
+                   "('vault', 'acct', 'owner', 'w', 1)");
         // A name as a person types it: quotes, a backslash, a control character, non-ASCII.
         db.execute("INSERT INTO devices (id, account_id, token, name, kind, created_at, last_seen) VALUES "
-                     "('d1', 'acct', 't1', $1, 0, 1, 1)",
-                     {kName});
+                   "('d1', 'acct', 't1', $1, 0, 1, 1)",
+                   {kName});
         const struct {
             const char *id;
             int64_t revision;
@@ -61,9 +61,9 @@ protected:
         } items[] = {{"b", 2, "d1", 0}, {"a", 1, "removed-device", 0}, {"c", 3, "d1", 1}, {"d.e_f-9", 4, "d1", 0}};
         for (const auto &i : items)
             db.execute("INSERT INTO items (vault_id, id, version, revision, sealed, deleted, device_id, changed_at) "
-                         "VALUES ('vault', $1, 1, $2, $3, $4, $5, $6)",
-                         {std::string(i.id), i.revision, "c2VhbGVk" + std::string(i.id) + "==", i.deleted,
-                          std::string(i.device), 1000 + i.revision});
+                       "VALUES ('vault', $1, 1, $2, $3, $4, $5, $6)",
+                       {std::string(i.id), i.revision, "c2VhbGVk" + std::string(i.id) + "==", i.deleted,
+                        std::string(i.device), 1000 + i.revision});
     }
     json pull(int64_t since, int64_t limit)
     {
@@ -226,21 +226,31 @@ TEST_P(PullPageTest, PagesFromRecentChangesAreThoseOfTheStore)
         std::function<void()> change;
     } cases[] = {
         {"nothing yet", [] {}},
-        {"new items", [&] { push(recent, {{"n1", 0}, {"n2", 0}, {"n3", 0}}); }},
-        {"an item moved twice", [&] {
+        {"new items",
+         [&] {
+             push(recent, {{"n1", 0}, {"n2", 0}, {"n3", 0}});
+         }},
+        {"an item moved twice",
+         [&] {
              push(recent, {{"n1", version("n1")}});
              push(recent, {{"n1", version("n1")}, {"b", version("b")}});
          }},
-        {"pushes through the other process", [&] {
+        {"pushes through the other process",
+         [&] {
              push(other, {{"n2", version("n2")}, {"n4", 0}});
              push(other, {{"n1", version("n1")}});
          }},
-        {"a conflict and a deletion", [&] { push(recent, {{"n3", 0}, {"n4", version("n4")}, {"n2", version("n2") + 1}}); }},
+        {"a conflict and a deletion",
+         [&] {
+             push(recent, {{"n3", 0}, {"n4", version("n4")}, {"n2", version("n2") + 1}});
+         }},
         {"the device was renamed", [&] { _db->execute("UPDATE devices SET name = 'Jo''s tablet' WHERE id = 'd1'"); }},
-        {"more pushes than the window", [&] {
+        {"more pushes than the window",
+         [&] {
              for (int i = 0; i < 8; ++i) push(other, {{"m" + std::to_string(i), 0}});
          }},
-        {"the vault came back under its id with other items", [&] {
+        {"the vault came back under its id with other items",
+         [&] {
              _db->execute("DELETE FROM vaults WHERE id = 'vault'");
              _db->execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', "
                           "'personal', 'acct', 2, 2)");
@@ -336,15 +346,37 @@ TEST_P(PullPageTest, KeptPagesKeepTheirEndsAndLoseOnlyWhatMoved)
         std::vector<int64_t> ends; // of the pages from the start, limit 3
         size_t sharedPages;        // the leading pages that are still the very ones first made
     } cases[] = {
-        {"an item of the first page moved", [&] { push(kept, {{"b", version("b")}}); }, {3, 6, 9, 11}, 0},
-        {"an item moved through the other process", [&] { push(other, {{"n1", version("n1")}}); }, {3, 6, 9, 12}, 0},
-        {"two items of a page moved, one deleted", [&] { push(kept, {{"n2", version("n2")}, {"n3", version("n3")}}); },
-         {3, 6, 9, 12, 14}, 0},
+        {"an item of the first page moved",
+         [&] {
+             push(kept, {{"b", version("b")}});
+         },
+         {3, 6, 9, 11},
+         0},
+        {"an item moved through the other process",
+         [&] {
+             push(other, {{"n1", version("n1")}});
+         },
+         {3, 6, 9, 12},
+         0},
+        {"two items of a page moved, one deleted",
+         [&] {
+             push(kept, {{"n2", version("n2")}, {"n3", version("n3")}});
+         },
+         {3, 6, 9, 12, 14},
+         0},
         // Nothing moved: every page is the one made before, the last one too (the head stayed).
-        {"a conflict moves nothing", [&] { push(kept, {{"a", version("a") - 1}}); }, {3, 6, 9, 12, 14}, 5},
+        {"a conflict moves nothing",
+         [&] {
+             push(kept, {{"a", version("a") - 1}});
+         },
+         {3, 6, 9, 12, 14},
+         5},
         {"every item of a page moved",
-         [&] { push(other, {{"n4", version("n4")}, {"n5", version("n5")}, {"n6", version("n6")}}); },
-         {3, 6, 9, 12, 15, 17}, 0},
+         [&] {
+             push(other, {{"n4", version("n4")}, {"n5", version("n5")}, {"n6", version("n6")}});
+         },
+         {3, 6, 9, 12, 15, 17},
+         0},
     };
     Chain last = before;
     for (const auto &c : cases) {
@@ -483,9 +515,7 @@ TEST(RecentChangesTest, ReadsOnlyWhatIsNewAndStartsAgainWhenItMust)
 
     // Over the budget, the vault used least recently goes first.
     RecentChanges small(1000, 5);
-    const auto held = [&](const char *vault) {
-        return items(small.page(vault, 0, 12, 7, 10, read));
-    };
+    const auto held = [&](const char *vault) { return items(small.page(vault, 0, 12, 7, 10, read)); };
     EXPECT_EQ(held("v"), "m2:8 m3:9 m4:10 m5:11 b:12 @12");
     EXPECT_EQ(held("w"), "m2:8 m3:9 m4:10 m5:11 b:12 @12");
     EXPECT_FALSE(small.spanOf("v"));
@@ -657,10 +687,10 @@ TEST_P(PullPageTest, GroupedPushesAreAnsweredAsLonePushesWouldBe)
         const SignedIn &who;
         json body;
     } pushes[] = {
-        {owner, {{"items", {item("a", 1)}}}},                      // applied alone, while the rest wait
-        {owner, {{"items", {item("b", 1)}}}},                      // accepted
-        {owner, {{"items", {item("b", 1), item("new", 0)}}}},      // a conflict and a new item
-        {viewer, {{"items", {item("c", 1)}}}},                     // refused whole: view only
+        {owner, {{"items", {item("a", 1)}}}},                     // applied alone, while the rest wait
+        {owner, {{"items", {item("b", 1)}}}},                     // accepted
+        {owner, {{"items", {item("b", 1), item("new", 0)}}}},     // a conflict and a new item
+        {viewer, {{"items", {item("c", 1)}}}},                    // refused whole: view only
         {owner, {{"items", {item("d.e_f-9", 7), item("c", 1)}}}}, // a version never given out, then taken
     };
     const auto answerOf = [](const std::function<json()> &push) {
@@ -729,7 +759,8 @@ TEST_P(PullPageTest, GroupedPushesAreAnsweredAsLonePushesWouldBe)
         return out;
     };
     EXPECT_EQ(rows(*_db, state), rows(*loneDb, state));
-    EXPECT_EQ(_db->one("SELECT revision FROM vaults")->integer(0), loneDb->one("SELECT revision FROM vaults")->integer(0));
+    EXPECT_EQ(_db->one("SELECT revision FROM vaults")->integer(0),
+              loneDb->one("SELECT revision FROM vaults")->integer(0));
     EXPECT_EQ(sync.queueOf("vault").waiting, 0u);
 }
 
@@ -775,19 +806,23 @@ TEST_P(PullPageTest, PushedItemsAreHeldAsTheStoreShowsThem)
     } cases[] = {
         {"new items and edits", session, {{"n1", false}, {"b", false}, {"n2", false}}, true},
         {"a deletion", session, {{"n1", true}}, true},
-        {"a device renamed before its session was read", [&] {
+        {"a device renamed before its session was read",
+         [&] {
              rename("Jo's \"tablet\"");
              samePages("renamed"); // the record starts again under the new epoch
              return session();
          },
-         {{"b", false}}, true},
-        {"a device renamed after its session was read", [&] {
+         {{"b", false}},
+         true},
+        {"a device renamed after its session was read",
+         [&] {
              const SignedIn before = session();
              rename("Jo's laptop");
              samePages("renamed"); // the record starts again under the new epoch
              return before;
          },
-         {{"n2", false}, {"n3", false}}, false},
+         {{"n2", false}, {"n3", false}},
+         false},
         {"after that", session, {{"a", false}}, true},
     };
     for (const auto &c : cases) {

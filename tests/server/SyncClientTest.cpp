@@ -168,10 +168,16 @@ TEST(SyncClientTest, ARequestTheConnectionDiedUnderIsSentAgainOnlyWhenItIsAGet)
         bool answered;
         std::vector<std::string> seen;
     } cases[] = {
-        {"a pull", [](const SyncClient &c) { return c.get("/api/v1/vaults/v/pull"); }, true,
+        {"a pull",
+         [](const SyncClient &c) { return c.get("/api/v1/vaults/v/pull"); },
+         true,
          {"GET /api/v1/server HTTP/1.1", "GET /api/v1/vaults/v/pull HTTP/1.1", "GET /api/v1/vaults/v/pull HTTP/1.1"}},
-        {"a push", [](const SyncClient &c) { return c.post("/api/v1/vaults/v/push", {{"items", json::array()}}); },
-         false, {"GET /api/v1/server HTTP/1.1", "POST /api/v1/vaults/v/push HTTP/1.1"}},
+        {"a push",
+         [](const SyncClient &c) {
+             return c.post("/api/v1/vaults/v/push", {{"items", json::array()}});
+         },
+         false,
+         {"GET /api/v1/server HTTP/1.1", "POST /api/v1/vaults/v/push HTTP/1.1"}},
     };
     for (const auto &c : cases) {
         ClosingPeer peer;

@@ -886,20 +886,24 @@ TEST_P(SyncServerTest, PushesWaitingForTheirVaultHoldUpNoOtherRequest)
     holder->begin();
     holder->execute("UPDATE vaults SET revision = revision WHERE id = $1", {vault});
     const auto pushOf = [&](const std::string &id) {
-        return std::async(std::launch::async, [&, id] { return _server->post(push, {{"items", {change(id, 0, key, id)}}}, token); });
+        return std::async(std::launch::async, [&, id] {
+            return _server->post(push, {{"items", {change(id, 0, key, id)}}}, token);
+        });
     };
     std::vector<std::future<Reply>> pushes;
     pushes.push_back(pushOf("b"));
     if (GetParam() == Engine::Postgres) {
         // The first push waits for the row before the others come.
         auto watcher = open();
-        while (watcher->one("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND query LIKE "
-                            "'UPDATE vaults%'")
+        while (watcher
+                   ->one("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND query LIKE "
+                         "'UPDATE vaults%'")
                    ->integer(0) == 0)
             std::this_thread::yield();
     }
     for (const char *id : {"c", "d", "e"}) pushes.push_back(pushOf(id));
-    auto pulled = std::async(std::launch::async, [&] { return _server->get("/api/v1/vaults/" + vault + "/pull", token); });
+    auto pulled = std::async(std::launch::async,
+                             [&] { return _server->get("/api/v1/vaults/" + vault + "/pull", token); });
     // A server that fails here never answers while the vault is held: it is freed after a while
     // so that the test ends either way.
     const bool answeredWhileHeld = pulled.wait_for(std::chrono::seconds(30)) == std::future_status::ready;

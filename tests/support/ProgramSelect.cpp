@@ -24,7 +24,8 @@ std::string &chosenProgram()
 // __FILE__ is the path the batch included, possibly behind a folder of the compiler's choosing.
 bool sameFile(std::string_view testFile, std::string_view relative)
 {
-    if (testFile.size() < relative.size() || testFile.substr(testFile.size() - relative.size()) != relative) return false;
+    if (testFile.size() < relative.size() || testFile.substr(testFile.size() - relative.size()) != relative)
+        return false;
     return testFile.size() == relative.size() || testFile[testFile.size() - relative.size() - 1] == '/';
 }
 

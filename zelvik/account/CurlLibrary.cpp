@@ -39,8 +39,7 @@ const CurlLibrary &curlLibrary()
     void *handle = dlopen(kCurlName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *error = dlerror();
-        throw std::runtime_error(std::string("the HTTP library could not be loaded: ") +
-                                 (error ? error : kCurlName));
+        throw std::runtime_error(std::string("the HTTP library could not be loaded: ") + (error ? error : kCurlName));
     }
     CurlLibrary opened;
     CURLcode (*globalInit)(long) = nullptr;

@@ -673,8 +673,7 @@ bool RemoteFileReader::step(const Budget &budget)
 
 RemoteFileWriter::RemoteFileWriter(SftpClient &client, std::string handle, Source source, Options options)
     : _client(client), _alive(client.weak_from_this()), _shared(!_alive.expired()), _handle(std::move(handle)),
-      _source(std::move(source)), _options(std::move(options)), _next(_options.start),
-      _in(std::make_shared<Inflight>())
+      _source(std::move(source)), _options(std::move(options)), _next(_options.start), _in(std::make_shared<Inflight>())
 {
     _in->path = _options.path;
     _options.chunk = chunkWithin(_options.chunk, _client.limits().maxWrite);

@@ -101,8 +101,7 @@ std::vector<SessionInbox::PendingCommand> SessionInbox::closeCommands()
 void SessionInbox::shutdownIfSame(const Watched &socket)
 {
     struct stat st { };
-    if (::fstat(socket.fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == socket.device &&
-        st.st_ino == socket.inode)
+    if (::fstat(socket.fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == socket.device && st.st_ino == socket.inode)
         ::shutdown(socket.fd, SHUT_RDWR);
 }
 

@@ -440,8 +440,7 @@ public:
             try {
                 _db->exec("COMMIT");
                 keep = true;
-            } catch (const storage::StorageError &) {
-            }
+            } catch (const storage::StorageError &) { }
         }
         {
             std::lock_guard lock(_vault._readersMutex);
@@ -648,9 +647,10 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
         if (begin == end) return;
         storage::SqliteDatabase &db = snapshots.empty() ? *_db : *snapshots[part]->db();
         {
-            storage::SqliteStatement st(db.handle(), "SELECT id, vault_id, record_type, revision, device_id, changed_at, "
-                                                     "deleted, sealed, rowid FROM entities WHERE record_type = ?1 AND "
-                                                     "deleted = 0 AND rowid BETWEEN ?2 AND ?3 ORDER BY rowid");
+            storage::SqliteStatement st(db.handle(),
+                                        "SELECT id, vault_id, record_type, revision, device_id, changed_at, "
+                                        "deleted, sealed, rowid FROM entities WHERE record_type = ?1 AND "
+                                        "deleted = 0 AND rowid BETWEEN ?2 AND ?3 ORDER BY rowid");
             st.bind(1, recordType).bind(2, rowids[begin]).bind(3, rowids[end - 1]);
             size_t i = begin;
             bool same = true;

@@ -272,8 +272,8 @@ private:
     std::condition_variable _readersIdle;
     std::vector<std::unique_ptr<storage::SqliteDatabase>> _idleReaders; // guarded by _readersMutex
     size_t _reading = 0;                                                // snapshots open; likewise
-    size_t _lent = 0; // connections out of the pool, open or opening; likewise
-    bool _readersClosed = false;                                        // likewise
+    size_t _lent = 0;            // connections out of the pool, open or opening; likewise
+    bool _readersClosed = false; // likewise
     // Under the lock (so that no snapshot starts meanwhile): waits for the snapshots open to end,
     // then copies the log into the file and empties it, so that nothing replaced lingers there.
     void checkpointLocked();

@@ -147,7 +147,8 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController 
     const HistoryTexts texts(controller.language());
     QPointer<QWidget> page(context);
     QPointer<app::AppController> guard(&controller);
-    if (!co_await kit::dialogs::askYesNo(context, texts.t("importFromComputer"), texts.t("importText"), texts.t("import")))
+    if (!co_await kit::dialogs::askYesNo(context, texts.t("importFromComputer"), texts.t("importText"),
+                                         texts.t("import")))
         co_return;
     if (!guard) co_return;
     try {

@@ -51,7 +51,7 @@ void hostsPageInitCore()
 }
 
 HostPtr hostsPageAddHost(vault::AppData &data, const QString &label, const QString &address = {},
-                std::optional<QString> group = {}, QStringList tags = {})
+                         std::optional<QString> group = {}, QStringList tags = {})
 {
     auto h = std::make_shared<vault::Host>();
     h->label = label;
@@ -132,11 +132,12 @@ TEST(HostArrangement, LevelsSearchesTagsAndOrder)
     const auto orphan = addGroup(data, QStringLiteral("orphan"), QStringLiteral("gone"));
     addGroup(data, QStringLiteral("Group10"));
     addGroup(data, QStringLiteral("group9"));
-    hostsPageAddHost(data, QStringLiteral("web10"), QStringLiteral("10.0.0.10"), std::nullopt, {QStringLiteral("Prod")});
+    hostsPageAddHost(data, QStringLiteral("web10"), QStringLiteral("10.0.0.10"), std::nullopt,
+                     {QStringLiteral("Prod")});
     hostsPageAddHost(data, QStringLiteral("web2"), QStringLiteral("10.0.0.2"), std::nullopt, {QStringLiteral("prod ")});
     hostsPageAddHost(data, QStringLiteral("lost"), QStringLiteral("10.0.0.3"), QStringLiteral("gone"));
     hostsPageAddHost(data, QStringLiteral("bastion"), QStringLiteral("10.0.1.1"), ops->id,
-            {QStringLiteral("edge"), QStringLiteral("Prod")});
+                     {QStringLiteral("edge"), QStringLiteral("Prod")});
     hostsPageAddHost(data, QStringLiteral("pg1"), QStringLiteral("10.0.2.1"), db->id);
     Q_UNUSED(orphan);
 
@@ -263,19 +264,27 @@ TEST(HostArrangement, SortedHostsKeepTheOrderOfTheSharedSorterForEverySort)
         bool inProd;
     };
     const std::vector<Row> rows = {
-        {"web10", "10.0.0.10", 5, nullptr, false},   {"web2", "10.0.0.2", -1, "staging", false},
-        {"Web2", "10.0.0.02", 5, nullptr, true},     {"web002", "10.0.0.3", 1, "development", false},
-        {"web0", "b.example", -1, nullptr, false},   {"web00", "a.example", 3, nullptr, false},
-        {"web", "A.example", 2, nullptr, true},      {"", "10.0.0.1", -1, nullptr, false},
-        {"", "", 7, nullptr, false},                 {"Zeta 1a", "z", -1, "staging", false},
-        {"zeta 1", "Z", 1, nullptr, false},          {"Élan", "10.9.9.9", -1, nullptr, false},
-        {"élan", "10.9.9.10", -1, "production", false}, {"web2", "10.0.0.2", 4, nullptr, false},
-        {"db99999999999999999999", "x", -1, nullptr, false}, {"db100000000000000000000", "y", 6, nullptr, false},
+        {"web10", "10.0.0.10", 5, nullptr, false},
+        {"web2", "10.0.0.2", -1, "staging", false},
+        {"Web2", "10.0.0.02", 5, nullptr, true},
+        {"web002", "10.0.0.3", 1, "development", false},
+        {"web0", "b.example", -1, nullptr, false},
+        {"web00", "a.example", 3, nullptr, false},
+        {"web", "A.example", 2, nullptr, true},
+        {"", "10.0.0.1", -1, nullptr, false},
+        {"", "", 7, nullptr, false},
+        {"Zeta 1a", "z", -1, "staging", false},
+        {"zeta 1", "Z", 1, nullptr, false},
+        {"Élan", "10.9.9.9", -1, nullptr, false},
+        {"élan", "10.9.9.10", -1, "production", false},
+        {"web2", "10.0.0.2", 4, nullptr, false},
+        {"db99999999999999999999", "x", -1, nullptr, false},
+        {"db100000000000000000000", "y", 6, nullptr, false},
     };
     int made = 0;
     for (const Row &r : rows) {
         const auto h = hostsPageAddHost(data, QString::fromUtf8(r.label), QString::fromUtf8(r.address),
-                               r.inProd ? std::optional<QString>(prodGroup->id) : std::nullopt);
+                                        r.inProd ? std::optional<QString>(prodGroup->id) : std::nullopt);
         if (r.lastConnectedHoursAgo >= 0) h->lastConnected = now.addSecs(-3600 * r.lastConnectedHoursAgo);
         if (r.environment) h->environment = QString::fromUtf8(r.environment);
         h->createdAt = now.addSecs(60 * (++made % 5));
@@ -283,15 +292,16 @@ TEST(HostArrangement, SortedHostsKeepTheOrderOfTheSharedSorterForEverySort)
             h->protocol = vault::HostProtocol::serial;
     }
     using S = vault::ItemSort;
-    for (const S sort : {S::nameAsc, S::nameDesc, S::lastConnected, S::dateAdded, S::environment, S::address, S::type}) {
+    for (const S sort :
+         {S::nameAsc, S::nameDesc, S::lastConnected, S::dateAdded, S::environment, S::address, S::type}) {
         const auto shared = vault::VaultView::arrange(data.shownHosts(), vault::VaultView::serverFacts(data), sort);
         ASSERT_EQ(shared.size(), 1u);
         const auto mine = sortedHosts(data, sort);
         ASSERT_EQ(mine.size(), shared.front().items.size()) << int(sort);
         for (size_t i = 0; i < mine.size(); ++i)
-            EXPECT_EQ(mine[i], shared.front().items[i]) << "sort " << int(sort) << " at " << i << ": "
-                                                        << mine[i]->title().toStdString() << " / "
-                                                        << shared.front().items[i]->title().toStdString();
+            EXPECT_EQ(mine[i], shared.front().items[i])
+                << "sort " << int(sort) << " at " << i << ": " << mine[i]->title().toStdString() << " / "
+                << shared.front().items[i]->title().toStdString();
     }
     EXPECT_TRUE(sortedHosts(vault::AppData{}, S::nameAsc).empty());
 }
@@ -307,7 +317,8 @@ TEST(HostArrangement, GroupCountsMatchEachGroupCountedAlone)
     const auto x = addGroup(data, QStringLiteral("x"));
     const auto y = addGroup(data, QStringLiteral("y"), x->id);
     x->parentId = y->id; // a loop in stored data
-    for (const auto &g : {a, b, c, c, d, x, y, y}) hostsPageAddHost(data, QStringLiteral("h"), QStringLiteral("h"), g->id);
+    for (const auto &g : {a, b, c, c, d, x, y, y})
+        hostsPageAddHost(data, QStringLiteral("h"), QStringLiteral("h"), g->id);
     hostsPageAddHost(data, QStringLiteral("loose"), QStringLiteral("l"));
     hostsPageAddHost(data, QStringLiteral("lost"), QStringLiteral("l"), QStringLiteral("gone"));
     const GroupCounts counts = groupCounts(data);
@@ -611,7 +622,7 @@ TEST_F(Page, HostsDroppedOnGroupRowsAndTagChips)
 {
     const auto target = addGroup(data, QStringLiteral("target"));
     const auto host = hostsPageAddHost(data, QStringLiteral("web"), QStringLiteral("10.0.0.1"), std::nullopt,
-                              {QStringLiteral("prod")});
+                                       {QStringLiteral("prod")});
     hostsPageAddHost(data, QStringLiteral("db"), QStringLiteral("10.0.0.2"));
     show();
     QWidget *viewport = page->list()->viewport();
@@ -1091,7 +1102,7 @@ TEST_F(RealPage, ListScreenshotsDarkAndLight)
     prod->environment = QStringLiteral("production");
     addGroup(data, QStringLiteral("Databases"));
     const auto web = hostsPageAddHost(data, QStringLiteral("web-01"), QStringLiteral("10.0.0.11"), std::nullopt,
-                             {QStringLiteral("eu")});
+                                      {QStringLiteral("eu")});
     web->environment = QStringLiteral("production");
     web->lastConnected = QDateTime::fromString(QStringLiteral("2026-12-01T09:30:00Z"), Qt::ISODate);
     const auto staging = hostsPageAddHost(data, QStringLiteral("staging-api"), QStringLiteral("10.0.1.20"));
@@ -1100,7 +1111,7 @@ TEST_F(RealPage, ListScreenshotsDarkAndLight)
     const auto serial = hostsPageAddHost(data, QString(), QString());
     serial->protocol = vault::HostProtocol::serial;
     hostsPageAddHost(data, QStringLiteral("a very long server name that must be cut off before the next column"),
-            QStringLiteral("build.internal.example.com"), std::nullopt, {QStringLiteral("ci")});
+                     QStringLiteral("build.internal.example.com"), std::nullopt, {QStringLiteral("ci")});
     ASSERT_TRUE(write(data));
     controller = std::make_unique<app::AppController>(data);
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {

@@ -1,5 +1,6 @@
 // The desk tiles kit's rules (columns, "ago" texts, phone geometry), the click recogniser, the
 // tile's pencil and check box, and the list options' lines and choices.
+#include "app/kit/T.h"
 #include "app/hosts/ImportHosts.h"
 #include "app/hosts/ListOptions.h"
 #include "app/hosts/ServerAuditView.h"
@@ -7,7 +8,6 @@
 #include "app/kit/ClickRecogniser.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/DeskTiles.h"
-#include "app/kit/T.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

@@ -35,7 +35,8 @@ TEST(AfterPaint, RunsAfterThePaintAskedBeforeAndOnlyWhileItsContextLives)
     widget.update();
     kit::afterPendingPaint(&widget, [&] { order.push_back(QStringLiteral("work")); });
     // A queued call asked after it still runs before it: the work waits below normal priority.
-    QMetaObject::invokeMethod(&widget, [&] { order.push_back(QStringLiteral("queued")); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &widget, [&] { order.push_back(QStringLiteral("queued")); }, Qt::QueuedConnection);
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 3; }));
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("queued"), QStringLiteral("paint"), QStringLiteral("work")}));
 

@@ -96,7 +96,10 @@ struct LiveWorld {
     }
 };
 
-bool sessionsLiveConnected(const TerminalPane &pane) { return pane.session().state() == terminal::SessionState::connected; }
+bool sessionsLiveConnected(const TerminalPane &pane)
+{
+    return pane.session().state() == terminal::SessionState::connected;
+}
 
 } // namespace
 
@@ -108,7 +111,10 @@ TEST(SessionsLive, ReconnectsAfterTheServerSideDropsByTheDelayTable)
     w.c.connect(w.host(sshd, QString::fromStdString(sshd.userName()), std::nullopt, true));
     TerminalTab *tab = w.c.tabs().front().get();
     ASSERT_TRUE(spinUntil(
-        [&] { return sessionsLiveConnected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
+        [&] {
+            return sessionsLiveConnected(tab->pane()) ||
+                tab->pane().session().state() == terminal::SessionState::closed;
+        },
         20000));
     ASSERT_TRUE(sessionsLiveConnected(tab->pane())) << tab->pane().session().error().value_or(QString()).toStdString();
     ASSERT_EQ(w.data.knownHosts.size(), 1u) << "the accepted key is kept";
@@ -141,8 +147,9 @@ TEST(SessionsLive, APasswordThatStoppedWorkingIsNotTriedAgain)
     w.c.connect(host);
     TerminalTab *tab = w.c.tabs().front().get();
     TerminalPane *pane = &tab->pane();
-    ASSERT_TRUE(spinUntil([&] { return sessionsLiveConnected(*pane) || pane->session().state() == terminal::SessionState::closed; },
-                          20000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return sessionsLiveConnected(*pane) || pane->session().state() == terminal::SessionState::closed; },
+        20000));
     ASSERT_TRUE(sessionsLiveConnected(*pane)) << pane->session().error().value_or(QString()).toStdString();
 
     w.data.identity(host->ssh.identityId)->password = QStringLiteral("not the password");
@@ -322,8 +329,8 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
                     label->text().contains(QStringLiteral("build-server asks to sign with the key Deploy key."));
             }
             EXPECT_TRUE(named);
-            const QString file = sessionsLiveOutputPath(QStringLiteral("agent-use") +
-                                            (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
+            const QString file = sessionsLiveOutputPath(
+                QStringLiteral("agent-use") + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
             EXPECT_TRUE(const_cast<QWidget *>(card)->grab().save(file));
         }
         EXPECT_FALSE(allowed);
@@ -345,7 +352,8 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
         TileView tiles(c);
         tiles.resize(900, 420);
         tiles.show();
-        ASSERT_TRUE(spinUntil([&] { return sessionsLiveConnected(c.tabs()[0]->pane()) && sessionsLiveConnected(c.tabs()[1]->pane()); }));
+        ASSERT_TRUE(spinUntil(
+            [&] { return sessionsLiveConnected(c.tabs()[0]->pane()) && sessionsLiveConnected(c.tabs()[1]->pane()); }));
         tiles.composer()->setText(QStringLiteral("echo tiled-$((6*7))"));
         Q_EMIT tiles.composer()->returnPressed();
         ASSERT_TRUE(spinUntil([&] {
@@ -354,8 +362,8 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
         }));
         c.toggleTileLeftOut(c.tabs()[1].get());
         QCoreApplication::processEvents();
-        EXPECT_TRUE(tiles.grab().save(
-            sessionsLiveOutputPath(QStringLiteral("tiles") + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"))));
+        EXPECT_TRUE(tiles.grab().save(sessionsLiveOutputPath(
+            QStringLiteral("tiles") + (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"))));
         for (const auto &tab : std::vector(c.tabs())) c.closeTab(tab.get());
         QCoreApplication::processEvents();
     }
@@ -370,7 +378,10 @@ std::string readText(const std::string &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool sessionsLiveShows(TerminalPane &pane, const QString &text) { return pane.session().screenRows().join('\n').contains(text); }
+bool sessionsLiveShows(TerminalPane &pane, const QString &text)
+{
+    return pane.session().screenRows().join('\n').contains(text);
+}
 
 // Runs a line in the pane's remote shell in `folder`; its exit status lands in `name`.status.
 void runRemote(TerminalPane &pane, const std::string &folder, const std::string &name, const std::string &line)
@@ -405,8 +416,9 @@ TEST(SessionsLive, AfterConnectingTheSystemIsReadTheAgentAsksAndTheLockRefusesAn
     host->ssh.agentForwarding = true;
     w.c.connect(host);
     TerminalPane &pane = w.c.tabs().front()->pane();
-    ASSERT_TRUE(
-        spinUntil([&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; }, 20000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; },
+        20000));
     ASSERT_TRUE(sessionsLiveConnected(pane)) << pane.session().error().value_or(QString()).toStdString();
     EXPECT_TRUE(w.c.listeningToAgent());
 
@@ -468,7 +480,8 @@ TEST(SessionsLive, MoshTelnetAndSerialOpenThroughTheController)
         w.c.connect(host);
         TerminalPane &pane = w.c.tabs().back()->pane();
         ASSERT_TRUE(spinUntil(
-            [&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; }, 60000));
+            [&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; },
+            60000));
         ASSERT_TRUE(sessionsLiveConnected(pane)) << pane.session().error().value_or(QString()).toStdString();
         pane.session().write("echo mosh-$((6*7))\r");
         EXPECT_TRUE(spinUntil([&] { return sessionsLiveShows(pane, QStringLiteral("mosh-42")); }, 30000));
@@ -490,7 +503,8 @@ TEST(SessionsLive, MoshTelnetAndSerialOpenThroughTheController)
         w.c.connect(host);
         TerminalPane &pane = w.c.tabs().back()->pane();
         ASSERT_TRUE(spinUntil(
-            [&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; }, 30000));
+            [&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; },
+            30000));
         ASSERT_TRUE(sessionsLiveConnected(pane)) << pane.session().error().value_or(QString()).toStdString();
         // The core signs in with the saved login; typing waits for the shell's prompt.
         ASSERT_TRUE(spinUntil([&] { return sessionsLiveShows(pane, QStringLiteral("Password:\n$")); }, 30000))
@@ -511,7 +525,8 @@ TEST(SessionsLive, MoshTelnetAndSerialOpenThroughTheController)
         w.c.connect(host);
         TerminalPane &pane = w.c.tabs().back()->pane();
         ASSERT_TRUE(spinUntil(
-            [&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; }, 30000));
+            [&] { return sessionsLiveConnected(pane) || pane.session().state() == terminal::SessionState::closed; },
+            30000));
         ASSERT_TRUE(sessionsLiveConnected(pane)) << pane.session().error().value_or(QString()).toStdString();
         cable.writeFar("router> ready\r\n");
         EXPECT_TRUE(spinUntil([&] { return sessionsLiveShows(pane, QStringLiteral("router> ready")); }, 20000));
@@ -629,7 +644,10 @@ TEST(SessionsLive, APaneThatWaitedForTmuxIsKeptWhenItArrives)
     w.c.connect(host);
     TerminalTab *tab = w.c.tabs().front().get();
     ASSERT_TRUE(spinUntil(
-        [&] { return sessionsLiveConnected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
+        [&] {
+            return sessionsLiveConnected(tab->pane()) ||
+                tab->pane().session().state() == terminal::SessionState::closed;
+        },
         20000));
     ASSERT_TRUE(sessionsLiveConnected(tab->pane())) << tab->pane().session().error().value_or(QString()).toStdString();
     EXPECT_EQ(w.c.tmuxTabs().keepChoice(tab), KeepChoice::offer);
@@ -708,7 +726,10 @@ TEST(SessionsLive, ThePaneScreensOpenThroughTheController)
     w.c.connect(w.host(sshd, QString::fromStdString(sshd.userName()), std::nullopt, true));
     TerminalTab *tab = w.c.tabs().front().get();
     ASSERT_TRUE(spinUntil(
-        [&] { return sessionsLiveConnected(tab->pane()) || tab->pane().session().state() == terminal::SessionState::closed; },
+        [&] {
+            return sessionsLiveConnected(tab->pane()) ||
+                tab->pane().session().state() == terminal::SessionState::closed;
+        },
         20000));
     ASSERT_TRUE(sessionsLiveConnected(tab->pane()));
     QWidget window;

@@ -232,7 +232,8 @@ TEST_F(RootTest, ThePasswordFormIsMadeOnlyWhenTheOpeningFails)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(4096, 'x'));
         file.close();
-        shell::VaultGate gate(location(), [](std::unique_ptr<shell::OpenedVault>) {}, {}, false);
+        shell::VaultGate gate(
+            location(), [](std::unique_ptr<shell::OpenedVault>) {}, {}, false);
         ASSERT_TRUE(spinUntil([&] { return gate.step() == "unlock"; }, kVaultWait));
         ASSERT_NE(form(gate), nullptr);
         EXPECT_TRUE(gate.error().contains("damaged")) << gate.error().toStdString();

@@ -52,7 +52,10 @@ using testing_support::spinUntil;
 
 namespace {
 
-QString settingsWindowOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+QString settingsWindowOutputPath(const QString &name)
+{
+    return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name);
+}
 
 // Every text a view shows: painted blocks, labels and buttons.
 QStringList textsOf(const QWidget *root)
@@ -603,12 +606,14 @@ TEST_F(SettingsWindowTest, Screenshots)
             show(tab);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
-            ASSERT_TRUE(window_()->grab().save(settingsWindowOutputPath(QStringLiteral("settings-%1-%2.png").arg(name, suffix))));
+            ASSERT_TRUE(window_()->grab().save(
+                settingsWindowOutputPath(QStringLiteral("settings-%1-%2.png").arg(name, suffix))));
         }
         find<QAbstractButton>(QStringLiteral("settings-row-security"))->click();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(window_()->grab().save(settingsWindowOutputPath(QStringLiteral("settings-security-%1.png").arg(suffix))));
+        ASSERT_TRUE(
+            window_()->grab().save(settingsWindowOutputPath(QStringLiteral("settings-security-%1.png").arg(suffix))));
 
         QWidget frame;
         frame.resize(900, 600);

@@ -45,7 +45,10 @@ namespace {
 
 QString windowsLiveOutputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-bool windowsLiveConnected(const TerminalPane &pane) { return pane.session().state() == terminal::SessionState::connected; }
+bool windowsLiveConnected(const TerminalPane &pane)
+{
+    return pane.session().state() == terminal::SessionState::connected;
+}
 bool windowsLiveShows(const TerminalPane &pane, const QString &text)
 {
     return pane.session().screenRows().join('\n').contains(text);
@@ -238,7 +241,8 @@ TEST_F(Windows, ClosingADetachedWindowAsksAboutItsSessions)
         windowsLiveSettle();
         EXPECT_TRUE(spinUntil([&] { return bool(view) == test.windowStays; })) << test.what;
         EXPECT_EQ(c->tabs().size(), test.mainTabsAfter) << test.what;
-        for (const auto &pane : panes) EXPECT_EQ(!pane->disposed() && windowsLiveConnected(*pane), test.sessionsRun) << test.what;
+        for (const auto &pane : panes)
+            EXPECT_EQ(!pane->disposed() && windowsLiveConnected(*pane), test.sessionsRun) << test.what;
         if (test.windowStays) EXPECT_EQ(window->tabs().size(), 2u) << test.what;
         for (const auto &tab : c->allTabs()) c->closeTab(tab.get());
         ASSERT_TRUE(spinUntil([&] { return m->windows().empty(); }));
@@ -259,7 +263,8 @@ TEST_F(Windows, AWindowDestroyedFromOutsideGivesItsTabsBackUnselected)
     ASSERT_TRUE(spinUntil([&] { return m->windows().empty(); }));
     ASSERT_EQ(c->tabs().size(), 3u);
     EXPECT_EQ(c->active(), 0) << "the shown tab stays shown";
-    EXPECT_TRUE(windowsLiveConnected(a->pane()) && windowsLiveConnected(b->pane())) << "no session ends with its window";
+    EXPECT_TRUE(windowsLiveConnected(a->pane()) && windowsLiveConnected(b->pane()))
+        << "no session ends with its window";
 }
 
 TEST_F(Windows, ATabMovesToASlotCountedBeforeTheMove)
@@ -705,7 +710,8 @@ TEST_F(Windows, ScreenshotsOfTheMenusAndADetachedWindow)
             c->setAppLock(&lock);
             awaitTask(lock.lockNow());
             windowsLiveSettle();
-            EXPECT_TRUE(window->view()->grab().save(windowsLiveOutputPath(QStringLiteral("detached-window-locked") + suffix)));
+            EXPECT_TRUE(
+                window->view()->grab().save(windowsLiveOutputPath(QStringLiteral("detached-window-locked") + suffix)));
             c->setAppLock(nullptr);
             windowsLiveSettle();
         }
@@ -717,7 +723,8 @@ TEST_F(Windows, ScreenshotsOfTheMenusAndADetachedWindow)
         menus->setActiveAction(view->menuAction());
         ASSERT_TRUE(spinUntil([&] { return view->isVisible(); }, 3000));
         windowsLiveSettle();
-        EXPECT_TRUE(withOpenMenu(window->view(), view).save(windowsLiveOutputPath(QStringLiteral("menu-bar-view") + suffix)));
+        EXPECT_TRUE(
+            withOpenMenu(window->view(), view).save(windowsLiveOutputPath(QStringLiteral("menu-bar-view") + suffix)));
         view->hide();
         windowsLiveSettle();
 
@@ -728,7 +735,8 @@ TEST_F(Windows, ScreenshotsOfTheMenusAndADetachedWindow)
         bar->setActiveAction(file->menuAction());
         ASSERT_TRUE(spinUntil([&] { return file->isVisible(); }, 3000));
         windowsLiveSettle();
-        EXPECT_TRUE(withOpenMenu(main.get(), file).save(windowsLiveOutputPath(QStringLiteral("menu-bar-file") + suffix)));
+        EXPECT_TRUE(
+            withOpenMenu(main.get(), file).save(windowsLiveOutputPath(QStringLiteral("menu-bar-file") + suffix)));
         file->hide();
         for (const auto &each : c->allTabs()) c->closeTab(each.get());
         ASSERT_TRUE(spinUntil([&] { return m->windows().empty(); }));

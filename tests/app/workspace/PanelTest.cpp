@@ -75,7 +75,7 @@ public:
 };
 
 std::shared_ptr<vault::Host> panelAddHost(vault::AppData &data, const QString &label, const QString &address,
-                                     QStringList tags = {}, std::optional<QString> group = {})
+                                          QStringList tags = {}, std::optional<QString> group = {})
 {
     auto host = std::make_shared<vault::Host>();
     host->label = label;
@@ -226,7 +226,8 @@ TEST_F(Panel, NewTabPageFindsServersWalksGroupsAndStepsBack)
     // Top level: recent servers newest first, the groups as chips, the servers without a group.
     EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-host-") + web->id, QStringLiteral("subtitle")),
               QStringLiteral("10 min ago"));
-    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-") + outer->id, QStringLiteral("count")), QStringLiteral("0"));
+    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-") + outer->id, QStringLiteral("count")),
+              QStringLiteral("0"));
     EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-group-") + inner->id)) << "subgroups wait for their level";
     EXPECT_EQ(page->matches().size(), 3u) << "web, db and the serial console; sorted by title";
     EXPECT_EQ(page->matches()[0], serial);
@@ -237,10 +238,12 @@ TEST_F(Panel, NewTabPageFindsServersWalksGroupsAndStepsBack)
     panelSettle();
     EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-back"), QStringLiteral("title")),
               QStringLiteral("All groups"));
-    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-") + inner->id, QStringLiteral("count")), QStringLiteral("2"));
+    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-") + inner->id, QStringLiteral("count")),
+              QStringLiteral("2"));
     QTest::mouseClick(byKey(page, QStringLiteral("new-tab-group-") + inner->id), Qt::LeftButton);
     panelSettle();
-    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-back"), QStringLiteral("title")), QStringLiteral("Europe"));
+    EXPECT_EQ(panelTextOf(page, QStringLiteral("new-tab-group-back"), QStringLiteral("title")),
+              QStringLiteral("Europe"));
     ASSERT_EQ(page->matches().size(), 1u);
     EXPECT_EQ(page->matches()[0], paris);
     EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-host-") + draft->id));
@@ -499,7 +502,8 @@ TEST_F(Panel, SavedCommandsSplitDuplicateAndEdit)
     auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
     ASSERT_TRUE(byKey(panel, QStringLiteral("saved-heading-here")));
     ASSERT_TRUE(byKey(panel, QStringLiteral("saved-heading-all")));
-    EXPECT_EQ(panelTextOf(panel, QStringLiteral("saved-") + bare->id, QStringLiteral("script")), QStringLiteral("uptime"));
+    EXPECT_EQ(panelTextOf(panel, QStringLiteral("saved-") + bare->id, QStringLiteral("script")),
+              QStringLiteral("uptime"));
     auto *search = byKey<kit::Field>(panel, QStringLiteral("saved-search"));
     panelTypeInto(search, QStringLiteral("nothing like it"));
     EXPECT_TRUE(byKey(panel, QStringLiteral("saved-nothing")));
@@ -696,7 +700,8 @@ TEST_F(Panel, AppearancePageSetsFontSizeAndTheme)
     QTest::mouseClick(byKey(panel, QStringLiteral("side-themes-others")), Qt::LeftButton);
     panelSettle();
     EXPECT_FALSE(byKey(panel, QStringLiteral("side-themes-current")));
-    panelTypeInto(byKey<kit::Field>(panel, QStringLiteral("side-themes-search")), QStringLiteral("no theme is called this"));
+    panelTypeInto(byKey<kit::Field>(panel, QStringLiteral("side-themes-search")),
+                  QStringLiteral("no theme is called this"));
     ASSERT_TRUE(spinUntil([&] { return byKey(panel, QStringLiteral("side-themes-none")); }));
     EXPECT_TRUE(byKey(panel, QStringLiteral("side-theme-") + product)) << "the product's themes stay";
     QTest::mouseClick(byKey(panel, QStringLiteral("side-page-0")), Qt::LeftButton);
@@ -734,7 +739,7 @@ TEST_F(Panel, ServerPickerFindsMarksAndPicks)
     identity->username = QStringLiteral("deploy");
     data().identities.push_back(identity);
     auto alpha = panelAddHost(data(), QStringLiteral("alpha"), QStringLiteral("10.0.0.1"),
-                         {QStringLiteral("blue"), QStringLiteral("green")}, group->id);
+                              {QStringLiteral("blue"), QStringLiteral("green")}, group->id);
     alpha->ssh.identityId = identity->id;
     auto beta = panelAddHost(data(), QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
     beta->lastConnected = QDateTime::currentDateTime().addSecs(-120);
@@ -764,7 +769,8 @@ TEST_F(Panel, ServerPickerFindsMarksAndPicks)
     EXPECT_TRUE(byKey(panel, QStringLiteral("picker-host-") + alpha->id));
     EXPECT_TRUE(byKey(panel, QStringLiteral("picker-host-") + alpha->id + QStringLiteral("-2"))) << "under both tags";
     QLineEdit *field = panel->search()->editor();
-    ASSERT_EQ(panel->lines().size(), 5u) << "This computer, beta as recent, alpha under blue and green, beta without tag";
+    ASSERT_EQ(panel->lines().size(), 5u)
+        << "This computer, beta as recent, alpha under blue and green, beta without tag";
     key(field, Qt::Key_Up);
     key(field, Qt::Key_Up);
     EXPECT_EQ(panel->mark(), 4) << "up from the first line wraps";
@@ -800,7 +806,7 @@ TEST_F(Panel, Screenshots)
     group->label = QStringLiteral("Europe");
     data().groups.push_back(group);
     auto web = panelAddHost(data(), QStringLiteral("web"), QStringLiteral("web.internal"),
-                       {QStringLiteral("prod"), QStringLiteral("eu")});
+                            {QStringLiteral("prod"), QStringLiteral("eu")});
     web->environment = QStringLiteral("production");
     web->lastConnected = QDateTime::currentDateTime().addSecs(-3600 * 3);
     auto db = panelAddHost(data(), QStringLiteral("db"), QStringLiteral("db.internal"));

@@ -121,7 +121,8 @@ protected:
     void waitConnected(TerminalTab *tab)
     {
         for (const auto &pane : tab->panes)
-            EXPECT_TRUE(spinUntil([&] { return panesConnected(*pane); }, 15000)) << pane->session().name().toStdString();
+            EXPECT_TRUE(spinUntil([&] { return panesConnected(*pane); }, 15000))
+                << pane->session().name().toStdString();
     }
     // Drops a drag of `data` at a point of the cell (fractions of its size).
     bool drop(PaneCell *cell, QMimeData *data, QPointF share)
@@ -235,7 +236,8 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
 
     // Ctrl+Shift+D splits to the right, Ctrl+Alt+Shift+D below.
     EXPECT_TRUE(handlePaneKeys(*c, *tab, panesPress(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier)));
-    EXPECT_TRUE(handlePaneKeys(*c, *tab, panesPress(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)));
+    EXPECT_TRUE(
+        handlePaneKeys(*c, *tab, panesPress(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)));
     ASSERT_EQ(tab->panes.size(), 3u);
     waitConnected(tab);
     panesSettle();
@@ -499,8 +501,8 @@ TEST_F(Panes, AFourPaneTabComesBackAfterARestart)
     EXPECT_LT(corners[0].y(), corners[2].y());
     EXPECT_LT(corners[0].x(), corners[1].x());
     for (const auto &pane : back->panes)
-        EXPECT_TRUE(
-            spinUntil([&] { return panesShows(*pane, QStringLiteral("pane-%1-42").arg(back->paneIndex(pane.get()))); }));
+        EXPECT_TRUE(spinUntil(
+            [&] { return panesShows(*pane, QStringLiteral("pane-%1-42").arg(back->paneIndex(pane.get()))); }));
 
     // Screenshots, dark and light, with the first pane focused and broadcast on.
     back->focus = 0;
@@ -512,7 +514,7 @@ TEST_F(Panes, AFourPaneTabComesBackAfterARestart)
         panesSettle();
         tv->repaint();
         const QString file = panesOutputPath(QStringLiteral("four-pane-tab") +
-                                        (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
+                                             (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
         EXPECT_TRUE(tv->grab().save(file)) << file.toStdString();
     }
     kit::T::usePalette(kit::Brightness::dark);
@@ -615,7 +617,7 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
         c->refresh();
         panesSettle();
         const QString file = panesOutputPath(QStringLiteral("tiles-typing") +
-                                        (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
+                                             (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
         EXPECT_TRUE(deck.grab().save(file)) << file.toStdString();
     }
     kit::T::usePalette(kit::Brightness::dark);

@@ -324,8 +324,9 @@ TEST_F(VaultOps, AKeyWrittenAgainAfterAFillingIsLookedAtAgain)
     std::getline(pub, publicLine);
     while (!publicLine.empty() && publicLine.back() == ' ') publicLine.pop_back();
     const auto ids = create({
-        {"ssh_key", Json{{"label", "complete"}, {"private_key", privateKey}, {"passphrase", "kp-7"},
-                         {"public_key", publicLine}}.dump()},
+        {"ssh_key",
+         Json{{"label", "complete"}, {"private_key", privateKey}, {"passphrase", "kp-7"}, {"public_key", publicLine}}
+             .dump()},
         {"ssh_key", Json{{"label", "no passphrase yet"}, {"private_key", privateKey}}.dump()},
     });
     // Nothing to fill, and asking again (as every load does) still fills nothing.

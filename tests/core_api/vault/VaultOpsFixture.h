@@ -155,8 +155,8 @@ private:
                     const auto dir = folder / std::to_string(i);
                     std::filesystem::create_directories(dir);
                     MadeVault made{dir / "vault.db", {}};
-                    made.kit = awaitTask(
-                        core::vault::vaultCreate(made.file.string(), localKey, kNoAccount, kPassword), 30000);
+                    made.kit = awaitTask(core::vault::vaultCreate(made.file.string(), localKey, kNoAccount, kPassword),
+                                         30000);
                     awaitTask(core::vault::vaultLock());
                     // Locking closed the file and emptied its log into it: the file alone is the vault.
                     EXPECT_FALSE(std::filesystem::exists(made.file.string() + "-wal")) << made.file;

@@ -7,8 +7,8 @@
 #include "zelvik/transport/mosh/MoshConnectLine.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
 
-#include "tests/support/sshd/TestSshd.h"
 #include "tests/support/RealCore.h"
+#include "tests/support/sshd/TestSshd.h"
 #include "tests/zelvik/transport/RecordingListener.h"
 
 #include "core_api/wire/records/CommonRecords.h"

@@ -3,8 +3,8 @@
 // stream, a denial fails the program, and while the app is locked nothing is listed or signed and
 // nobody is asked.
 
-#include "tests/support/sshd/TestSshd.h"
 #include "tests/support/RealCore.h"
+#include "tests/support/sshd/TestSshd.h"
 
 #include "core_api/wire/records/ProtocolsRecords.h"
 #include "core_api/wire/records/TerminalRecords.h"
@@ -186,8 +186,9 @@ TEST_F(AgentForwardingThroughTheCore, SignsOnlyWhatTheAppAllows)
 TEST_F(AgentForwardingThroughTheCore, ManyProgramsAtOnceEachGetTheKeys)
 {
     ASSERT_NO_FATAL_FAILURE(openSession(askingAgent()));
-    run("many", "for i in $(seq 1 48); do ssh-add -L > listed-$i & done; wait; "
-                "cat listed-* | grep -c 'Deploy key' > count");
+    run("many",
+        "for i in $(seq 1 48); do ssh-add -L > listed-$i & done; wait; "
+        "cat listed-* | grep -c 'Deploy key' > count");
     ASSERT_TRUE(untilAfterEvents([&] { return status("many").has_value(); }));
     EXPECT_EQ(status("many"), 0);
     EXPECT_EQ(readFile(_work / "count"), "48\n");

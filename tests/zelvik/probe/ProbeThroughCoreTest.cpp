@@ -3,8 +3,8 @@
 // with shell syntax in its name stays an argument, and a session that cannot run them answers
 // nothing.
 
-#include "tests/support/sshd/TestSshd.h"
 #include "tests/support/RealCore.h"
+#include "tests/support/sshd/TestSshd.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/TerminalRecords.h"

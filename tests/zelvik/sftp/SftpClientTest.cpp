@@ -413,7 +413,8 @@ TEST_F(SftpServer, JobsLetGoOnAnotherThreadLeaveTheirRepliesToTheClient)
     const std::string in = _client->open(path("f"), kOpenRead);
     const std::string out = _client->open(path("w"), kOpenWrite | kOpenCreate | kOpenTruncate);
     const std::string block = randomBytes(64 * 1024, 7);
-    auto reader = std::make_unique<RemoteFileReader>(*_client, in, [](std::string_view) {}, RemoteFileReader::Options{});
+    auto reader = std::make_unique<RemoteFileReader>(
+        *_client, in, [](std::string_view) {}, RemoteFileReader::Options{});
     RemoteFileWriter::Options wo;
     wo.chunk = 64 * 1024;
     auto writer = std::make_unique<RemoteFileWriter>(

@@ -137,8 +137,7 @@ TEST_F(KeyWrappingTest, ALockedVaultHoldsItsFileNoLongerEvenWhileListingsRan)
     module->openVault()->kitSeen();
     module->vaultRemember(kPassword);
     std::vector<NewEntity> hosts;
-    for (int i = 0; i < 200; ++i)
-        hosts.push_back({"host", Json{{"label", "host " + std::to_string(i)}}.dump()});
+    for (int i = 0; i < 200; ++i) hosts.push_back({"host", Json{{"label", "host " + std::to_string(i)}}.dump()});
     module->entityCreateMany({}, hosts);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -152,8 +151,7 @@ TEST_F(KeyWrappingTest, ALockedVaultHoldsItsFileNoLongerEvenWhileListingsRan)
                     try {
                         module->entityList("host");
                         ++listed;
-                    } catch (const VaultError &) {
-                    }
+                    } catch (const VaultError &) { }
                 }
             });
         while (listed < int(readers.size())) std::this_thread::yield();

@@ -39,7 +39,7 @@ TEST(PublicKeyOutline, NeverClaimsAPublicKeyTheParserWouldNotFind)
         {R"({"label":"\"public_key\":\"k\""})", false},
         {R"({"public_key":"k","public_key":""})", false},
         {R"({"public_key":"","public_key":"k"})", true},
-        {R"({"public\u005fkey":"k"})", false},      // the parser decides: escapes in a key
+        {R"({"public\u005fkey":"k"})", false}, // the parser decides: escapes in a key
         {R"({"public_key":"\u0041"})", true},
         {R"({"public_key":"k"} trailing)", false},
         {R"({"public_key":"k")", false},

@@ -26,10 +26,11 @@ protected:
         kit = createVault();
         std::vector<NewEntity> keys;
         for (const char *label : {"first", "second"})
-            keys.push_back({"ssh_key", Json{{"label", label},
-                                            {"private_key", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\n"},
-                                            {"public_key", std::string("ssh-ed25519 AAAAC3Nza ") + label}}
-                                           .dump()});
+            keys.push_back({"ssh_key",
+                            Json{{"label", label},
+                                 {"private_key", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\n"},
+                                 {"public_key", std::string("ssh-ed25519 AAAAC3Nza ") + label}}
+                                .dump()});
         // Cannot be filled (no key in it): remembered as settled all the same.
         keys.push_back({"ssh_key", Json{{"label", "broken"}, {"private_key", "garbage"}}.dump()});
         for (const auto &created : module->entityCreateMany({}, keys)) {
@@ -137,11 +138,12 @@ TEST_F(SettledKeysTest, ALaterOpeningOpensNoKeyUntilItsRowIsWrittenAgain)
     // What is kept is the nonce and tag of each live key's box, already in the clear in its row.
     sqlite3 *db = openFile();
     sqlite3_stmt *st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT s.entity_id, e.deleted, length(s.box), "
-                                 "substr(s.box, 1, 24) = substr(e.sealed, 1, 24) AND substr(s.box, 25) = substr(e.sealed, -16) "
-                                 "FROM settled_keys s LEFT JOIN entities e ON e.id = s.entity_id",
-                                 -1, &st, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  db,
+                  "SELECT s.entity_id, e.deleted, length(s.box), "
+                  "substr(s.box, 1, 24) = substr(e.sealed, 1, 24) AND substr(s.box, 25) = substr(e.sealed, -16) "
+                  "FROM settled_keys s LEFT JOIN entities e ON e.id = s.entity_id",
+                  -1, &st, nullptr),
               SQLITE_OK);
     std::set<std::string> kept;
     while (sqlite3_step(st) == SQLITE_ROW) {

@@ -1,9 +1,9 @@
 #include "VaultFixture.h"
 
 #include "zelvik/vault/PublicKeyFiller.h"
-#include "zelvik/vault/Vault.h"
 #include "zelvik/vault/SecretReference.h"
 #include "zelvik/vault/SecretsModule.h"
+#include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultWire.h"
 
@@ -308,8 +308,9 @@ TEST_F(VaultEntitiesTest, CallsOnTheVaultOfBeforeNeverMeetARecoverysResealedRows
     // locked vault: it neither reads the resealed rows as damaged nor writes a row under the old
     // key, which nothing could open again.
     const auto created = module->entityCreateMany(
-        {}, {{"ssh_key", Json{{"label", "key"}, {"private_key", "PRIVATE"}}.dump()},
-             {"host", Json{{"label", "host"}, {"address", "10.0.0.1"}, {"sv_root_password", "pw"}}.dump()}});
+        {},
+        {{"ssh_key", Json{{"label", "key"}, {"private_key", "PRIVATE"}}.dump()},
+         {"host", Json{{"label", "host"}, {"address", "10.0.0.1"}, {"sv_root_password", "pw"}}.dump()}});
     for (const auto &entity : created) ASSERT_TRUE(entity.id);
     const std::string hostId = *created[1].id;
     // `before` is held on this thread, so the lock has no call to wait for.
@@ -321,8 +322,7 @@ TEST_F(VaultEntitiesTest, CallsOnTheVaultOfBeforeNeverMeetARecoverysResealedRows
         if (std::string_view(how) == "recovery")
             kit = module->vaultRecover(vaultPath, module->keychainLocalKeyRef(), kit.recoveryCode, kit.secretKey,
                                        "a new password");
-        else
-            module->vaultLock();
+        else module->vaultLock();
         const auto refusedAsLocked = [](const std::function<void()> &call) {
             try {
                 call();

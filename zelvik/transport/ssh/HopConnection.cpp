@@ -89,8 +89,7 @@ HopConnection::~HopConnection()
 bool HopConnection::holdsSocket() const
 {
     struct stat st { };
-    return ::fstat(_fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == _socketDevice &&
-        st.st_ino == _socketInode;
+    return ::fstat(_fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == _socketDevice && st.st_ino == _socketInode;
 }
 
 void HopConnection::establish(int fd)
