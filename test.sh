@@ -59,7 +59,8 @@ cmake -S . -B build-asan -G Ninja -DQV_CORE_ONLY=ON -DQV_SANITIZE=ON -DQV_BUILD_
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz)
+fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz csv_import_fuzz putty_import_fuzz ssh_config_fuzz
+  known_hosts_fuzz sftp_replies_fuzz telnet_fuzz tmux_control_fuzz)
 
 # While the main build and its tests run, the sanitizer and fuzzing builds go ahead one step at a
 # time at the lowest priority, on the processor time those leave idle (links and autogen steps,
@@ -105,8 +106,8 @@ stage_done sanitizer-tests
 wait "$background" 2>/dev/null || true # a failure shows in the build below
 background=
 
-# Fuzzing: the emulator, the frame decoder and the byte codec, each from the corpus it grew on
-# earlier runs. A crash, sanitizer report, leak or slow input fails the run and leaves its input
+# Fuzzing: the emulator, the frame decoder, the byte codec, the import readers, known_hosts, SFTP
+# replies, Telnet and tmux control mode, each from the corpus it grew on earlier runs. A crash, sanitizer report, leak or slow input fails the run and leaves its input
 # in build-fuzz/findings/.
 cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]}"
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}

@@ -2,6 +2,7 @@
 
 #include "zelvik/crypto/Sha1.h"
 #include "zelvik/keys/PublicKeys.h"
+#include "zelvik/protect/ServerAuditText.h"
 #include "zelvik/transport/ssh/Base64.h"
 
 #include <sodium.h>
@@ -117,13 +118,8 @@ std::optional<HostPort> readPlainName(std::string_view name)
 }
 
 // A name for an error text: the file's control characters are not passed on.
-std::string printable(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
-    return out;
-}
+// A piece of the file quoted in a message the app shows: no control or bidi character, valid UTF-8.
+std::string printable(std::string_view text) { return protect::displayText(text); }
 
 [[noreturn]] void bad(size_t number, const std::string &why)
 {

@@ -1,5 +1,7 @@
 #include "zelvik/sftp/SftpClient.h"
 
+#include "zelvik/protect/ServerAuditText.h"
+
 #include <libssh/libssh.h>
 
 #include <algorithm>
@@ -105,8 +107,10 @@ private:
 
 } // namespace
 
-std::string describeStatus(StatusCode code, const std::string &path, const std::string &serverMessage)
+std::string describeStatus(StatusCode code, const std::string &path, const std::string &serverText)
 {
+    // The server's own words are shown: nothing in them may restyle or reorder the message.
+    const std::string serverMessage = protect::displayText(serverText);
     switch (code) {
     case StatusCode::Ok:
         return prefixed(path, "done");

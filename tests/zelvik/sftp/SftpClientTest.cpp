@@ -89,6 +89,9 @@ TEST(SftpPacket, StatusTextsNameThePath)
         {StatusCode::Failure, "Disk quota", "/a b: the server refused: Disk quota"},
         {StatusCode::OpUnsupported, "", "/a b: the server does not support this"},
         {StatusCode::ConnectionLost, "", "/a b: the connection was lost"},
+        // The server's words lose what could restyle or reorder the message.
+        {StatusCode::Failure, "Disk\x1b[31m \xe2\x80\xaequota\r\n", "/a b: the server refused: Disk[31m quota"},
+        {static_cast<StatusCode>(99), "odd\x07", "/a b: the server answered with error 99: odd"},
     };
     for (const auto &c : cases) EXPECT_EQ(describeStatus(c.code, "/a b", c.server), c.text);
     EXPECT_EQ(describeStatus(StatusCode::NoSuchFile, "", ""), "no such file or folder");
