@@ -9,9 +9,9 @@
 #include "zelvik/sftp/FileLists.h"
 #include "zelvik/sftp/SftpClient.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // TERMINAL-TYPE SEND of six bytes, the type's subnegotiation.
     if (answered > 8 * (size - 1) + 64) std::abort();
     for (int opt = 0; opt < 256; ++opt) {
-        const bool offered = opt == option::terminalType || opt == option::naws || opt == option::binary
-                             || opt == option::suppressGoAhead;
+        const bool offered = opt == option::terminalType || opt == option::naws || opt == option::binary ||
+            opt == option::suppressGoAhead;
         const bool accepted = opt == option::echo || opt == option::suppressGoAhead || opt == option::binary;
         if (protocol.localOn(uint8_t(opt)) && !offered) std::abort();
         if (protocol.remoteOn(uint8_t(opt)) && !accepted) std::abort();

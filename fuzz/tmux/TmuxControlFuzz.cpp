@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 qv_fuzz::expectShown("notification", cleanName(m.args));
                 // "%layout-change @W LAYOUT …": the layout is the second word.
                 const size_t space = m.args.find(' ');
-                if (space != std::string::npos) readLayout(std::string_view(m.args).substr(space + 1, m.args.find(' ', space + 1) - space - 1));
+                if (space != std::string::npos)
+                    readLayout(std::string_view(m.args).substr(space + 1, m.args.find(' ', space + 1) - space - 1));
                 break;
             }
             case ControlMessage::Kind::Output:

@@ -100,7 +100,10 @@ TEST(KnownHostsBadLines, FailWithTheLineAndWhatIsWrong)
         {std::string("al\x01pha ") + kEd, "line 1: the host name alpha does not read"},
         // What the file says is quoted without bidi controls, and bytes that are not UTF-8 show
         // as replacement characters.
-        {"@\xe2\x80\xae" "evil alpha.example " + kEd, "line 1: unknown marker @evil"},
+        {"@\xe2\x80\xae"
+         "evil alpha.example " +
+             kEd,
+         "line 1: unknown marker @evil"},
         {"alpha.example ssh-\xfa AAAA", "line 1: unknown key type ssh-\xef\xbf\xbd"},
     };
     for (const BadCase &c : cases) {
