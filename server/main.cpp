@@ -20,6 +20,10 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
   --listen ADDRESS:PORT   where to listen (QUORVANE_SYNC_LISTEN; default 127.0.0.1:8443;
                           port 0 picks a free port; IPv6 as [::1]:8443)
   --data FILE             the SQLite database (QUORVANE_SYNC_DATA; default quorvane-sync.db)
+  --keys FILE             the server's own keys, kept outside the database and made owner-only at
+                          the first start (QUORVANE_SYNC_KEYS; default: the SQLite file's name
+                          with .keys, or quorvane-sync.keys with PostgreSQL); back it up with
+                          the database, which does not start without it
   --postgres CONNINFO     use PostgreSQL instead: a libpq connection string or postgresql:// URI
                           (QUORVANE_SYNC_POSTGRES; prefer the variable, it stays out of ps)
   --tls-cert FILE         PEM certificate chain (QUORVANE_SYNC_TLS_CERT)
@@ -56,6 +60,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"--listen", "QUORVANE_SYNC_LISTEN", true},
     {"--data", "QUORVANE_SYNC_DATA", true},
+    {"--keys", "QUORVANE_SYNC_KEYS", true},
     {"--postgres", "QUORVANE_SYNC_POSTGRES", true},
     {"--tls-cert", "QUORVANE_SYNC_TLS_CERT", true},
     {"--tls-key", "QUORVANE_SYNC_TLS_KEY", true},
@@ -158,7 +163,10 @@ int main(int argc, char **argv)
             pool = std::make_shared<qvsync::store::Pool>([data] { return qvsync::store::openSqlite(data); },
                                                          qvsync::store::Dialect::Sqlite);
         }
-        qvsync::Api api({testMode}, pool);
+        qvsync::Api::Options apiOptions;
+        apiOptions.testMode = testMode;
+        apiOptions.keysFile = value("--keys", postgres.empty() ? data + ".keys" : "quorvane-sync.keys");
+        qvsync::Api api(apiOptions, pool);
         // A connection for each worker, opened now rather than by the first requests.
         try {
             pool->keepOpen(size_t(server.threads));
@@ -196,7 +204,7 @@ int main(int argc, char **argv)
             mail.user = value("--smtp-user");
             if (const char *password = std::getenv("QUORVANE_SYNC_SMTP_PASSWORD")) mail.password = password;
             mail.caFile = value("--smtp-ca");
-            mailer = std::make_unique<qvsync::Mailer>(mail, pool, testMode);
+            mailer = std::make_unique<qvsync::Mailer>(mail, pool, api.keys(), testMode);
         }
         // Vault watch wake-ups: PostgreSQL NOTIFY from every server process on the database, or
         // this process's own pushes on SQLite.

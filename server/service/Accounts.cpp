@@ -65,26 +65,31 @@ std::string Accounts::normalizeEmail(std::string_view text)
     return email;
 }
 
-void Accounts::prepare(Database &db)
+void Accounts::prepare(Database &db, const std::filesystem::path &keysFile)
 {
-    for (const char *name : {"decoy_key", "code_key", "totp_key"}) {
-        db.execute("INSERT INTO server_meta (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING",
-                   {std::string(name), toBase64(randomBytes(32))});
-    }
+    _keys = ServerKeys::open(db, keysFile);
+    eraseSpentMail(db, _clock.nowMs(db));
 }
 
-Bytes Accounts::serverKey(Database &db, const char *name)
-{
-    const auto row = db.one("SELECT value FROM server_meta WHERE name = $1", {std::string(name)});
-    if (!row) throw store::StoreError(std::string("the server key ") + name + " is missing");
-    return *fromBase64(row->text(0));
-}
-
-std::string Accounts::codeHash(Database &db, const std::string &email, const std::string &purpose,
+std::string Accounts::codeHash(Database &, const std::string &email, const std::string &purpose,
                                const std::string &code)
 {
-    const std::string message = purpose + "\n" + email + "\n" + code;
-    return toHex(hmacSha256(serverKey(db, "code_key"), asBytes(message)));
+    return toHex(_keys->mac(ServerKeys::Name::Code, purpose + "\n" + email + "\n" + code));
+}
+
+void Accounts::mail(Database &db, const std::string &to, const std::string &subject, const std::string &body,
+                    int64_t now)
+{
+    // Sealed, so that a mailed code cannot be read from the database; opened only to send it.
+    db.execute("INSERT INTO outbox (recipient, subject, body, created_at) VALUES ($1, $2, $3, $4)",
+               {to, subject, _keys->sealMail(body), now});
+    eraseSpentMail(db, now);
+}
+
+void Accounts::eraseSpentMail(Database &db, int64_t now)
+{
+    // Every mail holds a code, or answers one, that is of no use once the code expired.
+    db.execute("UPDATE outbox SET body = '' WHERE body <> '' AND created_at <= $1", {now - kCodeLifetimeMs});
 }
 
 void Accounts::requireCode(Database &db, const std::string &email, const std::string &purpose, const std::string &code,
@@ -119,11 +124,10 @@ json Accounts::sendSignupCode(Database &db, const json &body, const Caller &call
             "ON CONFLICT (email, purpose) DO UPDATE SET code_hash = excluded.code_hash, "
             "expires_at = excluded.expires_at, failures = 0",
             {email, codeHash(db, email, "signup", code), now + kCodeLifetimeMs});
-        db.execute("INSERT INTO outbox (recipient, subject, body, created_at) VALUES ($1, $2, $3, $4)",
-                   {email, std::string("Your Quorvane code"),
-                    "Your code to create a Quorvane account is " + code +
-                        ". It expires in 15 minutes. If you did not ask for it, ignore this e-mail.",
-                    now});
+        mail(db, email, "Your Quorvane code",
+             "Your code to create a Quorvane account is " + code +
+                 ". It expires in 15 minutes. If you did not ask for it, ignore this e-mail.",
+             now);
         wipe(code);
         return json::object();
     });
@@ -188,28 +192,17 @@ void Accounts::addActivity(Database &db, const std::string &accountId, int64_t n
 }
 
 // The two-factor secret is the one thing the server must read back to check codes: it is sealed
-// under a key of the server's own, never sent again after setting up.
-std::string Accounts::sealTotp(Database &db, std::span<const uint8_t> secret)
+// under a key of the server's own, kept outside the database, and never sent again after setting up.
+std::string Accounts::sealTotp(Database &, std::span<const uint8_t> secret)
 {
-    const Bytes key = serverKey(db, "totp_key");
-    Bytes sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + secret.size());
-    randombytes_buf(sealed.data(), crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(sealed.data() + crypto_secretbox_NONCEBYTES, secret.data(), secret.size(), sealed.data(),
-                          key.data());
-    return toBase64(sealed);
+    return _keys->seal(ServerKeys::Name::Totp, secret);
 }
 
-Bytes Accounts::openTotp(Database &db, const std::string &sealed)
+Bytes Accounts::openTotp(Database &, const std::string &sealed)
 {
-    const Bytes key = serverKey(db, "totp_key");
-    const auto bytes = fromBase64(sealed, 1024);
-    if (!bytes || bytes->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-        throw store::StoreError("a two-factor secret in the store is damaged");
-    Bytes secret(bytes->size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES);
-    if (crypto_secretbox_open_easy(secret.data(), bytes->data() + crypto_secretbox_NONCEBYTES,
-                                   bytes->size() - crypto_secretbox_NONCEBYTES, bytes->data(), key.data()) != 0)
-        throw store::StoreError("a two-factor secret in the store does not open");
-    return secret;
+    auto secret = _keys->open(ServerKeys::Name::Totp, sealed);
+    if (!secret) throw store::StoreError("a two-factor secret in the store does not open");
+    return std::move(*secret);
 }
 
 std::optional<int64_t> Accounts::takeTotp(Database &db, const std::string &sealedSecret,
@@ -307,10 +300,9 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
         } else {
             // An address without an account gets an answer of the same shape, stable for that
             // address, so that sign-in does not tell which addresses have accounts.
-            const Bytes key = serverKey(db, "decoy_key");
-            salt = hmacSha256(key, asBytes("salt\n" + email));
+            salt = _keys->mac(ServerKeys::Name::Decoy, "salt\n" + email);
             salt.resize(AuthKdf::kSaltSize);
-            verifier = srp::verifier(hmacSha256(key, asBytes("x\n" + email)));
+            verifier = srp::verifier(_keys->mac(ServerKeys::Name::Decoy, "x\n" + email));
             const KdfParams standard = KdfParams::standard();
             kdf = kdfJson(int64_t(standard.ops), int64_t(standard.memBytes));
         }
@@ -323,19 +315,31 @@ json Accounts::newChallenge(Database &db, const std::string &email, const std::o
                             const Bytes &salt, const Bytes &verifier, const json &kdf, const Bytes &clientA,
                             int64_t now)
 {
-    srp::Ephemeral server = srp::serverEphemeral(verifier);
-    const std::string challenge = newId();
-    db.execute("INSERT INTO srp_challenges (id, email, account_id, server_secret, server_public, client_public, "
-               "expires_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
-               {challenge, email, accountId ? Value(*accountId) : store::kNull, toBase64(server.secret),
-                toBase64(server.publicValue), toBase64(clientA), now + kChallengeLifetimeMs});
+    // b is not stored: it is derived from the challenge's id under a key outside the database, so
+    // that a read of the database cannot finish a sign-in, and any server process can.
+    std::string challenge;
+    srp::Ephemeral server;
+    do {
+        challenge = newId();
+        server.secret = challengeSecret(challenge);
+        server.publicValue = srp::serverPublic(verifier, server.secret);
+    } while (!srp::validPublic(server.publicValue));
     wipe(server.secret);
+    db.execute("INSERT INTO srp_challenges (id, email, account_id, server_public, client_public, expires_at) "
+               "VALUES ($1, $2, $3, $4, $5, $6)",
+               {challenge, email, accountId ? Value(*accountId) : store::kNull, toBase64(server.publicValue),
+                toBase64(clientA), now + kChallengeLifetimeMs});
     db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
     return json{{"challenge", challenge},
                 {"salt", toBase64(salt)},
                 {"kdf", kdf},
                 {"b", toBase64(server.publicValue)},
                 {"expires_at", now + kChallengeLifetimeMs}};
+}
+
+Bytes Accounts::challengeSecret(const std::string &challenge) const
+{
+    return _keys->mac(ServerKeys::Name::Challenge, "srp b\n" + challenge);
 }
 
 json Accounts::signInFinish(Database &db, const json &body, const Caller &caller)
@@ -355,9 +359,9 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
         // Taken and removed in one step: a challenge answers one proof, so a replayed proof,
         // or a second try on the same challenge, meets no challenge at all.
         const auto row = db.one("DELETE FROM srp_challenges WHERE id = $1 "
-                                "RETURNING email, account_id, server_secret, server_public, client_public, expires_at",
+                                "RETURNING email, account_id, server_public, client_public, expires_at",
                                 {challenge});
-        if (!row || row->integer(5) <= now) {
+        if (!row || row->integer(4) <= now) {
             refusal = Refusal(401, "invalid_proof", "The sign-in challenge is unknown, used or expired");
             return;
         }
@@ -375,11 +379,11 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
             account = db.one("SELECT id, email, auth_salt, auth_verifier, public_key, sealed_keyset, state, "
                              "totp_sealed, totp_last_step FROM accounts WHERE id = $1",
                              {row->text(1)});
-        srp::Ephemeral server{*fromBase64(row->text(2)), *fromBase64(row->text(3))};
+        srp::Ephemeral server{challengeSecret(challenge), *fromBase64(row->text(2))};
         std::optional<srp::Session> session;
         if (account)
             session = srp::serverSession(email, *fromBase64(account->text(2)), *fromBase64(account->text(3)),
-                                         *fromBase64(row->text(4)), server);
+                                         *fromBase64(row->text(3)), server);
         wipe(server.secret);
         if (!session || !equalConstantTime(session->clientProof, clientProof)) {
             Limits::hit(db, "signin-fail:" + email, kSignInFailuresPerEmail, now);
@@ -793,16 +797,16 @@ std::optional<srp::Session> Accounts::proveOnChallenge(Database &db, const Signe
                                                        std::optional<Refusal> &refusal)
 {
     const auto row = db.one("DELETE FROM srp_challenges WHERE id = $1 AND account_id = $2 "
-                            "RETURNING server_secret, server_public, client_public, expires_at",
+                            "RETURNING server_public, client_public, expires_at",
                             {challenge, who.accountId});
-    if (!row || row->integer(3) <= now) {
+    if (!row || row->integer(2) <= now) {
         refusal = Refusal(401, "invalid_proof", "The challenge is unknown, used or expired");
         return std::nullopt;
     }
     const auto account = db.one("SELECT auth_salt, auth_verifier FROM accounts WHERE id = $1", {who.accountId});
-    srp::Ephemeral server{*fromBase64(row->text(0)), *fromBase64(row->text(1))};
+    srp::Ephemeral server{challengeSecret(challenge), *fromBase64(row->text(0))};
     auto session = srp::serverSession(who.email, *fromBase64(account->text(0)), *fromBase64(account->text(1)),
-                                      *fromBase64(row->text(2)), server);
+                                      *fromBase64(row->text(1)), server);
     wipe(server.secret);
     if (!session || !equalConstantTime(session->clientProof, clientProof)) {
         Limits::hit(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, now);

@@ -5,10 +5,13 @@
 #include "server/auth/Srp.h"
 #include "server/service/Clock.h"
 #include "server/service/Refusal.h"
+#include "server/service/ServerKeys.h"
 #include "server/store/Database.h"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,8 +48,10 @@ public:
     };
     Accounts(Options options, Clock clock) : _options(options), _clock(clock) { }
 
-    // Creates server-wide secrets once (the key behind decoy sign-in answers and code hashes).
-    void prepare(store::Database &db);
+    // Loads the server's keys from their file outside the database (made at the first start);
+    // erases the outbox's mails whose codes expired.
+    void prepare(store::Database &db, const std::filesystem::path &keysFile);
+    const std::shared_ptr<const ServerKeys> &keys() const { return _keys; }
 
     nlohmann::json sendSignupCode(store::Database &db, const nlohmann::json &body, const Caller &caller);
     nlohmann::json checkSignupCode(store::Database &db, const nlohmann::json &body, const Caller &caller);
@@ -116,7 +121,12 @@ private:
                          const std::string &code);
     void requireCode(store::Database &db, const std::string &email, const std::string &purpose, const std::string &code,
                      int64_t now, bool consume);
-    Bytes serverKey(store::Database &db, const char *name);
+    // Writes a mail to the outbox, sealed; erases what expired.
+    void mail(store::Database &db, const std::string &to, const std::string &subject, const std::string &body,
+              int64_t now);
+    static void eraseSpentMail(store::Database &db, int64_t now);
+    // The SRP ephemeral b of a challenge, derived from its id.
+    Bytes challengeSecret(const std::string &challenge) const;
     std::string upsertDevice(store::Database &db, const std::string &accountId, const nlohmann::json &device,
                              int64_t now);
     nlohmann::json newSession(store::Database &db, const std::string &accountId, const std::string &deviceId,
@@ -146,6 +156,7 @@ private:
 
     Options _options;
     Clock _clock;
+    std::shared_ptr<const ServerKeys> _keys;
 };
 
 } // namespace qvsync

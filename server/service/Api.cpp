@@ -62,8 +62,12 @@ Api::Api(Options options, std::shared_ptr<store::Pool> pool)
       _recovery(_accounts, Clock(options.testMode)), _sync(Clock(options.testMode)), _clock(options.testMode)
 {
     auto db = _pool->acquire();
+    // What migrations delete (keys and ephemerals that servers of before kept) is overwritten in
+    // the file, not only unlinked from its pages.
+    if (db->dialect() == store::Dialect::Sqlite) db->script("PRAGMA secure_delete = ON");
     store::Schema::migrate(*db);
-    _accounts.prepare(*db);
+    _accounts.prepare(*db, options.keysFile);
+    if (db->dialect() == store::Dialect::Sqlite) db->script("PRAGMA secure_delete = OFF");
 }
 
 HttpResponse Api::refusal(int status, const std::string &code, const std::string &detail, const std::string &ref)
@@ -277,7 +281,7 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
                 mails.push_back({{"id", row.integer(0)},
                                  {"to", row.text(1)},
                                  {"subject", row.text(2)},
-                                 {"body", row.text(3)},
+                                 {"body", _accounts.keys()->openMail(row.text(3))},
                                  {"created_at", row.integer(4)}});
             return ok({{"mails", mails}});
         }

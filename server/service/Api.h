@@ -53,8 +53,13 @@ public:
     struct Options {
         bool testMode = false;
         std::string version = "0.1.0";
+        // The server's keys, kept outside the database (made at the first start).
+        std::string keysFile = "quorvane-sync.keys";
     };
     Api(Options options, std::shared_ptr<store::Pool> pool);
+
+    // The server's keys (the outbox's mails are sealed under one).
+    const std::shared_ptr<const ServerKeys> &keys() const { return _accounts.keys(); }
 
     HttpResponse handle(const HttpRequest &request);
     // The same, answered through `respond`: a push that waits for its turn at a vault is

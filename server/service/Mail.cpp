@@ -2,6 +2,7 @@
 
 #include "server/auth/Bytes.h"
 #include "server/service/Clock.h"
+#include "server/service/ServerKeys.h"
 
 #include <netdb.h>
 #include <openssl/err.h>
@@ -267,8 +268,10 @@ void sendMail(const SmtpOptions &options, const std::string &to, const std::stri
     }
 }
 
-Mailer::Mailer(SmtpOptions options, std::shared_ptr<store::Pool> pool, bool testMode)
-    : _options(std::move(options)), _pool(std::move(pool)), _testMode(testMode), _thread([this] { run(); })
+Mailer::Mailer(SmtpOptions options, std::shared_ptr<store::Pool> pool, std::shared_ptr<const ServerKeys> keys,
+               bool testMode)
+    : _options(std::move(options)), _pool(std::move(pool)), _keys(std::move(keys)), _testMode(testMode),
+      _thread([this] { run(); })
 { }
 
 Mailer::~Mailer()
@@ -318,14 +321,16 @@ bool Mailer::deliverOne()
         // The conditions stand again in the outer WHERE, so that of two processes claiming the
         // same mail one finds it taken.
         mail = db->one("UPDATE outbox SET next_try = $1, attempts = attempts + 1 WHERE id = (SELECT id FROM outbox "
-                       "WHERE sent_at IS NULL AND next_try <= $2 AND attempts < $3 ORDER BY id LIMIT 1) "
+                       "WHERE sent_at IS NULL AND next_try <= $2 AND attempts < $3 AND body <> '' ORDER BY id LIMIT 1) "
                        "AND sent_at IS NULL AND next_try <= $2 RETURNING id, recipient, subject, body, attempts",
                        {now + kClaimMs, now, kMaxAttempts});
     });
     if (!mail) return false;
     const int64_t id = mail->integer(0);
     try {
-        sendMail(_options, mail->text(1), mail->text(2), mail->text(3));
+        std::string body = _keys->openMail(mail->text(3));
+        sendMail(_options, mail->text(1), mail->text(2), body);
+        wipe(body);
     } catch (const std::exception &e) {
         const int64_t attempts = mail->integer(4);
         const int64_t wait = std::min(kLongestRetryMs, kFirstRetryMs << std::min<int64_t>(attempts - 1, 10));

@@ -11,6 +11,8 @@
 
 namespace qvsync {
 
+class ServerKeys;
+
 // Where the outbox goes: an SMTP server (RFC 5321) reached with STARTTLS (RFC 3207), or with TLS
 // from the first byte; plain SMTP only to a server on this machine.
 struct SmtpOptions {
@@ -33,10 +35,12 @@ void sendMail(const SmtpOptions &options, const std::string &to, const std::stri
 // Delivers the outbox: every mail the server wrote, oldest first, each claimed in the store so
 // that server processes sharing it send each mail once; a failed one is tried again later, with
 // growing waits, and its last failure kept. Once sent, a mail's body is emptied (it holds codes)
-// unless `keepBodies` (test mode, where the outbox is read back).
+// except in test mode, where the outbox is read back; a mail whose code expired unsent is not sent.
 class Mailer {
 public:
-    Mailer(SmtpOptions options, std::shared_ptr<store::Pool> pool, bool testMode);
+    // `keys` open the mails, which the outbox holds sealed.
+    Mailer(SmtpOptions options, std::shared_ptr<store::Pool> pool, std::shared_ptr<const ServerKeys> keys,
+           bool testMode);
     ~Mailer();
     Mailer(const Mailer &) = delete;
     Mailer &operator=(const Mailer &) = delete;
@@ -51,6 +55,7 @@ private:
 
     SmtpOptions _options;
     std::shared_ptr<store::Pool> _pool;
+    std::shared_ptr<const ServerKeys> _keys;
     bool _testMode;
     std::mutex _mutex;
     std::condition_variable _changed;

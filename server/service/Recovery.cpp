@@ -105,12 +105,11 @@ json Recovery::sendCode(Database &db, const json &body, const Caller &caller)
         // which addresses do; only the mailbox learns it.
         if (!account) return json::object();
         if (account->isNull(1)) {
-            db.execute("INSERT INTO outbox (recipient, subject, body, created_at) VALUES ($1, $2, $3, $4)",
-                       {email, std::string("Quorvane account recovery"),
-                        std::string("Someone asked to recover your Quorvane account with its recovery kit, but the "
-                                    "account has no recovery kit on the server yet. Make a new recovery kit on a "
-                                    "device of the account. If you did not ask, ignore this e-mail."),
-                        now});
+            _accounts.mail(db, email, std::string("Quorvane account recovery"),
+                           std::string("Someone asked to recover your Quorvane account with its recovery kit, but the "
+                                       "account has no recovery kit on the server yet. Make a new recovery kit on a "
+                                       "device of the account. If you did not ask, ignore this e-mail."),
+                           now);
             return json::object();
         }
         std::string code = newCode();
@@ -119,12 +118,11 @@ json Recovery::sendCode(Database &db, const json &body, const Caller &caller)
                    "ON CONFLICT (email, purpose) DO UPDATE SET code_hash = excluded.code_hash, "
                    "expires_at = excluded.expires_at, failures = 0",
                    {email, _accounts.codeHash(db, email, "recovery", code), now + kCodeLifetimeMs});
-        db.execute("INSERT INTO outbox (recipient, subject, body, created_at) VALUES ($1, $2, $3, $4)",
-                   {email, std::string("Your Quorvane recovery code"),
-                    "Your code to recover your Quorvane account with its recovery kit is " + code +
-                        ". It expires in 15 minutes. If you did not ask for it, someone may hold your recovery "
-                        "kit: sign in and make a new one.",
-                    now});
+        _accounts.mail(db, email, std::string("Your Quorvane recovery code"),
+                       "Your code to recover your Quorvane account with its recovery kit is " + code +
+                           ". It expires in 15 minutes. If you did not ask for it, someone may hold your recovery "
+                           "kit: sign in and make a new one.",
+                       now);
         wipe(code);
         return json::object();
     });

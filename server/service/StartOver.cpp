@@ -163,12 +163,11 @@ json StartOver::sendCode(Database &db, const json &body, const Caller &caller)
             "ON CONFLICT (email, purpose) DO UPDATE SET code_hash = excluded.code_hash, "
             "expires_at = excluded.expires_at, failures = 0",
             {email, std::string(kPurpose), _accounts.codeHash(db, email, kPurpose, code), now + kCodeLifetimeMs});
-        db.execute("INSERT INTO outbox (recipient, subject, body, created_at) VALUES ($1, $2, $3, $4)",
-                   {email, std::string("Your code to start over"),
-                    "Your code to start your Quorvane account over with a new, empty vault is " + code +
-                        ". It expires in 15 minutes. If you did not ask for it, someone may be trying to take "
-                        "over your account: do not share the code, and change your e-mail password.",
-                    now});
+        _accounts.mail(db, email, std::string("Your code to start over"),
+                       "Your code to start your Quorvane account over with a new, empty vault is " + code +
+                           ". It expires in 15 minutes. If you did not ask for it, someone may be trying to take "
+                           "over your account: do not share the code, and change your e-mail password.",
+                       now);
         wipe(code);
         return json::object();
     });

@@ -158,6 +158,14 @@ CREATE TABLE pull_epoch (id BIGINT PRIMARY KEY, epoch BIGINT NOT NULL);
 INSERT INTO pull_epoch (id, epoch) VALUES (1, 0);
 {pull_epoch_triggers}
 )sql",
+    // 7: the SRP ephemeral b is derived from the challenge's id under a key outside the database,
+    // no longer stored; the challenges of before are dropped with it (they live 5 minutes). The
+    // outbox's bodies that are not erased yet are found by their time.
+    R"sql(
+DELETE FROM srp_challenges;
+ALTER TABLE srp_challenges DROP COLUMN server_secret;
+CREATE INDEX outbox_unerased ON outbox (created_at) WHERE body <> '';
+)sql",
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(

@@ -1,6 +1,9 @@
 #include "server/store/Database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -291,6 +294,31 @@ private:
 
 } // namespace
 
-std::unique_ptr<Database> openSqlite(const std::string &path) { return std::make_unique<SqliteDatabase>(path); }
+namespace {
+
+// The database, its write-ahead log and its shared memory are the owner's only: SQLite gives the
+// log and the shared memory the mode of the database file, which is made owner-only here before
+// SQLite makes it (it would take 0644 under the usual umask), and files an older server left
+// readable by others are narrowed.
+void ownerOnly(const std::string &path)
+{
+    if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+    // Only a file that is not there yet is made here: closing a descriptor of a file the process
+    // has open would drop the locks SQLite's other connections hold on it (POSIX record locks).
+    if (const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
+    for (const std::string &file : {path, path + "-wal", path + "-shm", path + "-journal"}) {
+        struct stat info { };
+        if (::stat(file.c_str(), &info) == 0 && (info.st_mode & 077) && info.st_uid == ::geteuid())
+            ::chmod(file.c_str(), info.st_mode & 0700);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Database> openSqlite(const std::string &path)
+{
+    ownerOnly(path);
+    return std::make_unique<SqliteDatabase>(path);
+}
 
 } // namespace qvsync::store

@@ -139,8 +139,10 @@ protected:
                     {"--listen", "127.0.0.1:0", "--threads", "3", "--test-mode", "--places",
                      (_folder / "places.csv").string()});
         std::map<std::string, std::string> env;
-        if (GetParam() == Engine::Postgres) env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
-        else args.insert(args.end(), {"--data", _store.sqlitePath});
+        if (GetParam() == Engine::Postgres) {
+            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
+            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
+        } else args.insert(args.end(), {"--data", _store.sqlitePath});
         _server = std::make_unique<ServerProcess>(args, env);
         ASSERT_NE(_server->port(), 0) << _server->banner();
     }

@@ -114,6 +114,7 @@ protected:
         std::map<std::string, std::string> env;
         if (GetParam() == Engine::Postgres) {
             env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
+            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
         } else {
             args.insert(args.end(), {"--data", _store.sqlitePath});
         }

@@ -7,7 +7,9 @@
 #include "server/service/Accounts.h"
 #include "server/service/Sync.h"
 #include "server/store/Database.h"
+#include "support/AccountClient.h"
 #include "support/Engines.h"
+#include "support/ServerFixture.h"
 #include "support/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -30,102 +32,6 @@ using namespace qvsync::test;
 using nlohmann::json;
 
 namespace {
-
-constexpr const char *kPassword = "correct horse battery staple";
-constexpr const char *kSecretKey = "Q1-3K7M2P-9QRSTV-WXYZ01-23456A-BCDEFG";
-
-json deviceJson(const std::string &token, const std::string &name)
-{
-    return {{"token", token}, {"name", name}, {"kind", 0}};
-}
-
-// What a client of the server does, as the core will: the two-secret derivation, SRP-6a and the
-// keyset sealed before it leaves the device.
-struct Client {
-    const ServerProcess &server;
-
-    std::string mailedCode(const std::string &email) const
-    {
-        const auto mails = server.get("/test/v1/outbox?to=" + email).json()["mails"];
-        if (mails.empty()) return {};
-        std::smatch m;
-        const std::string body = mails.back()["body"];
-        return std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")) ? m[1].str() : std::string();
-    }
-
-    json registration(const std::string &email, const std::string &code, const std::string &password,
-                      const std::string &secretKey, const Bytes &keysetPlain) const
-    {
-        const Bytes salt = randomBytes(AuthKdf::kSaltSize);
-        const KdfParams params = KdfParams::light();
-        const TwoSecretKeys keys = AuthKdf::derive(password, secretKey, email, salt, params);
-        Bytes sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + keysetPlain.size());
-        randombytes_buf(sealed.data(), crypto_secretbox_NONCEBYTES);
-        crypto_secretbox_easy(sealed.data() + crypto_secretbox_NONCEBYTES, keysetPlain.data(), keysetPlain.size(),
-                              sealed.data(), keys.keysetKey.data());
-        return {{"email", email},
-                {"code", code},
-                {"device", deviceJson("0123456789abcdef0123456789abcdef", "laptop")},
-                {"auth",
-                 {{"salt", toBase64(salt)},
-                  {"verifier", toBase64(srp::verifier(keys.srpX))},
-                  {"kdf", {{"alg", "argon2id13"}, {"ops", params.ops}, {"mem", params.memBytes}}}}},
-                {"keys", {{"public_key", toBase64(randomBytes(32))}, {"sealed_keyset", toBase64(sealed)}}},
-                {"vault", {{"id", "vault-" + toHex(randomBytes(8))}, {"wrapped_key", toBase64(randomBytes(72))}}}};
-    }
-
-    // Sign-up from the first code to the session; the session token.
-    std::string signUp(const std::string &typed, const std::string &password = kPassword,
-                       const std::string &secretKey = kSecretKey, const Bytes &keysetPlain = Bytes(64, 7)) const
-    {
-        // The derivation and SRP use the address as the server normalises it.
-        const std::string email = Accounts::normalizeEmail(typed);
-        const auto sent = server.post("/api/v1/signup/code", {{"email", email}});
-        EXPECT_EQ(sent.status, 200) << sent.body;
-        const std::string code = mailedCode(email);
-        EXPECT_EQ(code.size(), 6u);
-        EXPECT_EQ(server.post("/api/v1/signup/check", {{"email", email}, {"code", code}}).status, 200);
-        const auto done = server.post("/api/v1/signup/register",
-                                      registration(email, code, password, secretKey, keysetPlain));
-        EXPECT_EQ(done.status, 200) << done.body;
-        return done.json()["session"].value("token", "");
-    }
-
-    struct Started {
-        srp::Ephemeral ephemeral;
-        json answer;
-    };
-    Started start(const std::string &email) const
-    {
-        Started s{srp::clientEphemeral(), {}};
-        const auto r = server.post("/api/v1/signin/start",
-                                   {{"email", email}, {"a", toBase64(s.ephemeral.publicValue)}});
-        EXPECT_EQ(r.status, 200) << r.body;
-        s.answer = r.json();
-        return s;
-    }
-    json finishBody(const Started &s, const std::string &email, const std::string &password,
-                    const std::string &secretKey, std::optional<Bytes> *key = nullptr,
-                    std::optional<srp::Session> *session = nullptr) const
-    {
-        const Bytes salt = *fromBase64(s.answer["salt"].get<std::string>());
-        const KdfParams params{s.answer["kdf"]["ops"], s.answer["kdf"]["mem"]};
-        const TwoSecretKeys keys = AuthKdf::derive(password, secretKey, email, salt, params);
-        auto agreed = srp::clientSession(email, salt, keys.srpX, s.ephemeral,
-                                         *fromBase64(s.answer["b"].get<std::string>()));
-        EXPECT_TRUE(agreed);
-        if (key) *key = keys.keysetKey;
-        if (session) *session = agreed;
-        return {{"challenge", s.answer["challenge"]},
-                {"m1", toBase64(agreed->clientProof)},
-                {"device", deviceJson("fedcba9876543210fedcba9876543210", "desktop")}};
-    }
-    Reply signIn(const std::string &email, const std::string &password = kPassword,
-                 const std::string &secretKey = kSecretKey) const
-    {
-        return server.post("/api/v1/signin/finish", finishBody(start(email), email, password, secretKey));
-    }
-};
 
 // The vault watch opened by hand (RFC 6455): the upgrade on a plain loopback connection, then the
 // server's text messages one by one.
@@ -191,76 +97,7 @@ private:
     std::string _in;
 };
 
-class SyncServerTest : public ::testing::TestWithParam<Engine> {
-protected:
-    void SetUp() override
-    {
-        std::string whyNot;
-        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
-        _server = startServer({"--test-mode"});
-        ASSERT_NE(_server->port(), 0) << _server->banner();
-    }
-
-    std::unique_ptr<ServerProcess> startServer(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {"--listen", "127.0.0.1:0", "--threads", "2"});
-        std::map<std::string, std::string> env;
-        if (GetParam() == Engine::Postgres) {
-            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
-        } else {
-            args.insert(args.end(), {"--data", _store.sqlitePath});
-        }
-        return std::make_unique<ServerProcess>(args, env);
-    }
-
-    // Two devices of one account, and the server process the second one talks to: on PostgreSQL a
-    // second process on the same database, on SQLite this one.
-    struct TwoDevices {
-        std::string laptop, desktop, vault;
-        std::unique_ptr<ServerProcess> other;
-        const ServerProcess *second = nullptr;
-    };
-    void twoDevices(Client &client, const std::string &email, TwoDevices &out) const
-    {
-        out.laptop = client.signUp(email);
-        const auto signedIn = client.signIn(email);
-        ASSERT_EQ(signedIn.status, 200) << signedIn.body;
-        out.desktop = signedIn.json()["session"]["token"];
-        out.vault = signedIn.json()["vaults"][0]["id"];
-        if (GetParam() == Engine::Postgres) {
-            out.other = startServer({"--test-mode"});
-            ASSERT_NE(out.other->port(), 0) << out.other->banner();
-        }
-        out.second = out.other ? out.other.get() : _server.get();
-    }
-
-    std::unique_ptr<store::Database> open() const
-    {
-        return GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
-                                              : store::openSqlite(_store.sqlitePath);
-    }
-
-    int64_t count(const std::string &table) const { return open()->one("SELECT COUNT(*) FROM " + table)->integer(0); }
-
-    // Every value of every table, as text.
-    std::string everything() const
-    {
-        auto db = open();
-        const auto tables = GetParam() == Engine::Postgres
-            ? db->query("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")
-            : db->query("SELECT name FROM sqlite_master WHERE type = 'table'");
-        std::string all;
-        for (const auto &t : tables) {
-            for (const auto &row : db->query("SELECT * FROM " + t.text(0))) {
-                for (size_t i = 0; i < row.size(); ++i) all += row.optText(i).value_or("") + "\n";
-            }
-        }
-        return all;
-    }
-
-    TestStore _store;
-    std::unique_ptr<ServerProcess> _server;
-};
+class SyncServerTest : public ServerFixture { };
 
 TEST_P(SyncServerTest, SignUpAndSignInOnASecondDeviceLeaveNoSecretInTheDatabase)
 {

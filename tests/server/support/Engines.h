@@ -24,11 +24,16 @@ struct TestStore {
     std::string folder;
     std::string sqlitePath;
     std::string conninfo;
+    // The server's key file: beside the SQLite file, as the server's default puts it, or in the
+    // folder of a PostgreSQL store's own.
+    std::string keysPath;
 
     // False (with the reason) when PostgreSQL is not available.
     bool make(Engine e, std::string &whyNot)
     {
         engine = e;
+        char templ[] = "/tmp/qv-sync-XXXXXX";
+        folder = mkdtemp(templ);
         if (e == Engine::Postgres) {
             auto *pg = TestPostgres::instance();
             if (!pg) {
@@ -38,11 +43,11 @@ struct TestStore {
                 return false;
             }
             conninfo = pg->newDatabase();
+            keysPath = folder + "/server.keys";
             return true;
         }
-        char templ[] = "/tmp/qv-sync-XXXXXX";
-        folder = mkdtemp(templ);
         sqlitePath = folder + "/sync.db";
+        keysPath = sqlitePath + ".keys";
         return true;
     }
     ~TestStore()
