@@ -103,16 +103,6 @@ QWidget *desktopShell(HostContext host, AppController &controller, QWidget *pare
     auto *appShell = new shell::AppShell(controller, parent);
     filesChannel->setParent(appShell);
     appShell->answerWindowCalls(host.messenger);
-    appShell->keys().paneKeys = [&controller](const QKeyEvent &event) {
-        TerminalTab *tab = controller.currentTab();
-        return tab && !tab->panes.empty() && workspace::handlePaneKeys(controller, *tab, event);
-    };
-    QPointer<shell::AppShell> shown(appShell);
-    appShell->keys().historyPicker = [&controller, shown] {
-        TerminalTab *tab = controller.currentTab();
-        if (shown && tab && !tab->panes.empty())
-            connhistory::showHistoryPicker(shown, controller, tab->pane().shared_from_this());
-    };
     return appShell;
 }
 
@@ -183,6 +173,7 @@ void joinShellAreas(HostContext host)
     shell::MacUpdates::instance().start(host.messenger, [] { return shell::WindowManager::currentController(); });
     app::recordSessionCommands();
 
+    workspace::joinPaneCommands();
     shell::frameViews().menuBar = [](AppController &controller, QWidget *appShell) -> QWidget * {
         return new shell::MenuBar(controller, appShell);
     };
@@ -238,7 +229,7 @@ void joinShellAreas(HostContext host)
     workspace::tabMenuHooks().connectionDetails = [](QWidget *context, AppController &controller, TerminalPane &pane) {
         connhistory::showConnectionDetails(context, controller, pane);
     };
-    // The command history: the picker over a tab's focused pane, else the history section.
+    // The command history's picker over a tab's focused pane.
     menus.historyPicker = [](QWidget *context, app::TerminalTab *tab) {
         AppController *controller = shell::WindowManager::currentController();
         if (controller && tab && !tab->panes.empty())
@@ -254,10 +245,6 @@ void joinShellAreas(HostContext host)
     workspace::sidePageHooks().history = [](AppController &controller, TerminalTab &,
                                             app::TerminalPane &pane) -> QWidget * {
         return new connhistory::SideHistoryPage(controller, pane.shared_from_this());
-    };
-    menus.commandHistory = [] {
-        if (AppController *controller = shell::WindowManager::currentController())
-            controller->showVault(VaultSection::logs);
     };
     menus.serversPage = [](const QString &action) {
         AppController *controller = shell::WindowManager::currentController();

@@ -8,6 +8,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/shell/ShellSetup.h"
 #include "app/sessions/views/ShellIntegrationDialog.h"
+#include "app/shell/Commands.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/ShellTexts.h"
 #include "data/DevicePrefs.h"
@@ -36,13 +37,10 @@ namespace {
 
 namespace material {
 constexpr char32_t paste = 0xe14f;
-constexpr char32_t arrowUp = 0xe5d8;
-constexpr char32_t arrowDown = 0xe5db;
 constexpr char32_t code = 0xe86f;
 constexpr char32_t voice = 0xe91f;
 constexpr char32_t playlist = 0xe05f;
 constexpr char32_t shield = 0xe32a;
-constexpr char32_t download = 0xe2c4;
 } // namespace material
 
 // The front tab with a pane, else none.
@@ -82,6 +80,42 @@ PaletteHooks &paletteHooks()
     return hooks;
 }
 
+namespace {
+
+// A command of the table as an entry, when it is offered in the palette and may run now; its
+// hint is its chord, as the menus show it, else the palette's word for it.
+std::optional<PaletteEntry> paletteCommand(app::AppController &controller, QWidget *context, CommandId id,
+                                           const CommandState &state)
+{
+    const CommandEntry &c = command(id);
+    if (!(c.places & inPalette) || !commandEnabled(id, state)) return std::nullopt;
+    const ShellTexts t(controller.language());
+    PaletteEntry entry;
+    if (c.paletteKey) {
+        entry.title = t.t(QLatin1String(c.paletteKey));
+    } else {
+        entry.title = commandLabel(id, state);
+        if (entry.title.endsWith(QChar(0x2026))) entry.title.chop(1);
+    }
+    const QString word = c.hintKey ? t.t(QLatin1String(c.hintKey)) : QString();
+    const QString chord = chordText(id);
+    entry.hint = chord.isEmpty() ? word : chord;
+    QStringList search;
+    if (!chord.isEmpty() && !word.isEmpty()) search << word;
+    if (c.searchKey) search << t.t(QLatin1String(c.searchKey));
+    entry.search = search.join(QLatin1Char(' '));
+    entry.icon = c.icon;
+    QPointer<app::AppController> guard(&controller);
+    QPointer<QWidget> where(context);
+    entry.action = [guard, where, id] {
+        if (guard) runCommand(id, *guard, where);
+    };
+    entry.command = id;
+    return entry;
+}
+
+} // namespace
+
 std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget *context)
 {
     const ShellTexts t(controller.language());
@@ -92,7 +126,14 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
     app::TerminalTab *tab = frontTab(controller);
     QPointer<terminal::TerminalSession> session = tab ? &tab->pane().session() : nullptr;
     const bool assist = appdata::DevicePrefs::shared().commandAssist;
+    const CommandState state = commandState(controller, tab);
     std::vector<PaletteEntry> out;
+    std::vector<bool> placed(size_t(commandCount), false);
+    // A command of the table, where the palette lists it.
+    const auto commandHere = [&](CommandId id) {
+        placed[size_t(id)] = true;
+        if (auto entry = paletteCommand(controller, context, id, state)) out.push_back(std::move(*entry));
+    };
 
     const auto hosts = data.shownHosts();
     for (const auto &host : hosts) {
@@ -116,21 +157,9 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
                                if (session) terminal::pasteSnippet(*session, script);
                            }});
         }
-        if (session->started() && session->hasShellIntegration()) {
-            out.push_back({t.t(QStringLiteral("previousCommand")),
-                           QStringLiteral("Ctrl+Shift+↑"),
-                           {},
-                           material::arrowUp,
-                           [session] {
-                               if (session) session->jumpToPrompt(false);
-                           }});
-            out.push_back({t.t(QStringLiteral("nextCommand")),
-                           QStringLiteral("Ctrl+Shift+↓"),
-                           {},
-                           material::arrowDown,
-                           [session] {
-                               if (session) session->jumpToPrompt(true);
-                           }});
+        if (session->started()) {
+            commandHere(CommandId::previousPrompt);
+            commandHere(CommandId::nextPrompt);
         }
         const auto &host = tab->pane().host();
         if (host && host->protocol == vault::HostProtocol::ssh) {
@@ -150,32 +179,14 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
                                if (paletteHooks().askAssistant) paletteHooks().askAssistant(where, std::nullopt);
                            }});
     }
-    out.push_back({t.t(QStringLiteral("newLocal")), t.t(QStringLiteral("thisMac")), {}, kit::QvGlyph::add, [c] {
-                       c->openLocal();
-                   }});
-    const auto opener = [where](std::function<void(QWidget *)> PaletteHooks::*member) {
-        return [where, member] {
-            if (const auto &open = paletteHooks().*member) open(where);
-        };
-    };
-    if (hooks.joinShared)
-        out.push_back({t.t(QStringLiteral("joinShared")),
-                       t.t(QStringLiteral("pasteLink")),
-                       {},
-                       kit::QvGlyph::share,
-                       opener(&PaletteHooks::joinShared)});
-    if (hooks.broadcast)
-        out.push_back({t.t(QStringLiteral("broadcastTitle")),
-                       t.t(QStringLiteral("broadcast")),
-                       {},
-                       material::voice,
-                       opener(&PaletteHooks::broadcast)});
+    commandHere(CommandId::newLocal);
+    commandHere(CommandId::joinShared);
+    commandHere(CommandId::broadcast);
     if (hooks.multiRun)
-        out.push_back({t.t(QStringLiteral("multiRun")),
-                       t.t(QStringLiteral("connectedOrNot")),
-                       {},
-                       material::playlist,
-                       opener(&PaletteHooks::multiRun)});
+        out.push_back(
+            {t.t(QStringLiteral("multiRun")), t.t(QStringLiteral("connectedOrNot")), {}, material::playlist, [where] {
+                 if (paletteHooks().multiRun) paletteHooks().multiRun(where);
+             }});
     if (hooks.openWorkgroup)
         for (const auto &workgroup : data.workgroups)
             out.push_back(
@@ -197,8 +208,8 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
     };
     place(QStringLiteral("servers"), kit::QvGlyph::server, app::VaultSection::hosts);
     place(QStringLiteral("keys"), kit::QvGlyph::key, app::VaultSection::keychain);
-    place(QStringLiteral("tunnels"), kit::QvGlyph::tunnel, app::VaultSection::portForwarding);
-    place(QStringLiteral("commands"), kit::QvGlyph::commands, app::VaultSection::snippets);
+    commandHere(CommandId::tunnels);
+    commandHere(CommandId::snippets);
     place(QStringLiteral("fingerprints"), kit::QvGlyph::fingerprint, app::VaultSection::knownHosts);
     out.push_back({t.t(QStringLiteral("files")), goTo, {}, kit::QvGlyph::files, [c] { c->showSftp(); }});
     out.push_back({l10n::PT(controller.language()).recent(), goTo, {}, kit::QvGlyph::recent, [c] {
@@ -206,17 +217,12 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
                    }});
     place(QStringLiteral("team"), kit::QvGlyph::team, app::VaultSection::team);
     place(QStringLiteral("trash"), kit::QvGlyph::trash, app::VaultSection::trash);
-    const QString open = t.t(QStringLiteral("open"));
-    out.push_back({t.t(QStringLiteral("settings")), open, {}, kit::QvGlyph::advanced, [where, c] {
-                       if (seams().showSettings) seams().showSettings(where.data(), *c, SettingsTab::general);
-                   }});
-    if (hooks.feedback)
-        out.push_back(
-            {t.t(QStringLiteral("feedback")), open, {}, kit::QvGlyph::feedback, opener(&PaletteHooks::feedback)});
-    out.push_back({t.t(QStringLiteral("checkUpdates")), open, {}, material::download, [] {
-                       if (seams().checkForUpdates) seams().checkForUpdates();
-                       else if (paletteHooks().releaseCheck) paletteHooks().releaseCheck();
-                   }});
+    commandHere(CommandId::settings);
+    commandHere(CommandId::feedback);
+    commandHere(CommandId::checkUpdates);
+    // The rest of the table's commands that may run now, in the table's order.
+    for (const CommandEntry &each : commands())
+        if (!placed[size_t(each.id)]) commandHere(each.id);
     return out;
 }
 

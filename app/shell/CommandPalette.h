@@ -2,6 +2,7 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ModalHost.h"
+#include "app/shell/Commands.h"
 
 #include <QPointer>
 #include <QString>
@@ -34,25 +35,23 @@ struct PaletteEntry {
     QString search;
     kit::AnyIcon::Source icon = kit::QvGlyph::server;
     std::function<void()> action;
+    // The command of the table the entry runs, if it is one.
+    std::optional<CommandId> command{};
 };
 
-// The openers of other areas that some entries lead to. An entry whose opener is not given is
-// not listed.
+// The openers of other areas that the palette's own entries lead to (the commands of the table
+// take theirs from `commandHooks()`). An entry whose opener is not given is not listed.
 struct PaletteHooks {
     // The assistant's question, with the question typed so far.
     std::function<void(QWidget *context, const std::optional<QString> &question)> askAssistant;
-    std::function<void(QWidget *context)> joinShared;
-    std::function<void(QWidget *context)> broadcast;
     std::function<void(QWidget *context)> multiRun;
     std::function<void(QWidget *context, std::shared_ptr<vault::Workgroup> workgroup)> openWorkgroup;
-    std::function<void(QWidget *context)> feedback;
-    // The app's own release check, when the native updater does not take the request.
-    std::function<void()> releaseCheck;
 };
 PaletteHooks &paletteHooks();
 
 // Everything the palette lists for the live state: hosts, the front session's commands, the
-// app's places and actions, in a fixed order. `context` is the window actions open in.
+// app's places, then the commands of the table that may run now, in a fixed order. A command
+// shows its chord as the menus do. `context` is the window actions open in.
 std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget *context);
 // The entries whose title, hint and search text hold every word of the query (a leading "#"
 // dropped), in list order, then the entry asking the assistant when it applies.

@@ -51,6 +51,7 @@ constexpr l10n::TextRow shellRows[] = {
     {"linkDevice", "Link a device", "Vincular un dispositivo", "Associer un appareil", "Collega un dispositivo"},
     {"syncNow", "Sync now", "Sincronizar ahora", "Synchroniser maintenant", "Sincronizza ora"},
     {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
+    {"settingsWords", "theme appearance font terminal keyboard language", "tema apariencia fuente terminal teclado idioma", "thème apparence police terminal clavier langue", "tema aspetto carattere terminale tastiera lingua"},
     {"feedback", "Rate and send feedback", "Valorar y enviar comentarios", "Noter et envoyer un avis", "Valuta e invia un feedback"},
     {"signOut", "Sign out", "Cerrar sesión", "Se déconnecter", "Esci"},
     // The command palette.

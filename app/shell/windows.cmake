@@ -1,6 +1,7 @@
-# The menu bar and the terminal windows beside the main window: the window manager, detached
+# The command table, the menu bar and the terminal windows beside the main window: the window manager, detached
 # windows and their geometry on the host's window channel.
 add_library(qv_app_shell_windows STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/Commands.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/DetachedWindow.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/DetachedWindowView.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/MenuBar.cpp

@@ -5,6 +5,7 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
+#include "app/shell/Commands.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/PaneDrop.h"
 #include "app/workspace/PaneTexts.h"
@@ -778,54 +779,47 @@ void PaneGrid::rebuild()
 
 // --- keys and focus moves ---
 
+void joinPaneCommands()
+{
+    static bool joined = false;
+    if (joined) return;
+    joined = true;
+    using shell::CommandId;
+    const auto hasTab = [](const shell::CommandState &s) { return s.tab != nullptr; };
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    // The focused pane large, the others in a column beside it; again for all at one size.
+    shell::addCommand({.id = CommandId::focusMode,
+                       .chords = {QKeySequence(ctrlShift | Qt::Key_Return), QKeySequence(ctrlShift | Qt::Key_Enter)},
+                       .places = shell::inPaneKeys,
+                       .enabled = [](const shell::CommandState &s) { return s.tab && s.panes >= 2; },
+                       .run =
+                           [](shell::CommandScope &s) {
+                               s.state.tab->zoomed = !s.state.tab->zoomed;
+                               touchLayout(*s.state.tab);
+                               s.controller.refresh();
+                           }});
+    // The focus moves take their chords from a focused terminal too.
+    for (const auto &[id, key, direction] : {std::tuple{CommandId::focusLeft, Qt::Key_Left, Direction::left},
+                                             std::tuple{CommandId::focusRight, Qt::Key_Right, Direction::right},
+                                             std::tuple{CommandId::focusUp, Qt::Key_Up, Direction::up},
+                                             std::tuple{CommandId::focusDown, Qt::Key_Down, Direction::down}})
+        shell::addCommand({.id = id,
+                           .chords = {QKeySequence(ctrlAlt | key)},
+                           .places = shell::inPaneKeys | shell::fromTerminal,
+                           .enabled = hasTab,
+                           .run = [direction = direction](shell::CommandScope &s) {
+                               focusPaneToward(s.controller, *s.state.tab, direction);
+                           }});
+}
+
 bool handlePaneKeys(app::AppController &controller, app::TerminalTab &tab, const QKeyEvent &event)
 {
     if (event.type() != QEvent::KeyPress || tab.panes.empty()) return false;
-    const Qt::KeyboardModifiers mods = event.modifiers() &
-        (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    const int key = event.key();
-    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
-    if (key == Qt::Key_D && (mods == ctrlShift || mods == (ctrlShift | Qt::AltModifier))) {
-        controller.split(&tab, mods != ctrlShift);
-        return true;
-    }
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == ctrlShift) {
-        if (tab.panes.size() < 2) return false;
-        tab.zoomed = !tab.zoomed;
-        touchLayout(tab);
-        controller.refresh();
-        return true;
-    }
-    if (mods != ctrlAlt) return false;
-    switch (key) {
-    case Qt::Key_1:
-    case Qt::Key_2:
-    case Qt::Key_3:
-    case Qt::Key_4: {
-        static const vault::LayoutPreset presets[] = {vault::LayoutPreset::sideBySide, vault::LayoutPreset::stacked,
-                                                      vault::LayoutPreset::grid, vault::LayoutPreset::mainAndTwo};
-        controller.applyLayout(&tab, presets[key - Qt::Key_1]);
-        return true;
-    }
-    case Qt::Key_0:
-        controller.evenLayout(&tab);
-        return true;
-    case Qt::Key_Left:
-        focusPaneToward(controller, tab, Direction::left);
-        return true;
-    case Qt::Key_Right:
-        focusPaneToward(controller, tab, Direction::right);
-        return true;
-    case Qt::Key_Up:
-        focusPaneToward(controller, tab, Direction::up);
-        return true;
-    case Qt::Key_Down:
-        focusPaneToward(controller, tab, Direction::down);
-        return true;
-    default:
-        return false;
-    }
+    joinPaneCommands();
+    const shell::CommandState state = shell::commandState(controller, &tab);
+    const std::optional<shell::CommandId> id = shell::commandForKey(event, shell::inPaneKeys, &state);
+    return id && shell::runCommand(*id, controller, terminalViewOf(&tab.pane()), &tab);
 }
 
 std::optional<int> paneToward(const QRect &c, const std::vector<std::optional<QRect>> &rects, int self,

@@ -220,9 +220,11 @@ private:
     bool _pending = false;
 };
 
-// The pane shortcuts of a key press, for the tab in front (Linux chords: Ctrl+Shift+D splits to
-// the right, Ctrl+Alt+Shift+D below, Ctrl+Shift+Return flips focus mode, Ctrl+Alt+1…4 the preset
-// layouts, Ctrl+Alt+0 even sizes, Ctrl+Alt+arrows move the focus). True when handled.
+// Puts the workspace's pane commands in the command table (once): focus mode on Ctrl+Shift+Return,
+// the focus moves on Ctrl+Alt+arrows.
+void joinPaneCommands();
+// The pane commands of the table for a key press on the tab (the splits, the preset layouts,
+// even sizes and the workspace's own). True when one ran.
 bool handlePaneKeys(app::AppController &controller, app::TerminalTab &tab, const QKeyEvent &event);
 
 enum class Direction { up, right, down, left };

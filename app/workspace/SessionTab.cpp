@@ -4,7 +4,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/alerts/AlertTexts.h"
-#include "app/shell/MenuBar.h"
+#include "app/shell/Commands.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/ProgressReport.h"
 #include "app/workspace/TabBar.h"
@@ -342,7 +342,7 @@ SessionTab::SessionTab(app::AppController &controller, std::shared_ptr<app::Term
     closeRow->setContentsMargins(2, 0, 0, 0);
     closeRow->setSpacing(0);
     const QString closeTip = TabTexts(controller.language()).t("closeSession") + QStringLiteral(" (") +
-        shell::MenuBar::chord(shell::MenuBar::Command::closeTab).toString(QKeySequence::NativeText) + QLatin1Char(')');
+        shell::chordText(shell::CommandId::closeTab) + QLatin1Char(')');
     _close = new TabIconButton(
         closeSymbol, 13, QSize(20, 20), closeTip, [this] { closeAsking(); }, _closePlace);
     _close->setObjectName(QStringLiteral("session-close"));

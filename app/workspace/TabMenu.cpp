@@ -5,7 +5,7 @@
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/sessions/tmux/KeptText.h"
-#include "app/shell/MenuBar.h"
+#include "app/shell/Commands.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/SessionTab.h"
 #include "app/workspace/TabClosing.h"
@@ -19,9 +19,8 @@ namespace workspace {
 
 namespace {
 
-using Command = shell::MenuBar::Command;
-
-QString chordText(Command command) { return shell::MenuBar::chord(command).toString(QKeySequence::NativeText); }
+using Command = shell::CommandId;
+using shell::chordText;
 
 constexpr char32_t refreshGlyph = 0xe5d5;   // Material Icons "refresh"
 constexpr char32_t anchorGlyph = 0xf1cd;    // "anchor"
@@ -137,7 +136,7 @@ DeskEntries SessionTab::menuEntries()
                                    kit::QvGlyph::search, chordText(Command::find), false, true, false,
                                    QStringLiteral("tab-menu-search")});
     if (ssh) {
-        const auto filesBeside = shell::MenuBar::hooks().filesBeside;
+        const auto filesBeside = shell::commandHooks().filesBeside;
         entries.push_back(DeskMenuItem{l10n::PT(c.language()).filesOfServer(),
                                        withTab([filesBeside](app::AppController &, app::TerminalTab &t) {
                                            if (filesBeside) filesBeside(&t);
@@ -149,7 +148,7 @@ DeskEntries SessionTab::menuEntries()
                                        false,
                                        QStringLiteral("tab-menu-files")});
     }
-    const auto historyPicker = shell::MenuBar::hooks().historyPicker;
+    const auto historyPicker = shell::commandHooks().historyPicker;
     entries.push_back(DeskMenuItem{texts.t("commandHistory"),
                                    withTab([self, historyPicker](app::AppController &, app::TerminalTab &t) {
                                        if (historyPicker) historyPicker(self ? self.data() : nullptr, &t);
@@ -212,7 +211,7 @@ DeskEntries SessionTab::menuEntries()
     }
     {
         DeskEntries g;
-        const auto broadcast = shell::MenuBar::hooks().broadcast;
+        const auto broadcast = shell::commandHooks().broadcast;
         g.push_back(DeskMenuItem{texts.t("sendToSeveral"),
                                  [self, broadcast] {
                                      if (broadcast) broadcast(self);
