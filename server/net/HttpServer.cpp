@@ -357,6 +357,14 @@ HttpServer::HttpServer(ServerOptions options, Handler handler, WatchHooks watch)
         ctx.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                         asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1 |
                         asio::ssl::context::single_dh_use);
+        // TLS 1.2 only with forward secrecy and authenticated encryption (RFC 7525 section 4.2);
+        // TLS 1.3's suites are all of that kind and stay OpenSSL's.
+        if (SSL_CTX_set_cipher_list(ctx.native_handle(),
+                                    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
+                                    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256") != 1)
+            throw std::runtime_error("cannot set the TLS 1.2 cipher suites");
+        SSL_CTX_set_options(ctx.native_handle(), SSL_OP_CIPHER_SERVER_PREFERENCE);
         try {
             ctx.use_certificate_chain_file(o.tlsCertificate);
             ctx.use_private_key_file(o.tlsKey, asio::ssl::context::pem);

@@ -265,11 +265,17 @@ json StartOver::finish(Database &db, const json &body, const Caller &)
                        {accountId});
             // Every device is signed out; the sessions of before only learn of the start-over. Those
             // of a vault made in between cannot restore the one of before, which they never held.
+            // A removed device (typically the lost one) is not among them: its sessions stay as
+            // they are, refused everywhere but where it fetches its wipe order, so that it can
+            // never undo the start-over.
             db.execute("INSERT INTO superseded_sessions (token_hash, account_id, device_id, created_at, expires_at, "
-                       "reason) SELECT token_hash, account_id, device_id, created_at, expires_at, $2 "
-                       "FROM sessions WHERE account_id = $1",
+                       "reason) SELECT s.token_hash, s.account_id, s.device_id, s.created_at, s.expires_at, $2 "
+                       "FROM sessions s JOIN devices d ON d.id = s.device_id "
+                       "WHERE s.account_id = $1 AND d.removed_at IS NULL",
                        {accountId, std::string(kept ? "replaced" : "started_over")});
-            db.execute("DELETE FROM sessions WHERE account_id = $1", {accountId});
+            db.execute("DELETE FROM sessions WHERE account_id = $1 AND device_id IN "
+                       "(SELECT id FROM devices WHERE account_id = $1 AND removed_at IS NULL)",
+                       {accountId});
             db.execute("UPDATE accounts SET auth_salt = $1, auth_verifier = $2, kdf_ops = $3, kdf_mem = $4, "
                        "public_key = $5, sealed_keyset = $6, recovery_escrow = $7, auth_version = auth_version + 1 "
                        "WHERE id = $8",
@@ -297,8 +303,10 @@ StartOver::Asker StartOver::asker(Database &db, const Caller &caller, int64_t no
 {
     if (caller.bearer.size() == 64) {
         const std::string hash = tokenHashOf(caller.bearer);
-        const auto row = db.one("SELECT account_id FROM superseded_sessions WHERE token_hash = $1 "
-                                "AND reason = 'started_over' AND expires_at > $2",
+        // Only a session that the start-over itself ended, of a device that was not removed.
+        const auto row = db.one("SELECT x.account_id FROM superseded_sessions x JOIN devices d ON d.id = x.device_id "
+                                "WHERE x.token_hash = $1 AND x.reason = 'started_over' AND x.expires_at > $2 "
+                                "AND d.removed_at IS NULL",
                                 {hash, now});
         if (row) return {row->text(0), hash, true};
     }
@@ -355,12 +363,16 @@ json StartOver::restore(Database &db, const Caller &caller)
                    "SELECT vault_id, account_id, role, wrapped_key, key_version FROM start_over_members "
                    "WHERE account_id = $1",
                    {accountId});
-        // The devices signed in to the new vault are signed out; those of before are back.
+        // The devices signed in to the new vault are signed out; those of before are back. Removed
+        // devices keep their sessions for their wipe orders.
         db.execute("INSERT INTO superseded_sessions (token_hash, account_id, device_id, created_at, expires_at, "
-                   "reason) SELECT token_hash, account_id, device_id, created_at, expires_at, 'restored' "
-                   "FROM sessions WHERE account_id = $1",
+                   "reason) SELECT s.token_hash, s.account_id, s.device_id, s.created_at, s.expires_at, 'restored' "
+                   "FROM sessions s JOIN devices d ON d.id = s.device_id "
+                   "WHERE s.account_id = $1 AND d.removed_at IS NULL",
                    {accountId});
-        db.execute("DELETE FROM sessions WHERE account_id = $1", {accountId});
+        db.execute("DELETE FROM sessions WHERE account_id = $1 AND device_id IN "
+                   "(SELECT id FROM devices WHERE account_id = $1 AND removed_at IS NULL)",
+                   {accountId});
         db.execute("INSERT INTO sessions (token_hash, account_id, device_id, created_at, expires_at) "
                    "SELECT token_hash, account_id, device_id, created_at, expires_at FROM superseded_sessions "
                    "WHERE account_id = $1 AND reason = 'started_over' AND expires_at > $2",

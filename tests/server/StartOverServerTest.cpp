@@ -285,6 +285,53 @@ TEST_P(StartOverServerTest, AfterSeventyTwoHoursTheVaultOfBeforeIsErasedAndCanno
     EXPECT_EQ(client.signIn(email, kNewPassword, kNewSecretKey, "0a0a", "phone").status, 200);
 }
 
+// A removed device (the stolen laptop) cannot undo the owner's start-over: the start-over did not
+// end its session, so it neither learns of the start-over nor restores; it still fetches its wipe
+// order. The owner's desktop, signed out by the start-over, may restore.
+TEST_P(StartOverServerTest, ARemovedDeviceCannotRestoreTheVaultOfBefore)
+{
+    Client client{*_server};
+    const std::string email = "jo@example.com";
+    const auto [laptop, oldVault] = client.signUp(email);
+    const auto desktopIn = client.signIn(email, kOldPassword, kOldSecretKey, "fedcba9876543210", "desktop");
+    ASSERT_EQ(desktopIn.status, 200) << desktopIn.body;
+    const std::string desktop = desktopIn.json()["session"]["token"];
+    std::string laptopId;
+    const json listed = _server->get("/api/v1/devices", desktop).json();
+    for (const auto &d : listed["devices"])
+        if (d["name"] == "laptop") laptopId = d["id"];
+    ASSERT_FALSE(laptopId.empty());
+    const json order = {{"issued_at", 1234}, {"tag", toBase64(Bytes(32, 7))}};
+    ASSERT_EQ(_server->post("/api/v1/devices/" + laptopId + "/remove", {{"wipe_order", order}}, desktop).status, 200);
+    ASSERT_EQ(_server->get("/api/v1/vaults", laptop).code(), "unauthorized");
+
+    const std::string newVault = startOver(client, email);
+    const auto phoneIn = client.signIn(email, kNewPassword, kNewSecretKey, "0a0a", "phone");
+    ASSERT_EQ(phoneIn.status, 200) << phoneIn.body;
+    const std::string phone = phoneIn.json()["session"]["token"];
+    pushOne(newVault, phone, "new-1");
+
+    EXPECT_EQ(_server->get("/api/v1/startover", laptop).code(), "unauthorized");
+    EXPECT_EQ(_server->post("/api/v1/startover/restore", json::object(), laptop).code(), "unauthorized");
+    EXPECT_EQ(_server->get("/api/v1/vaults", laptop).code(), "unauthorized");
+    const auto wipe = _server->get("/api/v1/wipe-order", laptop);
+    ASSERT_EQ(wipe.status, 200) << wipe.body;
+    EXPECT_EQ(wipe.json()["wipe_order"], order);
+
+    // Nothing of the owner's new vault moved.
+    EXPECT_EQ(_server->get("/api/v1/vaults", phone).json()["vaults"][0]["id"], newVault);
+    EXPECT_EQ(count("items WHERE vault_id = $1", {newVault}), 1);
+    EXPECT_EQ(client.signIn(email, kNewPassword, kNewSecretKey, "0b0b", "tablet").status, 200);
+    EXPECT_EQ(client.signIn(email, kOldPassword, kOldSecretKey, "0c0c", "tablet").code(), "wrong_login");
+
+    // The owner's own device of before still may; the removed laptop stays removed after it.
+    EXPECT_TRUE(_server->get("/api/v1/startover", desktop).json()["start_over"]["restorable"]);
+    ASSERT_EQ(_server->post("/api/v1/startover/restore", json::object(), desktop).status, 200);
+    EXPECT_EQ(_server->get("/api/v1/vaults", desktop).json()["vaults"][0]["id"], oldVault);
+    EXPECT_EQ(_server->get("/api/v1/vaults", laptop).code(), "unauthorized");
+    EXPECT_EQ(_server->get("/api/v1/wipe-order", laptop).json()["wipe_order"], order);
+}
+
 // Starting over again within the window drops the vault made in between and keeps the first one
 // to restore; the devices of the vault in between cannot restore it.
 TEST_P(StartOverServerTest, StartingOverAgainKeepsTheVaultOfBeforeToRestore)
