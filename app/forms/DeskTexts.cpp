@@ -100,11 +100,11 @@ const l10n::TextRow rows[] = {
     {"noIssues", "No issues", "Sin problemas", "Aucun problème", "Nessun problema"},
     {"activeSessions", "Active sessions…", "Sesiones activas…", "Sessions actives…", "Sessioni attive…"},
     {"deleteServer", "Delete server", "Eliminar servidor", "Supprimer le serveur", "Elimina server"},
-    {"deleteServerText", "Move {name} to the trash? Its saved login goes with it. You have 30 days to restore it.",
-     "¿Mover {name} a la papelera? Su acceso guardado se va con él. Tienes 30 días para restaurarlo.",
-     "Mettre {name} à la corbeille ? Son identifiant enregistré part avec lui. Vous avez 30 jours pour le "
-     "restaurer.",
-     "Spostare {name} nel cestino? Il suo accesso salvato va con lui. Hai 30 giorni per ripristinarlo."},
+    {"deleteServerText",
+     "Move {name} to the trash? Its saved login goes with it. It is deleted for good after 30 days.",
+     "¿Mover {name} a la papelera? Su acceso guardado se va con él. Se elimina para siempre a los 30 días.",
+     "Mettre {name} à la corbeille ? Son identifiant enregistré part avec lui. Il est supprimé définitivement après 30 jours.",
+     "Spostare {name} nel cestino? Il suo accesso salvato va con lui. Viene eliminato definitivamente dopo 30 giorni."},
     {"systemMark", "System", "Sistema", "Système", "Sistema"},
     // The group form
     {"servers.one", "1 server", "1 servidor", "1 serveur", "1 server"},
@@ -123,14 +123,10 @@ const l10n::TextRow rows[] = {
      "I server di questo gruppo accedono così quando non hanno un accesso proprio."},
     {"connectAll", "Connect to all", "Conectar a todos", "Se connecter à tous", "Connetti a tutti"},
     {"deleteGroup", "Delete group", "Eliminar grupo", "Supprimer le groupe", "Elimina gruppo"},
-    {"deleteGroupText",
-     "Move {name} to the trash? Its servers stay and leave the group. Restoring it within 30 days puts them back.",
-     "¿Mover {name} a la papelera? Sus servidores se quedan y salen del grupo. Restaurarlo en 30 días los "
-     "devuelve.",
-     "Mettre {name} à la corbeille ? Ses serveurs restent et quittent le groupe. Le restaurer sous 30 jours les "
-     "y remet.",
-     "Spostare {name} nel cestino? I suoi server restano e lasciano il gruppo. Ripristinarlo entro 30 giorni li "
-     "rimette."},
+    {"deleteGroupText", "Move {name} to the trash? Its servers stay and leave the group.",
+     "¿Mover {name} a la papelera? Sus servidores se quedan y salen del grupo.",
+     "Mettre {name} à la corbeille ? Ses serveurs restent et quittent le groupe.",
+     "Spostare {name} nel cestino? I suoi server restano e lasciano il gruppo."},
 };
 
 const l10n::TextTable &table()

@@ -4,8 +4,6 @@
 #include "data/vault/Tags.h"
 
 #include <QFile>
-#include <QHostAddress>
-#include <QRegularExpression>
 
 namespace hosts {
 
@@ -360,32 +358,6 @@ ItemList<HostGroup> pathTo(const AppData &data, const std::optional<QString> &gr
     auto chain = data.ancestors(groupId);
     std::reverse(chain.begin(), chain.end());
     return chain;
-}
-
-std::optional<QuickTarget> parseQuickConnect(const QString &text)
-{
-    static const QRegularExpression line(QStringLiteral(
-        "^(?:ssh\\s+)?(?:([^@\\s\\[\\]]+)@)?(?:\\[([^\\]\\s]+)\\]|([^\\s:@\\[\\]]+))(?:\\s+-p\\s+(\\d{1,5}))?$"));
-    const QRegularExpressionMatch m = line.match(text.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    QuickTarget target;
-    target.user = m.captured(1);
-    if (m.capturedLength(2)) {
-        // Brackets hold an IPv6 address and nothing else.
-        QHostAddress address;
-        if (!address.setAddress(m.captured(2)) || address.protocol() != QAbstractSocket::IPv6Protocol)
-            return std::nullopt;
-        target.host = m.captured(2);
-        target.bracketed = true;
-    } else {
-        target.host = m.captured(3);
-    }
-    if (m.capturedLength(4)) {
-        const int port = m.captured(4).toInt();
-        if (port < 1 || port > 65535) return std::nullopt;
-        target.port = port;
-    }
-    return target;
 }
 
 } // namespace hosts

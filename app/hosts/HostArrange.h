@@ -106,16 +106,6 @@ bool acceptsDrop(const vault::AppData &data, const vault::Host &host, const vaul
 // The groups from the top-most ancestor down to the group; a parent loop ends the walk.
 vault::ItemList<vault::HostGroup> pathTo(const vault::AppData &data, const std::optional<QString> &groupId);
 
-// A typed "ssh user@host -p port" line, with an IPv6 address in brackets allowed; none when the
-// text has another form or the port is outside 1 to 65535.
-struct QuickTarget {
-    QString user;
-    QString host;
-    std::optional<int> port;
-    bool bracketed = false;
-};
-std::optional<QuickTarget> parseQuickConnect(const QString &text);
-
 // The private drag type of hosts dragged onto groups: the host ids, one per line.
 inline constexpr const char *hostDragMime = "application/x-quorvane-host-ids";
 

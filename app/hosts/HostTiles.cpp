@@ -334,7 +334,9 @@ void HostTilesView::build()
                     [](const auto &section) { return section.items.empty(); });
     if (nothing) {
         if (_content.filtering) {
-            auto *text = new kit::KitLabel(t.t(QStringLiteral("noMatch")), T::font(13), [] { return T::textMuted(); });
+            auto *text = new kit::KitLabel(
+                t.t(_content.quickTarget ? QStringLiteral("noMatch") : QStringLiteral("noMatchForms")), T::font(13),
+                [] { return T::textMuted(); });
             text->setObjectName(QStringLiteral("no-match"));
             text->setAlignment(Qt::AlignCenter);
             text->setWordWrap(true);

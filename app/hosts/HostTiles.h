@@ -35,8 +35,9 @@ struct TilesContent {
     std::vector<std::shared_ptr<vault::HostGroup>> groups;
     std::vector<vault::ItemSection<std::shared_ptr<vault::Host>>> sections;
     vault::ListChoice choice;
-    bool filtering = false;  // a search text or a tag filter is in force
-    bool showsLocal = false; // the local terminal's entry is shown
+    bool filtering = false;   // a search text or a tag filter is in force
+    bool quickTarget = false; // the search text names a server to connect to at once
+    bool showsLocal = false;  // the local terminal's entry is shown
     // What the group tiles count; worked out by the view when not given.
     std::optional<GroupCounts> counts;
 };

@@ -20,6 +20,7 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "data/DevicePrefs.h"
+#include "data/QuickTarget.h"
 #include "data/vault/HostCopy.h"
 #include "data/vault/HostMoves.h"
 #include "data/vault/SyncService.h"
@@ -728,7 +729,7 @@ void HostsPage::rebuildRows()
         ListRow none;
         none.kind = ListRow::noMatchRow;
         none.key = QStringLiteral("no-match");
-        none.title = t.t("noMatch");
+        none.title = appdata::parseQuickTarget(_view.query) ? t.t("noMatch") : t.t("noMatchForms");
         rows.push_back(none);
     }
     ListState state;
@@ -1093,31 +1094,7 @@ void HostsPage::editSelected()
 
 void HostsPage::quickConnect(const QString &text)
 {
-    const auto target = parseQuickConnect(text);
-    if (!target) return;
-    auto &data = _controller.data();
-    HostPtr host;
-    if (!target->bracketed) {
-        host = _controller.quickConnectHost(text);
-    } else {
-        for (const auto &h : data.hosts)
-            if (h->address == target->host || h->address == QLatin1Char('[') + target->host + QLatin1Char(']') ||
-                h->label == target->host) {
-                host = h;
-                break;
-            }
-        if (!host) {
-            auto login = std::make_shared<vault::Identity>();
-            login->username = target->user;
-            login->isVisible = false;
-            data.identities.push_back(login);
-            host = std::make_shared<vault::Host>();
-            host->address = target->host;
-            host->ssh.port = target->port;
-            host->ssh.identityId = login->id;
-        }
-    }
-    if (host) _controller.connect(host);
+    if (HostPtr host = _controller.quickConnectHost(text)) _controller.connect(host);
 }
 
 // --- menus ---

@@ -137,11 +137,58 @@ QString importedText(const vault::ImportSummary &summary, const QString &languag
     return l10n::serversImportedSkipped(texts, summary.serversAdded, int(summary.notes.size()));
 }
 
+QStringList skippedLines(const vault::ImportSummary &summary, const QString &language)
+{
+    using Kind = vault::ImportNote::Kind;
+    const TilesTexts t(language);
+    QStringList lines;
+    for (const vault::ImportNote &note : summary.notes) {
+        if (note.kind == Kind::parser) {
+            lines << note.detail;
+            continue;
+        }
+        const QString key = note.kind == Kind::noAddress ? QStringLiteral("noteNoAddress")
+            : note.kind == Kind::duplicate               ? QStringLiteral("noteDuplicate")
+            : note.kind == Kind::agent                   ? QStringLiteral("noteAgent")
+            : note.kind == Kind::forward                 ? QStringLiteral("noteForward")
+            : note.kind == Kind::keyFile                 ? QStringLiteral("noteKeyFile")
+            : note.kind == Kind::proxy                   ? QStringLiteral("noteProxy")
+                                                         : QStringLiteral("noteJump");
+        lines << t.t(key, {{QStringLiteral("host"), note.host}, {QStringLiteral("detail"), note.detail}});
+    }
+    return lines;
+}
+
+namespace {
+
+// The dialog's texts are the coroutine's own: the toast that asked may be gone before it closes.
+QCoro::Task<void> tellSkipped(QPointer<QWidget> where, QString title, QString text)
+{
+    if (where) co_await kit::dialogs::tell(where, title, text);
+}
+
+void showSkippedInToast(QWidget *context, QString result, QString language, QStringList notes)
+{
+    const TilesTexts t(language);
+    kit::ToastOptions options;
+    options.action = t.t(QStringLiteral("showSkipped"));
+    QPointer<QWidget> where(context);
+    options.onAction = [where, title = t.t(QStringLiteral("skippedTitle")), text = notes.join(QLatin1Char('\n'))] {
+        tellSkipped(where, title, text);
+    };
+    kit::showToast(context, result, std::move(options));
+}
+
+} // namespace
+
 ImportSeams &importSeams()
 {
-    static ImportSeams seams{pickWithDialog, confirmWithDialog, {}, {}, [](QWidget *context, QString text) {
-                                 kit::showToast(context, text);
-                             }};
+    static ImportSeams seams{pickWithDialog,
+                             confirmWithDialog,
+                             {},
+                             {},
+                             [](QWidget *context, QString text) { kit::showToast(context, text); },
+                             showSkippedInToast};
     return seams;
 }
 
@@ -217,7 +264,10 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
         failed(QString::fromStdString(core::errorText(e)));
         co_return;
     }
-    seams.snack(context, importedText(summary, language));
+    const QString result = importedText(summary, language);
+    seams.snack(context, result);
+    if (!summary.notes.empty() && seams.showSkipped)
+        seams.showSkipped(context, result, language, skippedLines(summary, language));
     if (!keyFileSessions.empty() && context) {
         QStringList lines;
         for (const std::string &session : keyFileSessions) lines << fromServer(session);

@@ -37,6 +37,9 @@ const std::vector<CloudProvider> &cloudProviders();
 
 // The snack bar text of a summary: "3 servers imported" or "3 servers imported, 2 lines skipped".
 QString importedText(const vault::ImportSummary &summary, const QString &language);
+// What an import left out, one line a note: the reader's own words for a skipped line, else the
+// host and what of it was not taken.
+QStringList skippedLines(const vault::ImportSummary &summary, const QString &language);
 
 // The ways out of the import flow that tests and the page replace.
 struct ImportSeams {
@@ -53,6 +56,9 @@ struct ImportSeams {
     std::function<void(QWidget *context, std::optional<QString> vaultId)> afterImport;
     // Shows a short result message. Default: the kit's toast.
     std::function<void(QWidget *context, QString text)> snack;
+    // After the result message of an import that left something out: what, one line each.
+    // Default: the result toast again with "Show", which lists them in a dialog.
+    std::function<void(QWidget *context, QString result, QString language, QStringList notes)> showSkipped;
 };
 ImportSeams &importSeams();
 

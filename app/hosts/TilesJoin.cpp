@@ -12,6 +12,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "data/DevicePrefs.h"
+#include "data/QuickTarget.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
@@ -39,6 +40,7 @@ QWidget *tilesOf(HostsPage *page)
     content.sections = page->arranged().sections;
     content.choice = page->choice();
     content.filtering = page->view().searching();
+    content.quickTarget = appdata::parseQuickTarget(page->view().query).has_value();
     content.showsLocal = page->showsLocalEntry();
     content.counts = page->groupCounts();
     TilesSelection selection;

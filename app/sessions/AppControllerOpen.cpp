@@ -9,6 +9,7 @@
 #include "app/sessions/SessionClock.h"
 #include "core_api/CoreErrors.h"
 #include "data/DevicePrefs.h"
+#include "data/QuickTarget.h"
 #include "data/ShellQuote.h"
 #include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"
@@ -17,9 +18,6 @@
 #include "terminal/session/TerminalSession.h"
 
 #include <QDebug>
-#include <QRegularExpression>
-
-#include <arpa/inet.h>
 
 namespace app {
 
@@ -519,34 +517,15 @@ TerminalTab *AppController::editInTerminal(std::shared_ptr<vault::Host> host, co
 
 std::shared_ptr<vault::Host> AppController::quickConnectHost(const QString &text)
 {
-    // An optional user before one "@", then a host name, or an IPv6 address in brackets (its
-    // colons would otherwise read as a port).
-    static const QRegularExpression line(QStringLiteral(
-        "^(?:ssh\\s+)?(?:([^@\\s]+)@)?(\\[[0-9A-Fa-f:.]+(?:%[\\w.-]+)?\\]|[^\\s:@\\[\\]]+)(?:\\s+-p\\s+(\\d+))?$"));
-    static const QRegularExpression hostName(QStringLiteral("^[\\p{L}\\p{N}_][\\p{L}\\p{N}_.-]*$"));
-    const QRegularExpressionMatch m = line.match(text.trimmed());
-    if (!m.hasMatch()) return nullptr;
-    std::optional<int> port;
-    if (m.capturedLength(3)) {
-        bool ok = false;
-        const int value = m.captured(3).toInt(&ok);
-        if (!ok || value < 1 || value > 65535) return nullptr;
-        port = value;
-    }
-    const QString user = m.captured(1);
-    // A user that reads as an option or carries control characters is no login name.
-    if (user.startsWith(QLatin1Char('-')) || !appdata::typeableFromServer(user)) return nullptr;
-    QString name = m.captured(2);
-    if (name.startsWith(QLatin1Char('['))) {
-        name = name.mid(1, name.size() - 2);
-        const QString address = name.section(QLatin1Char('%'), 0, 0);
-        in6_addr parsed{};
-        if (inet_pton(AF_INET6, address.toLatin1().constData(), &parsed) != 1) return nullptr;
-    } else if (!hostName.match(name).hasMatch()) {
-        return nullptr;
-    }
+    const std::optional<appdata::QuickTarget> target = appdata::parseQuickTarget(text);
+    if (!target) return nullptr;
+    const std::optional<int> port = target->port;
+    const QString &user = target->user;
+    const QString &name = target->host;
+    const QString bracketed = QLatin1Char('[') + name + QLatin1Char(']');
     for (const auto &host : _data.hosts)
-        if (host->address == name || host->label == name) return host;
+        if (host->address == name || (target->bracketed && host->address == bracketed) || host->label == name)
+            return host;
     // The unsaved host's login is an invisible identity that no saved host or group names; one
     // left by an earlier quick connection with the same user is taken again, so connecting
     // often does not fill the vault with copies.

@@ -79,10 +79,14 @@ bool looksLikeShareEntry(const QString &text)
 
 bool looksLikeQuickTarget(const QString &text)
 {
+    // The shape of a target, ports unchecked: one that reads as a target but does not connect
+    // (a port out of range) is said on the page rather than searched for. A bare word is a search.
     static const QRegularExpression target(QStringLiteral(
-        "^(?:ssh\\s+)?(?:[^@\\s]+@)?(?:\\[[0-9A-Fa-f:.]+(?:%[\\w.-]+)?\\]|[^\\s:@]+)(?:\\s+-p\\s+\\d+)?$"));
+        "^(?:ssh\\s+)?(?:-p\\s*\\d+\\s+)?(?:[^@\\s]+@)?(?:\\[[0-9A-Fa-f:.]+(?:%[\\w.-]+)?\\]|[^\\s:@]+)(?::\\d+)?"
+        "(?:\\s+-p\\s*\\d+)?$"));
     return target.match(text).hasMatch() &&
-        (text.contains(QLatin1Char('@')) || text.contains(QLatin1Char('.')) || text.startsWith(QStringLiteral("ssh ")));
+        (text.contains(QLatin1Char('@')) || text.contains(QLatin1Char('.')) || text.contains(QLatin1Char(':')) ||
+         text.startsWith(QStringLiteral("ssh ")));
 }
 
 QString agoText(const PanelTexts &texts, const std::optional<QDateTime> &time, const QDateTime &now)

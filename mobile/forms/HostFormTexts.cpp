@@ -87,7 +87,7 @@ constexpr l10n::TextRow kRows[] = {
     {"environment", "Environment", "Entorno", "Environnement", "Ambiente"},
     {"vault", "Vault", "Bóveda", "Coffre", "Vault"},
     {"deleteServer", "Delete server", "Eliminar servidor", "Supprimer le serveur", "Elimina server"},
-    {"deleteMessage", "Move {title} to the trash? Its saved login goes with it. You have 30 days to restore it.", "¿Mover {title} a la papelera? Su acceso guardado va con él. Tienes 30 días para restaurarlo.", "Mettre {title} à la corbeille ? Son identifiant enregistré part avec lui. Vous avez 30 jours pour le restaurer.", "Spostare {title} nel cestino? Il suo accesso salvato va con lui. Hai 30 giorni per ripristinarlo."},
+    {"deleteMessage", "Move {title} to the trash? Its saved login goes with it. It is deleted for good after 30 days.", "¿Mover {title} a la papelera? Su acceso guardado va con él. Se elimina para siempre a los 30 días.", "Mettre {title} à la corbeille ? Son identifiant enregistré part avec lui. Il est supprimé définitivement après 30 jours.", "Spostare {title} nel cestino? Il suo accesso salvato va con lui. Viene eliminato definitivamente dopo 30 giorni."},
     {"connect", "Connect", "Conectar", "Se connecter", "Connetti"},
     {"share", "Share with team", "Compartir con el equipo", "Partager avec l’équipe", "Condividi con il team"},
     {"portProblem", "From 1 to 65535", "De 1 a 65535", "De 1 à 65535", "Da 1 a 65535"},

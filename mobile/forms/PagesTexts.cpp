@@ -100,7 +100,7 @@ constexpr l10n::TextRow kRows[] = {
     {"homeFolder", "Home folder", "Carpeta personal", "Dossier personnel", "Cartella home"},
     {"startupCommand", "Startup command", "Orden al iniciar", "Commande de démarrage", "Comando di avvio"},
     {"deleteGroup", "Delete group", "Eliminar grupo", "Supprimer le groupe", "Elimina gruppo"},
-    {"deleteGroupText", "Move {name} to the trash? Its servers stay and leave the group. Restoring it within 30 days puts them back.", "¿Mover {name} a la papelera? Sus servidores se quedan y salen del grupo. Si lo restauras en 30 días, vuelven a él.", "Mettre {name} à la corbeille ? Ses serveurs restent et quittent le groupe. Le restaurer dans les 30 jours les y remet.", "Spostare {name} nel cestino? I suoi server restano ed escono dal gruppo. Ripristinandolo entro 30 giorni tornano al suo interno."},
+    {"deleteGroupText", "Move {name} to the trash? Its servers stay and leave the group.", "¿Mover {name} a la papelera? Sus servidores se quedan y salen del grupo.", "Mettre {name} à la corbeille ? Ses serveurs restent et quittent le groupe. Le restaurer dans les 30 jours les y remet.", "Spostare {name} nel cestino? I suoi server restano ed escono dal gruppo."},
     {"connectAll", "Connect to all", "Conectar a todos", "Se connecter à tous", "Connetti a tutti"},
     {"shareTeam", "Share with team", "Compartir con el equipo", "Partager avec l’équipe", "Condividi con il team"},
     {"notAvailable", "{what} is not available in this build.", "{what} no está disponible en esta versión.", "{what} n’est pas disponible dans cette version.", "{what} non è disponibile in questa versione."},

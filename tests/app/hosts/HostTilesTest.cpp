@@ -359,6 +359,8 @@ TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
     auto &seams = hosts::importSeams();
     const auto saved = seams;
     seams.snack = [&](QWidget *, QString text) { snacks << text; };
+    QStringList skipped;
+    seams.showSkipped = [&](QWidget *, QString, QString, QStringList notes) { skipped << notes; };
     seams.confirmRisks = [&](QWidget *, std::vector<vault::ImportRisk> risks,
                              QString) -> QCoro::Task<std::optional<QSet<QString>>> {
         asked.push_back(risks);
@@ -381,6 +383,7 @@ TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
     ASSERT_EQ(asked.size(), 1u);
     ASSERT_EQ(asked[0].size(), 1u) << "the agent forwarding of imported-two";
     EXPECT_EQ(snacks[0], QStringLiteral("2 servers imported, 1 line skipped")) << "the agent forwarding left out";
+    EXPECT_EQ(skipped, QStringList{QStringLiteral("imported-two: agent forwarding left out")}) << "and which it was";
     ASSERT_EQ(afterConfig, before + 2);
     const auto &two = model->data.hosts.back();
     EXPECT_EQ(two->address, QStringLiteral("192.0.2.11"));

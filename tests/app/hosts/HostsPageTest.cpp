@@ -360,41 +360,6 @@ TEST(HostArrangement, PruningAndParentLoops)
 
 // --- quick connect ---
 
-TEST(QuickConnect, AcceptedLines)
-{
-    struct Case {
-        const char *text;
-        bool ok;
-        const char *user, *host;
-        int port;
-        bool bracketed;
-    };
-    const Case cases[] = {
-        {"ssh deploy@web.example -p 2222", true, "deploy", "web.example", 2222, false},
-        {"  web.example  ", true, "", "web.example", 0, false},
-        {"root@[2001:db8::1] -p 22", true, "root", "2001:db8::1", 22, true},
-        {"ssh [::1]", true, "", "::1", 0, true},
-        {"[fe80::1%eth0]", true, "", "fe80::1%eth0", 0, true},
-        {"2001:db8::1", false, "", "", 0, false},
-        {"[not-an-address]", false, "", "", 0, false},
-        {"[10.0.0.1]", false, "", "", 0, false},
-        {"web -p 0", false, "", "", 0, false},
-        {"web -p 65536", false, "", "", 0, false},
-        {"web -p 99999999999", false, "", "", 0, false},
-        {"ssh two words", false, "", "", 0, false},
-        {"", false, "", "", 0, false},
-    };
-    for (const Case &c : cases) {
-        const auto target = parseQuickConnect(QString::fromUtf8(c.text));
-        ASSERT_EQ(target.has_value(), c.ok) << c.text;
-        if (!target) continue;
-        EXPECT_EQ(target->user, QString::fromUtf8(c.user)) << c.text;
-        EXPECT_EQ(target->host, QString::fromUtf8(c.host)) << c.text;
-        EXPECT_EQ(target->port.value_or(0), c.port) << c.text;
-        EXPECT_EQ(target->bracketed, c.bracketed) << c.text;
-    }
-}
-
 // --- item menus ---
 
 QString shape(const std::vector<MenuEntry> &entries)
@@ -932,6 +897,19 @@ TEST_F(Page, KeysOpenEnterAndQuickConnect)
     hostsPageSettle();
     ASSERT_EQ(controller->tabs().size(), 2u);
     EXPECT_EQ(controller->tabs()[1]->pane().host(), saved) << "a saved host's label connects to it";
+    // ssh's own order and the host:port a card shows connect as well.
+    for (const QString &typed :
+         {QStringLiteral("ssh -p 2222 ops@web.example"), QStringLiteral("ops@web.example:2222")}) {
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        hostsPageSettle();
+        const auto opened = controller->tabs().back()->pane().host();
+        ASSERT_TRUE(opened) << typed.toStdString();
+        EXPECT_EQ(opened->address, QStringLiteral("web.example"));
+        EXPECT_EQ(opened->ssh.port, 2222);
+    }
+    EXPECT_EQ(controller->tabs().size(), 4u);
 }
 
 TEST_F(Page, HeaderSortsAndWidthsPickColumns)

@@ -272,11 +272,15 @@ TEST(SessionsOpen, QuickConnectParsesAndChecksPorts)
         {"box -p 99999999999999999999", false, "", "", std::nullopt},
         {"a@b@box", false, "", "", std::nullopt},
         {"user@@box", false, "", "", std::nullopt},
-        {"box:22", false, "", "", std::nullopt},
+        {"box:22", true, "", "box", 22},
+        {"root@box:2200", true, "root", "box", 2200},
+        {"box:22 -p 23", false, "", "", std::nullopt},
         {"ssh ops@[2001:db8::7] -p 2222", true, "ops", "2001:db8::7", 2222},
         {"[::1]", true, "", "::1", std::nullopt},
         {"[box]", false, "", "", std::nullopt},
-        {"-p 22 box", false, "", "", std::nullopt},
+        {"-p 22 box", true, "", "box", 22},
+        {"ssh -p 2222 -l ops box", true, "ops", "box", 2222},
+        {"ssh -i key box", false, "", "", std::nullopt},
         {"", false, "", "", std::nullopt},
     };
     for (const Case &c : cases) {

@@ -183,6 +183,8 @@ TEST(NewTabRules, ShareEntriesQuickTargetsAndTimes)
         {"abcdefgi", false, false}, // I is not in the code alphabet
         {"admin@box", false, true},
         {"ssh admin@10.0.0.5 -p 2222", false, true},
+        {"ssh -p 2222 admin@box", false, true},
+        {"admin@box:2222", false, true},
         {"ssh box", false, true},
         {"box", false, false},
         {"db.internal", false, true},
