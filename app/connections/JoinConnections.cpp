@@ -1,0 +1,81 @@
+#include "app/connections/JoinConnections.h"
+
+#include "app/connections/LoginsTexts.h"
+#include "app/connections/NearbyDevice.h"
+#include "app/connections/NearbySheet.h"
+#include "app/connections/RepeatedLogins.h"
+#include "app/connections/connect/ConnectJoin.h"
+#include "app/connections/connect/SshLinkDialog.h"
+#include "app/connections/tools/CommandRecording.h"
+#include "app/hosts/ImportHosts.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/JoinShell.h"
+#include "app/shell/SettingsWindow.h"
+#include "app/shell/WindowManager.h"
+#include "mobile/forms/FormPages.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/SheetBar.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+namespace connections {
+
+namespace {
+
+// The phone host form's nearby search: the sheet on the form's navigator, its bar offering to look
+// again once a scan is over; a picked device goes back to the form.
+void pushNearbySheet(QWidget *context, app::AppController &controller,
+                     std::function<void(mobile::forms::NearbyDevice)> chosen)
+{
+    QPointer<mobile::PhoneNavigator> navigator(mobile::PhoneNavigator::of(context));
+    if (!navigator) return;
+    const LoginsTexts t(controller.language());
+    auto bar = [t, navigator](QWidget *, std::function<void()> again, bool) -> QWidget * {
+        mobile::SheetBar::Options options;
+        options.onCancel = [navigator] {
+            if (navigator) navigator->pop();
+        };
+        options.cancelLabel = t.t("cancel");
+        if (again) {
+            options.onDone = std::move(again);
+            options.doneLabel = t.t("nearbyAgain");
+        }
+        return new mobile::SheetBar(t.t("nearbyTitle"), options);
+    };
+    auto *sheet = new NearbySheet(controller.language(), bar);
+    QObject::connect(sheet, &NearbySheet::picked, sheet, [navigator, chosen](const NearbyDevice &device) {
+        if (navigator) navigator->pop();
+        if (chosen) chosen({device.name, device.host, device.port});
+    });
+    navigator->push(sheet);
+}
+
+} // namespace
+
+void joinConnections(app::HostContext host)
+{
+    joinConnectScreens();
+    shell::SettingsServices &settings = shell::settingsServices();
+    settings.sshLinksRow = [messenger = host.messenger](const QString &language) -> QWidget * {
+        return new SshDefaultSetting(messenger, language);
+    };
+    settings.showRepeatedSignIns = [](QWidget *context, app::AppController &controller) {
+        showRepeatedSignIns(context, controller);
+    };
+    app::recordSessionCommands();
+    Nearby::setMessenger(host.messenger);
+    mobile::forms::FormPages::instance().findNearby = &pushNearbySheet;
+    hosts::importSeams().afterImport = [](QWidget *context, std::optional<QString> vaultId) {
+        if (app::AppController *controller = shell::WindowManager::currentController())
+            showRepeatedSignIns(context, *controller, true, VaultFilter(vaultId));
+    };
+    // Each open vault's desktop shell answers connect prompts and ssh:// links.
+    shell::addDesktopShellPart([](app::HostContext host, app::AppController &controller) -> QObject * {
+        joinConnectPrompts(controller, host.window);
+        listenForSshLinks(host.messenger, controller, host.window);
+        return nullptr;
+    });
+}
+
+} // namespace connections

@@ -1,0 +1,45 @@
+#include "app/connections/history/JoinHistory.h"
+
+#include "app/connections/history/ConnectionDetails.h"
+#include "app/connections/history/HistoryActions.h"
+#include "app/connections/history/HistoryPage.h"
+#include "app/connections/history/HistoryPicker.h"
+#include "app/connections/history/RecentConnectionsPage.h"
+#include "app/connections/history/SideHistoryPage.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/Commands.h"
+#include "app/shell/JoinShell.h"
+#include "app/shell/WindowManager.h"
+#include "app/workspace/TabMenuHooks.h"
+#include "app/workspace/TerminalSidePanel.h"
+
+namespace connhistory {
+
+void joinHistory()
+{
+    using app::AppController;
+    shell::addSectionPage(app::VaultSection::logs,
+                          [](AppController &controller) -> QWidget * { return new HistoryPage(controller); });
+    shell::addSectionPage(app::VaultSection::recent,
+                          [](AppController &controller) -> QWidget * { return new RecentConnectionsPage(controller); });
+    workspace::tabMenuHooks().connectionDetails = [](QWidget *context, AppController &controller,
+                                                     app::TerminalPane &pane) {
+        showConnectionDetails(context, controller, pane);
+    };
+    // The picker over a tab's focused pane.
+    shell::commandHooks().historyPicker = [](QWidget *context, app::TerminalTab *tab) {
+        AppController *controller = shell::WindowManager::currentController();
+        if (controller && tab && !tab->panes.empty())
+            showHistoryPicker(context, *controller, tab->pane().shared_from_this());
+    };
+    workspace::sidePageHooks().history = [](AppController &controller, app::TerminalTab &,
+                                            app::TerminalPane &pane) -> QWidget * {
+        return new SideHistoryPage(controller, pane.shared_from_this());
+    };
+    shell::addDesktopShellPart([](app::HostContext, AppController &controller) -> QObject * {
+        followFocusedPanes(controller);
+        return nullptr;
+    });
+}
+
+} // namespace connhistory

@@ -1,0 +1,46 @@
+#include "app/files/JoinFiles.h"
+
+#include "app/channels/MethodChannel.h"
+#include "app/files/actions/FileListHooks.h"
+#include "app/files/page/FilesChannel.h"
+#include "app/files/page/SftpPage.h"
+#include "app/files/panel/TerminalFilesPanel.h"
+#include "app/files/panel/TerminalUpload.h"
+#include "app/kit/Toast.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/JoinShell.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace files {
+
+void joinFiles(app::HostContext host)
+{
+    shell::frameViews().filesPage = [](app::AppController &controller) -> QWidget * {
+        auto *page = new SftpPage(controller);
+        if (FilesChannel *channel = FilesChannel::of(controller)) channel->setPage(page);
+        return page;
+    };
+    // The files channel is served from the start (drops onto terminals); the files page it hands
+    // drags over the page to is built when first shown. Both end with the shell.
+    shell::addDesktopShellPart([](app::HostContext host, app::AppController &controller) -> QObject * {
+        return new FilesChannel(controller, host.messenger);
+    });
+    // The desktop's trash, through the host's files channel.
+    fileListHooks().moveToTrash = [messenger = host.messenger](const QString &path) -> QCoro::Task<void> {
+        const channels::MethodChannel channel(messenger, QStringLiteral("quorvane/files"));
+        const QString method = QStringLiteral("trash");
+        const QVariant argument = path;
+        auto calling = channel.invokeMethod(method, argument);
+        co_await std::move(calling);
+    };
+    installTerminalFilesPanel();
+    installTerminalUploads();
+    TerminalUpload::setMessenger(host.messenger);
+    TerminalUpload::notice() = [window = host.window](const QString &text) {
+        kit::showToast(QApplication::activeWindow() ? QApplication::activeWindow() : window, text);
+    };
+}
+
+} // namespace files

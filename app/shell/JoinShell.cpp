@@ -1,0 +1,103 @@
+#include "app/shell/JoinShell.h"
+
+#include "app/kit/Inspector.h"
+#include "app/sessions/ScreenAwake.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/Commands.h"
+#include "app/shell/MenuBar.h"
+#include "app/shell/SettingsWindow.h"
+#include "app/shell/StartUp.h"
+#include "app/shell/UpdatePages.h"
+#include "app/shell/WindowManager.h"
+#include "mobile/shell/FormFactor.h"
+
+#include <QMainWindow>
+
+#include <map>
+
+namespace shell {
+
+namespace {
+
+std::map<app::VaultSection, SectionPage> &sectionPages()
+{
+    static std::map<app::VaultSection, SectionPage> pages;
+    return pages;
+}
+
+std::vector<ShellPart> &shellParts()
+{
+    static std::vector<ShellPart> parts;
+    return parts;
+}
+
+PhoneShellMaker &phoneShell()
+{
+    static PhoneShellMaker maker;
+    return maker;
+}
+
+// The desktop shell of an open vault with what it owns for that vault's life: the window
+// manager and its detached windows, the menu bar, keeping the screen awake, the host's calls on
+// the window channel, and what the areas add. All of it ends with the controller or the shell.
+QWidget *desktopShell(app::HostContext host, app::AppController &controller, QWidget *parent)
+{
+    // The appearance exists once the start-up's appearance step has run, before any vault opens.
+    settingsServices().appearance = uiAppearance();
+    auto *windows = new WindowManager(controller, host.messenger);
+    windows->setMainWindow(host.window);
+    app::ScreenAwake::overWindowChannel(controller, host.messenger);
+    std::vector<QObject *> owned;
+    for (const ShellPart &part : shellParts())
+        if (QObject *made = part(host, controller)) owned.push_back(made);
+    auto *appShell = new AppShell(controller, parent);
+    for (QObject *each : owned) each->setParent(appShell);
+    appShell->answerWindowCalls(host.messenger);
+    return appShell;
+}
+
+} // namespace
+
+void addSectionPage(app::VaultSection section, SectionPage page) { sectionPages()[section] = std::move(page); }
+
+void addDesktopShellPart(ShellPart part) { shellParts().push_back(std::move(part)); }
+
+void setPhoneShell(PhoneShellMaker maker) { phoneShell() = std::move(maker); }
+
+void joinShell(app::HostContext host)
+{
+    installFrameSeams();
+    SettingsServices services;
+    services.messenger = host.messenger;
+    installSettingsSeams(std::move(services));
+    MacUpdates::instance().start(host.messenger, [] { return WindowManager::currentController(); });
+    frameViews().menuBar = [](app::AppController &controller, QWidget *appShell) -> QWidget * {
+        return new MenuBar(controller, appShell);
+    };
+    frameViews().sectionPage = [](app::AppController &controller, app::VaultSection section) -> QWidget * {
+        const auto found = sectionPages().find(section);
+        return found != sectionPages().end() && found->second ? found->second(controller) : nullptr;
+    };
+    CommandHooks &commands = commandHooks();
+    commands.railHidden = [] {
+        app::AppController *controller = WindowManager::currentController();
+        return controller && controller->railHidden();
+    };
+    commands.toggleRail = [] {
+        if (app::AppController *controller = WindowManager::currentController()) controller->toggleRail();
+    };
+    // The inspectors take no keys while the app is locked.
+    kit::Inspector::lockTest() = [] {
+        app::AppController *controller = WindowManager::currentController();
+        return controller && controller->locked();
+    };
+    setShellFactory([host](app::AppController &controller, QWidget *parent) -> QWidget * {
+        // The desktop shell unless the phone form factor is asked for.
+        if (mobile::FormFactor::forced() == mobile::UiLayout::phone && phoneShell())
+            return phoneShell()(host, controller, parent);
+        return desktopShell(host, controller, parent);
+    });
+}
+
+} // namespace shell

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/AppEntry.h"
+#include "app/sessions/AppController.h"
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace shell {
+
+// A page of the vault sections that an area gives the shell (the hosts page, the history).
+using SectionPage = std::function<QWidget *(app::AppController &)>;
+void addSectionPage(app::VaultSection section, SectionPage page);
+
+// What an area adds to each desktop shell of an open vault, before the shell is made: what it
+// returns (if anything) lives as long as the shell.
+using ShellPart = std::function<QObject *(app::HostContext host, app::AppController &controller)>;
+void addDesktopShellPart(ShellPart part);
+
+// The phone's shell, given by the phone's areas; the root shows it when the phone form factor
+// is asked for.
+using PhoneShellMaker = std::function<QWidget *(app::HostContext host, app::AppController &, QWidget *parent)>;
+void setPhoneShell(PhoneShellMaker maker);
+
+// The shell's part of the app: the frame's seams, the settings, the updater, the menu bar and
+// the rail's commands, and the shell the root shows (the desktop one with the parts the areas
+// gave, or the phone's when that form factor is asked for).
+void joinShell(app::HostContext host);
+
+} // namespace shell

@@ -1,0 +1,28 @@
+#include "app/themes/JoinThemes.h"
+
+#include "app/sessions/AppController.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/JoinShell.h"
+#include "app/themes/MyThemes.h"
+#include "terminal/TerminalTheme.h"
+
+namespace themes {
+
+void joinThemes()
+{
+    shell::frameViews().wantTheme = [](app::AppController &controller, const QString &name) {
+        if (auto *mine = controller.findChild<MyThemes *>()) mine->setWanted(name);
+    };
+    shell::addDesktopShellPart([](app::HostContext, app::AppController &controller) -> QObject * {
+        std::vector<terminal::TerminalTheme> included;
+        try {
+            included = terminal::terminal_theme::loadTerminalThemes();
+        } catch (const std::exception &) {
+            // Without the built-in list only the default and the user's own themes are offered.
+        }
+        controller.followThemes(new MyThemes(controller.data(), std::move(included), &controller));
+        return nullptr;
+    });
+}
+
+} // namespace themes

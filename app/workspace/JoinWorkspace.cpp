@@ -1,0 +1,65 @@
+#include "app/workspace/JoinWorkspace.h"
+
+#include "app/hosts/HostsPageHooks.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/Commands.h"
+#include "app/shell/ShellSeams.h"
+#include "app/shell/WindowManager.h"
+#include "app/workspace/NewTabPage.h"
+#include "app/workspace/PaneGrid.h"
+#include "app/workspace/SessionDeck.h"
+#include "app/workspace/SessionTab.h"
+#include "app/workspace/TabBar.h"
+#include "app/workspace/TabClosing.h"
+#include "app/workspace/TabStates.h"
+#include "app/workspace/TabView.h"
+#include "app/workspace/TerminalSidePanel.h"
+#include "app/workspace/WindowStrip.h"
+
+namespace workspace {
+
+void joinWorkspace()
+{
+    using app::AppController;
+    using app::TerminalTab;
+    joinPaneCommands();
+    shell::frameViews().tabView = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new SessionTile(controller, tab, new TerminalTabView(controller, tab));
+    };
+    shell::frameViews().deck = [](AppController &controller) -> QStackedWidget * {
+        return new SessionDeck(controller);
+    };
+    shell::frameViews().newTabPage = [](AppController &controller) -> QWidget * { return new NewTabPage(controller); };
+    shell::frameViews().tabBar = [](AppController &controller) -> QWidget * { return new SessionTabBar(controller); };
+    tabBarHooks().tileButtons = [](AppController &controller) -> QWidget * { return new TileBarButtons(controller); };
+    tabViewHooks().sidePanel = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new TerminalSidePanel(controller, tab);
+    };
+    deckHooks().stateColour = [](AppController &controller, TerminalTab &tab) {
+        return sessionStateOf(controller, tab).colour();
+    };
+    // The detached windows' strips and tab views, and closing tabs with the questions that go
+    // with it.
+    shell::WindowManager::tabStripMaker() = [](AppController &controller, shell::DetachedWindow &window) -> QWidget * {
+        return new WindowStrip(controller, window);
+    };
+    shell::WindowManager::tabViewMaker() = [](AppController &controller, TerminalTab &tab) -> QWidget * {
+        return new TerminalTabView(controller, tab);
+    };
+    shell::WindowManager::tabCloser() = [](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
+        AppController *controller = shell::WindowManager::currentController();
+        if (!controller) co_return false;
+        co_return co_await closeTabsAsking(context, *controller, std::move(tabs));
+    };
+    shell::seams().closeTab = [](QWidget *context, AppController &controller, TerminalTab *tab) {
+        closeTabAsking(context, controller, tab);
+    };
+    shell::commandHooks().rename = [](TerminalTab *tab) { RenameRequests::instance().request(tab); };
+    hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
+        auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
+        if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
+    };
+}
+
+} // namespace workspace

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace workspace {
+
+// The workspace's part of the app: the deck, the tab views with their side panels, the tab
+// strips of the main and the detached windows, the new-tab page, closing and renaming tabs, the
+// pane commands, and moving the hosts page's last tab into a window of its own.
+void joinWorkspace();
+
+} // namespace workspace

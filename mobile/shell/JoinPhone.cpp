@@ -1,0 +1,43 @@
+#include "mobile/shell/JoinPhone.h"
+
+#include "app/sessions/AppController.h"
+#include "app/shell/JoinShell.h"
+#include "mobile/files/browse/BrowseJoin.h"
+#include "mobile/files/browse/FolderPage.h"
+#include "mobile/files/sheets/PhoneDrops.h"
+#include "mobile/files/sheets/SelectionOps.h"
+#include "mobile/forms/PagesJoin.h"
+#include "mobile/forms/ServerForm.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "mobile/hosts/ServersPage.h"
+#include "mobile/shell/PhoneShell.h"
+
+namespace mobile {
+
+void joinPhone(app::HostContext host)
+{
+    forms::joinFormPages();
+    files::joinBrowseScreens();
+    // The phone host form, opened by the servers page.
+    hosts::ServersHooks::instance().showServerForm = [](QWidget *context, app::AppController &c, auto host,
+                                                        auto groupId) {
+        forms::showServerForm(context, c, std::move(host), std::move(groupId));
+    };
+    files::folderPageHooks().followDrops = [](files::FolderPage &page) {
+        QObject::connect(&files::PhoneDrops::instance(), &files::PhoneDrops::changed, &page,
+                         [&page] { page.dropsChanged(); });
+    };
+    shell::setPhoneShell([](app::HostContext host, app::AppController &controller, QWidget *parent) -> QWidget * {
+        PhoneShell::Pages pages;
+        pages.vaults = [](PhoneShell &phone) -> QWidget * { return new hosts::ServersPage(phone.controller()); };
+        // A browsing session's files beside the terminal, or on a page of their own.
+        pages.folder = [&controller](QObject *session, const QString &title) -> QWidget * {
+            return files::shellFolder(controller, session, title);
+        };
+        auto *phone = new PhoneShell(controller, std::move(pages), parent);
+        files::joinPhoneFiles(host.messenger, controller, phone);
+        return phone;
+    });
+}
+
+} // namespace mobile
