@@ -6,6 +6,10 @@
 #include "server/service/SignOn.h"
 #include "server/service/Wakes.h"
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +37,15 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
   --threads N             worker threads that run requests (QUORVANE_SYNC_THREADS; default 4);
                           reading and writing use one thread per core, at most N
   --max-body BYTES        largest request body (QUORVANE_SYNC_MAX_BODY; default 1048576)
+  --trusted-proxy ADDRESS[,ADDRESS...]
+                          proxies in front of this server (QUORVANE_SYNC_TRUSTED_PROXY): from
+                          these peers alone the client's address is taken from X-Forwarded-For
+  --max-connections-per-address N
+                          connections open at once from one client address, an IPv6 one by its
+                          /64 (QUORVANE_SYNC_MAX_CONNECTIONS_PER_ADDRESS; default 256; trusted
+                          proxies are not counted)
+  --watch-check SECONDS   how often an open vault watch's session is checked again
+                          (QUORVANE_SYNC_WATCH_CHECK; default 60)
   --test-mode             test hooks (outbox, clock); only on a loopback address
                           (QUORVANE_SYNC_TEST_MODE=1)
   --public-url URL        this server's address as browsers reach it, for the sign-in
@@ -67,6 +80,9 @@ constexpr Option kOptions[] = {
     {"--allow-plain-http", "QUORVANE_SYNC_ALLOW_PLAIN_HTTP", false},
     {"--threads", "QUORVANE_SYNC_THREADS", true},
     {"--max-body", "QUORVANE_SYNC_MAX_BODY", true},
+    {"--trusted-proxy", "QUORVANE_SYNC_TRUSTED_PROXY", true},
+    {"--max-connections-per-address", "QUORVANE_SYNC_MAX_CONNECTIONS_PER_ADDRESS", true},
+    {"--watch-check", "QUORVANE_SYNC_WATCH_CHECK", true},
     {"--test-mode", "QUORVANE_SYNC_TEST_MODE", false},
     {"--public-url", "QUORVANE_SYNC_PUBLIC_URL", true},
     {"--google-client-id", "QUORVANE_SYNC_GOOGLE_CLIENT_ID", true},
@@ -100,10 +116,24 @@ long number(const std::string &text, const char *what, long least, long most)
     return n;
 }
 
+// Every connection and watch holds a descriptor: the soft limit of a service (often 1,024) is
+// raised to the hard one, which only the operator sets.
+void raiseOpenFilesLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    const rlim_t soft = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        std::fprintf(stderr, "quorvane-sync: cannot raise the open files limit from %llu: %s\n",
+                     static_cast<unsigned long long>(soft), std::strerror(errno));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    raiseOpenFilesLimit();
     std::map<std::string, std::string> values;
     for (const auto &o : kOptions) {
         if (const char *v = std::getenv(o.env); v && *v)
@@ -141,6 +171,16 @@ int main(int argc, char **argv)
     server.port = static_cast<uint16_t>(number(listen.substr(colon + 1), "--listen", 0, 65535));
     server.threads = static_cast<int>(number(value("--threads", "4"), "--threads", 1, 256));
     server.bodyLimit = static_cast<size_t>(number(value("--max-body", "1048576"), "--max-body", 1024, 1l << 30));
+    server.connectionsPerAddress = static_cast<size_t>(
+        number(value("--max-connections-per-address", "256"), "--max-connections-per-address", 1, 1 << 20));
+    server.watchCheck = std::chrono::seconds(number(value("--watch-check", "60"), "--watch-check", 1, 86'400));
+    for (std::string rest = value("--trusted-proxy"); !rest.empty();) {
+        const auto comma = rest.find(',');
+        std::string proxy = rest.substr(0, comma);
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+        if (!qvsync::HttpServer::isAddress(proxy)) usageError("--trusted-proxy takes IP addresses: " + proxy);
+        server.trustedProxies.push_back(std::move(proxy));
+    }
     server.tlsCertificate = value("--tls-cert");
     server.tlsKey = value("--tls-key");
     if (server.tlsCertificate.empty() != server.tlsKey.empty()) usageError("--tls-cert and --tls-key go together");
@@ -219,8 +259,14 @@ int main(int argc, char **argv)
                 };
             api.handle(r, respond);
         };
-        qvsync::HttpServer http(server, handle,
-                                {[&api](const qvsync::HttpRequest &r) { return api.authorizeWatch(r); }, wakes.get()});
+        const auto authorizeWatch =
+            [&api](const qvsync::HttpRequest &r) -> std::variant<qvsync::WatchGrant, qvsync::HttpResponse> {
+            auto answer = api.authorizeWatch(r);
+            if (auto *refused = std::get_if<qvsync::HttpResponse>(&answer)) return std::move(*refused);
+            auto &access = std::get<qvsync::Api::WatchAccess>(answer);
+            return qvsync::WatchGrant{std::move(access.vaults), std::move(access.accountId), std::move(access.session)};
+        };
+        qvsync::HttpServer http(server, handle, {authorizeWatch, wakes.get()});
         const bool v6 = server.address.find(':') != std::string::npos;
         signOnService->setPublicUrl(std::string(http.tls() ? "https" : "http") + "://" + (v6 ? "[" : "") +
                                     server.address + (v6 ? "]" : "") + ":" + std::to_string(http.port()));

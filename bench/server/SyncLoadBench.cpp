@@ -5,7 +5,7 @@
 //
 //   qv_sync_load_bench [--devices N] [--items N] [--edits N] [--rounds N] [--server-cores 0,1]
 //                      [--server-threads N] [--fresh-connections] [--server-binary PATH] [--stores LIST]
-//                      [--limit N]
+//                      [--limit N] [--flood N]
 //
 // After that first sync, a second phase measures devices that stay in sync: every device, all at
 // once, runs `rounds` rounds of pulling what changed since its last pull, then pushing one edit.
@@ -17,8 +17,10 @@
 // interface), and each phase also prints the share of their cores the servers and the devices
 // kept busy, which tells who set the pace. `--server-binary` measures another build of the
 // server, and `--stores` (sqlite,postgres,two) picks the stores. Pulls ask for the server's
-// default page, as the core does, or for `--limit` items.
+// default page, as the core does, or for `--limit` items. `--flood N` runs both phases while N
+// attackers flood sign-in starts from rotating client addresses (forwarded by a trusted proxy).
 #include "server/auth/Bytes.h"
+#include "server/auth/Srp.h"
 #include "server/store/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestPostgres.h"
@@ -26,8 +28,12 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,7 +69,16 @@ struct Options {
     std::string stores = "sqlite,postgres,two";
     // Items a pull asks for; none: the server's default, as the core asks.
     int limit = 0;
+    // Attackers flooding sign-in starts meanwhile, each on `kFloodConnections` kept connections.
+    int flood = 0;
 };
+
+// The proxy address the attackers come through; the servers trust it to forward the client's.
+constexpr const char *kFloodProxy = "127.0.0.2";
+constexpr int kFloodConnections = 8;
+// Each attacker connection names a new client address after this many starts, staying under the
+// server's 60 sign-in starts a minute per client address.
+constexpr int kFloodPerAddress = 50;
 
 struct Latencies {
     std::mutex mutex;
@@ -513,6 +528,109 @@ private:
     std::vector<Device *> _devices;
 };
 
+// Attackers that flood `signin/start` while the devices sync: `attackers` × 8 kept connections
+// through a proxy the server trusts, each forwarding a new client address (10.x.y.z) every 50
+// starts, half of them for the devices' account and half for addresses without one.
+class Flood {
+public:
+    Flood(int port, int attackers) : _port(port)
+    {
+        for (int i = 0; i < 16; ++i) _values.push_back(toBase64(srp::clientEphemeral().publicValue));
+        for (int t = 0; t < attackers * kFloodConnections; ++t) _threads.emplace_back([this, t] { attack(t); });
+    }
+    ~Flood()
+    {
+        _stop = true;
+        for (auto &t : _threads) t.join();
+    }
+    struct Counts {
+        int64_t sent = 0, answered = 0, refused = 0, failed = 0;
+    };
+    Counts counts() const { return {_sent.load(), _answered.load(), _refused.load(), _failed.load()}; }
+
+private:
+    int open() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, kFloodProxy, &source.sin_addr);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(_port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    void attack(int t)
+    {
+        int fd = -1;
+        std::string client;
+        std::string in;
+        for (int64_t n = 0; !_stop; ++n) {
+            if (n % kFloodPerAddress == 0) {
+                const uint32_t a = _nextAddress++;
+                client = "10." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) + "." +
+                    std::to_string(a & 255);
+            }
+            if (fd < 0 && (fd = open()) < 0) {
+                ++_failed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            const std::string email = n % 2 ? "load@example.com" : "nobody-" + std::to_string(t) + "@example.com";
+            const std::string body = json{{"email", email}, {"a", _values[size_t(n) % _values.size()]}}.dump();
+            const std::string request = "POST /api/v1/signin/start HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Forwarded-For: " +
+                client + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n\r\n" + body;
+            ++_sent;
+            int status = 0;
+            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()))
+                status = readAnswer(fd, in);
+            if (status == 200) ++_answered;
+            else if (status == 429) ++_refused;
+            else {
+                ++_failed;
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        if (fd >= 0) ::close(fd);
+    }
+
+    // The status of the answer on `fd` once it is read whole (0 when the connection failed).
+    static int readAnswer(int fd, std::string &in)
+    {
+        in.clear();
+        char buffer[8192];
+        size_t end = std::string::npos, length = 0;
+        for (;;) {
+            if (end == std::string::npos && (end = in.find("\r\n\r\n")) != std::string::npos) {
+                const auto at = in.find("Content-Length: ");
+                length = at < end ? std::stoul(in.substr(at + 16)) : 0;
+            }
+            if (end != std::string::npos && in.size() >= end + 4 + length) return std::stoi(in.substr(9, 3));
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return 0;
+            in.append(buffer, size_t(n));
+        }
+    }
+
+    int _port;
+    std::vector<std::string> _values;
+    std::atomic<bool> _stop{false};
+    std::atomic<uint32_t> _nextAddress{1};
+    std::atomic<int64_t> _sent{0}, _answered{0}, _refused{0}, _failed{0};
+    std::vector<std::thread> _threads;
+};
+
 // Who sets the pace: the share of their cores the server processes and the devices kept busy.
 struct Busy {
     double serverCpuMs = 0;
@@ -577,7 +695,12 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
     std::vector<std::unique_ptr<Loop>> loops;
     for (int l = 0; l < loopCount; ++l) loops.push_back(std::make_unique<Loop>(long(options.devices) + 16));
     for (int d = 0; d < options.devices; ++d) loops[size_t(d % loopCount)]->add(*devices[size_t(d)]);
+    // The attackers go to the first server process; they start before the first sync and end
+    // after the last phase.
+    std::unique_ptr<Flood> flood;
+    if (options.flood > 0) flood = std::make_unique<Flood>(servers.front()->port(), options.flood);
     const auto phase = [&](const char *label, Phase kind) {
+        const Flood::Counts floodBefore = flood ? flood->counts() : Flood::Counts{};
         Latencies latencies;
         std::atomic<int> failures{0};
         const auto serverCpu = [&] {
@@ -609,6 +732,15 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
                         serverScheduled().waitMs - serverWaitBefore,
                         devicesWaitMs};
         report(name, label, latencies, seconds, failures.load(), busy);
+        if (flood) {
+            const Flood::Counts c = flood->counts();
+            std::printf("%-26s %-10s flood: %.0f sign-in starts/s, %lld answered, %lld refused (429), %lld failed\n",
+                        "", "", double(c.sent - floodBefore.sent) / seconds,
+                        static_cast<long long>(c.answered - floodBefore.answered),
+                        static_cast<long long>(c.refused - floodBefore.refused),
+                        static_cast<long long>(c.failed - floodBefore.failed));
+            std::fflush(stdout);
+        }
     };
     phase("first sync", Phase::FirstSync);
     if (options.rounds > 0) phase("deltas", Phase::Deltas);
@@ -624,6 +756,7 @@ std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<s
     // and a server in service has none.
     std::vector<std::string> args{"--listen", "127.0.0.1:0"};
     if (options.serverThreads > 0) args.insert(args.end(), {"--threads", std::to_string(options.serverThreads)});
+    if (options.flood > 0) args.insert(args.end(), {"--trusted-proxy", kFloodProxy});
     args.insert(args.end(), store.begin(), store.end());
     auto server = std::make_unique<ServerProcess>(args, env);
     cpu_set_t rest = cores(options.serverCores, true);
@@ -655,6 +788,7 @@ int main(int argc, char **argv)
         else if (flag == "--rounds") options.rounds = std::stoi(value);
         else if (flag == "--limit") options.limit = std::stoi(value);
         else if (flag == "--server-threads") options.serverThreads = std::stoi(value);
+        else if (flag == "--flood") options.flood = std::stoi(value);
         else if (flag == "--server-cores") {
             options.serverCores.clear();
             for (size_t at = 0; at < value.size();) {
@@ -665,12 +799,13 @@ int main(int argc, char **argv)
         }
     }
     std::printf("%d devices, %d items, %d edits each, %d delta rounds; server on %zu cores, %s; %s; pulls ask "
-                "for %s\n",
+                "for %s; %d attackers flooding sign-in starts\n",
                 options.devices, options.items, options.edits, options.rounds, options.serverCores.size(),
                 options.serverThreads > 0 ? (std::to_string(options.serverThreads) + " threads").c_str()
                                           : "its default worker threads",
                 options.freshConnections ? "a connection per request" : "a kept connection per device",
-                options.limit > 0 ? (std::to_string(options.limit) + " items").c_str() : "the server's default");
+                options.limit > 0 ? (std::to_string(options.limit) + " items").c_str() : "the server's default",
+                options.flood);
     // Off the server's cores from here on, and so is everything the bench starts but the servers:
     // PostgreSQL's cluster ran on the devices' cores after a SQLite run but shared the server's
     // when PostgreSQL was measured alone.

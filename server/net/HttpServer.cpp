@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -52,11 +53,123 @@ struct HttpServer::Impl {
     // Where requests run: apart from the network threads, since a request may wait on the store
     // (or on its turn at a vault) for longer than a page takes to write.
     std::optional<asio::thread_pool> workers;
+    std::vector<asio::ip::address> trustedProxies;
 
-    bool isLoopback(const asio::ip::address &a)
+    // One open watch: what its coroutine waits on. Wake-ups queue here (from any thread); the
+    // bell wakes the coroutine for them, for the client's close and for being ended.
+    struct WatchQueue {
+        std::mutex mutex;
+        std::deque<std::string> messages;
+        bool closed = false;  // the client closed, or the connection failed
+        bool evicted = false; // a newer watch of the same session took its place
+        bool registered = true;
+        asio::steady_timer bell;
+        explicit WatchQueue(asio::any_io_executor e) : bell(e) { }
+        static void ring(const std::shared_ptr<WatchQueue> &self)
+        {
+            asio::post(self->bell.get_executor(), [self] { self->bell.cancel(); });
+        }
+    };
+    // Open connections by client address, open watches by session and by account: what one
+    // client may hold of the process's descriptors.
+    std::mutex countsMutex;
+    std::map<std::string, size_t> connectionsByAddress;
+    std::map<std::string, std::deque<std::shared_ptr<WatchQueue>>> watchesBySession;
+    std::map<std::string, size_t> watchesByAccount;
+
+    static asio::ip::address plain(const asio::ip::address &a)
     {
-        if (a.is_v6() && a.to_v6().is_v4_mapped()) return a.to_v6().to_v4().is_loopback();
-        return a.is_loopback();
+        if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+        return a;
+    }
+
+    bool isTrusted(const asio::ip::address &a) const
+    {
+        return std::find(trustedProxies.begin(), trustedProxies.end(), a) != trustedProxies.end();
+    }
+
+    // The key a client's connections are counted under: its IPv4 address, or the /64 of an IPv6
+    // one (the least a site is given, RFC 6177).
+    static std::string addressKey(const asio::ip::address &a)
+    {
+        if (a.is_v4()) return a.to_string();
+        auto bytes = a.to_v6().to_bytes();
+        std::fill(bytes.begin() + 8, bytes.end(), 0);
+        return asio::ip::address_v6(bytes).to_string() + "/64";
+    }
+
+    // The client's address: the peer's, or, from a trusted proxy, the nearest address in
+    // X-Forwarded-For that is not one of the trusted proxies. Each proxy appends the peer it saw,
+    // so what stands left of that was sent by the client and counts for nothing.
+    asio::ip::address clientOf(const asio::ip::address &peer, const http::fields &fields) const
+    {
+        if (!isTrusted(peer)) return peer;
+        std::vector<std::string> hops;
+        const auto [first, last] = fields.equal_range("X-Forwarded-For");
+        for (auto it = first; it != last; ++it) {
+            const std::string_view value(it->value().data(), it->value().size());
+            size_t start = 0;
+            for (;;) {
+                const size_t comma = value.find(',', start);
+                std::string_view hop = value.substr(start, comma == std::string_view::npos ? comma : comma - start);
+                while (!hop.empty() && (hop.front() == ' ' || hop.front() == '\t')) hop.remove_prefix(1);
+                while (!hop.empty() && (hop.back() == ' ' || hop.back() == '\t')) hop.remove_suffix(1);
+                hops.emplace_back(hop);
+                if (comma == std::string_view::npos) break;
+                start = comma + 1;
+            }
+        }
+        asio::ip::address client = peer;
+        for (auto hop = hops.rbegin(); hop != hops.rend(); ++hop) {
+            beast::error_code ec;
+            const auto address = asio::ip::make_address(*hop, ec);
+            if (ec) return peer; // not what a proxy writes: the proxy itself is the client
+            client = plain(address);
+            if (!isTrusted(client)) return client;
+        }
+        return client;
+    }
+
+    // Counts a watch of this grant's session and account. A session over its share ends its
+    // oldest watch; an account over its share is refused (false).
+    bool admitWatch(const WatchGrant &grant, const std::shared_ptr<WatchQueue> &queue)
+    {
+        std::shared_ptr<WatchQueue> oldest;
+        {
+            std::lock_guard lock(countsMutex);
+            auto &ofSession = watchesBySession[grant.session];
+            if (ofSession.size() >= WatchHooks::kWatchesPerSession) {
+                oldest = ofSession.front();
+                ofSession.pop_front();
+                --watchesByAccount[grant.accountId];
+            } else if (watchesByAccount[grant.accountId] >= WatchHooks::kWatchesPerAccount) {
+                if (ofSession.empty()) watchesBySession.erase(grant.session);
+                return false;
+            }
+            ofSession.push_back(queue);
+            ++watchesByAccount[grant.accountId];
+            if (oldest) {
+                std::lock_guard inner(oldest->mutex);
+                oldest->evicted = true;
+                oldest->registered = false;
+            }
+        }
+        if (oldest) WatchQueue::ring(oldest);
+        return true;
+    }
+
+    void releaseWatch(const WatchGrant &grant, const std::shared_ptr<WatchQueue> &queue)
+    {
+        std::lock_guard lock(countsMutex);
+        {
+            std::lock_guard inner(queue->mutex);
+            if (!queue->registered) return;
+            queue->registered = false;
+        }
+        auto &ofSession = watchesBySession[grant.session];
+        ofSession.erase(std::remove(ofSession.begin(), ofSession.end(), queue), ofSession.end());
+        if (ofSession.empty()) watchesBySession.erase(grant.session);
+        if (--watchesByAccount[grant.accountId] == 0) watchesByAccount.erase(grant.accountId);
     }
 
     // Runs `work` on a worker, which hands its result to the function it is given (from any
@@ -84,7 +197,7 @@ struct HttpServer::Impl {
             ec != http::error::end_of_stream && ec != http::error::partial_message;
     }
 
-    template<typename Stream> asio::awaitable<void> serve(Stream &stream, std::string peer, bool loopback)
+    template<typename Stream> asio::awaitable<void> serve(Stream &stream, asio::ip::address peer)
     {
         beast::flat_buffer buffer;
         std::string head;
@@ -118,28 +231,35 @@ struct HttpServer::Impl {
                 break; // closed, reset or timed out
             } else if (websocket::is_upgrade(parser.get()) && watchHooks.authorize) {
                 auto &req = parser.get();
+                const auto client = clientOf(peer, req.base());
                 HttpRequest request{std::string(req.method_string()),
                                     std::string(req.target()),
                                     std::string(req[http::field::authorization]),
                                     {},
-                                    peer,
-                                    loopback};
-                auto answer = co_await onWorker<std::variant<std::set<std::string>, HttpResponse>>(
+                                    client.to_string(),
+                                    client.is_loopback()};
+                auto answer = co_await onWorker<std::variant<WatchGrant, HttpResponse>>(
                     [this, &request](auto done) { done(watchHooks.authorize(request)); });
-                if (auto *vaults = std::get_if<std::set<std::string>>(&answer)) {
-                    co_await watch(stream, parser.release(), std::move(*vaults));
-                    co_return;
+                if (auto *grant = std::get_if<WatchGrant>(&answer)) {
+                    auto queue = std::make_shared<WatchQueue>(co_await asio::this_coro::executor);
+                    if (admitWatch(*grant, queue)) {
+                        co_await watch(stream, parser.release(), std::move(*grant), std::move(request), queue);
+                        co_return;
+                    }
+                    out = Api::refusal(429, "rate_limited", "This account has too many open watches");
+                } else {
+                    out = std::get<HttpResponse>(std::move(answer));
                 }
-                out = std::get<HttpResponse>(std::move(answer));
                 close = true;
             } else {
                 auto &req = parser.get();
+                const auto client = clientOf(peer, req.base());
                 HttpRequest request{std::string(req.method_string()),
                                     std::string(req.target()),
                                     std::string(req[http::field::authorization]),
                                     std::move(req.body()),
-                                    peer,
-                                    loopback};
+                                    client.to_string(),
+                                    client.is_loopback()};
                 out = co_await onWorker<HttpResponse>([this, &request](auto done) {
                     // The handler answers once; a handler that throws before it did gets a
                     // failure answered for it.
@@ -193,10 +313,12 @@ struct HttpServer::Impl {
 
     // Serves one watch: tells the client {"event": "ready"} once it is heard, then
     // {"event": "vault", "vault": id} for each push to one of its vaults. The client sends
-    // nothing but control frames; its session is checked when the watch opens (a device signed
-    // out later finds out on its next request, which the wake-up makes).
-    template<typename Stream>
-    asio::awaitable<void> watch(Stream &stream, http::request<http::string_body> req, std::set<std::string> vaults)
+    // nothing but control frames. Its session is checked again every `watchCheck` (a device
+    // removed or signed out meanwhile stops hearing pushes: the watch closes), and the watch
+    // closes after `watchLifetime`, or when a newer watch of its session takes its place.
+    template<typename Stream> asio::awaitable<void> watch(Stream &stream, http::request<http::string_body> req,
+                                                          WatchGrant grant, HttpRequest request,
+                                                          std::shared_ptr<WatchQueue> queue)
     {
         beast::get_lowest_layer(stream).expires_never();
         websocket::stream<Stream &> ws(stream);
@@ -210,40 +332,33 @@ struct HttpServer::Impl {
         ws.read_message_max(4096);
         beast::error_code ec;
         co_await ws.async_accept(req, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return;
+        if (ec) {
+            releaseWatch(grant, queue);
+            co_return;
+        }
 
         auto executor = co_await asio::this_coro::executor;
-        struct Queue {
-            std::mutex mutex;
-            std::deque<std::string> messages;
-            bool closed = false;
-            asio::steady_timer bell;
-            explicit Queue(asio::any_io_executor e) : bell(e) { }
-            void ring(asio::any_io_executor e, std::shared_ptr<Queue> self)
-            {
-                asio::post(e, [self] { self->bell.cancel(); });
-            }
-        };
-        auto queue = std::make_shared<Queue>(executor);
-        const auto send = [queue, executor](std::string message) {
+        const auto send = [queue](std::string message) {
             {
                 std::lock_guard lock(queue->mutex);
                 // A client that does not read gets the wake-ups merged, not an endless queue.
                 if (queue->messages.size() >= 64) return;
                 queue->messages.push_back(std::move(message));
             }
-            queue->ring(executor, queue);
+            WatchQueue::ring(queue);
         };
-        int subscription = 0;
-        if (watchHooks.wakes)
-            subscription = watchHooks.wakes->subscribe(vaults, [send](const std::string &vaultId) {
+        const auto subscribe = [this, send](const std::set<std::string> &vaults) {
+            if (!watchHooks.wakes) return 0;
+            return watchHooks.wakes->subscribe(vaults, [send](const std::string &vaultId) {
                 send(nlohmann::json{{"event", "vault"}, {"vault", vaultId}}.dump());
             });
+        };
+        int subscription = subscribe(grant.vaults);
         send(R"({"event":"ready"})");
         // Reading answers pings and hears the close; anything else from the client ends the watch.
         asio::co_spawn(
             executor,
-            [&ws, queue, executor]() -> asio::awaitable<void> {
+            [&ws, queue]() -> asio::awaitable<void> {
                 beast::flat_buffer buffer;
                 beast::error_code readError;
                 co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, readError));
@@ -251,14 +366,22 @@ struct HttpServer::Impl {
                     std::lock_guard lock(queue->mutex);
                     queue->closed = true;
                 }
-                queue->ring(executor, queue);
+                WatchQueue::ring(queue);
             },
             asio::detached);
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + options.watchLifetime;
+        auto nextCheck = Clock::now() + options.watchCheck;
+        std::optional<websocket::close_code> ending;
         for (;;) {
             std::optional<std::string> next;
             {
                 std::lock_guard lock(queue->mutex);
                 if (queue->closed) break;
+                if (queue->evicted) {
+                    ending = websocket::close_code::going_away;
+                    break;
+                }
                 if (!queue->messages.empty()) {
                     next = std::move(queue->messages.front());
                     queue->messages.pop_front();
@@ -270,10 +393,39 @@ struct HttpServer::Impl {
                 if (ec) break;
                 continue;
             }
-            queue->bell.expires_at(asio::steady_timer::time_point::max());
+            const auto now = Clock::now();
+            if (now >= deadline) {
+                ending = websocket::close_code::going_away;
+                break;
+            }
+            if (now >= nextCheck) {
+                auto answer = co_await onWorker<std::variant<WatchGrant, HttpResponse>>(
+                    [this, &request](auto done) { done(watchHooks.authorize(request)); });
+                nextCheck = Clock::now() + options.watchCheck;
+                if (auto *refused = std::get_if<HttpResponse>(&answer)) {
+                    // A failure of the store is no answer about the session: the watch goes on.
+                    if (refused->status < 500) {
+                        ending = websocket::close_code::policy_error;
+                        break;
+                    }
+                } else if (auto &granted = std::get<WatchGrant>(answer); granted.vaults != grant.vaults) {
+                    // Heard twice for a moment rather than missed.
+                    const int renewed = subscribe(granted.vaults);
+                    if (watchHooks.wakes) watchHooks.wakes->unsubscribe(subscription);
+                    subscription = renewed;
+                    grant.vaults = std::move(granted.vaults);
+                }
+                continue;
+            }
+            queue->bell.expires_at(std::min(nextCheck, deadline));
             co_await queue->bell.async_wait(asio::redirect_error(asio::use_awaitable, ec));
         }
         if (watchHooks.wakes) watchHooks.wakes->unsubscribe(subscription);
+        releaseWatch(grant, queue);
+        if (ending) {
+            // The close handshake (RFC 6455 section 7) is bounded by the stream's own time-outs.
+            co_await ws.async_close(*ending, asio::redirect_error(asio::use_awaitable, ec));
+        }
         // The reader still runs on `ws` until the socket goes: close it and let the reader end
         // before `ws` leaves this frame.
         {
@@ -297,34 +449,67 @@ struct HttpServer::Impl {
         beast::error_code ec;
         const auto endpoint = socket.remote_endpoint(ec);
         if (ec) co_return;
-        const std::string peer = endpoint.address().to_string();
+        const auto peer = plain(endpoint.address());
+        // A client over its share of connections is closed before anything is read: the rest
+        // of the process's descriptors stay for everyone else.
+        struct Slot {
+            Impl *impl = nullptr;
+            std::string key;
+            ~Slot()
+            {
+                if (!impl) return;
+                std::lock_guard lock(impl->countsMutex);
+                if (--impl->connectionsByAddress[key] == 0) impl->connectionsByAddress.erase(key);
+            }
+        } slot;
+        if (!isTrusted(peer)) {
+            std::string key = addressKey(peer);
+            std::lock_guard lock(countsMutex);
+            size_t &open = connectionsByAddress[key];
+            if (open >= options.connectionsPerAddress) co_return; // the socket closes with this frame
+            ++open;
+            slot.impl = this;
+            slot.key = std::move(key);
+        }
         // Answers are written whole; small ones must not wait for the peer's delayed ack.
         socket.set_option(tcp::no_delay(true), ec);
-        const bool loopback = isLoopback(endpoint.address());
         if (tls) {
             beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *tls);
             beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
             co_await stream.async_handshake(asio::ssl::stream_base::server,
                                             asio::redirect_error(asio::use_awaitable, ec));
             if (ec) co_return;
-            co_await serve(stream, peer, loopback);
+            co_await serve(stream, peer);
             beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(5));
             co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
         } else {
             beast::tcp_stream stream(std::move(socket));
-            co_await serve(stream, peer, loopback);
+            co_await serve(stream, peer);
             stream.socket().shutdown(tcp::socket::shutdown_send, ec);
         }
     }
 
     asio::awaitable<void> accept()
     {
+        // An accept that fails (out of descriptors, EMFILE) fails again at once while nothing
+        // closes: the loop waits, 10 ms doubling up to a second, instead of spinning on it.
+        asio::steady_timer pause(io);
+        std::chrono::milliseconds backoff{0};
         for (;;) {
             beast::error_code ec;
             tcp::socket socket = co_await acceptor.async_accept(asio::make_strand(io),
                                                                 asio::redirect_error(asio::use_awaitable, ec));
             if (ec == asio::error::operation_aborted) co_return;
-            if (ec) continue;
+            if (ec) {
+                if (backoff.count() == 0)
+                    std::fprintf(stderr, "quorvane-sync: cannot accept connections: %s\n", ec.message().c_str());
+                backoff = std::clamp(backoff * 2, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+                pause.expires_after(backoff);
+                co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                if (ec == asio::error::operation_aborted) co_return;
+                continue;
+            }
+            backoff = std::chrono::milliseconds(0);
             start(std::move(socket));
             // Whoever else is waiting in the backlog is taken now: each wake-up of this loop
             // waits its turn behind the requests of open connections, and a burst of new
@@ -351,6 +536,12 @@ HttpServer::HttpServer(ServerOptions options, Handler handler, WatchHooks watch)
     _impl->options = std::move(options);
     _impl->handler = std::move(handler);
     const ServerOptions &o = _impl->options;
+    for (const auto &proxy : o.trustedProxies) {
+        beast::error_code ec;
+        const auto address = asio::ip::make_address(proxy, ec);
+        if (ec) throw std::runtime_error("not an IP address: " + proxy);
+        _impl->trustedProxies.push_back(Impl::plain(address));
+    }
     if (!o.tlsCertificate.empty() || !o.tlsKey.empty()) {
         _impl->tls.emplace(asio::ssl::context::tls_server);
         auto &ctx = *_impl->tls;
@@ -388,6 +579,13 @@ HttpServer::HttpServer(ServerOptions options, Handler handler, WatchHooks watch)
 }
 
 HttpServer::~HttpServer() = default;
+
+bool HttpServer::isAddress(const std::string &text)
+{
+    beast::error_code ec;
+    asio::ip::make_address(text, ec);
+    return !ec;
+}
 
 uint16_t HttpServer::port() const { return _impl->acceptor.local_endpoint().port(); }
 

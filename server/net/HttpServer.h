@@ -2,11 +2,13 @@
 
 #include "server/service/Api.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace qvsync {
 
@@ -19,12 +21,36 @@ struct ServerOptions {
     std::string tlsCertificate; // PEM chain; TLS when set
     std::string tlsKey;         // PEM private key
     size_t bodyLimit = 1 << 20;
+    // Proxies whose X-Forwarded-For names the client (a TLS proxy in front); any other peer is
+    // its own client address, whatever it sends.
+    std::vector<std::string> trustedProxies;
+    // Connections open at once from one client address (an IPv6 one counted by its /64);
+    // trusted proxies are not counted.
+    size_t connectionsPerAddress = 256;
+    // How often an open watch's session is checked again, and how long a watch lasts at most
+    // (the client then opens another).
+    std::chrono::seconds watchCheck{60};
+    std::chrono::seconds watchLifetime{3600};
+};
+
+// What an accepted watch upgrade is granted: the vaults to hear of, and whose session it is
+// (watches are counted per session and per account).
+struct WatchGrant {
+    std::set<std::string> vaults;
+    std::string accountId;
+    std::string session;
 };
 
 // The vault watch: a WebSocket (RFC 6455) at /api/v1/watch that tells the client which of its
 // vaults changed. `authorize` answers the upgrade request with the vaults to watch or a refusal.
+// A session holds at most `kWatchesPerSession` (a newer one ends its oldest, as a device that
+// reconnects leaves a dead one behind) and an account `kWatchesPerAccount` in this process (more
+// are refused).
 struct WatchHooks {
-    std::function<std::variant<std::set<std::string>, HttpResponse>(const HttpRequest &)> authorize;
+    static constexpr size_t kWatchesPerSession = 4;
+    static constexpr size_t kWatchesPerAccount = 64;
+    // Asked again while the watch is open: a refusal ends it.
+    std::function<std::variant<WatchGrant, HttpResponse>(const HttpRequest &)> authorize;
     Wakes *wakes = nullptr;
 };
 
@@ -41,6 +67,8 @@ public:
     HttpServer(ServerOptions options, Handler handler, WatchHooks watch = {});
     ~HttpServer();
     uint16_t port() const;
+    // Whether `text` is an IPv4 or IPv6 address as options name them.
+    static bool isAddress(const std::string &text);
     bool tls() const;
     // Serves until stop() or SIGINT/SIGTERM.
     void run();

@@ -125,17 +125,18 @@ void Api::handle(const HttpRequest &request, const Respond &respond)
     if (answer) respond(std::move(*answer));
 }
 
-std::variant<std::set<std::string>, HttpResponse> Api::authorizeWatch(const HttpRequest &request)
+std::variant<Api::WatchAccess, HttpResponse> Api::authorizeWatch(const HttpRequest &request)
 {
     if (request.path() != "/api/v1/watch") return refusal(404, "not_found", "No such path");
     if (request.method != "GET") return refusal(405, "method_not_allowed", "Use GET");
     try {
         auto db = _pool->acquire();
-        const SignedIn who = _accounts.authenticate(*db, Caller{request.peerAddress, bearerOf(request.authorization)});
-        std::set<std::string> vaults;
+        const std::string bearer = bearerOf(request.authorization);
+        const SignedIn who = _accounts.authenticate(*db, Caller{request.peerAddress, bearer});
+        WatchAccess access{{}, who.accountId, toHex(sha256(asBytes(bearer)))};
         for (const auto &row : db->query("SELECT vault_id FROM vault_members WHERE account_id = $1", {who.accountId}))
-            vaults.insert(row.text(0));
-        return vaults;
+            access.vaults.insert(row.text(0));
+        return access;
     } catch (const Refusal &r) {
         return refusal(r.status, r.code, r.detail, r.ref);
     } catch (const std::exception &e) {

@@ -69,7 +69,13 @@ public:
     void setSignOn(std::shared_ptr<SignOn> signOn) { _signOn = std::move(signOn); }
     // The vault watch (`/api/v1/watch`): the vaults the bearer's account is a member of, or the
     // refusal to answer the upgrade with.
-    std::variant<std::set<std::string>, HttpResponse> authorizeWatch(const HttpRequest &request);
+    // The account and the session's token hash come with them.
+    struct WatchAccess {
+        std::set<std::string> vaults;
+        std::string accountId;
+        std::string session;
+    };
+    std::variant<WatchAccess, HttpResponse> authorizeWatch(const HttpRequest &request);
     // The body of a refusal, as the front end also sends for requests it turns down itself
     // (too large, not HTTP).
     static HttpResponse refusal(int status, const std::string &code, const std::string &detail,

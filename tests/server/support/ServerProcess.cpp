@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +40,7 @@ std::string &binary()
 
 void ServerProcess::useBinary(std::string path) { binary() = std::move(path); }
 
-ServerProcess::ServerProcess(std::vector<std::string> args, std::map<std::string, std::string> env)
+ServerProcess::ServerProcess(std::vector<std::string> args, std::map<std::string, std::string> env, OpenFiles openFiles)
 {
     const std::string program = binary();
     int out[2];
@@ -50,6 +51,10 @@ ServerProcess::ServerProcess(std::vector<std::string> args, std::map<std::string
         close(out[0]);
         close(out[1]);
         for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        if (openFiles.soft || openFiles.hard) {
+            const rlimit limit{rlim_t(openFiles.soft), rlim_t(openFiles.hard)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
         std::vector<char *> argv{const_cast<char *>(program.c_str())};
         for (auto &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -17,11 +17,18 @@ struct Reply {
     std::string detail() const;
 };
 
+// The open-files limit a server process starts with (both 0: the test program's own).
+struct OpenFilesLimit {
+    unsigned long soft = 0;
+    unsigned long hard = 0;
+};
+
 // One quorvane-sync process on a loopback port chosen by the system: started with the given
 // options, ready once it printed its address, stopped with SIGTERM.
 class ServerProcess {
 public:
-    ServerProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {});
+    using OpenFiles = OpenFilesLimit;
+    ServerProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {}, OpenFiles openFiles = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess &) = delete;
     // Later processes run this build of the server instead of the one the program was built with.
