@@ -831,7 +831,8 @@ int main(int argc, char **argv)
                 const std::string conninfo = pg->newDatabase();
                 std::vector<std::unique_ptr<ServerProcess>> servers;
                 for (int p = 0; p < processes; ++p)
-                    servers.push_back(startServer(options, {}, {{"QUORVANE_SYNC_POSTGRES", conninfo}}));
+                    servers.push_back(startServer(options, {"--keys", (folder / "postgres.keys").string()},
+                                                  {{"QUORVANE_SYNC_POSTGRES", conninfo}}));
                 run(processes == 1 ? "PostgreSQL" : "PostgreSQL, two processes", servers, store::openPostgres(conninfo),
                     options);
             }
