@@ -219,6 +219,10 @@ ModalRoute *ModalHost::top() const
 
 void ModalHost::push(ModalRoute *route)
 {
+    if (!top()) {
+        QWidget *focus = QApplication::focusWidget();
+        _focusBefore = focus && focus->window() == _window && !isAncestorOf(focus) ? focus : nullptr;
+    }
     auto *layer = new ModalLayer(route, this);
     route->_layer = layer;
     route->setParent(this);
@@ -250,6 +254,10 @@ void ModalHost::removeRoute(ModalRoute *route)
     if (ModalRoute *next = top()) {
         if (next->layer()) next->layer()->card()->setFocus(Qt::OtherFocusReason);
     } else {
+        // Focus goes back where it was, not to the next stop Qt finds (a button of the window).
+        if (_focusBefore && _focusBefore->isVisible() && _focusBefore->isEnabled())
+            _focusBefore->setFocus(Qt::OtherFocusReason);
+        _focusBefore = nullptr;
         QTimer::singleShot(Motion::of(Motion::dialog).count() + 1, this, [this] {
             if (!top()) hide();
         });

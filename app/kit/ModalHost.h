@@ -103,6 +103,8 @@ private:
 
     QWidget *_window;
     std::vector<QPointer<ModalRoute>> _routes;
+    // What had the keyboard before the first surface opened; it gets it back after the last.
+    QPointer<QWidget> _focusBefore;
 };
 
 // The scrim and card of one route, as the host lays them out.

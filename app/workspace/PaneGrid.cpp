@@ -774,7 +774,17 @@ void PaneGrid::rebuild()
     }
     layout()->addWidget(_root);
     _root->show();
-    if (hadFocus) hadFocus->setFocus(Qt::OtherFocusReason);
+    // The keyboard stays with the grid, on the tab's focused pane (a split's new pane), once the
+    // new frame is up; hiding the views meanwhile handed it to whatever came next in the window.
+    if (hadFocus) {
+        QPointer<PaneGrid> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->_controller || !tabAlive(*self->_controller, self->_tab) || self->_tab->panes.empty())
+                return;
+            if (terminal::TerminalView *view = terminalViewOf(&self->_tab->pane()); view && view->isVisible())
+                view->setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 // --- keys and focus moves ---

@@ -3,6 +3,7 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/HoverBox.h"
+#include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/views/PasswordHintCard.h"
@@ -18,12 +19,17 @@
 #include "terminal/view/ConnectCurtain.h"
 #include "terminal/view/TerminalView.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +42,21 @@ TabViewHooks &tabViewHooks()
 }
 
 namespace {
+
+// Whether a pane that has just connected may take the keyboard: no dialog is open over its
+// window, and nothing else is being typed into (a field, another terminal).
+bool keyboardFree(QWidget *pane)
+{
+    QWidget *window = pane->window();
+    if (auto *host = window->findChild<kit::ModalHost *>(QString(), Qt::FindDirectChildrenOnly); host && host->top())
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus) return true;
+    if (focus->window() != window) return false;
+    return !qobject_cast<QLineEdit *>(focus) && !qobject_cast<QTextEdit *>(focus) &&
+        !qobject_cast<QPlainTextEdit *>(focus) && !qobject_cast<QAbstractSpinBox *>(focus) &&
+        !qobject_cast<terminal::TerminalView *>(focus);
+}
 
 // The dimmed wash with a card while local files are dragged over the pane; it takes no pointer input.
 class DropHint final : public QWidget {
@@ -218,6 +239,12 @@ void PaneView::refresh()
     terminal::TerminalSession &session = _pane->session();
     const bool connecting = session.state() == terminal::SessionState::connecting;
     const bool closed = session.state() == terminal::SessionState::closed;
+    // Once connected, the tab's focused pane owns the keyboard (a host-key question or the click
+    // that opened the tab left it on a button of the window).
+    if (session.state() == terminal::SessionState::connected && !_connected) {
+        _connected = true;
+        if (&_tab->pane() == _pane && isVisible() && keyboardFree(this)) _terminal->setFocus(Qt::OtherFocusReason);
+    }
     const bool curtain = curtainShown();
     _hint->setVisible(!connecting && !closed && _hint->watch().shown());
 

@@ -105,6 +105,7 @@ private:
     QWidget *_serverBanner = nullptr;
     PaneNotices *_notices = nullptr;
     app::PasswordHintCard *_hint = nullptr;
+    bool _connected = false; // the session has been connected since this view was made
 };
 
 // The content of one terminal tab: its side panel when open, the search bar when the tab's

@@ -4,6 +4,7 @@
 // coming back after a restart, the deck's tiles with typing to all (asking before a production
 // pane), and the pane notices. Screenshots of a four-pane tab are written to the build tree, dark
 // and light.
+#include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -352,6 +354,38 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     panesSettle();
     EXPECT_EQ(tab->panes.size(), 3u);
     EXPECT_FALSE(tab->holds(merged));
+}
+
+TEST_F(Panes, TheFocusedPaneTakesTheKeyboardOnConnectAfterASplitAndAfterADialog)
+{
+    // The tab shows while its shell starts, with the keyboard on a button of the window, as after
+    // a click on a server's Connect.
+    c->openLocal();
+    TerminalTab *tab = c->tabs().back().get();
+    view = std::make_unique<TerminalTabView>(*c, *tab);
+    view->resize(1000, 640);
+    auto *button = new QPushButton(QStringLiteral("elsewhere"), view.get());
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    button->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    ASSERT_TRUE(spinUntil([tab] { return panesConnected(tab->pane()); }, 15000));
+    panesSettle();
+    EXPECT_EQ(QApplication::focusWidget(), terminalViewOf(&tab->pane())) << "connected";
+
+    ASSERT_TRUE(handlePaneKeys(*c, *tab, panesPress(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier)));
+    waitConnected(tab);
+    panesSettle();
+    ASSERT_EQ(&tab->pane(), tab->panes.back().get());
+    EXPECT_EQ(QApplication::focusWidget(), terminalViewOf(&tab->pane())) << "the split's new pane";
+
+    // A dialog gives the keyboard back to the pane it took it from.
+    auto told = kit::dialogs::tell(view.get(), QStringLiteral("Title"), QStringLiteral("Text"));
+    panesSettle();
+    ASSERT_NE(QApplication::focusWidget(), terminalViewOf(&tab->pane()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    panesSettle();
+    EXPECT_EQ(QApplication::focusWidget(), terminalViewOf(&tab->pane())) << "after the dialog";
 }
 
 TEST_F(Panes, DividersMoveWithinTheirLimits)
