@@ -8,6 +8,7 @@
 #include "terminal/session/SessionLog.h"
 
 #include "core_api/CoreErrors.h"
+#include "core_api/wire/InputRefusal.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -214,6 +215,10 @@ void TerminalSession::onEvent(const wire::TerminalEvent &event)
                 if (_hooks.onCommand) _hooks.onCommand(fromStd(e.text), e.typed);
                 notify();
             } else if constexpr (std::is_same_v<E, wire::TerminalEventNotice>) {
+                if (e.title == wire::kInputRefusedTitle) {
+                    Q_EMIT inputRefused(fromStd(e.body));
+                    return;
+                }
                 if (_hooks.onNotice) _hooks.onNotice(fromStd(e.title), fromStd(e.body));
                 notify();
             } else if constexpr (std::is_same_v<E, wire::TerminalEventProgress>) {

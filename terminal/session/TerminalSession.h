@@ -183,6 +183,9 @@ Q_SIGNALS:
     void framesChanged(int frames);
     void inputsChanged(int inputs);
     void agentStateChanged();
+    // The core refused bytes written to the session (the server stopped reading, or a paste was
+    // too large to wait at once); `text` says what was not sent. Not a program's notice.
+    void inputRefused(const QString &text);
 
 private:
     using Opener = std::function<SessionCore::Events()>;

@@ -81,12 +81,14 @@ void TerminalView::setSession(TerminalSession *session)
     if (session == _session) return;
     disconnect(_changedConnection);
     disconnect(_framesConnection);
+    disconnect(_refusedConnection);
     disconnect(_offsetConnection);
     _session = session;
     _lastCursorRect = {};
     if (_session) {
         _changedConnection = connect(_session, &TerminalSession::changed, this, &TerminalView::onSessionChanged);
         _framesConnection = connect(_session, &TerminalSession::framesChanged, this, &TerminalView::onFrame);
+        _refusedConnection = connect(_session, &TerminalSession::inputRefused, this, &TerminalView::showInputRefused);
         _offsetConnection = connect(&_session->renderer(), &TerminalRenderer::pixelOffsetChanged, this,
                                     [this] { update(); });
     }

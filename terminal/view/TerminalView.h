@@ -46,6 +46,8 @@ public:
         bool operator==(const Insets &) const = default;
     };
     enum class Haptic { light, medium, select };
+    // What the view last said about input the core refused, empty when nothing was refused.
+    QString inputRefusedText() const { return _lastInputRefused; }
     // The page's callbacks; each may be left empty.
     struct Callbacks {
         std::function<void(QPoint global)> onSelectionEnd;
@@ -218,11 +220,15 @@ private:
     // Shows why a paste or a line was not sent: through the session's notice hook, else as a
     // tooltip at the cursor.
     void reportInputFailure(const QString &text);
+    // The core refused bytes written to the session: says so over the view.
+    void showInputRefused(const QString &text);
     QString language() const;
 
     QPointer<TerminalSession> _session;
     QMetaObject::Connection _changedConnection;
     QMetaObject::Connection _framesConnection;
+    QMetaObject::Connection _refusedConnection;
+    QString _lastInputRefused;
     QMetaObject::Connection _offsetConnection;
     Insets _insets;
     bool _autofocus = false;

@@ -92,6 +92,16 @@ void TerminalView::reportInputFailure(const QString &text)
     QToolTip::showText(mapToGlobal(QPoint(width() / 3, height() / 3)), title + QLatin1Char('\n') + text, this);
 }
 
+void TerminalView::showInputRefused(const QString &text)
+{
+    // Shown here, over the terminal that did not get the bytes, whether or not its window is in
+    // front: the program's own notices go elsewhere, but this one is about what the user just did.
+    qCWarning(qvTerminalLog) << "input refused:" << text;
+    _lastInputRefused = text;
+    const QString title = GuardTexts::of(language()).notSent;
+    QToolTip::showText(mapToGlobal(QPoint(width() / 3, height() / 3)), title + QLatin1Char('\n') + text, this);
+}
+
 QCoro::Task<void> TerminalView::pasteFromClipboard()
 {
     if (!_session) co_return;

@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -71,6 +72,28 @@ void wipe(std::string &text)
     // longer one in place.
     if (text.capacity() > 0) sodium_memzero(text.data(), text.capacity());
     text.clear();
+}
+
+void appendWiping(std::string &text, std::string_view more)
+{
+    if (text.size() + more.size() > text.capacity()) {
+        std::string larger;
+        larger.reserve(std::max(text.capacity() * 2, text.size() + more.size()));
+        larger.append(text);
+        wipe(text);
+        text.swap(larger);
+    }
+    text.append(more);
+}
+
+void eraseFrontWiping(std::string &text, size_t count)
+{
+    count = std::min(count, text.size());
+    if (count == 0) return;
+    const size_t rest = text.size() - count;
+    std::memmove(text.data(), text.data() + count, rest);
+    sodium_memzero(text.data() + rest, count);
+    text.resize(rest);
 }
 
 } // namespace zelvik::crypto

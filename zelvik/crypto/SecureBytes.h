@@ -45,5 +45,10 @@ private:
 // Overwrites the characters of a text that held a secret (a copy the caller could not avoid,
 // such as the one a codec encodes from) and empties it.
 void wipe(std::string &text);
+// Appends to a text that may hold a secret; when the text must move to a larger block, the old
+// block is wiped before it is freed (std::string would free it as it was).
+void appendWiping(std::string &text, std::string_view more);
+// Drops the first `count` characters and wipes the places the rest moved out of.
+void eraseFrontWiping(std::string &text, size_t count);
 
 } // namespace zelvik::crypto

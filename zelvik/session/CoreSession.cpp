@@ -1,8 +1,10 @@
 #include "zelvik/session/CoreSession.h"
 
+#include "core_api/wire/InputRefusal.h"
 #include "zelvik/WorkerPool.h"
 #include "zelvik/session/FramePacer.h"
 #include "zelvik/session/SessionRegistry.h"
+#include "zelvik/transport/SessionInbox.h"
 
 #include <cstring>
 
@@ -60,7 +62,7 @@ void CoreSession::followTyping()
 
 void CoreSession::write(std::string_view bytes)
 {
-    _transport->write(bytes);
+    answerWritten(_transport->write(bytes), bytes.size());
     // Whoever holds the screen next moves the view; the frame pacer is woken for it.
     if (!_typed.exchange(true)) scheduleFrame();
 }
@@ -76,8 +78,25 @@ bool CoreSession::writeSecret(const crypto::SecureBytes &secret, std::string_vie
     crypto::SecureBytes bytes(secret.size() + suffix.size());
     if (!secret.empty()) std::memcpy(bytes.data(), secret.data(), secret.size());
     if (!suffix.empty()) std::memcpy(bytes.data() + secret.size(), suffix.data(), suffix.size());
-    _transport->write(bytes.text());
-    return true;
+    const transport::Written written = _transport->write(bytes.text());
+    answerWritten(written, bytes.size());
+    return written == transport::Written::Taken;
+}
+
+void CoreSession::answerWritten(transport::Written written, size_t size)
+{
+    if (written == transport::Written::Taken) {
+        _refusing.store(false);
+        return;
+    }
+    // A paste refused in many pieces is told once; a write taken again ends the run.
+    if (_refusing.exchange(true)) return;
+    const std::string count = std::to_string(size);
+    const std::string body = written == transport::Written::Full
+        ? "The server is not reading: " + count + " bytes were not sent. Send them again once it reads."
+        : "More than " + std::to_string(transport::SessionInbox::kWaitingLimit >> 20) +
+            " MiB cannot wait for the server at once: " + count + " bytes were not sent.";
+    send(wire::TerminalEventNotice{std::string(wire::kInputRefusedTitle), body});
 }
 
 void CoreSession::resize(uint16_t cols, uint16_t rows)

@@ -50,7 +50,9 @@ public:
     void start();
 
     // Typing: goes to the transport at once, never waiting for the emulator, and brings a
-    // scrolled-back view to the live screen before the next frame.
+    // scrolled-back view to the live screen before the next frame. Bytes the transport refuses
+    // (its peer stopped reading) are told on the stream as a notice titled
+    // wire::kInputRefusedTitle.
     void write(std::string_view bytes);
     // Types a secret the user keeps in the vault: it never counts as a typed command line, and
     // the session's own copies of it live in guarded memory.
@@ -115,6 +117,7 @@ private:
                       uint64_t durationMs) override;
 
     void send(wire::TerminalEvent event);
+    void answerWritten(transport::Written written, size_t size);
     void scheduleFrame();
     // Takes the screen lock for a call, first bringing the view to the live screen if the user
     // typed since the lock was last held.
@@ -139,6 +142,7 @@ private:
     // Set by the constructor and dropped by the destructor only, so any thread may use it.
     std::unique_ptr<transport::Transport> _transport;
     std::atomic<bool> _typed{false};
+    std::atomic<bool> _refusing{false}; // the last write was refused and the stream was told
     std::atomic<bool> _away{false};
     std::atomic<bool> _watchCommands;
     std::atomic<bool> _ended{false};

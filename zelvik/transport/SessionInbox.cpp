@@ -1,5 +1,7 @@
 #include "zelvik/transport/SessionInbox.h"
 
+#include "zelvik/crypto/SecureBytes.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -7,14 +9,24 @@
 
 namespace zelvik::transport {
 
-void SessionInbox::pushWrite(std::string_view bytes)
+Written SessionInbox::pushWrite(std::string_view bytes)
 {
-    if (bytes.empty()) return;
+    if (bytes.empty()) return Written::Taken;
     {
         std::lock_guard lock(_mutex);
-        _writes.append(bytes);
+        const size_t waiting = _writes.size() - _writesTaken;
+        const size_t limit = kWaitingLimit + (bytes.size() <= kShortWrite ? kTypingReserve : 0);
+        if (bytes.size() > limit) return Written::TooLarge;
+        if (waiting + bytes.size() > limit) return Written::Full;
+        if (_writesTaken > 0 && _writes.size() + bytes.size() > _writes.capacity()) {
+            // Moving the waiting bytes to the front may spare a larger block.
+            crypto::eraseFrontWiping(_writes, _writesTaken);
+            _writesTaken = 0;
+        }
+        crypto::appendWiping(_writes, bytes);
     }
     _waker.signal();
+    return Written::Taken;
 }
 
 void SessionInbox::setSize(uint16_t cols, uint16_t rows)
@@ -121,10 +133,18 @@ void SessionInbox::unwatch(int fd)
     std::erase_if(_watched, [fd](const Watched &socket) { return socket.fd == fd; });
 }
 
-std::string SessionInbox::takeWrites()
+std::string SessionInbox::takeWrites(size_t most)
 {
     std::lock_guard lock(_mutex);
-    return std::exchange(_writes, {});
+    const size_t n = std::min(most, _writes.size() - _writesTaken);
+    std::string taken(std::string_view(_writes).substr(_writesTaken, n));
+    _writesTaken += n;
+    if (_writesTaken == _writes.size()) {
+        crypto::wipe(_writes);
+        _writes.shrink_to_fit();
+        _writesTaken = 0;
+    }
+    return taken;
 }
 
 std::optional<SessionInbox::WindowSize> SessionInbox::takeSize()

@@ -7,8 +7,10 @@
 
 #include "zelvik/transport/RemoteCommand.h"
 #include "zelvik/transport/WakePipe.h"
+#include "zelvik/transport/Written.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -31,15 +33,25 @@ public:
     SessionInbox(const SessionInbox &) = delete;
     SessionInbox &operator=(const SessionInbox &) = delete;
 
-    void pushWrite(std::string_view bytes);
+    // Bytes wait here, not in the transport, until the peer takes them, and only so many: a server
+    // that stops reading must not grow the process by whatever is pasted into it. A write that
+    // does not fit is refused whole (half a paste is worse than none). Short writes, as keys
+    // typed one at a time, may go a little past the limit, so that typing after a refused paste
+    // is still carried.
+    static constexpr size_t kWaitingLimit = size_t(4) << 20;
+    static constexpr size_t kShortWrite = 256;
+    static constexpr size_t kTypingReserve = size_t(64) << 10;
+    Written pushWrite(std::string_view bytes);
     void setSize(uint16_t cols, uint16_t rows);
     void requestClose();
     // Asks the session to prove its connection alive within `limitMs` (the shortest asked wins).
     void requestProbe(uint64_t limitMs);
 
     bool closeRequested() const { return _closing.load(); }
-    // Takes everything queued: the bytes in call order and the latest size, if it changed.
-    std::string takeWrites();
+    // Takes up to `most` of the queued bytes in call order (a transport takes only what it can
+    // hand on soon, so that the rest waits here under the limit), and the latest size, if it
+    // changed.
+    std::string takeWrites(size_t most = SIZE_MAX);
     std::optional<WindowSize> takeSize();
     std::optional<uint64_t> takeProbe();
 
@@ -70,7 +82,10 @@ public:
 private:
     WakePipe _waker;
     std::mutex _mutex;
+    // Bytes from _writesTaken on wait; typed text may hold a secret, so every block let go of
+    // is wiped first.
     std::string _writes;
+    size_t _writesTaken = 0;
     std::optional<WindowSize> _size;
     std::optional<uint64_t> _probeLimitMs;
     struct Watched {

@@ -8,6 +8,7 @@
 
 #include "zelvik/transport/ConnectionDetails.h"
 #include "zelvik/transport/RemoteCommand.h"
+#include "zelvik/transport/Written.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,9 @@ public:
     // Starts the transport's thread; later calls do nothing. A transport closed before it starts
     // ends at once, without an error.
     virtual void start() = 0;
-    virtual void write(std::string_view bytes) = 0;
+    // Never blocks: bytes the peer has not taken wait in a bounded queue, and a write that does
+    // not fit is refused whole.
+    virtual Written write(std::string_view bytes) = 0;
     virtual void resize(uint16_t cols, uint16_t rows) = 0;
     // Ends the session: it reports onClosed without an error (unless it already ended).
     virtual void close() = 0;

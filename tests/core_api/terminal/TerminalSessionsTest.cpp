@@ -1,12 +1,15 @@
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Shell.h"
 #include "core_api/modules/Terminal.h"
+#include "core_api/wire/InputRefusal.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QObject>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using testing_support::awaitTask;
 using testing_support::spinUntil;
@@ -31,6 +34,7 @@ struct TerminalSessionProbe {
     bool closed = false;
     std::optional<std::string> closeError;
     std::string streamError;
+    std::vector<std::string> refusals; // bodies of the notices that say input was not sent
     bool acceptHostKey = true;
     std::optional<std::vector<std::string>> promptAnswers;
 
@@ -52,7 +56,9 @@ struct TerminalSessionProbe {
         if (auto *s = std::get_if<wire::TerminalEventStage>(&event)) stages.push_back(s->field0);
         else if (std::holds_alternative<wire::TerminalEventConnected>(event)) connected = true;
         else if (std::holds_alternative<wire::TerminalEventFrame>(event)) ++frames;
-        else if (auto *c = std::get_if<wire::TerminalEventClosed>(&event)) {
+        else if (auto *n = std::get_if<wire::TerminalEventNotice>(&event)) {
+            if (n->title == wire::kInputRefusedTitle) refusals.push_back(n->body);
+        } else if (auto *c = std::get_if<wire::TerminalEventClosed>(&event)) {
             closed = true;
             closeError = c->error;
         } else if (auto *k = std::get_if<wire::TerminalEventHostKeyRequest>(&event)) {
@@ -170,6 +176,65 @@ TEST(TerminalSessions, RefusingTheServerKeyEndsTheSession)
     ASSERT_TRUE(spinUntil([&] { return probe.closed; }, 20000));
     EXPECT_FALSE(probe.connected);
     EXPECT_TRUE(probe.closeError.has_value());
+}
+
+// The process's resident memory in KiB, from /proc/self/status.
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A server that stops reading (its session processes stopped) while megabytes are pasted: what
+// waits stays a few MiB, the session hears once that the rest was not sent, and once the server
+// reads again, keys and a large paste go through.
+TEST(TerminalSessions, WritesIntoAStalledServerWaitBoundedAndTheRestIsRefused)
+{
+    terminalSessionsInitCore();
+    qv::test::TestSshd sshd;
+    sshd.start();
+    TerminalSessionProbe probe;
+    probe.listen(core::terminal::openSsh(
+        probe.id, sshOptions(sshd, {wire::SshAuthKey{sshd.userPrivateKey(), std::nullopt}}, sshd.userName())));
+    ASSERT_TRUE(spinUntil([&] { return probe.connected || probe.closed; }, 20000));
+    ASSERT_TRUE(probe.connected) << probe.closeError.value_or(probe.streamError);
+    ASSERT_TRUE(probe.waitForPrompt());
+    // Lines of x are read and dropped; only a line with the mark comes back.
+    core::terminal::terminalWrite(
+        probe.id, terminalBytes("stty raw -echo; echo rea''dy; exec grep -a --line-buffered 'mar[k]-'\r"));
+    ASSERT_TRUE(probe.waitForText("ready")) << probe.screenText();
+
+    sshd.freezeSessions();
+    std::string line(1023, 'x');
+    line += '\n';
+    std::string piece;
+    while (piece.size() < 256 * 1024) piece += line;
+    const std::vector<uint8_t> pieceBytes = terminalBytes(piece);
+    const long before = residentKiB();
+    for (int i = 0; i < 256; ++i) core::terminal::terminalWrite(probe.id, pieceBytes); // 64 MiB
+    const long grown = residentKiB() - before;
+    EXPECT_LT(grown, 24 * 1024) << "KiB resident after 64 MiB written to a stalled server";
+    ASSERT_TRUE(spinUntil([&] { return !probe.refusals.empty(); }, 20000)) << "no refusal heard";
+    // Told once per run of refused pieces; the stalled server's socket may still take a little
+    // between runs.
+    for (const std::string &refusal : probe.refusals)
+        EXPECT_NE(refusal.find("not reading"), std::string::npos) << refusal;
+    EXPECT_LT(probe.refusals.size(), 32u) << "not one notice for each refused piece";
+    // Keys typed one at a time are still taken while the paste is refused.
+    core::terminal::terminalWrite(probe.id, terminalBytes("mark-1\n"));
+
+    sshd.thawSessions();
+    EXPECT_TRUE(probe.waitForText("mark-1")) << probe.screenText();
+    core::terminal::terminalWrite(probe.id, terminalBytes("mark-2\n"));
+    EXPECT_TRUE(probe.waitForText("mark-2")) << probe.screenText();
+    // A paste of megabytes goes through a server that reads.
+    for (int i = 0; i < 12; ++i) core::terminal::terminalWrite(probe.id, pieceBytes);
+    core::terminal::terminalWrite(probe.id, terminalBytes("mark-3\n"));
+    EXPECT_TRUE(probe.waitForText("mark-3")) << probe.screenText();
+    awaitTask(core::terminal::terminalClose(probe.id));
+    EXPECT_TRUE(spinUntil([&] { return probe.closed; }, 15000));
 }
 
 } // namespace

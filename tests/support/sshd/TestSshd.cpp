@@ -346,6 +346,8 @@ void TestSshd::killSessions() { signalSessions(SIGKILL); }
 
 void TestSshd::freezeSessions() { signalSessions(SIGSTOP); }
 
+void TestSshd::thawSessions() { signalSessions(SIGCONT); }
+
 void TestSshd::signalSessions(int signal)
 {
     if (_pid <= 0) return;

@@ -62,6 +62,8 @@ public:
     void killSessions();
     // Stops (SIGSTOP) those processes instead: the connections stay open but nothing answers.
     void freezeSessions();
+    // Lets the frozen processes go on (SIGCONT).
+    void thawSessions();
 
     std::string address() const { return "127.0.0.1"; }
     uint16_t port() const { return _port; }

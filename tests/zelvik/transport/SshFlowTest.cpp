@@ -4,6 +4,7 @@
 // next hop stops reading waits without spinning. The server is its own jump host.
 
 #include "tests/support/sshd/TestSshd.h"
+#include "zelvik/transport/SessionInbox.h"
 #include "zelvik/transport/SessionListener.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
 #include "zelvik/transport/ssh/SshSession.h"
@@ -79,6 +80,18 @@ public:
     {
         std::lock_guard lock(_mutex);
         return _end.has_value();
+    }
+
+    // Waits until more than `size` bytes of output have arrived in all.
+    bool waitReceivedMoreThan(size_t size, Seconds limit)
+    {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, limit, [&] { return _output.size() > size; });
+    }
+    size_t received() const
+    {
+        std::lock_guard lock(_mutex);
+        return _output.size();
     }
 
     // Output after what the waits consumed.
@@ -250,9 +263,17 @@ TEST_F(SshFlowTest, MegabytesGoBothWaysAndComeBackWhole)
             SCOPED_TRACE(std::string(routeName(route)) + ", round " + std::to_string(round));
             LiveSession run(config(route, command));
             ASSERT_TRUE(run.listener().waitOutput("go-2\n", shortWait));
-            // Pasted in pieces, as a terminal hands over a large paste.
-            for (size_t at = 0; at < size; at += 256 * 1024)
-                run.session().write(std::string_view(data).substr(at, 256 * 1024));
+            // Pasted in pieces, as a terminal hands over a large paste; a piece that does not fit
+            // in what may wait is sent again once the server has read more (its echo shows it).
+            for (size_t at = 0; at < size;) {
+                const std::string_view piece = std::string_view(data).substr(at, 256 * 1024);
+                const size_t seen = run.listener().received();
+                if (run.session().write(piece) == Written::Taken) {
+                    at += piece.size();
+                    continue;
+                }
+                ASSERT_TRUE(run.listener().waitReceivedMoreThan(seen, shortWait)) << "the server stopped reading";
+            }
             auto end = run.listener().waitClosed(bulkWait);
             ASSERT_TRUE(end) << "received " << run.listener().rest().size() << " of " << size;
             EXPECT_FALSE(end->error) << *end->error;
@@ -264,8 +285,8 @@ TEST_F(SshFlowTest, MegabytesGoBothWaysAndComeBackWhole)
     }
 }
 
-// The server takes a little of the input and then none: the rest waits on our side, yet the
-// session still shows output and ends as soon as it is closed.
+// The server takes a little of the input and then none: the rest waits on our side (as much as
+// may wait), yet the session still shows output and ends as soon as it is closed.
 TEST_F(SshFlowTest, CloseEndsASessionWhoseInputTheServerStoppedTaking)
 {
     const std::string command = "stty raw -echo; echo go-$((1+1)); head -c 1000000 >/dev/null; "
@@ -274,7 +295,7 @@ TEST_F(SshFlowTest, CloseEndsASessionWhoseInputTheServerStoppedTaking)
         SCOPED_TRACE(routeName(route));
         LiveSession run(config(route, command));
         ASSERT_TRUE(run.listener().waitOutput("go-2\n", shortWait));
-        run.session().write(bulkText(8 << 20));
+        ASSERT_EQ(run.session().write(bulkText(SessionInbox::kWaitingLimit)), Written::Taken);
         ASSERT_TRUE(run.listener().waitOutput("took-10\n", shortWait));
         run.session().close();
         auto end = run.listener().waitClosed(shortWait);

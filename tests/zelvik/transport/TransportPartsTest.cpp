@@ -152,3 +152,32 @@ TEST(ServerKeyTest, MatchesKnownKeysByTypeAndBlob)
 }
 
 } // namespace
+
+// What waits for a peer is bounded: a write that does not fit is refused whole, short writes
+// (keys) still fit a little past the limit, the bytes leave in call order a piece at a time, and
+// once taken there is room again.
+TEST(SessionInboxTest, WritesWaitUpToTheLimitAndTheRestIsRefusedWhole)
+{
+    SessionInbox inbox;
+    const std::string piece(256 * 1024, 'p');
+    size_t taken = 0;
+    while (inbox.pushWrite(piece) == Written::Taken) taken += piece.size();
+    EXPECT_EQ(taken, SessionInbox::kWaitingLimit);
+    EXPECT_EQ(inbox.pushWrite(std::string(SessionInbox::kShortWrite + 1, 'q')), Written::Full);
+    EXPECT_EQ(inbox.pushWrite("k"), Written::Taken);
+    EXPECT_EQ(inbox.pushWrite(std::string(SessionInbox::kWaitingLimit + SessionInbox::kTypingReserve, 'x')),
+              Written::TooLarge);
+
+    std::string out;
+    while (true) {
+        const std::string part = inbox.takeWrites(100 * 1000);
+        if (part.empty()) break;
+        EXPECT_LE(part.size(), 100u * 1000u);
+        out += part;
+        if (out.size() == 300 * 1000) EXPECT_EQ(inbox.pushWrite(piece), Written::Taken); // room again
+    }
+    EXPECT_EQ(out.size(), taken + piece.size() + 1);
+    EXPECT_EQ(out.find('k'), taken) << "the key typed after the paste leaves after it";
+    EXPECT_EQ(out.find_first_not_of('p', taken + 1), std::string::npos);
+    EXPECT_EQ(inbox.pushWrite(std::string(SessionInbox::kWaitingLimit, 'y')), Written::Taken);
+}

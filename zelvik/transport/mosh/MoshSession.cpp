@@ -152,14 +152,14 @@ void MoshSession::start()
     _thread = std::thread([this] { run(); });
 }
 
-void MoshSession::write(std::string_view bytes)
+transport::Written MoshSession::write(std::string_view bytes)
 {
     std::lock_guard lock(_mutex);
-    if (_client) {
-        _client->write(bytes);
-    } else if (_pendingWrites.size() + bytes.size() <= kPendingWriteLimit) {
-        _pendingWrites.append(bytes);
-    }
+    if (_client) return _client->write(bytes);
+    if (bytes.size() > kPendingWriteLimit) return transport::Written::TooLarge;
+    if (_pendingWrites.size() + bytes.size() > kPendingWriteLimit) return transport::Written::Full;
+    crypto::appendWiping(_pendingWrites, bytes);
+    return transport::Written::Taken;
 }
 
 void MoshSession::resize(uint16_t cols, uint16_t rows)
@@ -332,7 +332,7 @@ bool MoshSession::startClient(MoshConnect connect)
     }
     _client = std::make_unique<pty::LocalPtySession>(std::move(client), _listener);
     if (!_pendingWrites.empty()) _client->write(_pendingWrites);
-    _pendingWrites.clear();
+    crypto::wipe(_pendingWrites);
     _client->start();
     return true;
 }

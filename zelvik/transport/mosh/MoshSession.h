@@ -52,7 +52,7 @@ public:
     ~MoshSession() override;
 
     void start() override;
-    void write(std::string_view bytes) override;
+    transport::Written write(std::string_view bytes) override;
     void resize(uint16_t cols, uint16_t rows) override;
     void close() override;
 

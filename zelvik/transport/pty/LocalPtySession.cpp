@@ -1,5 +1,6 @@
 #include "zelvik/transport/pty/LocalPtySession.h"
 
+#include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/transport/ConnectError.h"
 #include "zelvik/transport/SecretText.h"
 #include "zelvik/transport/SessionListener.h"
@@ -42,6 +43,8 @@ constexpr const char *defaultTerm = "xterm-256color";
 constexpr int hangUpGraceMs = 2000;
 // Output handed to the listener at once, at most.
 constexpr size_t kReadBytes = 128 * 1024;
+// What the loop takes from its inbox at a time for the shell.
+constexpr size_t kHandOnBytes = 64 * 1024;
 // Without a pidfd the child's exit is looked for at this pace.
 constexpr int exitPollMs = 200;
 
@@ -169,7 +172,7 @@ void LocalPtySession::start()
     _thread = std::thread([this] { run(); });
 }
 
-void LocalPtySession::write(std::string_view bytes) { _inbox.pushWrite(bytes); }
+transport::Written LocalPtySession::write(std::string_view bytes) { return _inbox.pushWrite(bytes); }
 
 void LocalPtySession::resize(uint16_t cols, uint16_t rows) { _inbox.setSize(cols, rows); }
 
@@ -321,14 +324,21 @@ SessionEnd LocalPtySession::pump()
             ws.ws_row = size->rows;
             ioctl(_master, TIOCSWINSZ, &ws);
         }
-        toShell += _inbox.takeWrites();
-        while (masterOpen && !toShell.empty()) {
+        // A piece at a time from the inbox, so that what the shell does not take waits there,
+        // under its limit.
+        while (masterOpen) {
+            if (toShell.size() < kHandOnBytes) {
+                std::string typed = _inbox.takeWrites(kHandOnBytes - toShell.size());
+                crypto::appendWiping(toShell, typed);
+                crypto::wipe(typed);
+            }
+            if (toShell.empty()) break;
             const ssize_t n = ::write(_master, toShell.data(), toShell.size());
             if (n > 0) {
-                toShell.erase(0, static_cast<size_t>(n));
+                crypto::eraseFrontWiping(toShell, static_cast<size_t>(n));
             } else {
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
-                toShell.clear(); // the terminal is gone; the shell's exit follows
+                crypto::wipe(toShell); // the terminal is gone; the shell's exit follows
             }
         }
 

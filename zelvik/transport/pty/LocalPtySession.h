@@ -49,7 +49,7 @@ public:
     ~LocalPtySession() override;
 
     void start() override;
-    void write(std::string_view bytes) override;
+    transport::Written write(std::string_view bytes) override;
     void resize(uint16_t cols, uint16_t rows) override;
     // Hangs up the shell (SIGHUP to its process group, SIGKILL if it lingers) and ends cleanly.
     void close() override;

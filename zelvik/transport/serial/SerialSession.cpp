@@ -22,6 +22,8 @@ using transport::SessionListener;
 namespace {
 
 constexpr size_t kReadBytes = 16 * 1024;
+// What the loop takes from its inbox at a time for the device.
+constexpr size_t kHandOnBytes = 16 * 1024;
 
 std::string withLineEnding(std::string_view typed, LineEnding ending)
 {
@@ -84,7 +86,7 @@ void SerialSession::start()
     _thread = std::thread([this] { run(); });
 }
 
-void SerialSession::write(std::string_view bytes) { _inbox.pushWrite(bytes); }
+transport::Written SerialSession::write(std::string_view bytes) { return _inbox.pushWrite(bytes); }
 
 void SerialSession::close() { _inbox.requestClose(); }
 
@@ -122,11 +124,16 @@ SessionEnd SerialSession::pump(SerialLine &line)
     while (true) {
         if (_inbox.closeRequested()) return SessionEnd{};
         _inbox.takeSize(); // nothing to tell a serial device
-        if (std::string typed = _inbox.takeWrites(); !typed.empty()) {
-            if (_config.localEcho) _listener.onOutput(echoOf(typed));
-            toDevice += codec.encode(withLineEnding(typed, _config.lineEnding));
-        }
-        while (!toDevice.empty()) {
+        // A piece at a time from the inbox, so that what the device does not take waits there,
+        // under its limit.
+        while (true) {
+            if (toDevice.size() < kHandOnBytes) {
+                if (std::string typed = _inbox.takeWrites(kHandOnBytes - toDevice.size()); !typed.empty()) {
+                    if (_config.localEcho) _listener.onOutput(echoOf(typed));
+                    toDevice += codec.encode(withLineEnding(typed, _config.lineEnding));
+                }
+            }
+            if (toDevice.empty()) break;
             const ssize_t n = ::write(fd, toDevice.data(), toDevice.size());
             if (n > 0) {
                 toDevice.erase(0, size_t(n));

@@ -43,7 +43,7 @@ public:
     ~SerialSession() override;
 
     void start() override;
-    void write(std::string_view bytes) override;
+    transport::Written write(std::string_view bytes) override;
     // A serial line has no window size to tell.
     void resize(uint16_t cols, uint16_t rows) override { }
     void close() override;

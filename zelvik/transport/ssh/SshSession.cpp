@@ -1,5 +1,6 @@
 #include "zelvik/transport/ssh/SshSession.h"
 
+#include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/transport/CharsetCodec.h"
 #include "zelvik/transport/ConnectError.h"
 #include "zelvik/transport/SessionListener.h"
@@ -113,16 +114,25 @@ private:
 // from reading, and when the server is echoing what it gets, both sides then wait for ever.
 class OutgoingQueue final {
 public:
+    // What the session takes from its inbox at a time: the rest waits there, under its limit.
+    static constexpr size_t kHandOnBytes = 64 * 1024;
+
+    OutgoingQueue() = default;
+    OutgoingQueue(const OutgoingQueue &) = delete;
+    OutgoingQueue &operator=(const OutgoingQueue &) = delete;
+    ~OutgoingQueue() { crypto::wipe(_bytes); }
+
     void append(const std::string &bytes)
     {
         if (_sent > 0 && _sent == _bytes.size()) {
-            _bytes.clear();
+            crypto::wipe(_bytes);
             _sent = 0;
         }
-        _bytes += bytes;
+        crypto::appendWiping(_bytes, bytes);
     }
 
     bool empty() const { return _sent == _bytes.size(); }
+    size_t waiting() const { return _bytes.size() - _sent; }
 
     // Writes what fits into the window without blocking; true when anything went out.
     bool send(ssh_session session, ssh_channel channel)
@@ -138,7 +148,7 @@ public:
         _sent += static_cast<size_t>(n);
         // Drop what went out once it is the larger part, so a long paste is not copied per write.
         if (_sent == _bytes.size() || _sent > _bytes.size() / 2) {
-            _bytes.erase(0, _sent);
+            crypto::eraseFrontWiping(_bytes, _sent);
             _sent = 0;
         }
         return true;
@@ -171,7 +181,7 @@ void SshSession::start()
     _thread = std::thread([this] { run(); });
 }
 
-void SshSession::write(std::string_view bytes) { _inbox.pushWrite(bytes); }
+transport::Written SshSession::write(std::string_view bytes) { return _inbox.pushWrite(bytes); }
 
 void SshSession::resize(uint16_t cols, uint16_t rows) { _inbox.setSize(cols, rows); }
 
@@ -423,8 +433,15 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
             ssh_channel_change_pty_size(channel, size->cols, size->rows);
             wrote = true;
         }
-        const std::string typed = _inbox.takeWrites();
-        if (!typed.empty()) outgoing.append(codec.encode(typed));
+        if (outgoing.waiting() < OutgoingQueue::kHandOnBytes) {
+            std::string typed = _inbox.takeWrites(OutgoingQueue::kHandOnBytes - outgoing.waiting());
+            if (!typed.empty()) {
+                std::string encoded = codec.encode(typed);
+                outgoing.append(encoded);
+                crypto::wipe(encoded);
+                crypto::wipe(typed);
+            }
+        }
         // The rest waits for the server's window adjustments, which arrive as the loop reads.
         wrote |= outgoing.send(session, channel);
         if (wrote) continue; // the window may have room for more

@@ -47,7 +47,7 @@ public:
 
     // Starts the session's thread; later calls do nothing.
     void start() override;
-    void write(std::string_view bytes) override;
+    transport::Written write(std::string_view bytes) override;
     void resize(uint16_t cols, uint16_t rows) override;
     // Ends the session: it reports onClosed without an error (unless it already ended).
     void close() override;

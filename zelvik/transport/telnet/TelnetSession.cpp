@@ -1,5 +1,6 @@
 #include "zelvik/transport/telnet/TelnetSession.h"
 
+#include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/transport/CharsetCodec.h"
 #include "zelvik/transport/ConnectError.h"
 #include "zelvik/transport/SessionListener.h"
@@ -32,6 +33,8 @@ namespace {
 
 constexpr const char *defaultTerm = "xterm-256color";
 constexpr size_t kReadBytes = 64 * 1024;
+// What the loop takes from its inbox at a time for the server.
+constexpr size_t kHandOnBytes = 64 * 1024;
 // Output looked at for a login prompt before the login gives up.
 constexpr size_t loginLookLimit = 16 * 1024;
 constexpr size_t tailKeep = 64;
@@ -133,7 +136,7 @@ void TelnetSession::start()
     _thread = std::thread([this] { run(); });
 }
 
-void TelnetSession::write(std::string_view bytes) { _inbox.pushWrite(bytes); }
+transport::Written TelnetSession::write(std::string_view bytes) { return _inbox.pushWrite(bytes); }
 
 void TelnetSession::resize(uint16_t cols, uint16_t rows) { _inbox.setSize(cols, rows); }
 
@@ -211,14 +214,22 @@ SessionEnd TelnetSession::pump(int fd)
     while (true) {
         if (_inbox.closeRequested()) throw SessionCancelled{};
         if (auto size = _inbox.takeSize()) toServer += protocol.resize(size->cols, size->rows);
-        if (std::string typed = _inbox.takeWrites(); !typed.empty()) {
-            if (protocol.echoLocally()) _listener.onOutput(localEcho(typed));
-            toServer += protocol.encodeInput(codec.encode(typed));
-        }
-        while (!toServer.empty()) {
+        // A piece at a time from the inbox, so that what the server does not take waits there,
+        // under its limit.
+        while (true) {
+            if (toServer.size() < kHandOnBytes) {
+                if (std::string typed = _inbox.takeWrites(kHandOnBytes - toServer.size()); !typed.empty()) {
+                    if (protocol.echoLocally()) _listener.onOutput(localEcho(typed));
+                    std::string encoded = protocol.encodeInput(codec.encode(typed));
+                    crypto::appendWiping(toServer, encoded);
+                    crypto::wipe(encoded);
+                    crypto::wipe(typed);
+                }
+            }
+            if (toServer.empty()) break;
             const ssize_t n = ::send(fd, toServer.data(), toServer.size(), MSG_NOSIGNAL);
             if (n > 0) {
-                toServer.erase(0, size_t(n));
+                crypto::eraseFrontWiping(toServer, size_t(n));
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
                 break;
             } else {

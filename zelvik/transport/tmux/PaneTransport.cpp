@@ -15,7 +15,7 @@ void PaneTransport::start()
     _link->openPane(_pane, _endpoint);
 }
 
-void PaneTransport::write(std::string_view bytes) { _link->writePane(_pane, bytes); }
+transport::Written PaneTransport::write(std::string_view bytes) { return _link->writePane(_pane, bytes); }
 
 void PaneTransport::close()
 {

@@ -20,7 +20,7 @@ public:
     ~PaneTransport() override;
 
     void start() override;
-    void write(std::string_view bytes) override;
+    transport::Written write(std::string_view bytes) override;
     void resize(uint16_t cols, uint16_t rows) override { }
     // Ends this view of the pane; the pane itself goes on in tmux.
     void close() override;

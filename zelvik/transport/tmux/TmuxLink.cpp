@@ -598,17 +598,22 @@ void TmuxLink::notification(const std::string &name, const std::string &args)
     // notifications of later tmux versions) changes nothing the app shows.
 }
 
-void TmuxLink::send(const std::string &command, Reply reply)
+transport::Written TmuxLink::send(const std::string &command, Reply reply)
 {
+    transport::Written written = transport::Written::Full;
     {
         std::lock_guard lock(_mutex);
         if (_phase == Phase::Attached) {
-            _pending.push_back(std::move(reply));
-            _session->write(command + "\n");
-            return;
+            // Under the lock, so that the reply is listed before the session thread reads it.
+            written = _session->write(command + "\n");
+            if (written == transport::Written::Taken) {
+                _pending.push_back(std::move(reply));
+                return written;
+            }
         }
     }
     if (reply) reply(false, {});
+    return written;
 }
 
 void TmuxLink::finish(wire::TmuxEventEnded ended)
@@ -838,7 +843,7 @@ void TmuxLink::capturePane(uint32_t pane, const std::shared_ptr<PaneEndpoint> &e
          });
 }
 
-void TmuxLink::writePane(uint32_t pane, std::string_view bytes)
+transport::Written TmuxLink::writePane(uint32_t pane, std::string_view bytes)
 {
     static constexpr char hex[] = "0123456789abcdef";
     while (!bytes.empty()) {
@@ -850,8 +855,9 @@ void TmuxLink::writePane(uint32_t pane, std::string_view bytes)
             command += hex[c >> 4];
             command += hex[c & 15];
         }
-        send(command);
+        if (const transport::Written written = send(command); written != transport::Written::Taken) return written;
     }
+    return transport::Written::Taken;
 }
 
 void TmuxLink::checkAlive(uint64_t limitMs) { _session->checkAlive(limitMs); }

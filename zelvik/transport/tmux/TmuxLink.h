@@ -13,6 +13,7 @@
 // into the link) never waits on the link.
 
 #include "zelvik/transport/SessionListener.h"
+#include "zelvik/transport/Written.h"
 #include "zelvik/transport/ssh/SshOpenConfig.h"
 #include "zelvik/transport/tmux/ControlProtocol.h"
 
@@ -101,7 +102,8 @@ public:
     void openPane(uint32_t pane, const std::shared_ptr<PaneEndpoint> &endpoint);
     void closePane(uint32_t pane, const std::shared_ptr<PaneEndpoint> &endpoint);
     // Bytes typed into a pane, sent as keys (send-keys -H).
-    void writePane(uint32_t pane, std::string_view bytes);
+    // Stops at the first piece the connection refuses (the server stopped reading) and says so.
+    transport::Written writePane(uint32_t pane, std::string_view bytes);
     void checkAlive(uint64_t limitMs);
     // The pane's size in the latest layout.
     std::optional<std::pair<uint16_t, uint16_t>> paneSize(uint32_t pane) const;
@@ -140,7 +142,8 @@ private:
     void capturePane(uint32_t pane, const std::shared_ptr<PaneEndpoint> &endpoint, bool withHistory);
     void fitWindow(uint32_t window);
     // Sends one command line; `reply` gets its answer (false and empty when the link ends).
-    void send(const std::string &command, Reply reply = {});
+    // A command the connection refuses is answered as failed at once.
+    transport::Written send(const std::string &command, Reply reply = {});
     void finish(wire::TmuxEventEnded ended);
     bool emit(wire::TmuxEvent event);
 
