@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <cstring>
+
 namespace core {
 
 ReplyPorts &ReplyPorts::instance()
@@ -74,9 +76,15 @@ bool ReplyPorts::post(int64_t port, const uint8_t *data, int32_t length)
             app, [handler = std::move(handler)] { (*handler)(QByteArray()); }, Qt::QueuedConnection);
         return true;
     }
+    // Events may carry secrets in the clear: the copy is wiped once it has been handled (a handler
+    // that kept the array detaches from it first).
     QByteArray message(reinterpret_cast<const char *>(data), length);
     QMetaObject::invokeMethod(
-        app, [handler = std::move(handler), message = std::move(message)] { (*handler)(message); },
+        app,
+        [handler = std::move(handler), message = std::move(message)]() mutable {
+            (*handler)(message);
+            if (!message.isEmpty()) explicit_bzero(message.data(), size_t(message.size()));
+        },
         Qt::QueuedConnection);
     return true;
 }

@@ -6,6 +6,9 @@
 #include "zelvik/WorkerPool.h"
 
 #include <openssl/crypto.h>
+#include <sodium.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <cstdlib>
@@ -26,10 +29,21 @@ void shutdownCore() { WorkerPool::shared().shutdown(); }
 // never installed and the system takes the memory back instead.
 __attribute__((constructor)) void keepOpenSslUntilExit() { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); }
 
-// Takes the argument vector the app filled; the core owns it from here on.
-ArgBytes adopt(uint8_t *data, int32_t length)
+// Argument vectors and replies carry passwords, passphrases and entities in the clear, so every
+// one is wiped before its memory goes back to the allocator (sodium_memzero is not optimised away).
+void wipeAndFree(uint8_t *data, size_t size)
 {
-    return {std::shared_ptr<const uint8_t>(data, [](const uint8_t *p) { std::free(const_cast<uint8_t *>(p)); }),
+    if (!data) return;
+    sodium_memzero(data, size);
+    std::free(data);
+}
+
+// Takes the argument vector the app filled; the core owns it from here on.
+ArgBytes adopt(uint8_t *data, int32_t capacity, int32_t length)
+{
+    const size_t wiped = size_t(std::max({capacity, length, 0}));
+    return {std::shared_ptr<const uint8_t>(data,
+                                           [wiped](const uint8_t *p) { wipeAndFree(const_cast<uint8_t *>(p), wiped); }),
             data && length > 0 ? size_t(length) : 0};
 }
 } // namespace
@@ -58,27 +72,39 @@ ZELVIK_EXPORT uint8_t *zelvik_new_vec(int32_t length)
     return static_cast<uint8_t *>(std::malloc(size_t(length ? length : 1)));
 }
 
-ZELVIK_EXPORT uint8_t *zelvik_resize_vec(uint8_t *data, int32_t, int32_t newLength)
+// Moves to a new block rather than realloc, which would free the old one as it was.
+ZELVIK_EXPORT uint8_t *zelvik_resize_vec(uint8_t *data, int32_t oldLength, int32_t newLength)
 {
+    const size_t old = data && oldLength > 0 ? size_t(oldLength) : 0;
     if (newLength <= 0) {
-        std::free(data);
+        zelvik::wipeAndFree(data, old);
         return nullptr;
     }
-    return static_cast<uint8_t *>(std::realloc(data, size_t(newLength)));
+    auto *grown = static_cast<uint8_t *>(std::malloc(size_t(newLength)));
+    if (!grown) return nullptr; // the old block stays the caller's
+    if (old) std::memcpy(grown, data, std::min(old, size_t(newLength)));
+    zelvik::wipeAndFree(data, old);
+    return grown;
 }
 
-ZELVIK_EXPORT void zelvik_dispatch_async(int32_t functionId, int64_t port, uint8_t *data, int32_t, int32_t length)
+ZELVIK_EXPORT void zelvik_dispatch_async(int32_t functionId, int64_t port, uint8_t *data, int32_t capacity,
+                                         int32_t length)
 {
-    zelvik::Dispatcher::instance().dispatchAsync(functionId, port, zelvik::adopt(data, length));
+    zelvik::Dispatcher::instance().dispatchAsync(functionId, port, zelvik::adopt(data, capacity, length));
 }
 
-ZELVIK_EXPORT ZelvikBuffer zelvik_dispatch_sync(int32_t functionId, uint8_t *data, int32_t, int32_t length)
+ZELVIK_EXPORT ZelvikBuffer zelvik_dispatch_sync(int32_t functionId, uint8_t *data, int32_t capacity, int32_t length)
 {
-    std::vector<uint8_t> reply = zelvik::Dispatcher::instance().dispatchSync(functionId, zelvik::adopt(data, length));
+    std::vector<uint8_t> reply = zelvik::Dispatcher::instance().dispatchSync(functionId,
+                                                                             zelvik::adopt(data, capacity, length));
     ZelvikBuffer out{static_cast<uint8_t *>(std::malloc(reply.size() ? reply.size() : 1)), int32_t(reply.size())};
     if (out.data && !reply.empty()) std::memcpy(out.data, reply.data(), reply.size());
     if (!out.data) out.length = 0;
+    if (!reply.empty()) sodium_memzero(reply.data(), reply.size());
     return out;
 }
 
-ZELVIK_EXPORT void zelvik_free_reply(ZelvikBuffer reply) { std::free(reply.data); }
+ZELVIK_EXPORT void zelvik_free_reply(ZelvikBuffer reply)
+{
+    zelvik::wipeAndFree(reply.data, reply.data && reply.length > 0 ? size_t(reply.length) : 0);
+}

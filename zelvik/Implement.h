@@ -6,6 +6,7 @@
 #include "zelvik/Dispatcher.h"
 
 #include "core_api/wire/Operation.h"
+#include "core_api/wire/Wipe.h"
 
 #include <exception>
 #include <string>
@@ -79,6 +80,14 @@ template<wire::Operation Op, class Handler> void implement(Dispatcher &d, Handle
     declare<Op>(d);
     d.implement(Op::id, [handler = std::move(handler)](wire::Reader &reader, Reply reply) mutable {
         typename Op::Args args{};
+        // What the handler did not move out of the arguments is wiped as they go, however it ends.
+        struct WipeArgs {
+            typename Op::Args &args;
+            ~WipeArgs()
+            {
+                std::apply([](auto &...arg) { (wire::wipe(arg), ...); }, args);
+            }
+        } wipeArgs{args};
         std::apply([&reader](auto &...arg) { (wire::decode(reader, arg), ...); }, args);
         if constexpr (Op::kind == wire::OpKind::Stream) {
             EventSink sink = EventSink::fromArgument(reader);

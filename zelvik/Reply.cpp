@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -85,7 +86,11 @@ void Reply::panic(std::string_view message)
     _state->answer({w.data(), size_t(w.size())});
 }
 
-void Reply::sendRaw(std::vector<uint8_t> bytes) { _state->answer(bytes); }
+void Reply::sendRaw(std::vector<uint8_t> bytes)
+{
+    _state->answer(bytes);
+    if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size()); // may hold entities in the clear
+}
 void Reply::sendRaw(std::span<const uint8_t> bytes) { _state->answer(bytes); }
 bool Reply::answered() const { return _state->answered; }
 int32_t Reply::functionId() const { return _state->functionId; }

@@ -1,6 +1,8 @@
 #include "core_api/wire/Writer.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace wire {
@@ -64,13 +66,27 @@ void Writer::putSlow(const void *src, size_t n)
     _size += int32_t(n);
 }
 
-uint8_t *Writer::defaultGrow(void *, uint8_t *old, int32_t, int32_t newCapacity)
+// Encoded values may be secrets (passwords, entities in the clear), so a block is wiped before it
+// is freed, also when the buffer moves to a larger one (realloc would free the old block as it
+// was). explicit_bzero is not optimised away.
+uint8_t *Writer::defaultGrow(void *, uint8_t *old, int32_t oldCapacity, int32_t newCapacity)
 {
-    if (newCapacity == 0) {
-        std::free(old);
+    const size_t oldSize = old && oldCapacity > 0 ? size_t(oldCapacity) : 0;
+    if (newCapacity <= 0) {
+        if (old) {
+            explicit_bzero(old, oldSize);
+            std::free(old);
+        }
         return nullptr;
     }
-    return static_cast<uint8_t *>(std::realloc(old, size_t(newCapacity)));
+    auto *grown = static_cast<uint8_t *>(std::malloc(size_t(newCapacity)));
+    if (!grown) return nullptr;
+    if (oldSize) std::memcpy(grown, old, std::min(oldSize, size_t(newCapacity)));
+    if (old) {
+        explicit_bzero(old, oldSize);
+        std::free(old);
+    }
+    return grown;
 }
 
 } // namespace wire

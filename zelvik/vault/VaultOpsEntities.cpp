@@ -1,11 +1,14 @@
 // Vault entities, device-only values, the vaults this device holds and the watch stream.
 
+#include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/vault/VaultModule.h"
 #include "zelvik/vault/VaultOpsParts.h"
 #include "zelvik/vault/VaultWire.h"
 
 #include "core_api/wire/ops/TeamOps.h"
 #include "core_api/wire/ops/VaultOps.h"
+
+#include <sodium.h>
 
 #include <memory>
 
@@ -28,20 +31,41 @@ void implementEntities(Dispatcher &d, VaultModule &vaults)
         }
         VaultWire::Encoded encoded;
         try {
-            encoded = VaultWire::listingReply(vaults.entityList(recordType));
+            std::vector<StoredEntity> listed = vaults.entityList(recordType);
+            encoded = VaultWire::listingReply(listed);
+            for (StoredEntity &entity : listed) crypto::wipe(entity.content);
         } catch (const std::exception &e) {
             reply.fail(e.what());
             return;
         }
-        if (!encoded.bytes) reply.panic("reply too large to encode");
-        else reply.sendRaw(std::span<const uint8_t>(encoded.bytes.get(), encoded.size));
+        if (!encoded.bytes) {
+            reply.panic("reply too large to encode");
+            return;
+        }
+        reply.sendRaw(std::span<const uint8_t>(encoded.bytes.get(), encoded.size));
+        sodium_memzero(encoded.bytes.get(), encoded.size); // the entities in the clear
     });
     implementAnswering<op::EntityCreateMany>(
         d, [&vaults](const OptText &vaultId, const std::vector<wire::NewEntity> &entities) {
-            return VaultWire::toWire(vaults.entityCreateMany(vaultId, VaultWire::fromWire(entities)));
+            // The copies hold the entities in the clear: wiped however the call ends.
+            struct Wiped {
+                std::vector<NewEntity> list;
+                ~Wiped()
+                {
+                    for (NewEntity &entity : list) crypto::wipe(entity.content);
+                }
+            } copies{VaultWire::fromWire(entities)};
+            return VaultWire::toWire(vaults.entityCreateMany(vaultId, copies.list));
         });
     implementAnswering<op::EntityUpdateMany>(d, [&vaults](const std::vector<wire::EntityChange> &changes) {
-        return vaults.entityUpdateMany(VaultWire::fromWire(changes));
+        struct Wiped {
+            std::vector<EntityChange> list;
+            ~Wiped()
+            {
+                for (EntityChange &change : list) crypto::wipe(change.content);
+            }
+        } copies{VaultWire::fromWire(changes)};
+        return vaults.entityUpdateMany(copies.list);
     });
     implementAnswering<op::EntityDelete>(d, [&vaults](const std::string &id) { vaults.entityDelete(id); });
     implementAnswering<op::DeviceOnlyGet>(d, [&vaults](const std::string &id) { return vaults.deviceOnlyGet(id); });
