@@ -282,58 +282,70 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
     const std::string email = normalizeEmail(fields::text(body, "email", 512));
     const Bytes clientA = fields::bytes(body, "a", srp::kNumberSize);
     if (!srp::validPublic(clientA)) throw Refusal(400, "invalid_proof", "The client's SRP value is not acceptable");
+    // A flood of starts must not hold the store's one writer (SQLite's) while it computes, nor
+    // take it at all for what it refuses: the limits are read first, and the challenge is made
+    // before the write transaction, which only counts and stores it.
+    const std::string startLimit = "signin-start-address:" + caller.address;
+    const std::string failLimit = "signin-fail:" + email;
+    const int64_t before = _clock.nowMs(db);
+    Limits::refuseIf(Limits::blocked(db, startLimit, kSignInStartsPerAddress, before));
+    Limits::refuseIf(Limits::blocked(db, failLimit, kSignInFailuresPerEmail, before));
+    const auto account = db.one("SELECT id, auth_salt, auth_verifier, kdf_ops, kdf_mem FROM accounts "
+                                "WHERE email = $1 AND state <> 'deleted' AND (deletion_at IS NULL OR deletion_at > $2)",
+                                {email, before});
+    Bytes salt;
+    Bytes verifier;
+    json kdf;
+    if (account) {
+        salt = *fromBase64(account->text(1));
+        verifier = *fromBase64(account->text(2));
+        kdf = kdfJson(account->integer(3), account->integer(4));
+    } else {
+        // An address without an account gets an answer of the same shape, stable for that
+        // address, so that sign-in does not tell which addresses have accounts.
+        salt = _keys->mac(ServerKeys::Name::Decoy, "salt\n" + email);
+        salt.resize(AuthKdf::kSaltSize);
+        verifier = srp::verifier(_keys->mac(ServerKeys::Name::Decoy, "x\n" + email));
+        const KdfParams standard = KdfParams::standard();
+        kdf = kdfJson(int64_t(standard.ops), int64_t(standard.memBytes));
+    }
+    const auto [challenge, serverB] = newEphemeral(verifier);
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        Limits::refuseIf(Limits::hit(db, "signin-start-address:" + caller.address, kSignInStartsPerAddress, now));
+        Limits::refuseIf(Limits::hit(db, startLimit, kSignInStartsPerAddress, now));
         purgeDeleted(db, now);
-        Limits::refuseIf(Limits::blocked(db, "signin-fail:" + email, kSignInFailuresPerEmail, now));
-        const auto account = db.one("SELECT id, auth_salt, auth_verifier, kdf_ops, kdf_mem FROM accounts "
-                                    "WHERE email = $1 AND state <> 'deleted'",
-                                    {email});
-        Bytes salt;
-        Bytes verifier;
-        json kdf;
-        if (account) {
-            salt = *fromBase64(account->text(1));
-            verifier = *fromBase64(account->text(2));
-            kdf = kdfJson(account->integer(3), account->integer(4));
-        } else {
-            // An address without an account gets an answer of the same shape, stable for that
-            // address, so that sign-in does not tell which addresses have accounts.
-            salt = _keys->mac(ServerKeys::Name::Decoy, "salt\n" + email);
-            salt.resize(AuthKdf::kSaltSize);
-            verifier = srp::verifier(_keys->mac(ServerKeys::Name::Decoy, "x\n" + email));
-            const KdfParams standard = KdfParams::standard();
-            kdf = kdfJson(int64_t(standard.ops), int64_t(standard.memBytes));
-        }
-        return newChallenge(db, email, account ? std::optional(account->text(0)) : std::nullopt, salt, verifier, kdf,
-                            clientA, now);
+        return storeChallenge(db, challenge, serverB, email, account ? std::optional(account->text(0)) : std::nullopt,
+                              salt, kdf, clientA, now);
     });
 }
 
-json Accounts::newChallenge(Database &db, const std::string &email, const std::optional<std::string> &accountId,
-                            const Bytes &salt, const Bytes &verifier, const json &kdf, const Bytes &clientA,
-                            int64_t now)
+std::pair<std::string, Bytes> Accounts::newEphemeral(const Bytes &verifier) const
 {
     // b is not stored: it is derived from the challenge's id under a key outside the database, so
     // that a read of the database cannot finish a sign-in, and any server process can.
-    std::string challenge;
-    srp::Ephemeral server;
-    do {
-        challenge = newId();
-        server.secret = challengeSecret(challenge);
-        server.publicValue = srp::serverPublic(verifier, server.secret);
-    } while (!srp::validPublic(server.publicValue));
-    wipe(server.secret);
+    for (;;) {
+        std::string challenge = newId();
+        Bytes secret = challengeSecret(challenge);
+        Bytes serverB = srp::serverPublic(verifier, secret);
+        wipe(secret);
+        if (srp::validPublic(serverB)) return {std::move(challenge), std::move(serverB)};
+    }
+}
+
+json Accounts::storeChallenge(Database &db, const std::string &challenge, const Bytes &serverB,
+                              const std::string &email, const std::optional<std::string> &accountId, const Bytes &salt,
+                              const json &kdf, const Bytes &clientA, int64_t now)
+{
     db.execute("INSERT INTO srp_challenges (id, email, account_id, server_public, client_public, expires_at) "
                "VALUES ($1, $2, $3, $4, $5, $6)",
-               {challenge, email, accountId ? Value(*accountId) : store::kNull, toBase64(server.publicValue),
-                toBase64(clientA), now + kChallengeLifetimeMs});
+               {challenge, email, accountId ? Value(*accountId) : store::kNull, toBase64(serverB), toBase64(clientA),
+                now + kChallengeLifetimeMs});
+    // By the index on the time, so that a table grown by a flood costs no scan.
     db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
     return json{{"challenge", challenge},
                 {"salt", toBase64(salt)},
                 {"kdf", kdf},
-                {"b", toBase64(server.publicValue)},
+                {"b", toBase64(serverB)},
                 {"expires_at", now + kChallengeLifetimeMs}};
 }
 
@@ -731,19 +743,19 @@ json Accounts::passwordStart(Database &db, const json &body, const Caller &calle
     const SignedIn who = authenticate(db, caller);
     const Bytes clientA = fields::bytes(body, "a", srp::kNumberSize);
     if (!srp::validPublic(clientA)) throw Refusal(400, "invalid_proof", "The client's SRP value is not acceptable");
-    return store::inTransaction(db, [&] {
-        const int64_t now = _clock.nowMs(db);
-        Limits::refuseIf(Limits::blocked(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, now));
-        const auto account = db.one("SELECT auth_salt, auth_verifier, kdf_ops, kdf_mem, sealed_keyset FROM accounts "
-                                    "WHERE id = $1",
-                                    {who.accountId});
-        json answer = newChallenge(db, who.email, who.accountId, *fromBase64(account->text(0)),
-                                   *fromBase64(account->text(1)), kdfJson(account->integer(2), account->integer(3)),
-                                   clientA, now);
-        // The keyset is sealed under the current derivation; the device re-seals it under the new one.
-        answer["sealed_keyset"] = account->text(4);
-        return answer;
+    Limits::refuseIf(Limits::blocked(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, _clock.nowMs(db)));
+    const auto account = db.one("SELECT auth_salt, auth_verifier, kdf_ops, kdf_mem, sealed_keyset FROM accounts "
+                                "WHERE id = $1",
+                                {who.accountId});
+    // Computed before the write transaction, as a sign-in's challenge is.
+    const auto [challenge, serverB] = newEphemeral(*fromBase64(account->text(1)));
+    json answer = store::inTransaction(db, [&] {
+        return storeChallenge(db, challenge, serverB, who.email, who.accountId, *fromBase64(account->text(0)),
+                              kdfJson(account->integer(2), account->integer(3)), clientA, _clock.nowMs(db));
     });
+    // The keyset is sealed under the current derivation; the device re-seals it under the new one.
+    answer["sealed_keyset"] = account->text(4);
+    return answer;
 }
 
 json Accounts::passwordFinish(Database &db, const json &body, const Caller &caller)

@@ -137,10 +137,12 @@ private:
     // The step of a right code of the sealed secret that is later than the last one taken.
     std::optional<int64_t> takeTotp(store::Database &db, const std::string &sealedSecret,
                                     std::optional<int64_t> lastStep, const std::string &typed, int64_t now);
-    // Stores a new SRP challenge for the verifier and answers what the client needs to prove itself.
-    nlohmann::json newChallenge(store::Database &db, const std::string &email,
-                                const std::optional<std::string> &accountId, const Bytes &salt, const Bytes &verifier,
-                                const nlohmann::json &kdf, const Bytes &clientA, int64_t now);
+    // A new challenge's id and B for the verifier (b derived from the id).
+    std::pair<std::string, Bytes> newEphemeral(const Bytes &verifier) const;
+    // Stores the challenge and answers what the client needs to prove itself.
+    nlohmann::json storeChallenge(store::Database &db, const std::string &challenge, const Bytes &serverB,
+                                  const std::string &email, const std::optional<std::string> &accountId,
+                                  const Bytes &salt, const nlohmann::json &kdf, const Bytes &clientA, int64_t now);
     // Takes the challenge and checks the proof on it; none (and the refusal) when it fails.
     std::optional<srp::Session> proveOnChallenge(store::Database &db, const SignedIn &who, const std::string &challenge,
                                                  const Bytes &clientProof, int64_t now,

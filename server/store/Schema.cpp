@@ -166,6 +166,12 @@ DELETE FROM srp_challenges;
 ALTER TABLE srp_challenges DROP COLUMN server_secret;
 CREATE INDEX outbox_unerased ON outbox (created_at) WHERE body <> '';
 )sql",
+    // 8: what every sign-in start purges goes by an index, so that a table grown by a flood of
+    // starts costs no scan: expired challenges, and accounts whose deletion is due.
+    R"sql(
+CREATE INDEX srp_challenges_by_expiry ON srp_challenges (expires_at);
+CREATE INDEX accounts_by_deletion ON accounts (deletion_at);
+)sql",
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(

@@ -1,0 +1,68 @@
+// Sign-in against those who flood it, guess at it or probe it, on SQLite and on PostgreSQL: what a
+// refused request costs the store, whose failures hold whom up, and what answers tell about
+// which addresses have accounts.
+#include "server/auth/Srp.h"
+#include "support/AccountClient.h"
+#include "support/ServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+using namespace qvsync;
+using namespace qvsync::test;
+using nlohmann::json;
+
+namespace {
+
+class SignInAbuseTest : public ServerFixture {
+protected:
+    Reply start(const std::string &email) const
+    {
+        return _server->post("/api/v1/signin/start",
+                             {{"email", email}, {"a", toBase64(srp::clientEphemeral().publicValue)}});
+    }
+};
+
+// A start refused by the per-address limit is answered from a read: it does not wait for the
+// store's writer, which another process holds meanwhile (SQLite's one writer; on PostgreSQL the
+// limit's row). Expired challenges and due deletions are purged by an index.
+TEST_P(SignInAbuseTest, RefusedStartsTakeNoWriteAndPurgesGoByAnIndex)
+{
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(start("flood" + std::to_string(i) + "@example.com").status, 200);
+
+    auto writer = open();
+    writer->begin();
+    if (GetParam() == Engine::Sqlite) writer->execute("UPDATE server_meta SET value = value WHERE name = 'none'");
+    else writer->one("SELECT hits FROM rate_limits WHERE name = 'signin-start-address:127.0.0.1' FOR UPDATE");
+    auto refused = std::async(std::launch::async, [&] { return start("flood@example.com"); });
+    // Bounded only so that a start that waits for the writer fails rather than hangs the test.
+    const bool answered = refused.wait_for(std::chrono::seconds(8)) == std::future_status::ready;
+    writer->rollback();
+    EXPECT_TRUE(answered) << "a refused start waited for the store's writer";
+    EXPECT_EQ(refused.get().code(), "rate_limited");
+    EXPECT_EQ(count("srp_challenges"), 60);
+
+    auto db = open();
+    for (const char *table : {"srp_challenges", "accounts"}) {
+        const std::string column = std::string(table) == "accounts" ? "deletion_at" : "expires_at";
+        if (GetParam() == Engine::Sqlite) {
+            // The plan's first line is the table's own search (those after it are cascades).
+            const auto plan = db->query("EXPLAIN QUERY PLAN DELETE FROM " + std::string(table) + " WHERE " + column +
+                                        " <= 1");
+            ASSERT_FALSE(plan.empty());
+            const std::string first = plan.front().text(plan.front().size() - 1);
+            EXPECT_TRUE(first.rfind("SEARCH", 0) == 0 && first.find("INDEX") != std::string::npos)
+                << table << ": " << first;
+        } else {
+            EXPECT_TRUE(db->one("SELECT 1 FROM pg_indexes WHERE tablename = $1 AND indexdef LIKE $2",
+                                {std::string(table), "%(" + column + ")%"}))
+                << table;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SignInAbuseTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
+
+} // namespace
