@@ -22,6 +22,15 @@ inline constexpr Limit kCodeSendsPerEmail{5, 60 * kMinute};
 inline constexpr Limit kCodeSendsPerAddress{30, 60 * kMinute};
 inline constexpr Limit kSignInFailuresPerEmail{10, 15 * kMinute};
 
+// Failed proofs (of the password, the Secret Key or the authenticator) count per address and client
+// together: a stranger's wrong proofs lock the stranger's client out of the address, not the owner
+// proving from another client. The prefix names the address's counts of every client.
+inline std::string signInFailuresOf(const std::string &email) { return "signin-fail:" + email + "\n"; }
+inline std::string signInFailures(const std::string &email, const std::string &client)
+{
+    return signInFailuresOf(email) + client;
+}
+
 // A six-digit mailed code, uniformly drawn.
 inline std::string newCode()
 {

@@ -286,7 +286,7 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
     // take it at all for what it refuses: the limits are read first, and the challenge is made
     // before the write transaction, which only counts and stores it.
     const std::string startLimit = "signin-start-address:" + caller.address;
-    const std::string failLimit = "signin-fail:" + email;
+    const std::string failLimit = signInFailures(email, caller.address);
     const int64_t before = _clock.nowMs(db);
     Limits::refuseIf(Limits::blocked(db, startLimit, kSignInStartsPerAddress, before));
     Limits::refuseIf(Limits::blocked(db, failLimit, kSignInFailuresPerEmail, before));
@@ -378,7 +378,8 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
             return;
         }
         const std::string email = row->text(0);
-        if (auto wait = Limits::blocked(db, "signin-fail:" + email, kSignInFailuresPerEmail, now)) {
+        const std::string failLimit = signInFailures(email, caller.address);
+        if (auto wait = Limits::blocked(db, failLimit, kSignInFailuresPerEmail, now)) {
             try {
                 Limits::refuseIf(wait);
             } catch (const Refusal &r) {
@@ -398,7 +399,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
                                          *fromBase64(row->text(3)), server);
         wipe(server.secret);
         if (!session || !equalConstantTime(session->clientProof, clientProof)) {
-            Limits::hit(db, "signin-fail:" + email, kSignInFailuresPerEmail, now);
+            Limits::hit(db, failLimit, kSignInFailuresPerEmail, now);
             if (account) addActivity(db, account->text(0), now, "signin.failed", deviceName, "vault_password");
             refusal = wrongLogin();
             return;
@@ -418,7 +419,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
             const auto last = account->isNull(8) ? std::nullopt : std::optional<int64_t>(account->integer(8));
             const auto step = takeTotp(db, account->text(7), last, typedTotp, now);
             if (!step) {
-                Limits::hit(db, "signin-fail:" + email, kSignInFailuresPerEmail, now);
+                Limits::hit(db, failLimit, kSignInFailuresPerEmail, now);
                 addActivity(db, accountId, now, "totp.failed", deviceName, "vault_password", "medium");
                 refusal = Refusal(401, "invalid_totp", "The authenticator code is not right");
                 return;
@@ -434,10 +435,10 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
             }
             db.execute("UPDATE accounts SET state = 'active', deletion_at = NULL WHERE id = $1", {accountId});
         }
-        const bool afterFailures = Limits::blocked(db, "signin-fail:" + email,
-                                                   Limit{kManyFailures, kSignInFailuresPerEmail.windowMs}, now)
-                                       .has_value();
-        Limits::clear(db, "signin-fail:" + email);
+        // Failures from any client make the sign-in unusual; only this client's are cleared.
+        const bool afterFailures = Limits::hitsOfAll(db, signInFailuresOf(email), kSignInFailuresPerEmail, now) >=
+            kManyFailures;
+        Limits::clear(db, failLimit);
         const std::string deviceId = upsertDevice(db, accountId, device, now);
         addActivity(db, accountId, now, "signin.app", deviceName, "vault_password", afterFailures ? "medium" : "low",
                     afterFailures ? "many_failures" : nullptr);
@@ -687,7 +688,7 @@ json Accounts::totpChange(Database &db, const json &body, const Caller &caller)
     std::optional<Refusal> refusal;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        const std::string limit = "signin-fail:" + who.email;
+        const std::string limit = signInFailures(who.email, caller.address);
         if (auto wait = Limits::blocked(db, limit, kSignInFailuresPerEmail, now)) {
             try {
                 Limits::refuseIf(wait);
@@ -743,7 +744,8 @@ json Accounts::passwordStart(Database &db, const json &body, const Caller &calle
     const SignedIn who = authenticate(db, caller);
     const Bytes clientA = fields::bytes(body, "a", srp::kNumberSize);
     if (!srp::validPublic(clientA)) throw Refusal(400, "invalid_proof", "The client's SRP value is not acceptable");
-    Limits::refuseIf(Limits::blocked(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, _clock.nowMs(db)));
+    Limits::refuseIf(
+        Limits::blocked(db, signInFailures(who.email, caller.address), kSignInFailuresPerEmail, _clock.nowMs(db)));
     const auto account = db.one("SELECT auth_salt, auth_verifier, kdf_ops, kdf_mem, sealed_keyset FROM accounts "
                                 "WHERE id = $1",
                                 {who.accountId});
@@ -783,7 +785,7 @@ json Accounts::passwordFinish(Database &db, const json &body, const Caller &call
     json answer;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        const auto session = proveOnChallenge(db, who, challenge, clientProof, now, refusal);
+        const auto session = proveOnChallenge(db, who, caller, challenge, clientProof, now, refusal);
         if (!session) return;
         db.execute("UPDATE accounts SET auth_salt = $1, auth_verifier = $2, kdf_ops = $3, kdf_mem = $4, "
                    "sealed_keyset = $5, auth_version = auth_version + 1 WHERE id = $6",
@@ -804,9 +806,9 @@ std::string Accounts::deviceNameOf(Database &db, const SignedIn &who)
     return device ? device->text(0) : std::string();
 }
 
-std::optional<srp::Session> Accounts::proveOnChallenge(Database &db, const SignedIn &who, const std::string &challenge,
-                                                       const Bytes &clientProof, int64_t now,
-                                                       std::optional<Refusal> &refusal)
+std::optional<srp::Session> Accounts::proveOnChallenge(Database &db, const SignedIn &who, const Caller &caller,
+                                                       const std::string &challenge, const Bytes &clientProof,
+                                                       int64_t now, std::optional<Refusal> &refusal)
 {
     const auto row = db.one("DELETE FROM srp_challenges WHERE id = $1 AND account_id = $2 "
                             "RETURNING server_public, client_public, expires_at",
@@ -821,7 +823,7 @@ std::optional<srp::Session> Accounts::proveOnChallenge(Database &db, const Signe
                                       *fromBase64(row->text(1)), server);
     wipe(server.secret);
     if (!session || !equalConstantTime(session->clientProof, clientProof)) {
-        Limits::hit(db, "signin-fail:" + who.email, kSignInFailuresPerEmail, now);
+        Limits::hit(db, signInFailures(who.email, caller.address), kSignInFailuresPerEmail, now);
         addActivity(db, who.accountId, now, "signin.failed", deviceNameOf(db, who), "vault_password", "medium");
         refusal = wrongLogin();
         return std::nullopt;
@@ -838,7 +840,7 @@ json Accounts::deleteAccount(Database &db, const json &body, const Caller &calle
     json answer;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        const auto session = proveOnChallenge(db, who, challenge, clientProof, now, refusal);
+        const auto session = proveOnChallenge(db, who, caller, challenge, clientProof, now, refusal);
         if (!session) return;
         const int64_t deletionAt = now + kDeletionDelayMs;
         db.execute("UPDATE accounts SET state = 'deletion_scheduled', deletion_at = $1 WHERE id = $2",

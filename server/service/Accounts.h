@@ -144,8 +144,8 @@ private:
                                   const std::string &email, const std::optional<std::string> &accountId,
                                   const Bytes &salt, const nlohmann::json &kdf, const Bytes &clientA, int64_t now);
     // Takes the challenge and checks the proof on it; none (and the refusal) when it fails.
-    std::optional<srp::Session> proveOnChallenge(store::Database &db, const SignedIn &who, const std::string &challenge,
-                                                 const Bytes &clientProof, int64_t now,
+    std::optional<srp::Session> proveOnChallenge(store::Database &db, const SignedIn &who, const Caller &caller,
+                                                 const std::string &challenge, const Bytes &clientProof, int64_t now,
                                                  std::optional<Refusal> &refusal);
     std::string deviceNameOf(store::Database &db, const SignedIn &who);
     // The caller of a session row (s.account_id, s.device_id, a.email, a.state first), or the

@@ -40,6 +40,19 @@ void Limits::clear(store::Database &db, const std::string &name)
     db.execute("DELETE FROM rate_limits WHERE name = $1", {name});
 }
 
+void Limits::clearAll(store::Database &db, const std::string &prefix)
+{
+    db.execute("DELETE FROM rate_limits WHERE substr(name, 1, length($1)) = $1", {prefix});
+}
+
+int64_t Limits::hitsOfAll(store::Database &db, const std::string &prefix, const Limit &limit, int64_t now)
+{
+    const auto row = db.one("SELECT COALESCE(SUM(hits), 0) FROM rate_limits WHERE substr(name, 1, length($1)) = $1 "
+                            "AND window_start + $2 > $3",
+                            {prefix, limit.windowMs, now});
+    return row ? row->integer(0) : 0;
+}
+
 void Limits::refuseIf(const std::optional<int64_t> &wait)
 {
     if (wait)

@@ -21,6 +21,10 @@ public:
     static std::optional<int64_t> blocked(store::Database &db, const std::string &name, const Limit &limit,
                                           int64_t now);
     static void clear(store::Database &db, const std::string &name);
+    // Every counter whose name starts with `prefix`.
+    static void clearAll(store::Database &db, const std::string &prefix);
+    // The hits of those counters within their windows, added up.
+    static int64_t hitsOfAll(store::Database &db, const std::string &prefix, const Limit &limit, int64_t now);
     // Throws the refusal "rate_limited" with the wait when `wait` is set.
     static void refuseIf(const std::optional<int64_t> &wait);
 };

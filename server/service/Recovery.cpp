@@ -220,7 +220,7 @@ json Recovery::finish(Database &db, const json &body, const Caller &)
         storeEscrow(db, accountId, *escrow);
         // Whoever failed before has no claim left on this account's limits.
         Limits::clear(db, limit);
-        Limits::clear(db, "signin-fail:" + email);
+        Limits::clearAll(db, signInFailuresOf(email));
         const std::string deviceId = _accounts.upsertDevice(db, accountId, device, now);
         _accounts.addActivity(db, accountId, now, "account.recovered", deviceName, "recovery_kit");
         json vaults = json::array();

@@ -113,12 +113,12 @@ void StartOver::purgeNowAndThen(Database &db)
     }
 }
 
-std::string StartOver::proveAddress(Database &db, const std::string &email, const std::string &code,
-                                    const std::optional<std::string> &totp, int64_t now, bool consume,
-                                    std::optional<Refusal> &refusal)
+std::string StartOver::proveAddress(Database &db, const Caller &caller, const std::string &email,
+                                    const std::string &code, const std::optional<std::string> &totp, int64_t now,
+                                    bool consume, std::optional<Refusal> &refusal)
 {
     try {
-        const std::string limit = "signin-fail:" + email;
+        const std::string limit = signInFailures(email, caller.address);
         Limits::refuseIf(Limits::blocked(db, limit, kSignInFailuresPerEmail, now));
         _accounts.requireCode(db, email, kPurpose, code, now, false);
         const auto account = db.one("SELECT id, totp_sealed, totp_last_step FROM accounts WHERE email = $1 "
@@ -173,7 +173,7 @@ json StartOver::sendCode(Database &db, const json &body, const Caller &caller)
     });
 }
 
-json StartOver::check(Database &db, const json &body, const Caller &)
+json StartOver::check(Database &db, const json &body, const Caller &caller)
 {
     const std::string email = Accounts::normalizeEmail(fields::text(body, "email", 512));
     const std::string code = fields::text(body, "code", 6, 6);
@@ -182,7 +182,7 @@ json StartOver::check(Database &db, const json &body, const Caller &)
     json answer;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        const std::string accountId = proveAddress(db, email, code, totp, now, false, refusal);
+        const std::string accountId = proveAddress(db, caller, email, code, totp, now, false, refusal);
         if (refusal) return;
         refuseTeamOwner(db, accountId);
         // The device seen last among those still signed in could approve this one instead.
@@ -199,7 +199,7 @@ json StartOver::check(Database &db, const json &body, const Caller &)
     return answer;
 }
 
-json StartOver::finish(Database &db, const json &body, const Caller &)
+json StartOver::finish(Database &db, const json &body, const Caller &caller)
 {
     const std::string email = Accounts::normalizeEmail(fields::text(body, "email", 512));
     const std::string code = fields::text(body, "code", 6, 6);
@@ -218,7 +218,7 @@ json StartOver::finish(Database &db, const json &body, const Caller &)
         store::inTransaction(db, [&] {
             const int64_t now = _clock.nowMs(db);
             purgeExpired(db, now);
-            const std::string accountId = proveAddress(db, email, code, totp, now, true, refusal);
+            const std::string accountId = proveAddress(db, caller, email, code, totp, now, true, refusal);
             if (refusal) return;
             refuseTeamOwner(db, accountId);
             if (db.one("SELECT 1 FROM vaults WHERE id = $1", {keys.vaultId}))

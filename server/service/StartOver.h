@@ -55,8 +55,8 @@ private:
     Asker asker(store::Database &db, const Caller &caller, int64_t now);
     // Checks the mailed code (spent when `consume`) and the authenticator code when the account
     // has two-factor on; the account's id. Refusals are counted before they are thrown.
-    std::string proveAddress(store::Database &db, const std::string &email, const std::string &code,
-                             const std::optional<std::string> &totp, int64_t now, bool consume,
+    std::string proveAddress(store::Database &db, const Caller &caller, const std::string &email,
+                             const std::string &code, const std::optional<std::string> &totp, int64_t now, bool consume,
                              std::optional<Refusal> &refusal);
 
     Accounts &_accounts;

@@ -63,6 +63,35 @@ TEST_P(SignInAbuseTest, RefusedStartsTakeNoWriteAndPurgesGoByAnIndex)
     }
 }
 
+// Failed proofs count per address and client together: a stranger's wrong proofs from one client
+// lock that client out of the address, not the owner signing in from another.
+TEST_P(SignInAbuseTest, AStrangersWrongProofsDoNotRefuseTheOwnersRightOne)
+{
+    const Client owner{*_server};
+    const std::string email = "victim@example.com";
+    const std::string token = owner.signUp(email);
+    const std::string stranger = "127.0.0.2";
+    const auto proveFrom = [&](const std::string &client, const std::string &password) {
+        const srp::Ephemeral mine = srp::clientEphemeral();
+        const auto started = _server->postFrom(client, "/api/v1/signin/start",
+                                               {{"email", email}, {"a", toBase64(mine.publicValue)}});
+        if (started.status != 200) return started;
+        const Client::Started s{mine, started.json()};
+        return _server->postFrom(client, "/api/v1/signin/finish", owner.finishBody(s, email, password, kSecretKey));
+    };
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(proveFrom(stranger, "guess " + std::to_string(i)).code(), "wrong_login");
+    // The stranger is held up, even with the right password.
+    EXPECT_EQ(proveFrom(stranger, kPassword).code(), "rate_limited");
+    // The owner is not: a sign-in, a fresh proof on a signed-in device, a start-over check.
+    EXPECT_EQ(proveFrom("127.0.0.1", kPassword).status, 200);
+    EXPECT_EQ(
+        _server->post("/api/v1/password/start", {{"a", toBase64(srp::clientEphemeral().publicValue)}}, token).status,
+        200);
+    // The owner's own failures still count against the owner's client.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(proveFrom("127.0.0.1", "typo").code(), "wrong_login");
+    EXPECT_EQ(proveFrom("127.0.0.1", kPassword).code(), "rate_limited");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SignInAbuseTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace

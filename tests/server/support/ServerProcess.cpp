@@ -89,9 +89,18 @@ int ServerProcess::wait()
 
 namespace {
 
-int connectTo(int port)
+int connectTo(int port, const std::string &source = {})
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (!source.empty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+            bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0) {
+            close(fd);
+            throw std::runtime_error("cannot bind to " + source);
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -158,9 +167,9 @@ Reply ServerProcess::afterContinue(const std::string &head, const std::string &b
     return parse(in);
 }
 
-Reply ServerProcess::raw(const std::string &bytes) const
+Reply ServerProcess::raw(const std::string &bytes, const std::string &source) const
 {
-    const int fd = connectTo(_port);
+    const int fd = connectTo(_port, source);
     // The server may answer (and close) before it has read everything, as for a body that is
     // too large: a failed write is not an error here, the answer is.
     size_t sent = 0;
@@ -201,6 +210,12 @@ Reply ServerProcess::get(const std::string &target, const std::string &token) co
 Reply ServerProcess::post(const std::string &target, const nlohmann::json &body, const std::string &token) const
 {
     return raw(request("POST", target, body.dump(), token));
+}
+
+Reply ServerProcess::postFrom(const std::string &source, const std::string &target, const nlohmann::json &body,
+                              const std::string &token) const
+{
+    return raw(request("POST", target, body.dump(), token), source);
 }
 
 } // namespace qvsync::test

@@ -42,8 +42,11 @@ public:
 
     Reply get(const std::string &target, const std::string &token = {}) const;
     Reply post(const std::string &target, const nlohmann::json &body, const std::string &token = {}) const;
+    // The same from another loopback address (127.0.0.2 and so on): another client to the server.
+    Reply postFrom(const std::string &source, const std::string &target, const nlohmann::json &body,
+                   const std::string &token = {}) const;
     // Sends these bytes as they stand and reads the answer up to the end of the connection.
-    Reply raw(const std::string &bytes) const;
+    Reply raw(const std::string &bytes, const std::string &source = {}) const;
     // Sends the head, waits for the interim answer ("100 Continue" expected in `interim`),
     // then sends the body.
     Reply afterContinue(const std::string &head, const std::string &body, std::string &interim) const;
