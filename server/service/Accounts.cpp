@@ -68,6 +68,7 @@ std::string Accounts::normalizeEmail(std::string_view text)
 void Accounts::prepare(Database &db, const std::filesystem::path &keysFile)
 {
     _keys = ServerKeys::open(db, keysFile);
+    _decoyVerifier = srp::verifier(_keys->mac(ServerKeys::Name::Decoy, "x"));
     eraseSpentMail(db, _clock.nowMs(db));
 }
 
@@ -114,20 +115,29 @@ json Accounts::sendSignupCode(Database &db, const json &body, const Caller &call
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         purgeDeleted(db, now);
-        if (db.one("SELECT 1 FROM accounts WHERE email = $1", {email}))
-            throw Refusal(409, "user_already_exists", "An account with this e-mail address exists");
         Limits::refuseIf(Limits::hit(db, "code-send-address:" + caller.address, kCodeSendsPerAddress, now));
         Limits::refuseIf(Limits::hit(db, "code-send:" + email, kCodeSendsPerEmail, now));
+        // The same answer, limits and statements whether the address has an account, so that
+        // sign-up does not tell which addresses do; only the mailbox learns it, and the code
+        // stored for an address with an account is mailed to nobody.
+        const bool exists = db.one("SELECT 1 FROM accounts WHERE email = $1", {email}).has_value();
         std::string code = newCode();
         db.execute(
             "INSERT INTO email_codes (email, purpose, code_hash, expires_at, failures) VALUES ($1, 'signup', $2, $3, 0) "
             "ON CONFLICT (email, purpose) DO UPDATE SET code_hash = excluded.code_hash, "
             "expires_at = excluded.expires_at, failures = 0",
             {email, codeHash(db, email, "signup", code), now + kCodeLifetimeMs});
-        mail(db, email, "Your Quorvane code",
-             "Your code to create a Quorvane account is " + code +
-                 ". It expires in 15 minutes. If you did not ask for it, ignore this e-mail.",
-             now);
+        if (exists)
+            mail(db, email, "Your Quorvane account",
+                 "Someone asked to create a Quorvane account with this e-mail address, but you already have an "
+                 "account. Sign in with your vault password and Secret Key, or recover the account with its "
+                 "recovery kit. If you did not ask, ignore this e-mail.",
+                 now);
+        else
+            mail(db, email, "Your Quorvane code",
+                 "Your code to create a Quorvane account is " + code +
+                     ". It expires in 15 minutes. If you did not ask for it, ignore this e-mail.",
+                 now);
         wipe(code);
         return json::object();
     });
@@ -301,11 +311,13 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
         verifier = *fromBase64(account->text(2));
         kdf = kdfJson(account->integer(3), account->integer(4));
     } else {
-        // An address without an account gets an answer of the same shape, stable for that
-        // address, so that sign-in does not tell which addresses have accounts.
+        // An address without an account gets an answer of the same shape, its salt stable for
+        // that address, so that sign-in does not tell which addresses have accounts. Its verifier
+        // is the server's one decoy verifier, made once: B hides it, and computing one here would
+        // make the answer slower than a real one.
         salt = _keys->mac(ServerKeys::Name::Decoy, "salt\n" + email);
         salt.resize(AuthKdf::kSaltSize);
-        verifier = srp::verifier(_keys->mac(ServerKeys::Name::Decoy, "x\n" + email));
+        verifier = _decoyVerifier;
         const KdfParams standard = KdfParams::standard();
         kdf = kdfJson(int64_t(standard.ops), int64_t(standard.memBytes));
     }
@@ -393,10 +405,12 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
                              "totp_sealed, totp_last_step FROM accounts WHERE id = $1",
                              {row->text(1)});
         srp::Ephemeral server{challengeSecret(challenge), *fromBase64(row->text(2))};
-        std::optional<srp::Session> session;
-        if (account)
-            session = srp::serverSession(email, *fromBase64(account->text(2)), *fromBase64(account->text(3)),
-                                         *fromBase64(row->text(3)), server);
+        // A challenge of an address without an account is proved against the decoy verifier: the
+        // refusal costs what a wrong proof of an account costs.
+        std::optional<srp::Session> session = srp::serverSession(
+            email, account ? *fromBase64(account->text(2)) : Bytes(AuthKdf::kSaltSize),
+            account ? *fromBase64(account->text(3)) : _decoyVerifier, *fromBase64(row->text(3)), server);
+        if (!account) session.reset();
         wipe(server.secret);
         if (!session || !equalConstantTime(session->clientProof, clientProof)) {
             Limits::hit(db, failLimit, kSignInFailuresPerEmail, now);

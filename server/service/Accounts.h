@@ -159,6 +159,7 @@ private:
     Options _options;
     Clock _clock;
     std::shared_ptr<const ServerKeys> _keys;
+    Bytes _decoyVerifier;
 };
 
 } // namespace qvsync

@@ -179,9 +179,10 @@ TEST_P(DatabaseReadTest, AReadOfTheDatabaseSignsNobodyInFindsNoCodeAndOpensNoSec
     const std::string email = "ada@example.com";
     const std::string token = client.signUp(email);
     // The store's files are the owner's only (read before this test opens the store itself).
-    if (GetParam() == Engine::Sqlite)
+    if (GetParam() == Engine::Sqlite) {
         for (const std::string &file : {_store.sqlitePath, _store.sqlitePath + "-wal", _store.sqlitePath + "-shm"})
             EXPECT_EQ(modeOf(file), 0600) << file;
+    }
     cannotSignIn(email, "signing up");
     ASSERT_EQ(client.signIn(email).status, 200);
     cannotSignIn(email, "signing in");

@@ -92,6 +92,35 @@ TEST_P(SignInAbuseTest, AStrangersWrongProofsDoNotRefuseTheOwnersRightOne)
     EXPECT_EQ(proveFrom("127.0.0.1", kPassword).code(), "rate_limited");
 }
 
+// Sign-up answers alike whether the address has an account: the mailbox learns it ("you already
+// have an account", no code), the client does not, and the limits count both the same.
+TEST_P(SignInAbuseTest, SignUpAnswersAlikeForAddressesWithAndWithoutAccounts)
+{
+    const Client client{*_server};
+    client.signUp("known@example.com");
+    const auto known = _server->post("/api/v1/signup/code", {{"email", "Known@Example.com"}});
+    const auto unknown = _server->post("/api/v1/signup/code", {{"email", "unknown@example.com"}});
+    EXPECT_EQ(known.status, 200) << known.body;
+    EXPECT_EQ(known.body, unknown.body);
+    const json mails = _server->get("/test/v1/outbox?to=known@example.com").json()["mails"];
+    ASSERT_FALSE(mails.empty());
+    const std::string told = mails.back()["body"];
+    EXPECT_NE(told.find("already have an account"), std::string::npos) << told;
+    EXPECT_EQ(client.mailedCode("known@example.com"), "") << told;
+    EXPECT_EQ(client.mailedCode("unknown@example.com").size(), 6u);
+    // No code of the mail registers the address again.
+    EXPECT_EQ(_server->post("/api/v1/signup/check", {{"email", "known@example.com"}, {"code", "123456"}}).code(),
+              "email_verification_failed");
+    // The per-address limit runs out alike (the known address spent one code on its sign-up).
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", "known@example.com"}}).status, 200);
+        EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", "unknown@example.com"}}).status, 200);
+    }
+    EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", "unknown@example.com"}}).status, 200);
+    EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", "known@example.com"}}).code(), "rate_limited");
+    EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", "unknown@example.com"}}).code(), "rate_limited");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SignInAbuseTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace

@@ -322,9 +322,10 @@ TEST_P(SyncServerTest, MailedCodesAreLimitedAndAWrongCodeCountsAgainstIt)
                   .code(),
               "email_verification_failed");
     EXPECT_EQ(count("accounts"), 0);
-    // An existing account is named as such when a code is asked for it.
+    // An existing account is not named as such (the mail tells its owner); no code of it signs up.
     client.signUp("ga@example.com");
-    EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", "GA@example.com"}}).code(), "user_already_exists");
+    EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", "GA@example.com"}}).status, 200);
+    EXPECT_EQ(client.mailedCode("ga@example.com"), "");
 }
 
 TEST_P(SyncServerTest, BadRequestsGetAClearRefusalAndStoreNothing)
