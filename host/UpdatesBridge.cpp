@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
+#include <QVariantMap>
+
+#include <memory>
 
 namespace host {
 
@@ -50,6 +53,20 @@ void UpdatesBridge::setUp(channels::BinaryMessenger *messenger)
             if (method == QLatin1String("check")) {
                 self->check();
                 return result.success(true);
+            }
+            // A check the user asked for answers once it is done: the version waiting, or what
+            // went wrong, so that the app can say so.
+            if (method == QLatin1String("checkNow")) {
+                auto once = std::make_shared<QMetaObject::Connection>();
+                *once = connect(self, &UpdatesBridge::checked, self, [self, once, result] {
+                    disconnect(*once);
+                    QVariantMap outcome;
+                    outcome.insert(QStringLiteral("error"), self->_lastError);
+                    if (self->_waitingVersion) outcome.insert(QStringLiteral("ready"), *self->_waitingVersion);
+                    result.success(outcome);
+                });
+                self->check();
+                return;
             }
             if (method == QLatin1String("automatic")) return result.success(automatic());
             if (method == QLatin1String("setAutomatic")) {

@@ -68,11 +68,12 @@ void AboutSettingsPage::rebuild()
             [](QPointer<AboutSettingsPage> self) -> QCoro::Task<void> {
                 self->_checking = true;
                 self->rebuild();
-                const bool taken = co_await MacUpdates::instance().checkWithMacUpdater();
+                const QString language = self->_language;
+                const QString said = co_await MacUpdates::instance().checkNow(language);
                 if (!self) co_return;
                 self->_checking = false;
                 self->rebuild();
-                if (!taken) kit::showToast(self, l10n::SettingsTexts(self->_language).checkUpdatesFailed());
+                kit::showToast(self, said);
             }(this);
         };
     auto *checkRow = new mobile::ActionRow(t.checkUpdates(), check, checkLook);

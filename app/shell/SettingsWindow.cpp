@@ -3,6 +3,7 @@
 #include "app/channels/MethodChannel.h"
 #include "app/kit/QvIcon.h"
 #include "app/kit/T.h"
+#include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AboutSettingsPage.h"
@@ -17,6 +18,7 @@
 #include "mobile/kit/Ws.h"
 #include "tablet/TabletSettings.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
@@ -133,13 +135,28 @@ protected:
 
 } // namespace
 
+namespace {
+
+QCoro::Task<void> checkAndTell(QPointer<QWidget> where, QString language)
+{
+    const QString said = co_await MacUpdates::instance().checkNow(language);
+    if (where) kit::showToast(where, said);
+}
+
+} // namespace
+
 void installSettingsSeams(SettingsServices given)
 {
     services() = std::move(given);
     seams().showSettings = [](QWidget *context, app::AppController &controller, SettingsTab tab) {
         showSettings(context, controller, tab);
     };
-    seams().checkForUpdates = [] { MacUpdates::instance().checkWithMacUpdater(); };
+    // The menu's check says what it found in the window in front, as the settings page does.
+    seams().checkForUpdates = [] {
+        const QPointer<QWidget> where = QApplication::activeWindow();
+        const QString language = settingsLanguage();
+        checkAndTell(where, language);
+    };
 }
 
 SettingsServices &settingsServices() { return services(); }

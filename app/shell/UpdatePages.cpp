@@ -8,6 +8,7 @@
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/SettingsPlatform.h"
+#include "data/ServerText.h"
 #include "data/vault/SyncService.h"
 #include "l10n/gen/Texts.h"
 
@@ -105,6 +106,24 @@ QCoro::Task<bool> MacUpdates::checkWithMacUpdater()
 {
     const auto answer = co_await call(QString::fromLatin1("check"));
     co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
+}
+
+QCoro::Task<QString> MacUpdates::checkNow(QString language)
+{
+    const l10n::SettingsTexts t(language);
+    const QString method = QStringLiteral("checkNow");
+    const QVariant none;
+    const auto answer = co_await call(method, none);
+    if (!answer || answer->typeId() != QMetaType::QVariantMap) co_return t.checkUpdatesFailed();
+    const QVariantMap outcome = answer->toMap();
+    const QString error = outcome.value(QStringLiteral("error")).toString();
+    const QString ready = outcome.value(QStringLiteral("ready")).toString();
+    if (!ready.isEmpty()) {
+        setReady(ready);
+        co_return t.updateAvailable(ready);
+    }
+    if (!error.isEmpty()) co_return t.checkUpdatesError(appdata::shownFromServer(error));
+    co_return t.upToDate();
 }
 
 QCoro::Task<void> MacUpdates::setAutomatic(bool value)

@@ -58,6 +58,9 @@ public:
     void start(channels::BinaryMessenger *messenger, std::function<app::AppController *()> controller);
     // Asks the host's updater to check; true only when it took the request.
     QCoro::Task<bool> checkWithMacUpdater();
+    // A check the user asked for, answered once done: the text to show of its outcome (up to
+    // date, the version that waits, or why it failed).
+    QCoro::Task<QString> checkNow(QString language);
     // Shows the new value at once, then the host's answer when it gives one.
     QCoro::Task<void> setAutomatic(bool value);
     // Installs the waiting update and relaunches; nothing comes back.

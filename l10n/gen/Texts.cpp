@@ -331,6 +331,9 @@ constexpr TextRow SettingsTextsRows[] = {
     {"versionUnknown", "Not known", "Desconocida", "Inconnue", "Sconosciuta"},
     {"checkUpdates", "Check for updates", "Buscar actualizaciones", "Rechercher des mises à jour", "Controlla aggiornamenti"},
     {"checkUpdatesFailed", "Quorvane could not look for updates.", "Quorvane no pudo buscar actualizaciones.", "Quorvane n'a pas pu rechercher de mises à jour.", "Quorvane non è riuscito a cercare aggiornamenti."},
+    {"upToDate", "Quorvane is up to date.", "Quorvane está al día.", "Quorvane est à jour.", "Quorvane è aggiornato."},
+    {"updateAvailable", "Version {version} is available. Your package manager installs it.", "La versión {version} está disponible. Tu gestor de paquetes la instala.", "La version {version} est disponible. Votre gestionnaire de paquets l'installe.", "La versione {version} è disponibile. Il gestore dei pacchetti la installa."},
+    {"checkUpdatesError", "The release check failed: {error}", "La comprobación de versiones falló: {error}", "La recherche de versions a échoué : {error}", "Il controllo delle versioni non è riuscito: {error}"},
     {"getUpdate", "Get the update", "Obtener la actualización", "Obtenir la mise à jour", "Scarica l'aggiornamento"},
     {"autoUpdate", "Install updates automatically", "Instalar actualizaciones automáticamente", "Installer les mises à jour automatiquement", "Installa automaticamente gli aggiornamenti"},
     {"autoUpdateNote", "Updates download in the background and install when no session is open, or when you quit. Off: Quorvane asks first.", "Las actualizaciones se descargan en segundo plano y se instalan cuando no hay ninguna sesión abierta, o al salir. Desactivado: Quorvane pregunta antes.", "Les mises à jour se téléchargent en arrière-plan et s'installent quand aucune session n'est ouverte, ou quand vous quittez. Désactivé : Quorvane demande d'abord.", "Gli aggiornamenti si scaricano in background e si installano quando nessuna sessione è aperta, o quando chiudi. Disattivato: Quorvane chiede prima."},
@@ -754,6 +757,9 @@ QString SettingsTexts::version() const { return table().text(_language, QStringL
 QString SettingsTexts::versionUnknown() const { return table().text(_language, QStringLiteral("versionUnknown")); }
 QString SettingsTexts::checkUpdates() const { return table().text(_language, QStringLiteral("checkUpdates")); }
 QString SettingsTexts::checkUpdatesFailed() const { return table().text(_language, QStringLiteral("checkUpdatesFailed")); }
+QString SettingsTexts::upToDate() const { return table().text(_language, QStringLiteral("upToDate")); }
+QString SettingsTexts::updateAvailable(const QString &version) const { return table().text(_language, QStringLiteral("updateAvailable"), {{QStringLiteral("version"), version}}); }
+QString SettingsTexts::checkUpdatesError(const QString &error) const { return table().text(_language, QStringLiteral("checkUpdatesError"), {{QStringLiteral("error"), error}}); }
 QString SettingsTexts::getUpdate() const { return table().text(_language, QStringLiteral("getUpdate")); }
 QString SettingsTexts::autoUpdate() const { return table().text(_language, QStringLiteral("autoUpdate")); }
 QString SettingsTexts::autoUpdateNote() const { return table().text(_language, QStringLiteral("autoUpdateNote")); }

@@ -380,7 +380,7 @@ private:
     QString _language;
 };
 
-// The text table SettingsTexts: 66 keys in English, Spanish, French and Italian.
+// The text table SettingsTexts: 69 keys in English, Spanish, French and Italian.
 class SettingsTexts final {
 public:
     // The table in the language of a code or locale tag ("fr-CA" speaks French), else English.
@@ -419,6 +419,9 @@ public:
     QString versionUnknown() const;
     QString checkUpdates() const;
     QString checkUpdatesFailed() const;
+    QString upToDate() const;
+    QString updateAvailable(const QString &version) const;
+    QString checkUpdatesError(const QString &error) const;
     QString getUpdate() const;
     QString autoUpdate() const;
     QString autoUpdateNote() const;

@@ -394,6 +394,15 @@ TEST(Updates, OffersOnlyWhatASignedFeedHolds)
             EXPECT_TRUE(end.call("quorvane/updates", "waiting").isNull());
             EXPECT_TRUE(end.events.isEmpty());
         }
+        // A check the user asked for answers with what it found once it is done.
+        const QVariantMap outcome = end.call("quorvane/updates", "checkNow").toMap();
+        if (offered) {
+            EXPECT_EQ(outcome.value("ready").toString(), "2.0 (200)");
+            EXPECT_EQ(outcome.value("error").toString(), "");
+        } else {
+            EXPECT_FALSE(outcome.contains("ready"));
+            EXPECT_EQ(outcome.value("error").toString(), "the update feed's signature is not valid");
+        }
         EXPECT_EQ(end.call("quorvane/updates", "setAutomatic", false), false);
         EXPECT_EQ(end.call("quorvane/updates", "automatic"), false);
         qunsetenv("QUORVANE_UPDATE_FEED");
