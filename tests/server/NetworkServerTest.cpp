@@ -227,8 +227,10 @@ protected:
         std::vector<std::string> args{"--listen",    "127.0.0.1:0",     "--threads",    "2",
                                       "--test-mode", "--trusted-proxy", "127.0.0.2,::1"};
         std::map<std::string, std::string> env;
-        if (GetParam() == Engine::Postgres) env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
-        else args.insert(args.end(), {"--data", _store.sqlitePath});
+        if (GetParam() == Engine::Postgres) {
+            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
+            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
+        } else args.insert(args.end(), {"--data", _store.sqlitePath});
         _server = std::make_unique<ServerProcess>(args, env);
         ASSERT_NE(_server->port(), 0) << _server->banner();
     }
@@ -424,8 +426,10 @@ protected:
         if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
         std::vector<std::string> args{"--listen", "127.0.0.1:0", "--threads", "2", "--test-mode", "--watch-check", "1"};
         std::map<std::string, std::string> env;
-        if (GetParam() == Engine::Postgres) env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
-        else args.insert(args.end(), {"--data", _store.sqlitePath});
+        if (GetParam() == Engine::Postgres) {
+            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
+            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
+        } else args.insert(args.end(), {"--data", _store.sqlitePath});
         _server = std::make_unique<ServerProcess>(args, env);
         ASSERT_NE(_server->port(), 0) << _server->banner();
     }
