@@ -266,7 +266,7 @@ void TestSshd::writeConfig()
       << "PermitRootLogin yes\n"
       << "PubkeyAuthentication yes\n"
       << "PasswordAuthentication " << (pam ? "yes" : "no") << "\n"
-      << "KbdInteractiveAuthentication " << (pam ? "yes" : "no") << "\n"
+      << "KbdInteractiveAuthentication " << (pam && _options.keyboardInteractive ? "yes" : "no") << "\n"
       << "AllowTcpForwarding yes\n"
       << "PermitTTY yes\n"
       << "PrintMotd no\n"

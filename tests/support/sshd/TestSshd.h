@@ -41,6 +41,7 @@ public:
         std::vector<std::string> extraConfig; // further sshd_config lines (Ciphers, MACs, ...)
         int rsaHostKeyBits = 0;               // also an RSA host key of this length when not 0
         std::vector<std::string> userEnv;     // further NAME=value set for the current user's logins
+        bool keyboardInteractive = true;      // off: passwords only by the password method (Debian's default)
     };
 
     struct PasswordUser {

@@ -191,6 +191,76 @@ TEST_F(SshSessionTest, FailedSignInsEndWithTheAuthenticationPhrase)
     }
 }
 
+// Debian's default server takes passwords but no keyboard-interactive: without a saved password
+// the app is asked for one, and a failure names what failed.
+TEST_F(SshSessionTest, WithoutKeyboardInteractiveAPasswordIsAskedWhenNoneIsSaved)
+{
+    TestSshd::Options options;
+    options.keyboardInteractive = false;
+    TestSshd sshd(options);
+    sshd.start();
+    if (!sshd.passwordUser()) GTEST_SKIP() << sshd.passwordSkipReason();
+    const auto user = *sshd.passwordUser();
+    struct Case {
+        const char *name;
+        std::vector<SshAuth> auths;
+        std::optional<std::string> typed; // none: the question is refused
+        size_t questions;
+        const char *error; // none when the sign-in succeeds
+    };
+    const Case cases[] = {
+        {"typed right", {KeyboardInteractiveAuth{}}, user.password, 1, nullptr},
+        {"typed wrong",
+         {KeyboardInteractiveAuth{}},
+         std::string("not-the-password"),
+         1,
+         "the password was not accepted"},
+        {"refused", {KeyboardInteractiveAuth{}}, std::nullopt, 1, "the sign-in questions were not answered"},
+        {"saved wrong",
+         {PasswordAuth{"not-the-password"}, KeyboardInteractiveAuth{}},
+         user.password,
+         0,
+         "the password was not accepted"},
+        {"saved right", {PasswordAuth{user.password}, KeyboardInteractiveAuth{}}, std::nullopt, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QuestionRouter router;
+        RecordingListener listener(router);
+        SshOpenConfig config;
+        config.hop.address = sshd.address();
+        config.hop.port = sshd.port();
+        config.hop.username = user.name;
+        config.hop.auths = c.auths;
+        config.hop.knownKeys = {{"ssh-ed25519", sshd.hostPublicKey()}};
+        config.command = "id -un";
+        listener.promptAnswer = [&](const PromptRequest &) -> std::optional<std::vector<std::string>> {
+            if (!c.typed) return std::nullopt;
+            return std::vector<std::string>{*c.typed};
+        };
+        SshSession session(config, listener, router);
+        session.start();
+        auto end = listener.waitClosed();
+        ASSERT_TRUE(end);
+        const auto prompts = listener.promptRequests();
+        ASSERT_EQ(prompts.size(), c.questions);
+        if (c.questions) {
+            EXPECT_EQ(prompts[0].origin, sshd.address());
+            ASSERT_EQ(prompts[0].prompts.size(), 1u);
+            EXPECT_EQ(prompts[0].prompts[0].prompt, "Password:");
+            EXPECT_FALSE(prompts[0].prompts[0].echo);
+        }
+        if (!c.error) {
+            EXPECT_FALSE(end->error) << *end->error;
+            EXPECT_EQ(end->exitStatus, 0);
+            continue;
+        }
+        ASSERT_TRUE(end->error);
+        EXPECT_NE(end->error->find(ErrorTexts::authenticationFailed), std::string::npos) << *end->error;
+        EXPECT_NE(end->error->find(c.error), std::string::npos) << *end->error;
+    }
+}
+
 TEST_F(SshSessionTest, UnknownServerKeyIsPutToTheAppAndAcceptedOnlyOnItsWord)
 {
     for (bool accept : {true, false}) {

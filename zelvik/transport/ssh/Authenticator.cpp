@@ -47,9 +47,11 @@ void Authenticator::run()
     }
     _methods = ssh_userauth_list(_session, nullptr);
 
+    bool passwordGiven = false;
     for (const SshAuth &auth : _hop.auths) {
         Outcome outcome = Outcome::skipped;
         if (const auto *password = std::get_if<PasswordAuth>(&auth)) {
+            passwordGiven = true;
             outcome = tryPassword(*password);
         } else if (const auto *key = std::get_if<KeyAuth>(&auth)) {
             outcome = tryKey(key->pem, key->passphrase, nullptr);
@@ -64,12 +66,22 @@ void Authenticator::run()
         if (outcome == Outcome::success) return;
         if (outcome == Outcome::partial) _methods = ssh_userauth_list(_session, nullptr);
     }
+    // As OpenSSH does: with no saved password, a server that takes passwords gets one the user
+    // types, unless the user already answered (or refused) its keyboard-interactive questions.
+    if (!passwordGiven && !_promptAnswered && !_promptRefused) {
+        const Outcome outcome = tryAskedPassword();
+        reportBanner();
+        if (outcome == Outcome::success) return;
+    }
 
     std::string text = std::string(ErrorTexts::authenticationFailed) + " for " + _hop.username + " on " + _hop.address;
     if (_keyUnreadable) {
         text += ": private key not valid (it cannot be read, or its passphrase is wrong)";
     } else if (_deviceKeyUnsigned) {
         text += ": the device key gave no signature";
+    } else if (_passwordDenied) {
+        // Named before the questions that may have followed: it is what the user can mend.
+        text += ": the password was not accepted";
     } else if (_promptRefused) {
         text += ": the sign-in questions were not answered";
     } else {
@@ -97,7 +109,44 @@ Authenticator::Outcome Authenticator::outcomeOf(int rc)
 Authenticator::Outcome Authenticator::tryPassword(const PasswordAuth &auth)
 {
     if (!(_methods & SSH_AUTH_METHOD_PASSWORD)) return Outcome::skipped;
-    return outcomeOf(ssh_userauth_password(_session, nullptr, auth.password.c_str()));
+    const Outcome outcome = outcomeOf(ssh_userauth_password(_session, nullptr, auth.password.c_str()));
+    if (outcome == Outcome::denied) _passwordDenied = true;
+    return outcome;
+}
+
+Authenticator::Outcome Authenticator::tryAskedPassword()
+{
+    if (!(_methods & SSH_AUTH_METHOD_PASSWORD)) return Outcome::skipped;
+    PromptRequest request;
+    request.prompts.push_back({"Password:", false});
+    std::optional<QuestionRouter::PromptAnswers> answers = ask(std::move(request));
+    if (!answers) return Outcome::skipped; // nobody could be asked
+    if (!*answers || (*answers)->size() != 1) {
+        if (*answers) {
+            for (std::string &answer : **answers) wipe(answer);
+        }
+        _promptRefused = true;
+        return Outcome::denied;
+    }
+    std::string &password = (**answers)[0];
+    const int rc = ssh_userauth_password(_session, nullptr, password.c_str());
+    wipe(password);
+    const Outcome outcome = outcomeOf(rc);
+    if (outcome == Outcome::denied) _passwordDenied = true;
+    return outcome;
+}
+
+std::optional<QuestionRouter::PromptAnswers> Authenticator::ask(transport::PromptRequest request)
+{
+    auto pending = _context.router.open(QuestionRouter::Kind::prompts, _context.inbox);
+    request.requestId = pending->requestId();
+    request.origin = _hop.address;
+    request.viaJump = _viaJump;
+    if (!_context.listener.onPromptRequest(request)) {
+        _context.router.close(pending->requestId());
+        return std::nullopt;
+    }
+    return std::get<QuestionRouter::PromptAnswers>(_context.router.wait(pending, _context.inbox));
 }
 
 Authenticator::Outcome Authenticator::tryKey(const transport::SecretText &pem,
@@ -139,11 +188,7 @@ Authenticator::Outcome Authenticator::tryKeyboardInteractive()
     while (rc == SSH_AUTH_INFO) {
         const int count = ssh_userauth_kbdint_getnprompts(_session);
         if (count > 0) {
-            auto pending = _context.router.open(QuestionRouter::Kind::prompts, _context.inbox);
             PromptRequest request;
-            request.requestId = pending->requestId();
-            request.origin = _hop.address;
-            request.viaJump = _viaJump;
             if (const char *name = ssh_userauth_kbdint_getname(_session)) request.name = name;
             if (const char *text = ssh_userauth_kbdint_getinstruction(_session)) request.instructions = text;
             for (int i = 0; i < count; ++i) {
@@ -151,12 +196,7 @@ Authenticator::Outcome Authenticator::tryKeyboardInteractive()
                 const char *prompt = ssh_userauth_kbdint_getprompt(_session, static_cast<unsigned>(i), &echo);
                 request.prompts.push_back({prompt ? prompt : "", echo != 0});
             }
-            QuestionRouter::PromptAnswers answers;
-            if (_context.listener.onPromptRequest(request)) {
-                answers = std::get<QuestionRouter::PromptAnswers>(_context.router.wait(pending, _context.inbox));
-            } else {
-                _context.router.close(pending->requestId());
-            }
+            QuestionRouter::PromptAnswers answers = ask(std::move(request)).value_or(std::nullopt);
             if (!answers || answers->size() != static_cast<size_t>(count)) {
                 // No answer is a refusal; the server learns nothing and the round is abandoned.
                 if (answers) {
@@ -169,6 +209,7 @@ Authenticator::Outcome Authenticator::tryKeyboardInteractive()
                 ssh_userauth_kbdint_setanswer(_session, static_cast<unsigned>(i), (*answers)[i].c_str());
                 wipe((*answers)[i]);
             }
+            _promptAnswered = true;
         }
         rc = ssh_userauth_kbdint(_session, nullptr, nullptr);
     }

@@ -3,8 +3,11 @@
 // Signs one hop's user in (RFC 4252): tries the ways it was given, in their order, among those the
 // server still offers: keys and certificates, the password, keyboard-interactive rounds (RFC 4256)
 // answered by the app, and device keys whose signatures the app makes (DeviceKeyAgent). A server
-// that asks for more than one way (partial success) gets the following ways in turn.
+// that asks for more than one way (partial success) gets the following ways in turn. Without a
+// saved password, a server that takes passwords gets one the app asks the user for, last.
 
+#include "zelvik/transport/SessionEvents.h"
+#include "zelvik/transport/ssh/QuestionRouter.h"
 #include "zelvik/transport/ssh/SshOpenConfig.h"
 
 #include <optional>
@@ -29,6 +32,9 @@ private:
     enum class Outcome { success, partial, denied, skipped };
 
     Outcome tryPassword(const PasswordAuth &auth);
+    Outcome tryAskedPassword();
+    // Asks the app through the listener; none when no one can be asked.
+    std::optional<QuestionRouter::PromptAnswers> ask(transport::PromptRequest request);
     Outcome tryKey(const transport::SecretText &pem, const std::optional<transport::SecretText> &passphrase,
                    const std::string *certificate);
     Outcome tryKeyboardInteractive();
@@ -45,6 +51,8 @@ private:
     bool _bannerShown = false;
     bool _keyUnreadable = false;
     bool _promptRefused = false;
+    bool _promptAnswered = false;
+    bool _passwordDenied = false;
     bool _deviceKeyUnsigned = false;
 };
 
