@@ -62,6 +62,11 @@ void CoreSession::followTyping()
 
 void CoreSession::write(std::string_view bytes)
 {
+    if (_watchCommands) {
+        // Noted before it goes out, while the cursor still stands where the typing begins.
+        std::lock_guard lock(_screen);
+        _emulator.noteTyped(bytes);
+    }
     answerWritten(_transport->write(bytes), bytes.size());
     // Whoever holds the screen next moves the view; the frame pacer is woken for it.
     if (!_typed.exchange(true)) scheduleFrame();

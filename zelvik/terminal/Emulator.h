@@ -109,6 +109,11 @@ public:
     bool selectCommandOutput(int row);
     std::optional<ShellCommandInfo> lastCommand() const;
     std::optional<std::string> typedCommand() const;
+    // What the user types (not the app's silent writes or secrets), before it is sent. Without
+    // shell integration this is how a command line is found: from where the cursor stood at the
+    // line's first key to where the shell's echo of it ends, told as commandStarted once the
+    // echo's line feed arrives after the Return.
+    void noteTyped(std::string_view bytes);
     // The line being typed at the cursor: with OSC 133 marks saying where the input begins, the
     // command alone (`exact`, possibly empty); otherwise the whole line of the cursor with its
     // prompt, soft-wrapped rows joined. None on the alternate screen, where no shell line is
@@ -235,6 +240,13 @@ private:
     int _cellWidth = 0;
     int _cellHeight = 0;
     ShellIntegration _shell;
+    struct TypedAt {
+        uint64_t line = 0; // absolute line of the main screen
+        int col = 0;
+    };
+    std::optional<TypedAt> _typedStart; // the line being typed, from its first key
+    std::optional<TypedAt> _typedSent;  // a typed line whose Return went out, until its echo ends
+    void tellTypedLine();
     Selection _selection;
     bool _selectionFromSearch = false;
     uint64_t _searchLine = 0;

@@ -351,6 +351,52 @@ std::optional<std::string> Emulator::typedCommand() const
     return text;
 }
 
+void Emulator::noteTyped(std::string_view bytes)
+{
+    if (_alt || _shell.seen()) {
+        _typedStart.reset();
+        _typedSent.reset();
+        return;
+    }
+    const Grid &g = _main.grid();
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte == '\r' || byte == '\n') {
+            if (_typedStart) _typedSent = _typedStart;
+            _typedStart.reset();
+        } else if (byte == 0x03 || byte == 0x04 || byte == 0x0c) {
+            // Ctrl-C, Ctrl-D and Ctrl-L drop the line or move it.
+            _typedStart.reset();
+            _typedSent.reset();
+        } else if (!_typedStart) {
+            _typedStart = TypedAt{g.absoluteOf(g.screenTopIndex() + size_t(_main.cursor().row)), _main.cursor().col};
+        }
+    }
+}
+
+void Emulator::tellTypedLine()
+{
+    const TypedAt at = *_typedSent;
+    _typedSent.reset();
+    if (_alt || _shell.seen() || !_listener) return;
+    const Grid &g = _main.grid();
+    const size_t first = g.indexOf(at.line);
+    const size_t cursor = g.screenTopIndex() + size_t(_main.cursor().row);
+    if (first == SIZE_MAX || first > cursor) return;
+    // The typed line and the rows it wrapped onto, up to the echo's end at the cursor.
+    std::string text;
+    for (size_t i = first; i <= cursor; ++i) {
+        const bool wrapped = g.lineInfo(i).flags & RowInfo::kWrapped;
+        g.appendText(text, i, i == first ? at.col : 0, g.cols(), !wrapped);
+        if (!wrapped) break;
+    }
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return;
+    text.erase(0, begin);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    _listener->commandStarted(text);
+}
+
 std::optional<Emulator::InputLine> Emulator::inputLine() const
 {
     if (_alt) return std::nullopt;

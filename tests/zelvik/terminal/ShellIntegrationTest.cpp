@@ -149,5 +149,58 @@ TEST_F(ShellIntegrationTest, CommandLineFromTheShellWins)
     EXPECT_EQ(rec.started, (std::vector<std::string>{"echo hi"}));
 }
 
+// Without the marks, a line the user typed is told once the shell's echo of it ends: the text
+// from where the cursor stood at the first key, over the rows it wrapped onto.
+TEST_F(ShellIntegrationTest, WithoutMarksTheTypedLineIsToldWhenItsEchoEnds)
+{
+    struct Step {
+        bool typed; // typed by the user, else output of the shell
+        std::string bytes;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        std::vector<std::string> told;
+    };
+    const std::string longCommand = "echo " + std::string(50, 'x'); // wraps at 40 columns
+    const Case cases[] = {
+        {"typed at once, echoed after",
+         {{false, "user@db:~$ "}, {true, "ls -la\r"}, {false, "ls -la\r\ntotal 0\r\n"}},
+         {"ls -la"}},
+        {"typed key by key",
+         {{false, "$ "},
+          {true, "u"},
+          {false, "u"},
+          {true, "p"},
+          {false, "p"},
+          {true, "\r"},
+          {false, "\r\n12:00 up\r\n$ "}},
+         {"up"}},
+        {"a wrapped line", {{false, "$ "}, {true, longCommand + "\r"}, {false, longCommand + "\r\n"}}, {longCommand}},
+        {"a password typed unseen", {{false, "Password: "}, {true, "hunter2\r"}, {false, "\r\n"}}, {}},
+        {"dropped with Ctrl-C",
+         {{false, "$ "}, {true, "rm -rf x"}, {false, "rm -rf x"}, {true, "\x03"}, {false, "^C\r\n$ "}},
+         {}},
+        {"output before typing",
+         {{false, "$ "}, {true, "\x1b[I"}, {false, "late output\r\n$ "}, {true, "pwd\r"}, {false, "pwd\r\n/\r\n"}},
+         {"pwd"}},
+        {"the alternate screen", {{false, "\x1b[?1049h"}, {true, ":q\r"}, {false, ":q\r\n"}}, {}},
+        {"with the marks, only theirs",
+         {{false, std::string(kA) + "$ " + kB}, {true, "make\r"}, {false, "make\r\n" + std::string(kC)}},
+         {"make"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Emulator emulator{40, 10, 100};
+        Recorder told;
+        emulator.setListener(&told);
+        for (const Step &step : c.steps) {
+            if (step.typed) emulator.noteTyped(step.bytes);
+            else emulator.feed(step.bytes);
+        }
+        EXPECT_EQ(told.started, c.told);
+    }
+}
+
 } // namespace
 } // namespace zelvik::term
