@@ -71,7 +71,11 @@ void DeviceTraces::takeBack(const QString &databasePath)
     }
 }
 
-bool VaultLocation::exists() const { return QFileInfo::exists(databasePath); }
+bool VaultLocation::exists() const
+{
+    const QFileInfo file(databasePath);
+    return file.exists() || file.isSymLink();
+}
 
 VaultLocation VaultLocation::in(const QString &folder)
 {

@@ -46,6 +46,8 @@ struct VaultLocation {
     std::function<QCoro::Task<std::vector<uint8_t>>()> localKeyRef;
     DeviceTraces traces;
 
+    // Something is at the vault's name, as the core sees it: a link there (which it refuses to
+    // follow, naming it) counts, so that the app never offers to make a vault over it.
     bool exists() const;
     // The application-support folder (made owner-only when missing) and the vault in it.
     // Throws when there is no such folder or it cannot be made.

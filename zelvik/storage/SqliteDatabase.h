@@ -10,7 +10,8 @@ namespace zelvik::storage {
 // One SQLite connection to a database file (the vault's), used by one thread at a time (the owner serialises).
 // The file is created owner-only before SQLite opens it, so that neither it nor its -wal and
 // -shm companions (which SQLite creates with the database's permissions) are ever readable by
-// others.
+// others. The folder may be reached through symbolic links; the file and its companions may not
+// be links (LinkedFileError), and a creation that fails leaves no file behind.
 class SqliteDatabase final {
 public:
     enum class Mode { OpenExisting, CreateNew };
@@ -27,6 +28,8 @@ public:
     // that replaced content (old key wrappings) lingers in neither. False when another
     // connection's reading kept part of the log.
     bool checkpoint();
+    // The same without waiting for another connection's reading to end.
+    bool tryCheckpoint();
     // Leaves the database at `path` whole in its main file, its log empty, so that the file can be
     // moved on its own. Throws StorageError while another connection is reading it.
     static void emptyJournal(const std::filesystem::path &path);

@@ -11,4 +11,11 @@ public:
     explicit StorageError(const std::string &message) : std::runtime_error(message) { }
 };
 
+// A database's own file, or one of the companions SQLite keeps beside it, is a symbolic link:
+// never followed, and no sign of damage either.
+class LinkedFileError final : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
 } // namespace zelvik::storage

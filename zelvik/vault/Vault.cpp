@@ -190,6 +190,9 @@ std::unique_ptr<storage::SqliteDatabase> Vault::openFile(const std::filesystem::
     std::unique_ptr<storage::SqliteDatabase> db;
     try {
         db = std::make_unique<storage::SqliteDatabase>(path, storage::SqliteDatabase::Mode::OpenExisting);
+    } catch (const storage::LinkedFileError &) {
+        // Not damage: a link in the place of one of the vault's files, named in the message.
+        throw;
     } catch (const storage::StorageError &e) {
         // A file that is there and does not open as a database is damaged, which the lock screen
         // tells apart from a vault that only does not open without its password; a missing one
@@ -399,7 +402,18 @@ void Vault::checkpointLocked()
         std::unique_lock lock(_readersMutex);
         _readersIdle.wait(lock, [this] { return _reading == 0; });
     }
-    _db->checkpoint();
+    emptyLogLocked(Retry::No);
+}
+
+void Vault::emptyLogLocked(Retry retry)
+{
+    try {
+        _checkpointOwed = !(retry == Retry::Yes ? _db->tryCheckpoint() : _db->checkpoint());
+    } catch (const storage::StorageError &) {
+        // The transaction before is committed: its caller hears of its success, and what the log
+        // still holds leaves it at a later call.
+        _checkpointOwed = true;
+    }
 }
 
 // A listing's read connection with its snapshot: started under the vault's lock, ended (and the
@@ -499,6 +513,14 @@ std::unique_lock<std::mutex> Vault::lockLive()
 {
     std::unique_lock lock(_mutex);
     if (_retired) throw VaultError("vault_locked", "The vault is locked.");
+    if (_checkpointOwed) {
+        // Only while no snapshot is open (none starts under the lock), without waiting for one
+        // to end: a retry must not hold the call up, and a later call tries again.
+        std::unique_lock readers(_readersMutex);
+        const bool idle = _reading == 0;
+        readers.unlock();
+        if (idle) emptyLogLocked(Retry::Yes);
+    }
     return lock;
 }
 

@@ -274,9 +274,15 @@ private:
     size_t _reading = 0;                                                // snapshots open; likewise
     size_t _lent = 0;            // connections out of the pool, open or opening; likewise
     bool _readersClosed = false; // likewise
-    // Under the lock (so that no snapshot starts meanwhile): waits for the snapshots open to end,
-    // then copies the log into the file and empties it, so that nothing replaced lingers there.
+    // Under the lock (so that no snapshot starts meanwhile), after a commit: waits for the
+    // snapshots open to end, then copies the log into the file and empties it, so that nothing
+    // replaced lingers there. The change stands whether or not this can run (a full disk, another
+    // process reading): then it is owed, and tried again as later calls take the lock.
     void checkpointLocked();
+    // The checkpoint itself, once no snapshot is open; leaves it owed when it cannot run.
+    enum class Retry { No, Yes };
+    void emptyLogLocked(Retry retry);
+    bool _checkpointOwed = false; // guarded by _mutex
 
     // VaultSchema::ensureSettledKeys has run on this file (older files lack the table).
     bool _settledKeysReady = false;

@@ -64,7 +64,7 @@ std::unique_ptr<Vault> Vault::recoverForAccount(const std::filesystem::path &pat
         vault->setUnseenKitLocked(kit);
         transaction.commit();
     }
-    vault->_db->checkpoint();
+    vault->checkpointLocked();
     return vault;
 }
 

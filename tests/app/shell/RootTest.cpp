@@ -24,6 +24,8 @@
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
@@ -456,6 +458,47 @@ TEST_F(RootTest, ADamagedVaultFileShowsItsDamageOnThePasswordForm)
     EXPECT_EQ(gate->error(), damaged);
     EXPECT_EQ(root.controller(), nullptr);
     EXPECT_EQ(probe.made, 0);
+}
+
+TEST_F(RootTest, ALinkInThePlaceOfAVaultFileIsNamedOnThePasswordFormNotShownAsDamage)
+{
+    const shell::VaultLocation here = location();
+    const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
+    const QString target = QDir(folder.path()).filePath(QStringLiteral("elsewhere"));
+    struct Case {
+        const char *name;
+        bool withVault;
+        QString link;
+    };
+    const Case cases[] = {
+        {"beside a vault, at its log", true, here.databasePath + QStringLiteral("-wal")},
+        {"at the vault's own name, leading nowhere", false, here.databasePath},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withVault) {
+            awaitTask(core::vault::vaultCreate(here.databasePath.toStdString(), localKey,
+                                               shell::SecretKeyFlow::kLocalEmail, kPassword),
+                      kVaultWait);
+            core::vault::vaultKitSeen();
+            awaitTask(core::vault::vaultLock());
+        }
+        ASSERT_TRUE(QFile::link(target, c.link));
+
+        shell::VaultGate gate(here, [](std::unique_ptr<shell::OpenedVault>) {}, {}, false);
+        // Something is there: never the welcome that would make a vault over it.
+        EXPECT_EQ(gate.step(), "checking");
+        ASSERT_TRUE(spinUntil([&] { return gate.step() == "unlock"; }, kVaultWait));
+        EXPECT_EQ(gate.error(), "") << "no damage to show";
+        awaitTask(gate.unlock(kPassword), kVaultWait);
+        EXPECT_TRUE(gate.error().contains("is a symbolic link")) << gate.error().toStdString();
+        EXPECT_FALSE(gate.error().contains("damaged")) << gate.error().toStdString();
+
+        ASSERT_TRUE(QFile::remove(c.link));
+        if (c.withVault)
+            awaitTask(core::vault::vaultRemoveFromDevice(here.databasePath.toStdString(), localKey), kVaultWait);
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST_F(RootTest, AnEmptyVaultWithoutAccountIsDroppedOrSetAsideWithItsTraces)
