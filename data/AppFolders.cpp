@@ -1,13 +1,12 @@
 #include "data/AppFolders.h"
 
+#include "data/PrivateFiles.h"
+
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 #include <stdexcept>
 
-#include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace appdata {
@@ -43,13 +42,7 @@ QString SystemPathProvider::temporary() const
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     const QString folder = QDir(base).filePath(QStringLiteral("quorvane-") + QString::number(::geteuid()));
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("the temporary folder could not be made: " + folder.toStdString());
-    struct stat status { };
-    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
-        throw std::runtime_error("the temporary folder is not this user's own: " + folder.toStdString());
-    return folder;
+    return PrivateFiles::ownFolderSync(folder);
 }
 
 QString SystemPathProvider::downloads() const

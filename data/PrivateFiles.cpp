@@ -70,6 +70,32 @@ QString PrivateFiles::dirSync(const QString &folder)
 
 QCoro::Task<QString> PrivateFiles::dir(QString folder) { co_return dirSync(folder); }
 
+QString PrivateFiles::ownFolderSync(const QString &folder)
+{
+    const QByteArray path = encoded(folder);
+    if (::mkdir(path.constData(), kFolderMode) != 0 && errno != EEXIST)
+        throw FileSystemError(QStringLiteral("folder not created: ") + systemError(errno), folder);
+    // Opened without following a link, so that what is checked and narrowed is the folder itself.
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP || error == ENOTDIR)
+            throw FileSystemError(QStringLiteral("not a folder of this app's own (a link or a file is in its place)"),
+                                  folder);
+        throw FileSystemError(QStringLiteral("folder not opened: ") + systemError(error), folder);
+    }
+    struct stat status { };
+    const bool read = ::fstat(fd, &status) == 0;
+    const int error = errno;
+    const bool own = read && status.st_uid == ::geteuid();
+    const bool narrowed = own && ((status.st_mode & 0077) == 0 || ::fchmod(fd, kFolderMode) == 0);
+    ::close(fd);
+    if (!read) throw FileSystemError(QStringLiteral("folder not tested: ") + systemError(error), folder);
+    if (!own) throw FileSystemError(QStringLiteral("the folder is another user's"), folder);
+    if (!narrowed) throw FileSystemError(QStringLiteral("permissions not set"), folder);
+    return folder;
+}
+
 QString PrivateFiles::temporaryPathFor(const QString &file)
 {
     const QFileInfo info(file);

@@ -32,6 +32,11 @@ public:
     // Creates the folder and its missing parents owner-only, and tightens the folder itself.
     static QString dirSync(const QString &folder);
     static QCoro::Task<QString> dir(QString folder);
+    // One folder of the app's own in a folder that exists: made with mkdir, owner-only, or taken
+    // when it is already there as this user's folder (and then made owner-only). A link in its
+    // place, another user's folder or no folder at all is refused with a FileSystemError; the
+    // folder around it is never changed (it may be the system's shared temporary folder).
+    static QString ownFolderSync(const QString &folder);
 
     // The settings writer: a sibling ".<name>.<random hex>.new" is created exclusively with mode
     // 0600, written, flushed to storage and renamed over the target. A reader sees the old file

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 #include <QStringDecoder>
@@ -47,6 +48,14 @@ void CrashBridge::setUp(channels::BinaryMessenger *messenger)
         });
 }
 
+void CrashBridge::removeFolder() const
+{
+    // A link in the folder's place is left alone: removing "its" reports would empty the folder
+    // it leads to.
+    if (QFileInfo(_folder).isSymLink()) return;
+    QDir(_folder).removeRecursively();
+}
+
 bool CrashBridge::enabled() const
 {
     return HostStore::settings()->value(kEnabledKey).toString() == QLatin1String("true");
@@ -58,25 +67,25 @@ void CrashBridge::setEnabled(bool on)
     if (!on) {
         settings->setValue(kEnabledKey, false);
         CrashHandler::setCollecting(false);
-        QDir(_folder).removeRecursively();
+        removeFolder();
         CrashHandler::recount();
         return;
     }
     // Crashes from before collection was turned on are never reported.
     if (!enabled()) {
         settings->setValue(kSinceKey, QDateTime::currentMSecsSinceEpoch());
-        QDir(_folder).removeRecursively();
+        removeFolder();
         CrashHandler::recount();
     }
     settings->setValue(kEnabledKey, true);
-    QDir().mkpath(_folder);
-    QFile::setPermissions(_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CrashHandler::makeFolder(_folder);
     CrashHandler::setCollecting(true);
 }
 
 QStringList CrashBridge::take()
 {
-    if (!enabled()) return {};
+    // Reports are read and removed only in a folder of our own, never through a link in its place.
+    if (!enabled() || !CrashHandler::makeFolder(_folder)) return {};
     QDir folder(_folder);
     QStringList reports;
     const QStringList names = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
@@ -100,9 +109,8 @@ QStringList CrashBridge::take()
         // Kept for a person to look at, never removed unseen. When the pile aside is full the
         // report stays where it is, and counts against the handler's bound.
         const QString aside = folder.filePath(QStringLiteral("unreadable"));
-        QDir().mkpath(aside);
-        QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (QDir(aside).entryList(QDir::Files).size() < kMaxKeptAside) QFile::rename(path, QDir(aside).filePath(name));
+        if (CrashHandler::makeFolder(aside) && QDir(aside).entryList(QDir::Files).size() < kMaxKeptAside)
+            QFile::rename(path, QDir(aside).filePath(name));
     }
     CrashHandler::recount();
     return reports;

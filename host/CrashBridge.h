@@ -27,6 +27,8 @@ public:
     QStringList take();
 
 private:
+    void removeFolder() const;
+
     QString _folder;
 };
 

@@ -1,7 +1,10 @@
 #include "host/CrashHandler.h"
 
+#include "data/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <csignal>
@@ -146,8 +149,7 @@ int countReports(const QString &folder)
 
 bool CrashHandler::install(const QString &folder)
 {
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!CrashHandler::makeFolder(folder)) return false;
     const QByteArray path = QFile::encodeName(QDir(folder).absolutePath());
     if (std::size_t(path.size()) + 64 >= sizeof g_folder) return false;
     std::memcpy(g_folder, path.constData(), std::size_t(path.size()));
@@ -167,6 +169,17 @@ bool CrashHandler::install(const QString &folder)
     sigemptyset(&action.sa_mask);
     for (const int signal : kSignals) sigaction(signal, &action, nullptr);
     return true;
+}
+
+bool CrashHandler::makeFolder(const QString &folder)
+{
+    try {
+        appdata::PrivateFiles::dirSync(QFileInfo(folder).path());
+        appdata::PrivateFiles::ownFolderSync(folder);
+        return true;
+    } catch (const appdata::FileSystemError &) {
+        return false;
+    }
 }
 
 void CrashHandler::setCollecting(bool on) { g_collecting = on ? 1 : 0; }

@@ -13,8 +13,13 @@ class CrashHandler final {
 public:
     static constexpr int kMaxReports = 20;
 
-    // Installs the handler for reports in `folder` (created owner-only).
+    // Installs the handler for reports in `folder` (made as by makeFolder); false when the folder
+    // is refused.
     static bool install(const QString &folder);
+    // Makes the report folder owner-only with mkdir (its parent too when missing), or takes it
+    // when it is this user's folder; false for a link or anything else in its place, which is
+    // neither followed nor changed.
+    static bool makeFolder(const QString &folder);
     static void setCollecting(bool on);
     // Recounts the reports after the bridge took or removed some.
     static void recount();

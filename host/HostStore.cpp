@@ -1,5 +1,7 @@
 #include "host/HostStore.h"
 
+#include "data/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -17,7 +19,12 @@ QString HostStore::supportFolder()
 std::unique_ptr<QSettings> HostStore::settings()
 {
     const QString folder = supportFolder();
-    QDir().mkpath(folder);
+    try {
+        // Owner-only like the app's other folders. Failing here leaves the settings unwritten,
+        // which QSettings reports to no one either way.
+        appdata::PrivateFiles::dirSync(folder);
+    } catch (const appdata::FileSystemError &) {
+    }
     const QString path = folder + QStringLiteral("/host.ini");
     if (!QFile::exists(path)) {
         QFile file(path);

@@ -4,6 +4,7 @@
 #include "host/CrashHandler.h"
 #include "host/DictationBridge.h"
 #include "host/FilesBridge.h"
+#include "host/HostStore.h"
 #include "host/HostTimers.h"
 #include "host/LinksBridge.h"
 #include "host/MainWindow.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -481,6 +484,57 @@ TEST(Crash, TakesReadableReportsAndKeepsTheOthersAside)
     end.call("quorvane/crash", "setEnabled", "not a bool");
     EXPECT_FALSE(bridge.enabled());
     EXPECT_FALSE(QDir(folder).exists());
+}
+
+namespace {
+
+// The permission bits of a path, not followed through a link.
+unsigned permissionBitsOf(const QString &path)
+{
+    struct stat info { };
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    return info.st_mode & 0777;
+}
+
+} // namespace
+
+TEST(Crash, ALinkInThePlaceOfTheReportFolderIsNeitherFollowedNorNarrowed)
+{
+    SupportFolder support;
+    AppEnd end;
+    QTemporaryDir elsewhere;
+    const QString victim = QDir(elsewhere.path()).filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_EQ(chmod(QFile::encodeName(victim).constData(), 0755), 0);
+    QFile kept(QDir(victim).filePath("crash-1-1.json"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("{\"callStackTree\":1}");
+    kept.close();
+    const QString folder = QDir(support.path()).filePath("crash_native");
+    ASSERT_TRUE(QFile::link(victim, folder));
+
+    EXPECT_FALSE(host::CrashHandler::install(folder));
+    host::CrashBridge bridge(folder);
+    bridge.setUp(&end.host);
+    end.call("quorvane/crash", "setEnabled", true);
+    EXPECT_TRUE(end.call("quorvane/crash", "take").toList().isEmpty());
+    end.call("quorvane/crash", "setEnabled", false);
+
+    EXPECT_EQ(permissionBitsOf(victim), 0755u);
+    EXPECT_TRUE(QFile::exists(kept.fileName())) << "nothing is read or removed through the link";
+    EXPECT_TRUE(QFileInfo(folder).isSymLink());
+}
+
+TEST(HostStore, TheFolderOfItsSettingsIsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString support = QDir(dir.path()).filePath("made/quorvane");
+    qputenv("QUORVANE_APP_SUPPORT", support.toUtf8());
+    host::HostStore::settings()->setValue("probe", true);
+    qunsetenv("QUORVANE_APP_SUPPORT");
+    EXPECT_EQ(permissionBitsOf(support), 0700u);
+    EXPECT_EQ(permissionBitsOf(QDir(dir.path()).filePath("made")), 0700u);
+    EXPECT_EQ(permissionBitsOf(QDir(support).filePath("host.ini")), 0600u);
 }
 
 namespace {
