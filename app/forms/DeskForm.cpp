@@ -7,6 +7,7 @@
 #include "app/kit/Field.h"
 #include "app/kit/Inspector.h"
 #include "app/sessions/AppController.h"
+#include "data/vault/SecretRefs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -229,6 +230,12 @@ kit::Field *DeskForm::textField(const QString &key, const QString &label, const 
     options.secret = secret;
     options.prefix = prefix;
     options.suffix = suffix;
+    if (secret && vault::SecretRefs::isSecretRef(value)) {
+        // A saved secret shows as bullets, its text only when revealed; what is saved changes
+        // only when the user edits the field.
+        options.value = vault::SecretRefs::mask();
+        options.reveal = [value] { return vault::SecretRefs::reveal(value); };
+    }
     auto *field = new kit::Field(options);
     field->setObjectName(key);
     QPointer<DeskForm> self(this);

@@ -1,9 +1,6 @@
 #include "mobile/kit/SavedSecretText.h"
 
-#include "core_api/modules/Secrets.h"
 #include "data/vault/SecretRefs.h"
-
-#include <exception>
 
 namespace mobile {
 
@@ -15,12 +12,7 @@ const QString &SavedSecretText::mask()
 
 std::optional<QString> SavedSecretText::revealFromCore(const QString &reference)
 {
-    try {
-        if (auto secret = core::secrets::secretReveal(reference.toStdString())) return QString::fromStdString(*secret);
-    } catch (const std::exception &) {
-        // The core is not loaded or the reference is stale: the caller shows an empty text.
-    }
-    return std::nullopt;
+    return vault::SecretRefs::reveal(reference);
 }
 
 SavedSecretText::SavedSecretText(const QString &value, bool masked, Revealer revealer)

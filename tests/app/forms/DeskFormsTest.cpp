@@ -676,6 +676,59 @@ TEST_F(RealDesk, EditsAreKeptAcrossACloseAndTheHostConnectsThroughSocksAndAJump)
     ASSERT_TRUE(spinUntil([&] { return second.session().state() == terminal::SessionState::closed; }, 30000));
 }
 
+// A saved password is a secret reference in the model: the form shows bullets, reveals the real
+// password through the core, and saves only what the user types.
+TEST_F(RealDesk, ASavedPasswordShowsAsBulletsRevealsItsTextAndSavesOnlyAnEdit)
+{
+    model = open();
+    auto &data = model->data;
+    auto login = std::make_shared<vault::Identity>();
+    login->username = QStringLiteral("deploy");
+    login->password = QStringLiteral("s3cret-pass");
+    data.identities.push_back(login);
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("db");
+    host->address = QStringLiteral("db.internal");
+    host->ssh.identityId = login->id;
+    host->rootPassword = QStringLiteral("r00t-pass");
+    data.hosts.push_back(host);
+    data.changed();
+    ASSERT_TRUE(write(data));
+    ASSERT_TRUE(vault::SecretRefs::isSecretRef(login->password)) << "the store keeps a reference";
+    ASSERT_TRUE(vault::SecretRefs::isSecretRef(host->rootPassword));
+    const QString reference = *login->password;
+    controller = std::make_unique<app::AppController>(data);
+
+    auto *page = showPage();
+    page->editEntry(host);
+    ASSERT_TRUE(spinUntil([&] { return formOf(window.get(), host->id) != nullptr; }));
+    for (const char *key : {"host-password", "host-root-password"}) {
+        SCOPED_TRACE(key);
+        auto *field = findKey<kit::Field>(window.get(), key);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QString(8, QChar(0x2022)));
+        EXPECT_FALSE(field->text().contains(QStringLiteral("qvsec")));
+        field->toggleHidden();
+        EXPECT_EQ(field->text(), QString::fromUtf8(std::string(key) == "host-password" ? "s3cret-pass" : "r00t-pass"));
+    }
+    deskFormsSettle();
+    EXPECT_EQ(login->password, reference) << "revealing saves nothing";
+
+    auto *password = findKey<kit::Field>(window.get(), "host-password");
+    QApplication::setActiveWindow(password->window());
+    password->editor()->setFocus();
+    deskFormsSettle();
+    password->editor()->end(false);
+    QTest::keyClicks(password->editor(), QStringLiteral("!"));
+    deskFormsSettle();
+    // A secret is saved once the focus leaves it.
+    findKey<kit::Field>(window.get(), "host-port")->editor()->setFocus();
+    deskFormsSettle();
+    ASSERT_TRUE(spinUntil([&] {
+        return vault::SecretRefs::reveal(login->password.value_or(QString())) == "s3cret-pass!";
+    })) << login->password.value_or(QString()).toStdString();
+}
+
 TEST_F(RealDesk, FormScreenshotsDarkAndLight)
 {
     model = open();
