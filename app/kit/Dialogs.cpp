@@ -6,6 +6,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/KitTexts.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/Rows.h"
 #include "app/kit/T.h"
 
 #include <QHBoxLayout>
@@ -399,6 +400,14 @@ std::optional<QString> promptServerText(const QString &language, const QString &
 
 QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk question)
 {
+    question.rememberNote.reset();
+    const auto reply = co_await askPromptsToKeep(context, std::move(question));
+    if (!reply) co_return std::nullopt;
+    co_return reply->answers;
+}
+
+QCoro::Task<std::optional<PromptReply>> askPromptsToKeep(QWidget *context, PromptAsk question)
+{
     const KitTexts &texts = KitTexts::of(context);
     const QString language = QLocale::languageToCode(context ? context->locale().language() : QLocale().language());
     QVBoxLayout *l = nullptr;
@@ -434,13 +443,35 @@ QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk q
         l->addWidget(field);
         edits.push_back(edit);
     }
-    // Reading the answers empties the fields, so typed passwords do not outlive the dialog.
-    auto answers = [edits] {
+    QPointer<Switch> remember;
+    if (question.rememberNote) {
+        l->addSpacing(7);
+        auto flips = std::make_shared<QPointer<Switch>>();
+        auto *row = new ToggleRow(
+            texts.rememberIt, QString(), true,
+            [flips](bool value) {
+                if (*flips) (*flips)->setValue(value);
+            },
+            QStringLiteral("prompt-remember"));
+        row->setContentsMargins(FocusGlow::room, 0, FocusGlow::room, 0);
+        remember = row->toggle();
+        *flips = remember;
+        l->addWidget(row);
+        auto *note = new KitLabel(*question.rememberNote, T::font(12), &T::textMuted);
+        note->setObjectName(QStringLiteral("prompt-remember-note"));
+        note->setWordWrap(true);
+        note->setContentsMargins(FocusGlow::room, 0, FocusGlow::room, 0);
+        l->addWidget(note);
+    }
+    // Reading the answers empties the fields, so typed passwords do not outlive the dialog. The
+    // switch's state rides after them.
+    auto answers = [edits, remember] {
         QStringList list;
         for (QLineEdit *e : edits) {
             list << e->text();
             e->clear();
         }
+        list << (remember && remember->value() ? QStringLiteral("1") : QString());
         return list;
     };
     for (std::size_t i = 0; i < edits.size(); ++i) {
@@ -467,7 +498,11 @@ QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk q
     options.guard = false;
     const auto answer = co_await openDialog(context, card, options);
     if (!answer) co_return std::nullopt;
-    co_return answer->toStringList();
+    PromptReply reply;
+    reply.answers = answer->toStringList();
+    if (reply.answers.isEmpty()) co_return std::nullopt;
+    reply.remember = !reply.answers.takeLast().isEmpty();
+    co_return reply;
 }
 
 } // namespace dialogs

@@ -87,9 +87,17 @@ struct PromptAsk {
     std::vector<Item> prompts;
     QString origin;
     bool viaJump = false;
+    // When set, a switch "Remember it for next time", on at first, with this note under it.
+    std::optional<QString> rememberNote;
 };
 // The answers in prompt order, or none when the user closes the dialog.
 QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk question);
+struct PromptReply {
+    QStringList answers;
+    bool remember = false; // the switch was on (false without one)
+};
+// As askPrompts, with the state of the remember switch.
+QCoro::Task<std::optional<PromptReply>> askPromptsToKeep(QWidget *context, PromptAsk question);
 
 // The prompt dialog's title and the server's text line for a language (the fallback when the
 // origin is empty; none for an empty name).

@@ -43,6 +43,7 @@ KitTexts english()
         s("Edit"),
         s("Serial"),
         s("This code cannot be shown."),
+        s("Remember it for next time"),
     };
 }
 
@@ -81,6 +82,7 @@ KitTexts spanish()
         s("Editar"),
         s("Serie"),
         s("Este código no se puede mostrar."),
+        s("Recordarla para la próxima vez"),
     };
 }
 
@@ -120,6 +122,7 @@ KitTexts french()
         s("Modifier"),
         s("Série"),
         s("Ce code ne peut pas être affiché."),
+        s("La mémoriser pour la prochaine fois"),
     };
 }
 
@@ -158,6 +161,7 @@ KitTexts italian()
         s("Modifica"),
         s("Seriale"),
         s("Questo codice non può essere mostrato."),
+        s("Ricordala per la prossima volta"),
     };
 }
 } // namespace

@@ -15,6 +15,7 @@ struct KitTexts {
     QString serverAsking, originAsks, jumpHostAsks, serverText;
     QString search, nothingMatches, tryAnotherWord, back, edit, serial;
     QString qrFailed;
+    QString rememberIt;
 
     // "en", "es", "fr" or "it"; any other code gives English.
     static const KitTexts &of(const QString &language);

@@ -49,6 +49,7 @@ class SessionAlerts;
 class TmuxService;
 class TmuxTabs;
 class ConnectAsker;
+class ConnectDelegate;
 class ControllerCore;
 class SessionClock;
 
@@ -231,7 +232,8 @@ public:
     std::shared_ptr<vault::Host> quickConnectHost(const QString &text);
     // A session made with the device's terminal settings for a host (none: a local shell).
     terminal::TerminalSession *newSessionFor(const QString &label, const std::shared_ptr<vault::Host> &host);
-    std::shared_ptr<terminal::SessionDelegate> delegateFor();
+    // With a host, a login password the user typed and asked to remember is kept for it.
+    std::shared_ptr<ConnectDelegate> delegateFor(std::shared_ptr<vault::Host> host = nullptr);
     // Called with every session a controller makes; the composition root adds its listeners.
     using SessionMade =
         std::function<void(AppController &, terminal::TerminalSession &, const std::shared_ptr<vault::Host> &)>;

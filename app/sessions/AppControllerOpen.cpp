@@ -56,11 +56,11 @@ std::optional<QString> editCommand(const QString &editor, const QString &path)
     return editor + QLatin1Char(' ') + quoted;
 }
 
-std::shared_ptr<terminal::SessionDelegate> AppController::delegateFor()
+std::shared_ptr<ConnectDelegate> AppController::delegateFor(std::shared_ptr<vault::Host> host)
 {
     QPointer<AppController> self(this);
     return std::make_shared<ConnectDelegate>(
-        _data, [self]() -> std::shared_ptr<ConnectAsker> { return self ? self->_asker : nullptr; });
+        _data, [self]() -> std::shared_ptr<ConnectAsker> { return self ? self->_asker : nullptr; }, std::move(host));
 }
 
 std::optional<uint64_t> AppController::keepaliveFor(const vault::Host &host) const
@@ -97,7 +97,18 @@ terminal::TerminalSession *AppController::newSession(const QString &label, const
         if (!self) co_return false;
         co_return co_await self->confirmInput(q.title, q.body, q.lines, q.confirmLabel);
     };
-    if (_asker && _asker->canAsk()) session->hooks().delegate = delegateFor();
+    if (_asker && _asker->canAsk()) {
+        const std::shared_ptr<ConnectDelegate> delegate = delegateFor(host);
+        session->hooks().delegate = delegate;
+        // A typed password is kept only once the server took it.
+        const std::weak_ptr<ConnectDelegate> weak = delegate;
+        QObject::connect(session, &terminal::TerminalSession::changed, session, [weak, session] {
+            const auto delegate = weak.lock();
+            if (!delegate) return;
+            if (session->state() == terminal::SessionState::connected) delegate->loggedIn();
+            else if (session->state() == terminal::SessionState::closed) delegate->dropAnswer();
+        });
+    }
     trackTerminal(session, host);
     if (sessionMade()) sessionMade()(*this, *session, host);
     return session;

@@ -1,5 +1,8 @@
 #include "app/sessions/ConnectDelegates.h"
 
+#include "app/sessions/prompts/PasswordAnswer.h"
+#include "data/vault/Identity.h"
+
 #include "data/vault/AppData.h"
 #include "data/vault/KnownHost.h"
 
@@ -118,7 +121,32 @@ QCoro::Task<std::optional<QStringList>> ConnectDelegate::answerPrompts(terminal:
 {
     const std::shared_ptr<ConnectAsker> asker = _asker ? _asker() : nullptr;
     if (!asker || !asker->canAsk()) co_return std::nullopt;
-    co_return co_await asker->askPrompts(std::move(question));
+    if (!_data || !_host || !isLoginPasswordQuestion(question) || !canRememberLogin(*_data, *_host))
+        co_return co_await asker->askPrompts(std::move(question));
+    const std::shared_ptr<vault::Host> host = _host;
+    std::optional<ConnectAsker::KeptAnswers> reply = co_await asker->askPasswordToKeep(
+        std::move(question), QStringLiteral("Kept encrypted in your vault as this server's login password."));
+    if (!reply) co_return std::nullopt;
+    dropAnswer();
+    if (reply->remember && reply->answers.size() == 1 && !reply->answers[0].isEmpty()) _toRemember = reply->answers[0];
+    co_return std::move(reply->answers);
+}
+
+void ConnectDelegate::loggedIn()
+{
+    if (!_toRemember) return;
+    if (_data && _host && canRememberLogin(*_data, *_host)) {
+        const auto identity = _data->effectiveIdentity(*_host);
+        rememberPassword(*_data, *_host, PasswordFor::login, *_toRemember, identity ? identity->username : QString());
+    }
+    dropAnswer();
+}
+
+void ConnectDelegate::dropAnswer()
+{
+    if (!_toRemember) return;
+    _toRemember->fill(QChar(u'\0'));
+    _toRemember.reset();
 }
 
 QCoro::Task<std::optional<bool>> QuietDelegate::trustHostKey(terminal::HostKeyQuestion question)

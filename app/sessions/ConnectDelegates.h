@@ -14,6 +14,7 @@
 
 namespace vault {
 class AppData;
+class Host;
 class KnownHost;
 } // namespace vault
 
@@ -29,6 +30,19 @@ public:
     virtual QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion question, bool changed) = 0;
     // Cannot be dismissed; none when the user gave no answers.
     virtual QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) = 0;
+    struct KeptAnswers {
+        QStringList answers;
+        bool remember = false;
+    };
+    // A login's password question with the choice "Remember it for next time" and a note on
+    // where it is kept. Askers that cannot offer the choice ask as askPrompts and never remember.
+    virtual QCoro::Task<std::optional<KeptAnswers>> askPasswordToKeep(terminal::PromptQuestion question, QString note)
+    {
+        Q_UNUSED(note);
+        const auto answers = co_await askPrompts(std::move(question));
+        if (!answers) co_return std::nullopt;
+        co_return KeptAnswers{*answers, false};
+    }
     // Asked before input goes somewhere risky; dismissing answers false.
     virtual QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList lines, QString confirm) = 0;
     // "Connect without encryption?"; true for Connect.
@@ -49,14 +63,23 @@ public:
 };
 
 // Asks the user, showing one host-key question at a time across the whole app; an accepted key
-// is saved as a known host in the vault the question names.
+// is saved as a known host in the vault the question names. For a saved host, the server's own
+// question for the login's password offers to remember the answer; it is stored as the login's
+// password once the server accepted it (loggedIn), and forgotten otherwise.
 class ConnectDelegate final : public terminal::SessionDelegate {
 public:
-    ConnectDelegate(vault::AppData &data, std::function<std::shared_ptr<ConnectAsker>()> asker)
-        : _data(&data), _asker(std::move(asker))
+    ConnectDelegate(vault::AppData &data, std::function<std::shared_ptr<ConnectAsker>()> asker,
+                    std::shared_ptr<vault::Host> host = nullptr)
+        : _data(&data), _asker(std::move(asker)), _host(std::move(host))
     { }
+    ~ConnectDelegate() override { dropAnswer(); }
     QCoro::Task<std::optional<bool>> trustHostKey(terminal::HostKeyQuestion question) override;
     QCoro::Task<std::optional<QStringList>> answerPrompts(terminal::PromptQuestion question) override;
+
+    // The session signed in: a password the user asked to remember is stored now.
+    void loggedIn();
+    // The session ended before signing in: the password is not kept.
+    void dropAnswer();
 
     // Questions waiting for their turn (for tests and the status of the queue).
     static int waiting();
@@ -65,6 +88,8 @@ private:
     QCoro::Task<bool> trust(terminal::HostKeyQuestion question);
     vault::AppData *_data; // the root's, which outlives every session
     std::function<std::shared_ptr<ConnectAsker>()> _asker;
+    std::shared_ptr<vault::Host> _host;
+    std::optional<QString> _toRemember;
 };
 
 // Never asks: accepts only a key the vault already knows, answers no prompt.

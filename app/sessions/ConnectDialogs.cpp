@@ -38,9 +38,11 @@ QCoro::Task<bool> DialogAsker::askHostKey(terminal::HostKeyQuestion question, bo
     co_return co_await dialogs::askHostKey(_window(), ask, changed, std::nullopt);
 }
 
-QCoro::Task<std::optional<QStringList>> DialogAsker::askPrompts(terminal::PromptQuestion question)
+namespace {
+
+// The server's texts with control and bidi characters removed.
+dialogs::PromptAsk promptAskOf(const terminal::PromptQuestion &question)
 {
-    if (!canAsk()) co_return std::nullopt;
     dialogs::PromptAsk ask;
     ask.name = shownFromServer(question.name).trimmed();
     ask.instructions = shownFromServer(question.instructions).trimmed();
@@ -48,7 +50,26 @@ QCoro::Task<std::optional<QStringList>> DialogAsker::askPrompts(terminal::Prompt
         ask.prompts.push_back({shownFromServer(QString::fromStdString(item.prompt)).trimmed(), item.echo});
     ask.origin = shownFromServer(question.origin);
     ask.viaJump = question.viaJump;
-    co_return co_await dialogs::askPrompts(_window(), std::move(ask));
+    return ask;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QStringList>> DialogAsker::askPrompts(terminal::PromptQuestion question)
+{
+    if (!canAsk()) co_return std::nullopt;
+    co_return co_await dialogs::askPrompts(_window(), promptAskOf(question));
+}
+
+QCoro::Task<std::optional<ConnectAsker::KeptAnswers>> DialogAsker::askPasswordToKeep(terminal::PromptQuestion question,
+                                                                                     QString note)
+{
+    if (!canAsk()) co_return std::nullopt;
+    dialogs::PromptAsk ask = promptAskOf(question);
+    ask.rememberNote = note;
+    const auto reply = co_await dialogs::askPromptsToKeep(_window(), std::move(ask));
+    if (!reply) co_return std::nullopt;
+    co_return KeptAnswers{reply->answers, reply->remember};
 }
 
 QCoro::Task<bool> DialogAsker::askBeforeInput(QString title, QString text, QStringList lines, QString confirm)

@@ -1,6 +1,7 @@
 #include "app/sessions/SessionOpeners.h"
 
 #include "app/sessions/AppController.h"
+#include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "app/sessions/views/ActiveSessionsDialog.h"

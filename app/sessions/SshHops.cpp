@@ -6,6 +6,8 @@
 #include "data/vault/KnownHost.h"
 #include "data/vault/SshKey.h"
 
+#include <QProcessEnvironment>
+
 namespace app {
 
 namespace {
@@ -92,10 +94,31 @@ std::optional<wire::ProxyOptions> SshHops::proxyFor(const vault::Host &host) con
     return out;
 }
 
+std::vector<wire::EnvVar> SshHops::localeEnv()
+{
+    // What OpenSSH's client sends by default on Debian (SendEnv LANG LC_*), so that the server's
+    // shell and programs read and write text in the user's locale; the server decides with
+    // AcceptEnv whether it takes them.
+    std::vector<wire::EnvVar> out;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QStringList names = environment.keys();
+    names.sort();
+    for (const QString &name : names)
+        if (name == QLatin1String("LANG") || name.startsWith(QLatin1String("LC_")))
+            if (const QString value = environment.value(name); !value.isEmpty())
+                out.push_back(wire::EnvVar{hopText(name), hopText(value)});
+    return out;
+}
+
 std::vector<wire::EnvVar> SshHops::envFor(const vault::Host &host) const
 {
+    const vault::EnvVars own = _data.effectiveEnv(host);
     std::vector<wire::EnvVar> out;
-    for (const auto &[name, value] : _data.effectiveEnv(host).entries())
+    // The host's own variables come after the locale and replace a locale variable of the same
+    // name, so the server sees one value for each.
+    for (wire::EnvVar &var : localeEnv())
+        if (!own.value(QString::fromStdString(var.name))) out.push_back(std::move(var));
+    for (const auto &[name, value] : own.entries())
         if (!name.isEmpty()) out.push_back(wire::EnvVar{hopText(name), hopText(value)});
     return out;
 }

@@ -43,7 +43,11 @@ public:
     // target's proxy.
     std::vector<wire::SshHop> jumpsFor(const vault::Host &host) const;
     std::optional<wire::ProxyOptions> proxyFor(const vault::Host &host) const;
+    // The app's locale (LANG and LC_*, as OpenSSH sends them), then the host's own variables,
+    // which win over a locale variable of the same name.
     std::vector<wire::EnvVar> envFor(const vault::Host &host) const;
+    // LANG and the LC_* variables of the app's environment that are set and not empty.
+    static std::vector<wire::EnvVar> localeEnv();
     // The device default is the keep-alive setting of this device; 0 or less means none.
     std::optional<uint64_t> keepaliveFor(const vault::Host &host, int deviceDefault) const;
     std::vector<wire::KnownSecret> knownSecretsFor(const vault::Host &host,

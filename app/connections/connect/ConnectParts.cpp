@@ -51,6 +51,12 @@ std::optional<Failure> failureOf(const terminal::TerminalSession &session)
 FailureText connectFailureText(const ConnectTexts &texts, ConnectProblem problem, bool byKey, const QString &place,
                                int port)
 {
+    return connectFailureText(texts, problem, byKey ? LoginProblem::key : LoginProblem::password, place, port);
+}
+
+FailureText connectFailureText(const ConnectTexts &texts, ConnectProblem problem, LoginProblem login,
+                               const QString &place, int port)
+{
     const QString p = QString::number(port);
     const auto pair = [&](const char *key) {
         const QString k = QString::fromLatin1(key);
@@ -68,7 +74,17 @@ FailureText connectFailureText(const ConnectTexts &texts, ConnectProblem problem
     case ConnectProblem::hostKey:
         return pair("hostKey");
     case ConnectProblem::login:
-        return pair(byKey ? "key" : "password");
+        switch (login) {
+        case LoginProblem::key:
+            return pair("key");
+        case LoginProblem::noWay:
+            return pair("noWay");
+        case LoginProblem::unanswered:
+            return pair("unanswered");
+        case LoginProblem::password:
+            break;
+        }
+        return pair("password");
     case ConnectProblem::network:
         return pair("network");
     case ConnectProblem::moshMissing:
@@ -87,6 +103,17 @@ bool connectLoginByKey(const vault::AppData &data, const vault::Host &host, cons
     return terminal::connect_steps::loginByKey(error, hasKey, hasPassword);
 }
 
+LoginProblem connectLoginProblem(const vault::AppData &data, const vault::Host *host, const QString &error)
+{
+    // The core's own words (zelvik's Authenticator) say which way failed last.
+    const QString e = error.toLower();
+    if (e.contains(QLatin1String("the password was not accepted"))) return LoginProblem::password;
+    if (e.contains(QLatin1String("questions were not answered"))) return LoginProblem::unanswered;
+    if (host && connectLoginByKey(data, *host, error)) return LoginProblem::key;
+    if (e.contains(QLatin1String("accepted none of the ways"))) return LoginProblem::noWay;
+    return LoginProblem::password;
+}
+
 std::optional<FailureExplanation> connectFailureOf(const QString &language, const vault::AppData &data,
                                                    const terminal::TerminalSession &session, const vault::Host *host,
                                                    const QString &name)
@@ -94,10 +121,11 @@ std::optional<FailureExplanation> connectFailureOf(const QString &language, cons
     const auto failure = failureOf(session);
     if (!failure) return std::nullopt;
     const QString error = session.error().value_or(QString());
-    const bool byKey = failure->problem == ConnectProblem::login && host && connectLoginByKey(data, *host, error);
+    const LoginProblem login = connectLoginProblem(data, host, error);
+    const bool byKey = failure->problem == ConnectProblem::login && login == LoginProblem::key;
     const QString place = host ? host->address.trimmed() : name;
     const int port = host ? data.effectivePort(*host) : 22;
-    const FailureText words = connectFailureText(ConnectTexts(language), failure->problem, byKey, place, port);
+    const FailureText words = connectFailureText(ConnectTexts(language), failure->problem, login, place, port);
     const QString help = terminal::connect_steps::helpUrl(
         l10n::TextTable::language(language),
         terminal::connect_steps::connectHelpPath(failure->problem, error, failure->step, byKey));

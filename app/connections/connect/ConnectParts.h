@@ -50,6 +50,15 @@ struct FailureText {
 };
 FailureText connectFailureText(const ConnectTexts &texts, ConnectProblem problem, bool byKey, const QString &place,
                                int port);
+// What failed in a refused login, as the core's error names it.
+enum class LoginProblem {
+    password,   // a password, saved or typed, was refused
+    key,        // the key was refused or cannot be used
+    noWay,      // the server takes none of the ways the app had to offer
+    unanswered, // the server's question for the login was not answered
+};
+FailureText connectFailureText(const ConnectTexts &texts, ConnectProblem problem, LoginProblem login,
+                               const QString &place, int port);
 
 struct FailureExplanation {
     QString helpUrl;
@@ -63,6 +72,8 @@ std::optional<FailureExplanation> connectFailureOf(const QString &language, cons
                                                    const QString &name);
 // Whether a refused login is about the key of the host's login.
 bool connectLoginByKey(const vault::AppData &data, const vault::Host &host, const QString &error);
+// What failed in a refused login of the host (none: a session without a saved host).
+LoginProblem connectLoginProblem(const vault::AppData &data, const vault::Host *host, const QString &error);
 // user@address:port as the screens show it (a serial line's summary; nothing without a host).
 QString connectAddressOf(const vault::AppData &data, const vault::Host *host);
 // The server's name as shown: the host's title, else the session's label.

@@ -159,6 +159,12 @@ QCoro::Task<std::optional<QStringList>> PromptAsker::askPrompts(terminal::Prompt
     return _dialogs->askPrompts(std::move(question));
 }
 
+QCoro::Task<std::optional<app::ConnectAsker::KeptAnswers>>
+PromptAsker::askPasswordToKeep(terminal::PromptQuestion question, QString note)
+{
+    return _dialogs->askPasswordToKeep(std::move(question), std::move(note));
+}
+
 QCoro::Task<bool> PromptAsker::askBeforeInput(QString title, QString text, QStringList lines, QString confirm)
 {
     return _dialogs->askBeforeInput(std::move(title), std::move(text), std::move(lines), std::move(confirm));

@@ -31,6 +31,7 @@ public:
     bool canAsk() const override;
     QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion question, bool changed) override;
     QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) override;
+    QCoro::Task<std::optional<KeptAnswers>> askPasswordToKeep(terminal::PromptQuestion question, QString note) override;
     QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList lines, QString confirm) override;
     QCoro::Task<bool> askTelnet(QString hostTitle) override;
     QCoro::Task<bool> askRestoreTabs(QStringList names) override;

@@ -4,6 +4,8 @@
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 
+#include <QRegularExpression>
+
 namespace app {
 
 PasswordHint passwordHint(const PasswordPromptWatch &watch)
@@ -45,33 +47,54 @@ QString passwordAskTitle(const PasswordPromptWatch &watch)
                                    : QStringLiteral("Password of %1 on %2").arg(q->user, title);
 }
 
+bool rememberPassword(vault::AppData &data, vault::Host &host, PasswordFor kind, const QString &password,
+                      const QString &user)
+{
+    if (password.isEmpty() || kind == PasswordFor::other || !data.canWriteIn(host.vaultId)) return false;
+    if (kind == PasswordFor::root) {
+        host.rootPassword = password;
+    } else if (const auto identity = data.effectiveIdentity(host)) {
+        if (!data.canWriteIn(identity->vaultId)) return false;
+        identity->password = password;
+    } else {
+        // A host without a login of its own gets one, in its vault, for the prompt's user: an
+        // invisible identity that belongs to this host alone.
+        auto made = std::make_shared<vault::Identity>();
+        made->vaultId = host.vaultId;
+        made->username = user;
+        made->password = password;
+        data.identities.push_back(made);
+        host.ssh.identityId = made->id;
+    }
+    data.changed();
+    return true;
+}
+
+bool isLoginPasswordQuestion(const terminal::PromptQuestion &question)
+{
+    if (question.viaJump || question.prompts.size() != 1 || question.prompts[0].echo) return false;
+    // PAM's prompt may name the login first, as in "(alice@db) Password:".
+    static const QRegularExpression named(QStringLiteral("^\\([^()\\s]+\\)\\s+"));
+    QString prompt = QString::fromStdString(question.prompts[0].prompt).trimmed();
+    prompt.remove(named);
+    return passwordprompt::isPasswordPrompt(prompt, QString());
+}
+
+bool canRememberLogin(const vault::AppData &data, const vault::Host &host)
+{
+    if (!data.host(host.id) || !data.canWriteIn(host.vaultId)) return false;
+    const auto identity = data.effectiveIdentity(host);
+    return identity && data.canWriteIn(identity->vaultId);
+}
+
 bool typeAskedPassword(vault::AppData &data, PasswordPromptWatch &watch, const std::optional<QString> &key,
                        const QString &answer, bool remember)
 {
     if (answer.isEmpty() || !key || watch.promptKey() != key) return false;
     const auto host = watch.host();
     const auto question = watch.question();
-    bool stored = false;
-    if (remember && host && question && passwordCanSave(data, watch)) {
-        if (question->kind == PasswordFor::root) {
-            host->rootPassword = answer;
-            stored = true;
-        } else if (const auto identity = data.effectiveIdentity(*host)) {
-            identity->password = answer;
-            stored = true;
-        } else {
-            // A host without a login of its own gets one, in its vault, for the prompt's user:
-            // an invisible identity that belongs to this host alone.
-            auto made = std::make_shared<vault::Identity>();
-            made->vaultId = host->vaultId;
-            made->username = question->user;
-            made->password = answer;
-            data.identities.push_back(made);
-            host->ssh.identityId = made->id;
-            stored = true;
-        }
-        if (stored) data.changed();
-    }
+    const bool stored = remember && host && question && passwordCanSave(data, watch) &&
+        rememberPassword(data, *host, question->kind, answer, question->user);
     watch.typeAnswer(answer, stored);
     return true;
 }

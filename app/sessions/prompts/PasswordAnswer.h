@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sessions/prompts/PasswordPromptWatch.h"
+#include "terminal/session/SessionDelegate.h"
 
 #include <QString>
 
@@ -22,6 +23,20 @@ bool passwordCanSave(const vault::AppData &data, const PasswordPromptWatch &watc
 QString passwordAskNote(const PasswordPromptWatch &watch, bool canSave);
 // "Password on {host}" or "Password of {user} on {host}".
 QString passwordAskTitle(const PasswordPromptWatch &watch);
+
+// Stores a password the user typed as the host's root password or its login's password (a host
+// without a login gets one, in its vault, for `user`), and tells the model, which saves it; the
+// store keeps it as a secret reference. False, changing nothing, for an empty password, another
+// user's password, or a vault the user may not write.
+bool rememberPassword(vault::AppData &data, vault::Host &host, PasswordFor kind, const QString &password,
+                      const QString &user);
+
+// A login prompt of the server itself that asks for the login's password (one hidden answer to a
+// password prompt), which may then be kept as the host's login password.
+bool isLoginPasswordQuestion(const terminal::PromptQuestion &question);
+// Whether a login password typed for a saved host may be stored: the host and its login are in
+// vaults the user may write.
+bool canRememberLogin(const vault::AppData &data, const vault::Host &host);
 
 // Types an answer the user gave for the prompt whose key was `key` when asked, storing it first
 // when `remember` and allowed. Answers false (typing nothing) when that prompt is gone.

@@ -195,6 +195,41 @@ TEST(ConnectParts, AddressLineLogTextAndKeyLogins)
     EXPECT_FALSE(connectLoginByKey(data, *withKey, QStringLiteral("Authentication failed")));
     EXPECT_TRUE(connectLoginByKey(data, *withKey, QStringLiteral("Private KEY NOT VALID here")));
 
+    // The failure names what failed: a refused password, a question nobody answered, or a server
+    // that takes none of the ways there were (a host with a key and no password: its key).
+    auto plain = sshHost(data, "web", 22, "deploy");
+    const QString prefix = QStringLiteral("Authentication failed for deploy on web: ");
+    const struct {
+        const vault::Host *host;
+        const char *error;
+        LoginProblem problem;
+        const char *title;
+    } logins[] = {
+        {plain.get(), "the password was not accepted", LoginProblem::password,
+         "The server did not accept the password"},
+        {withKey.get(), "the password was not accepted", LoginProblem::password,
+         "The server did not accept the password"},
+        {plain.get(), "the sign-in questions were not answered", LoginProblem::unanswered,
+         "The server's sign-in question was not answered"},
+        {plain.get(), "the server accepted none of the ways offered (it takes publickey)", LoginProblem::noWay,
+         "The server accepted none of the ways to sign in"},
+        {nullptr, "the server accepted none of the ways offered (it takes publickey)", LoginProblem::noWay,
+         "The server accepted none of the ways to sign in"},
+    };
+    for (const auto &k : logins) {
+        SCOPED_TRACE(k.error);
+        const LoginProblem problem = connectLoginProblem(data, k.host, prefix + QString::fromUtf8(k.error));
+        EXPECT_EQ(problem, k.problem);
+        EXPECT_EQ(connectFailureText(ConnectTexts("en"), ConnectProblem::login, problem, "web", 22).title,
+                  QString::fromUtf8(k.title));
+        for (const char *language : {"es", "fr", "it"}) {
+            const FailureText words = connectFailureText(ConnectTexts(language), ConnectProblem::login, problem, "web",
+                                                         22);
+            EXPECT_NE(words.title, QString::fromUtf8(k.title)) << language;
+            EXPECT_FALSE(words.hint.isEmpty()) << language;
+        }
+    }
+
     // The log: hh:mm:ss.mmm, two spaces, the text cleaned of controls; the error once.
     auto fake = std::make_shared<FakeCore>();
     terminal::TerminalSession session(QStringLiteral("db"), {}, terminal::TerminalTheme::defaultTheme(), fake);

@@ -4,6 +4,7 @@
 #include "SessionFakes.h"
 
 #include "app/kit/Dialogs.h"
+#include "app/kit/Field.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
@@ -341,6 +342,39 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
         clickInCard(QStringLiteral("ask-accept"));
         ASSERT_TRUE(spinUntil([&] { return allowed.has_value(); }));
         EXPECT_TRUE(*allowed);
+        window.hide();
+
+        // The server's question for a login's password, with the choice to remember the answer.
+        window.show();
+        std::optional<std::optional<ConnectAsker::KeptAnswers>> kept;
+        terminal::PromptQuestion password;
+        password.origin = QStringLiteral("db.internal");
+        password.prompts.push_back({"Password:", false});
+        [](DialogAsker &a, terminal::PromptQuestion q,
+           std::optional<std::optional<ConnectAsker::KeptAnswers>> &out) -> QCoro::Task<void> {
+            out = co_await a.askPasswordToKeep(std::move(q), QStringLiteral("Kept encrypted in your vault."));
+        }(asker, password, kept);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        {
+            const auto *host = kit::ModalHost::of(&window);
+            QWidget *card = host && host->top() ? host->top()->layer()->card() : nullptr;
+            ASSERT_TRUE(card);
+            auto *field = card->findChild<kit::Field *>(QStringLiteral("prompt-field-0"));
+            ASSERT_TRUE(field);
+            QTest::keyClicks(field->editor(), QStringLiteral("typed-pw"));
+            EXPECT_EQ(cardLabel(QStringLiteral("prompt-remember-note")),
+                      QStringLiteral("Kept encrypted in your vault."));
+            const QString file = sessionsLiveOutputPath(
+                QStringLiteral("password-to-keep") +
+                (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"));
+            EXPECT_TRUE(card->grab().save(file));
+        }
+        clickInCard(QStringLiteral("prompt-remember")); // switched off
+        clickInCard(QStringLiteral("prompt-continue"));
+        ASSERT_TRUE(spinUntil([&] { return kept.has_value(); }));
+        ASSERT_TRUE(*kept);
+        EXPECT_EQ((*kept)->answers, QStringList{QStringLiteral("typed-pw")});
+        EXPECT_FALSE((*kept)->remember);
         window.hide();
 
         // Tiles of two live local shells, typing to all.
