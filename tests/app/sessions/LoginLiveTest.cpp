@@ -238,6 +238,13 @@ TEST(LoginLive, TypedCommandsReachTheCommandHistoryFromALocalShellAndOverSsh)
         w.c.openLocal();
         terminal::TerminalSession &local = w.c.tabs().back()->pane().session();
         ASSERT_TRUE(spinUntil([&] { return local.state() == terminal::SessionState::connected; }, 20000));
+        // Typed once the shell is at its prompt: a login message still arriving would move the
+        // line being typed. The quotes keep the echo of the line from reading as its output.
+        const auto atPrompt = [&](terminal::TerminalSession &session) {
+            session.write("echo rea''dy-mark\r");
+            return spinUntil([&] { return loginScreenOf(session).contains(QStringLiteral("ready-mark")); }, 20000);
+        };
+        ASSERT_TRUE(atPrompt(local)) << loginScreenOf(local).toStdString();
         local.write("echo history-test-local\r");
         EXPECT_TRUE(
             spinUntil([&] { return has(QStringLiteral("echo history-test-local"), QStringLiteral("local")); }, 20000))
@@ -247,6 +254,7 @@ TEST(LoginLive, TypedCommandsReachTheCommandHistoryFromALocalShellAndOverSsh)
         terminal::TerminalSession &remote = w.open(h);
         ASSERT_EQ(remote.state(), terminal::SessionState::connected)
             << remote.error().value_or(QString()).toStdString();
+        ASSERT_TRUE(atPrompt(remote)) << loginScreenOf(remote).toStdString();
         for (const char key : std::string("echo history-test-ssh\r")) remote.write(QByteArray(1, key));
         EXPECT_TRUE(spinUntil([&] { return has(QStringLiteral("echo history-test-ssh"), h->id); }, 20000))
             << loginScreenOf(remote).toStdString();
