@@ -96,7 +96,8 @@ QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)>
     joinAreas(host);
     shell::StartUpContext context;
     context.host = host;
-    co_await shell::runStartUp(shell::startUpSteps(context), std::move(seen));
+    std::vector<shell::StartUpStep> steps = shell::startUpSteps(context);
+    co_await shell::runStartUp(std::move(steps), std::move(seen));
 }
 
 } // namespace app

@@ -52,7 +52,8 @@ QCoro::Task<void> BannerPrefs::setHidden(QString id, bool hide)
     json["hidden"] = nlohmann::json::array();
     for (const QString &entry : sorted) json["hidden"].push_back(entry.toStdString());
     try {
-        co_await PrivateFiles::writeString(bannerFile(), QString::fromStdString(json.dump()));
+        const QString text = QString::fromStdString(json.dump());
+        co_await PrivateFiles::writeString(bannerFile(), text);
     } catch (const std::exception &) { }
 }
 

@@ -331,7 +331,8 @@ QCoro::Task<void> DevicePrefs::save()
 {
     try {
         const QString path = file();
-        co_await PrivateFiles::writeString(path, QString::fromStdString(toJson().dump()));
+        const QString text = QString::fromStdString(toJson().dump());
+        co_await PrivateFiles::writeString(path, text);
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Device choices not saved: ") + QString::fromUtf8(error.what());
     }

@@ -178,7 +178,8 @@ QCoro::Task<std::optional<NearbyDevice>> pickNearbyMac(QWidget *context)
     dialog->refresh();
     auto *card = new kit::DialogCard(t.t("nearbyTitle"), dialog, {again, cancel});
     card->setObjectName(QStringLiteral("nearby-card"));
-    const auto result = co_await kit::openDialog(context, card, kit::ModalOptions{});
+    const kit::ModalOptions options;
+    const auto result = co_await kit::openDialog(context, card, options);
     if (!result) co_return std::nullopt;
     co_return *picked;
 }

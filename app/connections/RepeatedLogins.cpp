@@ -166,7 +166,8 @@ QCoro::Task<std::optional<std::vector<SignInRow>>> askRepeatedSignIns(QWidget *c
     }
     auto *card = new kit::DialogCard(t.t(rows.empty() ? "repeatedNoneTitle" : "repeatedTitle"), content, actions);
     card->setObjectName(QStringLiteral("repeated-card"));
-    const auto result = co_await kit::openDialog(context, card, kit::ModalOptions{});
+    const kit::ModalOptions options;
+    const auto result = co_await kit::openDialog(context, card, options);
     if (!result || rows.empty()) co_return std::nullopt;
     std::vector<SignInRow> picked;
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -241,7 +242,8 @@ QCoro::Task<std::optional<std::pair<SignInAnswer, QString>>> askSignInOffer(QWid
     auto *card = new kit::DialogCard(QString(), content, {never, notNow, link});
     card->setObjectName(QStringLiteral("offer-card"));
     card->title()->hide(); // the title stands after the icon, inside the content
-    const auto result = co_await kit::openDialog(context, card, kit::ModalOptions{});
+    const kit::ModalOptions options2;
+    const auto result = co_await kit::openDialog(context, card, options2);
     if (!result) co_return std::nullopt;
     const QString trimmed = label->trimmed();
     co_return std::make_pair(SignInAnswer(result->toInt()), trimmed.isEmpty() ? name : trimmed);
@@ -291,7 +293,8 @@ QCoro::Task<void> offerSavedLogin(QWidget *context, app::AppController &controll
     const QString name = offer->saved
         ? vault::HostSettings::loginTitle(*offer->saved)
         : freeSignInName(data, offer->signIn, suggestedSignInName(data, offer->signIn, t), handedOut);
-    const auto answer = co_await askSignInOffer(context, *offer, name, signInServers(t, *offer), t.language());
+    const auto servers = signInServers(t, *offer);
+    const auto answer = co_await askSignInOffer(context, *offer, name, servers, t.language());
     if (!answer || !alive) co_return;
     const auto message = answerSignInOffer(alive->data(), prefs, *offer, answer->first, answer->second, t);
     if (message && guard) snack(guard, *message);

@@ -1148,7 +1148,8 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
 {
     const auto alive = _alive;
     const MenuFacts facts = factsFor(host->vaultId);
-    const auto word = co_await showMenu(this, global, hostMenuEntries(*host, facts, language()));
+    const auto entries = hostMenuEntries(*host, facts, language());
+    const auto word = co_await showMenu(this, global, entries);
     if (!*alive || !word) co_return;
     auto &data = _controller.data();
     const PageHooks &hooks = pageHooks();
@@ -1161,7 +1162,12 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
     } else if (*word == QLatin1String("containers") && hooks.showContainers) {
         co_await hooks.showContainers(this, _controller, host);
     } else if (*word == QLatin1String("edit")) {
-        if (!editing(host->id)) co_await open([self, host] { return self->hostEditor(host, false); });
+        if (!editing(host->id)) {
+            const std::function<std::unique_ptr<ServerEditor>()> make = [self, host] {
+                return self->hostEditor(host, false);
+            };
+            co_await open(make);
+        }
     } else if (*word == QLatin1String("duplicate")) {
         const QString lang = language();
         auto copy = vault::HostCopy::duplicateHost(data, *host, [lang](const QString &label) {
@@ -1182,7 +1188,8 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
     } else if (*word == QLatin1String("transfer") && hooks.share) {
         hooks.share(this, _controller, QStringList(host->id), QStringList(), host->vaultId);
     } else if (*word == QLatin1String("send") && hooks.sendCopy) {
-        co_await hooks.sendCopy(this, _controller, QStringList(host->id), QStringList());
+        const QStringList ids = QStringList(host->id);
+        co_await hooks.sendCopy(this, _controller, ids, QStringList());
     } else if (*word == QLatin1String("remove")) {
         const QString title = t.t("deleteServer");
         const QString text = textWithName(language(), "deleteServerText", hostName(*host, language()));
@@ -1204,7 +1211,8 @@ QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
     const PageHooks &hooks = pageHooks();
     facts.cloud = group->cloud.has_value() && hooks.refreshCloudGroup && hooks.cloudSettings;
     if (facts.cloud && hooks.cloudProviderName) facts.cloudName = hooks.cloudProviderName(group->cloud->provider);
-    const auto word = co_await showMenu(this, global, groupMenuEntries(*group, reachable, facts, language()));
+    const auto entries = groupMenuEntries(*group, reachable, facts, language());
+    const auto word = co_await showMenu(this, global, entries);
     if (!*alive || !word) co_return;
     const PageTexts t(language());
     QPointer<HostsPage> self(this);
@@ -1223,9 +1231,17 @@ QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
         auto host = std::make_shared<vault::Host>();
         host->groupId = group->id;
         host->vaultId = group->vaultId;
-        co_await open([self, host] { return self->hostEditor(host, true); });
+        const std::function<std::unique_ptr<ServerEditor>()> make = [self, host] {
+            return self->hostEditor(host, true);
+        };
+        co_await open(make);
     } else if (*word == QLatin1String("edit")) {
-        if (!editing(group->id)) co_await open([self, group] { return self->groupEditor(group); });
+        if (!editing(group->id)) {
+            const std::function<std::unique_ptr<ServerEditor>()> make = [self, group] {
+                return self->groupEditor(group);
+            };
+            co_await open(make);
+        }
     } else if (*word == QLatin1String("cloud-refresh") && hooks.refreshCloudGroup) {
         co_await hooks.refreshCloudGroup(this, _controller, group);
         if (*alive) rebuild();
@@ -1235,7 +1251,8 @@ QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
     } else if (*word == QLatin1String("transfer") && hooks.share) {
         hooks.share(this, _controller, QStringList(), QStringList(group->id), group->vaultId);
     } else if (*word == QLatin1String("send") && hooks.sendCopy) {
-        co_await hooks.sendCopy(this, _controller, QStringList(), QStringList(group->id));
+        const QStringList ids = QStringList(group->id);
+        co_await hooks.sendCopy(this, _controller, QStringList(), ids);
     } else if (*word == QLatin1String("remove")) {
         const QString title = t.t("deleteGroup");
         const QString text = textWithName(language(), "deleteGroupText", groupName(*group, language()));
@@ -1282,7 +1299,8 @@ QCoro::Task<void> HostsPage::chooseGroup(HostPtr host, QPoint global)
     std::optional<QString> target;
     QString where = t.t("none");
     if (*word == QLatin1String("+")) {
-        const auto name = co_await kit::dialogs::askName(this, t.t("newGroup"), QString());
+        const auto newGroupText = t.t("newGroup");
+        const auto name = co_await kit::dialogs::askName(this, newGroupText, QString());
         if (!*alive || !name || name->trimmed().isEmpty()) co_return;
         auto group = std::make_shared<vault::HostGroup>();
         group->label = name->trimmed();

@@ -83,7 +83,8 @@ QCoro::Task<std::optional<QSet<QString>>> confirmWithDialog(QWidget *context, st
         kit::closeDialogWith(accept, ticked);
     });
     auto *card = new kit::DialogCard(t.t(QStringLiteral("risksTitle")), content, {cancel, accept});
-    const auto answer = co_await kit::openDialog(context, card, kit::ModalOptions{});
+    const kit::ModalOptions options;
+    const auto answer = co_await kit::openDialog(context, card, options);
     if (!answer || answer->typeId() != QMetaType::QStringList) co_return std::nullopt;
     const QStringList ticked = answer->toStringList();
     co_return QSet<QString>(ticked.begin(), ticked.end());
@@ -107,7 +108,8 @@ pickVaultWithDialog(QWidget *context, QString title, std::vector<vault::VaultRef
     auto *cancel = new kit::FlatButton(TilesTexts(language).t(QStringLiteral("cancel")), nullptr);
     cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, false); });
     auto *card = new kit::DialogCard(title, content, {cancel});
-    const auto answer = co_await kit::openDialog(context, card, kit::ModalOptions{});
+    const kit::ModalOptions options;
+    const auto answer = co_await kit::openDialog(context, card, options);
     if (!answer || answer->typeId() != QMetaType::QStringList) co_return std::nullopt;
     const QString id = answer->toStringList().value(0);
     co_return std::optional<std::optional<QString>>(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
@@ -271,9 +273,10 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
     if (!keyFileSessions.empty() && context) {
         QStringList lines;
         for (const std::string &session : keyFileSessions) lines << fromServer(session);
-        co_await kit::dialogs::tell(context, t.t(QStringLiteral("importPutty")),
-                                    t.t(QStringLiteral("puttyKeyFiles")) + QStringLiteral("\n\n") +
-                                        lines.join(QLatin1Char('\n')));
+        const auto importPuttyText = t.t(QStringLiteral("importPutty"));
+        const auto puttyKeyFilesText = t.t(QStringLiteral("puttyKeyFiles")) + QStringLiteral("\n\n") +
+            lines.join(QLatin1Char('\n'));
+        co_await kit::dialogs::tell(context, importPuttyText, puttyKeyFilesText);
     }
     if (context && summary.serversAdded > 0 && seams.afterImport) seams.afterImport(context, *destination);
 }

@@ -249,7 +249,8 @@ QCoro::Task<void> showAudit(QWidget *context, app::AppController &controller, st
     auto *card = new kit::DialogCard(t.t(QStringLiteral("securityOf"), {{QStringLiteral("name"), name}}), scroll,
                                      {close});
     card->setObjectName(QStringLiteral("audit-dialog"));
-    co_await kit::openDialog(context, card, kit::ModalOptions{});
+    const kit::ModalOptions options;
+    co_await kit::openDialog(context, card, options);
 }
 
 void checkServers(app::AppController &controller, const std::vector<std::shared_ptr<vault::Host>> &hosts)

@@ -109,7 +109,8 @@ QCoro::Task<void> newGroup(QPointer<HostsPage> page)
     app::AppController &controller = page->controller();
     const TilesTexts t(controller.language());
     const std::optional<QString> shown = page->view().groupId;
-    const auto destination = co_await destinationFor(page, controller, shown, t.t(QStringLiteral("newGroup")));
+    const auto newGroupText = t.t(QStringLiteral("newGroup"));
+    const auto destination = co_await destinationFor(page, controller, shown, newGroupText);
     if (!destination || !page) co_return;
     auto &data = controller.data();
     const auto current = data.group(shown);
@@ -117,10 +118,14 @@ QCoro::Task<void> newGroup(QPointer<HostsPage> page)
     group->vaultId = *destination;
     if (current && data.canWriteIn(current->vaultId) && current->vaultId == *destination) group->parentId = current->id;
     if (pageHooks().groupEditor) {
-        co_await page->open([&data, group] { return pageHooks().groupEditor(data, group); });
+        const std::function<std::unique_ptr<ServerEditor>()> make = [&data, group] {
+            return pageHooks().groupEditor(data, group);
+        };
+        co_await page->open(make);
         co_return;
     }
-    const auto name = co_await kit::dialogs::askName(page, t.t(QStringLiteral("newGroup")), QString());
+    const auto newGroupText2 = t.t(QStringLiteral("newGroup"));
+    const auto name = co_await kit::dialogs::askName(page, newGroupText2, QString());
     if (!page || !name || name->trimmed().isEmpty()) co_return;
     group->label = name->trimmed();
     data.groups.push_back(group);

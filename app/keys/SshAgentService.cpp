@@ -60,9 +60,11 @@ QCoro::Task<void> SshAgentService::clearCoreAgent()
     };
     co_await step(core::ssh_agent::sshAgentStop());
     const std::vector<wire::SshAgentKey> noKeys;
-    co_await step(core::ssh_agent::sshAgentSetKeys(noKeys));
+    auto clearKeys = core::ssh_agent::sshAgentSetKeys(noKeys);
+    co_await step(std::move(clearKeys));
     const std::vector<wire::AlwaysRule> noRules;
-    co_await step(core::ssh_agent::sshAgentSetAlways(noRules));
+    auto clearRules = core::ssh_agent::sshAgentSetAlways(noRules);
+    co_await step(std::move(clearRules));
     co_await step(core::ssh_agent::sshAgentLock());
     if (failed) qDebug().noquote() << QStringLiteral("SSH agent not cleared");
 }

@@ -234,7 +234,8 @@ QCoro::Task<bool> confirmRemove(QWidget *context, const QString &title, const QS
     cancel->setOnPressed([cancel] { closeDialogWith(cancel, false); });
     remove->setOnPressed([remove] { closeDialogWith(remove, true); });
     auto *card = new DialogCard(title, dialogMessage(message, 420), {cancel, remove});
-    co_return isTrue(co_await openDialog(context, card, ModalOptions{}));
+    const ModalOptions options;
+    co_return isTrue(co_await openDialog(context, card, options));
 }
 
 QCoro::Task<std::optional<QString>> askName(QWidget *context, const QString &title, const QString &initial)
@@ -257,7 +258,8 @@ QCoro::Task<std::optional<QString>> askName(QWidget *context, const QString &tit
     cancel->setOnPressed([cancel] { dismissFrom(cancel); });
     save->setOnPressed([save, name] { closeDialogWith(save, *name); });
     auto *card = new DialogCard(title, field, {cancel, save});
-    const auto answer = co_await openDialog(context, card, ModalOptions{});
+    const ModalOptions options;
+    const auto answer = co_await openDialog(context, card, options);
     if (!answer) co_return std::nullopt;
     co_return answer->toString();
 }
@@ -269,7 +271,8 @@ QCoro::Task<void> tell(QWidget *context, const QString &title, const QString &me
     ok->setObjectName(QStringLiteral("tell-ok"));
     ok->setOnPressed([ok] { closeDialogWith(ok, true); });
     auto *card = new DialogCard(title, dialogMessage(message, 420, true), {ok});
-    co_await openDialog(context, card, ModalOptions{});
+    const ModalOptions options;
+    co_await openDialog(context, card, options);
 }
 
 // --- connection questions ---
@@ -373,14 +376,15 @@ QCoro::Task<bool> askHostKey(QWidget *context, HostKeyAsk question, bool changed
     ModalOptions options;
     options.dismissible = false;
     options.guard = false;
-    const bool trusted = isTrue(
-        co_await openDialog(context, fingerprintCard(texts, question, changed, saved, onHelp), options));
+    const auto card = fingerprintCard(texts, question, changed, saved, onHelp);
+    const bool trusted = isTrue(co_await openDialog(context, card, options));
     if (!trusted) co_return false;
     if (!changed) co_return true;
     if (!guard) co_return false;
     const QString sentence = texts.acceptSentenceStart + question.host + QLatin1Char(':') +
         QString::number(question.port) + texts.acceptSentenceEnd;
-    co_return co_await askBeforeInput(guard, texts.acceptNewKeyTitle, sentence, {}, texts.acceptNewKey);
+    const QStringList noWarnings;
+    co_return co_await askBeforeInput(guard, texts.acceptNewKeyTitle, sentence, noWarnings, texts.acceptNewKey);
 }
 
 QString promptTitle(const QString &language, const QString &origin, bool viaJump)

@@ -356,7 +356,8 @@ QCoro::Task<std::optional<QVariant>> openDialog(QWidget *opener, QWidget *conten
 
 QCoro::Task<std::optional<QVariant>> openMaterialDialog(QWidget *opener, QWidget *content)
 {
-    co_return co_await openDialog(opener, content, ModalOptions{});
+    const ModalOptions options;
+    co_return co_await openDialog(opener, content, options);
 }
 
 QPoint menuAt(QWidget *, QPoint global) { return global; }

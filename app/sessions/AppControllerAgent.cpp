@@ -81,7 +81,9 @@ QCoro::Task<void> AppController::checkServer(std::shared_ptr<vault::Host> host)
     QPointer<AppController> self(this);
     HostAudit done;
     try {
-        done.result = co_await _core->auditServer(host->address.toStdString(), uint16_t(_data.effectivePort(*host)));
+        const std::string address = host->address.toStdString();
+        const auto port = uint16_t(_data.effectivePort(*host));
+        done.result = co_await _core->auditServer(address, port);
     } catch (const std::exception &e) {
         done.error = QString::fromUtf8(e.what());
     }

@@ -376,8 +376,9 @@ QCoro::Task<void> AppController::openTelnet(QPointer<terminal::TerminalSession> 
         if (auto warning = _core->checkCommand(str(*script))) {
             QStringList lines;
             lines << QString::fromStdString(warning->title);
-            const bool run = co_await confirmInput(QString::fromUtf8("Run this on production?"), *script, lines,
-                                                   QString::fromUtf8("Run it"));
+            const auto runThisOnProduction = QString::fromUtf8("Run this on production?");
+            const auto runIt = QString::fromUtf8("Run it");
+            const bool run = co_await confirmInput(runThisOnProduction, *script, lines, runIt);
             if (!session || session->disposed() || !self) co_return;
             if (!run) script.reset();
         }
@@ -472,8 +473,9 @@ void AppController::runStartupWhenConnected(terminal::TerminalSession *session,
                     if (auto warning = self->_core->checkCommand(script.toStdString())) {
                         QStringList lines;
                         lines << QString::fromStdString(warning->title);
-                        const bool run = co_await self->confirmInput(QString::fromUtf8("Run this on production?"),
-                                                                     script, lines, QString::fromUtf8("Run it"));
+                        const auto runThisOnProduction = QString::fromUtf8("Run this on production?");
+                        const auto runIt = QString::fromUtf8("Run it");
+                        const bool run = co_await self->confirmInput(runThisOnProduction, script, lines, runIt);
                         if (!run) co_return;
                     }
                 }

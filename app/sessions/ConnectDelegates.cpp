@@ -124,8 +124,8 @@ QCoro::Task<std::optional<QStringList>> ConnectDelegate::answerPrompts(terminal:
     if (!_data || !_host || !isLoginPasswordQuestion(question) || !canRememberLogin(*_data, *_host))
         co_return co_await asker->askPrompts(std::move(question));
     const std::shared_ptr<vault::Host> host = _host;
-    std::optional<ConnectAsker::KeptAnswers> reply = co_await asker->askPasswordToKeep(
-        std::move(question), QStringLiteral("Kept encrypted in your vault as this server's login password."));
+    const QString note = QStringLiteral("Kept encrypted in your vault as this server's login password.");
+    std::optional<ConnectAsker::KeptAnswers> reply = co_await asker->askPasswordToKeep(std::move(question), note);
     if (!reply) co_return std::nullopt;
     dropAnswer();
     if (reply->remember && reply->answers.size() == 1 && !reply->answers[0].isEmpty()) _toRemember = reply->answers[0];

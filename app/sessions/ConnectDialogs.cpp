@@ -58,7 +58,8 @@ dialogs::PromptAsk promptAskOf(const terminal::PromptQuestion &question)
 QCoro::Task<std::optional<QStringList>> DialogAsker::askPrompts(terminal::PromptQuestion question)
 {
     if (!canAsk()) co_return std::nullopt;
-    co_return co_await dialogs::askPrompts(_window(), promptAskOf(question));
+    const auto ask = promptAskOf(question);
+    co_return co_await dialogs::askPrompts(_window(), ask);
 }
 
 QCoro::Task<std::optional<ConnectAsker::KeptAnswers>> DialogAsker::askPasswordToKeep(terminal::PromptQuestion question,
@@ -75,32 +76,39 @@ QCoro::Task<std::optional<ConnectAsker::KeptAnswers>> DialogAsker::askPasswordTo
 QCoro::Task<bool> DialogAsker::askBeforeInput(QString title, QString text, QStringList lines, QString confirm)
 {
     if (!canAsk()) co_return false;
-    co_return co_await dialogs::askBeforeInput(_window(), title, shownFromServer(text), lines, confirm);
+    const QString shown = shownFromServer(text);
+    co_return co_await dialogs::askBeforeInput(_window(), title, shown, lines, confirm);
 }
 
 QCoro::Task<bool> DialogAsker::askTelnet(QString hostTitle)
 {
     if (!canAsk()) co_return false;
-    co_return co_await dialogs::askYesNo(
-        _window(), QStringLiteral("Connect without encryption?"),
-        QStringLiteral("Telnet sends everything to %1 as plain text, passwords included.").arg(hostTitle),
-        QStringLiteral("Connect"), dialogs::Danger::yes);
+    const auto connectWithoutEncryption = QStringLiteral("Connect without encryption?");
+    const QString message =
+        QStringLiteral("Telnet sends everything to %1 as plain text, passwords included.").arg(hostTitle);
+    const auto connectLabel = QStringLiteral("Connect");
+    co_return co_await dialogs::askYesNo(_window(), connectWithoutEncryption, message, connectLabel,
+                                         dialogs::Danger::yes);
 }
 
 QCoro::Task<bool> DialogAsker::askRestoreTabs(QStringList names)
 {
     if (!canAsk()) co_return false;
-    co_return co_await dialogs::askYesNo(_window(), restoreTabsTitle(names), restoreTabsMessage(names),
-                                         QStringLiteral("Open tabs"));
+    const QString title = restoreTabsTitle(names);
+    const QString message = restoreTabsMessage(names);
+    const auto openTabs = QStringLiteral("Open tabs");
+    co_return co_await dialogs::askYesNo(_window(), title, message, openTabs);
 }
 
 QCoro::Task<bool> DialogAsker::askAgentUse(QString detail, QString keyLabel, QString requester)
 {
     if (!canAsk()) co_return false;
     // The request waits on this answer: the dialog is not dismissed, and only Allow allows.
-    co_return co_await dialogs::askRequired(_window(), QStringLiteral("Allow use of your key?"),
-                                            agentUseMessage(detail, keyLabel, requester), QStringLiteral("Deny"),
-                                            QStringLiteral("Allow"), dialogs::Danger::yes);
+    const auto allowUseOfYourKey = QStringLiteral("Allow use of your key?");
+    const QString message = agentUseMessage(detail, keyLabel, requester);
+    const auto deny = QStringLiteral("Deny");
+    const auto allow = QStringLiteral("Allow");
+    co_return co_await dialogs::askRequired(_window(), allowUseOfYourKey, message, deny, allow, dialogs::Danger::yes);
 }
 
 void DialogAsker::showAgentNotice(QString text)

@@ -32,7 +32,8 @@ ScreenAwake *ScreenAwake::overWindowChannel(AppController &controller, channels:
     return new ScreenAwake(controller, appdata::DevicePrefs::shared(), [channel](bool on) {
         [](std::shared_ptr<channels::MethodChannel> channel, bool on) -> QCoro::Task<void> {
             try {
-                co_await channel->invokeMethod(QStringLiteral("keepScreenOn"), on);
+                const auto method2 = QStringLiteral("keepScreenOn");
+                co_await channel->invokeMethod(method2, on);
             } catch (const std::exception &) {
                 // A host without the method, or a closed channel: the display simply sleeps.
             }

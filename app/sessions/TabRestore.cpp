@@ -210,7 +210,8 @@ QCoro::Task<void> TabRestore::atLaunch()
     if (windows.empty()) co_return;
     const std::shared_ptr<ConnectAsker> asker = _controller->asker();
     if (!asker || !asker->canAsk()) co_return;
-    const bool yes = co_await asker->askRestoreTabs(names(windows));
+    const QStringList shown = names(windows);
+    const bool yes = co_await asker->askRestoreTabs(shown);
     if (yes && _controller) reopen(saved());
 }
 

@@ -278,7 +278,8 @@ void SettingsWindow::create()
                 QVariantMap arguments;
                 arguments.insert(QString::fromLatin1("handle"), handle);
                 const channels::MethodChannel channel(messenger, QString::fromLatin1("quorvane/window"));
-                co_await channel.invokeMethod(QString::fromLatin1("settingsWindow"), arguments);
+                const auto method = QString::fromLatin1("settingsWindow");
+                co_await channel.invokeMethod(method, arguments);
             } catch (const std::exception &) { }
         }(services().messenger, qulonglong(window->winId()));
     }

@@ -79,14 +79,16 @@ void MacUpdates::start(channels::BinaryMessenger *messenger, std::function<app::
         result.notImplemented();
     });
     [](MacUpdates *self) -> QCoro::Task<void> {
-        const auto answer = co_await self->call(QString::fromLatin1("automatic"));
+        const auto method2 = QString::fromLatin1("automatic");
+        const auto answer = co_await self->call(method2);
         if (answer && answer->typeId() == QMetaType::Bool) {
             self->_automatic = answer->toBool();
             Q_EMIT self->changed();
         }
     }(this);
     [](MacUpdates *self) -> QCoro::Task<void> {
-        const auto answer = co_await self->call(QString::fromLatin1("waiting"));
+        const auto method3 = QString::fromLatin1("waiting");
+        const auto answer = co_await self->call(method3);
         // A "ready" that came first is newer than this answer.
         if (answer && !answer->isNull() && !self->_ready) self->setReady(answer->toString());
     }(this);
@@ -104,7 +106,8 @@ QCoro::Task<std::optional<QVariant>> MacUpdates::call(QString method, QVariant a
 
 QCoro::Task<bool> MacUpdates::checkWithMacUpdater()
 {
-    const auto answer = co_await call(QString::fromLatin1("check"));
+    const auto method = QString::fromLatin1("check");
+    const auto answer = co_await call(method);
     co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
 }
 
@@ -130,14 +133,19 @@ QCoro::Task<void> MacUpdates::setAutomatic(bool value)
 {
     _automatic = value;
     Q_EMIT changed();
-    const auto answer = co_await call(QString::fromLatin1("setAutomatic"), value);
+    const auto method = QString::fromLatin1("setAutomatic");
+    const auto answer = co_await call(method, value);
     if (answer && answer->typeId() == QMetaType::Bool) {
         _automatic = answer->toBool();
         Q_EMIT changed();
     }
 }
 
-QCoro::Task<void> MacUpdates::restartNow() { co_await call(QString::fromLatin1("restartNow")); }
+QCoro::Task<void> MacUpdates::restartNow()
+{
+    const auto method = QString::fromLatin1("restartNow");
+    co_await call(method);
+}
 
 bool hasOpenSessions(const app::AppController &controller) { return !controller.allTabs().empty(); }
 

@@ -349,7 +349,8 @@ QCoro::Task<DetachedWindow *> WindowManager::openRestored(std::vector<std::share
     window->updateTitle();
     const std::vector<ScreenInfo> screens = co_await _channel.screens();
     if (!self || !guard || window->_destroyed) co_return nullptr;
-    co_await _channel.setFrame(window->handle(), placeFrame(frame, screens));
+    const auto placed = placeFrame(frame, screens);
+    co_await _channel.setFrame(window->handle(), placed);
     if (!self || !guard || window->_destroyed) co_return nullptr;
     window->_view->show();
     window->show(0);

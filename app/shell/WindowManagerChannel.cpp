@@ -59,7 +59,9 @@ std::optional<vault::SavedFrame> WindowManagerChannel::savedFrame(const ChannelF
 
 QCoro::Task<std::vector<ScreenInfo>> WindowManagerChannel::screens() const
 {
-    const QVariant answer = co_await call(QStringLiteral("screens"), {});
+    const auto method = QStringLiteral("screens");
+    const QVariant none;
+    const QVariant answer = co_await call(method, none);
     std::vector<ScreenInfo> screens;
     if (answer.isNull()) co_return screens;
     if (answer.typeId() != QMetaType::QVariantList) throw std::runtime_error("the screens are not a list");
@@ -75,12 +77,16 @@ QCoro::Task<std::vector<ScreenInfo>> WindowManagerChannel::screens() const
 
 QCoro::Task<std::optional<ChannelFrame>> WindowManagerChannel::frameOf(int64_t handle) const
 {
-    co_return frameFromAnswer(co_await call(QStringLiteral("frame"), handleArgument(handle)));
+    const auto method = QStringLiteral("frame");
+    const QVariantMap arguments = handleArgument(handle);
+    co_return frameFromAnswer(co_await call(method, arguments));
 }
 
 QCoro::Task<std::optional<ChannelFrame>> WindowManagerChannel::contentFrameOf(int64_t handle) const
 {
-    co_return frameFromAnswer(co_await call(QStringLiteral("contentFrame"), handleArgument(handle)));
+    const auto method = QStringLiteral("contentFrame");
+    const QVariantMap arguments = handleArgument(handle);
+    co_return frameFromAnswer(co_await call(method, arguments));
 }
 
 QCoro::Task<void> WindowManagerChannel::setFrame(int64_t handle, vault::SavedFrame frame) const
@@ -90,22 +96,37 @@ QCoro::Task<void> WindowManagerChannel::setFrame(int64_t handle, vault::SavedFra
     arguments.insert(QStringLiteral("y"), frame.y);
     arguments.insert(QStringLiteral("w"), frame.w);
     arguments.insert(QStringLiteral("h"), frame.h);
-    co_await call(QStringLiteral("setFrame"), arguments);
+    const auto method = QStringLiteral("setFrame");
+    co_await call(method, arguments);
 }
 
 QCoro::Task<void> WindowManagerChannel::polish(int64_t handle) const
 {
-    co_await call(QStringLiteral("polish"), handleArgument(handle));
+    const auto method = QStringLiteral("polish");
+    const QVariantMap arguments = handleArgument(handle);
+    co_await call(method, arguments);
 }
 
-QCoro::Task<void> WindowManagerChannel::front() const { co_await call(QStringLiteral("front"), {}); }
+QCoro::Task<void> WindowManagerChannel::front() const
+{
+    const auto method = QStringLiteral("front");
+    const QVariant none;
+    co_await call(method, none);
+}
 
-QCoro::Task<void> WindowManagerChannel::close() const { co_await call(QStringLiteral("close"), {}); }
+QCoro::Task<void> WindowManagerChannel::close() const
+{
+    const auto method = QStringLiteral("close");
+    const QVariant none;
+    co_await call(method, none);
+}
 
 QCoro::Task<void> WindowManagerChannel::startDrag(std::optional<int64_t> handle) const
 {
     try {
-        co_await call(QStringLiteral("startDrag"), handle ? QVariant(handleArgument(*handle)) : QVariant());
+        const auto method = QStringLiteral("startDrag");
+        const QVariant arguments = handle ? QVariant(handleArgument(*handle)) : QVariant();
+        co_await call(method, arguments);
     } catch (const std::exception &) {
         // The window stays where it is.
     }
@@ -114,7 +135,9 @@ QCoro::Task<void> WindowManagerChannel::startDrag(std::optional<int64_t> handle)
 QCoro::Task<void> WindowManagerChannel::zoom(std::optional<int64_t> handle) const
 {
     try {
-        co_await call(QStringLiteral("zoom"), handle ? QVariant(handleArgument(*handle)) : QVariant());
+        const auto method = QStringLiteral("zoom");
+        const QVariant arguments = handle ? QVariant(handleArgument(*handle)) : QVariant();
+        co_await call(method, arguments);
     } catch (const std::exception &) {
         // The window keeps its size.
     }

@@ -594,7 +594,8 @@ QCoro::Task<void> openThemeEditor(QWidget *context, MyThemes &themes, std::optio
                 for (const auto &route : kit::ModalHost::of(layer)->routes())
                     if (route && route->layer() == layer) return route->close(true);
     };
-    co_await kit::openDialog(context, editor, kit::ModalOptions{});
+    const kit::ModalOptions options;
+    co_await kit::openDialog(context, editor, options);
 }
 
 } // namespace themes

@@ -86,7 +86,8 @@ QCoro::Task<void> exportThemeFlow(QWidget *context, terminal::TerminalTheme them
     if (path.isEmpty() || !screen) co_return;
     if (auto error = writeThemeFile(path, theme)) {
         qWarning("Theme not exported: %s", qUtf8Printable(*error));
-        co_await kit::dialogs::tell(screen, mt.t(QString::fromLatin1("notExported")), *error);
+        const auto notExportedText = mt.t(QString::fromLatin1("notExported"));
+        co_await kit::dialogs::tell(screen, notExportedText, *error);
     }
 }
 
@@ -102,21 +103,24 @@ QCoro::Task<void> importThemeFlow(QWidget *context, MyThemes &themes, From from)
         if (path.isEmpty() || !screen) co_return;
         auto read = readThemeFile(path);
         if (auto *error = std::get_if<ThemeImportException>(&read)) {
-            co_await kit::dialogs::tell(screen, refused, importErrorText(mt, *error));
+            const QString message = importErrorText(mt, *error);
+            co_await kit::dialogs::tell(screen, refused, message);
             co_return;
         }
         text = std::get<QString>(read);
     } else {
         text = QApplication::clipboard()->text();
         if (text.trimmed().isEmpty()) {
-            co_await kit::dialogs::tell(screen, refused, mt.t(QString::fromLatin1("errEmpty")));
+            const auto errEmptyText = mt.t(QString::fromLatin1("errEmpty"));
+            co_await kit::dialogs::tell(screen, refused, errEmptyText);
             co_return;
         }
     }
     if (!screen) co_return;
     auto result = importThemeText(themes, text);
     if (auto *error = std::get_if<ThemeImportException>(&result)) {
-        co_await kit::dialogs::tell(screen, refused, importErrorText(mt, *error));
+        const QString message = importErrorText(mt, *error);
+        co_await kit::dialogs::tell(screen, refused, message);
         co_return;
     }
     kit::showToast(screen, withName(mt, "imported", std::get<terminal::CustomTheme>(result).theme.name));
@@ -126,8 +130,9 @@ QCoro::Task<bool> confirmDelete(QWidget *context, QString name)
 {
     const MT mt = MT::of(context);
     const QString title = withName(mt, "deleteTitle", name);
-    co_return co_await kit::dialogs::askYesNo(context, title, mt.t(QString::fromLatin1("deleteText")),
-                                              mt.t(QString::fromLatin1("delete")), kit::dialogs::Danger::yes);
+    const auto message = mt.t(QString::fromLatin1("deleteText"));
+    const auto deleteLabel = mt.t(QString::fromLatin1("delete"));
+    co_return co_await kit::dialogs::askYesNo(context, title, message, deleteLabel, kit::dialogs::Danger::yes);
 }
 
 } // namespace themes

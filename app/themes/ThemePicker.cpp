@@ -302,14 +302,17 @@ QCoro::Task<void> ThemePicker::act(terminal::CustomTheme custom, Act which)
         QString initial = custom.theme.name;
         // The dialog comes back with the problem until the name can be used or it is cancelled.
         while (true) {
-            auto name = co_await kit::dialogs::askName(this, mt.t(QString::fromLatin1("renameTitle")), initial);
+            const auto renameTitle = mt.t(QString::fromLatin1("renameTitle"));
+            auto name = co_await kit::dialogs::askName(this, renameTitle, initial);
             if (!name || !self) co_return;
             const NameProblem problem = _themes.nameProblem(*name, custom.id);
             if (problem == NameProblem::none) {
                 _themes.rename(custom.id, name->trimmed());
                 break;
             }
-            co_await kit::dialogs::tell(this, mt.t(QString::fromLatin1("renameTitle")), mt.t(problemKey(problem)));
+            const auto renameTitle2 = mt.t(QString::fromLatin1("renameTitle"));
+            const QString problemText = mt.t(problemKey(problem));
+            co_await kit::dialogs::tell(this, renameTitle2, problemText);
             if (!self) co_return;
             initial = *name;
         }

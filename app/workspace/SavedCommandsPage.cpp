@@ -105,8 +105,9 @@ QCoro::Task<bool> runInPane(app::AppController &controller, std::weak_ptr<app::T
             co_return false;
         }
         pane.reset();
-        const bool yes = co_await controller.confirmInput(texts.t(QStringLiteral("runOnProduction")), command, lines,
-                                                          texts.t(QStringLiteral("runIt")));
+        const auto runOnProductionText = texts.t(QStringLiteral("runOnProduction"));
+        const auto runItText = texts.t(QStringLiteral("runIt"));
+        const bool yes = co_await controller.confirmInput(runOnProductionText, command, lines, runItText);
         if (!yes || !guard) co_return false;
         pane = weak.lock();
         if (!pane) co_return false;
@@ -347,8 +348,9 @@ QCoro::Task<void> SavedCommandsPage::remove(std::shared_ptr<vault::Snippet> snip
     QPointer<SavedCommandsPage> self(this);
     vault::AppData *data = &_controller.data();
     QPointer<vault::AppData> dataGuard(data);
-    const bool yes = co_await kit::dialogs::confirmRemove(this, texts.t(QStringLiteral("removeCommand")),
-                                                          texts.t(QStringLiteral("removeMessage")));
+    const auto removeCommandText = texts.t(QStringLiteral("removeCommand"));
+    const auto removeMessageText = texts.t(QStringLiteral("removeMessage"));
+    const bool yes = co_await kit::dialogs::confirmRemove(this, removeCommandText, removeMessageText);
     if (!yes || !dataGuard) co_return;
     if (data->snippet(snippet->id)) data->trash(snippet);
 }
@@ -392,7 +394,8 @@ QCoro::Task<void> SavedCommandsPage::edit(std::shared_ptr<vault::Snippet> snippe
     auto *card = new kit::DialogCard(fresh ? texts.t(QStringLiteral("newCommand")) : texts.t(QStringLiteral("edit")),
                                      form, {cancel, save});
     QPointer<SavedCommandsPage> self(this);
-    const std::optional<QVariant> result = co_await kit::openDialog(this, card, kit::ModalOptions{});
+    const kit::ModalOptions options;
+    const std::optional<QVariant> result = co_await kit::openDialog(this, card, options);
     if (!self || !result || !result->toBool()) co_return;
     const QString command = withoutTrailingSpace(answer->second);
     if (command.trimmed().isEmpty()) co_return;

@@ -309,9 +309,11 @@ QCoro::Task<bool> sendToTiles(QPointer<app::AppController> controller, std::vect
         // Asked whatever the command looks like: a line typed to many servers at once is not
         // the place to trust a pattern check.
         const PaneTexts t(controller->language());
-        const bool yes = co_await controller->confirmInput(t.t(QStringLiteral("runOnProduction")),
-                                                           t.t(QStringLiteral("productionNote")), production,
-                                                           t.t(QStringLiteral("run")));
+        const auto runOnProductionText = t.t(QStringLiteral("runOnProduction"));
+        const auto productionNoteText = t.t(QStringLiteral("productionNote"));
+        const auto runText = t.t(QStringLiteral("run"));
+        const bool yes = co_await controller->confirmInput(runOnProductionText, productionNoteText, production,
+                                                           runText);
         if (!yes || !controller) co_return false;
     }
     const QByteArray bytes = text.toUtf8() + '\r';

@@ -101,8 +101,10 @@ QString textOf(const std::exception &error) { return QString::fromUtf8(error.wha
 
 QCoro::Task<AccountNames> loadAccountNames(std::optional<uint64_t> connectionId, PermissionCore core)
 {
-    AccountMap users = co_await readAccounts(core, connectionId, "/etc/passwd");
-    AccountMap groups = co_await readAccounts(core, connectionId, "/etc/group");
+    const std::string passwd = "/etc/passwd";
+    AccountMap users = co_await readAccounts(core, connectionId, passwd);
+    const std::string group = "/etc/group";
+    AccountMap groups = co_await readAccounts(core, connectionId, group);
     co_return AccountNames(std::move(users), std::move(groups));
 }
 

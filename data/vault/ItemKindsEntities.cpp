@@ -173,7 +173,8 @@ void ItemKind<Identity>::render(EntityRenderer &out, int part)
 // group of the proxy and is no item of its own.
 QCoro::Task<void> ItemKind<Identity>::load(EntityLoader &in)
 {
-    auto proxyRows = co_await in.list("proxy");
+    const auto proxy = "proxy";
+    auto proxyRows = co_await in.list(proxy);
     // emplace, not insert: QHash::insert copies the object.
     in.proxies.reserve(qsizetype(proxyRows.size()));
     for (auto &[uuid, o] : proxyRows) in.proxies.emplace(uuid, std::move(o));
@@ -241,7 +242,8 @@ void ItemKind<Snippet>::render(EntityRenderer &out, int part)
 
 QCoro::Task<void> ItemKind<Snippet>::load(EntityLoader &in)
 {
-    auto packageRows = co_await in.list("snippet_package");
+    const auto snippetPackage = "snippet_package";
+    auto packageRows = co_await in.list(snippetPackage);
     for (auto &[uuid, o] : packageRows) {
         const QString label = readText(o, "label");
         in.packages.insert(uuid, label);

@@ -251,10 +251,12 @@ void ItemKind<HostGroup>::render(EntityRenderer &out, int part)
 // Configurations and jump chains are read first: groups and hosts both own them.
 QCoro::Task<void> ItemKind<HostGroup>::load(EntityLoader &in)
 {
-    auto configRows = co_await in.list("ssh_config");
+    const auto sshConfig = "ssh_config";
+    auto configRows = co_await in.list(sshConfig);
     in.configs.reserve(qsizetype(configRows.size()));
     for (auto &[uuid, o] : configRows) in.configs.emplace(uuid, EntityLoader::HeldConfig{std::move(o), {}});
-    auto chainRows = co_await in.list("host_chain");
+    const auto hostChain = "host_chain";
+    auto chainRows = co_await in.list(hostChain);
     for (auto &[uuid, o] : chainRows) {
         const auto config = readOptText(o, "ssh_config");
         if (config && in.sameVault(*config, in.vaultOf(uuid))) in.chains.emplace(*config, uuid, std::move(o));
@@ -430,14 +432,16 @@ void ItemKind<Host>::render(EntityRenderer &out, int part)
 // Tags and Telnet configurations are read first, tag links after the hosts they link.
 QCoro::Task<void> ItemKind<Host>::load(EntityLoader &in)
 {
-    auto tagRows = co_await in.list("tag");
+    const auto tag = "tag";
+    auto tagRows = co_await in.list(tag);
     for (auto &[uuid, o] : tagRows) {
         const QString label = readText(o, "label");
         in.tags.insert(uuid, label);
         in.remember(VaultStore::tagKey(label, in.vaultOf(uuid)), uuid, std::move(o));
     }
 
-    auto telnetRows = co_await in.list("telnet_config");
+    const auto telnetConfig = "telnet_config";
+    auto telnetRows = co_await in.list(telnetConfig);
     in.telnets.reserve(qsizetype(telnetRows.size()));
     for (auto &[uuid, o] : telnetRows) in.telnets.emplace(uuid, std::move(o));
 
@@ -469,7 +473,8 @@ QCoro::Task<void> ItemKind<Host>::load(EntityLoader &in)
         in.remember(uuid, uuid, host->vaultId, std::move(o));
     }
 
-    auto linkRows = co_await in.list("tag_host");
+    const auto tagHost = "tag_host";
+    auto linkRows = co_await in.list(tagHost);
     // Hosts by id, a live host before a trashed one: a vault may link every one of thousands of
     // hosts to its tags, and a search of the list for each link grew with their product.
     QHash<QString, Host *> byId;

@@ -171,7 +171,8 @@ QCoro::Task<void> VaultStore::load(AppData &data) { co_await loadInto(data); }
 QCoro::Task<void> VaultStore::save(AppData &data)
 {
     try {
-        co_await _queue.run([this, &data]() { return flush(data); });
+        const WorkQueue::Operation operation = [this, &data]() { return flush(data); };
+        co_await _queue.run(operation);
     } catch (const std::exception &error) {
         recordFailure(QString::fromUtf8(error.what()));
         qDebug().noquote() << QStringLiteral("Vault write failed: ") + QString::fromUtf8(error.what());
@@ -182,7 +183,7 @@ QCoro::Task<void> VaultStore::save(AppData &data)
 QCoro::Task<void> VaultStore::reload(AppData &data)
 {
     try {
-        co_await _queue.run([this, &data]() -> QCoro::Task<void> {
+        const WorkQueue::Operation operation = [this, &data]() -> QCoro::Task<void> {
             if (_secretsAside) co_return;
             co_await flush(data);
             // A failed load keeps the map of the model as it stands, so the next write does not
@@ -199,7 +200,8 @@ QCoro::Task<void> VaultStore::reload(AppData &data)
                 throw;
             }
             data.replaceWith(fresh);
-        });
+        };
+        co_await _queue.run(operation);
     } catch (const std::exception &error) {
         recordFailure(QString::fromUtf8(error.what()));
         qDebug().noquote() << QStringLiteral("Vault reload failed: ") + QString::fromUtf8(error.what());
@@ -209,7 +211,8 @@ QCoro::Task<void> VaultStore::reload(AppData &data)
 QCoro::Task<void> VaultStore::forgetSecrets(AppData &data)
 {
     try {
-        co_await _queue.run([this, &data]() { return doForget(data); });
+        const WorkQueue::Operation operation = [this, &data]() { return doForget(data); };
+        co_await _queue.run(operation);
     } catch (const std::exception &error) {
         recordFailure(QString::fromUtf8(error.what()));
         throw;
@@ -220,7 +223,8 @@ QCoro::Task<void> VaultStore::restoreSecrets(AppData &data)
 {
     _restoreWanted = true;
     try {
-        co_await _queue.run([this, &data]() { return doRestore(data); });
+        const WorkQueue::Operation operation = [this, &data]() { return doRestore(data); };
+        co_await _queue.run(operation);
     } catch (const std::exception &error) {
         recordFailure(QString::fromUtf8(error.what()));
         qDebug().noquote() << QStringLiteral("Vault secrets not read again");

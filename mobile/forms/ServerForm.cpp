@@ -398,7 +398,8 @@ void ServerForm::holdSheet()
             return;
         }
         [](QPointer<ServerForm> form, SheetHolds::Answer answer) -> QCoro::Task<void> {
-            const bool drop = co_await ServerForm::confirmDiscard(form, form ? form->_texts.language() : QString());
+            const QString language = form ? form->_texts.language() : QString();
+            const bool drop = co_await ServerForm::confirmDiscard(form, language);
             answer(drop);
         }(self, std::move(answer));
     });
@@ -421,7 +422,8 @@ QCoro::Task<bool> ServerForm::confirmDiscard(QWidget *context, QString language)
     discard.danger = true;
     discard.key = QStringLiteral("discard-changes");
     std::vector<SheetAction> actions{discard};
-    const QVariant answer = co_await PhoneDialogs::chooseAction(context, std::move(actions), texts.t("unsaved"));
+    const auto unsavedText = texts.t("unsaved");
+    const QVariant answer = co_await PhoneDialogs::chooseAction(context, std::move(actions), unsavedText);
     co_return answer.isValid() && answer.toBool();
 }
 
@@ -481,7 +483,8 @@ QCoro::Task<void> ServerForm::remove()
         : host->protocol == vault::HostProtocol::serial ? _texts.t("serialConsole")
                                                         : _texts.t("newServer");
     const QString message = deleteMessage(_texts, title);
-    const bool yes = co_await PhoneDialogs::confirmRemove(this, _texts.t("deleteServer"), message);
+    const auto deleteServerText = _texts.t("deleteServer");
+    const bool yes = co_await PhoneDialogs::confirmRemove(this, deleteServerText, message);
     if (!self || !yes) co_return;
     // Nothing of the form is written: what was typed goes to the trash with the stored host.
     if (autoSaver()) autoSaver()->dispose();

@@ -120,7 +120,8 @@ QCoro::Task<std::optional<VaultChoice>> pickVaultPhone(QWidget *context, app::Ap
         a.key = QStringLiteral("vault-") + (v.isPersonal() ? QStringLiteral("personal") : v.id);
         entries.push_back(a);
     }
-    const QVariant chosen = co_await PhoneDialogs::chooseAction(context, entries, title, texts.t("vaultMessage"));
+    const auto vaultMessageText = texts.t("vaultMessage");
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(context, entries, title, vaultMessageText);
     if (!chosen.isValid()) co_return std::nullopt;
     const QString id = chosen.toString();
     co_return VaultChoice{id == QLatin1String("-") ? std::nullopt : std::optional<QString>(id)};
@@ -156,7 +157,8 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &contr
             result = co_await core::tools::importSshConfig(path->toStdString());
         }
         if (gone()) co_return;
-        const auto destination = co_await pickVaultPhone(context, controller, texts.t("import"));
+        const auto importText = texts.t("import");
+        const auto destination = co_await pickVaultPhone(context, controller, importText);
         if (!destination || gone()) co_return;
         const auto accepted = co_await confirmImportRisks(context, result, controller.language());
         if (!accepted || gone()) co_return;
@@ -172,7 +174,8 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &contr
             QStringList lines;
             for (const std::string &s : keyFileSessions) lines << shown(text(s));
             const QString told = texts.t("puttyKeysText") + QStringLiteral("\n\n") + lines.join(u'\n');
-            co_await PhoneDialogs::showMessage(context, texts.t("importPutty"), told);
+            const auto importPuttyText = texts.t("importPutty");
+            co_await PhoneDialogs::showMessage(context, importPuttyText, told);
         }
         if (gone()) co_return;
         if (summary.serversAdded > 0)
@@ -184,7 +187,8 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &contr
     if (!failure || gone()) co_return;
     QString message = texts.t("nothingImported", {{QStringLiteral("error"), *failure}});
     if (csv) message += QStringLiteral("\n\n") + texts.t("csvHint");
-    co_await PhoneDialogs::showMessage(context, texts.t("import"), message);
+    const auto importText2 = texts.t("import");
+    co_await PhoneDialogs::showMessage(context, importText2, message);
 }
 
 } // namespace mobile::hosts

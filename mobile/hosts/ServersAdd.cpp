@@ -75,7 +75,8 @@ QCoro::Task<void> ServersPage::add()
         std::vector<SheetAction> providers;
         for (const auto &[id, name] : cloudProviders())
             providers.push_back(addEntry(name, QStringLiteral("cloud-") + id, QStringLiteral("add-import-") + id, {}));
-        chosen = co_await PhoneDialogs::chooseAction(this, providers, _texts.t("fromTheCloud"));
+        const auto fromTheCloudText = _texts.t("fromTheCloud");
+        chosen = co_await PhoneDialogs::chooseAction(this, providers, fromTheCloudText);
         if (!self || !stillShown() || !chosen.isValid()) co_return;
         value = chosen.toString();
     }
@@ -83,7 +84,9 @@ QCoro::Task<void> ServersPage::add()
     const std::optional<QString> targetId = target ? std::optional<QString>(target->id) : std::nullopt;
     auto &hooks = ServersHooks::instance();
     if (value == QLatin1String("ssh-config") || value == QLatin1String("csv") || value == QLatin1String("putty")) {
-        co_await importServersPhone(this, _c, value == QLatin1String("csv"), value == QLatin1String("putty"));
+        const auto csv = value == QLatin1String("csv");
+        const auto putty = value == QLatin1String("putty");
+        co_await importServersPhone(this, _c, csv, putty);
     } else if (value.startsWith(QLatin1String("cloud-"))) {
         const QString provider = value.mid(6);
         if (cloudProviderName(provider).isEmpty()) co_return;
@@ -107,7 +110,8 @@ QCoro::Task<void> ServersPage::add()
             co_await newGroupIn(target);
             co_return;
         }
-        const auto choice = co_await pickVaultPhone(this, _c, _texts.t("newGroup"));
+        const auto newGroupText = _texts.t("newGroup");
+        const auto choice = co_await pickVaultPhone(this, _c, newGroupText);
         if (!self || !stillShown() || !choice) co_return;
         if (hooks.showGroupForm) hooks.showGroupForm(this, _c, nullptr, choice->vaultId);
         else showUnavailable(this, _texts.t("newGroup"), _texts.language());
@@ -117,8 +121,11 @@ QCoro::Task<void> ServersPage::add()
 QCoro::Task<void> ServersPage::newGroupIn(std::shared_ptr<vault::HostGroup> group)
 {
     QPointer<ServersPage> self(this);
-    const auto name = co_await PhoneDialogs::askText(this, _texts.t("newGroup"), _texts.t("name"), {},
-                                                     _texts.t("create"));
+    const auto newGroupText = _texts.t("newGroup");
+    const auto nameText = _texts.t("name");
+    const QString initial;
+    const auto createText = _texts.t("create");
+    const auto name = co_await PhoneDialogs::askText(this, newGroupText, nameText, initial, createText);
     if (!self || !stillShown() || !name || name->trimmed().isEmpty()) co_return;
     auto made = std::make_shared<vault::HostGroup>();
     made->vaultId = group->vaultId;
@@ -182,7 +189,8 @@ QCoro::Task<void> ServersPage::listOptions()
         entries.push_back(checked(addEntry(_texts.t("serversInGroups"), QStringLiteral("show:serversInGroups"),
                                            QStringLiteral("show-servers-in-groups"), {}, _texts.t("show")),
                                   appdata::DevicePrefs::shared().serversInGroups));
-    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, _texts.t("viewAndSort"));
+    const auto viewAndSortText = _texts.t("viewAndSort");
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, viewAndSortText);
     if (!self || !chosen.isValid()) co_return;
     const QString value = chosen.toString();
     if (value == QLatin1String("show:serversInGroups"))

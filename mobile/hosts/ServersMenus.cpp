@@ -55,7 +55,8 @@ QCoro::Task<void> ServersPage::deleteHost(std::shared_ptr<vault::Host> host)
     QPointer<ServersPage> self(this);
     const QString title = ServersLayout::hostTitle(*host, _texts);
     const QString message = _texts.t("deleteServerText", {{QStringLiteral("name"), title}});
-    const bool yes = co_await PhoneDialogs::confirmRemove(this, _texts.t("deleteServer"), message);
+    const auto deleteServerText = _texts.t("deleteServer");
+    const bool yes = co_await PhoneDialogs::confirmRemove(this, deleteServerText, message);
     if (!self || !yes) co_return;
     if (_c.data().host(host->id)) _c.data().trash<vault::Host>(host);
 }
@@ -108,7 +109,8 @@ QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
             entry(_texts.t("more"), QStringLiteral("more"), QStringLiteral("host-menu-more"), kMore));
 
     const QString title = ServersLayout::hostTitle(*host, _texts);
-    QVariant chosen = co_await PhoneDialogs::chooseAction(this, groupedSheet(main), title);
+    const auto sheet = groupedSheet(main);
+    QVariant chosen = co_await PhoneDialogs::chooseAction(this, sheet, title);
     if (!self || !stillShown()) co_return;
     if (chosen.toString() == QLatin1String("more")) {
         chosen = co_await PhoneDialogs::chooseAction(this, moreSheet, title);
@@ -131,10 +133,11 @@ QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
         else unavailable(this, _texts.t("runCommandShort"), _texts);
     } else if (value == QLatin1String("sessions")) {
         app::AppController *c = &_c;
-        co_await showActiveSessionsSheet(this, _c, host, [self, c](app::TerminalTab *tab) {
+        const std::function<void(app::TerminalTab *)> openTerminal = [self, c](app::TerminalTab *tab) {
             if (!self || !tab) return;
             if (auto &open = ServersHooks::instance().openTerminal) open(self, *c, tab);
-        });
+        };
+        co_await showActiveSessionsSheet(this, _c, host, openTerminal);
     } else if (value == QLatin1String("edit")) {
         if (hooks.showServerForm) hooks.showServerForm(this, _c, host, std::nullopt);
         else unavailable(this, title, _texts);
@@ -202,7 +205,8 @@ QCoro::Task<void> ServersPage::groupMenu(std::shared_ptr<vault::HostGroup> group
 
     const QString name = ServersLayout::groupName(*group, _texts);
     const QString message = n >= 1 ? _texts.count("connectCount", n) : QString();
-    QVariant chosen = co_await PhoneDialogs::chooseAction(this, groupedSheet(main), name, message);
+    const auto sheet = groupedSheet(main);
+    QVariant chosen = co_await PhoneDialogs::chooseAction(this, sheet, name, message);
     if (!self || !stillShown()) co_return;
     if (chosen.toString() == QLatin1String("more")) {
         chosen = co_await PhoneDialogs::chooseAction(this, moreSheet, name);
@@ -243,7 +247,8 @@ QCoro::Task<void> ServersPage::groupMenu(std::shared_ptr<vault::HostGroup> group
         else unavailable(this, _texts.t("sendCopy"), _texts);
     } else if (value == QLatin1String("delete")) {
         const QString text = _texts.t("deleteGroupText", {{QStringLiteral("name"), name}});
-        const bool yes = co_await PhoneDialogs::confirmRemove(this, _texts.t("deleteGroup"), text);
+        const auto deleteGroupText = _texts.t("deleteGroup");
+        const bool yes = co_await PhoneDialogs::confirmRemove(this, deleteGroupText, text);
         if (!self || !yes) co_return;
         if (_c.data().group(id)) _c.data().trash<vault::HostGroup>(group);
     }
@@ -261,8 +266,8 @@ QCoro::Task<void> ServersPage::groupPageMenu(std::shared_ptr<vault::HostGroup> g
         entries.push_back(
             entry(_texts.t("editGroup"), QStringLiteral("edit"), QStringLiteral("group-menu-edit"), kPencil));
     for (SheetAction &a : cloudActions(data, *group, _texts)) entries.push_back(std::move(a));
-    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries,
-                                                                ServersLayout::groupName(*group, _texts));
+    const QString groupName = ServersLayout::groupName(*group, _texts);
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, groupName);
     if (!self || !stillShown()) co_return;
     const QString value = chosen.toString();
     if (value.startsWith(QLatin1String("cloud-"))) {

@@ -229,8 +229,8 @@ QCoro::Task<void> ServersPage::moveMany(vault::ItemList<vault::Host> hosts)
         entries.push_back(moveEntry(ServersLayout::groupName(*g, _texts), g->id, QStringLiteral("move-to-") + g->id,
                                     kit::QvGlyph::group));
     const l10n::PT pt(_c.language());
-    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, pt.moveToGroup(),
-                                                                _texts.count("selectedCount", qint64(hosts.size())));
+    const auto selectedCount = _texts.count("selectedCount", qint64(hosts.size()));
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, pt.moveToGroup(), selectedCount);
     if (!self || !stillShown() || !chosen.isValid()) co_return;
     const QString id = chosen.toString();
     QStringList ids;
@@ -265,8 +265,9 @@ QCoro::Task<void> ServersPage::chooseGroup(std::shared_ptr<vault::Host> host)
         if (g->id != host->groupId)
             entries.push_back(moveEntry(ServersLayout::groupName(*g, _texts), g->id, QStringLiteral("move-") + g->id,
                                         kit::QvGlyph::group));
-    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, _texts.t("moveToGroup"),
-                                                                ServersLayout::hostTitle(*host, _texts));
+    const auto moveToGroupText = _texts.t("moveToGroup");
+    const QString hostTitle = ServersLayout::hostTitle(*host, _texts);
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, moveToGroupText, hostTitle);
     if (!self || !stillShown() || !chosen.isValid()) co_return;
     const QString value = chosen.toString();
     if (value == QLatin1String("+")) co_await moveToNewGroup(host);
@@ -277,8 +278,11 @@ QCoro::Task<void> ServersPage::chooseGroup(std::shared_ptr<vault::Host> host)
 QCoro::Task<void> ServersPage::moveToNewGroup(std::shared_ptr<vault::Host> host)
 {
     QPointer<ServersPage> self(this);
-    const auto name = co_await PhoneDialogs::askText(this, _texts.t("newGroup"), _texts.t("name"), {},
-                                                     _texts.t("create"));
+    const auto newGroupText = _texts.t("newGroup");
+    const auto nameText = _texts.t("name");
+    const QString initial;
+    const auto createText = _texts.t("create");
+    const auto name = co_await PhoneDialogs::askText(this, newGroupText, nameText, initial, createText);
     if (!self || !stillShown() || !name || name->trimmed().isEmpty()) co_return;
     auto group = std::make_shared<vault::HostGroup>();
     group->vaultId = host->vaultId;

@@ -33,7 +33,8 @@ QCoro::Task<QVariant> PhoneDialogs::chooseAction(QWidget *context, std::vector<S
                                                  const QString &title, const QString &message)
 {
     auto *sheet = new ActionSheet(std::move(actions), title, message);
-    co_return co_await await(PhoneOverlay::open(context, sheet, PhoneOverlay::Placement::bottom));
+    const auto overlay = PhoneOverlay::open(context, sheet, PhoneOverlay::Placement::bottom);
+    co_return co_await await(overlay);
 }
 
 QCoro::Task<bool> PhoneDialogs::confirmRemove(QWidget *context, const QString &title, const QString &message)

@@ -104,8 +104,9 @@ QCoro::Task<void> showCommandSheet(QWidget *context, std::shared_ptr<terminal::T
     actions.selectOutput = [weak, row] {
         if (const auto s = weak.lock()) s->selectCommandOutput(row);
     };
-    co_await chooseCommandAction(context, language, session->commandAt(row), session->commandOutputAt(row),
-                                 std::move(actions));
+    const auto command = session->commandAt(row);
+    const auto output = session->commandOutputAt(row);
+    co_await chooseCommandAction(context, language, command, output, std::move(actions));
 }
 
 } // namespace mobile

@@ -175,7 +175,8 @@ QCoro::Task<void> TerminalView::sendSequence(QByteArray bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (!isRunLineByte(bytes[i])) continue;
         if (i > cut) _session->write(bytes.mid(cut, i - cut));
-        const bool sent = co_await submitLine(QByteArray(1, bytes[i]));
+        const QByteArray byte = QByteArray(1, bytes[i]);
+        const bool sent = co_await submitLine(byte);
         if (!self || !_session || !sent) co_return;
         cut = i + 1;
     }

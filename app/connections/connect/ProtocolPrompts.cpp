@@ -106,18 +106,26 @@ QCoro::Task<bool> askAgentUse(QWidget *context, QString language, QString detail
         code->setFixedWidth(440);
         column->addWidget(code);
     }
-    co_return co_await askTwo(context, t.t(QStringLiteral("agentTitle")), content, t.t(QStringLiteral("agentDeny")),
-                              QStringLiteral("agent-deny"), t.t(QStringLiteral("agentAllow")),
-                              QStringLiteral("agent-allow"), std::nullopt);
+    const auto agentTitle = t.t(QStringLiteral("agentTitle"));
+    const auto agentDenyText = t.t(QStringLiteral("agentDeny"));
+    const auto agentDeny = QStringLiteral("agent-deny");
+    const auto agentAllowText = t.t(QStringLiteral("agentAllow"));
+    const auto agentAllow = QStringLiteral("agent-allow");
+    co_return co_await askTwo(context, agentTitle, content, agentDenyText, agentDeny, agentAllowText, agentAllow,
+                              std::nullopt);
 }
 
 QCoro::Task<bool> askTelnetWarning(QWidget *context, QString language, QString name)
 {
     const ConnectTexts t(language);
     auto *message = kit::dialogMessage(t.t(QStringLiteral("telnetText"), {{QStringLiteral("name"), name}}), 460);
-    co_return co_await askTwo(context, t.t(QStringLiteral("telnetTitle")), message, t.t(QStringLiteral("cancel")),
-                              QStringLiteral("telnet-cancel"), t.t(QStringLiteral("connect")),
-                              QStringLiteral("telnet-accept"), kit::T::danger());
+    const auto telnetTitle = t.t(QStringLiteral("telnetTitle"));
+    const auto cancelText = t.t(QStringLiteral("cancel"));
+    const auto telnetCancel = QStringLiteral("telnet-cancel");
+    const auto connectText = t.t(QStringLiteral("connect"));
+    const auto telnetAccept = QStringLiteral("telnet-accept");
+    co_return co_await askTwo(context, telnetTitle, message, cancelText, telnetCancel, connectText, telnetAccept,
+                              kit::T::danger());
 }
 
 void showAgentNotice(QWidget *context, const QString &text)

@@ -191,8 +191,9 @@ QCoro::Task<void> SshDefaultSetting::readDefault()
     QPointer<SshDefaultSetting> self(this);
     std::optional<bool> value;
     try {
-        const QVariant answer = co_await channels::MethodChannel(_messenger, QStringLiteral("quorvane/links"))
-                                    .invokeMethod(QStringLiteral("sshDefault"));
+        const channels::MethodChannel channel(_messenger, QStringLiteral("quorvane/links"));
+        const auto method = QStringLiteral("sshDefault");
+        const QVariant answer = co_await channel.invokeMethod(method);
         if (answer.typeId() == QMetaType::Bool) value = answer.toBool();
     } catch (const std::exception &) {
         // A host without the method or a failed query: unknown.
@@ -209,8 +210,9 @@ QCoro::Task<void> SshDefaultSetting::makeDefault()
     _busy = true;
     refresh();
     try {
-        co_await channels::MethodChannel(_messenger, QStringLiteral("quorvane/links"))
-            .invokeMethod(QStringLiteral("makeSshDefault"));
+        const channels::MethodChannel channel(_messenger, QStringLiteral("quorvane/links"));
+        const auto method = QStringLiteral("makeSshDefault");
+        co_await channel.invokeMethod(method);
     } catch (const std::exception &) {
         // The desktop may have declined; the next reading tells.
     }

@@ -104,7 +104,8 @@ QCoro::Task<void> showConnectionDetails(QWidget *context, app::AppController &co
                     if (route && route->layer() == layer) return route->dismiss();
     });
     auto *card = new kit::DialogCard(texts.t("detailTitle"), content, {close});
-    co_await kit::openDialog(context, card, kit::ModalOptions{});
+    const kit::ModalOptions options;
+    co_await kit::openDialog(context, card, options);
 }
 
 } // namespace connhistory

@@ -141,8 +141,9 @@ QCoro::Task<bool> mayRerun(app::AppController &controller, std::shared_ptr<vault
         }
     }
     if (!typed) lines << texts.t("notTypedLine");
-    co_return co_await controller.confirmInput(texts.t(production ? "runOnProduction" : "runNotTyped"), command, lines,
-                                               texts.t("runIt"));
+    const auto runOnProductionText = texts.t(production ? "runOnProduction" : "runNotTyped");
+    const auto runItText = texts.t("runIt");
+    co_return co_await controller.confirmInput(runOnProductionText, command, lines, runItText);
 }
 
 QCoro::Task<std::shared_ptr<app::TerminalTab>> rerun(app::AppController &controller, app::HistoryEntry entry,

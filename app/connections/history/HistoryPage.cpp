@@ -136,7 +136,9 @@ QCoro::Task<void> clearHistoryAsking(QWidget *context, app::AppController &contr
         ? texts.t("clearServer", {{QStringLiteral("name"), serverName.value_or(QString())}})
         : texts.t("clearAll");
     QPointer<app::AppController> guard(&controller);
-    const bool yes = co_await kit::dialogs::askYesNo(context, texts.t("clearTitle"), message, texts.t("clearHistory"),
+    const auto clearTitle = texts.t("clearTitle");
+    const auto clearHistoryText = texts.t("clearHistory");
+    const bool yes = co_await kit::dialogs::askYesNo(context, clearTitle, message, clearHistoryText,
                                                      kit::dialogs::Danger::yes);
     if (!yes || !guard) co_return;
     co_await historyOf(controller).clear(serverId);
@@ -147,9 +149,10 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController 
     const HistoryTexts texts(controller.language());
     QPointer<QWidget> page(context);
     QPointer<app::AppController> guard(&controller);
-    if (!co_await kit::dialogs::askYesNo(context, texts.t("importFromComputer"), texts.t("importText"),
-                                         texts.t("import")))
-        co_return;
+    const auto title = texts.t("importFromComputer");
+    const auto message = texts.t("importText");
+    const auto importLabel = texts.t("import");
+    if (!co_await kit::dialogs::askYesNo(context, title, message, importLabel)) co_return;
     if (!guard) co_return;
     try {
         const wire::ShellHistoryImport found = co_await core::shell::shellHistoryImport(std::nullopt);
@@ -161,8 +164,8 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController 
             if (item.time) when = QDateTime::fromSecsSinceEpoch(*item.time);
             lines.emplace_back(QString::fromStdString(item.text), when);
         }
-        const int added = co_await historyOf(*guard).addAll(std::move(lines), localServerId,
-                                                            QStringLiteral("Local Terminal"));
+        const auto localTerminal = QStringLiteral("Local Terminal");
+        const int added = co_await historyOf(*guard).addAll(std::move(lines), localServerId, localTerminal);
         if (!page) co_return;
         const QString text = found.files.empty() ? texts.t("noShellHistory")
                                                  : texts.t("imported",
@@ -565,7 +568,8 @@ QCoro::Task<void> HistoryPage::saveAsCommandAsking(QString command)
     const HistoryTexts texts(_controller.language());
     const auto alive = _alive;
     const QString suggested = HistoryActions::commandNameFrom(command);
-    const auto answer = co_await kit::dialogs::askName(this, texts.t("saveAsCommand"), suggested);
+    const auto saveAsCommandText = texts.t("saveAsCommand");
+    const auto answer = co_await kit::dialogs::askName(this, saveAsCommandText, suggested);
     if (!answer || !*alive) co_return;
     const QString name = answer->trimmed().isEmpty() ? suggested : *answer;
     const auto snippet = HistoryActions::saveAsCommand(_controller, command, name);

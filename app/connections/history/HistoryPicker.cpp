@@ -233,7 +233,8 @@ QCoro::Task<void> showHistoryPicker(QWidget *context, app::AppController &contro
     close->setObjectName(QStringLiteral("history-picker-close"));
     auto *card = new kit::DialogCard(title, picker, {close});
     QPointer<app::AppController> guard(&controller);
-    co_await kit::openDialog(context, card, kit::ModalOptions{});
+    const kit::ModalOptions options;
+    co_await kit::openDialog(context, card, options);
     if (!guard) co_return;
     if (choice) {
         if (choice->first == HistoryPicker::Choice::insert)

@@ -487,8 +487,11 @@ QCoro::Task<void> RecentConnectionsPage::clearAsking()
 {
     const QString language = _controller.language();
     const auto alive = _alive;
-    const bool yes = co_await kit::dialogs::askYesNo(this, said(language, "clearTitle"), said(language, "clearText"),
-                                                     said(language, "clearConfirm"), kit::dialogs::Danger::yes);
+    const auto clearTitle = said(language, "clearTitle");
+    const auto clearText = said(language, "clearText");
+    const auto clearConfirmText = said(language, "clearConfirm");
+    const bool yes = co_await kit::dialogs::askYesNo(this, clearTitle, clearText, clearConfirmText,
+                                                     kit::dialogs::Danger::yes);
     if (!yes || !*alive) co_return;
     _selected.reset();
     co_await _controller.connectionHistory().clear();

@@ -37,7 +37,8 @@ QCoro::Task<void> saveAsking(QWidget *context, app::AppController &controller, Q
     const HistoryTexts texts(controller.language());
     QPointer<QWidget> page(context);
     const QString suggested = HistoryActions::commandNameFrom(command);
-    const auto answer = co_await kit::dialogs::askName(context, texts.t("saveAsCommand"), suggested);
+    const auto saveAsCommandText = texts.t("saveAsCommand");
+    const auto answer = co_await kit::dialogs::askName(context, saveAsCommandText, suggested);
     if (!answer || !page) co_return;
     const auto snippet = HistoryActions::saveAsCommand(controller, command,
                                                        answer->trimmed().isEmpty() ? suggested : *answer);

@@ -368,8 +368,12 @@ QCoro::Task<void> CommandHistory::clear(std::optional<QString> serverId)
         if (serverId) co_return;
         _unreadable = false;
     }
-    if (_entries.empty()) co_await _store.wipe();
-    else co_await _store.save(toJson(_entries));
+    if (_entries.empty()) {
+        co_await _store.wipe();
+    } else {
+        const Json json = toJson(_entries);
+        co_await _store.save(json);
+    }
 }
 
 bool CommandHistory::hasHabits() const
@@ -419,7 +423,8 @@ QCoro::Task<void> CommandHistory::save()
         co_return;
     }
     try {
-        co_await _store.save(toJson(_entries));
+        const Json json = toJson(_entries);
+        co_await _store.save(json);
     } catch (const std::exception &) {
         if (*alive) say(QStringLiteral("History not saved"));
     }

@@ -26,7 +26,8 @@ std::vector<FilesChannel *> &liveChannels()
 QCoro::Task<void> tellAcceptDrops(channels::MethodChannel channel, bool accept)
 {
     try {
-        co_await channel.invokeMethod(QStringLiteral("acceptDrops"), accept);
+        const auto method = QStringLiteral("acceptDrops");
+        co_await channel.invokeMethod(method, accept);
     } catch (const std::exception &) {
         // A host without drops still browses.
     }

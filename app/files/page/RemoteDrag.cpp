@@ -131,7 +131,8 @@ QCoro::Task<bool> DragOut::start(QList<bool> dirs, qint64 id, QStringList names)
     arguments.insert(QStringLiteral("dirs"), dirList);
     const channels::MethodChannel channel(_messenger, kDragChannel);
     try {
-        const QVariant answer = co_await channel.invokeMethod(QStringLiteral("dragOut"), arguments);
+        const auto method = QStringLiteral("dragOut");
+        const QVariant answer = co_await channel.invokeMethod(method, arguments);
         co_return answer.typeId() == QMetaType::Bool &&answer.toBool();
     } catch (const channels::PlatformException &) {
         co_return false;

@@ -500,7 +500,8 @@ QCoro::Task<void> SftpPage::copy(SftpPane &from, SftpPane &to, bool move, QStrin
     if (paths.isEmpty()) paths = from.selectedPaths();
     if (paths.isEmpty() || !to.folder()) co_return;
     const TransferOrder order{*to.folder(), to.filesConnection(), paths, from.filesConnection(), move, false};
-    co_await runTransfer(order, Flags{});
+    const Flags flags{};
+    co_await runTransfer(order, flags);
     if (target) co_await target->refreshFiles();
     if (move && source) co_await source->refreshFiles();
 }
@@ -510,7 +511,8 @@ QCoro::Task<void> SftpPage::uploadTo(SftpPane &pane, QStringList paths)
     QPointer<SftpPane> target(&pane);
     if (paths.isEmpty() || !pane.folder()) co_return;
     const TransferOrder order{*pane.folder(), pane.filesConnection(), paths, std::nullopt, false, false};
-    co_await runTransfer(order, Flags{});
+    const Flags flags{};
+    co_await runTransfer(order, flags);
     if (target) co_await target->refreshFiles();
 }
 
@@ -575,7 +577,8 @@ QCoro::Task<void> SftpPage::downloadAndOpen(SftpPane &pane, const FileItem &item
     Opened &state = _opened[&pane];
     for (const auto &file : state.files)
         if (file->remotePath == remotePath) {
-            co_await files::openLocalFile()(file->localFile, opensAsCode(file->name()));
+            const bool asCode = opensAsCode(file->name());
+            co_await files::openLocalFile()(file->localFile, asCode);
             co_return;
         }
     const PageTexts t(_language);
@@ -625,7 +628,8 @@ QCoro::Task<void> SftpPage::downloadAndOpen(SftpPane &pane, const FileItem &item
         });
     }
     if (!now.watch->isActive()) now.watch->start();
-    co_await files::openLocalFile()(file->localFile, opensAsCode(file->name()));
+    const bool asCode = opensAsCode(file->name());
+    co_await files::openLocalFile()(file->localFile, asCode);
 }
 
 QCoro::Task<void> SftpPage::lookAtOpened(SftpPane &pane)
@@ -712,7 +716,8 @@ void SftpPage::openLocalFile(const QString &path)
     QPointer<SftpPage> self(this);
     [](QPointer<SftpPage> self, QString path) -> QCoro::Task<void> {
         try {
-            co_await files::openLocalFile()(path, opensAsCode(lastPart(path)));
+            const bool asCode = opensAsCode(lastPart(path));
+            co_await files::openLocalFile()(path, asCode);
         } catch (const std::exception &error) {
             if (self) self->showMessage(cleanError(error));
         }
@@ -1045,7 +1050,8 @@ qint64 SftpPage::promiseDrag(uint64_t connection, QStringList paths)
                 DragOut::instance().bringToFront();
                 co_return (co_await answers->answer(name)).answer;
             };
-            co_return co_await keepPromiseAt(target, lastPart(path), fetch, name, ask);
+            const QString part = lastPart(path);
+            co_return co_await keepPromiseAt(target, part, fetch, name, ask);
         });
 }
 

@@ -640,7 +640,8 @@ QCoro::Task<void> TerminalFilesPanel::createFile(const QString &name)
     if (!_folder) co_return;
     const std::optional<uint64_t> connection = filesConnection();
     if (!connection) throw std::runtime_error("The terminal is closed.");
-    co_await core::edit::fsCreateFile(*connection, childOf(*_folder, name).toStdString());
+    const std::string target = childOf(*_folder, name).toStdString();
+    co_await core::edit::fsCreateFile(*connection, target);
 }
 
 void TerminalFilesPanel::editFile(const QString &path)

@@ -166,7 +166,8 @@ QCoro::Task<QStringList> TerminalUpload::stageCopies(QString staging, QStringLis
     QStringList targets;
     for (qsizetype i = 0; i < paths.size() && i < names.size(); ++i) {
         const QString target = staging + QLatin1Char('/') + names[i];
-        co_await copyInto(paths[i], target, QFileInfo(paths[i]).isDir());
+        const bool folder = QFileInfo(paths[i]).isDir();
+        co_await copyInto(paths[i], target, folder);
         targets << target;
     }
     co_return targets;

@@ -292,7 +292,8 @@ QCoro::Task<bool> showPermissionsDialog(QWidget *context, std::vector<wire::File
     auto *card = new kit::DialogCard(title, content, {content->cancelButton(), content->applyButton()});
     card->title()->setWordWrap(false);
     card->title()->setToolTip(content->title());
-    const auto value = co_await openOwnDialog(context, card, kit::ModalOptions{});
+    const kit::ModalOptions options;
+    const auto value = co_await openOwnDialog(context, card, options);
     co_return value && value->toBool();
 }
 

@@ -98,7 +98,8 @@ QCoro::Task<void> ActiveSessionsModel::close(const wire::TmuxSessionInfo &sessio
     } else {
         // The name came from the server: the command quotes it for the shell and matches it exactly.
         try {
-            co_await _run(*_host, kept::killSessionCommand(QString::fromStdString(session.name)));
+            const auto command = kept::killSessionCommand(QString::fromStdString(session.name));
+            co_await _run(*_host, command);
         } catch (const std::exception &) { }
     }
     if (self) co_await load();

@@ -352,8 +352,10 @@ QCoro::Task<void> ActiveSessionsDialog::askClose(int index)
     const wire::TmuxSessionInfo session = _model->sessions()[size_t(index)];
     const QString name = appdata::shownFromServer(QString::fromStdString(session.name));
     QPointer<ActiveSessionsModel> model(_model);
-    const bool yes = co_await kit::dialogs::askYesNo(this, closeTitle(_language, name), closeText(_language, _server),
-                                                     kt1(_language, "closeSession"), kit::dialogs::Danger::yes);
+    const QString title = closeTitle(_language, name);
+    const QString message = closeText(_language, _server);
+    const auto closeSession = kt1(_language, "closeSession");
+    const bool yes = co_await kit::dialogs::askYesNo(this, title, message, closeSession, kit::dialogs::Danger::yes);
     if (yes && model) co_await model->close(session);
 }
 
@@ -364,7 +366,8 @@ QCoro::Task<void> showActiveSessions(QWidget *context, ActiveSessionsModel *mode
     view->connectPlain = std::move(connectPlain);
     kit::ModalOptions options;
     options.onEnter = [] { return QVariant(true); };
-    co_await kit::openDialog(context, activeCard(language, server, view), options);
+    const auto card = activeCard(language, server, view);
+    co_await kit::openDialog(context, card, options);
 }
 
 } // namespace app

@@ -44,7 +44,8 @@ QCoro::Task<bool> askImportShellHistory(QWidget *context, const QString &languag
 {
     kit::ModalOptions options;
     options.onEnter = [] { return QVariant(true); };
-    const auto answer = co_await kit::openDialog(context, importCard(language), options);
+    const auto card = importCard(language);
+    const auto answer = co_await kit::openDialog(context, card, options);
     co_return answer && answer->toBool();
 }
 
@@ -53,11 +54,13 @@ QCoro::Task<void> importShellHistoryAsking(QWidget *context, HistoryImportAsk as
     QPointer<QWidget> view(context);
     const QString title = say(ask.language, "importTitle");
     if (!ask.ssh) {
-        co_await kit::dialogs::tell(context, title, say(ask.language, "sshOnly"));
+        const auto sshOnlyText = say(ask.language, "sshOnly");
+        co_await kit::dialogs::tell(context, title, sshOnlyText);
         co_return;
     }
     if (!ask.historyOn) {
-        co_await kit::dialogs::tell(context, title, say(ask.language, "historyOff"));
+        const auto historyOffText = say(ask.language, "historyOff");
+        co_await kit::dialogs::tell(context, title, historyOffText);
         co_return;
     }
     const bool yes = co_await askImportShellHistory(context, ask.language);

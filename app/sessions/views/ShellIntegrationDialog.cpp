@@ -166,7 +166,9 @@ QCoro::Task<void> showShellIntegrationDialog(QWidget *context, ShellSetup *setup
                                              const QString &language)
 {
     auto *view = new ShellIntegrationDialog(setup, ssh, hasIntegration, language);
-    co_await kit::openDialog(context, setupCard(language, view), kit::ModalOptions{});
+    const auto card = setupCard(language, view);
+    const kit::ModalOptions options;
+    co_await kit::openDialog(context, card, options);
 }
 
 } // namespace app

@@ -79,7 +79,8 @@ void PhoneDrops::start(channels::BinaryMessenger *messenger)
     });
     [](channels::MethodChannel channel, QPointer<PhoneDrops> self) -> QCoro::Task<void> {
         try {
-            const QVariant answer = co_await channel.invokeMethod(QStringLiteral("takeIncoming"));
+            const auto method = QStringLiteral("takeIncoming");
+            const QVariant answer = co_await channel.invokeMethod(method);
             if (self) self->receive(pathsOf(answer));
         } catch (const std::exception &) { }
     }(channel, self);
