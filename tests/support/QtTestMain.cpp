@@ -4,10 +4,25 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+QtMessageHandler qtDefault = nullptr;
+
+// A connection Qt refuses at run time (a signal that is not one, a sender already gone) leaves a
+// screen deaf to what it listens for, and the program carries on with only a line on the
+// console: such a line fails the test that made it.
+void failOnRefusedConnection(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (qtDefault) qtDefault(type, context, message);
+    if (message.startsWith(QLatin1String("QObject::connect")) && testing::UnitTest::GetInstance()->current_test_info())
+        ADD_FAILURE() << "Qt refused a connection: " << message.toStdString();
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qv::test::takeProgramArgument(argc, argv);
+    qtDefault = qInstallMessageHandler(failOnRefusedConnection);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     if (!qv::test::selectProgramTests()) return 1;

@@ -274,7 +274,7 @@ RecentConnectionsPage::RecentConnectionsPage(app::AppController &controller, QWi
 
     appdata::ConnectionHistory &history = controller.connectionHistory();
     connect(&history, &appdata::ConnectionHistory::changed, this, &RecentConnectionsPage::rebuild);
-    connect(&controller.data(), &vault::AppData::changed, this, &RecentConnectionsPage::rebuild);
+    connect(&controller.data(), &vault::AppData::updated, this, &RecentConnectionsPage::rebuild);
     [](appdata::ConnectionHistory &h) -> QCoro::Task<void> {
         try {
             co_await h.prepare();

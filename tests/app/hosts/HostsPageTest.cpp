@@ -685,6 +685,44 @@ TEST_F(Page, InspectorOpensTheFormNoticeAndFollowsTheSelection)
     EXPECT_EQ(page->editor(), nullptr);
 }
 
+// The menus' Edit, and a group's New server and Edit, hand the inspector a maker that holds the
+// item: once the editor is closed, the item is held as often as before. (Made inside the
+// awaited call, g++ 12 destroyed that maker's copy of the item twice: one reference too few, and
+// the vault's item freed while the vault still listed it.)
+TEST_F(Page, MenuEditorsLeaveTheirItemHeldAsBefore)
+{
+    const auto host = hostsPageAddHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    auto group = std::make_shared<vault::HostGroup>();
+    group->label = QStringLiteral("racks");
+    data.groups.push_back(group);
+    data.changed();
+    show();
+    const struct {
+        const char *name;
+        std::function<void()> openMenu;
+        const char *word;
+        long (*held)(const vault::AppData &, const HostPtr &, const GroupPtr &);
+    } cases[] = {
+        {"host edit", [&] { page->hostMenu(host, QPoint(50, 50)); }, "edit",
+         [](const vault::AppData &, const HostPtr &h, const GroupPtr &) { return h.use_count(); }},
+        {"group edit", [&] { page->groupMenu(group, QPoint(50, 50)); }, "edit",
+         [](const vault::AppData &, const HostPtr &, const GroupPtr &g) { return g.use_count(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const long before = c.held(data, host, group);
+        c.openMenu();
+        QAction *action = menuAction(QString::fromLatin1(c.word));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        ASSERT_TRUE(spinUntil([&] { return page->editor() != nullptr; }));
+        testing_support::awaitTask(page->closeEditor());
+        hostsPageSettle();
+        ASSERT_EQ(page->editor(), nullptr);
+        EXPECT_EQ(c.held(data, host, group), before);
+    }
+}
+
 // An editor with changes, as the host form makes one; its save is refused while `valid` is off.
 class ChangedEditor final : public ServerEditor {
 public:
