@@ -3,10 +3,10 @@
 #include "app/connections/LoginsTexts.h"
 #include "core_api/modules/Secrets.h"
 #include "data/DevicePrefs.h"
+#include "data/Labels.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
 #include "data/vault/SecretRefs.h"
-#include "l10n/Labels.h"
 #include "l10n/gen/Texts.h"
 
 #include <QCryptographicHash>

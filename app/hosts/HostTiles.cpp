@@ -11,11 +11,11 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
+#include "data/Labels.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
 #include "data/vault/ServerOs.h"
-#include "l10n/Labels.h"
 #include "l10n/gen/Texts.h"
 
 #include <QApplication>

@@ -12,12 +12,12 @@
 #include "app/sessions/AppController.h"
 #include "core_api/CoreErrors.h"
 #include "core_api/modules/Tools.h"
+#include "data/Labels.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
 #include "data/vault/VaultRef.h"
-#include "l10n/Labels.h"
 #include "l10n/gen/Texts.h"
 
 #include <QCheckBox>

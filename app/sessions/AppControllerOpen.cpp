@@ -7,6 +7,7 @@
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/ControllerCore.h"
 #include "app/sessions/SessionClock.h"
+#include "app/sessions/SessionTracking.h"
 #include "core_api/CoreErrors.h"
 #include "data/DevicePrefs.h"
 #include "data/QuickTarget.h"
@@ -139,7 +140,7 @@ void AppController::trackTerminal(terminal::TerminalSession *session, const std:
         : _data.effectiveMosh(*host).on                                                ? appdata::ConnectionKind::mosh
                                                                                        : appdata::ConnectionKind::ssh;
     const auto [key, label] = connectionServerOf(*host);
-    appdata::trackSession(*_connectionHistory, *session, kind, _track == Track::whenConnected, key, label);
+    trackSession(*_connectionHistory, *session, kind, _track == Track::whenConnected, key, label);
 }
 
 std::shared_ptr<TerminalPane> AppController::paneOf(terminal::TerminalSession *session,

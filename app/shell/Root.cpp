@@ -13,13 +13,13 @@
 #include "app/themes/UiAppearance.h"
 #include "app/vaults/LeaveVault.h"
 #include "core_api/modules/Vault.h"
+#include "data/LanguageSettings.h"
 #include "data/containers/SudoPasswords.h"
 #include "data/vault/AppData.h"
 #include "data/vault/LoadMarks.h"
 #include "data/vault/SaveOnLeave.h"
 #include "data/vault/SyncService.h"
 #include "l10n/Language.h"
-#include "l10n/LanguageSettings.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "app/shell/RootTexts.h"
 
+#include "data/LanguageSettings.h"
 #include "l10n/Language.h"
-#include "l10n/LanguageSettings.h"
 
 #include <QLocale>
 

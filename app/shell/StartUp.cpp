@@ -19,9 +19,9 @@
 #include "data/BannerPrefs.h"
 #include "data/DevicePrefs.h"
 #include "data/KeychainScope.h"
+#include "data/LanguageSettings.h"
 #include "data/PrivateFiles.h"
 #include "l10n/Language.h"
-#include "l10n/LanguageSettings.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -9,7 +9,7 @@
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/PaneGrid.h"
-#include "l10n/Labels.h"
+#include "data/Labels.h"
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 

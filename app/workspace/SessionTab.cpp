@@ -11,8 +11,8 @@
 #include "app/workspace/TabClosing.h"
 #include "app/workspace/TabStates.h"
 #include "app/workspace/TabTexts.h"
+#include "data/Labels.h"
 #include "data/vault/AppData.h"
-#include "l10n/Labels.h"
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 

@@ -3,7 +3,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/workspace/TabTexts.h"
-#include "l10n/Labels.h"
+#include "data/Labels.h"
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 

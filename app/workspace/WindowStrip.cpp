@@ -11,7 +11,7 @@
 #include "app/workspace/TabClosing.h"
 #include "app/workspace/TabStates.h"
 #include "app/workspace/TabTexts.h"
-#include "l10n/Labels.h"
+#include "data/Labels.h"
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 

@@ -19,8 +19,8 @@
 // server, and `--stores` (sqlite,postgres,two) picks the stores. Pulls ask for the server's
 // default page, as the core does, or for `--limit` items. `--flood N` runs both phases while N
 // attackers flood sign-in starts from rotating client addresses (forwarded by a trusted proxy).
-#include "server/auth/Bytes.h"
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/Bytes.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/store/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestPostgres.h"

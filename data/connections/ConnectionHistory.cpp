@@ -4,7 +4,6 @@
 #include "core_api/modules/Vault.h"
 #include "core_api/wire/records/ConnectionHistoryRecords.h"
 #include "data/AppFolders.h"
-#include "terminal/session/TerminalSession.h"
 
 #include <QDebug>
 #include <QRandomGenerator>
@@ -364,40 +363,6 @@ QCoro::Task<void> ConnectionHistory::close()
     if (!self) co_return;
     _closed = true;
     _live.clear();
-}
-
-std::shared_ptr<ConnectionTrack> trackSession(ConnectionHistory &history, terminal::TerminalSession &session,
-                                              ConnectionKind kind, bool onlyWhenConnected, const QString &hostKey,
-                                              const QString &label)
-{
-    if (session.disposed()) return nullptr;
-    auto holder = std::make_shared<std::shared_ptr<ConnectionTrack>>();
-    if (!onlyWhenConnected) {
-        *holder = history.begin(kind, hostKey, label);
-        if (!*holder) return nullptr;
-    }
-    QPointer<ConnectionHistory> h(&history);
-    QPointer<terminal::TerminalSession> s(&session);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    const auto listen = [h, s, holder, connection, kind, hostKey, label] {
-        if (!s) return;
-        if (s->state() == terminal::SessionState::connected && (!*holder || !(*holder)->connectedAt())) {
-            if (!*holder && h) *holder = h->begin(kind, hostKey, label);
-            if (*holder) (*holder)->connected();
-        }
-        if (s->recording() && *holder) (*holder)->recorded();
-        if (s->state() == terminal::SessionState::closed) {
-            QObject::disconnect(*connection);
-            if (*holder) (*holder)->end(s->error());
-        }
-    };
-    *connection = QObject::connect(&session, &terminal::TerminalSession::changed, &session, listen);
-    session.hooks().onDispose.push_back([holder, connection] {
-        QObject::disconnect(*connection);
-        if (*holder) (*holder)->end();
-    });
-    if (session.state() != terminal::SessionState::connecting) listen();
-    return *holder;
 }
 
 } // namespace appdata

@@ -17,9 +17,6 @@
 namespace wire {
 struct ConnectionRecord;
 }
-namespace terminal {
-class TerminalSession;
-}
 
 namespace appdata {
 
@@ -149,13 +146,5 @@ private:
 Q_SIGNALS:
     void prepareFinished(bool ok, QString error);
 };
-
-// Follows a terminal session into the history: begins its entry now (or, with
-// `onlyWhenConnected`, when it connects, so that failed automatic reconnections leave no entry),
-// marks it connected and recorded, and ends it with the session's error when it closes or is
-// disposed.
-std::shared_ptr<ConnectionTrack> trackSession(ConnectionHistory &history, terminal::TerminalSession &session,
-                                              ConnectionKind kind, bool onlyWhenConnected, const QString &hostKey,
-                                              const QString &label);
 
 } // namespace appdata

@@ -1,6 +1,6 @@
 #include "data/editor/TextDocument.h"
 
-#include "data/editor/EditorTexts.h"
+#include "l10n/EditorTexts.h"
 
 #include <QSet>
 #include <QStringDecoder>

@@ -3,7 +3,7 @@
 #include "core_api/CoreErrors.h"
 #include "core_api/modules/Tools.h"
 #include "data/files/PermissionEdit.h"
-#include "data/files/TransferTexts.h"
+#include "l10n/TransferTexts.h"
 
 #include <QStringView>
 

@@ -2,8 +2,8 @@
 
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "app/sessions/views/ActiveSessionsDialog.h"
-#include "data/KeptTexts.h"
 #include "data/ServerText.h"
+#include "l10n/KeptTexts.h"
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"

@@ -1,8 +1,8 @@
 #include "server/service/Accounts.h"
 
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Srp.h"
-#include "server/auth/Totp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Srp.h"
+#include "core_api/accountcrypto/Totp.h"
 #include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"

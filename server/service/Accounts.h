@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Bytes.h"
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Bytes.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/service/Clock.h"
 #include "server/service/Refusal.h"
 #include "server/service/ServerKeys.h"

@@ -1,6 +1,6 @@
 #include "server/service/Mail.h"
 
-#include "server/auth/Bytes.h"
+#include "core_api/accountcrypto/Bytes.h"
 #include "server/service/Clock.h"
 #include "server/service/ServerKeys.h"
 

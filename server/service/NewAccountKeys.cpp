@@ -1,6 +1,6 @@
 #include "server/service/NewAccountKeys.h"
 
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/service/Fields.h"
 #include "server/service/Recovery.h"
 #include "server/service/Refusal.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Bytes.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Bytes.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,7 +1,7 @@
 #include "server/service/SignOn.h"
 
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
 #include "server/service/NewAccountKeys.h"

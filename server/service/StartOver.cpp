@@ -1,6 +1,6 @@
 #include "server/service/StartOver.h"
 
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"

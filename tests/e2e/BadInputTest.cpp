@@ -2,9 +2,9 @@
 // malformed and oversized pushes, replayed and expired SRP proofs, paths and HTTP versions the
 // server does not speak, text a database cannot hold. Each gets a clear refusal, and the
 // database shows that nothing was stored.
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Bytes.h"
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Bytes.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/store/Database.h"
 #include "support/Engines.h"
 #include "support/ServerProcess.h"

@@ -1,7 +1,7 @@
+#include "data/Labels.h"
+#include "data/LanguageSettings.h"
 #include "data/vault/Host.h"
-#include "l10n/Labels.h"
 #include "l10n/Language.h"
-#include "l10n/LanguageSettings.h"
 #include "l10n/Plural.h"
 #include "l10n/gen/Texts.h"
 
@@ -69,7 +69,9 @@ void write(const QString &path, const QByteArray &bytes)
 TEST(TextSources, EveryKeyInEveryLanguageWithTheSamePlaceholders)
 {
     for (const Table &table : tables) {
-        if (table.keys >= 0) EXPECT_EQ(int(table.rows.size()), table.keys) << table.name;
+        if (table.keys >= 0) {
+            EXPECT_EQ(int(table.rows.size()), table.keys) << table.name;
+        }
         QSet<QString> keys;
         for (const TextRow &row : table.rows) {
             const QString key = QString::fromLatin1(row.key);

@@ -1,9 +1,9 @@
 // Recovery with the kit against quorvane-sync as a process on loopback, on SQLite and on
 // PostgreSQL: the escrow the server cannot open, the mailed code, the proof only the kit gives,
 // replays, limits, and what the database holds afterwards.
-#include "server/auth/AuthKdf.h"
-#include "server/auth/RecoveryEscrow.h"
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/RecoveryEscrow.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/store/Database.h"
 #include "support/Engines.h"
 #include "support/ServerProcess.h"

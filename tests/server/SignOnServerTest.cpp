@@ -1,8 +1,8 @@
 // quorvane-sync's sign-in with Google (its PKCE round trip with the provider it plays in test
 // mode), the web link, the places of sign-ins and the "far" signal, and the outbox delivered
 // over SMTP with STARTTLS, on SQLite and on PostgreSQL.
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/service/Mail.h"
 #include "server/service/Places.h"
 #include "support/Engines.h"

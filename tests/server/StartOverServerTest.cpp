@@ -1,8 +1,8 @@
 // Starting an account over with a mailed code, and restoring the vault of before within 72 hours,
 // against the quorvane-sync process on SQLite and on PostgreSQL, with what the database holds.
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Srp.h"
-#include "server/auth/Totp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Srp.h"
+#include "core_api/accountcrypto/Totp.h"
 #include "server/service/Accounts.h"
 #include "server/store/Database.h"
 #include "support/Engines.h"

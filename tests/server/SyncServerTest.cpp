@@ -1,9 +1,9 @@
 // quorvane-sync as a process on loopback, on SQLite and on PostgreSQL: sign-up with a mailed
 // code, SRP-6a sign-in over the two-secret derivation, refusals, limits, and what the database
 // holds afterwards.
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Srp.h"
-#include "server/auth/Totp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Srp.h"
+#include "core_api/accountcrypto/Totp.h"
 #include "server/service/Accounts.h"
 #include "server/service/Sync.h"
 #include "server/store/Database.h"

@@ -23,10 +23,10 @@
 #include "zelvik/vault/VaultModule.h"
 #include "zelvik/vault/VaultWire.h"
 
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/RecoveryEscrow.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "core_api/wire/ops/VaultOps.h"
-#include "server/auth/AuthKdf.h"
-#include "server/auth/RecoveryEscrow.h"
-#include "server/auth/Srp.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/auth/Bytes.h"
+#include "core_api/accountcrypto/Bytes.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -19,7 +19,7 @@ namespace zelvik::account {
 
 struct AccountLink;
 
-// The account's recovery escrow (server/auth/RecoveryEscrow.h): the account's private key sealed
+// The account's recovery escrow (core_api/accountcrypto/RecoveryEscrow.h): the account's private key sealed
 // under `recoveryCode`, with the check of `secretKey` (both canonical) for the address.
 std::string recoveryEscrow(const std::string &recoveryCode, std::span<const uint8_t> privateKey,
                            const std::string &secretKey, const std::string &address);

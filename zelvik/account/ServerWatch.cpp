@@ -3,7 +3,7 @@
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/CurlLibrary.h"
 
-#include "server/auth/Bytes.h"
+#include "core_api/accountcrypto/Bytes.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/sha.h>

@@ -14,9 +14,9 @@
 #include "zelvik/vault/AsideVaults.h"
 #include "zelvik/vault/KitCodes.h"
 
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "core_api/wire/ops/VaultOps.h"
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Srp.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>

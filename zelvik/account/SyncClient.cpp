@@ -3,7 +3,7 @@
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/CurlLibrary.h"
 
-#include "server/auth/AuthKdf.h"
+#include "core_api/accountcrypto/AuthKdf.h"
 
 #include <nlohmann/json.hpp>
 

@@ -13,8 +13,8 @@
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultModule.h"
 
+#include "core_api/accountcrypto/Bytes.h"
 #include "core_api/wire/ops/VaultOps.h"
-#include "server/auth/Bytes.h"
 
 #include <nlohmann/json.hpp>
 

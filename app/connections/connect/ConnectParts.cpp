@@ -4,12 +4,12 @@
 #include "app/kit/Motion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
+#include "data/Labels.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "data/vault/OsChoice.h"
-#include "l10n/Labels.h"
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 

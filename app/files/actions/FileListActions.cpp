@@ -5,8 +5,8 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
-#include "data/files/FileTexts.h"
 #include "data/files/FolderPaths.h"
+#include "l10n/FileTexts.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -14,11 +14,11 @@
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
 #include "data/ShellQuote.h"
-#include "data/editor/EditorTexts.h"
 #include "data/files/AccountNames.h"
-#include "data/files/FileTexts.h"
 #include "data/files/FolderPaths.h"
 #include "data/vault/Host.h"
+#include "l10n/EditorTexts.h"
+#include "l10n/FileTexts.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/IconFont.h"
 #include "app/kit/T.h"
-#include "data/files/FileTexts.h"
+#include "l10n/FileTexts.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

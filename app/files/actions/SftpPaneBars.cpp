@@ -11,8 +11,8 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
-#include "data/editor/EditorTexts.h"
 #include "data/vault/Host.h"
+#include "l10n/EditorTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -17,10 +17,10 @@
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
 #include "data/PrivateFiles.h"
-#include "data/editor/EditorTexts.h"
 #include "data/editor/TextDocument.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "l10n/EditorTexts.h"
 #include "l10n/gen/Texts.h"
 
 #include <QDebug>

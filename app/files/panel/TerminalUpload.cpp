@@ -13,11 +13,11 @@
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
+#include "data/Labels.h"
 #include "data/ShellQuote.h"
 #include "data/files/UploadNames.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
-#include "l10n/Labels.h"
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 

@@ -7,8 +7,8 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
-#include "data/files/DragTexts.h"
-#include "data/files/TransferTexts.h"
+#include "l10n/DragTexts.h"
+#include "l10n/TransferTexts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

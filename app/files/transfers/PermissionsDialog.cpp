@@ -7,7 +7,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
-#include "data/files/TransferTexts.h"
+#include "l10n/TransferTexts.h"
 #include "l10n/gen/Texts.h"
 
 #include <QCheckBox>

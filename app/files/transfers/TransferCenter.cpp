@@ -2,7 +2,7 @@
 
 #include "app/sessions/AppController.h"
 #include "core_api/modules/Tools.h"
-#include "data/files/TransferTexts.h"
+#include "l10n/TransferTexts.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

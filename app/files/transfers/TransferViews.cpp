@@ -11,8 +11,8 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
-#include "data/files/DragTexts.h"
-#include "data/files/TransferTexts.h"
+#include "l10n/DragTexts.h"
+#include "l10n/TransferTexts.h"
 #include "l10n/gen/Texts.h"
 
 #include <QFrame>

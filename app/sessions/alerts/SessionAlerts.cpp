@@ -4,8 +4,8 @@
 #include "app/sessions/tmux/KeptText.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "core_api/modules/Alerts.h"
-#include "data/KeptTexts.h"
 #include "data/vault/Host.h"
+#include "l10n/KeptTexts.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 

@@ -3,8 +3,8 @@
 #include "app/sessions/tmux/KeptText.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "core_api/modules/Tmux.h"
-#include "data/KeptTexts.h"
 #include "data/vault/Host.h"
+#include "l10n/KeptTexts.h"
 
 #include <QPointer>
 #include <QRegularExpression>

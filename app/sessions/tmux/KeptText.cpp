@@ -1,8 +1,8 @@
 #include "app/sessions/tmux/KeptText.h"
 
 #include "app/sessions/alerts/AlertTexts.h"
-#include "data/KeptTexts.h"
 #include "data/ShellQuote.h"
+#include "l10n/KeptTexts.h"
 
 #include <QRegularExpression>
 

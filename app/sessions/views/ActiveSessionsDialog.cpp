@@ -9,8 +9,8 @@
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "app/sessions/tmux/KeptText.h"
-#include "data/KeptTexts.h"
 #include "data/ServerText.h"
+#include "l10n/KeptTexts.h"
 
 #include <QApplication>
 #include <QClipboard>

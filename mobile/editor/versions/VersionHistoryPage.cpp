@@ -3,7 +3,7 @@
 #include "data/ServerText.h"
 #include "data/editor/EditSession.h"
 #include "data/editor/EditorFlow.h"
-#include "data/editor/EditorTexts.h"
+#include "l10n/EditorTexts.h"
 #include "mobile/editor/versions/Spinner.h"
 #include "mobile/editor/versions/VersionPage.h"
 #include "mobile/kit/GroupHeader.h"

@@ -2,7 +2,7 @@
 
 #include "data/editor/EditSession.h"
 #include "data/editor/EditorFlow.h"
-#include "data/editor/EditorTexts.h"
+#include "l10n/EditorTexts.h"
 #include "mobile/editor/versions/DiffView.h"
 #include "mobile/editor/versions/Spinner.h"
 #include "mobile/kit/LargePage.h"

@@ -4,7 +4,7 @@
 #include "app/files/transfers/TransferViews.h"
 #include "app/kit/AnyIcon.h"
 #include "app/sessions/AppController.h"
-#include "data/files/TransferTexts.h"
+#include "l10n/TransferTexts.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/GroupHeader.h"

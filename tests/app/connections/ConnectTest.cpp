@@ -21,6 +21,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/SessionTracking.h"
 #include "app/workspace/TabView.h"
 #include "core_api/Zelvik.h"
 #include "core_api/wire/records/ConnectionHistoryRecords.h"
@@ -1074,7 +1075,7 @@ TEST(ConnectionHistory, TheControllerFollowsSessionsAndAutomaticRetriesLeaveNoFa
     auto fake = std::make_shared<FakeCore>();
     terminal::TerminalSession attempt(QStringLiteral("db"), {}, terminal::TerminalTheme::defaultTheme(), fake);
     const size_t before = w.c.connectionHistory().entries().size();
-    EXPECT_FALSE(appdata::trackSession(w.c.connectionHistory(), attempt, appdata::ConnectionKind::ssh, true, "k", "l"));
+    EXPECT_FALSE(app::trackSession(w.c.connectionHistory(), attempt, appdata::ConnectionKind::ssh, true, "k", "l"));
     attempt.openLocal();
     fake->closeWith(attempt.id(), std::string("Connection refused"));
     ASSERT_TRUE(spinUntil([&] { return attempt.state() == terminal::SessionState::closed; }));

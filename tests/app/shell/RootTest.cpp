@@ -18,9 +18,9 @@
 #include "app/shell/StartUp.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
+#include "data/LanguageSettings.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
-#include "l10n/LanguageSettings.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>

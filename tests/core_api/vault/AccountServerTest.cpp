@@ -2,7 +2,7 @@
 
 #include "support/ServerProcess.h"
 
-#include "server/auth/Totp.h"
+#include "core_api/accountcrypto/Totp.h"
 
 #include "core_api/modules/Conflicts.h"
 

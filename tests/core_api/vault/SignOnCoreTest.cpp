@@ -2,8 +2,8 @@
 
 #include "support/ServerProcess.h"
 
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Srp.h"
 
 #include "core_api/modules/Team.h"
 

@@ -2,12 +2,12 @@
 // names made safe to draw, the text tables, the editor's name check and binary names, paths, and
 // whether a shell command may have changed files.
 
-#include "data/files/FileTexts.h"
+#include "l10n/FileTexts.h"
 #include "app/files/actions/FileListActions.h"
 #include "data/ShellQuote.h"
-#include "data/editor/EditorTexts.h"
 #include "data/editor/TextDocument.h"
 #include "data/files/FolderPaths.h"
+#include "l10n/EditorTexts.h"
 
 #include <QLocale>
 

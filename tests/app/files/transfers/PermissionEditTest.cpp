@@ -5,8 +5,8 @@
 #include "data/files/PermissionEdit.h"
 #include "core_api/CoreErrors.h"
 #include "data/files/AccountNames.h"
-#include "data/files/DragTexts.h"
-#include "data/files/TransferTexts.h"
+#include "l10n/DragTexts.h"
+#include "l10n/TransferTexts.h"
 #include "tests/support/AwaitTask.h"
 
 #include <gtest/gtest.h>

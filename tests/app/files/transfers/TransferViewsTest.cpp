@@ -15,7 +15,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "core_api/CoreErrors.h"
-#include "data/files/DragTexts.h"
+#include "l10n/DragTexts.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/files/transfers/TransfersPage.h"
 #include "mobile/kit/BarButtons.h"

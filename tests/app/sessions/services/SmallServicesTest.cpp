@@ -4,8 +4,8 @@
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "app/sessions/tmux/TmuxService.h"
 
-#include "data/KeptTexts.h"
 #include "data/vault/Host.h"
+#include "l10n/KeptTexts.h"
 #include "tests/support/AwaitTask.h"
 
 #include <gtest/gtest.h>

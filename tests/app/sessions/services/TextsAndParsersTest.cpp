@@ -6,7 +6,7 @@
 #include "app/sessions/prompts/PasswordPrompt.h"
 #include "app/sessions/shell/ShellSetup.h"
 #include "app/sessions/tmux/KeptText.h"
-#include "data/KeptTexts.h"
+#include "l10n/KeptTexts.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

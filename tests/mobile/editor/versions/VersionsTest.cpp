@@ -4,10 +4,10 @@
 
 #include "data/editor/EditSession.h"
 #include "data/editor/EditorFlow.h"
-#include "data/editor/EditorTexts.h"
 #include "data/editor/FileHistory.h"
 #include "data/editor/TextDiff.h"
 #include "data/editor/TextDocument.h"
+#include "l10n/EditorTexts.h"
 #include "mobile/editor/versions/DiffView.h"
 #include "mobile/editor/versions/VersionHistoryPage.h"
 #include "mobile/editor/versions/VersionPage.h"

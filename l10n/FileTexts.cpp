@@ -1,4 +1,4 @@
-#include "data/files/FileTexts.h"
+#include "l10n/FileTexts.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 #include "l10n/Language.h"

@@ -1,4 +1,4 @@
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/Srp.h"
 
 #include <openssl/bn.h>
 

@@ -1,4 +1,4 @@
-#include "server/auth/Totp.h"
+#include "core_api/accountcrypto/Totp.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

@@ -1,4 +1,4 @@
-#include "data/files/TransferTexts.h"
+#include "l10n/TransferTexts.h"
 
 #include <QStringList>
 

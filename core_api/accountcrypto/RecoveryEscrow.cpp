@@ -1,4 +1,4 @@
-#include "server/auth/RecoveryEscrow.h"
+#include "core_api/accountcrypto/RecoveryEscrow.h"
 
 #include <sodium.h>
 

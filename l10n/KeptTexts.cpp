@@ -1,4 +1,4 @@
-#include "data/KeptTexts.h"
+#include "l10n/KeptTexts.h"
 
 #include "l10n/TextTable.h"
 

@@ -1,4 +1,4 @@
-#include "server/auth/Bytes.h"
+#include "core_api/accountcrypto/Bytes.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>

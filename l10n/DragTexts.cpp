@@ -1,4 +1,4 @@
-#include "data/files/DragTexts.h"
+#include "l10n/DragTexts.h"
 
 namespace files {
 

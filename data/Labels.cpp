@@ -1,4 +1,4 @@
-#include "l10n/Labels.h"
+#include "data/Labels.h"
 
 #include "data/vault/Host.h"
 #include "data/vault/VaultEnums.h"

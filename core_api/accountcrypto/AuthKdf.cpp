@@ -1,4 +1,4 @@
-#include "server/auth/AuthKdf.h"
+#include "core_api/accountcrypto/AuthKdf.h"
 
 #include <sodium.h>
 

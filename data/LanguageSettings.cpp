@@ -1,4 +1,4 @@
-#include "l10n/LanguageSettings.h"
+#include "data/LanguageSettings.h"
 
 #include "data/AppFolders.h"
 #include "data/PrivateFiles.h"

@@ -1,4 +1,4 @@
-#include "data/editor/EditorTexts.h"
+#include "l10n/EditorTexts.h"
 
 #include "l10n/Language.h"
 
