@@ -1,6 +1,5 @@
 # Build speed, applied once every target exists (the end of the top CMakeLists.txt): the build
-# and the tests must fit two cores. The figures behind these choices are in docs/architecture.md
-# ("Build and test time").
+# and the tests must fit two cores. The figures behind these choices are in bench/build/README.md.
 
 # The linker: gold links libzelvik.so in 2.4 s of processor time against 3.4 s for the default
 # ld.bfd, and there are a hundred test programs to link. (lld takes 1.4 s but takes archive
@@ -9,6 +8,7 @@
 # With clang's AddressSanitizer, gold spent over 15 minutes linking libzelvik.so (lld: 2.6 s), so
 # clang builds link with lld.
 include(CheckLinkerFlag)
+include(QvHeaderCheck)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   check_linker_flag(CXX -fuse-ld=lld QV_HAVE_LLD)
   if(QV_HAVE_LLD)
@@ -102,57 +102,45 @@ function(qv_speed_up_build)
     endif()
   endforeach()
 
-  # The core's area libraries in batches as well. Their files parse the same libssh, sodium, SQLite
-  # and descriptor headers; the sanitizer build compiles them unoptimised, where parsing is most of
-  # the time. The files that register operations (*Ops*.cpp) stay out: each names its descriptor
-  # namespace `ops` or `op`, and they are the heaviest files anyway.
+  # Every library and program of the tree compiles in unity batches of 16 unless QV_UNITY_OPT_OUT
+  # names it: each file spends most of its time parsing the same Qt, libssh, sodium, JSON and
+  # descriptor headers before a line of its own (about 5 s of processor time for a widget file), so
+  # a batch parses them once for sixteen files and a new area's library costs its lines, not its
+  # files. Names in anonymous namespaces must therefore differ between the files of a library.
+  # Left out of the batches, file by file:
+  # - the text tables (*Texts.cpp: each names its rows `rows`);
+  # - the core's files that register operations (zelvik/**/*Ops*.cpp: each names its descriptor
+  #   namespace `ops` or `op`, and they are the heaviest files anyway);
+  # - QV_OWN_BATCH_FILES, a helper's name shared with another file of their library;
+  # - files with compile options of their own (CMake never batches those).
+  # The test programs' shared executables are batched by qv_finish_tests, which knows their names.
+  # A target sets UNITY_BUILD itself to choose another batch size.
+  set(QV_UNITY_OPT_OUT)
+  set(QV_OWN_BATCH_FILES LaunchSplash.cpp CT.cpp FolderActions.cpp FolderPage.cpp)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(dir ${target} SOURCE_DIR)
-    if(dir MATCHES "^${CMAKE_SOURCE_DIR}/zelvik/." AND type MATCHES "STATIC_LIBRARY|OBJECT_LIBRARY")
-      qv_unity_build(${target} ${QV_LIBRARY_BATCH})
-      get_target_property(sources ${target} SOURCES)
-      foreach(source IN LISTS sources)
-        if(source MATCHES "Ops[A-Za-z0-9]*\\.cpp$")
-          cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
-          set_property(SOURCE ${source} DIRECTORY ${dir} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
-        endif()
-      endforeach()
-    endif()
-  endforeach()
-  qv_unity_build(zelvik 16)
-  qv_unity_build(zelvik_declared 16)
-  qv_unity_build(qv_core_api 16)
-  # The widget libraries: each file spends most of its compile time parsing the same Qt Widgets
-  # headers, so they compile in batches as well.
-  foreach(target qv_app_kit qv_app_sessions qv_app_session_services qv_app_themes qv_host qv_mobile_kit
-                 qv_mobile_shell qv_mobile_phone_shell qv_tablet qv_data)
-    qv_unity_build(${target} ${QV_LIBRARY_BATCH})
-  endforeach()
-  # So do the app's area libraries: 124 files that each parsed the Qt Widgets headers, the app
-  # controller and the app data again before a line of their own. Names in anonymous namespaces must
-  # differ between the files of one of these libraries. The text tables (*Texts.cpp, each names its
-  # rows `rows`) and the files in QV_OWN_BATCH_FILES (a helper's name shared with another file of
-  # their library) compile alone. A library not listed here compiles file by file.
-  set(QV_OWN_BATCH_FILES LaunchSplash.cpp CT.cpp FolderActions.cpp FolderPage.cpp)
-  foreach(target qv_app_connections_connect qv_app_connections_history qv_app_connections_logins
-                 qv_app_connections_tools qv_app_diagnostics qv_app_files_actions qv_app_files_page
-                 qv_app_files_transfers qv_app_forms_desk qv_app_forms_edit qv_app_forms_fields qv_app_hosts_page
-                 qv_app_hosts_tiles qv_app_keys qv_app_lock qv_app_shell_frame qv_app_shell_root qv_app_shell_settings
-                 qv_app_vaults qv_app_workspace_panel qv_channels qv_data_account qv_data_connections
-                 qv_data_containers qv_data_editor qv_data_files qv_data_keys qv_mobile_connections_connect
-                 qv_mobile_connections_history qv_mobile_files_browse qv_mobile_files_sheets qv_mobile_files_transfers qv_mobile_forms_host qv_mobile_forms_pages
-                 qv_mobile_hosts qv_mobile_sessions qv_sync_service qv_sync_store qv_terminal qv_terminal_session
-                 qv_terminal_view)
-    if(NOT TARGET ${target})
+    get_target_property(group ${target} QV_TEST_GROUP)
+    get_target_property(imported ${target} IMPORTED)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(imported OR group OR target IN_LIST QV_UNITY_OPT_OUT OR target MATCHES "^qv_tests_"
+       OR NOT type MATCHES "STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE"
+       OR NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/")
       continue()
     endif()
-    qv_unity_build(${target} ${QV_LIBRARY_BATCH})
+    # A target's own choice (UNITY_BUILD set by its folder, on or off) stands.
+    get_property(chosen TARGET ${target} PROPERTY UNITY_BUILD SET)
+    if(NOT chosen)
+      qv_unity_build(${target} ${QV_LIBRARY_BATCH})
+    endif()
     get_target_property(sources ${target} SOURCES)
-    get_target_property(dir ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)
+      if(source MATCHES "\\$<")
+        continue()
+      endif()
       cmake_path(GET source FILENAME name)
-      if(source MATCHES "Texts\\.cpp$" OR name IN_LIST QV_OWN_BATCH_FILES)
+      if(source MATCHES "Texts\\.cpp$" OR name IN_LIST QV_OWN_BATCH_FILES
+         OR (dir MATCHES "^${CMAKE_SOURCE_DIR}/zelvik/." AND source MATCHES "Ops[A-Za-z0-9]*\\.cpp$"))
         cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
         set_property(SOURCE ${source} DIRECTORY ${dir} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
@@ -185,4 +173,12 @@ function(qv_speed_up_build)
   qv_precompile(qv_data <QObject> <QString> <QStringList> <QHash> <QSet> <QDateTime> <QTimer> <QPointer>
                 <QRegularExpression> <QDebug> <qcoro/qcorotask.h> <nlohmann/json.hpp> <functional> <optional>
                 <vector> <memory> <string> <algorithm>)
+
+  # Every header alone. Its test builds the check (about as much processor time as a tenth of the
+  # build; see bench/build/README.md); the core-only builds leave it to the main build.
+  if(NOT QV_CORE_ONLY)
+    qv_add_header_check("${targets}")
+    add_test(NAME header_check COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target qv_header_check)
+    set_tests_properties(header_check PROPERTIES COST 200 TIMEOUT 3000)
+  endif()
 endfunction()

@@ -79,7 +79,7 @@ void WindowBridge::setUp(channels::BinaryMessenger *messenger)
 void WindowBridge::watchNetwork()
 {
     if (!QNetworkInformation::loadDefaultBackend() &&
-        !QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return;
     QNetworkInformation *info = QNetworkInformation::instance();
     if (!info) return;

@@ -188,4 +188,6 @@ void ListOptionsMenu::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
+QMenu *ListOptionsMenu::menu() const { return _menu; }
+
 } // namespace hosts

@@ -50,7 +50,7 @@ public:
                     const QString &language, appdata::DevicePrefs &prefs, QWidget *parent = nullptr);
     // Opens the menu under the button.
     QMenu *open();
-    QMenu *menu() const { return _menu; }
+    QMenu *menu() const;
     QSize sizeHint() const override { return {46, 28}; }
 
 protected:

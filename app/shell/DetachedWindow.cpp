@@ -74,4 +74,6 @@ void DetachedWindow::moveTabToSlot(app::TerminalTab *tab, int slot)
     _manager.controller().refresh();
 }
 
+DetachedWindowView *DetachedWindow::view() const { return _view; }
+
 } // namespace shell

@@ -36,7 +36,7 @@ public:
     int indexOf(const app::TerminalTab *tab) const;
 
     // The native window; none once it is destroyed.
-    DetachedWindowView *view() const { return _view; }
+    DetachedWindowView *view() const;
     // The place for this window's dialogs while its page is shown.
     QWidget *context() const;
     // The native handle the window channel names the window by; 0 once destroyed.

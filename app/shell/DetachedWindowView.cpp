@@ -6,7 +6,7 @@
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"
-#include "l10n/Labels.h"
+#include "data/Labels.h"
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
@@ -287,5 +287,7 @@ void DetachedWindowView::rebuild()
         layout->addWidget(paneTree(&tree));
     }
 }
+
+DetachedWindow *DetachedWindowView::detachedWindow() const { return _window; }
 
 } // namespace shell

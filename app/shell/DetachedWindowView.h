@@ -33,7 +33,7 @@ public:
     explicit DetachedWindowView(DetachedWindow &window);
     ~DetachedWindowView() override;
 
-    DetachedWindow *detachedWindow() const { return _window; }
+    DetachedWindow *detachedWindow() const;
     // Where the window's dialogs open (the page below the menu bar).
     QWidget *page() const { return _page; }
     QTabBar *tabBar() const { return _tabBar; }

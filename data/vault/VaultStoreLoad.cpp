@@ -166,7 +166,9 @@ std::vector<std::pair<QString, Json>> VaultStore::take(Listing &listing, qsizety
         // Entities that moved items left behind are gone as far as the model is concerned.
         if (!_leftBehind.isEmpty() && _leftBehind.contains(uuid)) continue;
         // A text that is no JSON fails the load, with the parser's own message.
-        if (listing.parsed[i].is_discarded()) (void)Json::parse(entity.content);
+        if (listing.parsed[i].is_discarded()) {
+            [[maybe_unused]] const Json thrown = Json::parse(entity.content);
+        }
         if (entity.vaultId.empty() || (_personalVaultId && entity.vaultId == personal))
             _entityVaults.insert(uuid, std::nullopt);
         else _entityVaults.insert(uuid, QString::fromStdString(entity.vaultId));

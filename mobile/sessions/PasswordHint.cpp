@@ -27,7 +27,7 @@ constexpr char32_t hintWarningGlyph = 0xe002;
 } // namespace
 
 PasswordHint::PasswordHint(vault::AppData &data, std::function<std::shared_ptr<vault::Host>()> host, QWidget *parent)
-    : QWidget(parent), _data(data), _watch(data, std::move(host)), ask(askPhonePassword)
+    : QWidget(parent), ask(askPhonePassword), _data(data), _watch(data, std::move(host))
 {
     setObjectName(QStringLiteral("pw-hint"));
     _row = new QHBoxLayout(this);

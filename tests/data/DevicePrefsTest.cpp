@@ -71,7 +71,7 @@ TEST_F(DevicePrefsTest, ACorruptValueFallsBackAloneAndTheOthersKeepTheirValues)
 
 TEST_F(DevicePrefsTest, ATextThatIsNoJsonObjectLeavesTheDefaults)
 {
-    for (const QByteArray content : {QByteArray("not json"), QByteArray("[1,2]")}) {
+    for (const QByteArray &content : {QByteArray("not json"), QByteArray("[1,2]")}) {
         writeFile(content);
         const auto prefs = loaded();
         EXPECT_TRUE(prefs->autoReconnect);

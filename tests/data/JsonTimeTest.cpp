@@ -43,7 +43,7 @@ TEST(JsonTime, ReadsWhatQtReads)
         if (const QDate date = QDate::fromString(text, Qt::ISODate); date.isValid()) return date.startOfDay();
         return std::nullopt;
     };
-    for (const QString text :
+    for (const QString &text :
          {QStringLiteral("2024-05-01T10:00:00.000Z"), QStringLiteral("2024-05-01T10:00:00.007Z"),
           QStringLiteral("2026-12-31T23:59:59.999Z"), QStringLiteral("2024-05-01T10:00:00Z"),
           QStringLiteral("2024-05-01 10:00:00.120Z"), QStringLiteral("2024-02-29T00:00:00.000Z"),
@@ -60,8 +60,8 @@ TEST(JsonTime, ReadsWhatQtReads)
         EXPECT_EQ(read->timeSpec(), expected->timeSpec()) << text.toStdString();
     }
     // A date out of range or no time at all: nothing, never a time made up.
-    for (const QString text : {QStringLiteral("2023-02-29T10:00:00.000Z"), QStringLiteral("2024-13-01T10:00:00.000Z"),
-                               QStringLiteral("not a time at all!!!Z")})
+    for (const QString &text : {QStringLiteral("2023-02-29T10:00:00.000Z"), QStringLiteral("2024-13-01T10:00:00.000Z"),
+                                QStringLiteral("not a time at all!!!Z")})
         EXPECT_FALSE(JsonFields::parseTime(text).has_value()) << text.toStdString();
     EXPECT_EQ(JsonFields::parseTime(QStringLiteral("2024-05-01")), QDate(2024, 5, 1).startOfDay());
 }

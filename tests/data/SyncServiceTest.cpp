@@ -133,7 +133,9 @@ TEST(SyncService, FailuresBecomeStates)
         awaitTask(rig.sync.syncNow());
         EXPECT_EQ(rig.sync.state(), c.state);
         EXPECT_EQ(rig.sync.failure().has_value(), c.keepsFailure);
-        if (c.keepsFailure) EXPECT_EQ(*rig.sync.failure(), QString::fromLatin1(c.failure));
+        if (c.keepsFailure) {
+            EXPECT_EQ(*rig.sync.failure(), QString::fromLatin1(c.failure));
+        }
     }
     Rig rig;
     rig.core->failures = {"426|update_required|x"};

@@ -6,9 +6,9 @@
 // without the Secret Key opens nothing.
 #include "DeviceProcess.h"
 
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Bytes.h"
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Bytes.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/store/Database.h"
 #include "support/Engines.h"
 #include "support/ServerProcess.h"
@@ -535,8 +535,9 @@ TEST_P(EndToEnd, ANewKitReplacesTheSecretKeyAndADeletedAccountLeavesNothing)
         {kPassword, kit.secretKey, kit.recoveryCode, next.secretKey, next.recoveryCode, "orchard-web", "fjordline"});
     // Only the mails sent and the limits counted by address name it still.
     for (const auto &[where, value] : everything())
-        if (!where.starts_with("outbox ") && !where.starts_with("rate_limits "))
+        if (!where.starts_with("outbox ") && !where.starts_with("rate_limits ")) {
             EXPECT_EQ(value.find(kEmail), std::string::npos) << where;
+        }
 }
 
 // The account started over from a device without the vault: the others learn of it at their next

@@ -9,9 +9,9 @@
 #include "app/workspace/DesktopMenu.h"
 #include "data/DevicePrefs.h"
 #include "data/ShellQuote.h"
-#include "data/editor/EditorTexts.h"
-#include "data/files/FileTexts.h"
 #include "data/vault/Host.h"
+#include "l10n/EditorTexts.h"
+#include "l10n/FileTexts.h"
 #include "l10n/gen/Texts.h"
 
 #include <QMouseEvent>
@@ -109,7 +109,7 @@ std::vector<FileMenuLine> FileListActions::fileLines(const FileItem *item, const
         lines.push_back(more(line(QStringLiteral("terminal"), ft.t(QStringLiteral("openTerminal")))));
     if (oneFile && !local && sshHost) {
         const l10n::P4 p4(language);
-        for (const QString editor : {QStringLiteral("vi"), QStringLiteral("nano"), QStringLiteral("$EDITOR")})
+        for (const QString &editor : {QStringLiteral("vi"), QStringLiteral("nano"), QStringLiteral("$EDITOR")})
             lines.push_back(more(line(QStringLiteral("edit:") + editor, p4.editInTerminal(editor))));
     }
     lines.push_back(FileMenuLine::separator());

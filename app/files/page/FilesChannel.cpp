@@ -109,4 +109,6 @@ QCoro::Task<QVariant> FilesChannel::handleCall(channels::MethodCall call)
     return answerFilesCall(_controller, _page, std::move(call));
 }
 
+SftpPage *FilesChannel::page() const { return _page; }
+
 } // namespace files

@@ -44,7 +44,7 @@ public:
 
     // The SFTP page once it is built; it goes by itself when the page goes.
     void setPage(SftpPage *page);
-    SftpPage *page() const { return _page; }
+    SftpPage *page() const;
 
     QCoro::Task<QVariant> handleCall(channels::MethodCall call);
 

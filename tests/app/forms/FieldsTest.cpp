@@ -312,7 +312,9 @@ TEST(EnvEditorTest, EditsReportTheStoredMap)
             EXPECT_EQ(report.last->entries(), s.stored);
         }
         EXPECT_EQ(bool(find(editor, QStringLiteral("env-invalid-note"))), s.warning);
-        if (s.warning) EXPECT_TRUE(isWarning(find(editor, QStringLiteral("env-invalid-note"))));
+        if (s.warning) {
+            EXPECT_TRUE(isWarning(find(editor, QStringLiteral("env-invalid-note"))));
+        }
     }
 
     // A second row of the same name wins with its value and keeps the first one's place; a row
@@ -979,8 +981,9 @@ TEST(ConnectionFieldsTest, AgentForwardingOptionsAndNotes)
                                 QStringLiteral("host")));
         EXPECT_EQ(keysOf(built.list), c.keys);
         EXPECT_EQ(isWarning(built.list.back()), c.noteWarns);
-        if (!c.confirmOptions.isEmpty())
+        if (!c.confirmOptions.isEmpty()) {
             EXPECT_EQ(optionTexts(built.choice(p + QStringLiteral("-confirm"))), c.confirmOptions);
+        }
     }
 
     vault::SshSettings settings;

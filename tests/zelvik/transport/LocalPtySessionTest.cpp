@@ -193,7 +193,9 @@ TEST_F(LocalPtySessionTest, ShellsStartedTogetherHoldNoOtherSessionsTerminal)
             if (target.rfind("/dev/pts/", 0) == 0) own.insert(target);
         }
         EXPECT_EQ(own.size(), 1u) << "shell " << i << " holds another session's terminal";
-        if (!own.empty()) EXPECT_TRUE(terminals.insert(*own.begin()).second);
+        if (!own.empty()) {
+            EXPECT_TRUE(terminals.insert(*own.begin()).second);
+        }
     }
     for (auto &session : sessions) session->close();
     for (auto &listener : listeners) EXPECT_TRUE(listener->waitClosed());

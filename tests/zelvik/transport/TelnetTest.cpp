@@ -280,9 +280,13 @@ TEST_P(TelnetNegotiation, AgainstAScriptedServer)
     session.write(c.typed + "Z");
     const std::string sent = server.readUntil("Z");
     for (const auto &[sequence, times] : c.sentTimes) EXPECT_EQ(countOf(sent, sequence), times) << c.name;
-    if (!c.shown.empty()) EXPECT_NE(listener.output().find(c.shown), std::string::npos) << listener.output();
+    if (!c.shown.empty()) {
+        EXPECT_NE(listener.output().find(c.shown), std::string::npos) << listener.output();
+    }
     // A server that never spoke of echoing gets no local echo.
-    if (c.shown.empty() && !c.typed.empty()) EXPECT_EQ(listener.output().find(c.typed), std::string::npos);
+    if (c.shown.empty() && !c.typed.empty()) {
+        EXPECT_EQ(listener.output().find(c.typed), std::string::npos);
+    }
 
     // The server hanging up ends the session once, without an error.
     server.hangUp();

@@ -56,7 +56,9 @@ TEST(ChunkRunner, EachPartRunsOnceOnAThreadOfItsOwn)
         });
         for (size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i], 1) << i;
         EXPECT_EQ(threads.size(), count);
-        if (count > 0) EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u) << "the calling thread takes a part";
+        if (count > 0) {
+            EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u) << "the calling thread takes a part";
+        }
     }
 }
 

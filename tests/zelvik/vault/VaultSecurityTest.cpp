@@ -295,7 +295,9 @@ TEST_F(VaultSecurityTest, ListingsReadInPartsSeeOneMomentWhileRowsAreDeleted)
         for (size_t j = 0; j < listed.size(); ++j) {
             const auto found = indexOf.find(listed[j].id);
             ASSERT_NE(found, indexOf.end());
-            if (j > 0) ASSERT_GT(found->second, last) << "out of order at " << j;
+            if (j > 0) {
+                ASSERT_GT(found->second, last) << "out of order at " << j;
+            }
             last = found->second;
             ASSERT_EQ(listed[j].content, R"({"label":"h)" + std::to_string(found->second) + "\"}");
         }
