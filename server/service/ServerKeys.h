@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/auth/Bytes.h"
+#include "core_api/accountcrypto/Bytes.h"
 #include "server/store/Database.h"
 
 #include <filesystem>

@@ -2,8 +2,8 @@
 // table is read, as a local user who can read the file or anyone with a copy of it would, and what
 // it holds is used to finish a sign-in, to find a mailed code and to open the two-factor secret.
 // None of it works: the keys that would make it work are in the operator's key file.
-#include "server/auth/Srp.h"
-#include "server/auth/Totp.h"
+#include "core_api/accountcrypto/Srp.h"
+#include "core_api/accountcrypto/Totp.h"
 #include "support/AccountClient.h"
 #include "support/ServerFixture.h"
 

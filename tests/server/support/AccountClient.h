@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/service/Accounts.h"
 #include "support/ServerProcess.h"
 
