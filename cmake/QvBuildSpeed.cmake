@@ -114,6 +114,8 @@ function(qv_speed_up_build)
   # - QV_OWN_BATCH_FILES, a helper's name shared with another file of their library;
   # - files with compile options of their own (CMake never batches those).
   # The test programs' shared executables are batched by qv_finish_tests, which knows their names.
+  # The fuzzers (fuzz/) compile file by file: each compiles a few of the core's files again with
+  # coverage, built only by the fuzzing build.
   # A target sets UNITY_BUILD itself to choose another batch size.
   set(QV_UNITY_OPT_OUT)
   set(QV_OWN_BATCH_FILES LaunchSplash.cpp CT.cpp FolderActions.cpp FolderPage.cpp)
@@ -125,7 +127,7 @@ function(qv_speed_up_build)
     get_target_property(unity ${target} UNITY_BUILD)
     if(imported OR group OR target IN_LIST QV_UNITY_OPT_OUT OR target MATCHES "^qv_tests_"
        OR NOT type MATCHES "STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE"
-       OR NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/")
+       OR NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/" OR dir MATCHES "^${CMAKE_SOURCE_DIR}/fuzz(/|$)")
       continue()
     endif()
     # A target's own choice (UNITY_BUILD set by its folder, on or off) stands.
