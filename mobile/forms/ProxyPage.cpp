@@ -62,8 +62,10 @@ std::vector<QWidget *> ProxyPage::build()
     std::vector<QWidget *> sections;
     QPointer<ProxyPage> self(this);
     const bool groupProxy = _inherited && _inherited->kind != vault::ProxyKind::none;
-    const std::optional<vault::ProxyKind> own = _ssh.proxy ? std::optional<vault::ProxyKind>(_ssh.proxy->kind)
-                                                           : std::nullopt;
+    // Whether the host has a proxy of its own, and which: two plain values, since g++ 12 at -O2 took
+    // an optional's value for possibly uninitialised here.
+    const bool hasOwn = bool(_ssh.proxy);
+    const vault::ProxyKind own = hasOwn ? _ssh.proxy->kind : vault::ProxyKind::none;
     const auto choose = [self](std::optional<vault::ProxyKind> kind) {
         return [self, kind] {
             if (self) self->chooseKind(kind);
@@ -72,15 +74,15 @@ std::vector<QWidget *> ProxyPage::build()
     std::vector<QWidget *> rows;
     rows.push_back(choiceRow(QStringLiteral("proxy-follow"),
                              groupProxy ? _t.fromGroup(summary(*_inherited, _t.language())) : _t.t("directConnection"),
-                             !own, choose(std::nullopt)));
+                             !hasOwn, choose(std::nullopt)));
     if (groupProxy)
         rows.push_back(choiceRow(QStringLiteral("proxy-direct"), _t.t("directConnection"),
-                                 own == vault::ProxyKind::none, choose(vault::ProxyKind::none)));
-    rows.push_back(choiceRow(QStringLiteral("proxy-socks5"), QStringLiteral("SOCKS5"), own == vault::ProxyKind::socks5,
-                             choose(vault::ProxyKind::socks5)));
+                                 hasOwn && own == vault::ProxyKind::none, choose(vault::ProxyKind::none)));
+    rows.push_back(choiceRow(QStringLiteral("proxy-socks5"), QStringLiteral("SOCKS5"),
+                             hasOwn && own == vault::ProxyKind::socks5, choose(vault::ProxyKind::socks5)));
     rows.push_back(choiceRow(QStringLiteral("proxy-http"), QStringLiteral("HTTP CONNECT"),
-                             own == vault::ProxyKind::http, choose(vault::ProxyKind::http)));
-    const bool fields = own && *own != vault::ProxyKind::none;
+                             hasOwn && own == vault::ProxyKind::http, choose(vault::ProxyKind::http)));
+    const bool fields = hasOwn && own != vault::ProxyKind::none;
     sections.push_back(new Section(rows, {.footer = fields ? QString() : _t.t("proxyFooter")}));
     if (!fields) return sections;
 
