@@ -99,7 +99,7 @@ protected:
     {
         for (FittedSheet *sheet : window.findChildren<FittedSheet *>()) delete sheet;
         window.hide();
-        if (model) QTest::qWaitFor([this] { return !model->store.busy(); }, 30000);
+        if (model) (void)QTest::qWaitFor([this] { return !model->store.busy(); }, 30000);
         controller.reset();
         model.reset();
         hosts::ServersHooks::instance() = hosts::ServersHooks{};

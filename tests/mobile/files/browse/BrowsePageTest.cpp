@@ -668,8 +668,9 @@ TEST_F(Browse, TheTerminalPanelsFilesPageFollowsItsSession)
     auto *files = new TerminalFilesPage(c, *tab, std::nullopt, [&](std::optional<QString> folder) { kept = folder; });
     navigator->push(files);
     settle();
-    if (tab->pane().session().state() != terminal::SessionState::connected)
+    if (tab->pane().session().state() != terminal::SessionState::connected) {
         EXPECT_TRUE(find(QStringLiteral("terminal-files-waiting")));
+    }
     ASSERT_TRUE(waitFor([&] { return files->session() != nullptr; }));
     EXPECT_TRUE(files->session()->inPanel);
     EXPECT_TRUE(files->session()->fromTerminal);
@@ -712,9 +713,10 @@ TEST_F(Browse, OnePreviewAtATimeAndEditingInATerminalRemembersTheEditor)
     settle();
     // The first preview may already have ended with its own toast; the second asked nothing of the
     // session, which would have answered that a transfer is running.
-    if (auto *toast = PhoneToast::current(&window))
+    if (auto *toast = PhoneToast::current(&window)) {
         EXPECT_FALSE(toast->shownLines().join(' ').contains(QStringLiteral("current transfer")))
             << "a second preview does nothing, not even ask the session";
+    }
     ASSERT_TRUE(waitFor([&] { return !page->previewing(); }));
     EXPECT_FALSE(session->transfer);
     EXPECT_EQ(previews(), before) << "the preview's folder goes with the action";
