@@ -123,7 +123,9 @@ TEST_F(RealEdit, SerialOperationsAnswerThroughTheCore)
     // Whatever this machine has, the answers come from the core and nothing is thrown.
     const bool supported = forms::ConnectionFields::serialAvailable()();
     const auto ports = testing_support::awaitTask(forms::ConnectionFields::listSerialPorts()());
-    if (!supported) EXPECT_TRUE(ports.empty());
+    if (!supported) {
+        EXPECT_TRUE(ports.empty());
+    }
     for (const auto &port : ports)
         EXPECT_TRUE(port.first.startsWith(QStringLiteral("/dev/"))) << port.first.toStdString();
 }

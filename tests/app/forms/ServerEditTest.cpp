@@ -325,8 +325,9 @@ TEST(ServerEditTest, LoginOwnershipTable)
             EXPECT_EQ(edit->linkedLogin(), pointed) << c.name;
             EXPECT_NE(&edit->identity(), pointed.get()) << c.name << ": later typing goes to a copy";
         }
-        if (pointed && points != QLatin1String("none"))
+        if (pointed && points != QLatin1String("none")) {
             EXPECT_EQ(pointed->username, QString::fromLatin1(c.expect.user)) << c.name;
+        }
         if (hidden) {
             const bool kept = std::find(w.data.identities.begin(), w.data.identities.end(), hidden) !=
                 w.data.identities.end();

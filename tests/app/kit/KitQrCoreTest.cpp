@@ -35,7 +35,9 @@ void expectFinder(const wire::QrMatrix &m, int top, int left)
     for (int i = -1; i <= 7; ++i)
         for (auto [r, c] : {std::pair{top - 1, left + i}, std::pair{top + 7, left + i}, std::pair{top + i, left - 1},
                             std::pair{top + i, left + 7}})
-            if (r >= 0 && c >= 0 && r < int(m.size) && c < int(m.size)) EXPECT_FALSE(dark(m, r, c));
+            if (r >= 0 && c >= 0 && r < int(m.size) && c < int(m.size)) {
+                EXPECT_FALSE(dark(m, r, c));
+            }
 }
 
 } // namespace

@@ -243,7 +243,9 @@ TEST_F(Windows, ClosingADetachedWindowAsksAboutItsSessions)
         EXPECT_EQ(c->tabs().size(), test.mainTabsAfter) << test.what;
         for (const auto &pane : panes)
             EXPECT_EQ(!pane->disposed() && windowsLiveConnected(*pane), test.sessionsRun) << test.what;
-        if (test.windowStays) EXPECT_EQ(window->tabs().size(), 2u) << test.what;
+        if (test.windowStays) {
+            EXPECT_EQ(window->tabs().size(), 2u) << test.what;
+        }
         for (const auto &tab : c->allTabs()) c->closeTab(tab.get());
         ASSERT_TRUE(spinUntil([&] { return m->windows().empty(); }));
     }

@@ -532,7 +532,9 @@ TEST_F(Panel, SavedCommandsSplitDuplicateAndEdit)
     EXPECT_EQ(made->label, QStringLiteral("tail"));
     EXPECT_EQ(made->script, QStringLiteral("tail -f x"));
     EXPECT_EQ(made->targetIds, QStringList{ssh->id});
-    if (const auto personal = data().personalVault()) EXPECT_EQ(made->vaultId, personal->id);
+    if (const auto personal = data().personalVault()) {
+        EXPECT_EQ(made->vaultId, personal->id);
+    }
     ASSERT_TRUE(spinUntil([&] { return byKey(panel, QStringLiteral("saved-") + made->id); }));
 
     // The row menu: run, edit, duplicate, then delete after the question.

@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         Harness::closeWindow();
-        if (model) QTest::qWaitFor([this] { return !model->store.busy(); }, 30000);
+        if (model) (void)QTest::qWaitFor([this] { return !model->store.busy(); }, 30000);
         controller.reset();
         model.reset();
         RealVault::TearDown();

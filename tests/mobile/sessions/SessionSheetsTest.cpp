@@ -179,7 +179,9 @@ TEST(CommandSheetContentTest, TitleMessageAndActionsFollowWhatTheMarkKnows)
     };
     for (const Case &c : cases) {
         const CommandSheetContent content = commandSheetContent(QStringLiteral("en"), c.command, c.output);
-        if (!c.title.isEmpty()) EXPECT_EQ(content.title, c.title) << c.what;
+        if (!c.title.isEmpty()) {
+            EXPECT_EQ(content.title, c.title) << c.what;
+        }
         for (const QChar ch : content.title) {
             EXPECT_FALSE(ch.category() == QChar::Other_Control || ch == QChar(0x202e)) << c.what;
         }

@@ -113,7 +113,9 @@ TEST_F(ListRules, APressInsideASelectionNarrowsItOnlyWithoutADrag)
         EXPECT_EQ(selection().size(), 3) << "the group stays while pressed, so it can be dragged";
         list->releaseFile(dragged);
         EXPECT_EQ(selection().size(), dragged ? 3 : 1);
-        if (!dragged) EXPECT_EQ(selection(), QStringList{"/srv/b"});
+        if (!dragged) {
+            EXPECT_EQ(selection(), QStringList{"/srv/b"});
+        }
     }
 }
 

@@ -205,8 +205,12 @@ TEST(PromiseKeep, PromisedItemsLandBesideTheirTarget)
             }));
         EXPECT_EQ(result, k.result);
         EXPECT_EQ(askedTimes, k.asked);
-        if (!k.expectAt.isEmpty()) EXPECT_EQ(readFile(dir.filePath(k.expectAt)), QByteArray("new"));
-        if (k.expectAt.isEmpty() && k.existing == QLatin1String("file")) EXPECT_EQ(readFile(asked), "old");
+        if (!k.expectAt.isEmpty()) {
+            EXPECT_EQ(readFile(dir.filePath(k.expectAt)), QByteArray("new"));
+        }
+        if (k.expectAt.isEmpty() && k.existing == QLatin1String("file")) {
+            EXPECT_EQ(readFile(asked), "old");
+        }
         const QStringList left =
             QDir(dir.path()).entryList({QStringLiteral(".quorvane-drop-*")}, QDir::Dirs | QDir::Hidden);
         EXPECT_TRUE(left.isEmpty()) << "no temporary folder is left";
