@@ -1,8 +1,8 @@
 // The server's network front end against its real process on loopback: which TLS suites it
 // takes, whose address it counts a request against behind a proxy, and how it keeps descriptors
 // for everyone when some clients hold many.
-#include "server/auth/AuthKdf.h"
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "server/store/Database.h"
 #include "support/Engines.h"
 #include "support/ServerProcess.h"
