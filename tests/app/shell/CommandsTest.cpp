@@ -153,14 +153,16 @@ TEST_F(Commands, TheMenuAndThePaletteShowTheSameChords)
         const QString chord = shell::chordText(*entry.command);
         if (chord.isEmpty()) continue;
         EXPECT_EQ(entry.hint, chord) << entry.title.toStdString();
-        if (shell::command(*entry.command).places & shell::inMenu)
+        if (shell::command(*entry.command).places & shell::inMenu) {
             EXPECT_EQ(bar->action(*entry.command)->shortcut().toString(QKeySequence::NativeText), entry.hint)
                 << entry.title.toStdString();
+        }
     }
     // Every command the palette offers and that may run now is listed.
     for (const CommandEntry &each : shell::commands())
-        if ((each.places & shell::inPalette) && shell::commandEnabled(each.id, state))
+        if ((each.places & shell::inPalette) && shell::commandEnabled(each.id, state)) {
             EXPECT_TRUE(listed.contains(each.id)) << "missing from the palette: " << int(each.id);
+        }
 
     // What a user looked for in the palette and found nothing.
     for (const auto &[query, title] : std::vector<std::pair<QString, QString>>{
