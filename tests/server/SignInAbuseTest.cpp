@@ -1,7 +1,7 @@
 // Sign-in against those who flood it, guess at it or probe it, on SQLite and on PostgreSQL: what a
 // refused request costs the store, whose failures hold whom up, and what answers tell about
 // which addresses have accounts.
-#include "server/auth/Srp.h"
+#include "core_api/accountcrypto/Srp.h"
 #include "support/AccountClient.h"
 #include "support/ServerFixture.h"
 
