@@ -174,7 +174,9 @@ TEST(SessionInboxTest, WritesWaitUpToTheLimitAndTheRestIsRefusedWhole)
         if (part.empty()) break;
         EXPECT_LE(part.size(), 100u * 1000u);
         out += part;
-        if (out.size() == 300 * 1000) EXPECT_EQ(inbox.pushWrite(piece), Written::Taken); // room again
+        if (out.size() == 300 * 1000) { // room again
+            EXPECT_EQ(inbox.pushWrite(piece), Written::Taken);
+        }
     }
     EXPECT_EQ(out.size(), taken + piece.size() + 1);
     EXPECT_EQ(out.find('k'), taken) << "the key typed after the paste leaves after it";
