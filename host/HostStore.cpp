@@ -23,8 +23,7 @@ std::unique_ptr<QSettings> HostStore::settings()
         // Owner-only like the app's other folders. Failing here leaves the settings unwritten,
         // which QSettings reports to no one either way.
         appdata::PrivateFiles::dirSync(folder);
-    } catch (const appdata::FileSystemError &) {
-    }
+    } catch (const appdata::FileSystemError &) { }
     const QString path = folder + QStringLiteral("/host.ini");
     if (!QFile::exists(path)) {
         QFile file(path);

@@ -21,10 +21,10 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>

@@ -99,7 +99,8 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path &path, Mode mode)
         for (const auto &name : made) ::unlink(name.c_str());
         // A link put in place meanwhile is named as such.
         refuseLinks(path, file);
-        if (mode == Mode::CreateNew) throw StorageError("the vault could not be made at " + path.string() + ": " + message);
+        if (mode == Mode::CreateNew)
+            throw StorageError("the vault could not be made at " + path.string() + ": " + message);
         throw StorageError(message);
     };
     startSqlite();

@@ -485,7 +485,8 @@ TEST_F(RootTest, ALinkInThePlaceOfAVaultFileIsNamedOnThePasswordFormNotShownAsDa
         }
         ASSERT_TRUE(QFile::link(target, c.link));
 
-        shell::VaultGate gate(here, [](std::unique_ptr<shell::OpenedVault>) {}, {}, false);
+        shell::VaultGate gate(
+            here, [](std::unique_ptr<shell::OpenedVault>) {}, {}, false);
         // Something is there: never the welcome that would make a vault over it.
         EXPECT_EQ(gate.step(), "checking");
         ASSERT_TRUE(spinUntil([&] { return gate.step() == "unlock"; }, kVaultWait));

@@ -114,9 +114,8 @@ TEST_F(VaultOps, AVaultIsMadeBelowALinkedFolderAndALinkAmongItsOwnFilesIsNamed)
     const std::filesystem::path target = root / "target";
     std::ofstream(target) << "not the vault's";
     std::filesystem::create_symlink(target, path + "-wal");
-    for (const std::string &refused :
-         {failureOf(core::vault::vaultUnlockRemembered(path, localKey, std::nullopt)),
-          failureOf(core::vault::vaultUnlock(path, localKey, kPassword, kit.secretKey))}) {
+    for (const std::string &refused : {failureOf(core::vault::vaultUnlockRemembered(path, localKey, std::nullopt)),
+                                       failureOf(core::vault::vaultUnlock(path, localKey, kPassword, kit.secretKey))}) {
         EXPECT_NE(refused.find("vault.db-wal is a symbolic link"), std::string::npos) << refused;
         EXPECT_NE(refusalCode(refused), "local_database_damaged") << refused;
     }
