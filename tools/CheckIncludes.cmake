@@ -66,6 +66,11 @@ endforeach()
 macro(folder_of path out)
   set(${out} "")
   foreach(candidate IN LISTS ordered)
+    # `.` is the root's files, set apart by their caller; as a pattern it would take any
+    # one-letter folder.
+    if(candidate STREQUAL ".")
+      continue()
+    endif()
     if("${path}" MATCHES "^${candidate}/")
       set(${out} ${candidate})
       break()
