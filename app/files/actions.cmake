@@ -25,6 +25,6 @@ add_library(qv_app_files_actions STATIC
   ${CMAKE_CURRENT_LIST_DIR}/actions/SftpPaneBars.h
 )
 target_include_directories(qv_app_files_actions PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_app_files_actions PUBLIC qv_app_files_transfers qv_data_files qv_data_editor qv_app_workspace_tabs qv_app_workspace_panel
+target_link_libraries(qv_app_files_actions PUBLIC qv_app_files_service qv_app_files_transfers qv_data_files qv_data_editor qv_app_workspace_tabs qv_app_workspace_panel
   qv_app_connections_tools qv_app_sessions qv_app_kit qv_l10n qv_data qv_core_api Qt6::Widgets QCoro6::Core)
 list(APPEND QV_APP_AREA_LIBS qv_app_files_actions)

@@ -2,9 +2,9 @@
 
 #include "app/files/actions/FileListInternal.h"
 #include "app/files/actions/FileListTexts.h"
+#include "app/files/service/FilesService.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
-#include "core_api/modules/Tools.h"
 #include "data/files/FolderPaths.h"
 #include "l10n/FileTexts.h"
 
@@ -262,7 +262,7 @@ QCoro::Task<void> FileListActions::climbFrom(QString start)
         bool lists = true;
         try {
             const std::string path = folder.toStdString();
-            auto listing = core::tools::fsList(connection, path);
+            auto listing = FilesService::list(connection, path);
             co_await std::move(listing);
         } catch (const std::exception &) {
             lists = false;

@@ -8,11 +8,11 @@
 #include "app/files/actions/FileListActions.h"
 #include "app/files/actions/FileListHooks.h"
 #include "app/files/actions/FileListTexts.h"
+#include "app/files/service/FilesService.h"
 #include "app/files/transfers/PermissionsDialog.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
-#include "core_api/modules/Tools.h"
 #include "data/ShellQuote.h"
 #include "data/files/AccountNames.h"
 #include "data/files/FolderPaths.h"
@@ -251,7 +251,7 @@ QCoro::Task<void> FileListActions::newFolder()
         const QString path = joinPath(where, nameInFolder(where, made));
         const std::optional<uint64_t> connection = filesConnection();
         const std::string target = path.toStdString();
-        auto making = core::tools::fsMkdir(connection, target);
+        auto making = FilesService::makeFolder(connection, target);
         co_await std::move(making);
         if (!alive) co_return;
         auto listing = loadFiles();
@@ -283,7 +283,7 @@ QCoro::Task<void> FileListActions::renameFile(FileItem item)
         const std::optional<uint64_t> connection = filesConnection();
         const std::string source = from.toStdString();
         const std::string target = to.toStdString();
-        auto renaming = core::tools::fsRename(connection, source, target);
+        auto renaming = FilesService::rename(connection, source, target);
         co_await std::move(renaming);
         if (!alive) co_return;
         auto listing = loadFiles();
@@ -409,7 +409,7 @@ QCoro::Task<void> FileListActions::deleteFiles(FileItems targets)
                     co_await std::move(trashing);
                 } else {
                     const std::string target = path.toStdString();
-                    auto deleting = core::tools::fsDelete(connection, target);
+                    auto deleting = FilesService::remove(connection, target);
                     co_await std::move(deleting);
                 }
                 if (!alive) co_return;
@@ -502,7 +502,7 @@ QCoro::Task<QString> FileListActions::resolveFolder(QString typed)
         const std::optional<uint64_t> connection = filesConnection();
         std::string home;
         try {
-            auto asking = core::tools::fsHome(connection);
+            auto asking = FilesService::home(connection);
             home = co_await std::move(asking);
         } catch (const std::exception &) {
             co_return QString();

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace files {
 
@@ -34,6 +35,10 @@ public:
     {
         const wire::FileItem *item = _view->rowsModel()->item(index.row());
         if (!item) return;
+        if (_view->look() == FileRowsView::Look::panel) {
+            paintPanelRow(painter, option.rect, index.row(), *item);
+            return;
+        }
         const QRect box = option.rect;
         const bool selected = _view->rowSelected(index.row());
         const bool hovered = _view->hoveredRow() == index.row();
@@ -77,6 +82,48 @@ public:
     }
 
 private:
+    // The terminal's files panel: a wash marks the selected rows and the folder a drop goes into
+    // (outlined), the size of a file stands at the right, the name is elided in the middle.
+    void paintPanelRow(QPainter *painter, const QRect &box, int row, const wire::FileItem &item) const
+    {
+        const bool selected = _view->rowSelected(row);
+        const bool drop = _view->rowDropTarget(row);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF mark = QRectF(box).adjusted(6, 1, -6, -1);
+        if (selected || drop) {
+            painter->setPen(drop ? QPen(T::amber(), 1.5) : Qt::NoPen);
+            painter->setBrush(T::amberWash());
+            painter->drawRoundedRect(mark, 6, 6);
+        } else if (_view->hoveredRow() == row) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(T::hover());
+            painter->drawRoundedRect(mark, 6, 6);
+        }
+        const char32_t icon = item.isDir ? folderIcon : item.isLink ? linkIcon : fileIcon;
+        kit::AnyIcon::paint(*painter, icon, QRectF(box.left() + 14, box.top() + 6, 16, 16),
+                            item.isDir ? T::amber() : T::textMuted());
+        QFont font = _view->font();
+        font.setPixelSize(12);
+        painter->setFont(font);
+        int right = box.right() + 1 - 14;
+        if (!item.isDir) {
+            const QString size = fileSizeText(_view->languageFor(item), item.size);
+            const int sizeWidth = painter->fontMetrics().horizontalAdvance(size);
+            painter->setPen(T::textFaint());
+            painter->drawText(QRect(right - sizeWidth, box.top(), sizeWidth, box.height()),
+                              Qt::AlignVCenter | Qt::AlignRight, size);
+            right -= sizeWidth + 10;
+        }
+        const int left = box.left() + 38;
+        painter->setPen(T::text());
+        const QString name = shownName(QString::fromStdString(item.name));
+        painter->drawText(QRect(left, box.top(), std::max(0, right - left), box.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft,
+                          painter->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(0, right - left)));
+        painter->restore();
+    }
+
     FileRowsView *_view;
 };
 
@@ -109,8 +156,8 @@ QVariant FileRowsModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-FileRowsView::FileRowsView(Handlers handlers, QWidget *parent)
-    : QListView(parent), _handlers(std::move(handlers)), _model(new FileRowsModel(this))
+FileRowsView::FileRowsView(Handlers handlers, QWidget *parent, Look look)
+    : QListView(parent), _handlers(std::move(handlers)), _look(look), _model(new FileRowsModel(this))
 {
     setModel(_model);
     setItemDelegate(new FileRowDelegate(this));
@@ -184,6 +231,15 @@ bool FileRowsView::viewportEvent(QEvent *event)
     if (event->type() == QEvent::Leave && _hovered) {
         _hovered.reset();
         viewport()->update();
+    }
+    if (event->type() == QEvent::TouchCancel && _handlers.cancelled) _handlers.cancelled();
+    if (event->type() == QEvent::ToolTip && _handlers.toolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const std::optional<int> row = rowAt(help->pos());
+        const QString tip = row ? _handlers.toolTip(*row) : QString();
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, viewport(), rowRect(*row));
+        return true;
     }
     return QListView::viewportEvent(event);
 }

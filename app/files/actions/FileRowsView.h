@@ -3,7 +3,9 @@
 // The rows of a file list: a list view over the shown items that paints only the rows on screen
 // (an icon, the name made safe, the date and the size), marks the selected ones from the
 // list's own selection and the one under the pointer, and hands every press, move, release and
-// key to its owner. The view keeps no selection of its own.
+// key to its owner. The view keeps no selection of its own. The SFTP pane's rows have columns;
+// the terminal's files panel's narrower rows show the name and a file's size, and mark the
+// folder a drop from the desktop goes into.
 
 #include "core_api/wire/records/CommonRecords.h"
 
@@ -41,6 +43,9 @@ public:
     static constexpr int sizeWidth = 70;
     static constexpr int inset = 8;
 
+    // The SFTP pane's rows or the terminal's files panel's.
+    enum class Look { pane, panel };
+
     struct Handlers {
         // A press: the row under it or none (empty space below the rows).
         std::function<void(std::optional<int> row, QMouseEvent *event)> pressed;
@@ -51,11 +56,17 @@ public:
         std::function<bool(const QKeyEvent *event)> keyWanted;
         std::function<bool(int row)> selected;
         std::function<QString(const wire::FileItem &item)> language;
+        // The folder row a drop would go into (drawn outlined); none by default.
+        std::function<bool(int row)> dropTarget;
+        // A row's tooltip; none by default.
+        std::function<QString(int row)> toolTip;
+        // A touch sequence the system took away (the press ends without a release).
+        std::function<void()> cancelled;
         // The Edit menu's intents while the list has the focus.
         std::function<void(const char *intent)> intent;
     };
 
-    FileRowsView(Handlers handlers, QWidget *parent = nullptr);
+    FileRowsView(Handlers handlers, QWidget *parent = nullptr, Look look = Look::pane);
 
     FileRowsModel *rowsModel() const { return _model; }
     void setItems(const std::vector<wire::FileItem> *items);
@@ -68,6 +79,10 @@ public:
     QRect rowRect(int row) const;
     void revealRow(int row);
     bool rowSelected(int row) const { return _handlers.selected && _handlers.selected(row); }
+    bool rowDropTarget(int row) const { return _handlers.dropTarget && _handlers.dropTarget(row); }
+    Look look() const { return _look; }
+    // Room above the first row and below the last.
+    void setEndMargins(int top, int bottom) { setViewportMargins(0, top, 0, bottom); }
     QString languageFor(const wire::FileItem &item) const;
 
 public Q_SLOTS:
@@ -88,6 +103,7 @@ protected:
 
 private:
     Handlers _handlers;
+    Look _look;
     FileRowsModel *_model;
     bool _showDates = true;
     std::optional<int> _hovered;

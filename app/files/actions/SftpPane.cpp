@@ -5,12 +5,12 @@
 #include "app/files/actions/FileListTexts.h"
 #include "app/files/actions/FileRowsView.h"
 #include "app/files/actions/SftpPaneBars.h"
+#include "app/files/service/FilesService.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/ServerPicker.h"
-#include "core_api/modules/Tools.h"
 #include "data/editor/TextDocument.h"
 #include "data/files/FolderPaths.h"
 #include "data/vault/Host.h"
@@ -246,7 +246,7 @@ QCoro::Task<void> SftpPane::loadFiles()
     QPointer<SftpPane> alive(this);
     const std::optional<uint64_t> connection = filesConnection();
     const std::string path = folder->toStdString();
-    auto listing = core::tools::fsList(connection, path);
+    auto listing = FilesService::list(connection, path);
     FileItems items = co_await std::move(listing);
     if (!alive || _folder != folder) co_return;
     _files = std::move(items);
@@ -332,7 +332,7 @@ QCoro::Task<void> SftpPane::switchTo(std::shared_ptr<vault::Host> host, std::opt
         reshow();
         rebuild();
         if (!host) {
-            auto asking = core::tools::fsHome(std::nullopt);
+            auto asking = FilesService::home(std::nullopt);
             const std::string home = co_await std::move(asking);
             if (!alive || turn != _sideTurn) co_return;
             _folder = QString::fromStdString(home);
@@ -349,7 +349,7 @@ QCoro::Task<void> SftpPane::switchTo(std::shared_ptr<vault::Host> host, std::opt
         _connection = std::move(connection);
         rebuild();
         const std::optional<uint64_t> id = _connection->id();
-        auto asking = core::tools::fsHome(id);
+        auto asking = FilesService::home(id);
         const std::string home = co_await std::move(asking);
         if (!alive || turn != _sideTurn) co_return;
         const QString homeFolder = QString::fromStdString(home);

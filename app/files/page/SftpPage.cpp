@@ -7,6 +7,7 @@
 #include "app/files/page/PromiseKeep.h"
 #include "app/files/page/RemoteDrag.h"
 #include "app/files/page/TransferEnd.h"
+#include "app/files/service/FilesService.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/files/transfers/TransferViews.h"
 #include "app/kit/AnyIcon.h"
@@ -15,7 +16,6 @@
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
-#include "core_api/modules/Tools.h"
 #include "data/PrivateFiles.h"
 #include "data/editor/TextDocument.h"
 #include "data/vault/AppData.h"
@@ -529,7 +529,7 @@ QCoro::Task<bool> SftpPage::uploadEdited(SftpPane &pane, std::shared_ptr<EditedF
     const auto listed = [&]() -> QCoro::Task<void> {
         size.reset();
         modified.reset();
-        const auto items = co_await core::tools::fsList(connection, file->remoteFolder().toStdString());
+        const auto items = co_await FilesService::list(connection, file->remoteFolder().toStdString());
         for (const auto &item : items)
             if (QString::fromStdString(item.path) == file->remotePath && !item.isDir) {
                 size = item.size;

@@ -1,6 +1,8 @@
 #include "app/files/panel/TerminalFilesPanel.h"
 
+#include "app/files/actions/FileRowsView.h"
 #include "app/files/page/PromiseKeep.h"
+#include "app/files/service/FilesService.h"
 #include "app/files/transfers/ConflictQuestion.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/files/transfers/TransferViews.h"
@@ -12,9 +14,6 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "core_api/CoreErrors.h"
-#include "core_api/modules/Edit.h"
-#include "core_api/modules/Terminal.h"
-#include "core_api/modules/Tools.h"
 #include "data/Labels.h"
 #include "data/ShellQuote.h"
 #include "data/vault/Host.h"
@@ -34,7 +33,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolTip>
 
@@ -227,85 +225,6 @@ protected:
 
 } // namespace
 
-// One row of the listing: it takes the pointer itself and hands every event to the panel.
-class PanelRow final : public QWidget {
-public:
-    PanelRow(TerminalFilesPanel *panel, FileItem item, QWidget *parent)
-        : QWidget(parent), _panel(panel), _item(std::move(item))
-    {
-        setObjectName(QStringLiteral("side-file-") + QString::fromStdString(_item.name));
-        setFixedHeight(28);
-        setAttribute(Qt::WA_Hover);
-        setToolTip(shownName(QString::fromStdString(_item.path)));
-    }
-    const FileItem &item() const { return _item; }
-    // A row of a listing the panel has replaced hands nothing on any more.
-    void detach() { _panel = nullptr; }
-    QString sizeText;
-    bool selected = false;
-    bool dropTarget = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(6, 1, -6, -1);
-        if (selected || dropTarget) {
-            p.setPen(dropTarget ? QPen(kit::T::amber(), 1.5) : Qt::NoPen);
-            p.setBrush(kit::T::amberWash());
-            p.drawRoundedRect(box, 6, 6);
-        } else if (underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(kit::T::hover());
-            p.drawRoundedRect(box, 6, 6);
-        }
-        const char32_t icon = _item.isDir ? glyph::folder : _item.isLink ? glyph::link : glyph::file;
-        kit::AnyIcon::paint(p, icon, QRectF(14, 6, 16, 16), _item.isDir ? kit::T::amber() : kit::T::textMuted());
-        QFont font = this->font();
-        font.setPixelSize(12);
-        p.setFont(font);
-        int right = width() - 14;
-        if (!_item.isDir) {
-            const int sizeWidth = p.fontMetrics().horizontalAdvance(sizeText);
-            p.setPen(kit::T::textFaint());
-            p.drawText(QRect(right - sizeWidth, 0, sizeWidth, height()), Qt::AlignVCenter | Qt::AlignRight, sizeText);
-            right -= sizeWidth + 10;
-        }
-        p.setPen(kit::T::text());
-        const QString name = shownName(QString::fromStdString(_item.name));
-        p.drawText(QRect(38, 0, right - 38, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(name, Qt::ElideMiddle, right - 38));
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (_panel) _panel->rowPressed(_item, event);
-    }
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        if (_panel) _panel->rowPressed(_item, event);
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (_panel) _panel->rowMoved(_item, event->scenePosition());
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (_panel && event->button() == Qt::LeftButton) _panel->rowReleased(_item, event->scenePosition());
-    }
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::TouchCancel && _panel) _panel->rowCancelled();
-        return QWidget::event(event);
-    }
-
-private:
-    // The panel is an ancestor of the row while attached (a QPointer to an ancestor must not be
-    // held by a child, which Qt destroys while the ancestor is already half gone).
-    TerminalFilesPanel *_panel;
-    FileItem _item;
-};
-
 QString panelText(const QString &language, const QString &key, const QString &n)
 {
     struct Entry {
@@ -346,7 +265,7 @@ QCoro::Task<std::optional<QString>> shellFolderOf(app::TerminalPane &paneRef)
         !folder->startsWith(QStringLiteral("~/")))
         folder.reset();
     if (folder && (*folder == QStringLiteral("~") || folder->startsWith(QStringLiteral("~/")))) {
-        const QString home = QString::fromStdString(co_await core::tools::fsHome(id));
+        const QString home = QString::fromStdString(co_await FilesService::home(id));
         folder = *folder == QStringLiteral("~") ? home : childOf(home, folder->mid(2));
     }
     co_return folder;
@@ -479,7 +398,7 @@ QCoro::Task<void> TerminalFilesPanel::goToShellFolder()
         if (!folder) {
             const std::optional<uint64_t> connection = self->filesConnection();
             if (!connection) co_return;
-            folder = QString::fromStdString(co_await core::tools::fsHome(*connection));
+            folder = QString::fromStdString(co_await FilesService::home(*connection));
             if (!self) co_return;
         }
         self->_folder = folder;
@@ -496,7 +415,7 @@ QCoro::Task<void> TerminalFilesPanel::loadFiles()
     const std::optional<uint64_t> connection = filesConnection();
     if (!connection) throw std::runtime_error("The terminal is closed.");
     QPointer<TerminalFilesPanel> self(this);
-    std::vector<wire::FileItem> items = co_await core::tools::fsList(*connection, folder.toStdString());
+    std::vector<wire::FileItem> items = co_await FilesService::list(*connection, folder.toStdString());
     if (!self || self->_folder != folder) co_return;
     std::stable_sort(items.begin(), items.end(), [](const FileItem &a, const FileItem &b) {
         if (a.isDir != b.isDir) return a.isDir;
@@ -507,12 +426,6 @@ QCoro::Task<void> TerminalFilesPanel::loadFiles()
     for (const FileItem &item : *_listing)
         if (!item.name.starts_with('.')) _shown.push_back(item);
     _error.reset();
-    for (auto it = _rowKeys.begin(); it != _rowKeys.end();) {
-        const bool listed = std::any_of(_listing->begin(), _listing->end(), [&](const FileItem &item) {
-            return QString::fromStdString(item.path) == it->first;
-        });
-        it = listed ? std::next(it) : _rowKeys.erase(it);
-    }
     filesLoaded();
     rebuild();
 }
@@ -641,7 +554,7 @@ QCoro::Task<void> TerminalFilesPanel::createFile(const QString &name)
     const std::optional<uint64_t> connection = filesConnection();
     if (!connection) throw std::runtime_error("The terminal is closed.");
     const std::string target = childOf(*_folder, name).toStdString();
-    co_await core::edit::fsCreateFile(*connection, target);
+    co_await FilesService::createFile(*connection, target);
 }
 
 void TerminalFilesPanel::editFile(const QString &path)
@@ -686,12 +599,13 @@ bool TerminalFilesPanel::hits(QPointF point)
 
 std::optional<QString> TerminalFilesPanel::folderRowAt(QPointF windowPoint) const
 {
-    for (const auto &[path, row] : _rowKeys) {
-        if (!row || !row->isVisible()) continue;
-        const QRect area(row->mapTo(row->window(), QPoint(0, 0)), row->size());
-        if (area.contains(windowPoint.toPoint())) return path;
-    }
-    return std::nullopt;
+    if (!_rows || !_rows->isVisible()) return std::nullopt;
+    QWidget *viewport = _rows->viewport();
+    const QPoint inside = viewport->mapFrom(viewport->window(), windowPoint.toPoint());
+    if (!viewport->rect().contains(inside)) return std::nullopt;
+    const std::optional<int> row = _rows->rowAt(inside);
+    if (!row || size_t(*row) >= _shown.size() || !_shown[size_t(*row)].isDir) return std::nullopt;
+    return QString::fromStdString(_shown[size_t(*row)].path);
 }
 
 void TerminalFilesPanel::dragOver(std::optional<QPointF> point)
@@ -725,6 +639,7 @@ QCoro::Task<void> TerminalFilesPanel::dropped(QStringList paths, QPointF point)
 void TerminalFilesPanel::rowPressed(const FileItem &item, QMouseEvent *event)
 {
     pressOnRow(event);
+    _pressedItem = item;
     if (event->button() == Qt::RightButton) {
         showFilesMenu(event->scenePosition().toPoint(), &item);
         return;
@@ -758,9 +673,10 @@ app::TerminalPane *TerminalFilesPanel::paneAt(QPointF windowPoint) const
     return nullptr;
 }
 
-void TerminalFilesPanel::rowMoved(const FileItem &item, QPointF windowPoint)
+void TerminalFilesPanel::rowMoved(QPointF windowPoint)
 {
-    if (!_pressPoint) return;
+    if (!_pressPoint || !_pressedItem) return;
+    const FileItem &item = *_pressedItem;
     if (!_dragTargets) {
         if (QLineF(*_pressPoint, windowPoint).length() < 6) return;
         const QString path = QString::fromStdString(item.path);
@@ -780,7 +696,7 @@ void TerminalFilesPanel::rowMoved(const FileItem &item, QPointF windowPoint)
     startDragOut(targets);
 }
 
-void TerminalFilesPanel::rowReleased(const FileItem &, QPointF windowPoint)
+void TerminalFilesPanel::rowReleased(QPointF windowPoint)
 {
     const bool wasDragging = _dragTargets.has_value();
     releaseFile(wasDragging);
@@ -798,6 +714,7 @@ void TerminalFilesPanel::rowCancelled() { endDrag(); }
 void TerminalFilesPanel::endDrag()
 {
     _pressPoint.reset();
+    _pressedItem.reset();
     _dragTargets.reset();
     _paneUnder = nullptr;
     if (_ghost) {
@@ -946,8 +863,6 @@ void TerminalFilesPanel::rebuild()
     terminal::TerminalSession *s = session();
     const bool connected = s && s->state() == terminal::SessionState::connected;
 
-    for (const QPointer<PanelRow> &old : _rows)
-        if (old) old->detach();
     if (_body) {
         _body->hide();
         _body->setParent(nullptr);
@@ -1033,40 +948,15 @@ void TerminalFilesPanel::rebuild()
         column->addWidget(error);
     }
 
-    auto *scroll = new QScrollArea(_body);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget(scroll);
-    list->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 4, 0, 4);
-    rows->setSpacing(0);
-    _rows.clear();
-    for (const FileItem &item : _shown) {
-        auto *r = new PanelRow(this, item, list);
-        _rows.emplace_back(r);
-        const QString path = QString::fromStdString(item.path);
-        r->selected = fileSelection().contains(path);
-        r->dropTarget = _dropActive && _dropFolder == path;
-        if (!item.isDir) r->sizeText = fileSizeText(language, item.size);
-        else _rowKeys[path] = r;
-        rows->addWidget(r);
-    }
     if (_listing && _shown.empty()) {
         auto *empty = new kit::KitLabel(panelText(language, QStringLiteral("empty")), uiFont(12), &kit::T::textFaint,
-                                        list);
+                                        _body);
         empty->setObjectName(QStringLiteral("side-files-empty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setContentsMargins(12, 24, 12, 24);
-        rows->addWidget(empty);
+        empty->setContentsMargins(12, 28, 12, 24);
+        column->addWidget(empty);
     }
-    rows->addStretch(1);
-    scroll->setWidget(list);
-    list->setAutoFillBackground(false); // setWidget turns it on
-    folderMenuArea(list, [this] { return _folder.has_value(); });
-    column->addWidget(scroll, 1);
+    column->addWidget(makeRows(), 1);
 
     _count = new kit::KitLabel(QString(), uiFont(12), &kit::T::textMuted, _body);
     _count->setObjectName(QStringLiteral("side-files-count"));
@@ -1079,23 +969,61 @@ void TerminalFilesPanel::rebuild()
     repaintState();
 }
 
+// The rows of the listing: one view that paints the rows on screen and hands every press, move
+// and release to the panel. A view the panel has replaced hands nothing on any more.
+FileRowsView *TerminalFilesPanel::makeRows()
+{
+    const auto shownPath = [this](int row) {
+        return size_t(row) < _shown.size() ? std::optional(QString::fromStdString(_shown[size_t(row)].path))
+                                           : std::nullopt;
+    };
+    // The view the handlers belong to, known once it is made.
+    const auto made = std::make_shared<const FileRowsView *>(nullptr);
+    const auto replaced = [this, made] { return *made != _rows.data(); };
+    FileRowsView::Handlers handlers;
+    handlers.pressed = [this, replaced](std::optional<int> row, QMouseEvent *event) {
+        if (replaced() || !row || size_t(*row) >= _shown.size()) return;
+        const FileItem item = _shown[size_t(*row)];
+        rowPressed(item, event);
+    };
+    handlers.moved = [this, replaced](QMouseEvent *event) {
+        if (!replaced()) rowMoved(event->scenePosition());
+    };
+    handlers.released = [this, replaced](QMouseEvent *event) {
+        if (!replaced() && event->button() == Qt::LeftButton) rowReleased(event->scenePosition());
+    };
+    handlers.cancelled = [this, replaced] {
+        if (!replaced()) rowCancelled();
+    };
+    handlers.key = [this](QKeyEvent *event) { return filesKey(event); };
+    handlers.keyWanted = [this](const QKeyEvent *event) { return filesKeyWanted(event); };
+    handlers.selected = [this, shownPath](int row) {
+        const std::optional<QString> path = shownPath(row);
+        return path && fileSelection().contains(*path);
+    };
+    handlers.dropTarget = [this, shownPath](int row) {
+        const std::optional<QString> path = shownPath(row);
+        return _dropActive && path && _dropFolder == path;
+    };
+    handlers.toolTip = [shownPath](int row) { return shownName(shownPath(row).value_or(QString())); };
+    handlers.language = [this](const FileItem &) { return _controller ? _controller->language() : QString(); };
+    auto *rows = new FileRowsView(handlers, _body, FileRowsView::Look::panel);
+    *made = rows;
+    rows->setObjectName(QStringLiteral("side-files-rows"));
+    rows->setEndMargins(4, 4);
+    rows->setItems(&_shown);
+    _rows = rows;
+    folderMenuArea(rows->viewport(), [this] { return _folder.has_value(); });
+    return rows;
+}
+
 // Selection, drop target and count as they are now, without making the rows again (a row may be
 // under a press that is becoming a drag).
 void TerminalFilesPanel::repaintState()
 {
     if (!_body) return;
     const QString language = _controller ? _controller->language() : QString();
-    for (const QPointer<PanelRow> &row : _rows) {
-        if (!row) continue;
-        const QString path = QString::fromStdString(row->item().path);
-        const bool selected = fileSelection().contains(path);
-        const bool drop = _dropActive && _dropFolder == path;
-        if (selected != row->selected || drop != row->dropTarget) {
-            row->selected = selected;
-            row->dropTarget = drop;
-            row->update();
-        }
-    }
+    if (_rows) _rows->viewport()->update();
     if (_count) {
         const size_t selected = selectedFiles().size();
         _count->setText(panelText(language, QStringLiteral("selected"), QString::number(selected)));

@@ -22,7 +22,6 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
@@ -39,7 +38,7 @@ struct TransferItem;
 
 namespace files {
 
-class PanelRow;
+class FileRowsView;
 
 // The folder the pane's shell is in: the folder the terminal reported (when absolute), "~" and
 // "~/…" made absolute with the server's home; none when nothing is known or the session has no
@@ -104,8 +103,9 @@ public:
 
     // ---- row pointer handling (window coordinates) ----
     void rowPressed(const FileItem &item, QMouseEvent *event);
-    void rowMoved(const FileItem &item, QPointF windowPoint);
-    void rowReleased(const FileItem &item, QPointF windowPoint);
+    // A move and a release of the press that began on a row.
+    void rowMoved(QPointF windowPoint);
+    void rowReleased(QPointF windowPoint);
     void rowCancelled();
 
     // The clock of double clicks; tests set their own.
@@ -129,6 +129,7 @@ private:
     void onSessionChanged();
     void frontCheck();
     void rebuild();
+    FileRowsView *makeRows();
     void repaintState();
     void writeAt(app::TerminalPane &pane, const QString &text);
     std::optional<QString> folderRowAt(QPointF windowPoint) const;
@@ -155,12 +156,12 @@ private:
     bool _refreshPending = false;
     bool _dropActive = false;
     std::optional<QString> _dropFolder;
-    std::map<QString, QPointer<PanelRow>> _rowKeys;
-    std::vector<QPointer<PanelRow>> _rows;
+    QPointer<FileRowsView> _rows;
     std::vector<std::pair<std::shared_ptr<transfers::TransferItem>, QString>> _tracked;
 
     // Row clicks and drags.
     std::optional<QPointF> _pressPoint;
+    std::optional<FileItem> _pressedItem;
     std::optional<QString> _lastPressPath;
     QDateTime _lastPressTime = QDateTime::fromMSecsSinceEpoch(0);
     std::optional<FileItems> _dragTargets;

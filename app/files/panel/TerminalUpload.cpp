@@ -4,14 +4,13 @@
 #include "app/channels/MethodChannel.h"
 #include "app/connections/tools/ToolConnection.h"
 #include "app/files/page/RemoteDrag.h"
+#include "app/files/service/FilesService.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/TabView.h"
 #include "core_api/CoreErrors.h"
-#include "core_api/modules/Terminal.h"
-#include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
 #include "data/Labels.h"
 #include "data/ShellQuote.h"
@@ -148,7 +147,7 @@ std::function<QCoro::Task<void>(QString, uint32_t)> &TerminalUpload::setMode()
 {
     static std::function<QCoro::Task<void>(QString, uint32_t)> hook = [](QString path,
                                                                          uint32_t mode) -> QCoro::Task<void> {
-        co_await core::tools::fsChmod(std::nullopt, path.toStdString(), mode);
+        co_await FilesService::setMode(std::nullopt, path.toStdString(), mode);
     };
     return hook;
 }
@@ -218,7 +217,7 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(app::AppController &controllerRe
     // The session's own connection when the core knows it; else a side connection of our own.
     std::shared_ptr<app::ToolConnection> side;
     uint64_t connection = session->id();
-    if (!core::terminal::connectionDetails(session->id())) {
+    if (!FilesService::onSessionConnection(session->id())) {
         try {
             side = co_await app::openToolConnection(*controller, host);
             connection = side->id();
@@ -232,7 +231,7 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(app::AppController &controllerRe
     UploadOutcome outcome = UploadOutcome::failed;
     try {
         if (folder == QStringLiteral("~") || folder.startsWith(QStringLiteral("~/"))) {
-            const QString home = QString::fromStdString(co_await core::tools::fsHome(connection));
+            const QString home = QString::fromStdString(co_await FilesService::home(connection));
             folder = folder == QStringLiteral("~") ? home : childOf(home, folder.mid(2));
         }
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quorvane-send-XXXXXX"));

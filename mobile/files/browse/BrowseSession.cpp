@@ -4,7 +4,6 @@
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
-#include "core_api/modules/Tools.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/files/browse/BrowseTexts.h"
@@ -147,7 +146,7 @@ std::optional<uint64_t> BrowseSession::connectionId() const
 void BrowseSession::closeConnection()
 {
     if (transfer) {
-        core::tools::fsTransferCancel(transfer->id);
+        transfers::TransferCore::real()->cancel(transfer->id);
     }
     if (auto open = std::exchange(connection, nullptr)) {
         [](std::shared_ptr<app::ToolConnection> c) -> QCoro::Task<void> {
@@ -236,7 +235,7 @@ void BrowseSession::onEvent(uint64_t run, const wire::TransferEvent &event)
                 if (chosen.isValid()) answer = uint8_t(chosen.toInt());
                 if (answer == 2 && self && self->_run == run) self->_keptBoth = true;
             }
-            co_await core::tools::fsAnswerConflict(requestId, answer, false);
+            transfers::TransferCore::real()->answer(requestId, answer, false);
         }(self, context, requestId, name, run);
     } else if (const auto *done = std::get_if<wire::TransferEventDone>(&event)) {
         auto onDone = std::exchange(_onDone, nullptr);

@@ -3,11 +3,11 @@
 // permissions, duplicate) and the page's new folder and new file.
 
 #include "app/files/actions/EditorHooks.h"
+#include "app/files/service/FilesService.h"
 #include "app/files/transfers/ConflictQuestion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
-#include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
 #include "data/PrivateFiles.h"
 #include "data/ShellQuote.h"
@@ -70,7 +70,7 @@ void removeTree(const QString &folder)
 // A temporary folder of its own for one action, owner-only.
 QCoro::Task<QString> actionFolder(const QString &prefix)
 {
-    const QString folder = QDir(QDir::tempPath()).filePath(prefix + QString::number(core::tools::newToolId()));
+    const QString folder = QDir(QDir::tempPath()).filePath(prefix + QString::number(::files::FilesService::newId()));
     co_return co_await appdata::PrivateFiles::dir(folder);
 }
 
@@ -185,7 +185,9 @@ QCoro::Task<void> FolderPage::newFolder()
     const std::optional<uint64_t> id = connectionId();
     if (!id) co_return;
     const std::string path = childPath(answer->trimmed()).toStdString();
-    std::function<QCoro::Task<void>()> change = [id = *id, path] { return core::tools::fsMkdir(id, path); };
+    std::function<QCoro::Task<void>()> change = [id = *id, path] {
+        return ::files::FilesService::makeFolder(id, path);
+    };
     co_await run(std::move(change));
 }
 
@@ -306,7 +308,9 @@ QCoro::Task<void> FolderPage::rename(wire::FileItem entry)
     if (!id) co_return;
     const std::string from = entry.path;
     const std::string to = childPath(trimmed).toStdString();
-    std::function<QCoro::Task<void>()> change = [id = *id, from, to] { return core::tools::fsRename(id, from, to); };
+    std::function<QCoro::Task<void>()> change = [id = *id, from, to] {
+        return ::files::FilesService::rename(id, from, to);
+    };
     co_await run(std::move(change));
 }
 
@@ -322,7 +326,7 @@ QCoro::Task<void> FolderPage::remove(wire::FileItem entry)
     if (!id) co_return;
     const std::string path = entry.path;
     // The core removes a link itself, never what it points to.
-    std::function<QCoro::Task<void>()> change = [id = *id, path] { return core::tools::fsDelete(id, path); };
+    std::function<QCoro::Task<void>()> change = [id = *id, path] { return ::files::FilesService::remove(id, path); };
     co_await run(std::move(change));
 }
 

@@ -2,12 +2,11 @@
 
 #include "app/connections/tools/ToolConnection.h"
 #include "app/files/panel/TerminalFilesPanel.h"
+#include "app/files/service/FilesService.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
-#include "core_api/modules/Terminal.h"
-#include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
 #include "data/editor/TextDocument.h"
 #include "data/vault/AppData.h"
@@ -496,7 +495,7 @@ QCoro::Task<void> FolderPage::openStart()
             session->connection = std::move(connection);
         }
         const uint64_t id = session->connection->id();
-        home = QString::fromStdString(co_await core::tools::fsHome(id));
+        home = QString::fromStdString(co_await ::files::FilesService::home(id));
         if (!*life) co_return;
         start = session->folder;
         if (!start && session->startAt) {
@@ -536,7 +535,7 @@ QCoro::Task<void> FolderPage::load()
     if (!_path || !id) co_return;
     const QString path = *_path;
     try {
-        auto items = co_await core::tools::fsList(*id, path.toStdString());
+        auto items = co_await ::files::FilesService::list(*id, path.toStdString());
         if (!*life) co_return;
         _items = std::move(items);
         _error.reset();

@@ -1,10 +1,10 @@
 #include "mobile/files/sheets/CopyToSheet.h"
 
 #include "app/connections/tools/ToolConnection.h"
+#include "app/files/service/FilesService.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
-#include "core_api/modules/Tools.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
@@ -115,13 +115,13 @@ QCoro::Task<void> ToolLink::close()
 QCoro::Task<QString> ToolLink::home() const
 {
     const uint64_t id = _connection->id();
-    co_return QString::fromStdString(co_await core::tools::fsHome(id));
+    co_return QString::fromStdString(co_await ::files::FilesService::home(id));
 }
 
 QCoro::Task<QStringList> ToolLink::folders(QString path) const
 {
     const uint64_t id = _connection->id();
-    const auto items = co_await core::tools::fsList(id, path.toStdString());
+    const auto items = co_await ::files::FilesService::list(id, path.toStdString());
     QStringList out;
     for (const auto &item : items)
         if (item.isDir) out << QString::fromStdString(item.path);

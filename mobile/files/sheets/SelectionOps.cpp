@@ -1,10 +1,10 @@
 #include "mobile/files/sheets/SelectionOps.h"
 
+#include "app/files/service/FilesService.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
-#include "core_api/modules/Tools.h"
 #include "data/AppFolders.h"
 #include "data/files/FilePreview.h"
 #include "data/files/SystemInbox.h"
@@ -124,7 +124,7 @@ QCoro::Task<void> answerConflict(std::shared_ptr<transfers::TransferCore> core, 
 // coroutine of its own, so its frame owns copies of what it deletes.
 QCoro::Task<void> deleteAll(std::optional<uint64_t> id, Entries entries)
 {
-    for (const auto &entry : entries) co_await core::tools::fsDelete(id, entry.path);
+    for (const auto &entry : entries) co_await ::files::FilesService::remove(id, entry.path);
 }
 
 // One button of the selection bar: its icon above its label, tertiary while disabled.

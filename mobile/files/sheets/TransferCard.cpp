@@ -1,7 +1,7 @@
 #include "mobile/files/sheets/TransferCard.h"
 
+#include "app/files/transfers/TransferCenter.h"
 #include "app/kit/AnyIcon.h"
-#include "core_api/modules/Tools.h"
 #include "mobile/files/sheets/SheetsTexts.h"
 #include "mobile/files/sheets/Spinner.h"
 #include "mobile/kit/BarButtons.h"
@@ -18,14 +18,8 @@ namespace mobile::files {
 namespace {
 constexpr char32_t kCircledCross = 0xe5c9; // Material "cancel"
 
-QCoro::Task<void> cancelInCore(uint64_t id)
-{
-    try {
-        co_await core::tools::fsTransferCancel(id);
-    } catch (const std::exception &) {
-        // The transfer ended meanwhile; its own events tell the session.
-    }
-}
+// A transfer that ended meanwhile tells the session through its own events.
+void cancelInCore(uint64_t id) { transfers::TransferCore::real()->cancel(id); }
 } // namespace
 
 TransferCard::Cancel &TransferCard::cancel()

@@ -2,6 +2,7 @@
 // vault on a private keyring, a terminal on a throw-away sshd whose connection carries SFTP beside
 // the shell, offscreen, with screenshots in the build tree, dark and light.
 
+#include "app/files/actions/FileRowsView.h"
 #include "app/files/panel/TerminalFilesPanel.h"
 #include "app/files/panel/TerminalUpload.h"
 #include "app/kit/KitText.h"
@@ -182,6 +183,24 @@ protected:
 
 template<class W = QWidget> W *byKey(QWidget *root, const QString &key) { return root->findChild<W *>(key); }
 
+// A row of the panel's list by its name: the list's viewport, which takes the row's events, and a
+// point 40, 10 inside the row.
+struct PanelRowAt {
+    QWidget *widget = nullptr;
+    QPoint point;
+    explicit operator bool() const { return widget != nullptr; }
+};
+PanelRowAt rowOf(files::TerminalFilesPanel *panel, const QString &name)
+{
+    auto *rows = panel->findChild<files::FileRowsView *>(QStringLiteral("side-files-rows"));
+    if (!rows) return {};
+    const files::FileItems &shown = panel->filesShown();
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (QString::fromStdString(shown[i].name) == name)
+            return {rows->viewport(), rows->rowRect(int(i)).topLeft() + QPoint(40, 10)};
+    return {};
+}
+
 TEST_F(LivePanel, ListsTheShellsFolderAndTypesQuotedPaths)
 {
     files::TerminalFilesPanel *panel = showPanel();
@@ -195,30 +214,30 @@ TEST_F(LivePanel, ListsTheShellsFolderAndTypesQuotedPaths)
               (QStringList{QStringLiteral("Alpha"), QStringLiteral("sub dir"), QStringLiteral("b.log"),
                            QStringLiteral("my file.txt")}));
     EXPECT_FALSE(shown.contains(QStringLiteral(".hidden")));
-    EXPECT_TRUE(byKey(panel, QStringLiteral("side-file-my file.txt")));
+    EXPECT_TRUE(rowOf(panel, QStringLiteral("my file.txt")));
     EXPECT_EQ(byKey<kit::ElidedText>(panel, QStringLiteral("side-files-folder"))->text(), QFileInfo(home).fileName());
 
     // A double click on a file types its quoted path and a space, no Return; the shell reads one word.
     QDateTime clock = QDateTime::currentDateTime();
     panel->now = [&] { return clock; };
-    QWidget *row = byKey(panel, QStringLiteral("side-file-my file.txt"));
+    PanelRowAt row = rowOf(panel, QStringLiteral("my file.txt"));
     ASSERT_TRUE(row);
     expectShellReads(
         [&] {
-            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+            QTest::mouseClick(row.widget, Qt::LeftButton, {}, row.point);
             clock = clock.addMSecs(250);
-            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+            QTest::mouseClick(row.widget, Qt::LeftButton, {}, row.point);
             panelLiveSettle();
         },
         {home + QStringLiteral("/my file.txt")});
 
     // Presses 350 ms apart are two single clicks: nothing is typed.
-    row = byKey(panel, QStringLiteral("side-file-b.log"));
+    row = rowOf(panel, QStringLiteral("b.log"));
     ASSERT_TRUE(row);
     const int inputs = session().inputs();
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseClick(row.widget, Qt::LeftButton, {}, row.point);
     clock = clock.addMSecs(350);
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseClick(row.widget, Qt::LeftButton, {}, row.point);
     panelLiveSettle();
     EXPECT_EQ(session().inputs(), inputs);
 
@@ -236,12 +255,12 @@ TEST_F(LivePanel, ListsTheShellsFolderAndTypesQuotedPaths)
         << screen().toStdString();
 
     // A double click on a folder opens it.
-    QWidget *alpha = byKey(panel, QStringLiteral("side-file-Alpha"));
+    const PanelRowAt alpha = rowOf(panel, QStringLiteral("Alpha"));
     ASSERT_TRUE(alpha);
     clock = clock.addSecs(5);
-    QTest::mouseClick(alpha, Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseClick(alpha.widget, Qt::LeftButton, {}, alpha.point);
     clock = clock.addMSecs(100);
-    QTest::mouseClick(alpha, Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseClick(alpha.widget, Qt::LeftButton, {}, alpha.point);
     ASSERT_TRUE(
         spinUntil([&] { return panel->folder() == home + QStringLiteral("/Alpha") && !panel->loading(); }, 10000));
     EXPECT_TRUE(byKey(panel, QStringLiteral("side-files-empty")));
@@ -323,9 +342,10 @@ TEST_F(LivePanel, RowsDraggedOntoAPaneTypeTheirPaths)
     panel->clickFile(b, Qt::ControlModifier);
     ASSERT_EQ(panel->selectedFiles().size(), 2u);
 
-    QWidget *source = byKey(panel, QStringLiteral("side-file-b.log"));
-    ASSERT_TRUE(source);
-    const QPoint start = source->mapTo(window.get(), QPoint(40, 10));
+    const PanelRowAt sourceRow = rowOf(panel, QStringLiteral("b.log"));
+    ASSERT_TRUE(sourceRow);
+    QWidget *source = sourceRow.widget;
+    const QPoint start = source->mapTo(window.get(), sourceRow.point);
     const auto send = [&](QEvent::Type type, QPoint windowPoint, Qt::MouseButtons buttons) {
         QMouseEvent event(type, source->mapFrom(window.get(), windowPoint), windowPoint,
                           source->mapToGlobal(source->mapFrom(window.get(), windowPoint)), Qt::LeftButton, buttons,
@@ -411,9 +431,9 @@ TEST_F(LivePanel, DroppedFilesUploadIntoTheFolderRowUnderThePointer)
     ASSERT_TRUE(local.isValid());
     panelLiveWriteFile(local.filePath(QStringLiteral("notes one.txt")), "one");
     panelLiveWriteFile(local.filePath(QStringLiteral("two.md")), "two");
-    QWidget *row = byKey(panel, QStringLiteral("side-file-sub dir"));
+    const PanelRowAt row = rowOf(panel, QStringLiteral("sub dir"));
     ASSERT_TRUE(row);
-    const QPointF point = row->mapTo(window.get(), QPoint(40, 10));
+    const QPointF point = row.widget->mapTo(window.get(), row.point);
     EXPECT_TRUE(panel->hits(point) || controller->frontTab() != tab);
     panel->dragOver(point);
     EXPECT_TRUE(panel->dropActive());
@@ -489,9 +509,9 @@ TEST_F(LivePanel, Screenshots)
                                                                    : QStringLiteral("-light.png");
         EXPECT_TRUE(window->grab().save(panelLiveOutputPath(QStringLiteral("terminal-files-panel") + suffix)));
         // A drag from the desktop over a folder row.
-        QWidget *row = byKey(panel, QStringLiteral("side-file-sub dir"));
+        const PanelRowAt row = rowOf(panel, QStringLiteral("sub dir"));
         ASSERT_TRUE(row);
-        panel->dragOver(QPointF(row->mapTo(window.get(), QPoint(40, 10))));
+        panel->dragOver(QPointF(row.widget->mapTo(window.get(), row.point)));
         panelLiveSettle();
         EXPECT_EQ(panel->dropFolder(), home + QStringLiteral("/sub dir"));
         EXPECT_TRUE(window->grab().save(panelLiveOutputPath(QStringLiteral("terminal-files-panel-drop") + suffix)));
