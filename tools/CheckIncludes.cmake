@@ -6,7 +6,8 @@
 # starts with no folder of the table (Qt, the standard library, a file beside it) is not checked.
 # Screens (files of the folders the table's `screens` row names that include a Qt Widgets header
 # or <QPainter>, themselves or through the header of the same name) obey their folder's row
-# without the folders the `screens` row names after `->`.
+# without the folders the `screens` row names after `->`, and never call the core's typed
+# operations (`core::<module>::<operation>(…)`, `core::call<…>`): services do.
 # `except FROM TO COUNT` allows exactly COUNT files of FROM (a folder or `screens`) to include TO:
 # a crossing that is still to go, so that no new one joins it.
 cmake_minimum_required(VERSION 3.25)
@@ -100,6 +101,9 @@ else()
 endif()
 
 set(include_pattern "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+# A call of the core's typed operations (core::tools::fsList(…)) or of the call machinery under
+# them; the bridge's types (core::CoreError, core::EventStream) and its loader are no calls.
+set(call_pattern "(^|[^A-Za-z0-9_])core::([a-z][A-Za-z0-9_]*::[a-z][A-Za-z0-9_]*[ \t]*\\(|call[ \t]*<)")
 set(offences)
 set(unlisted)
 set(checked 0)
@@ -121,7 +125,8 @@ foreach(file IN LISTS listed)
     continue()
   endif()
   math(EXPR checked "${checked} + 1")
-  file(STRINGS ${ROOT}/${file} all)
+  # As UTF-8: by default the lines break at every byte outside ASCII, and the numbers drift.
+  file(STRINGS ${ROOT}/${file} all ENCODING UTF-8)
   set(screen OFF)
   string(REGEX REPLACE "/.*" "" top "${from}")
   if(top IN_LIST screen_folders)
@@ -142,6 +147,13 @@ foreach(file IN LISTS listed)
   set(crossed)
   foreach(line IN LISTS all)
     math(EXPR number "${number} + 1")
+    if(screen AND line MATCHES "${call_pattern}")
+      string(REGEX REPLACE "//.*" "" code "${line}")
+      if(code MATCHES "${call_pattern}")
+        string(STRIP "${line}" line)
+        list(APPEND offences "${file}:${number}: ${line}  (a screen of ${from} calls the core: a service does)")
+      endif()
+    endif()
     if(NOT line MATCHES "${include_pattern}")
       continue()
     endif()

@@ -30,6 +30,16 @@ QCoro::Task<std::vector<ConnectionFields::SerialPort>> coreSerialPorts()
 
 } // namespace
 
+std::vector<int> ConnectionFields::coreBaudRates()
+{
+    try {
+        const auto rates = core::serial::serialBaudRates();
+        return std::vector<int>(rates.begin(), rates.end());
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 QString ConnectionFields::kexName(const l10n::P4 &texts, const std::optional<QString> &stored)
 {
     if (stored == QLatin1String("require")) return texts.kexRequire();

@@ -43,6 +43,8 @@ public:
     static bool validPortText(const QString &text);
 
     static SerialAvailable &serialAvailable();
+    // The line speeds the core offers; none when it cannot tell.
+    static std::vector<int> coreBaudRates();
     static ListSerialPorts &listSerialPorts();
     // Puts the core's operations back in place.
     static void resetSerialOperations();

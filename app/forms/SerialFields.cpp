@@ -5,7 +5,6 @@
 #include "app/forms/FieldTexts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/HoverBox.h"
-#include "core_api/modules/Serial.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/Host.h"
 
@@ -23,16 +22,6 @@ using vault::SerialParity;
 
 namespace {
 
-std::vector<int> coreBaudRates()
-{
-    try {
-        const auto rates = core::serial::serialBaudRates();
-        return std::vector<int>(rates.begin(), rates.end());
-    } catch (const std::exception &) {
-        return {};
-    }
-}
-
 QCoro::Task<void> listInto(QPointer<SerialFields> self, std::function<void(std::vector<SerialFields::Port>)> done)
 {
     std::vector<SerialFields::Port> ports;
@@ -49,11 +38,11 @@ QCoro::Task<void> listInto(QPointer<SerialFields> self, std::function<void(std::
 
 std::function<std::vector<int>()> &SerialFields::serialBaudRates()
 {
-    static std::function<std::vector<int>()> operation = &coreBaudRates;
+    static std::function<std::vector<int>()> operation = &ConnectionFields::coreBaudRates;
     return operation;
 }
 
-void SerialFields::resetBaudRates() { serialBaudRates() = &coreBaudRates; }
+void SerialFields::resetBaudRates() { serialBaudRates() = &ConnectionFields::coreBaudRates; }
 
 SerialFields::SerialFields(const QString &language, vault::Host &host, std::function<void()> changed, QWidget *parent)
     : QWidget(parent), _language(language), _host(host), _changed(std::move(changed)), _column(new QVBoxLayout(this))

@@ -1,5 +1,6 @@
 #include "app/hosts/ImportHosts.h"
 
+#include "app/hosts/HostImports.h"
 #include "app/hosts/TilesTexts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -11,7 +12,6 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "core_api/CoreErrors.h"
-#include "core_api/modules/Tools.h"
 #include "data/Labels.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
@@ -228,12 +228,12 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
     std::vector<std::string> keyFileSessions;
     try {
         if (source == ImportSource::sshConfig) {
-            parsed = co_await core::tools::importSshConfig(std::nullopt);
+            parsed = co_await HostImports::sshConfig(std::nullopt);
         } else {
             const auto path = co_await seams.pickFile(context, title);
             if (!path || !context) co_return;
             if (source == ImportSource::putty) {
-                wire::PuttyImport putty = co_await core::tools::importPuttyReg(path->toStdString());
+                wire::PuttyImport putty = co_await HostImports::puttyRegistry(path->toStdString());
                 parsed = std::move(putty.result);
                 keyFileSessions = std::move(putty.keyFileSessions);
             } else {
@@ -242,7 +242,7 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
                 if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
                 const QByteArray text = file.read(csvLimit + 1);
                 if (text.size() > csvLimit) throw std::runtime_error(t.t(QStringLiteral("fileTooLarge")).toStdString());
-                parsed = co_await core::tools::importCsv(text.toStdString());
+                parsed = co_await HostImports::csv(text.toStdString());
             }
         }
     } catch (const std::exception &e) {

@@ -3,10 +3,10 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/IconFont.h"
 #include "app/kit/KitTexts.h"
+#include "app/kit/QrMatrix.h"
 #include "app/kit/T.h"
 
 #include "core_api/CoreErrors.h"
-#include "core_api/modules/Enrol.h"
 
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -68,7 +68,7 @@ void QrMatrixView::paintEvent(QPaintEvent *)
 
 QrCodeView::MatrixOf &QrCodeView::matrixOf()
 {
-    static MatrixOf source = [](const std::string &text) { return ::core::enrol::qrMatrix(text); };
+    static MatrixOf source = [](const std::string &text) { return qrMatrix(text); };
     return source;
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/Commands.h"
 
+#include "app/hosts/HostImports.h"
 #include "app/kit/Rows.h"
 #include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"
@@ -11,7 +12,6 @@
 #include "app/shell/MenuBarTexts.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/WindowManager.h"
-#include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/KnownHost.h"
@@ -82,7 +82,7 @@ QCoro::Task<void> importKnownHosts(QPointer<QWidget> where, QPointer<app::AppCon
 {
     QString message;
     try {
-        const wire::KnownHostsResult result = co_await core::tools::importKnownHosts(std::nullopt);
+        const wire::KnownHostsResult result = co_await hosts::HostImports::knownHosts(std::nullopt);
         if (!controller) co_return;
         vault::AppData &data = controller->data();
         int added = 0, there = 0;

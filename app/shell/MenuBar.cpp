@@ -12,7 +12,6 @@
 #include "app/shell/MenuBarTexts.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/WindowManager.h"
-#include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
 #include "data/Labels.h"
 #include "data/vault/AppData.h"

@@ -10,9 +10,9 @@
 #include "app/shell/RootTexts.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/StartUp.h"
+#include "app/shell/VaultChecks.h"
 #include "app/themes/UiAppearance.h"
 #include "app/vaults/LeaveVault.h"
-#include "core_api/modules/Vault.h"
 #include "data/LanguageSettings.h"
 #include "data/containers/SudoPasswords.h"
 #include "data/vault/AppData.h"
@@ -253,12 +253,7 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
     auto controller = std::make_unique<app::AppController>(data);
     controller->setLanguage(appLanguage());
     vault::loadMark("controller made");
-    core::vault::keychainSecretKeyKeepOpen().then(
-        [] {},
-        [](const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("Secret Key not checked in the keychain: ") +
-                    QString::fromUtf8(error.what());
-        });
+    VaultChecks::keepSecretKeyOpen();
     controller->setAppLock(_lock);
     StartUpState::activeAppLock() = _lock;
     app::AppController *c = controller.get();
@@ -276,12 +271,7 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
         if (guard) guard->releaseHeldLogins();
     };
     _lock->onUnlocked = [guard, &data] {
-        core::vault::keychainSecretKeyKeepOpen().then(
-            [] {},
-            [](const std::exception &error) {
-                qDebug().noquote() << QStringLiteral("Secret Key not checked in the keychain: ") +
-                        QString::fromUtf8(error.what());
-            });
+        VaultChecks::keepSecretKeyOpen();
         data.resumeWrites();
         if (guard && guard->sync().linked()) guard->sync().start();
     };
@@ -289,7 +279,7 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
     c->sync().wipeCheck = [location = _location]() -> QCoro::Task<int> {
         const std::vector<uint8_t> localKey = co_await location.localKeyRef();
         const std::string path = location.databasePath.toStdString();
-        const uint8_t answer = co_await core::vault::vaultWipeOrderCheck(path, localKey);
+        const uint8_t answer = co_await VaultChecks::wipeOrder(path, localKey);
         co_return int(answer);
     };
     c->sync().wipe = [self = QPointer<QuorvaneApp>(this)]() -> QCoro::Task<void> {

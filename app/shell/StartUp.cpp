@@ -11,10 +11,10 @@
 #include "app/lock/AppLock.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/Root.h"
+#include "app/shell/VaultChecks.h"
 #include "app/themes/UiAppearance.h"
 #include "core_api/Zelvik.h"
 #include "core_api/ZelvikLibrary.h"
-#include "core_api/modules/Vault.h"
 #include "data/AppFolders.h"
 #include "data/BannerPrefs.h"
 #include "data/DevicePrefs.h"
@@ -134,7 +134,7 @@ QCoro::Task<void> finishOrderedWipe(VaultLocation location)
     try {
         // Named locals only inside co_await: GCC 12 may destroy such temporaries twice.
         const std::string path = location.databasePath.toStdString();
-        const bool ordered = co_await core::vault::vaultFinishWipe(path);
+        const bool ordered = co_await VaultChecks::finishWipe(path);
         SecretKeyFlow flow(location);
         if (ordered) co_await flow.removeLocal();
     } catch (const std::exception &error) {
@@ -148,7 +148,7 @@ QCoro::Task<void> dropEmptyVaultWithoutAccount(VaultLocation location)
     try {
         const std::vector<uint8_t> localKey = co_await location.localKeyRef();
         const std::string path = location.databasePath.toStdString();
-        const bool empty = co_await core::vault::vaultHereEmptyWithoutAccount(path, localKey);
+        const bool empty = co_await VaultChecks::emptyWithoutAccount(path, localKey);
         if (!empty) co_return;
         SecretKeyFlow flow(location);
         if (location.traces.anyKept()) co_await flow.setAside();
@@ -202,8 +202,7 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context)
                      []() -> QCoro::Task<void> { co_await appdata::PrivateFiles::tightenAppFolders(); }});
     steps.push_back(absent("crashReportsInstall"));
     steps.push_back({QStringLiteral("languageHook"), [] {
-                         l10n::setOnLanguageResolved(
-                             [](const QString &code) { core::vault::appSetLanguage(code.toStdString()); });
+                         l10n::setOnLanguageResolved([](const QString &code) { VaultChecks::setCoreLanguage(code); });
                          return nothing();
                      }});
     steps.push_back({QStringLiteral("languageSettings"), [] {

@@ -7,9 +7,9 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/SessionQueries.h"
 #include "app/workspace/PanelTexts.h"
 #include "app/workspace/PanelViews.h"
-#include "core_api/modules/Protect.h"
 #include "data/vault/Models.h"
 #include "terminal/PasteEncoding.h"
 #include "terminal/session/TerminalSession.h"
@@ -80,7 +80,7 @@ QString commandToSend(const QString &script)
 SavedCommandSeams &savedCommandSeams()
 {
     static SavedCommandSeams seams{[](uint64_t sessionId, const QString &command) -> std::optional<QString> {
-        const auto warning = core::protect::checkCommandFor(sessionId, command.toStdString());
+        const auto warning = app::SessionQueries::commandWarningFor(sessionId, command);
         if (!warning) return std::nullopt;
         return QString::fromStdString(warning->title);
     }};

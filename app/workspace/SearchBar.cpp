@@ -4,9 +4,9 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/SessionQueries.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneTexts.h"
-#include "core_api/modules/Terminal.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
 
@@ -57,9 +57,9 @@ private:
 SearchCore &SearchCore::current()
 {
     static SearchCore core{[](uint64_t session, const QString &query, bool forward) {
-                               return core::terminal::terminalSearch(session, query.toStdString(), forward);
+                               return app::SessionQueries::search(session, query, forward);
                            },
-                           [](uint64_t session) { core::terminal::terminalSearchClear(session); }};
+                           [](uint64_t session) { app::SessionQueries::clearSearch(session); }};
     return core;
 }
 

@@ -1,8 +1,8 @@
 #include "mobile/hosts/PhoneImport.h"
 
+#include "app/hosts/HostImports.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
-#include "core_api/modules/Tools.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersTexts.h"
 #include "mobile/kit/AlertBox.h"
@@ -143,7 +143,7 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &contr
         wire::ImportResult result;
         std::vector<std::string> keyFileSessions;
         if (putty) {
-            wire::PuttyImport parsed = co_await core::tools::importPuttyReg(path->toStdString());
+            wire::PuttyImport parsed = co_await ::hosts::HostImports::puttyRegistry(path->toStdString());
             result = std::move(parsed.result);
             keyFileSessions = std::move(parsed.keyFileSessions);
         } else if (csv) {
@@ -152,9 +152,9 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &contr
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the file cannot be read");
             const QByteArray bytes = file.read(kCsvLimit + 1);
             if (bytes.size() > kCsvLimit) throw std::runtime_error("the file is larger than 4 MB");
-            result = co_await core::tools::importCsv(bytes.toStdString());
+            result = co_await ::hosts::HostImports::csv(bytes.toStdString());
         } else {
-            result = co_await core::tools::importSshConfig(path->toStdString());
+            result = co_await ::hosts::HostImports::sshConfig(path->toStdString());
         }
         if (gone()) co_return;
         const auto importText = texts.t("import");

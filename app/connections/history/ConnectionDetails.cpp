@@ -6,8 +6,8 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/SessionQueries.h"
 #include "app/sessions/Tabs.h"
-#include "core_api/modules/Terminal.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -33,7 +33,7 @@ QString fromServer(const std::optional<std::string> &text)
 std::function<std::optional<wire::ConnectionDetails>(uint64_t)> &connectionDetailsSeam()
 {
     static std::function<std::optional<wire::ConnectionDetails>(uint64_t)> seam = [](uint64_t id) {
-        return core::terminal::connectionDetails(id);
+        return app::SessionQueries::connectionDetails(id);
     };
     return seam;
 }

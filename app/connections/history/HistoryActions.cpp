@@ -3,9 +3,9 @@
 #include "app/connections/history/HistoryTexts.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/SessionQueries.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/PaneGrid.h"
-#include "core_api/modules/Protect.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -96,7 +96,7 @@ void followFocusedPanes(app::AppController &controller)
 HistorySeams &historySeams()
 {
     static HistorySeams seams{[](const QString &command) -> std::optional<QString> {
-        const auto warning = core::protect::checkCommand(command.toStdString());
+        const auto warning = app::SessionQueries::commandWarning(command);
         if (!warning) return std::nullopt;
         return QString::fromStdString(warning->title) + QStringLiteral(". ") + QString::fromStdString(warning->detail);
     }};

@@ -14,9 +14,9 @@
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/SessionQueries.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/DesktopMenu.h"
-#include "core_api/modules/Shell.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -155,7 +155,7 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController 
     if (!co_await kit::dialogs::askYesNo(context, title, message, importLabel)) co_return;
     if (!guard) co_return;
     try {
-        const wire::ShellHistoryImport found = co_await core::shell::shellHistoryImport(std::nullopt);
+        const wire::ShellHistoryImport found = co_await app::SessionQueries::localShellHistory();
         if (!guard) co_return;
         std::vector<std::pair<QString, std::optional<QDateTime>>> lines;
         lines.reserve(found.items.size());
