@@ -2,7 +2,10 @@
 
 #include "data/vault/AppData.h"
 #include "data/vault/EntityRenderer.h"
+#include "data/vault/SecretWipe.h"
 #include "data/vault/VaultCore.h"
+
+#include "core_api/wire/WipedDump.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,11 +70,44 @@ Json &VaultStore::Stored::editContent()
     return _content;
 }
 
+VaultStore::Stored::~Stored()
+{
+    SecretWipe::wipe(_content);
+    SecretWipe::wipe(_text);
+    SecretWipe::wipe(written);
+}
+
+VaultStore::Stored &VaultStore::Stored::operator=(Stored other) noexcept
+{
+    // What this held goes with `other`, whose destructor wipes it.
+    std::swap(uuid, other.uuid);
+    std::swap(vaultId, other.vaultId);
+    std::swap(writtenIsContent, other.writtenIsContent);
+    std::swap(written, other.written);
+    std::swap(_content, other._content);
+    std::swap(_text, other._text);
+    std::swap(_parsed, other._parsed);
+    return *this;
+}
+
+std::string VaultStore::Stored::contentText() const { return _parsed ? wire::wipedDump(_content) : _text; }
+
+bool VaultStore::Stored::writtenIs(const std::string &text) const
+{
+    if (!writtenIsContent) return written == text;
+    if (!_parsed) return _text == text;
+    std::string mine = wire::wipedDump(_content);
+    const bool same = mine == text;
+    SecretWipe::wipe(mine);
+    return same;
+}
+
 void VaultStore::Stored::setContent(Json content)
 {
+    SecretWipe::wipe(_content);
     _content = std::move(content);
     _parsed = true;
-    _text.clear();
+    SecretWipe::wipe(_text);
     _text.shrink_to_fit();
 }
 
@@ -80,15 +116,15 @@ void VaultStore::Stored::parse() const
     // The text is what this store dumped from a parsed content, so it parses.
     _content = Json::parse(_text);
     _parsed = true;
-    _text.clear();
+    SecretWipe::wipe(_text);
     _text.shrink_to_fit();
 }
 
 void VaultStore::Stored::compact()
 {
     if (!_parsed) return;
-    _text = _content.dump();
-    _content = Json();
+    _text = wire::wipedDump(_content);
+    SecretWipe::wipe(_content);
     _parsed = false;
 }
 
@@ -331,7 +367,12 @@ bool VaultStore::writtenCovers(const Stored &stored, const Json &content)
     if (!stored.writtenIsContent) return false;
     // A compact entity is parsed again only when the rendered content is not its very text
     // (the same text holds every value in the same form).
-    if (stored.isCompact() && stored.compactTextIs(content.dump())) return true;
+    if (stored.isCompact()) {
+        std::string text = wire::wipedDump(content);
+        const bool same = stored.compactTextIs(text);
+        SecretWipe::wipe(text);
+        if (same) return true;
+    }
     return coversAsWritten(stored.content(), content);
 }
 
@@ -354,7 +395,13 @@ bool VaultStore::coversAsWritten(const Json &stored, const Json &content)
 
 bool VaultStore::unchangedSinceWritten(const Stored &stored, const Json &content) const
 {
-    return writtenCovers(stored, content) || stored.writtenText() == merge(stored.content(), content).dump();
+    if (writtenCovers(stored, content)) return true;
+    Json merged = merge(stored.content(), content);
+    std::string text = wire::wipedDump(merged);
+    const bool same = stored.writtenIs(text);
+    SecretWipe::wipe(merged);
+    SecretWipe::wipe(text);
+    return same;
 }
 
 Json VaultStore::withoutSecrets(const Json &content)

@@ -57,6 +57,11 @@ public:
             : uuid(std::move(uuid)), vaultId(std::move(vaultId)), writtenIsContent(writtenIsContent),
               _content(std::move(content))
         { }
+        // The content may hold secrets in the clear: it is wiped when it goes.
+        ~Stored();
+        Stored(const Stored &) = default;
+        Stored(Stored &&) noexcept = default;
+        Stored &operator=(Stored other) noexcept;
 
         QString uuid;
         std::optional<QString> vaultId;
@@ -73,7 +78,7 @@ public:
         void compact();
         bool isCompact() const { return !_parsed; }
         // The text of the content, as the store writes it.
-        std::string contentText() const { return _parsed ? _content.dump() : _text; }
+        std::string contentText() const;
         // True when the content is compact and this is its text: reads nothing else, so threads
         // may ask it of one entity together.
         bool compactTextIs(const std::string &text) const { return !_parsed && _text == text; }
@@ -82,6 +87,8 @@ public:
         std::optional<QString> textField(const char *key) const;
 
         std::string writtenText() const { return writtenIsContent ? contentText() : written; }
+        // True when `text` is what was last written, compared without a copy left behind.
+        bool writtenIs(const std::string &text) const;
         void setWrittenToContent()
         {
             writtenIsContent = true;

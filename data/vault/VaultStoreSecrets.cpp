@@ -3,7 +3,9 @@
 #include "data/vault/VaultStore.h"
 
 #include "data/vault/AppData.h"
+#include "data/vault/EntityRenderer.h"
 #include "data/vault/SecretRefs.h"
+#include "data/vault/SecretWipe.h"
 #include "data/vault/VaultCore.h"
 
 #include <nlohmann/json.hpp>
@@ -54,14 +56,22 @@ void VaultStore::keepReferences(AppData &data, const Entry &entry, Stored &store
         }
         if (!at || !at->is_object()) continue;
         const std::string last = path.last().toStdString();
-        const auto value = JsonFields::looseString(*at, last.c_str());
+        auto value = JsonFields::looseString(*at, last.c_str());
         if (!value || value->isEmpty()) continue;
         const auto reference = _core->secretReference(stored.uuid.toStdString(), field);
-        if (!reference) continue;
+        if (!reference) {
+            SecretWipe::wipe(value);
+            continue;
+        }
         const QString ref = QString::fromStdString(*reference);
         if (ref == *value) continue;
+        // The render cache shares the plain text with the model; it is not trusted after a swap.
+        _cache.reset();
+        _cacheEpoch = 0;
+        SecretWipe::wipe((*at)[last]);
         (*at)[last] = ref.toStdString();
         swapInModel(data, entry.key, QString::fromLatin1(field), *value, ref);
+        SecretWipe::wipe(value);
         changed = true;
     }
     if (changed) {
@@ -75,7 +85,14 @@ void VaultStore::swapInModel(AppData &data, const QString &key, const QString &f
 {
     // Only a value that still equals what was written is replaced: an edit made meanwhile stays.
     const auto swap = [&](std::optional<QString> &value) {
-        if (value == plain) value = reference;
+        if (value != plain) return;
+        SecretWipe::wipe(value);
+        value = reference;
+    };
+    const auto swapText = [&](QString &value) {
+        if (value != plain) return;
+        SecretWipe::wipe(value);
+        value = reference;
     };
     if (key.startsWith(QLatin1String("proxyid:"))) {
         const QString owner = key.mid(8);
@@ -89,16 +106,14 @@ void VaultStore::swapInModel(AppData &data, const QString &key, const QString &f
     if (field == QLatin1String("password")) {
         if (auto identity = findIn(data.identities, key)) swap(identity->password);
     } else if (field == QLatin1String("private_key")) {
-        if (auto sshKey = findIn(data.keys, data.trashedKeys, key); sshKey && sshKey->privateKey == plain)
-            sshKey->privateKey = reference;
+        if (auto sshKey = findIn(data.keys, data.trashedKeys, key)) swapText(sshKey->privateKey);
     } else if (field == QLatin1String("passphrase")) {
         if (auto sshKey = findIn(data.keys, data.trashedKeys, key)) swap(sshKey->passphrase);
     } else if (field == QLatin1String("sv_root_password")) {
         if (auto host = findIn(data.hosts, data.trashedHosts, key)) swap(host->rootPassword);
     } else if (field == QLatin1String("sv_cloud.token")) {
-        if (auto group = findIn(data.groups, data.trashedGroups, key);
-            group && group->cloud && group->cloud->token == plain)
-            group->cloud->token = reference;
+        if (auto group = findIn(data.groups, data.trashedGroups, key); group && group->cloud)
+            swapText(group->cloud->token);
     }
 }
 

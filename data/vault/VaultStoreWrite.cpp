@@ -6,7 +6,11 @@
 #include "data/vault/EntityRenderer.h"
 #include "data/vault/InChunks.h"
 #include "data/vault/ItemKinds.h"
+#include "data/vault/SecretWipe.h"
 #include "data/vault/VaultCore.h"
+
+#include "core_api/wire/Wipe.h"
+#include "core_api/wire/WipedDump.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +27,22 @@ class VaultLocked final : public std::logic_error {
 public:
     VaultLocked() : std::logic_error("vault locked") { }
 };
+
+// One entity a write pass creates or updates.
+struct Pending {
+    VaultStore::Entry entry;
+    Json merged;
+    std::string text;
+};
+
+void wipePending(std::vector<Pending> &pendings)
+{
+    for (Pending &p : pendings) {
+        SecretWipe::wipe(p.entry.content);
+        SecretWipe::wipe(p.merged);
+        SecretWipe::wipe(p.text);
+    }
+}
 
 } // namespace
 
@@ -95,11 +115,6 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
         // Only a created entity gives the next pass a new uuid to link to; after a pass that
         // created nothing, another would render the same entities again and find them written.
         bool createdAny = false;
-        struct Pending {
-            Entry entry;
-            Json merged;
-            std::string text;
-        };
         std::vector<Pending> updates;
         QList<std::optional<QString>> createVaults;
         std::vector<std::vector<Pending>> creates;
@@ -124,7 +139,11 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                     compact[i] = s;
             inChunks(entries.size(), 1000, [&](size_t from, size_t to) {
                 for (size_t i = from; i < to; ++i)
-                    if (compact[i]) sameText[i] = compact[i]->compactTextIs(entries[i].content.dump());
+                    if (compact[i]) {
+                        std::string text = wire::wipedDump(entries[i].content);
+                        sameText[i] = compact[i]->compactTextIs(text);
+                        SecretWipe::wipe(text);
+                    }
             });
         }
         for (size_t index = 0; index < entries.size(); ++index) {
@@ -139,7 +158,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 continue;
             }
             Json merged = merge(remembered ? remembered->content() : Json::object(), entry.content);
-            std::string mergedText = merged.dump();
+            std::string mergedText = wire::wipedDump(merged);
             if (!remembered || remembered->vaultId != entry.vaultId) notStored.insert(entry.key);
             if (remembered && remembered->vaultId != entry.vaultId) {
                 // The item moved: its entity is created in the new vault first, and the old one
@@ -148,7 +167,7 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 forget(entry.key);
                 remembered = nullptr;
             }
-            const bool written = remembered && remembered->writtenText() == mergedText;
+            const bool written = remembered && remembered->writtenIs(mergedText);
             if (!written) unwritten.insert(entry.key);
             if (!remembered) {
                 qsizetype index = createVaults.indexOf(entry.vaultId);
@@ -174,10 +193,11 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
             std::vector<std::optional<std::string>> results;
             QString batchFailure;
             try {
-                results = co_await _core->entityUpdateMany(changes);
+                results = co_await _core->entityUpdateMany(std::move(changes));
             } catch (const std::exception &error) {
                 batchFailure = QString::fromUtf8(error.what());
             }
+            wire::wipe(changes);
             for (size_t i = 0; i < updates.size(); ++i) {
                 const Pending &p = updates[i];
                 if (!batchFailure.isEmpty()) {
@@ -210,10 +230,11 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
             std::optional<std::string> vaultArgument;
             if (vault) vaultArgument = vault->toStdString();
             try {
-                results = co_await _core->entityCreateMany(vaultArgument, entities);
+                results = co_await _core->entityCreateMany(vaultArgument, std::move(entities));
             } catch (const std::exception &error) {
                 batchFailure = QString::fromUtf8(error.what());
             }
+            wire::wipe(entities);
             for (size_t i = 0; i < batch.size(); ++i) {
                 const Pending &p = batch[i];
                 const bool created = batchFailure.isEmpty() && i < results.size() && results[i].id;
@@ -252,8 +273,12 @@ QCoro::Task<void> VaultStore::flush(AppData &data)
                 }
             }
         }
+        // The rendered and merged contents hold the items' secrets in the clear.
+        for (Entry &entry : entries) SecretWipe::wipe(entry.content);
+        wipePending(updates);
+        for (auto &batch : creates) wipePending(batch);
         if (_incremental) {
-            if (_epoch == epoch) {
+            if (_epoch == epoch && _cache) {
                 if (!unwritten.isEmpty()) _cache->dropUnwritten(unwritten);
                 _cacheEpoch = epoch;
             } else {

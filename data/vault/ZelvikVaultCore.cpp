@@ -5,6 +5,7 @@
 #include "core_api/modules/Tools.h"
 #include "core_api/modules/Vault.h"
 #include "core_api/modules/VaultListing.h"
+#include "core_api/wire/Wipe.h"
 #include "data/vault/Drafts.h"
 #include "data/vault/SecretRefs.h"
 
@@ -36,13 +37,30 @@ QCoro::Task<std::vector<wire::StoredEntity>> ZelvikVaultCore::entityList(std::st
 QCoro::Task<std::vector<wire::CreatedEntity>> ZelvikVaultCore::entityCreateMany(std::optional<std::string> vaultId,
                                                                                 std::vector<wire::NewEntity> entities)
 {
-    co_return co_await core::vault::entityCreateMany(vaultId, entities);
+    // The contents are the entities in the clear: this copy is wiped whatever the answer.
+    std::vector<wire::CreatedEntity> created;
+    try {
+        created = co_await core::vault::entityCreateMany(vaultId, entities);
+    } catch (...) {
+        wire::wipe(entities);
+        throw;
+    }
+    wire::wipe(entities);
+    co_return created;
 }
 
 QCoro::Task<std::vector<std::optional<std::string>>>
 ZelvikVaultCore::entityUpdateMany(std::vector<wire::EntityChange> changes)
 {
-    co_return co_await core::vault::entityUpdateMany(changes);
+    std::vector<std::optional<std::string>> results;
+    try {
+        results = co_await core::vault::entityUpdateMany(changes);
+    } catch (...) {
+        wire::wipe(changes);
+        throw;
+    }
+    wire::wipe(changes);
+    co_return results;
 }
 
 QCoro::Task<void> ZelvikVaultCore::entityDelete(std::string entityId) { co_await core::vault::entityDelete(entityId); }

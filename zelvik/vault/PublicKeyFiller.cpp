@@ -1,5 +1,7 @@
 #include "zelvik/vault/PublicKeyFiller.h"
 
+#include "core_api/wire/WipedDump.h"
+
 #include "zelvik/keys/PublicKeys.h"
 #include "zelvik/vault/SecretFields.h"
 #include "zelvik/vault/Vault.h"
@@ -133,7 +135,7 @@ uint32_t PublicKeyFiller::fill(Vault &vault)
             continue;
         }
         content["public_key"] = *line;
-        changes.push_back({key.id, kRecordType, content.dump()});
+        changes.push_back({key.id, kRecordType, wire::wipedDump(content)});
     }
     vault.keysSettled(settled);
     if (changes.empty()) return 0;

@@ -1,5 +1,7 @@
 #include "zelvik/vault/Vault.h"
 
+#include "core_api/wire/WipedDump.h"
+
 #include "zelvik/crypto/CryptoError.h"
 #include "zelvik/storage/PrivatePaths.h"
 #include "zelvik/storage/SqliteDatabase.h"
@@ -693,7 +695,7 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
                     if (json.is_object()) {
                         SecretFields::referTo(json, row.id, recordType);
                         crypto::wipe(content);
-                        content = json.dump();
+                        content = wire::wipedDump(json);
                     }
                     SecretFields::wipeTexts(json);
                 }
@@ -976,7 +978,7 @@ std::string Vault::preparedContentLocked(const std::string &vaultId, std::string
         throw VaultError("it refers to a secret that is no longer available; type the secret "
                          "again");
     }
-    std::string text = json.dump();
+    std::string text = wire::wipedDump(json);
     SecretFields::wipeTexts(json);
     return text;
 }
@@ -1116,7 +1118,7 @@ void Vault::writeDeviceOnlyLocked(const std::string &id, const Json &copy)
     storage::SqliteStatement st(_db->handle(),
                                 "INSERT INTO device_only(entity_id, sealed) VALUES(?1, ?2) "
                                 "ON CONFLICT(entity_id) DO UPDATE SET sealed = excluded.sealed");
-    const WipedText text{copy.dump()};
+    const WipedText text{wire::wipedDump(copy)};
     st.bind(1, id).bind(2,
                         crypto::Sodium::seal(crypto::Sodium::asBytes(text.text),
                                              crypto::Sodium::asBytes(deviceOnlyContext(id)), _deviceOnlyKey));
@@ -1219,7 +1221,7 @@ std::vector<DuplicateItem> Vault::duplicatesList()
             if (host.row.id != pair.firstId && host.row.id != pair.secondId) continue;
             Json shown = host.content;
             SecretFields::referTo(shown, host.row.id, "host");
-            (host.row.id == pair.firstId ? pair.firstJson : pair.secondJson) = shown.dump();
+            (host.row.id == pair.firstId ? pair.firstJson : pair.secondJson) = wire::wipedDump(shown);
         }
         out.push_back(std::move(pair));
     }
@@ -1243,7 +1245,7 @@ void Vault::rewriteLocked(EntityRow row, const Json &content)
     row.revision += 1;
     row.deviceId = _deviceId;
     row.changedAt = nowMillis();
-    updateLocked(row, content.dump());
+    updateLocked(row, wire::wipedDump(content));
 }
 
 void Vault::duplicatesMerge(const std::string &firstId, const std::string &secondId)

@@ -2,6 +2,8 @@
 
 #include "zelvik/vault/Vault.h"
 
+#include "core_api/wire/WipedDump.h"
+
 #include "zelvik/storage/SqliteDatabase.h"
 #include "zelvik/storage/SqliteStatement.h"
 #include "zelvik/vault/CrashPoints.h"
@@ -134,7 +136,7 @@ void Vault::sealRememberedKeyLocked()
 
 void Vault::setUnseenKitLocked(const NewKit &kit)
 {
-    const std::string plain = Json{{"recovery_code", kit.recoveryCode}, {"secret_key", kit.secretKey}}.dump();
+    const std::string plain = wire::wipedDump(Json{{"recovery_code", kit.recoveryCode}, {"secret_key", kit.secretKey}});
     VaultSchema::setMeta(*_db, "unseen_kit",
                          crypto::Sodium::seal(crypto::Sodium::asBytes(plain),
                                               crypto::Sodium::asBytes("zelvik-unseen-kit-1|" + _vaultUuid),

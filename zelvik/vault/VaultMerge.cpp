@@ -1,6 +1,8 @@
 // Vault: taking the items of another vault file of this device into this one.
 
 #include "zelvik/vault/Vault.h"
+
+#include "core_api/wire/WipedDump.h"
 #include "zelvik/vault/VaultJson.h"
 
 #include "zelvik/storage/SqliteDatabase.h"
@@ -42,7 +44,8 @@ Vault::MergeCount Vault::mergeIntoPersonal(const std::vector<PlainEntity> &entit
             }
             EntityRow row = newRow(_personalVaultId, entity.recordType);
             row.id = entity.id;
-            std::string content = preparedContentLocked(_personalVaultId, entity.recordType, entity.content.dump());
+            std::string content = preparedContentLocked(_personalVaultId, entity.recordType,
+                                                        wire::wipedDump(entity.content));
             insertLocked(row, content);
             crypto::wipe(content);
             if (entity.deviceOnly) writeDeviceOnlyLocked(entity.id, *entity.deviceOnly);

@@ -12,6 +12,8 @@
 // beside it in `sync_conflicts` (sealed under the entity key like any entity) until resolved.
 
 #include "zelvik/storage/SqliteDatabase.h"
+
+#include "core_api/wire/WipedDump.h"
 #include "zelvik/storage/SqliteStatement.h"
 #include "zelvik/vault/SecretFields.h"
 #include "zelvik/vault/Vault.h"
@@ -118,7 +120,7 @@ std::string shownContent(std::string content, const std::string &entityId, const
     crypto::wipe(content);
     if (!json.is_object()) return "{}";
     SecretFields::referTo(json, entityId, recordType);
-    std::string out = json.dump();
+    std::string out = wire::wipedDump(json);
     SecretFields::wipeTexts(json);
     return out;
 }
@@ -196,7 +198,7 @@ std::vector<Vault::SyncItem> Vault::syncPending(const std::string &vaultId)
                              {"device", r.row.deviceId},
                              {"content", content}};
             crypto::wipe(content);
-            std::string plain = envelope.dump();
+            std::string plain = wire::wipedDump(envelope);
             SecretFields::wipeTexts(envelope);
             SyncItem item;
             item.id = r.row.id;
@@ -305,7 +307,7 @@ bool Vault::takeOneLocked(const std::string &vaultId, const SyncItem &item, Sync
             storage::SqliteStatement drop(_db->handle(), "DELETE FROM sync_conflicts WHERE entity_id = ?1");
             drop.bind(1, item.id).run();
         } else {
-            std::string text = envelope.dump();
+            std::string text = wire::wipedDump(envelope);
             storage::SqliteStatement st(
                 _db->handle(),
                 "INSERT INTO sync_conflicts(entity_id, version, deleted, device, changed_at, sealed) "
