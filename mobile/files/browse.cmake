@@ -14,6 +14,8 @@ add_library(qv_mobile_files_browse STATIC
   ${CMAKE_CURRENT_LIST_DIR}/browse/FolderListing.h
   ${CMAKE_CURRENT_LIST_DIR}/browse/FolderPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/browse/FolderPage.h
+  ${CMAKE_CURRENT_LIST_DIR}/browse/FolderRows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/browse/FolderRows.h
   ${CMAKE_CURRENT_LIST_DIR}/browse/FolderPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/browse/FolderPane.h
 )

@@ -15,10 +15,10 @@
 #include "l10n/gen/Texts.h"
 #include "mobile/files/browse/BrowseTexts.h"
 #include "mobile/files/browse/FolderListing.h"
+#include "mobile/files/browse/FolderRows.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/Haptic.h"
-#include "mobile/kit/HoldRow.h"
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -29,7 +29,6 @@
 #include "mobile/kit/SheetFrame.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
-#include "mobile/kit/Tile.h"
 #include "mobile/shell/NoticePage.h"
 #include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
@@ -52,8 +51,7 @@ namespace mobile::files {
 namespace {
 
 constexpr char32_t iconWarning = 0xe002, iconFolder = 0xe2c7, iconSearch = 0xe8b6, iconMore = 0xe5d3,
-                   iconPencil = 0xe3c9, iconCircle = 0xe836, iconCheckCircle = 0xe86c, iconArrowUp = 0xe5d8,
-                   iconArrowDown = 0xe5db;
+                   iconPencil = 0xe3c9, iconArrowUp = 0xe5d8, iconArrowDown = 0xe5db;
 
 QString qs(const std::string &text) { return QString::fromStdString(text); }
 
@@ -728,68 +726,39 @@ QWidget *FolderPage::countLine(int listed)
     return line;
 }
 
-QWidget *FolderPage::tile(const wire::FileItem &entry, std::function<bool()> consume)
+QWidget *FolderPage::rowsView()
 {
-    const QString path = qs(entry.path);
-    const QString language = _language;
-    Tile::Parts parts;
-    if (_selecting) {
-        const bool chosen = _selectedPaths.contains(path);
-        parts.leading = new RoleIcon(chosen ? iconCheckCircle : iconCircle, chosen ? Ws::accent : Ws::tertiary, 24);
-    } else {
-        const listing::FileLook look = listing::fileLook(entry);
-        parts.leading = new RoleIcon(look.icon, look.colour, 26);
-    }
-    parts.title = new TextBlock(::files::shownName(qs(entry.name)), Ws::body, Ws::label, 1);
-    const QString when = listing::whenText(entry.modified, language, QDateTime::currentDateTime());
-    QString subtitle;
-    if (entry.isDir) subtitle = when;
-    else {
-        subtitle = listing::sizeText(entry.size, language);
-        if (!when.isEmpty()) subtitle += QStringLiteral("  ·  ") + when;
-    }
-    if (!subtitle.isEmpty()) parts.subtitle = new TextBlock(subtitle, Ws::footnote, Ws::secondary, 1);
-    if (entry.isDir && !_selecting) parts.trailing = new TileChevron;
-    parts.minimumHeight = 52;
-    parts.key = QStringLiteral("entry-") + ::files::shownName(qs(entry.name));
-    QPointer<FolderPage> self(this);
-    parts.onTap = [self, entry, consume = std::move(consume)] {
-        if (self) self->tap(entry, consume);
-    };
-    return new Tile(std::move(parts));
-}
-
-QWidget *FolderPage::row(const wire::FileItem &entry)
-{
-    if (_selecting) return tile(entry, [] { return false; });
     const BrowseTexts texts(_language);
     QPointer<FolderPage> self(this);
-    auto *hold = new HoldRow(
-        [this, self, entry, texts](HoldRow::Consume consume) -> QWidget * {
-            std::vector<SwipeAction> actions{SwipeAction{texts.t("rename"), iconPencil, Ws::actionNeutral,
-                                                         [self, entry] {
-                                                             if (self) self->rename(entry);
-                                                         },
-                                                         QStringLiteral("swipe-rename")},
-                                             SwipeAction{texts.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
-                                                         [self, entry] {
-                                                             if (self) self->remove(entry);
-                                                         },
-                                                         QStringLiteral("swipe-delete")}};
-            // The swipe row fills its child's window role with the cell colour; a plain holder
-            // has that role, where a pressable tile's own is the button's.
-            auto *holder = new QWidget;
-            auto *layout = new QVBoxLayout(holder);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(tile(entry, std::move(consume)));
-            return new SwipeRow(holder, std::move(actions));
-        },
-        [self, entry] {
-            if (!self) return;
-            Haptic::medium();
-            self->actions(entry);
-        });
-    return hold;
+    FolderRows::Handlers handlers;
+    handlers.tapped = [self](const wire::FileItem &entry) {
+        if (self) self->tap(entry, nullptr);
+    };
+    handlers.held = [self](const wire::FileItem &entry) {
+        if (!self) return;
+        Haptic::medium();
+        self->actions(entry);
+    };
+    handlers.swipeActions = [self, texts](const wire::FileItem &entry) {
+        return std::vector<SwipeAction>{SwipeAction{texts.t("rename"), iconPencil, Ws::actionNeutral,
+                                                    [self, entry] {
+                                                        if (self) self->rename(entry);
+                                                    },
+                                                    QStringLiteral("swipe-rename")},
+                                        SwipeAction{texts.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
+                                                    [self, entry] {
+                                                        if (self) self->remove(entry);
+                                                    },
+                                                    QStringLiteral("swipe-delete")}};
+    };
+    handlers.selecting = [self] { return self && self->_selecting; };
+    handlers.selected = [self](const wire::FileItem &entry) {
+        return self && self->_selectedPaths.contains(qs(entry.path));
+    };
+    handlers.language = [self] { return self ? self->_language : QString(); };
+    auto *rows = new FolderRows(std::move(handlers));
+    rows->setEntries(&_rowsShown);
+    return rows;
 }
 
 void FolderPage::tap(const wire::FileItem &entry, const std::function<bool()> &consume)
@@ -894,9 +863,8 @@ void FolderPage::rebuild()
         view->setMinimumHeight(320);
         rows->addWidget(view);
     } else if (!listed.empty()) {
-        std::vector<QWidget *> entries;
-        entries.reserve(listed.size());
-        for (const wire::FileItem &entry : listed) entries.push_back(row(entry));
+        _rowsShown = listed;
+        std::vector<QWidget *> entries{rowsView()};
         Section::Options options;
         options.headerView = countLine(int(listed.size()));
         options.dividerInset = 40;

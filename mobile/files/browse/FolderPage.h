@@ -182,8 +182,7 @@ private:
     QWidget *buildTrailing();
     QWidget *buildLeading();
     QWidget *countLine(int listed);
-    QWidget *row(const wire::FileItem &entry);
-    QWidget *tile(const wire::FileItem &entry, std::function<bool()> consume);
+    QWidget *rowsView();
     void tap(const wire::FileItem &entry, const std::function<bool()> &consume);
     void placeOverlays();
     void updateDropClaim();
@@ -199,6 +198,8 @@ private:
 
     std::optional<QString> _path;
     std::optional<FileItems> _items;
+    // The entries the rows show (the list view reads them in place).
+    FileItems _rowsShown;
     std::optional<QString> _error;
     QString _filter;
     bool _selecting = false;

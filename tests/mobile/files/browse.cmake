@@ -7,6 +7,7 @@ endif()
 # as screenshots, phone and tablet, dark and light.
 qv_add_test(mobile_files_browse_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/browse/BrowseListingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/browse/BrowsePageTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/browse/FolderRowsTest.cpp
   LIBS qv_mobile_files_browse qv_mobile_files_sheets qv_test_sshd qv_test_qtmain Qt6::Test
   ENV QUORVANE_FORM_FACTOR=phone
   LAUNCHER ${CMAKE_SOURCE_DIR}/tests/support/keyring/with-keyring.sh)

@@ -16,11 +16,13 @@
 #include "data/vault/HostGroup.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
+#include "l10n/FileTexts.h"
 #include "mobile/files/browse/BrowseJoin.h"
 #include "mobile/files/browse/BrowseSession.h"
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/files/browse/FolderPage.h"
 #include "mobile/files/browse/FolderPane.h"
+#include "mobile/files/browse/FolderRows.h"
 #include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/AlertBox.h"
@@ -202,13 +204,26 @@ protected:
     QStringList rowNames() const
     {
         std::vector<std::pair<int, QString>> rows;
-        for (QWidget *w : top()->findChildren<QWidget *>())
-            if (w->objectName().startsWith(QLatin1String("entry-")) && w->isVisibleTo(top()))
-                rows.emplace_back(w->mapTo(top(), QPoint(0, 0)).y(), w->objectName().mid(6));
+        for (FolderRows *list : top()->findChildren<FolderRows *>())
+            if (list->isVisibleTo(top()))
+                for (int i = 0; i < list->count(); ++i)
+                    rows.emplace_back(list->viewport()->mapTo(top(), list->rowRect(i).topLeft()).y(),
+                                      ::files::shownName(QString::fromStdString(list->entry(i)->name)));
         std::sort(rows.begin(), rows.end());
         QStringList out;
         for (const auto &[y, name] : rows) out << name;
         return out;
+    }
+    // Clicks the row of that name in the page's list.
+    static void clickEntry(QWidget *page, const QString &name)
+    {
+        for (FolderRows *list : page->findChildren<FolderRows *>())
+            for (int i = 0; i < list->count(); ++i)
+                if (QString::fromStdString(list->entry(i)->name) == name) {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(i).center());
+                    return;
+                }
+        ADD_FAILURE() << "no row " << name.toStdString();
     }
     std::optional<wire::FileItem> entry(FolderPage *page, const QString &name) const
     {
@@ -258,7 +273,8 @@ TEST_F(Browse, AServersFilesListedEnteredLeftAndSorted)
     use(kit::Brightness::dark);
 
     // Into a folder and back by its crumb.
-    clickKey(QStringLiteral("entry-A"));
+    clickEntry(top(), QStringLiteral("A"));
+    settle();
     ASSERT_EQ(navigator->depth(), 2);
     FolderPage *inner = top();
     ASSERT_TRUE(waitFor([&] { return listed(inner); }));
@@ -516,7 +532,7 @@ TEST_F(Browse, TabletFolderPaneBesideTheServers)
     shoot(QStringLiteral("folder-pane-tablet-light"));
 
     // A folder opened in the pane pushes inside it; back returns within the pane.
-    QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("entry-A")), Qt::LeftButton);
+    clickEntry(page, QStringLiteral("A"));
     settle();
     EXPECT_EQ(pane->navigator()->depth(), 2);
     EXPECT_EQ(navigator->depth(), 1) << "the rest of the window stays";
@@ -560,7 +576,7 @@ TEST_F(Browse, TheSplitPaneHoldsOneVisitAndMovesItOutWithItsConnection)
     ASSERT_TRUE(pane);
     FolderPage *page = qobject_cast<FolderPage *>(pane->navigator()->top());
     ASSERT_TRUE(waitFor([&] { return listed(page); }));
-    QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("entry-A")), Qt::LeftButton);
+    clickEntry(page, QStringLiteral("A"));
     FolderPage *inner = qobject_cast<FolderPage *>(pane->navigator()->top());
     ASSERT_TRUE(waitFor([&] { return listed(inner); }));
 
