@@ -160,7 +160,7 @@ std::vector<QWidget *> GroupForm::moreSections()
 
     std::vector<QWidget *> startup;
     startup.push_back(startupChoice(
-        lang, _controller, inherited.startup(),
+        lang, _controller.data(), inherited.startup(),
         [self](std::optional<QString> id) {
             if (!self) return;
             self->_edit.ssh().startupSnippetId = id;

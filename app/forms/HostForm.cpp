@@ -448,7 +448,7 @@ std::vector<QWidget *> HostForm::moreSections()
     if (!serial) {
         std::vector<QWidget *> startup;
         startup.push_back(startupChoice(
-            lang, _controller, inherited.startup(),
+            lang, _controller.data(), inherited.startup(),
             [self](std::optional<QString> id) {
                 if (!self) return;
                 self->_edit.ssh().startupSnippetId = id;

@@ -4,7 +4,7 @@
 #include "app/forms/FieldTexts.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/TerminalLook.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
 
@@ -18,7 +18,7 @@ using kit::T;
 namespace {
 
 // After a pick every open pane takes the theme that now applies to it.
-void retheme(app::AppController &controller) { controller.setTheme(controller.theme()); }
+void retheme(app::TerminalLook &look) { look.setTheme(look.theme()); }
 
 QString snippetTitle(const vault::Snippet &snippet) { return snippet.label.isEmpty() ? snippet.script : snippet.label; }
 
@@ -38,16 +38,15 @@ ThemeCard *cardFor(const terminal::TerminalTheme &theme, bool selected, std::fun
 
 } // namespace
 
-kit::Choice *themeChoice(const QString &language, app::AppController &controller,
-                         const std::optional<QString> &inherited, TextChanged onChanged,
-                         const std::optional<QString> &value)
+kit::Choice *themeChoice(const QString &language, app::TerminalLook &look, const std::optional<QString> &inherited,
+                         TextChanged onChanged, const std::optional<QString> &value)
 {
     const FieldTexts t(language);
     QList<kit::Choice::Option> options{{QVariant(), inherited ? t.fromGroup(*inherited) : t.t("appTheme")}};
-    const auto themes = controller.themes();
+    const auto themes = look.themes();
     for (const auto &theme : themes) options.append({QVariant(theme.name), theme.name});
     if (value && !themeNamed(themes, *value)) options.append({QVariant(*value), *value});
-    app::AppController *owner = &controller;
+    app::TerminalLook *owner = &look;
     return keyed(new kit::Choice(t.t("theme"), value ? QVariant(*value) : QVariant(), options,
                                  [owner, onChanged](const QVariant &v) {
                                      if (onChanged)
@@ -57,13 +56,13 @@ kit::Choice *themeChoice(const QString &language, app::AppController &controller
                  QStringLiteral("theme-choice"));
 }
 
-kit::Choice *startupChoice(const QString &language, app::AppController &controller,
+kit::Choice *startupChoice(const QString &language, const vault::AppData &data,
                            const std::shared_ptr<vault::Snippet> &inherited, TextChanged onChanged,
                            const std::optional<QString> &value, const std::optional<QString> &vaultId)
 {
     const FieldTexts t(language);
     QList<kit::Choice::Option> options{{QVariant(), inherited ? t.fromGroup(snippetTitle(*inherited)) : t.t("none")}};
-    for (const auto &snippet : controller.data().snippets)
+    for (const auto &snippet : data.snippets)
         if (snippet->vaultId == vaultId) options.append({QVariant(snippet->id), snippetTitle(*snippet)});
     return keyed(new kit::Choice(t.t("startupCommand"), value ? QVariant(*value) : QVariant(), options,
                                  [onChanged](const QVariant &v) {
@@ -73,15 +72,15 @@ kit::Choice *startupChoice(const QString &language, app::AppController &controll
                  QStringLiteral("startup-choice"));
 }
 
-ThemeCards::ThemeCards(const QString &language, app::AppController &controller, std::optional<QString> value,
+ThemeCards::ThemeCards(const QString &language, app::TerminalLook &look, std::optional<QString> value,
                        std::optional<QString> inherited, TextChanged onChanged, const QString &keyPrefix, int count,
                        QWidget *parent)
     : QWidget(parent)
 {
     const FieldTexts t(language);
-    const auto themes = controller.themes();
+    const auto themes = look.themes();
     const terminal::TerminalTheme *inheritedTheme = inherited ? themeNamed(themes, *inherited) : nullptr;
-    const terminal::TerminalTheme follow = inheritedTheme ? *inheritedTheme : controller.theme();
+    const terminal::TerminalTheme follow = inheritedTheme ? *inheritedTheme : look.theme();
 
     std::vector<const terminal::TerminalTheme *> shown;
     for (int i = 0; i < count && i < int(themes.size()); ++i) shown.push_back(&themes[size_t(i)]);
@@ -90,7 +89,7 @@ ThemeCards::ThemeCards(const QString &language, app::AppController &controller, 
             own && std::find(shown.begin(), shown.end(), own) == shown.end())
             shown.insert(shown.begin(), own);
 
-    app::AppController *owner = &controller;
+    app::TerminalLook *owner = &look;
     auto *flow = new FlowLayout(this, 8, 8);
     auto pickWith = [owner, onChanged](std::optional<QString> name) {
         return [owner, onChanged, name] {

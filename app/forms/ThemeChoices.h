@@ -11,29 +11,29 @@
 #include <optional>
 
 namespace app {
-class AppController;
+class TerminalLook;
 }
 namespace kit {
 class Choice;
 }
 namespace vault {
+class AppData;
 class Snippet;
-}
+} // namespace vault
 
 namespace forms {
 
 using TextChanged = std::function<void(std::optional<QString>)>;
 
 // The theme drop-down ("theme-choice"): follow (the group's theme, else the app's), every theme
-// the controller lists, and an own theme that no longer exists, by name. A pick is passed on,
+// the terminal look lists, and an own theme that no longer exists, by name. A pick is passed on,
 // then every open pane takes the theme that now applies to it.
-kit::Choice *themeChoice(const QString &language, app::AppController &controller,
-                         const std::optional<QString> &inherited, TextChanged onChanged,
-                         const std::optional<QString> &value);
+kit::Choice *themeChoice(const QString &language, app::TerminalLook &look, const std::optional<QString> &inherited,
+                         TextChanged onChanged, const std::optional<QString> &value);
 
 // The start-up drop-down ("startup-choice"): follow (the group's snippet, else none), then the
 // snippets of the item's vault in the data's order, by label, else script.
-kit::Choice *startupChoice(const QString &language, app::AppController &controller,
+kit::Choice *startupChoice(const QString &language, const vault::AppData &data,
                            const std::shared_ptr<vault::Snippet> &inherited, TextChanged onChanged,
                            const std::optional<QString> &value, const std::optional<QString> &vaultId);
 
@@ -43,7 +43,7 @@ class ThemeCards final : public QWidget {
     Q_OBJECT
 
 public:
-    ThemeCards(const QString &language, app::AppController &controller, std::optional<QString> value,
+    ThemeCards(const QString &language, app::TerminalLook &look, std::optional<QString> value,
                std::optional<QString> inherited, TextChanged onChanged, const QString &keyPrefix, int count = 5,
                QWidget *parent = nullptr);
 };

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "app/lock/AppLock.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/ServerWatch.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/SshHops.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/ProtectRecords.h"
 #include "core_api/wire/records/ProtocolsRecords.h"
@@ -68,31 +72,22 @@ public:
     virtual void closeAllNow() = 0;
 };
 
-// A security audit of a host's server: running, then its result or the error's text.
-struct HostAudit {
-    bool running = false;
-    std::optional<wire::ServerAudit> result;
-    QString error;
-    // Findings of this severity (2 serious, 1 to review); 0 without a result.
-    int count(int severity) const
-    {
-        if (!result) return 0;
-        return int(std::count_if(result->items.begin(), result->items.end(),
-                                 [&](const wire::AuditItem &item) { return int(item.severity) == severity; }));
-    }
-};
-
 // The application controller of one open vault: made by the root with the vault's model, it owns
 // the services that live as long as the vault is open, the main window's tabs with their panes
-// and sessions, and the page shown; it ends them when the vault is left. Every change ends in
-// changed(), from which views rebuild.
+// and sessions, and the page shown; it ends them when the vault is left. Screens see it through
+// the narrow services it implements (OpenVault, SessionTabs, TerminalLook, ServerWatch), whose
+// own signals reach only the users of that aspect; every change also ends in changed().
 //
 // Services are members, made in the constructor in a fixed order and ended by endEverything()
 // in the reverse one; further services hook in there the same way. The operations are grouped
 // by file: tabs, panes, layouts and broadcast (AppControllerTabs.cpp), opening sessions by
 // protocol and what follows a connection (AppControllerOpen.cpp), reconnection
 // (AppControllerReconnect.cpp), the terminal look (AppControllerLook.cpp).
-class AppController final : public QObject {
+class AppController final : public QObject,
+                            public OpenVault,
+                            public SessionTabs,
+                            public TerminalLook,
+                            public ServerWatch {
     Q_OBJECT
 
 public:
@@ -104,8 +99,9 @@ public:
     ~AppController() override;
 
     // --- what the controller works with ---
-    vault::AppData &data() const { return _data; }
-    vault::SyncService &sync() const { return *_sync; }
+    vault::AppData &data() const override { return _data; }
+    QObject &lifetime() override { return *this; }
+    vault::SyncService &sync() const override { return *_sync; }
     TmuxService &tmux() const { return *_tmux; }
     // Kept sessions as tabs: keep, split and new window of a tab, the tmux side of each tab.
     TmuxTabs &tmuxTabs() const { return *_tmuxTabs; }
@@ -126,37 +122,44 @@ public:
     const std::shared_ptr<ConnectAsker> &asker() const { return _asker; }
 
     // The user's language ("en", "es", "fr" or "it"), set by the shell.
-    const QString &language() const { return _language; }
+    const QString &language() const override { return _language; }
     void setLanguage(const QString &code);
 
     // Set once the vault is being left; closed tabs are no longer remembered then.
     bool ending() const { return _ending; }
     // Ends every session and service of the vault. May fail.
     QCoro::Task<void> endEverything();
-    void refresh() { Q_EMIT changed(); }
+    // Tells every listener of every aspect (a screen changed a tab or pane in place).
+    void refresh()
+    {
+        Q_EMIT _tabsNotifier.changed();
+        Q_EMIT _lookNotifier.changed();
+        Q_EMIT _auditsNotifier.changed();
+        Q_EMIT changed();
+    }
 
     // --- tabs and pages ---
-    const std::vector<std::shared_ptr<TerminalTab>> &tabs() const { return _tabs; }
+    const std::vector<std::shared_ptr<TerminalTab>> &tabs() const override { return _tabs; }
     // The main window's tabs, then those of detached windows (none until windows exist).
-    std::vector<std::shared_ptr<TerminalTab>> allTabs() const;
+    std::vector<std::shared_ptr<TerminalTab>> allTabs() const override;
     // 0 or more: the shown tab; else a Page.
-    int active() const { return _active; }
-    TerminalTab *currentTab() const;
+    int active() const override { return _active; }
+    TerminalTab *currentTab() const override;
     // The current tab of the extra window in front, else the main window's shown tab.
-    TerminalTab *frontTab() const;
+    TerminalTab *frontTab() const override;
     ExtraWindows *windows() const { return _windows; }
     void setWindows(ExtraWindows *windows) { _windows = windows; }
-    TerminalTab *tabOf(const TerminalPane *pane) const;
+    TerminalTab *tabOf(const TerminalPane *pane) const override;
     void addTab(std::shared_ptr<TerminalTab> tab, std::optional<int> at = std::nullopt, bool show = true);
     void nameApart(TerminalTab &tab) const;
-    void showTab(int index);
+    void showTab(int index) override;
     // Without a section the vault page keeps the one it showed last.
-    void showVault(std::optional<VaultSection> section = std::nullopt);
-    VaultSection section() const { return _section; }
+    void showVault(std::optional<VaultSection> section = std::nullopt) override;
+    VaultSection section() const override { return _section; }
     // The shell's rail, shown or hidden by the user.
     bool railHidden() const { return _railHidden; }
     void toggleRail();
-    void showSftp();
+    void showSftp() override;
     // A server's files asked for by another screen: the files page serves it and clears it.
     struct FilesRequest {
         std::shared_ptr<vault::Host> host;
@@ -168,12 +171,12 @@ public:
     std::optional<QString> pendingEditPath;
     void showFilesAt(std::shared_ptr<vault::Host> host, const QString &folder);
     void showFilesOf(std::shared_ptr<vault::Host> host);
-    void showNewTab();
+    void showNewTab() override;
     void showAgents();
-    void closeTab(TerminalTab *tab);
-    void closePane(TerminalTab *tab, TerminalPane *pane);
-    const std::vector<ClosedTab> &closedTabs() const { return _closedTabs; }
-    void reopenClosedTab();
+    void closeTab(TerminalTab *tab) override;
+    void closePane(TerminalTab *tab, TerminalPane *pane) override;
+    const std::vector<ClosedTab> &closedTabs() const override { return _closedTabs; }
+    void reopenClosedTab() override;
 
     // --- layouts (16 panes a tab at most) ---
     static constexpr int maxPanes = 16;
@@ -249,8 +252,8 @@ public:
     std::optional<uint64_t> keepaliveFor(const vault::Host &host) const;
 
     // --- after connecting ---
-    const QHash<QString, HeldLogin> &heldLogins() const { return _heldHops; }
-    QSet<QString> hostsInUse() const;
+    const QHash<QString, HeldLogin> &heldLogins() const override { return _heldHops; }
+    QSet<QString> hostsInUse() const override;
     // On lock, before the model forgets its secrets: holds the hops of the hosts in use and asks
     // the core to keep their secret references readable.
     QCoro::Task<void> holdLoginsInUse();
@@ -265,8 +268,8 @@ public:
     void listenToAgent();
     bool listeningToAgent() const { return bool(_stopAgentRequests); }
     // Audits the host's server (address and port); the newest audit per host id is kept.
-    QCoro::Task<void> checkServer(std::shared_ptr<vault::Host> host);
-    const QHash<QString, HostAudit> &audits() const { return _audits; }
+    QCoro::Task<void> checkServer(std::shared_ptr<vault::Host> host) override;
+    const QHash<QString, HostAudit> &audits() const override { return _audits; }
 
     // --- the app lock (the root's) ---
     // Stops listening to the previous lock, listens to this one and reacts to it at once.
@@ -282,17 +285,17 @@ public:
     void stopReconnecting(TerminalPane *pane);
 
     // --- terminal look ---
-    std::vector<terminal::TerminalTheme> themes() const;
+    std::vector<terminal::TerminalTheme> themes() const override;
     void setBuiltInThemes(std::vector<terminal::TerminalTheme> themes);
-    const terminal::TerminalTheme &theme() const { return _theme; }
-    const terminal::TerminalFont &font() const { return _font; }
-    terminal::TerminalTheme themeFor(const vault::Host *host) const;
-    void setTheme(const terminal::TerminalTheme &theme);
+    const terminal::TerminalTheme &theme() const override { return _theme; }
+    const terminal::TerminalFont &font() const override { return _font; }
+    terminal::TerminalTheme themeFor(const vault::Host *host) const override;
+    void setTheme(const terminal::TerminalTheme &theme) override;
     // The app's terminal theme is the user's themes' (the owner): from then on the controller
     // follows its changes, and setTheme() and themes() go through it. Null stops following.
     void followThemes(themes::MyThemes *myThemes);
-    void setFont(const terminal::TerminalFont &font);
-    void changeFontSize(double delta);
+    void setFont(const terminal::TerminalFont &font) override;
+    void changeFontSize(double delta) override;
     void applyBellSetting();
     void applyHistorySetting();
     void applyScrollbackSetting();
@@ -308,9 +311,17 @@ private:
     friend class TabRestore;
     friend class TmuxTabs;
     void joinTmux();
-    void notify()
+    // Which narrow signal a change reaches besides changed(); `all` for one the controller
+    // cannot narrow down.
+    enum class Aspect { tabs, look, audits, all };
+    void notify(Aspect aspect)
     {
-        if (!_disposed) Q_EMIT changed();
+        if (_disposed) return;
+        if (aspect == Aspect::all) return refresh();
+        if (aspect == Aspect::tabs) Q_EMIT _tabsNotifier.changed();
+        if (aspect == Aspect::look) Q_EMIT _lookNotifier.changed();
+        if (aspect == Aspect::audits) Q_EMIT _auditsNotifier.changed();
+        Q_EMIT changed();
     }
     void tilesLost(const TerminalTab *tab);
     void dropFromLists(TerminalTab *tab);

@@ -29,7 +29,7 @@ void AppController::lockChanged()
     } catch (const std::exception &e) {
         qDebug() << "Agent not told of the lock:" << e.what();
     }
-    notify();
+    notify(Aspect::all);
 }
 
 void AppController::listenToAgent()
@@ -77,7 +77,7 @@ QCoro::Task<void> AppController::checkServer(std::shared_ptr<vault::Host> host)
     if (!host) co_return;
     const QString id = host->id;
     _audits[id] = HostAudit{true, std::nullopt, QString()};
-    notify();
+    notify(Aspect::audits);
     QPointer<AppController> self(this);
     HostAudit done;
     try {
@@ -89,7 +89,7 @@ QCoro::Task<void> AppController::checkServer(std::shared_ptr<vault::Host> host)
     }
     if (!self) co_return;
     _audits[id] = std::move(done);
-    notify();
+    notify(Aspect::audits);
 }
 
 } // namespace app

@@ -33,7 +33,7 @@ void AppController::setBuiltInThemes(std::vector<terminal::TerminalTheme> themes
     for (const auto &tab : allTabs())
         for (const auto &pane : tab->panes)
             if (pane->host()) retheme(*pane, true, false);
-    notify();
+    notify(Aspect::look);
 }
 
 terminal::TerminalTheme AppController::themeFor(const vault::Host *host) const
@@ -82,7 +82,7 @@ void AppController::applyTheme(const terminal::TerminalTheme &theme)
     _theme = theme;
     for (const auto &tab : allTabs())
         for (const auto &pane : tab->panes) retheme(*pane, true, false);
-    notify();
+    notify(Aspect::look);
 }
 
 void AppController::setFont(const terminal::TerminalFont &font)
@@ -90,7 +90,7 @@ void AppController::setFont(const terminal::TerminalFont &font)
     _font = font;
     for (const auto &tab : allTabs())
         for (const auto &pane : tab->panes) retheme(*pane, false, true);
-    notify();
+    notify(Aspect::look);
 }
 
 void AppController::changeFontSize(double delta)
@@ -105,7 +105,7 @@ void AppController::applyBellSetting()
     const bool bell = appdata::DevicePrefs::shared().bell;
     for (const auto &tab : allTabs())
         for (const auto &pane : tab->panes) pane->session().settings().bellSound = bell;
-    notify();
+    notify(Aspect::all);
 }
 
 void AppController::applyHistorySetting()
@@ -116,7 +116,7 @@ void AppController::applyHistorySetting()
             pane->session().settings().watchCommands = watch;
             if (pane->session().started()) _core->watchCommands(pane->session().id(), watch);
         }
-    notify();
+    notify(Aspect::all);
 }
 
 void AppController::applyScrollbackSetting()
@@ -126,7 +126,7 @@ void AppController::applyScrollbackSetting()
     for (const auto &tab : allTabs())
         for (const auto &pane : tab->panes)
             if (pane->session().started()) _core->setScrollback(pane->session().id(), lines);
-    notify();
+    notify(Aspect::all);
 }
 
 void AppController::applyKeyboardSettings()
@@ -137,7 +137,7 @@ void AppController::applyKeyboardSettings()
             pane->session().settings().optionIsMeta = prefs.optionIsMeta;
             pane->session().settings().optionFKeys = prefs.optionFKeys;
         }
-    notify();
+    notify(Aspect::all);
 }
 
 } // namespace app

@@ -332,7 +332,7 @@ void AppController::detectOsWhenConnected(terminal::TerminalSession *session, co
             host->os = os;
             // Saved and synced where the user may write; otherwise it lives in memory.
             if (self->_data.canWriteIn(host->vaultId) && self->_data.host(host->id)) self->_data.changed();
-            else self->notify();
+            else self->notify(Aspect::all);
         }(self, target, host);
         return true;
     });

@@ -75,7 +75,7 @@ void AppController::connectionDropped(TerminalPane *pane)
     pane->reconnection = std::make_unique<Reconnection>();
     pane->reconnection->keepRecording = pane->session().recording();
     waitForNextAttempt(pane);
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::waitForNextAttempt(TerminalPane *pane)
@@ -86,7 +86,7 @@ void AppController::waitForNextAttempt(TerminalPane *pane)
     if (r->attempts >= int(delays.size())) {
         cancelReconnection(*pane);
         r->gaveUp = true;
-        notify();
+        notify(Aspect::tabs);
         return;
     }
     const int64_t delay = int64_t(delays[size_t(r->attempts)]) * 1000;
@@ -118,7 +118,7 @@ void AppController::attemptReconnect(TerminalPane *pane)
             // only fail again.
             cancelReconnection(*pane);
             r->stop = ReconnectStop::login;
-            notify();
+            notify(Aspect::tabs);
             return;
         }
     }
@@ -158,10 +158,10 @@ void AppController::attemptReconnect(TerminalPane *pane)
             disposeLater(attempt.data());
             if (!now->stop && terminal::errorNeedsPerson(error)) now->stop = ReconnectStop::login;
             if (!now->stop) self->waitForNextAttempt(pane);
-            self->notify();
+            self->notify(Aspect::tabs);
         }
     });
-    notify();
+    notify(Aspect::tabs);
     if (host->isSsh()) openSsh(session, host, std::move(*hop), std::nullopt, false);
     else openWithoutSsh(session, host, false);
 }
@@ -181,7 +181,7 @@ void AppController::reconnected(TerminalPane *pane, terminal::TerminalSession *s
     auto replacement = paneOf(session, pane->host());
     replacePane(tab, pane, replacement);
     replacement->reconnected = true;
-    notify();
+    notify(Aspect::tabs);
     if (hadFocus) Q_EMIT focusRequested(replacement.get());
 }
 
@@ -223,7 +223,7 @@ void AppController::reconnect(TerminalTab *tab, TerminalPane *pane)
     } else {
         openWithoutSsh(session, host);
     }
-    notify();
+    notify(Aspect::tabs);
     Q_EMIT focusRequested(replacement.get());
 }
 
@@ -246,7 +246,7 @@ void AppController::stopReconnecting(TerminalPane *pane)
     if (!pane || !pane->reconnection) return;
     cancelReconnection(*pane);
     pane->reconnection.reset();
-    notify();
+    notify(Aspect::tabs);
 }
 
 } // namespace app

@@ -61,7 +61,7 @@ void AppController::addTab(std::shared_ptr<TerminalTab> tab, std::optional<int> 
         return;
     }
     if (shown) _active = indexIn(_tabs, shown);
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::nameApart(TerminalTab &tab) const
@@ -85,7 +85,7 @@ void AppController::showTab(int index)
 {
     _data.discardBlankEntries();
     _active = index;
-    notify();
+    notify(Aspect::tabs);
     if (TerminalTab *tab = currentTab(); tab && !tab->panes.empty()) Q_EMIT focusRequested(&tab->pane());
 }
 
@@ -95,13 +95,13 @@ void AppController::showVault(std::optional<VaultSection> section)
     _tiled = _tileWriting = false;
     _active = pageVault;
     if (section) _section = *section;
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::toggleRail()
 {
     _railHidden = !_railHidden;
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::showSftp()
@@ -109,7 +109,7 @@ void AppController::showSftp()
     _data.discardBlankEntries();
     _tiled = _tileWriting = false;
     _active = pageFiles;
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::setFilesRequest(std::optional<FilesRequest> request)
@@ -135,7 +135,7 @@ void AppController::showNewTab()
     _data.discardBlankEntries();
     _tiled = _tileWriting = false;
     _active = pageNewTab;
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::showAgents()
@@ -143,7 +143,7 @@ void AppController::showAgents()
     _data.discardBlankEntries();
     _tiled = _tileWriting = false;
     _active = pageAgents;
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::dropFromLists(TerminalTab *tab)
@@ -188,7 +188,7 @@ void AppController::closeTab(TerminalTab *tab)
     }
     dropFromLists(tab);
     if (_windows) _windows->tabClosed(tab);
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::closePane(TerminalTab *tab, TerminalPane *pane)
@@ -210,7 +210,7 @@ void AppController::closePane(TerminalTab *tab, TerminalPane *pane)
     if (tab->splitFrom == pane) tab->splitFrom = nullptr;
     tab->clampFocus();
     refreshBroadcast(tab->scope());
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::reopenClosedTab()
@@ -243,7 +243,7 @@ void AppController::reopenClosedTab()
             if (TerminalTab *front = currentTab()) front->rename(entry.name);
         break;
     }
-    notify();
+    notify(Aspect::tabs);
 }
 
 // --- layouts ---
@@ -272,7 +272,7 @@ void AppController::split(TerminalTab *tab, bool down)
     tab->focus = int(tab->panes.size()) - 1;
     tab->zoomed = false;
     refreshBroadcast(tab->scope());
-    notify();
+    notify(Aspect::tabs);
     Q_EMIT focusRequested(pane.get());
 }
 
@@ -300,7 +300,7 @@ void AppController::unsplit(TerminalTab *tab)
     tab->zoomed = false;
     if (shown) _active = indexIn(_tabs, shown);
     refreshBroadcast(tab->scope());
-    notify();
+    notify(Aspect::tabs);
 }
 
 bool AppController::mergeTab(TerminalTab *source, TerminalTab *target, TerminalPane *anchor, vault::DropZone zone)
@@ -324,7 +324,7 @@ bool AppController::mergeTab(TerminalTab *source, TerminalTab *target, TerminalP
     target->focus = target->paneIndex(moved.front().get());
     refreshBroadcast(target->scope());
     if (const int index = indexIn(_tabs, target); index >= 0) showTab(index);
-    notify();
+    notify(Aspect::tabs);
     return true;
 }
 
@@ -369,7 +369,7 @@ bool AppController::applyLayout(TerminalTab *tab, vault::LayoutPreset preset)
     tab->focus = tab->paneIndex(focused);
     refreshBroadcast(tab->scope());
     if (const int index = indexIn(_tabs, tab); index >= 0) showTab(index);
-    notify();
+    notify(Aspect::tabs);
     return true;
 }
 
@@ -377,7 +377,7 @@ void AppController::evenLayout(TerminalTab *tab)
 {
     if (!tab || tab->panes.empty()) return;
     tab->setLayout(evenSizes(tab->layout()));
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::moveTabTo(TerminalTab *tab, TerminalTab *target)
@@ -390,7 +390,7 @@ void AppController::moveTabTo(TerminalTab *tab, TerminalTab *target)
     _tabs.erase(_tabs.begin() + from);
     _tabs.insert(_tabs.begin() + to, moving);
     if (shown) _active = indexIn(_tabs, shown);
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::moveTabToSlot(TerminalTab *tab, int slot)
@@ -403,7 +403,7 @@ void AppController::moveTabToSlot(TerminalTab *tab, int slot)
     const int to = std::clamp(from < slot ? slot - 1 : slot, 0, int(_tabs.size()));
     _tabs.insert(_tabs.begin() + to, moving);
     if (shown) _active = indexIn(_tabs, shown);
-    notify();
+    notify(Aspect::tabs);
 }
 
 std::shared_ptr<TerminalTab> AppController::releaseTab(TerminalTab *tab)
@@ -412,7 +412,7 @@ std::shared_ptr<TerminalTab> AppController::releaseTab(TerminalTab *tab)
     if (index < 0) return nullptr;
     std::shared_ptr<TerminalTab> released = _tabs[size_t(index)];
     dropFromLists(tab);
-    notify();
+    notify(Aspect::tabs);
     return released;
 }
 
@@ -455,7 +455,7 @@ void AppController::setBroadcast(BroadcastScope &scope, bool on)
 {
     scope.on = on;
     refreshBroadcast(scope);
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::typeTogether(const std::vector<TerminalTab *> &tabs)
@@ -475,7 +475,7 @@ void AppController::stopTypingTogether(bool notifyAfter)
         refreshBroadcast(tab->scope());
     }
     _togetherScope.leftOut.clear();
-    if (notifyAfter) notify();
+    if (notifyAfter) notify(Aspect::tabs);
 }
 
 void AppController::excludeFromBroadcast(TerminalTab *tab, TerminalPane *pane, bool out)
@@ -484,7 +484,7 @@ void AppController::excludeFromBroadcast(TerminalTab *tab, TerminalPane *pane, b
     if (out) tab->scope().leftOut.insert(pane);
     else tab->scope().leftOut.remove(pane);
     refreshBroadcast(tab->scope());
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::broadcastFrom(TerminalPane *pane, const QByteArray &bytes)
@@ -509,7 +509,7 @@ void AppController::setTiled(bool on)
     _tileWriting = false;
     _tileLeftOut.clear();
     if (_tiled && !currentTab()) _active = 0;
-    notify();
+    notify(Aspect::tabs);
     if (TerminalTab *tab = currentTab(); tab && !tab->panes.empty()) Q_EMIT focusRequested(&tab->pane());
 }
 
@@ -518,13 +518,13 @@ void AppController::setTileWriting(bool on)
     if (on && !_tiled) setTiled(true);
     _tileWriting = on && _tiled;
     _tileLeftOut.clear();
-    notify();
+    notify(Aspect::tabs);
 }
 
 void AppController::toggleTileLeftOut(TerminalTab *tab)
 {
     if (!_tileLeftOut.remove(tab)) _tileLeftOut.insert(tab);
-    notify();
+    notify(Aspect::tabs);
 }
 
 std::vector<TerminalPane *> AppController::tileHearing() const

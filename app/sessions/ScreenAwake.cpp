@@ -1,7 +1,7 @@
 #include "app/sessions/ScreenAwake.h"
 
 #include "app/channels/MethodChannel.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/SessionTabs.h"
 #include "data/DevicePrefs.h"
 
 #include <QGuiApplication>
@@ -10,11 +10,11 @@
 
 namespace app {
 
-ScreenAwake::ScreenAwake(AppController &controller, appdata::DevicePrefs &prefs, std::function<void(bool)> send,
+ScreenAwake::ScreenAwake(SessionTabs &tabs, appdata::DevicePrefs &prefs, std::function<void(bool)> send,
                          QObject *parent)
-    : QObject(parent ? parent : &controller), _controller(controller), _prefs(prefs), _send(std::move(send))
+    : QObject(parent ? parent : &tabs.lifetime()), _tabs(tabs), _prefs(prefs), _send(std::move(send))
 {
-    connect(&controller, &AppController::changed, this, &ScreenAwake::update);
+    connect(&tabs.tabsNotifier(), &Notifier::changed, this, &ScreenAwake::update);
     connect(&prefs, &appdata::DevicePrefs::changed, this, &ScreenAwake::update);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, this, &ScreenAwake::appStateChanged);
@@ -26,10 +26,10 @@ ScreenAwake::~ScreenAwake()
     if (_on && _send) _send(false);
 }
 
-ScreenAwake *ScreenAwake::overWindowChannel(AppController &controller, channels::BinaryMessenger *messenger)
+ScreenAwake *ScreenAwake::overWindowChannel(SessionTabs &tabs, channels::BinaryMessenger *messenger)
 {
     auto channel = std::make_shared<channels::MethodChannel>(messenger, QStringLiteral("quorvane/window"));
-    return new ScreenAwake(controller, appdata::DevicePrefs::shared(), [channel](bool on) {
+    return new ScreenAwake(tabs, appdata::DevicePrefs::shared(), [channel](bool on) {
         [](std::shared_ptr<channels::MethodChannel> channel, bool on) -> QCoro::Task<void> {
             try {
                 const auto method2 = QStringLiteral("keepScreenOn");
@@ -50,8 +50,8 @@ void ScreenAwake::appStateChanged(Qt::ApplicationState state)
 
 void ScreenAwake::update()
 {
-    const int active = _controller.active();
-    const bool tabInFront = active >= 0 && active < int(_controller.tabs().size());
+    const int active = _tabs.active();
+    const bool tabInFront = active >= 0 && active < int(_tabs.tabs().size());
     const bool wanted = _prefs.keepScreenOn && tabInFront && (!_stateKnown || _active);
     if (wanted == _on) return;
     _on = wanted;

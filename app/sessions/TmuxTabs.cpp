@@ -168,7 +168,7 @@ void TmuxTabs::sync(TmuxTab *tmuxTab)
     tab.focus = focus >= 0 ? focus : int(tab.panes.size()) - 1;
     tab.keptSession = link ? link->resume : std::nullopt;
     _c.refreshBroadcast(tab.scope());
-    _c.notify();
+    _c.notify(AppController::Aspect::tabs);
 }
 
 void TmuxTabs::forget(const TmuxTab *tmuxTab)
@@ -250,7 +250,7 @@ void TmuxTabs::keptInPlace(TmuxTab *tmuxTab, std::shared_ptr<terminal::TerminalS
         const auto it = std::find(tabs.begin(), tabs.end(), holder);
         _c.addTab(beside, it != tabs.end() ? std::optional(int(it - tabs.begin()) + 1) : std::nullopt, false);
     }
-    _c.notify();
+    _c.notify(AppController::Aspect::tabs);
 }
 
 void TmuxTabs::namesChanged()
@@ -263,7 +263,7 @@ void TmuxTabs::namesChanged()
             renamed = true;
         }
     }
-    if (renamed) _c.notify();
+    if (renamed) _c.notify(AppController::Aspect::tabs);
 }
 
 namespace {
@@ -293,7 +293,7 @@ bool TmuxTabs::keepInPlace(TerminalTab *tab)
 {
     if (keepChoice(tab) != KeepChoice::offer) return false;
     const bool started = _tmux.keepInPlace(plainOf(*tab));
-    _c.notify();
+    _c.notify(AppController::Aspect::tabs);
     return started;
 }
 

@@ -1,13 +1,12 @@
 #include "app/shell/DesktopAppearance.h"
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/TerminalLook.h"
 #include "data/DevicePrefs.h"
 #include "terminal/TerminalTheme.h"
 
 namespace shell {
 
-DesktopAppearance::DesktopAppearance(app::AppController &controller, appdata::DevicePrefs &prefs)
-    : _controller(controller), _prefs(prefs)
+DesktopAppearance::DesktopAppearance(app::TerminalLook &look, appdata::DevicePrefs &prefs) : _look(look), _prefs(prefs)
 { }
 
 DesktopAppearance::~DesktopAppearance() { dispose(); }
@@ -15,17 +14,17 @@ DesktopAppearance::~DesktopAppearance() { dispose(); }
 void DesktopAppearance::restore()
 {
     if (_prefs.terminalFontSize || _prefs.terminalFont) {
-        terminal::TerminalFont font = _controller.font();
+        terminal::TerminalFont font = _look.font();
         if (_prefs.terminalFont) font.family = *_prefs.terminalFont;
         if (_prefs.terminalFontSize) font.size = *_prefs.terminalFontSize;
-        _controller.setFont(font);
+        _look.setFont(font);
     }
     if (const std::optional<QString> name = _prefs.terminalTheme) {
         bool found = false;
         try {
             for (const terminal::TerminalTheme &theme : terminal::terminal_theme::loadTerminalThemes()) {
                 if (theme.name != *name) continue;
-                _controller.setTheme(theme);
+                _look.setTheme(theme);
                 found = true;
                 break;
             }
@@ -41,7 +40,7 @@ void DesktopAppearance::watch()
 {
     if (_watching) return;
     _watching = true;
-    _listener = QObject::connect(&_controller, &app::AppController::changed, [this] { changed(); });
+    _listener = QObject::connect(&_look.lookNotifier(), &app::Notifier::changed, [this] { changed(); });
 }
 
 void DesktopAppearance::dispose()
@@ -52,15 +51,15 @@ void DesktopAppearance::dispose()
 
 void DesktopAppearance::remember()
 {
-    _size = _controller.font().size;
-    _family = _controller.font().family;
-    _theme = _controller.theme().name;
+    _size = _look.font().size;
+    _family = _look.font().family;
+    _theme = _look.theme().name;
 }
 
 void DesktopAppearance::changed()
 {
-    const terminal::TerminalFont &font = _controller.font();
-    const QString &theme = _controller.theme().name;
+    const terminal::TerminalFont &font = _look.font();
+    const QString &theme = _look.theme().name;
     if (font.size == _size && font.family == _family && theme == _theme) return;
     const bool themeChanged = theme != _theme;
     const bool sizeChanged = font.size != _size;

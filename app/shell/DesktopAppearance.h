@@ -7,7 +7,7 @@
 #include <optional>
 
 namespace app {
-class AppController;
+class TerminalLook;
 }
 namespace appdata {
 class DevicePrefs;
@@ -16,12 +16,12 @@ class DevicePrefs;
 namespace shell {
 
 // Keeps the terminal font and theme across launches: restores them from the device settings
-// when the shell starts, then writes each change of the controller's font or theme back. A
+// when the shell starts, then writes each change of the terminal look's font or theme back. A
 // device that never changed the size or the theme stores no value for it and follows the
 // defaults; once stored, a value follows every change.
 class DesktopAppearance final {
 public:
-    DesktopAppearance(app::AppController &controller, appdata::DevicePrefs &prefs);
+    DesktopAppearance(app::TerminalLook &look, appdata::DevicePrefs &prefs);
     ~DesktopAppearance();
     DesktopAppearance(const DesktopAppearance &) = delete;
     DesktopAppearance &operator=(const DesktopAppearance &) = delete;
@@ -39,7 +39,7 @@ private:
     void changed();
     void remember();
 
-    app::AppController &_controller;
+    app::TerminalLook &_look;
     appdata::DevicePrefs &_prefs;
     double _size = 0;
     QString _family;

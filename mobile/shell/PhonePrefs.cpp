@@ -1,6 +1,6 @@
 #include "mobile/shell/PhonePrefs.h"
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/TerminalLook.h"
 #include "data/AppFolders.h"
 #include "data/PrivateFiles.h"
 
@@ -30,8 +30,8 @@ void log(const QString &text)
 
 } // namespace
 
-PhonePrefs::PhonePrefs(app::AppController &controller, QString file)
-    : _controller(controller), _file(file.isEmpty() ? defaultFile() : std::move(file))
+PhonePrefs::PhonePrefs(app::TerminalLook &look, QString file)
+    : _look(look), _file(file.isEmpty() ? defaultFile() : std::move(file))
 { }
 
 PhonePrefs::~PhonePrefs() { QObject::disconnect(_listening); }
@@ -53,7 +53,7 @@ void PhonePrefs::load()
     }
     _last = encode();
     _loaded = true;
-    _listening = QObject::connect(&_controller, &app::AppController::changed, [this] { changed(); });
+    _listening = QObject::connect(&_look.lookNotifier(), &app::Notifier::changed, [this] { changed(); });
 }
 
 void PhonePrefs::apply()
@@ -68,21 +68,21 @@ void PhonePrefs::apply()
     const QJsonObject object = document.object();
     const bool older = object.value(QStringLiteral("v")).toDouble(-1) != 2;
 
-    terminal::TerminalFont font = _controller.font();
+    terminal::TerminalFont font = _look.font();
     const QJsonValue family = object.value(QStringLiteral("family"));
     if (family.isString() && !(older && family.toString() == QStringLiteral("Source Code Pro")))
         font.family = family.toString();
     const QJsonValue size = object.value(QStringLiteral("size"));
     if (size.isDouble() && size.toDouble() > 0) font.size = size.toDouble();
-    _controller.setFont(font);
+    _look.setFont(font);
 
     const QJsonValue theme = object.value(QStringLiteral("theme"));
     if (!theme.isString()) return;
     const QString name = theme.toString();
     if (name.isEmpty() || (older && name == QStringLiteral("Quorvane Dark"))) return;
-    for (const terminal::TerminalTheme &candidate : _controller.themes()) {
+    for (const terminal::TerminalTheme &candidate : _look.themes()) {
         if (candidate.name == name) {
-            _controller.setTheme(candidate);
+            _look.setTheme(candidate);
             return;
         }
     }
@@ -93,13 +93,13 @@ QString PhonePrefs::encode() const
 {
     // Keys in the order the file has always had them.
     return QStringLiteral("{\"size\":%1,\"family\":%2,\"theme\":%3,\"v\":2}")
-        .arg(QString::number(_controller.font().size),
-             QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("f"), _controller.font().family}})
-                                   .toJson(QJsonDocument::Compact))
+        .arg(QString::number(_look.font().size),
+             QString::fromUtf8(
+                 QJsonDocument(QJsonObject{{QStringLiteral("f"), _look.font().family}}).toJson(QJsonDocument::Compact))
                  .mid(5)
                  .chopped(1),
-             QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("t"), _controller.theme().name}})
-                                   .toJson(QJsonDocument::Compact))
+             QString::fromUtf8(
+                 QJsonDocument(QJsonObject{{QStringLiteral("t"), _look.theme().name}}).toJson(QJsonDocument::Compact))
                  .mid(5)
                  .chopped(1));
 }

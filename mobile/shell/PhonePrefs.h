@@ -6,7 +6,7 @@
 #include <functional>
 
 namespace app {
-class AppController;
+class TerminalLook;
 }
 
 namespace mobile {
@@ -18,7 +18,7 @@ namespace mobile {
 // controller's look that alters the encoded text writes it again (owner-only, atomically).
 class PhonePrefs final {
 public:
-    explicit PhonePrefs(app::AppController &controller, QString file = {});
+    explicit PhonePrefs(app::TerminalLook &look, QString file = {});
     ~PhonePrefs();
     PhonePrefs(const PhonePrefs &) = delete;
     PhonePrefs &operator=(const PhonePrefs &) = delete;
@@ -39,7 +39,7 @@ private:
     void apply();
     void changed();
 
-    app::AppController &_controller;
+    app::TerminalLook &_look;
     QString _file;
     QString _last;
     QString _wanted;

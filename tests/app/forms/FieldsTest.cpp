@@ -539,7 +539,7 @@ TEST(ThemeChoicesTest, StartupOffersTheSnippetsOfTheItemsVault)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Card card;
-        auto *choice = startupChoice(en, *world.controller, c.inherited, nullptr, c.value, QStringLiteral("v1"));
+        auto *choice = startupChoice(en, world.controller->data(), c.inherited, nullptr, c.value, QStringLiteral("v1"));
         card.add(choice);
         card.show();
         EXPECT_EQ(optionTexts(choice), c.options);
@@ -548,7 +548,7 @@ TEST(ThemeChoicesTest, StartupOffersTheSnippetsOfTheItemsVault)
     std::optional<std::optional<QString>> picked;
     Card card;
     auto *choice = startupChoice(
-        en, *world.controller, nullptr, [&](std::optional<QString> id) { picked = id; }, std::nullopt,
+        en, world.controller->data(), nullptr, [&](std::optional<QString> id) { picked = id; }, std::nullopt,
         QStringLiteral("v1"));
     card.add(choice);
     card.show();
@@ -1604,7 +1604,7 @@ TEST(FieldScreenshots, EveryBuilderDarkAndLight)
         card.add(themeChoice(en, *w.controller, QStringLiteral("Quorvane 2"), nullptr, QStringLiteral("Quorvane 4")));
         card.add(new ThemeCards(en, *w.controller, QStringLiteral("Quorvane 4"), QStringLiteral("Quorvane 2"), nullptr,
                                 QStringLiteral("host"), 5));
-        card.add(startupChoice(en, *w.controller, nullptr, nullptr, std::nullopt, QStringLiteral("v1")));
+        card.add(startupChoice(en, w.controller->data(), nullptr, nullptr, std::nullopt, QStringLiteral("v1")));
         card.show();
         card.shoot(QStringLiteral("theme"));
     }

@@ -7,7 +7,10 @@
 #include "app/sessions/PromptLine.h"
 #include "app/sessions/ReconnectStatus.h"
 #include "app/sessions/ScreenAwake.h"
+#include "app/sessions/ServerWatch.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabRestore.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "app/themes/MyThemes.h"
@@ -856,6 +859,53 @@ TEST(SessionsAfterConnecting, ServerAuditsKeepTheNewestResultOrTheError)
     testing_support::awaitTask(w.c.checkServer(host));
     EXPECT_FALSE(w.c.audits()[host->id].result) << "the newest audit replaces the older";
     EXPECT_EQ(w.c.audits()[host->id].error, QStringLiteral("Connection refused"));
+}
+
+// Each change reaches the narrow signal of its aspect and changed(), and no other aspect's
+// listeners: a screen of the tabs does not rebuild for a new font, nor one of the look for a tab.
+TEST(SessionsAspects, AChangeReachesOnlyTheListenersOfItsAspect)
+{
+    World w;
+    auto host = w.host(QStringLiteral("db"));
+    w.controllerCore->audit = wire::ServerAudit{"SSH-2.0-OpenSSH_9.2", {}};
+    w.c.openLocal();
+    struct Heard {
+        int tabs = 0, look = 0, audits = 0, changed = 0;
+        bool operator==(const Heard &) const = default;
+    } heard;
+    SessionTabs &tabs = w.c;
+    TerminalLook &look = w.c;
+    ServerWatch &servers = w.c;
+    QObject::connect(&tabs.tabsNotifier(), &Notifier::changed, [&] { ++heard.tabs; });
+    QObject::connect(&look.lookNotifier(), &Notifier::changed, [&] { ++heard.look; });
+    QObject::connect(&servers.auditsNotifier(), &Notifier::changed, [&] { ++heard.audits; });
+    QObject::connect(&w.c, &AppController::changed, [&] { ++heard.changed; });
+    terminal::TerminalTheme dusk = terminal::TerminalTheme::defaultTheme();
+    dusk.name = QStringLiteral("Dusk");
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        Heard expected;
+    } cases[] = {
+        {"a font size", [&] { look.changeFontSize(1); }, {0, 1, 0, 1}},
+        {"a theme", [&] { look.setTheme(dusk); }, {0, 1, 0, 1}},
+        {"a new tab", [&] { w.c.openLocal(); }, {1, 0, 0, 1}},
+        {"the page shown", [&] { tabs.showVault(); }, {1, 0, 0, 1}},
+        {"a split", [&] { w.c.split(tabs.tabs().front().get(), true); }, {1, 0, 0, 1}},
+        {"a closed tab", [&] { tabs.closeTab(tabs.tabs().back().get()); }, {1, 0, 0, 1}},
+        {"an audit", [&] { testing_support::awaitTask(servers.checkServer(host)); }, {0, 0, 2, 2}},
+        {"a screen's change in place", [&] { w.c.refresh(); }, {1, 1, 1, 1}},
+        {"a terminal setting", [&] { w.c.applyBellSetting(); }, {1, 1, 1, 1}},
+    };
+    for (const auto &c : cases) {
+        heard = {};
+        c.change();
+        EXPECT_EQ(heard.tabs, c.expected.tabs) << c.name;
+        EXPECT_EQ(heard.look, c.expected.look) << c.name;
+        EXPECT_EQ(heard.audits, c.expected.audits) << c.name;
+        EXPECT_EQ(heard.changed, c.expected.changed) << c.name;
+    }
 }
 
 namespace {

@@ -1,0 +1,7 @@
+#include "app/sessions/Notifier.h"
+
+namespace app {
+
+Notifier::~Notifier() = default;
+
+} // namespace app

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/sessions/Notifier.h"
+#include "app/sessions/Tabs.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace app {
+
+// The main window's terminal tabs and the page shown, as the screens that list, show and close
+// them see the open vault's controller (which implements it). tabsNotifier() changes after every
+// change of the tabs, their panes and layouts, or the page shown, and after any change the
+// controller cannot narrow down; a change of the terminal look does not reach it.
+class SessionTabs {
+public:
+    // The user's language ("en", "es", "fr" or "it").
+    virtual const QString &language() const = 0;
+    // Lives as long as the open vault: the context of connections and what awaits check (Guarded).
+    virtual QObject &lifetime() = 0;
+
+    virtual const std::vector<std::shared_ptr<TerminalTab>> &tabs() const = 0;
+    // The main window's tabs, then those of detached windows.
+    virtual std::vector<std::shared_ptr<TerminalTab>> allTabs() const = 0;
+    // 0 or more: the shown tab; else a Page.
+    virtual int active() const = 0;
+    virtual TerminalTab *currentTab() const = 0;
+    // The current tab of the extra window in front, else the main window's shown tab.
+    virtual TerminalTab *frontTab() const = 0;
+    virtual TerminalTab *tabOf(const TerminalPane *pane) const = 0;
+    virtual void showTab(int index) = 0;
+    // Without a section the vault page keeps the one it showed last.
+    virtual void showVault(std::optional<VaultSection> section = std::nullopt) = 0;
+    virtual VaultSection section() const = 0;
+    virtual void showSftp() = 0;
+    virtual void showNewTab() = 0;
+    virtual void closeTab(TerminalTab *tab) = 0;
+    virtual void closePane(TerminalTab *tab, TerminalPane *pane) = 0;
+    virtual const std::vector<ClosedTab> &closedTabs() const = 0;
+    virtual void reopenClosedTab() = 0;
+
+    Notifier &tabsNotifier() { return _tabsNotifier; }
+
+protected:
+    SessionTabs() = default;
+    ~SessionTabs() = default;
+    SessionTabs(const SessionTabs &) = delete;
+    SessionTabs &operator=(const SessionTabs &) = delete;
+
+    Notifier _tabsNotifier;
+};
+
+} // namespace app
