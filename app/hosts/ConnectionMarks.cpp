@@ -2,7 +2,6 @@
 
 #include "app/hosts/TilesTexts.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -13,10 +12,10 @@
 
 namespace hosts {
 
-HostLink hostLinkOf(const app::AppController &controller, const QString &hostId)
+HostLink hostLinkOf(const app::SessionTabs &tabs, const QString &hostId)
 {
     HostLink link = HostLink::none;
-    for (const auto &tab : controller.allTabs()) {
+    for (const auto &tab : tabs.allTabs()) {
         if (!tab) continue;
         for (const auto &pane : tab->panes) {
             if (!pane || !pane->host() || pane->host()->id != hostId || pane->disposed()) continue;
@@ -101,22 +100,22 @@ void HostLinkDot::resizeEvent(QResizeEvent *event)
 
 // --- HostLinkIcon ---
 
-HostLinkIcon::HostLinkIcon(app::AppController &controller, const QString &hostId, QWidget *child, Options options,
+HostLinkIcon::HostLinkIcon(app::SessionTabs &tabs, const QString &hostId, QWidget *child, Options options,
                            QWidget *parent)
-    : QWidget(parent), _controller(&controller), _hostId(hostId), _child(child), _options(std::move(options))
+    : QWidget(parent), _tabs(tabs), _hostId(hostId), _child(child), _options(std::move(options))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&controller, &app::AppController::changed, this, [this] { refresh(); });
+    connect(&tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { refresh(); });
     refresh();
 }
 
 void HostLinkIcon::listenToSessions()
 {
-    // Panes opened after the icon was built are followed too, from the controller's notice of
+    // Panes opened after the icon was built are followed too, from the tabs' notice of
     // the new tab on.
-    for (const auto &tab : _controller->allTabs())
+    for (const auto &tab : _tabs->allTabs())
         for (const auto &pane : tab ? tab->panes : std::vector<std::shared_ptr<app::TerminalPane>>{})
             if (pane && pane->host() && pane->host()->id == _hostId && !pane->disposed() &&
                 !_sessions.contains(&pane->session())) {
@@ -129,9 +128,9 @@ void HostLinkIcon::listenToSessions()
 
 void HostLinkIcon::refresh()
 {
-    if (!_controller) return;
+    if (!_tabs) return;
     listenToSessions();
-    const HostLink link = hostLinkOf(*_controller, _hostId);
+    const HostLink link = hostLinkOf(*_tabs, _hostId);
     if (_built && link == _link) return;
     _built = true;
     _link = link;
@@ -149,8 +148,8 @@ void HostLinkIcon::refresh()
     layout->removeWidget(_child);
     const QColor colour = link == HostLink::connected ? _options.connectedColor.value_or(kit::T::good())
                                                       : _options.reconnectingColor.value_or(kit::T::warning());
-    _dot = new HostLinkDot(link, _options.ringColor, colour, _child, _options.size, _options.tooltip,
-                           _controller->language(), this);
+    _dot = new HostLinkDot(link, _options.ringColor, colour, _child, _options.size, _options.tooltip, _tabs->language(),
+                           this);
     _dot->setObjectName(QStringLiteral("live-") + _hostId);
     layout->addWidget(_dot);
     _child->show();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/sessions/Guarded.h"
+#include "app/sessions/SessionTabs.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QSet>
@@ -8,19 +11,15 @@
 #include <functional>
 #include <optional>
 
-namespace app {
-class AppController;
-}
-
 namespace hosts {
 
 // Whether a host has a terminal open right now.
 enum class HostLink { none, connected, reconnecting };
 
-// The mark of a host from the controller's tabs of every window: connected as soon as one of its
-// panes is; reconnecting while one connects or waits for its next attempt; none otherwise (local
-// panes, reconnections that gave up or were stopped do not count).
-HostLink hostLinkOf(const app::AppController &controller, const QString &hostId);
+// The mark of a host from the tabs of every window: connected as soon as one of its panes is;
+// reconnecting while one connects or waits for its next attempt; none otherwise (local panes,
+// reconnections that gave up or were stopped do not count).
+HostLink hostLinkOf(const app::SessionTabs &tabs, const QString &hostId);
 
 // A host's icon with the dot of its mark at the lower right, cut out of the surface behind it by
 // a ring. `size` is the dot's unit: ring size/5, diameter size + 2 x size/5.
@@ -52,7 +51,7 @@ private:
     QWidget *_overlay = nullptr;
 };
 
-// Follows a host's mark live: listens to the controller and to the sessions of the host's panes
+// Follows a host's mark live: listens to the tabs and to the sessions of the host's panes
 // and shows its child alone or inside a HostLinkDot.
 class HostLinkIcon final : public QWidget {
     Q_OBJECT
@@ -66,7 +65,7 @@ public:
         bool tooltip = true;
     };
 
-    HostLinkIcon(app::AppController &controller, const QString &hostId, QWidget *child, Options options,
+    HostLinkIcon(app::SessionTabs &tabs, const QString &hostId, QWidget *child, Options options,
                  QWidget *parent = nullptr);
 
     HostLink link() const { return _link; }
@@ -75,7 +74,7 @@ public:
 private:
     void refresh();
     void listenToSessions();
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::SessionTabs> _tabs;
     QString _hostId;
     QWidget *_child;
     Options _options;

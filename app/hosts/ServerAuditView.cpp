@@ -8,7 +8,8 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/ServerWatch.h"
 #include "app/shell/SecuritySettingsPage.h"
 #include "data/ServerText.h"
 #include "data/vault/Host.h"
@@ -93,11 +94,11 @@ void closeRoute(QWidget *inside)
 
 } // namespace
 
-AuditCell auditCellOf(const app::AppController &controller, const QString &hostId)
+AuditCell auditCellOf(const app::ServerWatch &servers, const QString &hostId)
 {
-    const TilesTexts t(controller.language());
-    const auto found = controller.audits().find(hostId);
-    if (found == controller.audits().end()) return {t.t(QStringLiteral("notChecked"))};
+    const TilesTexts t(servers.language());
+    const auto found = servers.audits().find(hostId);
+    if (found == servers.audits().end()) return {t.t(QStringLiteral("notChecked"))};
     const app::HostAudit &audit = *found;
     if (audit.running) return {t.t(QStringLiteral("checking"))};
     if (!audit.error.isEmpty() || !audit.result) return {t.t(QStringLiteral("couldNotCheck"))};
@@ -111,9 +112,9 @@ AuditCell auditCellOf(const app::AppController &controller, const QString &hostI
     return {t.t(QStringLiteral("noIssues")), AuditCell::Tone::good, true};
 }
 
-QWidget *securityCell(app::AppController &controller, const std::shared_ptr<vault::Host> &host)
+QWidget *securityCell(app::ServerWatch &servers, const std::shared_ptr<vault::Host> &host)
 {
-    const AuditCell cell = auditCellOf(controller, host->id);
+    const AuditCell cell = auditCellOf(servers, host->id);
     if (!cell.opens) {
         auto *text = new kit::CellText(cell.text);
         text->setObjectName(QStringLiteral("security-") + host->id);
@@ -121,7 +122,7 @@ QWidget *securityCell(app::AppController &controller, const std::shared_ptr<vaul
     }
     auto *text = new kit::ElidedText(cell.text, T::font(13, 500), toneColour(cell.tone));
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    QPointer<app::AppController> c(&controller);
+    app::Guarded<app::ServerWatch> c(servers);
     auto *box = new kit::HoverBox(kit::HoverBox::Actions{[text, c, host] {
                                                              if (c) showAudit(text, *c, host);
                                                          },
@@ -171,12 +172,12 @@ QString shownServerText(const QString &text, int limit)
     return shown;
 }
 
-QWidget *auditContent(const app::AppController &controller, const vault::Host &host)
+QWidget *auditContent(const app::ServerWatch &servers, const vault::Host &host)
 {
-    const auto found = controller.audits().find(host.id);
-    if (found == controller.audits().end()) return nullptr;
+    const auto found = servers.audits().find(host.id);
+    if (found == servers.audits().end()) return nullptr;
     const app::HostAudit audit = *found;
-    const TilesTexts t(controller.language());
+    const TilesTexts t(servers.language());
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("audit-content"));
     auto *column = new QVBoxLayout(content);
@@ -217,12 +218,12 @@ QWidget *auditContent(const app::AppController &controller, const vault::Host &h
     return content;
 }
 
-QCoro::Task<void> showAudit(QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host)
+QCoro::Task<void> showAudit(QWidget *context, app::ServerWatch &servers, std::shared_ptr<vault::Host> host)
 {
     if (!host) co_return;
-    QWidget *content = auditContent(controller, *host);
+    QWidget *content = auditContent(servers, *host);
     if (!content) co_return;
-    const TilesTexts t(controller.language());
+    const TilesTexts t(servers.language());
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("audit-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -253,9 +254,9 @@ QCoro::Task<void> showAudit(QWidget *context, app::AppController &controller, st
     co_await kit::openDialog(context, card, options);
 }
 
-void checkServers(app::AppController &controller, const std::vector<std::shared_ptr<vault::Host>> &hosts)
+void checkServers(app::ServerWatch &servers, const std::vector<std::shared_ptr<vault::Host>> &hosts)
 {
-    shell::ServerCheckQueue::of(controller).check(hosts);
+    shell::ServerCheckQueue::of(servers).check(hosts);
 }
 
 } // namespace hosts

@@ -15,7 +15,7 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class ServerWatch;
 }
 
 namespace vault {
@@ -34,10 +34,10 @@ struct AuditCell {
     Tone tone = Tone::plain;
     bool opens = false;
 };
-AuditCell auditCellOf(const app::AppController &controller, const QString &hostId);
+AuditCell auditCellOf(const app::ServerWatch &servers, const QString &hostId);
 
 // The security column's cell of a host's row; a finished report opens the findings on click.
-QWidget *securityCell(app::AppController &controller, const std::shared_ptr<vault::Host> &host);
+QWidget *securityCell(app::ServerWatch &servers, const std::shared_ptr<vault::Host> &host);
 
 // A finding's title from the text table (its code with {v} replaced), else its own.
 QString auditTitle(const TilesTexts &texts, const wire::AuditItem &item);
@@ -51,14 +51,14 @@ std::vector<wire::AuditItem> sortedFindings(std::vector<wire::AuditItem> items);
 // controls removed, at most `limit` characters.
 QString shownServerText(const QString &text, int limit);
 
-// The dialog of a host's findings, as the controller holds them when it opens; nothing when the
-// controller holds no audit of the host.
-QCoro::Task<void> showAudit(QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host);
+// The dialog of a host's findings, as the server watch holds them when it opens; nothing when
+// it holds no audit of the host.
+QCoro::Task<void> showAudit(QWidget *context, app::ServerWatch &servers, std::shared_ptr<vault::Host> host);
 // The dialog's content (title aside) for a record; null without a record.
-QWidget *auditContent(const app::AppController &controller, const vault::Host &host);
+QWidget *auditContent(const app::ServerWatch &servers, const vault::Host &host);
 
 // Audits hosts a few at a time (each audit opens connections and waits on its server's
 // time-outs); hosts already waiting or running are left alone.
-void checkServers(app::AppController &controller, const std::vector<std::shared_ptr<vault::Host>> &hosts);
+void checkServers(app::ServerWatch &servers, const std::vector<std::shared_ptr<vault::Host>> &hosts);
 
 } // namespace hosts

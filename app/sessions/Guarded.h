@@ -9,7 +9,7 @@ namespace app {
 // false once the vault's controller is gone, like a QPointer to it.
 template<class Service> class Guarded {
 public:
-    Guarded(Service &service) : _service(&service), _alive(&service.lifetime()) { }
+    explicit Guarded(Service &service) : _service(&service), _alive(&service.lifetime()) { }
 
     explicit operator bool() const { return !_alive.isNull(); }
     Service *get() const { return _alive ? _service : nullptr; }

@@ -17,20 +17,21 @@
 
 namespace shell {
 
-ServerCheckQueue &ServerCheckQueue::of(app::AppController &controller)
+ServerCheckQueue &ServerCheckQueue::of(app::ServerWatch &servers)
 {
-    if (auto *queue = controller.findChild<ServerCheckQueue *>(QString(), Qt::FindDirectChildrenOnly)) return *queue;
-    return *new ServerCheckQueue(controller);
+    QObject &owner = servers.lifetime();
+    if (auto *queue = owner.findChild<ServerCheckQueue *>(QString(), Qt::FindDirectChildrenOnly)) return *queue;
+    return *new ServerCheckQueue(servers);
 }
 
-ServerCheckQueue::ServerCheckQueue(app::AppController &controller) : QObject(&controller), _controller(controller) { }
+ServerCheckQueue::ServerCheckQueue(app::ServerWatch &servers) : QObject(&servers.lifetime()), _servers(servers) { }
 
 void ServerCheckQueue::check(const std::vector<std::shared_ptr<vault::Host>> &hosts)
 {
     for (const auto &host : hosts) {
         if (!host) continue;
-        const auto audit = _controller.audits().find(host->id);
-        if (audit != _controller.audits().end() && audit->running) continue;
+        const auto audit = _servers.audits().find(host->id);
+        if (audit != _servers.audits().end() && audit->running) continue;
         if (std::any_of(_waiting.begin(), _waiting.end(), [&](const auto &h) { return h->id == host->id; })) continue;
         _waiting.push_back(host);
     }
@@ -44,14 +45,14 @@ void ServerCheckQueue::next()
         std::shared_ptr<vault::Host> host = std::move(_waiting.front());
         _waiting.pop_front();
         ++_running;
-        [](QPointer<ServerCheckQueue> self, app::AppController *controller,
+        [](QPointer<ServerCheckQueue> self, app::ServerWatch *servers,
            std::shared_ptr<vault::Host> host) -> QCoro::Task<void> {
-            co_await controller->checkServer(std::move(host));
+            co_await servers->checkServer(std::move(host));
             if (!self) co_return;
             --self->_running;
             self->next();
             Q_EMIT self->changed();
-        }(this, &_controller, std::move(host));
+        }(this, &_servers, std::move(host));
     }
 }
 
@@ -95,7 +96,7 @@ SecurityChecksSection::SecurityChecksSection(app::AppController &controller, con
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
     const auto later = [this] { QTimer::singleShot(0, this, &SecurityChecksSection::rebuild); };
-    connect(&controller, &app::AppController::changed, this, later);
+    connect(&controller.auditsNotifier(), &app::Notifier::changed, this, later);
     connect(&ServerCheckQueue::of(controller), &ServerCheckQueue::changed, this, later);
 }
 

@@ -15,20 +15,21 @@ class Host;
 
 namespace app {
 class AppController;
-}
+class ServerWatch;
+} // namespace app
 
 namespace shell {
 
 // Server audits started by hand, a few at a time: each opens connections and waits on its
 // server's time-outs, so checking a vault of hundreds of hosts at once would flood the network
-// and the core's workers. One queue per controller, ending with it.
+// and the core's workers. One queue per open vault, ending with it.
 class ServerCheckQueue final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kAtOnce = 3;
 
-    static ServerCheckQueue &of(app::AppController &controller);
-    explicit ServerCheckQueue(app::AppController &controller);
+    static ServerCheckQueue &of(app::ServerWatch &servers);
+    explicit ServerCheckQueue(app::ServerWatch &servers);
 
     // Queues the hosts that are neither waiting nor being checked.
     void check(const std::vector<std::shared_ptr<vault::Host>> &hosts);
@@ -41,7 +42,7 @@ Q_SIGNALS:
 private:
     void next();
 
-    app::AppController &_controller;
+    app::ServerWatch &_servers;
     std::deque<std::shared_ptr<vault::Host>> _waiting;
     int _running = 0;
 };

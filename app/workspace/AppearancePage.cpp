@@ -4,7 +4,8 @@
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/workspace/PanelTexts.h"
 #include "app/workspace/PanelViews.h"
 #include "data/vault/AppData.h"
@@ -99,8 +100,8 @@ void ThemePromptSample::paintEvent(QPaintEvent *)
     p.drawRect(QRectF(x + 1, 4, 6, height() - 8));
 }
 
-AppearancePage::AppearancePage(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(controller)
+AppearancePage::AppearancePage(app::TerminalLook &look, app::OpenVault &vault, QWidget *parent)
+    : QWidget(parent), _look(look), _vault(vault)
 {
     setObjectName(QStringLiteral("appearance-page"));
     try {
@@ -128,15 +129,15 @@ AppearancePage::AppearancePage(app::AppController &controller, QWidget *parent)
     scroll->setWidget(inner);
     inner->setAutoFillBackground(false);
     column->addWidget(scroll);
-    connect(&_controller, &app::AppController::changed, this, &AppearancePage::controllerChanged);
-    connect(&_controller.data(), &vault::AppData::updated, this, &AppearancePage::controllerChanged);
+    connect(&_look.lookNotifier(), &app::Notifier::changed, this, &AppearancePage::controllerChanged);
+    connect(&_vault.data(), &vault::AppData::updated, this, &AppearancePage::controllerChanged);
     rebuild();
 }
 
 void AppearancePage::controllerChanged()
 {
-    if (_controller.font() == _shownFont && _controller.theme().name == _shownTheme &&
-        _controller.language() == _shownLanguage && _controller.data().themes.size() == size_t(_shownThemeCount))
+    if (_look.font() == _shownFont && _look.theme().name == _shownTheme && _vault.language() == _shownLanguage &&
+        _vault.data().themes.size() == size_t(_shownThemeCount))
         return;
     rebuild();
 }
@@ -149,10 +150,10 @@ void AppearancePage::setOthersOpen(bool open)
 
 QWidget *AppearancePage::themeRow(const terminal::TerminalTheme &theme)
 {
-    const bool current = theme.name == _controller.theme().name;
+    const bool current = theme.name == _look.theme().name;
     QPointer<AppearancePage> self(this);
     auto *row = new TintBox({[self, theme] {
-                                 if (self) self->_controller.setTheme(theme);
+                                 if (self) self->_look.setTheme(theme);
                              },
                              {},
                              {},
@@ -170,19 +171,19 @@ QWidget *AppearancePage::themeRow(const terminal::TerminalTheme &theme)
                                    : kit::ColourRole([] { return T::textMuted(); }));
     name->setObjectName(QStringLiteral("name"));
     line->addWidget(name, 1);
-    line->addWidget(new ThemePromptSample(theme, _controller.font().family));
+    line->addWidget(new ThemePromptSample(theme, _look.font().family));
     row->setContent(content);
     return row;
 }
 
 void AppearancePage::rebuild()
 {
-    _shownFont = _controller.font();
-    _shownTheme = _controller.theme().name;
-    _shownLanguage = _controller.language();
-    _shownThemeCount = qsizetype(_controller.data().themes.size());
+    _shownFont = _look.font();
+    _shownTheme = _look.theme().name;
+    _shownLanguage = _vault.language();
+    _shownThemeCount = qsizetype(_vault.data().themes.size());
     clearLayout(_list);
-    const PanelTexts texts(_controller.language());
+    const PanelTexts texts(_vault.language());
     QPointer<AppearancePage> self(this);
     auto gap = [this](int size) { _list->addSpacing(size); };
 
@@ -190,14 +191,14 @@ void AppearancePage::rebuild()
     _list->addWidget(panelHeading(texts.t(QStringLiteral("font"))));
     gap(4);
     const QStringList &families = offeredFontFamilies();
-    const QString family = families.contains(_controller.font().family) ? _controller.font().family : families.first();
+    const QString family = families.contains(_look.font().family) ? _look.font().family : families.first();
     QList<kit::Choice::Option> options;
     for (const QString &f : families) options.push_back({f, f});
     auto *choice = new kit::Choice(QString(), family, options, [self](const QVariant &value) {
         if (!self) return;
-        terminal::TerminalFont font = self->_controller.font();
+        terminal::TerminalFont font = self->_look.font();
         font.family = value.toString();
-        self->_controller.setFont(font);
+        self->_look.setFont(font);
     });
     choice->setObjectName(QStringLiteral("side-font"));
     _list->addWidget(choice);
@@ -212,7 +213,7 @@ void AppearancePage::rebuild()
         auto *button = new kit::FlatButton(
             QString(),
             [self, delta] {
-                if (self) self->_controller.changeFontSize(delta);
+                if (self) self->_look.changeFontSize(delta);
             },
             kit::FlatButton::Options{kit::AnyIcon::Source(glyph), T::line(), std::nullopt, 28, std::nullopt, false});
         button->setObjectName(key);
@@ -221,7 +222,7 @@ void AppearancePage::rebuild()
         return button;
     };
     sizeRow->addWidget(sizeButton(QStringLiteral("side-size-down"), icon::remove, -1));
-    auto *value = panelText(QString::number(std::lround(_controller.font().size)), 13, 600, [] { return T::text(); });
+    auto *value = panelText(QString::number(std::lround(_look.font().size)), 13, 600, [] { return T::text(); });
     value->setObjectName(QStringLiteral("side-size"));
     value->setAlignment(Qt::AlignCenter);
     value->setFixedWidth(30);
@@ -232,7 +233,7 @@ void AppearancePage::rebuild()
 
     // The user's themes.
     std::vector<terminal::TerminalTheme> mine;
-    for (const auto &custom : _controller.data().themes)
+    for (const auto &custom : _vault.data().themes)
         if (auto read = terminal::CustomTheme::fromVault(custom->id, custom->toVaultJson()))
             mine.push_back(read->theme);
     if (!mine.empty()) {
@@ -264,7 +265,7 @@ void AppearancePage::rebuild()
     headerLine->setSpacing(6);
     headerLine->addWidget(new kit::AnyIcon(_othersOpen ? icon::expandMore : icon::chevronRight, 16, T::textMuted()));
     headerLine->addWidget(panelText(texts.t(QStringLiteral("otherThemes")), 13, 500, [] { return T::text(); }), 1);
-    const terminal::TerminalTheme &current = _controller.theme();
+    const terminal::TerminalTheme &current = _look.theme();
     bool currentIsOther = false;
     for (const auto &theme : _builtIn)
         if (theme.name == current.name && !terminal::terminal_theme::isQuorvaneTheme(theme)) currentIsOther = true;

@@ -11,8 +11,9 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class TerminalLook;
+} // namespace app
 
 namespace workspace {
 
@@ -41,13 +42,13 @@ private:
 };
 
 // The "Appearance" page of the side panel: the terminal font family, the text size and the
-// terminal theme for every pane of the app, through the controller, which the shell keeps on
+// terminal theme for every pane of the app, through the terminal look, which the shell keeps on
 // this device. It keeps its open section and theme search while it stays the shown page.
 class AppearancePage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AppearancePage(app::AppController &controller, QWidget *parent = nullptr);
+    AppearancePage(app::TerminalLook &look, app::OpenVault &vault, QWidget *parent = nullptr);
 
     void rebuild();
     bool othersOpen() const { return _othersOpen; }
@@ -57,12 +58,13 @@ private:
     QWidget *themeRow(const terminal::TerminalTheme &theme);
     void controllerChanged();
 
-    app::AppController &_controller;
+    app::TerminalLook &_look;
+    app::OpenVault &_vault;
     std::vector<terminal::TerminalTheme> _builtIn;
     bool _othersOpen = false;
     QString _query;
     QVBoxLayout *_list;
-    // What the page shows of the controller, so that other changes leave it (and an open menu) be.
+    // What the page shows of the look, so that other changes leave it (and an open menu) be.
     terminal::TerminalFont _shownFont;
     QString _shownTheme, _shownLanguage;
     qsizetype _shownThemeCount = -1;

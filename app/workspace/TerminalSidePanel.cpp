@@ -178,7 +178,7 @@ QWidget *TerminalSidePanel::makePage(int number, app::TerminalPane &pane)
     case savedCommandsPage:
         return new SavedCommandsPage(_controller, pane);
     case appearancePage:
-        return new AppearancePage(_controller);
+        return new AppearancePage(_controller, _controller);
     case serverStatsPage:
         hook = &hooks.serverStats;
         break;

@@ -42,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -442,6 +443,37 @@ TEST(SettingsSecurityFooter, SumsTheFindingsInTheLanguage)
     awaitTask(controller.checkServer(host));
     EXPECT_EQ(shell::SecurityChecksSection::footerOf(controller, QStringLiteral("es")).first,
               QStringLiteral("2 graves"));
+}
+
+// The security checks follow the audits alone: a new terminal font or another page shown leaves
+// the section as it was built; an audit builds it again.
+TEST(SettingsSecurityFooter, TheSectionRebuildsForAuditsNotForTheLookOrTheTabs)
+{
+    vault::AppData data;
+    app::AppController controller(data);
+    auto core = std::make_shared<FakeControllerCore>();
+    controller.setControllerCore(core);
+    auto host = std::make_shared<vault::Host>();
+    host->address = QStringLiteral("db.example");
+    data.hosts.push_back(host);
+    shell::SecurityChecksSection section(controller, QStringLiteral("en"));
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QPointer<QWidget> built = section.findChild<QWidget *>(QStringLiteral("security-checks"));
+    ASSERT_NE(built, nullptr);
+
+    controller.changeFontSize(2);
+    controller.showVault(app::VaultSection::keychain);
+    settle();
+    EXPECT_NE(built, nullptr) << "neither the look nor the page shown rebuilds the section";
+
+    core->audit = wire::ServerAudit{"SSH-2.0-OpenSSH_9.2", {wire::AuditItem{"x", 2}}};
+    awaitTask(controller.checkServer(host));
+    settle();
+    EXPECT_EQ(built, nullptr) << "the audit rebuilt it";
+    EXPECT_NE(section.findChild<mobile::Section *>(QStringLiteral("security-checks")), nullptr);
 }
 
 TEST(SettingsTexts, ShortcutListAndVersionAndPaths)
