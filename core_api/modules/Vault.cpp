@@ -132,9 +132,9 @@ QCoro::Task<void> accountSignInAgain(const std::string &server, const std::strin
     return ::core::call<::wire::ops::vault::AccountSignInAgain>(server, password, totp, secretKey, deviceToken, deviceName);
 }
 
-QCoro::Task<uint32_t> accountSignOutOthers()
+QCoro::Task<uint32_t> accountSignOutOthers(const std::string &vaultPassword)
 {
-    return ::core::call<::wire::ops::vault::AccountSignOutOthers>();
+    return ::core::call<::wire::ops::vault::AccountSignOutOthers>(vaultPassword);
 }
 
 bool accountSignedOutByServer()

@@ -68,7 +68,7 @@ QCoro::Task<void> accountSendStartOverCode(const std::string &server, const std:
 // vault.accountSignInAgain (27): async, fails with a message.
 QCoro::Task<void> accountSignInAgain(const std::string &server, const std::string &password, const std::optional<std::string> &totp, const std::optional<std::string> &secretKey, const std::string &deviceToken, const std::string &deviceName);
 // vault.accountSignOutOthers (28): async, fails with a message.
-QCoro::Task<uint32_t> accountSignOutOthers();
+QCoro::Task<uint32_t> accountSignOutOthers(const std::string &vaultPassword);
 // vault.accountSignedOutByServer (29): sync, cannot fail.
 bool accountSignedOutByServer();
 // vault.accountStartOver (30): async, fails with a message.

@@ -614,31 +614,49 @@ json Accounts::wipeOrder(Database &db, const Caller &caller)
     return {{"device_id", row->text(0)}, {"wipe_order", order}, {"server_time", _clock.nowMs(db)}};
 }
 
+int64_t Accounts::removeOtherDevices(Database &db, const std::string &accountId, const std::string &deviceId,
+                                     const std::string &deviceName, const json &orders, const char *method, int64_t now)
+{
+    const auto signedIn = db.query("SELECT d.id FROM devices d WHERE d.account_id = $1 AND d.id <> $2 "
+                                   "AND d.removed_at IS NULL AND EXISTS (SELECT 1 FROM sessions s "
+                                   "WHERE s.device_id = d.id AND s.expires_at > $3)",
+                                   {accountId, deviceId, now});
+    for (const auto &row : signedIn) {
+        const std::string id = row.text(0);
+        const auto order = orders.contains(id) ? wipeOrderText(orders[id]) : std::nullopt;
+        db.execute("UPDATE devices SET removed_at = $1, wipe_order = $3 WHERE id = $2",
+                   {now, id, order ? Value(*order) : store::kNull});
+    }
+    const auto count = static_cast<int64_t>(signedIn.size());
+    if (count > 0) addActivity(db, accountId, now, "device.removed", deviceName, method, "low", nullptr, count);
+    return count;
+}
+
+bool Accounts::signOutOthersAsked(const json &body)
+{
+    return body.contains("sign_out_others") && fields::boolean(body, "sign_out_others");
+}
+
 json Accounts::signOutOthers(Database &db, const json &body, const Caller &caller)
 {
     const SignedIn who = authenticate(db, caller);
+    // A copied session token alone must not shut the owner's devices out: a fresh proof of the
+    // password and Secret Key on a challenge from password/start, as a password change takes.
+    const std::string challenge = fields::text(body, "challenge", 64);
+    const Bytes clientProof = fields::bytes(body, "m1", 32);
     const json orders = body.contains("wipe_orders") ? fields::object(body, "wipe_orders") : json::object();
-    int64_t count = 0;
+    std::optional<Refusal> refusal;
+    json answer;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        const auto signedIn = db.query("SELECT d.id FROM devices d WHERE d.account_id = $1 AND d.id <> $2 "
-                                       "AND d.removed_at IS NULL AND EXISTS (SELECT 1 FROM sessions s "
-                                       "WHERE s.device_id = d.id AND s.expires_at > $3)",
-                                       {who.accountId, who.deviceId, now});
-        for (const auto &row : signedIn) {
-            const std::string id = row.text(0);
-            const auto order = orders.contains(id) ? wipeOrderText(orders[id]) : std::nullopt;
-            db.execute("UPDATE devices SET removed_at = $1, wipe_order = $3 WHERE id = $2",
-                       {now, id, order ? Value(*order) : store::kNull});
-        }
-        count = static_cast<int64_t>(signedIn.size());
-        if (count > 0) {
-            const auto self = db.one("SELECT name FROM devices WHERE id = $1", {who.deviceId});
-            addActivity(db, who.accountId, now, "device.removed", self ? self->text(0) : std::string(), "app_sign_out",
-                        "low", nullptr, count);
-        }
+        const auto session = proveOnChallenge(db, who, caller, challenge, clientProof, now, refusal);
+        if (!session) return;
+        const int64_t count = removeOtherDevices(db, who.accountId, who.deviceId, deviceNameOf(db, who), orders,
+                                                 "app_sign_out", now);
+        answer = {{"count", count}, {"m2", toBase64(session->serverProof)}, {"server_time", now}};
     });
-    return {{"count", count}, {"server_time", _clock.nowMs(db)}};
+    if (refusal) throw *refusal;
+    return answer;
 }
 
 json Accounts::activity(Database &db, const Caller &caller)
@@ -699,7 +717,17 @@ json Accounts::totpChange(Database &db, const json &body, const Caller &caller)
     const SignedIn who = authenticate(db, caller);
     const bool enable = fields::boolean(body, "enable");
     const std::string typed = fields::text(body, "code", 16);
+    // Turning it on takes a fresh proof of the password and Secret Key on a challenge from
+    // password/start: a copied session token alone would otherwise bind the account to an
+    // authenticator of its own. Turning it off takes a code of the authenticator in force.
+    std::string challenge;
+    Bytes clientProof;
+    if (enable) {
+        challenge = fields::text(body, "challenge", 64);
+        clientProof = fields::bytes(body, "m1", 32);
+    }
     std::optional<Refusal> refusal;
+    json proved;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         const std::string limit = signInFailures(who.email, caller.address);
@@ -710,6 +738,11 @@ json Accounts::totpChange(Database &db, const json &body, const Caller &caller)
                 refusal = r;
             }
             return;
+        }
+        if (enable) {
+            const auto session = proveOnChallenge(db, who, caller, challenge, clientProof, now, refusal);
+            if (!session) return;
+            proved = toBase64(session->serverProof);
         }
         const auto account = db.one("SELECT totp_sealed, totp_last_step FROM accounts WHERE id = $1", {who.accountId});
         const auto device = db.one("SELECT name FROM devices WHERE id = $1", {who.deviceId});
@@ -750,7 +783,9 @@ json Accounts::totpChange(Database &db, const json &body, const Caller &caller)
         }
     });
     if (refusal) throw *refusal;
-    return {{"two_factor", enable}, {"server_time", _clock.nowMs(db)}};
+    json answer = {{"two_factor", enable}, {"server_time", _clock.nowMs(db)}};
+    if (!proved.is_null()) answer["m2"] = proved;
+    return answer;
 }
 
 json Accounts::passwordStart(Database &db, const json &body, const Caller &caller)
@@ -794,6 +829,7 @@ json Accounts::passwordFinish(Database &db, const json &body, const Caller &call
     const bool recoveryKit = body.contains("reason") && fields::text(body, "reason", 32) == "recovery_kit";
     // A new kit comes with the escrow under its recovery code.
     const std::optional<Bytes> escrow = Recovery::escrowOf(body);
+    const bool signOutOthers = signOutOthersAsked(body);
 
     std::optional<Refusal> refusal;
     json answer;
@@ -806,9 +842,13 @@ json Accounts::passwordFinish(Database &db, const json &body, const Caller &call
                    {toBase64(salt), toBase64(verifier), int64_t(params.ops), int64_t(params.memBytes),
                     toBase64(sealedKeyset), who.accountId});
         if (escrow) Recovery::storeEscrow(db, who.accountId, *escrow);
-        addActivity(db, who.accountId, now, recoveryKit ? "recovery_kit.regenerated" : "password.changed",
-                    deviceNameOf(db, who), "vault_password");
-        answer = {{"m2", toBase64(session->serverProof)}, {"server_time", now}};
+        const std::string deviceName = deviceNameOf(db, who);
+        addActivity(db, who.accountId, now, recoveryKit ? "recovery_kit.regenerated" : "password.changed", deviceName,
+                    "vault_password");
+        const int64_t signedOut = signOutOthers
+            ? removeOtherDevices(db, who.accountId, who.deviceId, deviceName, json::object(), "vault_password", now)
+            : 0;
+        answer = {{"m2", toBase64(session->serverProof)}, {"signed_out", signedOut}, {"server_time", now}};
     });
     if (refusal) throw *refusal;
     return answer;

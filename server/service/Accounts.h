@@ -148,6 +148,14 @@ private:
                                                  const std::string &challenge, const Bytes &clientProof, int64_t now,
                                                  std::optional<Refusal> &refusal);
     std::string deviceNameOf(store::Database &db, const SignedIn &who);
+    // Marks every other device of the account that holds a live session removed (with its wipe
+    // order when `orders` has one), as signing each out does; records one device.removed with the
+    // count when there were any. Gives the count.
+    int64_t removeOtherDevices(store::Database &db, const std::string &accountId, const std::string &deviceId,
+                               const std::string &deviceName, const nlohmann::json &orders, const char *method,
+                               int64_t now);
+    // The optional "sign_out_others" flag of a password change or recovery.
+    static bool signOutOthersAsked(const nlohmann::json &body);
     // The caller of a session row (s.account_id, s.device_id, a.email, a.state first), or the
     // refusal when there is none or the account was deleted.
     static SignedIn signedInFrom(store::Database &db, const Caller &caller, int64_t now,

@@ -184,6 +184,7 @@ json Recovery::finish(Database &db, const json &body, const Caller &)
     const Bytes sealedKeyset = fields::bytes(keys, "sealed_keyset", kMaxKeysetBytes, false);
     const std::optional<Bytes> escrow = escrowOf(keys);
     if (!escrow) throw fields::malformed("\"recovery_escrow\" is missing");
+    const bool signOutOthers = Accounts::signOutOthersAsked(body);
 
     return committingRefusals(db, [&]() -> json {
         const int64_t now = _clock.nowMs(db);
@@ -223,6 +224,17 @@ json Recovery::finish(Database &db, const json &body, const Caller &)
         Limits::clearAll(db, signInFailuresOf(email));
         const std::string deviceId = _accounts.upsertDevice(db, accountId, device, now);
         _accounts.addActivity(db, accountId, now, "account.recovered", deviceName, "recovery_kit");
+        // Two-factor is reset: whoever recovers holds the kit, and an authenticator bound with a
+        // copied session would otherwise keep the owner out of every other device.
+        const auto twoFactor = db.one("SELECT 1 FROM accounts WHERE id = $1 AND totp_sealed IS NOT NULL", {accountId});
+        db.execute("UPDATE accounts SET totp_sealed = NULL, totp_last_step = NULL WHERE id = $1", {accountId});
+        db.execute("DELETE FROM totp_pending WHERE account_id = $1", {accountId});
+        if (twoFactor)
+            _accounts.addActivity(db, accountId, now, "totp.disabled", deviceName, "recovery_kit", "medium",
+                                  "2fa_disabled");
+        const int64_t signedOut = signOutOthers
+            ? _accounts.removeOtherDevices(db, accountId, deviceId, deviceName, json::object(), "recovery_kit", now)
+            : 0;
         json vaults = json::array();
         for (const auto &v : db.query("SELECT v.id, v.kind, m.role, m.wrapped_key, m.key_version, v.revision "
                                       "FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
@@ -239,6 +251,7 @@ json Recovery::finish(Database &db, const json &body, const Caller &)
                 {"session", _accounts.newSession(db, accountId, deviceId, now)},
                 {"keys", {{"public_key", account->text(3)}}},
                 {"vaults", vaults},
+                {"signed_out", signedOut},
                 {"server_time", now}};
     });
 }

@@ -352,6 +352,43 @@ TEST_P(RecoveryServerTest, BadRequestsAreRefusedAndStoreNothing)
     EXPECT_EQ(count("accounts WHERE email = 'fy@example.com'"), 0);
 }
 
+// A recovery turns two-factor off, which its holder may not have set (an authenticator bound
+// through a copied session would keep the owner out of every other device), and ends the other
+// sessions when asked; without the flag they stay.
+TEST_P(RecoveryServerTest, ARecoveryResetsTwoFactorAndEndsTheOtherSessionsWhenAsked)
+{
+    const std::string email = "grace@example.com";
+    const std::string copied = signUp(email);
+    const std::string kept = signIn(email, kPassword, kSecretKey).json()["session"]["token"];
+    // Two-factor on, as a session could have turned it on before a proof was asked for it.
+    open()->execute("UPDATE accounts SET totp_sealed = 'sealed by someone else'");
+    ASSERT_EQ(signIn(email, kPassword, kSecretKey).code(), "totp_required");
+
+    const Credentials next = credentials(email, kNewPassword, kNewSecretKey, kNewRecoveryCode, _privateKey);
+    json body = finishBody(email, mailCode(email), kRecoveryCode, next);
+    body["sign_out_others"] = true;
+    const auto done = _server->post("/api/v1/recovery/finish", body);
+    ASSERT_EQ(done.status, 200) << done.body;
+    EXPECT_EQ(done.json().value("signed_out", -1), 2);
+    const std::string recovered = done.json()["session"]["token"];
+    EXPECT_FALSE(_server->get("/api/v1/account", recovered).json().value("two_factor", true));
+    EXPECT_EQ(count("totp_pending"), 0);
+    EXPECT_EQ(count("activity WHERE event = 'totp.disabled' AND method = 'recovery_kit'"), 1);
+    for (const std::string &other : {copied, kept})
+        EXPECT_EQ(_server->get("/api/v1/account", other).code(), "unauthorized");
+    EXPECT_EQ(_server->get("/api/v1/account", recovered).status, 200);
+    EXPECT_EQ(signIn(email, kNewPassword, kNewSecretKey).status, 200) << "no authenticator is asked any more";
+
+    // Recovered again without the flag: the other devices stay signed in.
+    const std::string still = signIn(email, kNewPassword, kNewSecretKey).json()["session"]["token"];
+    const Credentials again = credentials(email, kPassword, kSecretKey, kRecoveryCode, _privateKey);
+    const auto second = _server->post("/api/v1/recovery/finish",
+                                      finishBody(email, mailCode(email), kNewRecoveryCode, again));
+    ASSERT_EQ(second.status, 200) << second.body;
+    EXPECT_EQ(second.json().value("signed_out", -1), 0);
+    EXPECT_EQ(_server->get("/api/v1/account", still).status, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RecoveryServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace recovery_server_test

@@ -511,7 +511,9 @@ TEST_P(StartOverServerTest, WithTwoFactorOnTheAuthenticatorCodeIsAskedAndTakenOn
     const Bytes secret = fromBase32(_server->post("/api/v1/totp/setup", json::object(), laptop).json()["setup_key"]);
     ASSERT_EQ(secret.size(), totp::kSecretSize);
     const auto codeAt = [&](int64_t offset) { return totp::code(secret, (wallClockMs() + offset) / totp::kStepMs); };
-    ASSERT_EQ(_server->post("/api/v1/totp/change", {{"enable", true}, {"code", codeAt(0)}}, laptop).status, 200);
+    json on = {{"enable", true}, {"code", codeAt(0)}};
+    on.update(qvsync::test::Client{*_server}.freshProof(laptop, email, kOldPassword, kOldSecretKey));
+    ASSERT_EQ(_server->post("/api/v1/totp/change", on, laptop).status, 200);
 
     ASSERT_EQ(_server->post("/api/v1/startover/code", {{"email", email}}).status, 200);
     const std::string code = client.lastCode(email);

@@ -403,17 +403,6 @@ void logout()
     return out;
 }
 
-uint32_t signOutOthers()
-{
-    const AccountLink link = signedInLink();
-    json orders = json::object();
-    for (const auto &device : devices())
-        if (!device.current) orders[device.id] = wipeOrderFor(link, device.id);
-    const json answer =
-        SyncClient(link.server).post("/api/v1/devices/signout-others", {{"wipe_orders", orders}}, link.token);
-    return static_cast<uint32_t>(std::clamp<int64_t>(integerField(answer, "count"), 0, UINT32_MAX));
-}
-
 std::optional<std::string> optionalText(const json &object, const char *name)
 {
     if (!object.contains(name) || object[name].is_null()) return std::nullopt;
@@ -460,19 +449,6 @@ std::optional<std::string> optionalText(const json &object, const char *name)
         }))
         throw badAnswer();
     return out;
-}
-
-// Turning two-factor on or off asks for the vault password, checked here against the open vault,
-// and for a code, checked by the server.
-void totpChange(const std::string &password, const std::string &code, bool enable)
-{
-    auto vault = vault::VaultModule::shared().openVaultOrNull();
-    if (!vault) throw SyncError(0, "vault_locked", "Open the vault first");
-    if (!vault->passwordOpens(password))
-        throw SyncError(0, "wrong_vault_password", "The password does not open this vault");
-    const AccountLink link = signedInLink();
-    SyncClient(link.server)
-        .post("/api/v1/totp/change", {{"enable", enable}, {"code", withoutBlanks(code)}}, link.token);
 }
 
 // Proves the current password and Secret Key of the open, linked vault on a fresh challenge, as
@@ -570,6 +546,59 @@ void deleteAccount(const std::string &password)
         throw SyncError(0, "deleted_not_left",
                         std::string("The account was deleted; this device did not leave it: ") + e.what());
     }
+}
+
+// Sends a request that changes who can reach the account, proved with the password and Secret Key
+// of the open, linked vault on a fresh challenge (a session token alone does not do it); the
+// server's M2 shows that it knew the account.
+json postProved(const std::string &path, const std::string &password, json body)
+{
+    auto vault = vault::VaultModule::shared().openVaultOrNull();
+    if (!vault) throw SyncError(0, "vault_locked", "Open the vault first");
+    const AccountLink link = signedInLink();
+    SyncClient client(link.server);
+    std::string secretKey = vault->secretKey();
+    struct Wipe {
+        std::string &text;
+        ~Wipe() { qvsync::wipe(text); }
+    } wipeSecretKey{secretKey};
+    json start;
+    const Proof proof = proveCurrent(*vault, link, client, leastCost(client), password, secretKey, start);
+    body["challenge"] = textField(start, "challenge");
+    body["m1"] = qvsync::toBase64(proof.session->clientProof);
+    const json answer = client.post(path, body, link.token);
+    if (!qvsync::equalConstantTime(bytesField(answer, "m2", 64), proof.session->serverProof))
+        throw SyncError(0, "server_not_verified", "The sync server did not prove that it knows this account");
+    return answer;
+}
+
+// Signs every other device out, each with its wipe order; proved with the vault password.
+uint32_t signOutOthers(const std::string &password)
+{
+    const AccountLink link = signedInLink();
+    json orders = json::object();
+    for (const auto &device : devices())
+        if (!device.current) orders[device.id] = wipeOrderFor(link, device.id);
+    const json answer = postProved("/api/v1/devices/signout-others", password, {{"wipe_orders", orders}});
+    return static_cast<uint32_t>(std::clamp<int64_t>(integerField(answer, "count"), 0, UINT32_MAX));
+}
+
+// Turning two-factor on or off asks for the vault password and for a code, checked by the server.
+// On, the password is also proved to the server on a fresh challenge; off, the code of the
+// authenticator in force is the server's proof.
+void totpChange(const std::string &password, const std::string &code, bool enable)
+{
+    const json body = {{"enable", enable}, {"code", withoutBlanks(code)}};
+    if (enable) {
+        postProved("/api/v1/totp/change", password, body);
+        return;
+    }
+    auto vault = vault::VaultModule::shared().openVaultOrNull();
+    if (!vault) throw SyncError(0, "vault_locked", "Open the vault first");
+    if (!vault->passwordOpens(password))
+        throw SyncError(0, "wrong_vault_password", "The password does not open this vault");
+    const AccountLink link = signedInLink();
+    SyncClient(link.server).post("/api/v1/totp/change", body, link.token);
 }
 
 // Changes the vault password. A vault linked to an account changes it on the server first: the
@@ -905,7 +934,9 @@ void implementAccountOperations(Dispatcher &d)
         d, [](TypedReply<void> reply, const std::string &current, const std::string &replacement) {
             answerFrom(reply, [&] { changePassword(current, replacement); });
         });
-    implement<op::AccountSignOutOthers>(d, [](TypedReply<uint32_t> reply) { answerFrom(reply, signOutOthers); });
+    implement<op::AccountSignOutOthers>(d, [](TypedReply<uint32_t> reply, const std::string &password) {
+        answerFrom(reply, [&] { return signOutOthers(password); });
+    });
     implement<op::AccountActivity>(d, [](TypedReply<::wire::AccountActivity> reply) { answerFrom(reply, activity); });
     implement<op::AccountTotpSetup>(d, [](TypedReply<::wire::TotpSetupInfo> reply) { answerFrom(reply, totpSetup); });
     implement<op::AccountTotpChange>(
@@ -923,6 +954,6 @@ void changeAccountPassword(const std::string &current, const std::string &replac
     changePassword(current, replacement);
 }
 
-uint32_t signOutOtherDevices() { return signOutOthers(); }
+uint32_t signOutOtherDevices(const std::string &password) { return signOutOthers(password); }
 
 } // namespace zelvik::account

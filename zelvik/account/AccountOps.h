@@ -17,6 +17,6 @@ void implementAccountOperations(Dispatcher &d);
 // server first when it is linked), and signing out every other device of the account with its
 // wipe order, giving how many.
 void changeAccountPassword(const std::string &current, const std::string &replacement);
-uint32_t signOutOtherDevices();
+uint32_t signOutOtherDevices(const std::string &password);
 
 } // namespace zelvik::account

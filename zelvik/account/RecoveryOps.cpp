@@ -356,7 +356,8 @@ std::filesystem::path securePendingMark(const vault::Vault &vault)
     }
     changeAccountPassword(current, replacement);
     ::wire::SecureAccountResult result;
-    result.signedOut = signOutOtherDevices();
+    // Proved with the password now in force.
+    result.signedOut = signOutOtherDevices(replacement);
     std::error_code ec;
     std::filesystem::remove(mark, ec);
     return result;

@@ -273,7 +273,7 @@ struct AccountSignOutOthers {
     static constexpr OpKind kind = OpKind::Async;
     static constexpr FailKind fail = FailKind::Message;
     using Result = uint32_t;
-    using Args = std::tuple<>;
+    using Args = std::tuple<std::string>;
 };
 
 // vault.accountSignedOutByServer: sync, cannot fail.

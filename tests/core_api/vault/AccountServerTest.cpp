@@ -478,8 +478,10 @@ TEST_F(AccountServer, TwoFactorGuardsSignInAndTheActivityTellsWhatHappened)
     EXPECT_EQ(failureOf(core::vault::accountLoginFinish(path, localKey)), "");
 
     // From the second device: the first is signed out, then two-factor is turned off.
-    EXPECT_EQ(awaitTask(core::vault::accountSignOutOthers()), 1u);
-    EXPECT_EQ(awaitTask(core::vault::accountSignOutOthers()), 0u);
+    // Each sign-out is proved with the vault password on a fresh challenge.
+    EXPECT_EQ(refusalCode(failureOf(core::vault::accountSignOutOthers("not the password"))), "wrong_vault_password");
+    EXPECT_EQ(awaitTask(core::vault::accountSignOutOthers(kPassword)), 1u);
+    EXPECT_EQ(awaitTask(core::vault::accountSignOutOthers(kPassword)), 0u);
     moveClock(3);
     EXPECT_EQ(failureOf(core::vault::accountTotpChange(kPassword, codeNow(), false)), "");
     EXPECT_FALSE(awaitTask(core::vault::accountStatus()).twoFactor);
