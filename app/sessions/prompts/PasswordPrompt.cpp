@@ -142,11 +142,12 @@ PasswordQuestion passwordQuestion(const QString &before, const QStringList &abov
     }
     for (int i = 0; !decided && i < std::min<qsizetype>(above.size(), 3); ++i) {
         const QStringList words = wordsOf(above[i]);
-        if (const int su = indexOfWord(words, QStringLiteral("su")); su >= 0) {
-            user = suUser(words, su);
-            decided = true;
-        } else if (indexOfWord(words, QStringLiteral("sudo")) >= 0) {
+        // sudo asks for the caller's own password, also when what it runs is su.
+        if (indexOfWord(words, QStringLiteral("sudo")) >= 0) {
             user = loginUser;
+            decided = true;
+        } else if (const int su = indexOfWord(words, QStringLiteral("su")); su >= 0) {
+            user = suUser(words, su);
             decided = true;
         }
     }

@@ -224,20 +224,29 @@ TEST(PasswordPrompt, WhatCountsAsAPrompt)
 
 TEST(PasswordPrompt, WhoseQuestion)
 {
-    using passwordprompt::passwordQuestion;
     const QString me = QStringLiteral("me");
-    EXPECT_EQ(passwordQuestion(QStringLiteral("[sudo] password for me: "), {}, me),
-              (PasswordQuestion{PasswordFor::login, me}));
-    EXPECT_EQ(passwordQuestion(QStringLiteral("[sudo] password for alice: "), {}, me),
-              (PasswordQuestion{PasswordFor::other, QStringLiteral("alice")}));
-    EXPECT_EQ(passwordQuestion(QStringLiteral("Password:"), {QStringLiteral("me@web:~$ sudo -k ls")}, me),
-              (PasswordQuestion{PasswordFor::login, me}));
-    EXPECT_EQ(passwordQuestion(QStringLiteral("Password:"), {QStringLiteral("me@web:~$ su -")}, me),
-              (PasswordQuestion{PasswordFor::root, QStringLiteral("root")}));
-    EXPECT_EQ(passwordQuestion(QStringLiteral("Password:"), {QStringLiteral("$ su -s /bin/sh bob")}, me),
-              (PasswordQuestion{PasswordFor::other, QStringLiteral("bob")}));
-    EXPECT_EQ(passwordQuestion(QStringLiteral("Password:"), {}, me),
-              (PasswordQuestion{PasswordFor::root, QStringLiteral("root")}));
+    struct Case {
+        const char *prompt;
+        const char *above;
+        PasswordFor kind;
+        const char *user;
+    };
+    const Case cases[] = {
+        {"[sudo] password for me: ", nullptr, PasswordFor::login, "me"},
+        {"[sudo] password for alice: ", nullptr, PasswordFor::other, "alice"},
+        {"Password:", "me@web:~$ sudo -k ls", PasswordFor::login, "me"},
+        {"Password:", "me@web:~$ sudo su -", PasswordFor::login, "me"},
+        {"Password:", "me@web:~$ sudo su - bob", PasswordFor::login, "me"},
+        {"Password:", "me@web:~$ su -", PasswordFor::root, "root"},
+        {"Password:", "$ su -s /bin/sh bob", PasswordFor::other, "bob"},
+        {"Password:", nullptr, PasswordFor::root, "root"},
+    };
+    for (const Case &c : cases) {
+        const QStringList above = c.above ? QStringList{QString::fromUtf8(c.above)} : QStringList{};
+        EXPECT_EQ(passwordprompt::passwordQuestion(QString::fromUtf8(c.prompt), above, me),
+                  (PasswordQuestion{c.kind, QString::fromUtf8(c.user)}))
+            << c.prompt << " under " << (c.above ? c.above : "nothing");
+    }
 }
 
 // A prompt under a command that signs in to another machine is that machine's: the server's
