@@ -200,9 +200,11 @@ bool PasswordTries::refused(const PasswordQuestion &question, const QStringList 
     const std::optional<PasswordFor> last = std::exchange(_last, std::nullopt);
     if (!last || *last != question.kind || question.kind == PasswordFor::other) return false;
     static const QRegularExpression refusal(
-        QStringLiteral("sorry, try again|authentication failure|incorrect password|permission denied|"
-                       "su: failure|login incorrect|access denied"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("sorry, try again|authentication failure|incorrect password|wrong password|"
+                       "password incorrect|spiacenti|riprovare|errore di autenticazione|désolé|"
+                       "échec d.authentification|lo siento|fallo de autenticación|falsches passwort|"
+                       "authentifizierungsfehler"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     for (int i = 0; i < std::min<qsizetype>(above.size(), 3); ++i)
         if (refusal.match(above[i]).hasMatch()) return true;
     return false;

@@ -294,6 +294,40 @@ TEST(PasswordPrompt, RefusalOfASavedPassword)
     EXPECT_FALSE(tries.refused(root, {QStringLiteral("Sorry, try again.")})) << "another kind";
 }
 
+// The refusal messages of sudo, su and PAM in the languages servers run in; anything else above
+// a prompt is not taken for a refusal.
+TEST(PasswordPrompt, RefusalMessages)
+{
+    const std::pair<const char *, bool> lines[] = {
+        {"Sorry, try again.", true},
+        {"su: Authentication failure", true},
+        {"su: incorrect password", true},
+        {"Wrong password", true},
+        {"Password incorrect, try again", true},
+        {"Spiacenti, riprovare.", true},
+        {"su: Errore di autenticazione", true},
+        {"Désolé, essayez de nouveau.", true},
+        {"su : Échec d'authentification", true},
+        {"Lo siento, pruebe otra vez.", true},
+        {"su: Fallo de autenticación", true},
+        {"FALSCHES PASSWORT", true},
+        {"su: Authentifizierungsfehler", true},
+        {"me@web:~$ sudo -k ls", false},
+        {"Last login: Fri Dec 18 09:12:03 2026", false},
+        {"", false},
+    };
+    const PasswordQuestion root{PasswordFor::root, QStringLiteral("root")};
+    for (const auto &[line, refused] : lines) {
+        PasswordTries tries;
+        tries.sent(PasswordFor::root, true);
+        EXPECT_EQ(tries.refused(root, {QStringLiteral("$ su -"), QString::fromUtf8(line)}), refused) << line;
+    }
+    PasswordTries tries;
+    tries.sent(PasswordFor::root, true);
+    EXPECT_FALSE(tries.refused(root, {QString(), QString(), QString(), QStringLiteral("Sorry, try again.")}))
+        << "only the three lines above count";
+}
+
 TEST(CommandMarks, DurationsAndSummaries)
 {
     const std::pair<uint64_t, const char *> durations[] = {
