@@ -1,7 +1,7 @@
 #include "app/workspace/TabStates.h"
 
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/workspace/TabTexts.h"
 #include "data/Labels.h"
 #include "l10n/gen/Texts.h"
@@ -32,26 +32,26 @@ QColor TabState::colour() const { return toneColour(tone); }
 
 bool paneReconnecting(const app::TerminalPane &pane) { return pane.reconnection && pane.reconnection->running(); }
 
-QString shownTabName(const app::AppController &controller, const app::TerminalTab &tab)
+QString shownTabName(const app::SessionTabs &tabs, const app::TerminalTab &tab)
 {
-    return l10n::sessionNameIn(l10n::AppLocalizations(controller.language()), tab.name);
+    return l10n::sessionNameIn(l10n::AppLocalizations(tabs.language()), tab.name);
 }
 
-TabState sessionStateOf(const app::AppController &controller, const app::TerminalTab &tab)
+TabState sessionStateOf(const app::SessionTabs &tabs, const app::TerminalTab &tab)
 {
-    const TabTexts texts(controller.language());
+    const TabTexts texts(tabs.language());
     if (tab.panes.empty()) return {StateTone::danger, texts.t("closed")};
     const app::TerminalPane &pane = tab.pane();
     const terminal::TerminalSession &session = pane.session();
     if (session.state() == terminal::SessionState::connected) return {StateTone::good, texts.t("connected")};
     if (paneReconnecting(pane)) return {StateTone::warning, texts.t("reconnecting")};
     if (session.state() == terminal::SessionState::connecting)
-        return {StateTone::warning, texts.t("connectingTo", {{QStringLiteral("name"), shownTabName(controller, tab)}})};
+        return {StateTone::warning, texts.t("connectingTo", {{QStringLiteral("name"), shownTabName(tabs, tab)}})};
     if (!session.error()) return {StateTone::danger, texts.t("closed")};
     return {StateTone::danger, texts.t("failed")};
 }
 
-std::optional<QString> tabNewsOf(const app::AppController &controller, const app::TerminalTab &tab, bool selected)
+std::optional<QString> tabNewsOf(const app::SessionTabs &tabs, const app::TerminalTab &tab, bool selected)
 {
     using terminal::SessionAttention;
     SessionAttention highest = SessionAttention::none;
@@ -63,7 +63,7 @@ std::optional<QString> tabNewsOf(const app::AppController &controller, const app
         if (a == SessionAttention::waiting) highest = a;
         else if (a == SessionAttention::newOutput && highest == SessionAttention::none) highest = a;
     }
-    const TabTexts texts(controller.language());
+    const TabTexts texts(tabs.language());
     if (highest == SessionAttention::waiting) return texts.t("waiting");
     if (highest == SessionAttention::newOutput) return texts.t("newOutput");
     return std::nullopt;

@@ -13,7 +13,7 @@
 class QPainter;
 
 namespace app {
-class AppController;
+class SessionTabs;
 class TerminalPane;
 class TerminalTab;
 } // namespace app
@@ -52,14 +52,14 @@ bool paneReconnecting(const app::TerminalPane &pane);
 
 // The state of the tab's focused pane: connected, reconnecting, connecting to the tab's name,
 // closed, or failed (closed with an error).
-TabState sessionStateOf(const app::AppController &controller, const app::TerminalTab &tab);
+TabState sessionStateOf(const app::SessionTabs &tabs, const app::TerminalTab &tab);
 
 // The news of a tab from the attention of all its panes: waiting for an answer, then new output
 // (not for the selected tab); a failed pane counts as none.
-std::optional<QString> tabNewsOf(const app::AppController &controller, const app::TerminalTab &tab, bool selected);
+std::optional<QString> tabNewsOf(const app::SessionTabs &tabs, const app::TerminalTab &tab, bool selected);
 
 // The tab's name as shown: the stored "Local Terminal" in the user's language.
-QString shownTabName(const app::AppController &controller, const app::TerminalTab &tab);
+QString shownTabName(const app::SessionTabs &tabs, const app::TerminalTab &tab);
 
 // The pill of bar entries and tabs: radius 7; raised fill when selected, else the hover fill when
 // hovered or filled; a 0.8 line-coloured border only when selected.

@@ -1,24 +1,23 @@
 #include "mobile/shell/SessionActions.h"
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/SessionTabs.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneTexts.h"
 
-#include <QPointer>
-
 namespace mobile {
 
-SwipeAction closeSessionAction(app::AppController &controller, app::TerminalTab *tab)
+SwipeAction closeSessionAction(app::SessionTabs &tabs, app::TerminalTab *tab)
 {
-    QPointer<app::AppController> owner(&controller);
+    app::Guarded<app::SessionTabs> owner(tabs);
     return SwipeAction{
-        .label = PhoneTexts::of(controller.language()).close,
+        .label = PhoneTexts::of(tabs.language()).close,
         .icon = phoneicon::clear,
         .color = Ws::danger,
         .onPressed =
             [owner, tab] {
                 // The row may outlive its tab (closed elsewhere meanwhile): close only a tab the
-                // controller still holds.
+                // tabs still hold.
                 if (!owner) return;
                 for (const auto &held : owner->tabs())
                     if (held.get() == tab) return owner->closeTab(tab);
