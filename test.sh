@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through CTest; then builds the
 # core library, the codec and their tests a second time with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs those too; last, builds the libFuzzer targets with clang and
-# runs each for a bounded time (QV_FUZZ_SECONDS, 30 by default).
+# UndefinedBehaviorSanitizer and runs those too; with QV_APP_ASAN=1, then the app's live tests (real
+# sessions through the real core library, the long session among them) with g++ under the same
+# sanitizers; last, builds the libFuzzer targets with clang and runs each for a bounded time
+# (QV_FUZZ_SECONDS, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup-deps.sh
@@ -61,6 +63,19 @@ cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz csv_import_fuzz putty_import_fuzz ssh_config_fuzz
   known_hosts_fuzz sftp_replies_fuzz telnet_fuzz tmux_control_fuzz)
+# QV_APP_ASAN=1: the app's code under the sanitizers too, with g++, the compiler the app ships with:
+# its coroutine code is what g++ 12 gets wrong (see tools/check-await-temporaries.py), and clang
+# would not show it. Only the live test programs (qv_add_test's LIVE) and the app's libraries they
+# link are built, unoptimised; they open the main build's core library, which build-asan covers.
+# Not by default: the build alone is about 3,200 s of processor time, some 25 minutes of two
+# cores, and the whole run must stay within 35 minutes there (bench/build/README.md).
+app_asan=${QV_APP_ASAN:-0}
+app_asan_build=true
+if [ "$app_asan" = 1 ]; then
+  cmake -S . -B build-asan-app -G Ninja -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQV_LIVE_TESTS_ONLY=ON -DQV_CORE_LIBRARY_DIR="$PWD/build/lib" >/dev/null
+  app_asan_build="cmake --build build-asan-app --target qv_test_executables"
+fi
 
 # While the main build and its tests run, the sanitizer and fuzzing builds go ahead one step at a
 # time at the lowest priority, on the processor time those leave idle (links and autogen steps,
@@ -71,8 +86,8 @@ fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz csv_import_fuzz 
 # session, and the session itself would get as much processor time as the main build: the
 # session's own nice value is lowered as well.
 setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
-  nice -n 19 cmake --build build-asan -j 1 && nice -n 19 cmake --build build-fuzz -j 1 --target ${fuzzers[*]}" \
-  >build-asan/background.log 2>&1 &
+  nice -n 19 cmake --build build-asan -j 1 && nice -n 19 $app_asan_build -j 1 &&
+  nice -n 19 cmake --build build-fuzz -j 1 --target ${fuzzers[*]}" >build-asan/background.log 2>&1 &
 background=$!
 stop_background() {
   [ -n "${background:-}" ] || return 0
@@ -94,15 +109,33 @@ stage_done tests
 stop_background
 cmake --build build-asan -j "$jobs"
 stage_done sanitizer-build
-# The fuzzing build goes ahead the same way while the sanitizer tests wait on their peers; once they
-# end it is the only work left and has the processors to itself.
+# The app's sanitizer build (QV_APP_ASAN=1), then the fuzzing build, go ahead the same way while the
+# sanitizer tests wait on their peers.
 setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+  nice -n 19 $app_asan_build -j $jobs &&
   nice -n 19 cmake --build build-fuzz -j $jobs --target ${fuzzers[*]}" >build-fuzz/background.log 2>&1 &
 background=$!
 # Whole allocation stacks, so that the suppressions can name the library function that leaked.
 ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -j "$test_jobs"
 stage_done sanitizer-tests
+
+if [ "$app_asan" = 1 ]; then
+  stop_background
+  cmake --build build-asan-app -j "$jobs" --target qv_test_executables
+  stage_done app-sanitizer-build
+  # Once the app's sanitizer tests end, the fuzzing build is the only work left and has the
+  # processors to itself.
+  setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+    nice -n 19 cmake --build build-fuzz -j $jobs --target ${fuzzers[*]}" >build-fuzz/background.log 2>&1 &
+  background=$!
+  # The live programs (the real core, sshd, shells, a vault on a private keyring), with the leak
+  # suppressions of tools/lsan-app.supp (system libraries only, each with its reason).
+  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan-app.supp" \
+      UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+      run_tests build-asan-app -j "$test_jobs" -L '^live$'
+  stage_done app-sanitizer-tests
+fi
 wait "$background" 2>/dev/null || true # a failure shows in the build below
 background=
 

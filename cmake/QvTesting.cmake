@@ -18,8 +18,10 @@ set(QV_TEST_COSTS
   zelvik_sftp_test 3 zelvik_protect_test 3 terminal_sessions_test 3 mobile_kit_test 3 host_test 3
   mobile_sessions_test 3)
 
-# qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [ENV var=value ...] [LAUNCHER cmd args...]) adds
-# one test program as one CTest test of that name. QT gives it a QApplication main from
+# qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [ENV var=value ...] [LAUNCHER cmd args...] [TIMEOUT s]
+# [LIVE]) adds one test program as one CTest test of that name. LIVE marks a program of the app or the
+# terminal that runs real sessions through the real core library (sshd, shells, a vault): a build
+# with QV_LIVE_TESTS_ONLY has only those. QT gives it a QApplication main from
 # tests/support (link qv_test_qtmain); LAUNCHER runs it through a wrapper (for example
 # tests/support/keyring/with-keyring.sh). GROUP puts the program into an executable of that name
 # instead of its area's: for a program that cannot share one (a definition that another program's
@@ -36,10 +38,15 @@ set(QV_TEST_COSTS
 # files. Names at file scope (anonymous namespaces, test suites and tests) must therefore differ
 # between the files of one area, not only of one program.
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "GROUP" "SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(T "LIVE" "GROUP;TIMEOUT" "SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
   add_library(${name} OBJECT EXCLUDE_FROM_ALL ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE ${T_LIBS})
+  # Left out, the target stays (its folder still sets its definitions), but no executable holds
+  # its files and no test runs it.
+  if(QV_LIVE_TESTS_ONLY AND NOT T_LIVE)
+    return()
+  endif()
   cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${CMAKE_SOURCE_DIR}/tests OUTPUT_VARIABLE area)
   string(REGEX REPLACE "/.*" "" area "${area}")
   if(T_GROUP)
@@ -56,7 +63,15 @@ function(qv_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${group} --qv-program=${name})
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  # The label `live` selects the live programs (`ctest -L '^live$'`, the app's sanitizer stage).
+  set(labels ${group})
+  if(T_LIVE)
+    list(APPEND labels live)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
   list(FIND QV_TEST_COSTS ${name} at)
   if(at GREATER_EQUAL 0)
     math(EXPR at "${at} + 1")
@@ -319,6 +334,10 @@ namespace qv::test {\nextern const char *const programFiles[];\nconst char *cons
     if(QV_SANITIZE)
       target_compile_options(${group} PRIVATE -fno-sanitize=undefined)
     endif()
+    # Against another build's core library, this one builds none (see core_api/CMakeLists.txt).
+    if(QV_CORE_LIBRARY_DIR)
+      list(REMOVE_ITEM depends zelvik)
+    endif()
     if(depends)
       list(REMOVE_DUPLICATES depends)
       add_dependencies(${group} ${depends})
@@ -329,6 +348,11 @@ namespace qv::test {\nextern const char *const programFiles[];\nconst char *cons
       add_dependencies(${program} ${group})
     endforeach()
   endforeach()
+  # Every test executable, for a build that wants only those (the app's sanitizer stage).
+  add_custom_target(qv_test_executables)
+  if(groups)
+    add_dependencies(qv_test_executables ${groups})
+  endif()
 endfunction()
 
 # Adds every direct subfolder of the current source folder that has a CMakeLists.txt, so that

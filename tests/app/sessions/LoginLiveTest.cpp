@@ -12,6 +12,7 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
+#include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/sshd/TestSshd.h"
 
