@@ -4,11 +4,10 @@
 #include "core_api/modules/Vault.h"
 #include "core_api/wire/records/ConnectionHistoryRecords.h"
 #include "data/AppFolders.h"
+#include "data/NextEmission.h"
 
 #include <QDebug>
 #include <QRandomGenerator>
-
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -182,7 +181,7 @@ QCoro::Task<void> ConnectionHistory::prepare()
 {
     if (_prepared) co_return;
     if (_preparing) {
-        const auto [ok, error] = co_await qCoro(this, &ConnectionHistory::prepareFinished);
+        const auto [ok, error] = co_await appdata::nextEmission(this, &ConnectionHistory::prepareFinished);
         if (!ok) throw std::runtime_error(error.toStdString());
         co_return;
     }
@@ -282,7 +281,7 @@ QCoro::Task<void> ConnectionHistory::runWrites()
 
 QCoro::Task<void> ConnectionHistory::flushed()
 {
-    if (_writing) co_await qCoro(this, &ConnectionHistory::drained);
+    if (_writing) co_await appdata::nextEmission(this, &ConnectionHistory::drained);
 }
 
 void ConnectionHistory::trim()

@@ -4,8 +4,7 @@
 #include "core_api/modules/Vault.h"
 #include "core_api/wire/records/EditRecords.h"
 #include "data/AppFolders.h"
-
-#include <qcoro/qcorosignal.h>
+#include "data/NextEmission.h"
 
 #include <limits>
 #include <stdexcept>
@@ -102,7 +101,7 @@ QCoro::Task<void> FileHistory::prepare()
     if (_prepared) co_return;
     if (_preparing) {
         // Waits for the preparation under way instead of starting another.
-        co_await qCoro(this, &FileHistory::preparationEnded);
+        co_await appdata::nextEmission(this, &FileHistory::preparationEnded);
         if (_prepared) co_return;
         throw std::runtime_error(
             _preparationError.value_or(QStringLiteral("the file history is not open")).toStdString());

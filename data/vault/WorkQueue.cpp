@@ -1,6 +1,6 @@
 #include "data/vault/WorkQueue.h"
 
-#include <qcoro/qcorosignal.h>
+#include "data/NextEmission.h"
 
 #include <exception>
 
@@ -9,7 +9,8 @@ namespace vault {
 QCoro::Task<void> WorkQueue::run(Operation operation)
 {
     const uint64_t ticket = ++_issued;
-    while (_serving != ticket) co_await qCoro(this, &WorkQueue::advanced);
+    // Two operations may end in one turn of the event loop: two emissions for one waiter.
+    while (_serving != ticket) co_await appdata::nextEmission(this, &WorkQueue::advanced);
     std::exception_ptr failure;
     try {
         co_await operation();

@@ -5,6 +5,7 @@
 #include "core_api/modules/Vault.h"
 #include "data/AppFolders.h"
 #include "data/DevicePrefs.h"
+#include "data/NextEmission.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SecretRefs.h"
@@ -13,8 +14,6 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <QSet>
-
-#include <qcoro/qcorosignal.h>
 
 #include <nlohmann/json.hpp>
 
@@ -185,7 +184,7 @@ QCoro::Task<bool> CommandHistory::prepare()
 {
     if (_state == State::ready) co_return true;
     if (_state == State::preparing) {
-        const bool ok = co_await qCoro(this, &CommandHistory::preparedChanged);
+        const bool ok = co_await appdata::nextEmission(this, &CommandHistory::preparedChanged);
         co_return ok;
     }
     _state = State::preparing;
