@@ -267,7 +267,10 @@ Field::Field(const Options &options, QWidget *parent)
         _eye = new EyeToggle(this);
         row->setContentsMargins(row->contentsMargins().left(), 0, 0, 0);
         row->addWidget(_eye);
-    } else if (options.suffix) {
+    }
+    // A secret field's suffix (the forms' password generator) goes after its eye; left out, it
+    // had no parent and was never shown nor deleted.
+    if (options.suffix) {
         row->setContentsMargins(row->contentsMargins().left(), 0, 0, 0);
         row->addWidget(options.suffix);
     }

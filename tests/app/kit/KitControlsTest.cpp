@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -200,6 +201,29 @@ TEST(KitFields, SecretFieldHidesRevealsAndNeverRewrites)
     secret->toggleHidden();
     EXPECT_TRUE(secret->editor()->inputMethodHints() & Qt::ImhSensitiveData);
     EXPECT_EQ(secret->text(), typed);
+}
+
+// A suffix (the forms' password generator) shows beside a secret field's eye as beside a plain
+// field's text: the secret field left it out, unparented, and it was never shown nor deleted.
+TEST(KitFields, SuffixShowsOnSecretAndPlainFields)
+{
+    Window w;
+    std::vector<QPointer<QWidget>> suffixes;
+    for (const bool secret : {true, false}) {
+        Field::Options options;
+        options.secret = secret;
+        options.suffix = new QWidget;
+        options.suffix->setFixedSize(26, 26);
+        suffixes.emplace_back(options.suffix);
+        auto *field = new Field(options);
+        w.column->addWidget(field);
+    }
+    w.show();
+    for (const QPointer<QWidget> &suffix : suffixes) {
+        ASSERT_TRUE(suffix);
+        EXPECT_NE(suffix->window(), suffix.data()) << "the suffix has no parent";
+        EXPECT_TRUE(suffix->isVisible());
+    }
 }
 
 TEST(KitFields, MultiLineFieldKeepsWhatIsTyped)
