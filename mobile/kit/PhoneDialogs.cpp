@@ -22,9 +22,9 @@ QCoro::Task<QVariant> await(PhoneOverlay *overlay)
 
 } // namespace
 
-QCoro::Task<QVariant> PhoneDialogs::openAlert(QWidget *context, AlertBox *alert)
+QCoro::Task<QVariant> PhoneDialogs::openAlert(QWidget *context, AlertBox *alert, bool dismissible)
 {
-    auto *overlay = PhoneOverlay::open(context, alert, PhoneOverlay::Placement::centre);
+    auto *overlay = PhoneOverlay::open(context, alert, PhoneOverlay::Placement::centre, dismissible);
     overlay->setEnterAction([alert] { alert->runEnter(); });
     co_return co_await await(overlay);
 }
@@ -65,7 +65,8 @@ QCoro::Task<std::optional<QString>> PhoneDialogs::askText(QWidget *context, cons
                                                           const QString &accept, TextAlert::Validate validate)
 {
     auto *alert = new TextAlert(title, placeholder, initial, accept, std::move(validate));
-    auto *overlay = PhoneOverlay::open(context, alert, PhoneOverlay::Placement::centre);
+    // A stray tap beside the field must not throw the typed text away.
+    auto *overlay = PhoneOverlay::open(context, alert, PhoneOverlay::Placement::centre, false);
     overlay->setEnterAction([alert] { alert->submit(); });
     alert->field()->setFocus(Qt::OtherFocusReason);
     const QVariant value = co_await await(overlay);

@@ -21,7 +21,8 @@ public:
     PhoneDialogs() = delete;
 
     // Shows the alert; the Enter action of its first bold, safe action runs on Return.
-    static QCoro::Task<QVariant> openAlert(QWidget *context, AlertBox *alert);
+    // A tap beside the alert closes it only when dismissible; else only its buttons and Escape do.
+    static QCoro::Task<QVariant> openAlert(QWidget *context, AlertBox *alert, bool dismissible = false);
     static QCoro::Task<QVariant> chooseAction(QWidget *context, std::vector<SheetAction> actions,
                                               const QString &title = {}, const QString &message = {});
     // A warning haptic, then "Cancel" and the dangerous "Remove" (key "confirm-remove"); true

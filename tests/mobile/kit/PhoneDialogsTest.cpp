@@ -362,3 +362,56 @@ TEST(PhoneDialogsOpeners, ConfirmRemoveAndAskTextAnswerThroughTasks)
     ASSERT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, 2000));
     EXPECT_EQ(*text, QString("db-02"));
 }
+
+// Alerts stay open on a tap beside them unless they were opened dismissible; Escape still closes.
+TEST(PhoneDialogsOpeners, BarrierTapClosesOnlyDismissibleAlerts)
+{
+    Window window;
+    struct Case {
+        const char *name;
+        std::function<void(bool &closed)> open;
+        bool closesOnTap;
+    };
+    auto alert = [] {
+        return new AlertBox("Disconnect?", "The session ends.", {AlertAction::closingWith("OK", true)});
+    };
+    const Case cases[] = {
+        {"alert",
+         [&](bool &closed) {
+             [](QWidget *w, AlertBox *a, bool &c) -> QCoro::Task<void> {
+                 co_await PhoneDialogs::openAlert(w, a);
+                 c = true;
+             }(&window.widget, alert(), closed);
+         },
+         false},
+        {"dismissible alert",
+         [&](bool &closed) {
+             [](QWidget *w, AlertBox *a, bool &c) -> QCoro::Task<void> {
+                 co_await PhoneDialogs::openAlert(w, a, true);
+                 c = true;
+             }(&window.widget, alert(), closed);
+         },
+         true},
+        {"text",
+         [&](bool &closed) {
+             [](QWidget *w, bool &c) -> QCoro::Task<void> {
+                 co_await PhoneDialogs::askText(w, "Rename", "Name");
+                 c = true;
+             }(&window.widget, closed);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        bool closed = false;
+        c.open(closed);
+        QPointer<PhoneOverlay> overlay = window.widget.findChild<PhoneOverlay *>();
+        ASSERT_NE(overlay, nullptr) << c.name;
+        ASSERT_FALSE(overlay->surface()->geometry().contains(QPoint(4, 4))) << c.name;
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_EQ(overlay->isFinished(), c.closesOnTap) << c.name;
+        if (!overlay->isFinished()) QTest::keyClick(overlay, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 2000)) << c.name;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(overlay.isNull()) << c.name;
+    }
+}
