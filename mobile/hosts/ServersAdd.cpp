@@ -187,7 +187,7 @@ QCoro::Task<void> ServersPage::listOptions()
     }
     if (choice.groupBy == vault::ItemGroupBy::group)
         entries.push_back(checked(addEntry(_texts.t("serversInGroups"), QStringLiteral("show:serversInGroups"),
-                                           QStringLiteral("show-servers-in-groups"), {}, _texts.t("show")),
+                                           QStringLiteral("list-servers-in-groups"), {}, _texts.t("show")),
                                   appdata::DevicePrefs::shared().serversInGroups));
     const auto viewAndSortText = _texts.t("viewAndSort");
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, viewAndSortText);

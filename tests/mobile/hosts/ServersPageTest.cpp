@@ -722,7 +722,7 @@ namespace {
 TEST_F(PhoneServers, ServersInGroupsListsEveryServerWithItsGroupTag)
 {
     clickKey(QStringLiteral("list-options-servers"));
-    choose(QStringLiteral("show-servers-in-groups"));
+    choose(QStringLiteral("list-servers-in-groups"));
     settle();
     EXPECT_TRUE(appdata::DevicePrefs::shared().serversInGroups);
     const auto web = host(QStringLiteral("web-1"));
