@@ -1010,6 +1010,10 @@ FileRowsView *TerminalFilesPanel::makeRows()
     auto *rows = new FileRowsView(handlers, _body, FileRowsView::Look::panel);
     *made = rows;
     rows->setObjectName(QStringLiteral("side-files-rows"));
+    // The panel keeps the keyboard (its keys, its refresh when it gains the focus): a press on a
+    // row that moved the focus to the list and back would refresh, and rebuild, between the two
+    // presses of a double click.
+    rows->setFocusProxy(this);
     rows->setEndMargins(4, 4);
     rows->setItems(&_shown);
     _rows = rows;
