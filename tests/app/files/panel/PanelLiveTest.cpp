@@ -192,7 +192,17 @@ struct PanelRowAt {
 };
 PanelRowAt rowOf(files::TerminalFilesPanel *panel, const QString &name)
 {
-    auto *rows = panel->findChild<files::FileRowsView *>(QStringLiteral("side-files-rows"));
+    // Rows made by the last listing are shown and laid out on the next turns of the event loop.
+    const auto shownRows = [panel] {
+        auto *rows = panel->findChild<files::FileRowsView *>(QStringLiteral("side-files-rows"));
+        return rows && rows->isVisible() ? rows : nullptr;
+    };
+    files::FileRowsView *rows = nullptr;
+    for (int turn = 0; turn < 3 && !rows; ++turn) {
+        spinUntil([&] { return shownRows() != nullptr; });
+        panelLiveSettle();
+        rows = shownRows();
+    }
     if (!rows) return {};
     const files::FileItems &shown = panel->filesShown();
     for (size_t i = 0; i < shown.size(); ++i)
