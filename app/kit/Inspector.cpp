@@ -187,7 +187,7 @@ const InspectorTexts &InspectorTexts::of(const QString &language)
         QStringLiteral("Ctrl+S"),
         QStringLiteral("Save changes to {name}?"),
         QStringLiteral("You have changes that are not saved."),
-        QStringLiteral("Don’t save"),
+        QStringLiteral("Don't save"),
     };
     static const InspectorTexts es{
         QStringLiteral("Ocultar detalles"),

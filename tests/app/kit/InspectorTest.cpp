@@ -846,3 +846,17 @@ TEST_F(EntryEditingRules, SelectionTapsAndOpenRequests)
     Frame::settle();
     EXPECT_TRUE(page->isEditing(store[1].get())) << "a stopped page takes no requests";
 }
+
+// The English question's texts stand as written, with a plain apostrophe.
+TEST(InspectorTexts, EnglishUnsavedQuestion)
+{
+    const InspectorTexts &en = InspectorTexts::of(QStringLiteral("en"));
+    const std::pair<QString, const char *> texts[] = {
+        {en.unsavedTitle, "Save changes to {name}?"},
+        {en.unsavedText, "You have changes that are not saved."},
+        {en.dontSave, "Don't save"},
+        {en.cancel, "Cancel"},
+        {en.save, "Save"},
+    };
+    for (const auto &[text, expected] : texts) EXPECT_EQ(text, QString::fromUtf8(expected)) << expected;
+}
