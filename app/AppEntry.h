@@ -18,6 +18,8 @@ namespace app {
 struct HostContext {
     QMainWindow *window = nullptr;
     channels::BinaryMessenger *messenger = nullptr;
+    // Told as the shell of an open vault is made (the host's heap policy follows it).
+    void (*vaultOpened)() = nullptr;
 };
 
 // The app library's entry point: runs the start-up (the core library is initialised before
@@ -25,9 +27,5 @@ struct HostContext {
 // cannot recover from; the host then ends the process with the message. `seen` hears each
 // start-up step's name as it starts (the start-up benchmark times the steps with it).
 QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)> seen = {});
-
-// The heap's policy for the start-up, which the host sets before any thread starts. appMain sets
-// it too, for a host that did not.
-void takeLargeHeapSteps();
 
 } // namespace app

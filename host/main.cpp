@@ -5,6 +5,7 @@
 #include "app/AppEntry.h"
 #include "app/channels/BinaryMessenger.h"
 #include "host/AppLockKey.h"
+#include "host/HeapPolicy.h"
 #include "host/LaunchEnvironment.h"
 #include "host/LinksBridge.h"
 #include "host/MainWindow.h"
@@ -18,7 +19,8 @@ int main(int argc, char **argv)
 {
     // Before any thread: the programs this one starts get the user's environment.
     host::restoreLaunchEnvironment();
-    app::takeLargeHeapSteps();
+    host::limitHeapArenas();
+    host::takeLargeHeapSteps();
     // Beside the toolkit's start: the start-up's first keyring read waits for this session.
     host::openSecretServiceAhead();
     QApplication application(argc, argv);
@@ -48,7 +50,9 @@ int main(int argc, char **argv)
 
     auto start = [&]() -> QCoro::Task<void> {
         try {
-            co_await app::appMain({&mainWindow, &appEnd});
+            // Every shell of an open vault starts with the heap handing freed tops back; the
+            // load before it keeps the start-up's heap.
+            co_await app::appMain({&mainWindow, &appEnd, &host::giveBackFreedHeapTops});
         } catch (const std::exception &e) {
             std::fprintf(stderr, "quorvane: could not start: %s\n", e.what());
             QApplication::exit(1);

@@ -181,25 +181,33 @@ bool ServerEdit::save(vault::AppData &data)
     }
     vault::SshSettings &settings = ssh();
     settings.port = ConnectionFields::portFromText(_portText);
+    // The item and the logins it made, changed or let go: the write renders only these.
+    QStringList touched;
+    const auto drop = [&](const std::shared_ptr<vault::Identity> &login) {
+        touched << login->id;
+        removeIdentity(data, login);
+    };
 
     if (_savedLogin) {
         settings.identityId = _savedLogin->id;
-        if (_ownLogin) removeIdentity(data, _ownLogin);
+        if (_ownLogin) drop(_ownLogin);
         _ownLogin.reset();
     } else if (_linkedLogin) {
         // The stored record keeps its id and its place, also when every field is now empty.
         vault::Drafts::applyIdentity(*_identity, *_linkedLogin);
+        touched << _linkedLogin->id;
     } else if (_identity->usable()) {
-        if (_ownLogin) removeIdentity(data, _ownLogin);
+        if (_ownLogin) drop(_ownLogin);
         _identity->vaultId = itemVaultId();
         data.identities.push_back(_identity);
+        touched << _identity->id;
         _ownLogin = _identity;
         _linkedLogin = _identity;
         settings.identityId = _identity->id;
         // Later typing must not reach the stored record before the next save.
         _identity = vault::Drafts::cloneIdentity(*_identity);
     } else if (_ownLogin && settings.identityId != _ownLogin->id) {
-        removeIdentity(data, _ownLogin);
+        drop(_ownLogin);
         _ownLogin.reset();
     }
 
@@ -211,6 +219,7 @@ bool ServerEdit::save(vault::AppData &data)
         if (isNew()) stored->vaultId = working.vaultId;
         vault::Drafts::applyHost(working, *stored);
         if (std::find(data.hosts.begin(), data.hosts.end(), stored) == data.hosts.end()) data.hosts.push_back(stored);
+        touched << stored->id;
         _hostDraft->settle();
     } else {
         const auto &stored = _groupDraft->original();
@@ -218,13 +227,14 @@ bool ServerEdit::save(vault::AppData &data)
         vault::Drafts::applyGroup(*workingGroup(), *stored);
         if (std::find(data.groups.begin(), data.groups.end(), stored) == data.groups.end())
             data.groups.push_back(stored);
+        touched << stored->id;
         _groupDraft->settle();
     }
     setNew(false);
     _identityStart = printedLogin(_identity.get());
     _portStart = _portText;
     _showErrors = false;
-    data.changed();
+    data.changed(touched);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "data/vault/LoadMarks.h"
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikVaultCore.h"
+#include "host/HeapPolicy.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
@@ -233,6 +234,8 @@ int listOnce(const std::string &path)
 
 int main(int argc, char **argv)
 {
+    // The host program's arena cap, before any thread, as the app starts with it.
+    host::limitHeapArenas();
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0) return loadOnce(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--list-once") == 0) return listOnce(argv[2]);
@@ -328,19 +331,28 @@ int main(int argc, char **argv)
     std::printf("CPU time of a load, main thread: median %.1f ms\n", median(mainCpu));
 
     // One host changed at a time, as a saved form writes it.
-    std::vector<double> edits;
-    for (int run = 0; run < kEditRuns; ++run) {
-        opened->data.hosts[size_t(run) * 37 % opened->data.hosts.size()]->label = QStringLiteral("edited %1").arg(run);
-        start = Clock::now();
-        const bool written = awaitTask(opened->data.flushQuietly(), kTimeoutMs);
-        edits.push_back(millisSince(start));
-        if (!written) {
-            std::fprintf(stderr, "the edit was not written: %s\n", qPrintable(opened->store.lastError()));
-            return 1;
+    // QV_BENCH_EDIT_RUNS gives more edits, for a profiler to see.
+    const int editRuns = std::max(kEditRuns, qEnvironmentVariableIntValue("QV_BENCH_EDIT_RUNS"));
+    // Named as the host form names it, then without a name: the write then compares the whole
+    // model, as every write did before edits named their items.
+    for (const bool named : {true, false}) {
+        std::vector<double> edits;
+        for (int run = 0; run < editRuns; ++run) {
+            vault::Host &host = *opened->data.hosts[size_t(run) * 37 % opened->data.hosts.size()];
+            host.label = QStringLiteral("edited %1%2").arg(run).arg(QLatin1String(named ? "" : " again"));
+            if (named) opened->data.changed(host.id);
+            start = Clock::now();
+            const bool written = awaitTask(opened->data.flushQuietly(), kTimeoutMs);
+            edits.push_back(millisSince(start));
+            if (!written) {
+                std::fprintf(stderr, "the edit was not written: %s\n", qPrintable(opened->store.lastError()));
+                return 1;
+            }
         }
+        std::printf("write one host edit back%s: median %.2f ms of %d (min %.2f, max %.2f)\n",
+                    named ? "" : ", the edit not named (the whole model compared)", median(edits), editRuns,
+                    *std::min_element(edits.begin(), edits.end()), *std::max_element(edits.begin(), edits.end()));
     }
-    std::printf("write one host edit back: median %.2f ms of %d (min %.2f, max %.2f)\n", median(edits), kEditRuns,
-                *std::min_element(edits.begin(), edits.end()), *std::max_element(edits.begin(), edits.end()));
     opened.reset();
     awaitTask(core::vault::vaultLock());
 

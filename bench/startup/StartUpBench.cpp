@@ -37,6 +37,7 @@
 #include "data/vault/ZelvikVaultCore.h"
 #include "host/AppLockBridge.h"
 #include "host/AppLockKey.h"
+#include "host/HeapPolicy.h"
 #include "host/LaunchEnvironment.h"
 #include "host/MainWindow.h"
 #include "tests/support/AwaitTask.h"
@@ -156,7 +157,8 @@ int startOnce(int argc, char **argv, bool password)
 {
     const long long entered = nowNs();
     host::restoreLaunchEnvironment();
-    app::takeLargeHeapSteps();
+    host::limitHeapArenas();
+    host::takeLargeHeapSteps();
     host::openSecretServiceAhead();
     // The marks along the opening (the remembered opening or the password's, the core's unlock,
     // the load, the controller, the shell), in the order they are heard. Set before the entry
@@ -186,7 +188,7 @@ int startOnce(int argc, char **argv, bool password)
     bool failed = false;
     auto start = [&]() -> QCoro::Task<void> {
         try {
-            co_await app::appMain({&mainWindow, &appEnd},
+            co_await app::appMain({&mainWindow, &appEnd, &host::giveBackFreedHeapTops},
                                   [&marks](const QString &step) { marks.emplace_back(step, nowNs()); });
         } catch (const std::exception &e) {
             std::fprintf(stderr, "could not start: %s\n", e.what());

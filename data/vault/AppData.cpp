@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace vault {
 
@@ -268,6 +269,38 @@ WorkgroupCheck AppData::checkWorkgroup(const Workgroup &workgroup) const
 // --- writing ---
 
 void AppData::changed()
+{
+    _changes.scope = ChangeSet::Scope::everything;
+    _changes.items.clear();
+    writeSoon();
+}
+
+void AppData::changed(const QString &itemId) { changed(QStringList{itemId}); }
+
+void AppData::changed(const QStringList &itemIds)
+{
+    if (_changes.scope != ChangeSet::Scope::everything) {
+        _changes.scope = ChangeSet::Scope::items;
+        for (const QString &id : itemIds) _changes.items.insert(id);
+    }
+    writeSoon();
+}
+
+ChangeSet AppData::takeChanges() { return std::exchange(_changes, ChangeSet()); }
+
+void AppData::giveBackChanges(ChangeSet changes)
+{
+    // What a write of the whole model took is compared whole again.
+    if (!changes.onlyItems() || _changes.scope == ChangeSet::Scope::everything) {
+        _changes.scope = ChangeSet::Scope::everything;
+        _changes.items.clear();
+        return;
+    }
+    _changes.scope = ChangeSet::Scope::items;
+    _changes.items.unite(changes.items);
+}
+
+void AppData::writeSoon()
 {
     notifyListeners();
     if (!_writeTimer) {

@@ -68,10 +68,20 @@ struct CodeAgentChoice {
     std::optional<QString> folder;
 };
 
+// What changed since the store last took the changes: nothing said (a write then compares the
+// whole model, as it must for a change made without a word), the items named, or anything.
+struct ChangeSet {
+    enum class Scope { unsaid, items, everything };
+    Scope scope = Scope::unsaid;
+    QSet<QString> items; // ids of the items edited, added or removed
+    bool onlyItems() const { return scope == Scope::items; }
+};
+
 // Every item of the open vaults in memory, and the one place through which screens and services
-// read and change them. Screens change records in place, then call changed(): listeners are told
-// at once (updated()) and the store writes 300 ms after the last change in a row, retrying a
-// failed write after 10 s, doubling up to 300 s. Owned by the root while a vault is open.
+// read and change them. Screens change records in place, then call changed(), naming the items
+// they changed where they know them: listeners are told at once (updated()) and the store writes
+// 300 ms after the last change in a row, retrying a failed write after 10 s, doubling up to 300 s.
+// Owned by the root while a vault is open.
 class AppData final : public QObject {
     Q_OBJECT
 
@@ -154,7 +164,17 @@ public:
     WorkgroupCheck checkWorkgroup(const Workgroup &workgroup) const;
 
     // --- writing ---
+    // Anything may have changed: the next write compares every item.
     void changed();
+    // Only these items were edited, added or removed (by id; a host's or group's own login, proxy,
+    // tags and chain are part of it): the next write renders and compares only them, unless
+    // something else changed without a name since the last write.
+    void changed(const QString &itemId);
+    void changed(const QStringList &itemIds);
+    // For the store: the changes since it last took them; none are left.
+    ChangeSet takeChanges();
+    // A write that failed gives back what it took, to be written with what came since.
+    void giveBackChanges(ChangeSet changes);
     QCoro::Task<bool> flush();
     QCoro::Task<bool> flushQuietly();
     QCoro::Task<bool> saveNow(QString itemId);
@@ -243,7 +263,10 @@ private:
     // Keeps only the device-clock marks of items still in the trash at the time they were marked.
     void keepDeviceClockMarks();
 
+    void writeSoon();
+
     ModelStore *_store = nullptr;
+    ChangeSet _changes;
     std::vector<VaultRef> _vaults;
     std::optional<QString> _vaultScope;
     std::vector<RefusedItem> _refused;

@@ -35,6 +35,8 @@ public:
     template<class Record> RenderedMap<Record> &of() { return std::get<RenderedMap<Record>>(_maps); }
     // Forgets the items any of whose entities were not written.
     void dropUnwritten(const QSet<QString> &unwritten);
+    // Forgets one item, which a write of only the changed items rendered without the cache.
+    template<class Record> void forget(const Record *item) { of<Record>().erase(item); }
 
 private:
     template<class> struct MapsOf;
@@ -42,6 +44,46 @@ private:
         using type = std::tuple<RenderedMap<Records>...>;
     };
     typename MapsOf<ItemKinds>::type _maps;
+};
+
+// Some items of the model by kind, each kind's in list order (live, then trashed).
+class SomeItems {
+public:
+    template<class Record> ItemList<Record> &of() { return std::get<ItemList<Record>>(_lists); }
+    template<class Record> const ItemList<Record> &of() const { return std::get<ItemList<Record>>(_lists); }
+
+private:
+    template<class> struct ListsOf;
+    template<class... Records> struct ListsOf<KindList<Records...>> {
+        using type = std::tuple<ItemList<Records>...>;
+    };
+    typename ListsOf<ItemKinds>::type _lists;
+};
+
+// Where each item of the model stands in its kind's lists, by id, as a write last found it. A
+// write of a few items finds them here, each checked at its place, instead of looking through
+// every list; an id found at no place (a new item, a list that moved) has every list looked
+// through again, which also finds an item removed from the model gone.
+class ItemPlaces final {
+public:
+    SomeItems find(AppData &data, const QSet<QString> &ids);
+
+private:
+    struct Place {
+        int list = 0; // live, trashed
+        qsizetype at = 0;
+    };
+    template<class Record> struct Places {
+        QHash<QString, Place> byId;
+        // An id on two items of the kind: looked through every time, as a whole render takes both.
+        bool repeated = false;
+    };
+    template<class> struct PlacesOf;
+    template<class... Records> struct PlacesOf<KindList<Records...>> {
+        using type = std::tuple<Places<Records>...>;
+    };
+    void rebuild(AppData &data);
+    typename PlacesOf<ItemKinds>::type _places;
 };
 
 // One render of the model as entities: the kinds' render functions add entities through it, in
@@ -56,8 +98,17 @@ public:
 
     AppData &data() { return _data; }
 
-    // Every item of the kind, live then trashed, as this render saw it first.
+    // Every item of the kind this render renders, live then trashed, as it saw them first.
     template<class Record> const ItemList<Record> &all() { return scratch<Record>().all; }
+    // Every item of the kind in the model, also where the render takes only some.
+    template<class Record> const ItemList<Record> &everyItem()
+    {
+        auto &items = scratch<Record>();
+        if (!_some) return items.all;
+        if (!items.everyReady) items.every = allOf<Record>(_data);
+        items.everyReady = true;
+        return items.every;
+    }
 
     // Renders one part of each item of the kind, in list order.
     template<class Record, class RenderItem> void each(int part, RenderItem &&renderItem)
@@ -82,6 +133,10 @@ public:
 
     // `type` is a record type's name as a literal: entries keep it without a copy.
     void add(QString key, std::optional<QString> vaultId, const char *type, Json content);
+
+    // Renders only these items (each with every entity it owns, and the tags and packages it
+    // names), for a write of the items that changed. Set before the first render.
+    void onlyItems(const SomeItems &items) { _some = &items; }
 
     // Lets each() split the items of a kind that allows it across threads. Only for a render
     // that changes nothing while it runs: the items' render functions then read the model and
@@ -113,6 +168,8 @@ private:
         bool ready = false;
         ItemList<Record> all;
         std::vector<Rendered<Record> *> memory; // empty without a cache or for a kind not cached
+        bool everyReady = false;
+        ItemList<Record> every; // every item of the model, for a render of only some
     };
     template<class> struct ScratchOf;
     template<class... Records> struct ScratchOf<KindList<Records...>> {
@@ -160,7 +217,7 @@ private:
         auto &items = std::get<Scratch<Record>>(_scratch);
         if (items.ready) return items;
         items.ready = true;
-        items.all = allOf<Record>(_data);
+        items.all = _some ? _some->of<Record>() : allOf<Record>(_data);
         if constexpr (ItemKind<Record>::renderCached) {
             if (!_cache) return items;
             auto &map = _cache->of<Record>();
@@ -172,6 +229,7 @@ private:
 
     VaultStore &_store;
     AppData &_data;
+    const SomeItems *_some = nullptr;
     RenderCache *_cache;
     uint64_t _renderId;
     std::vector<VaultStore::Entry> &_out;

@@ -36,6 +36,75 @@ void RenderCache::dropUnwritten(const QSet<QString> &unwritten)
     std::apply([&](auto &...maps) { (drop(maps), ...); }, _maps);
 }
 
+void ItemPlaces::rebuild(AppData &data)
+{
+    forEachKind([&](auto kind) {
+        using Kind = decltype(kind);
+        auto &places = std::get<Places<typename Kind::Record>>(_places);
+        places.byId.clear();
+        places.repeated = false;
+        const auto add = [&](const auto &list, int which) {
+            for (qsizetype at = 0; at < qsizetype(list.size()); ++at) {
+                const qsizetype before = places.byId.size();
+                places.byId.insert(list[size_t(at)]->id, Place{which, at});
+                if (places.byId.size() == before) places.repeated = true;
+            }
+        };
+        places.byId.reserve(qsizetype(Kind::live(data).size()));
+        add(Kind::live(data), 0);
+        if constexpr (Kind::trashable) add(Kind::trash(data), 1);
+    });
+}
+
+SomeItems ItemPlaces::find(AppData &data, const QSet<QString> &ids)
+{
+    SomeItems found;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        found = SomeItems();
+        bool again = false;
+        forEachKind([&](auto kind) {
+            using Kind = decltype(kind);
+            using Record = typename Kind::Record;
+            const auto &places = std::get<Places<Record>>(_places);
+            const auto listOf = [&](int which) -> const ItemList<Record> & {
+                if constexpr (Kind::trashable)
+                    if (which == 1) return Kind::trash(data);
+                return Kind::live(data);
+            };
+            std::vector<std::pair<Place, std::shared_ptr<Record>>> mine;
+            if (places.repeated) {
+                for (const int which : {0, 1}) {
+                    if (which == 1 && !Kind::trashable) break;
+                    const auto &list = listOf(which);
+                    for (qsizetype at = 0; at < qsizetype(list.size()); ++at)
+                        if (ids.contains(list[size_t(at)]->id)) mine.emplace_back(Place{which, at}, list[size_t(at)]);
+                }
+            } else {
+                for (const QString &id : ids) {
+                    const auto it = places.byId.constFind(id);
+                    if (it == places.byId.constEnd()) continue;
+                    const auto &list = listOf(it->list);
+                    if (it->at < qsizetype(list.size()) && list[size_t(it->at)]->id == id)
+                        mine.emplace_back(*it, list[size_t(it->at)]);
+                    else again = true; // the list moved since
+                }
+            }
+            std::sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) {
+                return std::pair(a.first.list, a.first.at) < std::pair(b.first.list, b.first.at);
+            });
+            for (auto &[place, item] : mine) found.of<Record>().push_back(std::move(item));
+        });
+        if (!again) {
+            // Every id at a place in some kind, or none left to find after looking through all.
+            qsizetype placed = 0;
+            forEachKind([&](auto kind) { placed += qsizetype(found.of<typename decltype(kind)::Record>().size()); });
+            if (placed >= ids.size() || attempt == 1) break;
+        }
+        rebuild(data);
+    }
+    return found;
+}
+
 EntityRenderer::EntityRenderer(VaultStore &store, AppData &data, RenderCache *cache, uint64_t renderId,
                                std::vector<VaultStore::Entry> &out)
     : _store(store), _data(data), _cache(cache), _renderId(renderId), _out(out)
@@ -272,8 +341,9 @@ void ItemKind<PortRule>::render(EntityRenderer &out, int part)
 {
     // Hosts by id, once, rather than a scan of every host for each rule (the last of equal ids wins).
     QHash<QString, std::shared_ptr<Host>> hostsById;
-    if (!live(out.data()).empty()) {
-        const auto &hosts = out.all<Host>();
+    if (!out.all<PortRule>().empty()) {
+        // Every host: a rule takes its host's vault also where only the rule is rendered.
+        const auto &hosts = out.everyItem<Host>();
         hostsById.reserve(qsizetype(hosts.size()));
         for (const auto &host : hosts) hostsById.insert(host->id, host);
     }

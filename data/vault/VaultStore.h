@@ -23,17 +23,23 @@
 namespace vault {
 
 class AppData;
+class ItemPlaces;
 class RenderCache;
+class SomeItems;
 class VaultCore;
 
 // Where the in-memory model meets the vault entities of the core library. One model item is
 // often several entities (a host is a "host" plus its configuration, proxy, proxy login, chain,
 // Telnet configuration and tag links); each is named by an entity key made from the item's id.
 // A write renders the model as the entities that should exist, compares them with what was last
-// written, and creates, updates and deletes until the vaults match. Items equal to what the last
-// write rendered and found written are not rendered again while the map of entities stays as it
-// was; anything else (a load, a create or delete, secrets set aside or back) renders everything. Writes, reloads and
-// setting secrets aside and back run one after another through one queue.
+// written, and creates, updates and deletes until the vaults match. When the model names the
+// items that changed (AppData::changed(ids)), a write renders and compares only theirs; one that
+// makes or removes an entity other items may link to (an item's own, a tag, a package) then
+// goes over the whole model too, as does the first write after a load. Over the whole model,
+// items equal to what the last write rendered and found written are not rendered again while
+// the map of entities stays as it was; anything else (a load, a create or delete, secrets set
+// aside or back) renders everything. Writes, reloads and setting secrets aside and back run one
+// after another through one queue.
 class VaultStore final : public ModelStore {
 public:
     explicit VaultStore(std::shared_ptr<VaultCore> core);
@@ -144,6 +150,8 @@ public:
     uint64_t failureCount() const { return _failureCount; }
     const QString &lastError() const { return _lastError; }
     std::vector<Entry> desired(AppData &data);
+    // Writes that went over the whole model, for tests to tell them from writes of named items.
+    uint64_t wholeWrites() const { return _wholeWrites; }
     // Writes render again only the items that changed since the last write; off, every write
     // renders the whole model (tests compare the two).
     void setIncremental(bool on)
@@ -200,6 +208,26 @@ private:
 
     // --- write ---
     QCoro::Task<void> flush(AppData &data);
+    QCoro::Task<void> writeAll(AppData &data);
+    // Writes only the entities of these items; false when the whole model must be written after.
+    QCoro::Task<bool> writeItems(AppData &data, QSet<QString> ids);
+    // What one pass of a write did with the entities it rendered.
+    struct Pass {
+        QSet<QString> wanted;
+        // Wanted keys that had no entity when rendered, or whose entity moved: with them, a count
+        // tells whether every remembered entity is still wanted.
+        QSet<QString> notStored;
+        QSet<QString> unwritten;
+        QStringList created;
+        bool progress = false;
+    };
+    QCoro::Task<void> writePass(AppData &data, std::vector<Entry> &entries, Pass &pass);
+    // Deletes the entity a key names unless it is read-only or an item's move still needs it;
+    // true when it went.
+    QCoro::Task<bool> deleteEntity(AppData &data, QString key);
+    // The keys of the entities an item owns (its own, its configuration, proxy, login of the
+    // proxy, Telnet configuration, chain and tag links).
+    QStringList ownedKeys(const QString &itemId);
     // `allWanted`: every remembered entity is known to be wanted, so none is looked for.
     QCoro::Task<void> deleteUnwanted(AppData &data, const QSet<QString> &wanted, bool allWanted);
     void publishRefusals(AppData &data, const QSet<QString> &wanted);
@@ -219,8 +247,9 @@ private:
     void keepReferences(AppData &data, const Entry &entry, Stored &stored);
     void swapInModel(AppData &data, const QString &key, const QString &field, const QString &plain,
                      const QString &reference);
-    QHash<QString, std::optional<QString>> wantedLocal(AppData &data) const;
-    QCoro::Task<void> keepDeviceOnly(AppData &data, bool clearUnwanted);
+    // `only`: the items a write takes, else all.
+    QHash<QString, std::optional<QString>> wantedLocal(AppData &data, const SomeItems *only = nullptr) const;
+    QCoro::Task<void> keepDeviceOnly(AppData &data, bool clearUnwanted, const SomeItems *only = nullptr);
     std::optional<QString> keepLocalReferences(AppData &data, const QString &id, const QString &uuid,
                                                const QString &copy);
     QSet<QString> unsaved(AppData &data);
@@ -264,6 +293,13 @@ private:
     // An unlock asked for the secrets back; until a restore succeeds, each write tries it again.
     bool _restoreWanted = false;
     bool _incremental = true;
+    // The next write goes over the whole model: the first after a load, or after one that failed.
+    bool _wholeNext = true;
+    uint64_t _wholeWrites = 0;
+    std::unique_ptr<ItemPlaces> _places;
+    // Tag links by the host they belong to, for the map as it stood at _tagLinksEpoch.
+    QHash<QString, QStringList> _tagLinks;
+    uint64_t _tagLinksEpoch = 0;
     // The cache holds for the map as it stood at _cacheEpoch; epochs start at 1.
     uint64_t _epoch = 1;
     uint64_t _cacheEpoch = 0;

@@ -195,6 +195,8 @@ QCoro::Task<std::optional<Json>> VaultStore::deviceOnly(const QString &uuid)
 // entities that link to it.
 QCoro::Task<void> VaultStore::loadInto(AppData &data)
 {
+    // What the load reads is compared whole by the next write (it deletes what no item wants).
+    _wholeNext = true;
     // No remembered content is compacted while a load reads and remembers them.
     ++_loading;
     _toRemember = _stored.size();
@@ -234,22 +236,6 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
     loader.dropListings();
     settleAfterLoad();
 }
-
-#ifdef __GLIBC__
-namespace {
-// A load runs tens of short-lived threads at once (the core's listing, the parsing, the rendering
-// of the baseline), and glibc gives each thread that finds every arena busy a new one, up to eight
-// per CPU. Their heaps stay cut up after the load: the trim below gets less back, and a loaded
-// vault held 15-40 MiB more. One arena per CPU keeps the threaded parts as fast, up to twelve, a
-// measured bound: on 15 CPUs, fifteen kept the shell's idle heap 3-11 MiB larger and loaded no
-// faster, and eight loaded 15-25 ms slower. glibc fixes the limit once a process has more than
-// eight arenas, so it is set before main() starts any thread.
-[[maybe_unused]] const bool heapArenasLimited = [] {
-    mallopt(M_ARENA_MAX, int(std::clamp(std::thread::hardware_concurrency(), 2u, 12u)));
-    return true;
-}();
-} // namespace
-#endif
 
 void VaultStore::settleAfterLoad()
 {

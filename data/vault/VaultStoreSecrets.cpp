@@ -12,6 +12,8 @@
 
 #include <QDebug>
 
+#include <array>
+
 namespace vault {
 
 namespace {
@@ -117,10 +119,13 @@ void VaultStore::swapInModel(AppData &data, const QString &key, const QString &f
     }
 }
 
-QHash<QString, std::optional<QString>> VaultStore::wantedLocal(AppData &data) const
+QHash<QString, std::optional<QString>> VaultStore::wantedLocal(AppData &data, const SomeItems *only) const
 {
     QHash<QString, std::optional<QString>> wanted;
-    for (const auto *list : {&data.keys, &data.trashedKeys})
+    const ItemList<SshKey> noKeys;
+    using KeyLists = std::array<const ItemList<SshKey> *, 2>;
+    const KeyLists keyLists = only ? KeyLists{&only->of<SshKey>(), &noKeys} : KeyLists{&data.keys, &data.trashedKeys};
+    for (const auto *list : keyLists)
         for (const auto &key : *list) {
             if (key->device || key->elsewhere) continue;
             if (!key->deviceOnly) {
@@ -132,7 +137,7 @@ QHash<QString, std::optional<QString>> VaultStore::wantedLocal(AppData &data) co
             copy["passphrase"] = JsonFields::optText(key->passphrase);
             wanted.insert(key->id, QString::fromStdString(copy.dump()));
         }
-    for (const auto &identity : data.identities) {
+    for (const auto &identity : only ? only->of<Identity>() : data.identities) {
         if (identity->elsewhere) continue;
         if (!identity->deviceOnly) {
             wanted.insert(identity->id, std::nullopt);
@@ -145,9 +150,9 @@ QHash<QString, std::optional<QString>> VaultStore::wantedLocal(AppData &data) co
     return wanted;
 }
 
-QCoro::Task<void> VaultStore::keepDeviceOnly(AppData &data, bool clearUnwanted)
+QCoro::Task<void> VaultStore::keepDeviceOnly(AppData &data, bool clearUnwanted, const SomeItems *only)
 {
-    const auto wanted = wantedLocal(data);
+    const auto wanted = wantedLocal(data, only);
     for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
         const Stored *s = stored(it.key());
         if (!s) continue;

@@ -94,207 +94,333 @@ void VaultStore::refuse(const Entry &entry, const QString &reason)
 
 QCoro::Task<void> VaultStore::flush(AppData &data)
 {
-    if (_secretsAside) {
-        // After an unlock whose restore failed, every write tries it again first instead of
-        // refusing until the next lock.
-        if (!_restoreWanted) throw VaultLocked();
-        co_await doRestore(data);
+    ChangeSet changes = data.takeChanges();
+    try {
+        if (_secretsAside) {
+            // After an unlock whose restore failed, every write tries it again first instead of
+            // refusing until the next lock.
+            if (!_restoreWanted) throw VaultLocked();
+            co_await doRestore(data);
+        }
+        co_await deleteLeftBehind();
+        // Moves between vaults wait on their old entities, which only the whole model shows.
+        bool whole = !changes.onlyItems() || !_incremental || _wholeNext || !data.movedItems.isEmpty();
+        if (!whole) {
+            const bool settled = co_await writeItems(data, std::move(changes.items));
+            whole = !settled;
+        }
+        if (whole) {
+            ++_wholeWrites;
+            _wholeNext = true;
+            co_await writeAll(data);
+            _wholeNext = false;
+        }
+    } catch (...) {
+        data.giveBackChanges(std::move(changes));
+        _wholeNext = true;
+        throw;
     }
-    co_await deleteLeftBehind();
-    co_await keepDeviceOnly(data, false);
+}
 
-    QSet<QString> wanted;
-    // Wanted keys that had no entity when rendered, or whose entity moved: with them, a count
-    // tells whether every remembered entity is still wanted.
-    QSet<QString> notStored;
-    for (int pass = 0; pass < 4; ++pass) {
-        wanted.clear();
-        notStored.clear();
-        wanted.reserve(_order.size());
-        bool progress = false;
-        // Only a created entity gives the next pass a new uuid to link to; after a pass that
-        // created nothing, another would render the same entities again and find them written.
-        bool createdAny = false;
-        std::vector<Pending> updates;
-        QList<std::optional<QString>> createVaults;
-        std::vector<std::vector<Pending>> creates;
-        QHash<QString, Stored> movedFrom;
+namespace {
+
+// The part of a key before its first colon: an item's own entity has none.
+QStringView prefixOf(const QString &key)
+{
+    const qsizetype colon = key.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QStringView() : QStringView(key).left(colon);
+}
+
+// An entity only its item links to: its configuration, proxy, the proxy's login, Telnet
+// configuration, jump chain. (Tag links are its too, but name a tag other hosts share.)
+bool onlyItsOwn(const QString &key)
+{
+    const QStringView prefix = prefixOf(key);
+    return prefix == u"ssh" || prefix == u"proxy" || prefix == u"proxyid" || prefix == u"telnet" || prefix == u"chain";
+}
+
+} // namespace
+
+QStringList VaultStore::ownedKeys(const QString &itemId)
+{
+    QStringList keys;
+    for (const char *prefix : {"", "ssh:", "proxy:", "proxyid:", "telnet:", "chain:"}) {
+        const QString key = QLatin1String(prefix) + itemId;
+        if (_stored.contains(key)) keys << key;
+    }
+    if (_tagLinksEpoch != _epoch) {
+        _tagLinks.clear();
+        for (const QString &key : std::as_const(_order))
+            if (key.startsWith(QLatin1String("taghost:")))
+                if (const auto owner = RefusedItem::fromEntry(key, QString(), QString()).itemId)
+                    _tagLinks[*owner] << key;
+        _tagLinksEpoch = _epoch;
+    }
+    for (const QString &key : _tagLinks.value(itemId))
+        if (_stored.contains(key)) keys << key;
+    return keys;
+}
+
+QCoro::Task<bool> VaultStore::writeItems(AppData &data, QSet<QString> ids)
+{
+    // Refused entities are tried again with every write, as a write of the whole model does.
+    for (const QString &key : std::as_const(_refusalOrder)) {
+        const auto owner = RefusedItem::fromEntry(key, QString(), QString()).itemId;
+        if (!owner) co_return false;
+        ids.insert(*owner);
+    }
+    if (!_places) _places = std::make_unique<ItemPlaces>();
+    const SomeItems only = _places->find(data, ids);
+    co_await keepDeviceOnly(data, false, &only);
+    Pass pass;
+    // Another item may link to an entity made or gone here, or share it: the whole model is
+    // written after.
+    bool shared = false;
+    bool snippets = false;
+    for (int round = 0; round < 4; ++round) {
+        pass = Pass();
+        std::vector<Entry> entries;
+        {
+            EntityRenderer renderer(*this, data, nullptr, ++_renders, entries);
+            renderer.onlyItems(only);
+            for (const RenderStep &step : kRenderOrder) step.render(renderer, step.part);
+            // The cache's copies of these items are from before the change.
+            if (_cache)
+                forEachKind([&](auto kind) {
+                    using Record = typename decltype(kind)::Record;
+                    if constexpr (decltype(kind)::renderCached)
+                        for (const auto &item : renderer.all<Record>()) _cache->forget<Record>(item.get());
+                });
+            snippets = snippets || !renderer.all<Snippet>().empty();
+        }
+        co_await writePass(data, entries, pass);
+        for (const QString &key : std::as_const(pass.created))
+            if (!onlyItsOwn(key) && prefixOf(key) != u"taghost") shared = true;
+        // Only a created entity gives the next round a new uuid to link to.
+        if (!pass.progress || pass.created.isEmpty()) break;
+    }
+    if (shared) co_return false;
+
+    // The entities these items no longer want, the linking ones first (the reverse of the order
+    // they were made in, as a write of the whole model deletes).
+    QStringList unwanted;
+    for (const QString &id : std::as_const(ids))
+        for (const QString &key : ownedKeys(id))
+            if (!pass.wanted.contains(key)) unwanted << key;
+    if (!unwanted.isEmpty()) {
+        // An item's own entity may be linked by others, and a tag link may leave its tag unused.
+        for (const QString &key : std::as_const(unwanted))
+            if (!onlyItsOwn(key)) co_return false;
+        std::sort(unwanted.begin(), unwanted.end(),
+                  [this](const QString &a, const QString &b) { return _order.indexOf(a) > _order.indexOf(b); });
+        for (const QString &key : std::as_const(unwanted)) co_await deleteEntity(data, key);
+    }
+    // A package no snippet names any more goes.
+    if (snippets) {
+        QSet<QString> packages;
+        for (const auto *list : {&data.snippets, &data.trashedSnippets})
+            for (const auto &snippet : *list)
+                if (snippet->package) packages.insert(packageKey(*snippet->package, snippet->vaultId));
+        for (const QString &key : std::as_const(_order))
+            if (key.startsWith(QLatin1String("pkg:")) && !packages.contains(key)) co_return false;
+    }
+    co_await keepDeviceOnly(data, true, &only);
+    publishRefusals(data, pass.wanted);
+    co_return true;
+}
+
+QCoro::Task<void> VaultStore::writeAll(AppData &data)
+{
+    co_await keepDeviceOnly(data, false);
+    Pass pass;
+    for (int round = 0; round < 4; ++round) {
+        pass = Pass();
         // The last write's render holds while the map of entities is the one it saw. Items whose
         // entities are not all written afterwards are rendered again by the next write.
         const uint64_t epoch = _epoch;
         if (_cacheEpoch != epoch || !_cache) _cache = std::make_unique<RenderCache>();
         // Untrusted until this pass has seen what got written (a throw leaves it so).
         _cacheEpoch = 0;
-        QSet<QString> unwritten;
         std::vector<Entry> entries = render(data, _incremental ? _cache.get() : nullptr);
-        // An entity kept compact is unchanged when its rendered text is its very text. The first
-        // write after a load renders every item, so that check runs on several threads first; it
-        // only reads, and nothing below changes an entity before its own entry is reached.
-        std::vector<char> sameText(entries.size(), 0);
-        {
-            std::vector<const Stored *> compact(entries.size(), nullptr);
-            for (size_t i = 0; i < entries.size(); ++i)
-                if (const Stored *s = entries[i].known ? nullptr : stored(entries[i].key);
-                    s && s->isCompact() && s->writtenIsContent && s->vaultId == entries[i].vaultId)
-                    compact[i] = s;
-            inChunks(entries.size(), 1000, [&](size_t from, size_t to) {
-                for (size_t i = from; i < to; ++i)
-                    if (compact[i]) {
-                        std::string text = wire::wipedDump(entries[i].content);
-                        sameText[i] = compact[i]->compactTextIs(text);
-                        SecretWipe::wipe(text);
-                    }
-            });
-        }
-        for (size_t index = 0; index < entries.size(); ++index) {
-            Entry &entry = entries[index];
-            wanted.insert(entry.key);
-            if (entry.known) continue;
-            if (entry.vaultId && _readOnlyVaults.contains(*entry.vaultId)) continue;
-            const Stored *remembered = stored(entry.key);
-            if (remembered && remembered->vaultId == entry.vaultId &&
-                (sameText[index] || writtenCovers(*remembered, entry.content))) {
-                if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
-                continue;
-            }
-            Json merged = merge(remembered ? remembered->content() : Json::object(), entry.content);
-            std::string mergedText = wire::wipedDump(merged);
-            if (!remembered || remembered->vaultId != entry.vaultId) notStored.insert(entry.key);
-            if (remembered && remembered->vaultId != entry.vaultId) {
-                // The item moved: its entity is created in the new vault first, and the old one
-                // is deleted only once that create succeeded.
-                movedFrom.insert(entry.key, *remembered);
-                forget(entry.key);
-                remembered = nullptr;
-            }
-            const bool written = remembered && remembered->writtenIs(mergedText);
-            if (!written) unwritten.insert(entry.key);
-            if (!remembered) {
-                qsizetype index = createVaults.indexOf(entry.vaultId);
-                if (index < 0) {
-                    createVaults << entry.vaultId;
-                    creates.emplace_back();
-                    index = createVaults.size() - 1;
-                }
-                creates[size_t(index)].push_back(Pending{std::move(entry), std::move(merged), std::move(mergedText)});
-            } else if (written) {
-                if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
-            } else {
-                updates.push_back(Pending{std::move(entry), std::move(merged), std::move(mergedText)});
-            }
-        }
-
-        if (!updates.empty()) {
-            std::vector<wire::EntityChange> changes;
-            for (const Pending &p : updates)
-                changes.push_back(wire::EntityChange{stored(p.entry.key)->uuid.toStdString(),
-                                                     std::string(p.entry.type.data(), size_t(p.entry.type.size())),
-                                                     p.text});
-            std::vector<std::optional<std::string>> results;
-            QString batchFailure;
-            try {
-                results = co_await _core->entityUpdateMany(std::move(changes));
-            } catch (const std::exception &error) {
-                batchFailure = QString::fromUtf8(error.what());
-            }
-            wire::wipe(changes);
-            for (size_t i = 0; i < updates.size(); ++i) {
-                const Pending &p = updates[i];
-                if (!batchFailure.isEmpty()) {
-                    refuse(p.entry, batchFailure);
-                } else if (i >= results.size()) {
-                    refuse(p.entry, QStringLiteral("not saved"));
-                } else if (results[i]) {
-                    refuse(p.entry, QString::fromStdString(*results[i]));
-                } else {
-                    Stored &s = _stored[p.entry.key];
-                    s.setContent(p.merged);
-                    s.setWrittenToContent();
-                    keepReferences(data, p.entry, s);
-                    unwritten.remove(p.entry.key);
-                    if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
-                    progress = true;
-                }
-            }
-        }
-
-        for (qsizetype v = 0; v < createVaults.size(); ++v) {
-            const auto &batch = creates[size_t(v)];
-            const auto vault = createVaults[v];
-            std::vector<wire::NewEntity> entities;
-            for (const Pending &p : batch)
-                entities.push_back(
-                    wire::NewEntity{std::string(p.entry.type.data(), size_t(p.entry.type.size())), p.text});
-            std::vector<wire::CreatedEntity> results;
-            QString batchFailure;
-            std::optional<std::string> vaultArgument;
-            if (vault) vaultArgument = vault->toStdString();
-            try {
-                results = co_await _core->entityCreateMany(vaultArgument, std::move(entities));
-            } catch (const std::exception &error) {
-                batchFailure = QString::fromUtf8(error.what());
-            }
-            wire::wipe(entities);
-            for (size_t i = 0; i < batch.size(); ++i) {
-                const Pending &p = batch[i];
-                const bool created = batchFailure.isEmpty() && i < results.size() && results[i].id;
-                if (!created) {
-                    // (if/else, not ?:, with class temporaries inside a coroutine: g++ 12 miscompiles those)
-                    QString reason = QStringLiteral("not created");
-                    if (!batchFailure.isEmpty()) reason = batchFailure;
-                    else if (i < results.size() && results[i].error) reason = QString::fromStdString(*results[i].error);
-                    refuse(p.entry, reason);
-                    // A refused move keeps the old entity where it was: nothing is deleted.
-                    if (const auto old = movedFrom.constFind(p.entry.key); old != movedFrom.constEnd()) {
-                        mapChanged();
-                        _order << p.entry.key;
-                        _stored.insert(p.entry.key, *old);
-                    }
-                    continue;
-                }
-                const QString uuid = QString::fromStdString(*results[i].id);
-                mapChanged();
-                _order << p.entry.key;
-                _stored.insert(p.entry.key, Stored(uuid, p.entry.vaultId, p.merged, true));
-                keepReferences(data, p.entry, _stored[p.entry.key]);
-                if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
-                progress = true;
-                createdAny = true;
-                if (const auto old = movedFrom.constFind(p.entry.key); old != movedFrom.constEnd()) {
-                    if (old->vaultId && _readOnlyVaults.contains(*old->vaultId)) continue;
-                    const std::string oldUuid = old->uuid.toStdString();
-                    try {
-                        co_await _core->entityDelete(oldUuid);
-                    } catch (const std::exception &error) {
-                        _leftBehind.insert(old->uuid);
-                        recordFailure(QString::fromUtf8(error.what()));
-                        qDebug().noquote() << QStringLiteral("Vault delete failed: ") + QString::fromUtf8(error.what());
-                    }
-                }
-            }
-        }
-        // The rendered and merged contents hold the items' secrets in the clear.
-        for (Entry &entry : entries) SecretWipe::wipe(entry.content);
-        wipePending(updates);
-        for (auto &batch : creates) wipePending(batch);
+        co_await writePass(data, entries, pass);
         if (_incremental) {
             if (_epoch == epoch && _cache) {
-                if (!unwritten.isEmpty()) _cache->dropUnwritten(unwritten);
+                if (!pass.unwritten.isEmpty()) _cache->dropUnwritten(pass.unwritten);
                 _cacheEpoch = epoch;
             } else {
                 _cache = std::make_unique<RenderCache>();
                 _cacheEpoch = 0;
             }
         }
-        if (!progress || !createdAny) break;
+        // Only a created entity gives the next pass a new uuid to link to; after a pass that
+        // created nothing, another would render the same entities again and find them written.
+        if (!pass.progress || pass.created.isEmpty()) break;
     }
 
     co_await keepDeviceOnly(data, true);
     qsizetype missing = 0;
-    for (const QString &key : std::as_const(notStored))
+    for (const QString &key : std::as_const(pass.notStored))
         if (!_stored.contains(key)) ++missing;
-    co_await deleteUnwanted(data, wanted, wanted.size() - missing == _stored.size());
-    publishRefusals(data, wanted);
+    co_await deleteUnwanted(data, pass.wanted, pass.wanted.size() - missing == _stored.size());
+    publishRefusals(data, pass.wanted);
+}
+
+QCoro::Task<void> VaultStore::writePass(AppData &data, std::vector<Entry> &entries, Pass &pass)
+{
+    pass.wanted.reserve(qsizetype(entries.size()));
+    std::vector<Pending> updates;
+    QList<std::optional<QString>> createVaults;
+    std::vector<std::vector<Pending>> creates;
+    QHash<QString, Stored> movedFrom;
+    // An entity kept compact is unchanged when its rendered text is its very text. The first
+    // write after a load renders every item, so that check runs on several threads first; it
+    // only reads, and nothing below changes an entity before its own entry is reached.
+    std::vector<char> sameText(entries.size(), 0);
+    {
+        std::vector<const Stored *> compact(entries.size(), nullptr);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (const Stored *s = entries[i].known ? nullptr : stored(entries[i].key);
+                s && s->isCompact() && s->writtenIsContent && s->vaultId == entries[i].vaultId)
+                compact[i] = s;
+        inChunks(entries.size(), 1000, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (compact[i]) {
+                    std::string text = wire::wipedDump(entries[i].content);
+                    sameText[i] = compact[i]->compactTextIs(text);
+                    SecretWipe::wipe(text);
+                }
+        });
+    }
+    for (size_t index = 0; index < entries.size(); ++index) {
+        Entry &entry = entries[index];
+        pass.wanted.insert(entry.key);
+        if (entry.known) continue;
+        if (entry.vaultId && _readOnlyVaults.contains(*entry.vaultId)) continue;
+        const Stored *remembered = stored(entry.key);
+        if (remembered && remembered->vaultId == entry.vaultId &&
+            (sameText[index] || writtenCovers(*remembered, entry.content))) {
+            if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
+            continue;
+        }
+        Json merged = merge(remembered ? remembered->content() : Json::object(), entry.content);
+        std::string mergedText = wire::wipedDump(merged);
+        if (!remembered || remembered->vaultId != entry.vaultId) pass.notStored.insert(entry.key);
+        if (remembered && remembered->vaultId != entry.vaultId) {
+            // The item moved: its entity is created in the new vault first, and the old one
+            // is deleted only once that create succeeded.
+            movedFrom.insert(entry.key, *remembered);
+            forget(entry.key);
+            remembered = nullptr;
+        }
+        const bool written = remembered && remembered->writtenIs(mergedText);
+        if (!written) pass.unwritten.insert(entry.key);
+        if (!remembered) {
+            qsizetype at = createVaults.indexOf(entry.vaultId);
+            if (at < 0) {
+                createVaults << entry.vaultId;
+                creates.emplace_back();
+                at = createVaults.size() - 1;
+            }
+            creates[size_t(at)].push_back(Pending{std::move(entry), std::move(merged), std::move(mergedText)});
+        } else if (written) {
+            if (_refusals.remove(entry.key) > 0) _refusalOrder.removeOne(entry.key);
+        } else {
+            updates.push_back(Pending{std::move(entry), std::move(merged), std::move(mergedText)});
+        }
+    }
+
+    if (!updates.empty()) {
+        std::vector<wire::EntityChange> changes;
+        for (const Pending &p : updates)
+            changes.push_back(wire::EntityChange{stored(p.entry.key)->uuid.toStdString(),
+                                                 std::string(p.entry.type.data(), size_t(p.entry.type.size())),
+                                                 p.text});
+        std::vector<std::optional<std::string>> results;
+        QString batchFailure;
+        try {
+            results = co_await _core->entityUpdateMany(std::move(changes));
+        } catch (const std::exception &error) {
+            batchFailure = QString::fromUtf8(error.what());
+        }
+        wire::wipe(changes);
+        for (size_t i = 0; i < updates.size(); ++i) {
+            const Pending &p = updates[i];
+            if (!batchFailure.isEmpty()) {
+                refuse(p.entry, batchFailure);
+            } else if (i >= results.size()) {
+                refuse(p.entry, QStringLiteral("not saved"));
+            } else if (results[i]) {
+                refuse(p.entry, QString::fromStdString(*results[i]));
+            } else {
+                Stored &s = _stored[p.entry.key];
+                s.setContent(p.merged);
+                s.setWrittenToContent();
+                keepReferences(data, p.entry, s);
+                pass.unwritten.remove(p.entry.key);
+                if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
+                pass.progress = true;
+            }
+        }
+    }
+
+    for (qsizetype v = 0; v < createVaults.size(); ++v) {
+        const auto &batch = creates[size_t(v)];
+        const auto vault = createVaults[v];
+        std::vector<wire::NewEntity> entities;
+        for (const Pending &p : batch)
+            entities.push_back(wire::NewEntity{std::string(p.entry.type.data(), size_t(p.entry.type.size())), p.text});
+        std::vector<wire::CreatedEntity> results;
+        QString batchFailure;
+        std::optional<std::string> vaultArgument;
+        if (vault) vaultArgument = vault->toStdString();
+        try {
+            results = co_await _core->entityCreateMany(vaultArgument, std::move(entities));
+        } catch (const std::exception &error) {
+            batchFailure = QString::fromUtf8(error.what());
+        }
+        wire::wipe(entities);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const Pending &p = batch[i];
+            const bool created = batchFailure.isEmpty() && i < results.size() && results[i].id;
+            if (!created) {
+                // (if/else, not ?:, with class temporaries inside a coroutine: g++ 12 miscompiles those)
+                QString reason = QStringLiteral("not created");
+                if (!batchFailure.isEmpty()) reason = batchFailure;
+                else if (i < results.size() && results[i].error) reason = QString::fromStdString(*results[i].error);
+                refuse(p.entry, reason);
+                // A refused move keeps the old entity where it was: nothing is deleted.
+                if (const auto old = movedFrom.constFind(p.entry.key); old != movedFrom.constEnd()) {
+                    mapChanged();
+                    _order << p.entry.key;
+                    _stored.insert(p.entry.key, *old);
+                }
+                continue;
+            }
+            const QString uuid = QString::fromStdString(*results[i].id);
+            mapChanged();
+            _order << p.entry.key;
+            _stored.insert(p.entry.key, Stored(uuid, p.entry.vaultId, p.merged, true));
+            keepReferences(data, p.entry, _stored[p.entry.key]);
+            if (_refusals.remove(p.entry.key) > 0) _refusalOrder.removeOne(p.entry.key);
+            pass.progress = true;
+            pass.created << p.entry.key;
+            if (const auto old = movedFrom.constFind(p.entry.key); old != movedFrom.constEnd()) {
+                if (old->vaultId && _readOnlyVaults.contains(*old->vaultId)) continue;
+                const std::string oldUuid = old->uuid.toStdString();
+                try {
+                    co_await _core->entityDelete(oldUuid);
+                } catch (const std::exception &error) {
+                    _leftBehind.insert(old->uuid);
+                    recordFailure(QString::fromUtf8(error.what()));
+                    qDebug().noquote() << QStringLiteral("Vault delete failed: ") + QString::fromUtf8(error.what());
+                }
+            }
+        }
+    }
+    // The rendered and merged contents hold the items' secrets in the clear.
+    for (Entry &entry : entries) SecretWipe::wipe(entry.content);
+    wipePending(updates);
+    for (auto &batch : creates) wipePending(batch);
 }
 
 QCoro::Task<void> VaultStore::deleteLeftBehind()
@@ -319,19 +445,7 @@ QCoro::Task<void> VaultStore::deleteUnwanted(AppData &data, const QSet<QString> 
     for (qsizetype i = order.size() - 1; i >= 0; --i) {
         const QString key = order[i];
         if (wanted.contains(key)) continue;
-        const Stored *s = stored(key);
-        if (!s || (s->vaultId && _readOnlyVaults.contains(*s->vaultId))) continue;
-        // An item moved to another vault keeps its old entities until its new one exists.
-        const auto owner = RefusedItem::fromEntry(key, QString(), QString()).itemId;
-        if (owner && data.movedItems.contains(*owner) && !_stored.contains(data.movedItems.value(*owner))) continue;
-        const std::string uuid = s->uuid.toStdString();
-        try {
-            co_await _core->entityDelete(uuid);
-            forget(key);
-        } catch (const std::exception &error) {
-            recordFailure(QString::fromUtf8(error.what()));
-            qDebug().noquote() << QStringLiteral("Vault delete failed: ") + QString::fromUtf8(error.what());
-        }
+        co_await deleteEntity(data, key);
     }
     // Moves whose old entities are all gone need no watching any more.
     for (auto it = data.movedItems.begin(); it != data.movedItems.end();) {
@@ -341,6 +455,25 @@ QCoro::Task<void> VaultStore::deleteUnwanted(AppData &data, const QSet<QString> 
         });
         it = left ? std::next(it) : data.movedItems.erase(it);
     }
+}
+
+QCoro::Task<bool> VaultStore::deleteEntity(AppData &data, QString key)
+{
+    const Stored *s = stored(key);
+    if (!s || (s->vaultId && _readOnlyVaults.contains(*s->vaultId))) co_return false;
+    // An item moved to another vault keeps its old entities until its new one exists.
+    const auto owner = RefusedItem::fromEntry(key, QString(), QString()).itemId;
+    if (owner && data.movedItems.contains(*owner) && !_stored.contains(data.movedItems.value(*owner))) co_return false;
+    const std::string uuid = s->uuid.toStdString();
+    try {
+        co_await _core->entityDelete(uuid);
+        forget(key);
+        co_return true;
+    } catch (const std::exception &error) {
+        recordFailure(QString::fromUtf8(error.what()));
+        qDebug().noquote() << QStringLiteral("Vault delete failed: ") + QString::fromUtf8(error.what());
+    }
+    co_return false;
 }
 
 void VaultStore::publishRefusals(AppData &data, const QSet<QString> &wanted)

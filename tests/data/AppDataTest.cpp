@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using namespace vault;
 using namespace std::chrono_literals;
 using testing_support::awaitTask;
@@ -37,6 +40,65 @@ TEST(AppDataWrites, ABurstOfChangesGivesOneWrite)
     QCoreApplication::processEvents();
     EXPECT_EQ(store.saves, 1);
     EXPECT_FALSE(data.hasUnsavedChanges());
+}
+
+// What a write takes: the named items, or the whole model once anything changed without a
+// name; a failed write's changes come back beside those made since.
+TEST(AppDataWrites, TheChangeSetNamesItemsUntilAChangeWithoutAName)
+{
+    using Scope = ChangeSet::Scope;
+    using Step = std::function<void(AppData &)>;
+    struct Case {
+        const char *name;
+        std::optional<Step> failed; // the changes of a write that failed and gave them back
+        Step since;
+        Scope scope;
+        QSet<QString> items;
+    };
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+    const auto named = [](QStringList ids) -> Step { return [ids](AppData &data) { data.changed(ids); }; };
+    const Step plain = [](AppData &data) { data.changed(); };
+    const Step none = [](AppData &) {};
+    const std::vector<Case> cases = {
+        {"nothing said", std::nullopt, none, Scope::unsaid, {}},
+        {"named items gather",
+         std::nullopt,
+         [&](AppData &data) {
+             data.changed(a);
+             data.changed(QStringList{b, a});
+         },
+         Scope::items,
+         {a, b}},
+        {"a plain change stands over names",
+         std::nullopt,
+         [&](AppData &data) {
+             data.changed(a);
+             data.changed();
+             data.changed(b);
+         },
+         Scope::everything,
+         {}},
+        {"given back beside what came since", named({a}), named({b}), Scope::items, {a, b}},
+        {"given back alone", named({a}), none, Scope::items, {a}},
+        {"a whole write given back is whole", plain, named({b}), Scope::everything, {}},
+        {"an unsaid write given back is whole", none, named({b}), Scope::everything, {}},
+        {"named, given back under a plain change", named({a}), plain, Scope::everything, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppData data;
+        std::optional<ChangeSet> taken;
+        if (c.failed) {
+            (*c.failed)(data);
+            taken = data.takeChanges();
+        }
+        c.since(data);
+        if (taken) data.giveBackChanges(std::move(*taken));
+        const ChangeSet changes = data.takeChanges();
+        EXPECT_EQ(changes.scope, c.scope);
+        EXPECT_EQ(changes.items, c.items);
+        EXPECT_EQ(data.takeChanges().scope, Scope::unsaid) << "taken once";
+    }
 }
 
 TEST(AppDataWrites, FailuresAreRetriedWithADoublingDelay)
