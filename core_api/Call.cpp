@@ -93,10 +93,3 @@ void ZelvikApiImpl::dispatchAsync(int32_t functionId, wire::Writer &w, int64_t p
 }
 
 } // namespace core
-
-std::string core::errorText(const std::exception &error)
-{
-    if (auto *e = dynamic_cast<const CoreError *>(&error)) return e->message();
-    if (auto *e = dynamic_cast<const CorePanic *>(&error)) return e->message();
-    return error.what();
-}

@@ -18,19 +18,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An operation's failure that the core reports as an error object with one field.
+// An operation's failure that the core reports as an error object with one field; what() is the
+// message itself, as the user reads it (the type tells the kind).
 class CoreError final : public std::runtime_error {
 public:
-    explicit CoreError(std::string message)
-        : std::runtime_error("CoreError(" + message + ")"), _message(std::move(message))
-    { }
+    explicit CoreError(std::string message) : std::runtime_error(message), _message(std::move(message)) { }
     const std::string &message() const { return _message; }
 
 private:
     std::string _message;
 };
 
-// The core library failed internally.
+// The core library failed internally; what() names the kind, for logs.
 class CorePanic final : public std::runtime_error {
 public:
     explicit CorePanic(std::string message)
@@ -48,8 +47,5 @@ class BridgeFailure final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The text a screen shows for a failure: the message without the wrapper of its error kind.
-std::string errorText(const std::exception &error);
 
 } // namespace core

@@ -1,21 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "core_api/ShownText.h"
 
 namespace appdata {
 
-// Whether a character must not reach the user's eyes or a terminal from text a server (or a
-// file) supplied: C0 and C1 controls, DEL, and the bidi controls that reorder what is shown
-// against what is stored or run.
-bool isHiddenControl(char16_t u);
-
-// Text from a server as shown in the interface: escape sequences (ECMA-48 CSI, OSC and
-// two-byte ones) removed whole, then every hidden control; line breaks stay.
-QString shownFromServer(const QString &text);
-
-// Text taken from what a server printed (a folder it reported, a path in its output) is typed
-// only when it holds no hidden control: such a character would act as a key press (Return,
-// Ctrl-C, an escape sequence) in the terminal it is typed into.
-bool typeableFromServer(const QString &text);
+// The cleaning of server text lives beside the core's errors, below every layer that shows text.
+using core::isHiddenControl;
+using core::shownFromServer;
+using core::typeableFromServer;
 
 } // namespace appdata

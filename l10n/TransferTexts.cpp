@@ -35,20 +35,6 @@ QString TransferTexts::t(const char *key, l10n::TextTable::Pairs values) const
     return table().text(_language, QString::fromUtf8(key), values);
 }
 
-QString shownError(const QString &error)
-{
-    QString text = error;
-    if (text.startsWith(QStringLiteral("Bad state: "))) text = text.mid(11);
-    for (const char *kind : {"AnyhowException(", "CoreError(", "CorePanic("}) {
-        const int at = int(text.indexOf(QLatin1String(kind)));
-        if (at < 0) continue;
-        text.remove(at, int(qstrlen(kind)));
-        if (text.endsWith(QLatin1Char(')'))) text.chop(1);
-        break;
-    }
-    return text;
-}
-
 QString TransferTexts::permissionsTitle(const QStringList &names) const
 {
     if (names.size() == 1) return names.front();

@@ -9,10 +9,6 @@ namespace files {
 // The transfer and permission screens' own texts in the app's four languages: the name-conflict
 // question, the refusal while locked, the dialogs' common buttons and the permissions title. The
 // texts shared with other file screens are the P4, PT and DT tables'.
-// A core error's text as the user sees it: without the wrapper of its kind ("CoreError(…)",
-// "AnyhowException(…)", "CorePanic(…)") and without a leading "Bad state: ".
-QString shownError(const QString &error);
-
 class TransferTexts final {
 public:
     // A language code or locale tag; a language the app lacks reads as English.

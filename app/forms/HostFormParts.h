@@ -29,12 +29,6 @@ public:
     static QString noKeyLabel(const QString &language, const vault::AppData &data,
                               const std::shared_ptr<vault::Identity> &inherited);
 
-    // An error's message without the decoration its kind adds: the core failure's wrapper
-    // ("CoreError(…)"), a state error's or a format error's prefix. A closing parenthesis goes
-    // only when it closes the wrapper; one that belongs to the message stays.
-    static QString plainError(const QString &text);
-    static QString plainError(const std::exception &error);
-
     // Why a host cannot be written as it stands, or none: a port (SSH, Telnet, or the proxy's
     // when it has a kind) outside 1 to 65535, or, for a host that is not serial, an address that
     // is blank or holds white space. The desktop edit and the phone form refuse alike.

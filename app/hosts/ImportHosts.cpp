@@ -12,6 +12,7 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "core_api/CoreErrors.h"
+#include "core_api/ShownText.h"
 #include "data/Labels.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
@@ -220,9 +221,9 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
     ImportSeams &seams = importSeams();
     const auto failed = [&](const QString &error) {
         if (context)
-            seams.snack(context,
-                        t.t(QStringLiteral("nothingImported"),
-                            {{QStringLiteral("error"), appdata::shownFromServer(kit::widgets::cleanError(error))}}));
+            seams.snack(
+                context,
+                t.t(QStringLiteral("nothingImported"), {{QStringLiteral("error"), core::shownFromServer(error)}}));
     };
     wire::ImportResult parsed;
     std::vector<std::string> keyFileSessions;
@@ -246,7 +247,7 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
             }
         }
     } catch (const std::exception &e) {
-        failed(QString::fromStdString(core::errorText(e)));
+        failed(core::shownError(e));
         co_return;
     }
     if (!context || !controller) co_return;
@@ -263,7 +264,7 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
     try {
         summary = vault::mergeImport(controller->data(), parsed, accepted, *destination);
     } catch (const std::exception &e) {
-        failed(QString::fromStdString(core::errorText(e)));
+        failed(core::shownError(e));
         co_return;
     }
     const QString result = importedText(summary, language);

@@ -11,6 +11,7 @@
 #include "app/sessions/Guarded.h"
 #include "app/sessions/ServerWatch.h"
 #include "app/shell/SecuritySettingsPage.h"
+#include "core_api/ShownText.h"
 #include "data/ServerText.h"
 #include "data/vault/Host.h"
 
@@ -185,8 +186,8 @@ QWidget *auditContent(const app::ServerWatch &servers, const vault::Host &host)
     column->setSpacing(10);
     if (!audit.running) {
         if (!audit.error.isEmpty())
-            column->addWidget(wrapped(shownServerText(kit::widgets::cleanError(audit.error), errorLimit), T::font(13),
-                                      &T::danger, QStringLiteral("audit-error")));
+            column->addWidget(wrapped(shownServerText(audit.error, errorLimit), T::font(13), &T::danger,
+                                      QStringLiteral("audit-error")));
         if (audit.result) {
             auto *banner = wrapped(shownServerText(QString::fromStdString(audit.result->banner), bannerLimit),
                                    T::monoFont(11.5), &T::textMuted, QStringLiteral("audit-banner"));

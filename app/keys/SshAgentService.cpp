@@ -1,6 +1,7 @@
 #include "app/keys/SshAgentService.h"
 
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 #include "data/keys/SshAgentPrefs.h"
 
 #include "core_api/CoreErrors.h"
@@ -71,7 +72,7 @@ QCoro::Task<void> SshAgentService::clearCoreAgent()
 
 void SshAgentService::recordError(const std::exception &error)
 {
-    _lastError = QString::fromStdString(core::errorText(error));
+    _lastError = core::shownError(error);
     qDebug().noquote() << QStringLiteral("SSH agent: ") + *_lastError;
     Q_EMIT lastErrorChanged();
 }

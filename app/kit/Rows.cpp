@@ -355,22 +355,6 @@ EmptyState::EmptyState(AnyIcon::Source icon, const QString &title, const QString
 
 namespace widgets {
 
-QString cleanError(const QString &error)
-{
-    QString text = error;
-    bool wrapped = false;
-    if (const qsizetype at = text.indexOf(QLatin1String("AnyhowException(")); at >= 0) {
-        text.remove(at, int(qstrlen("AnyhowException(")));
-        wrapped = true;
-    }
-    if (const qsizetype at = text.indexOf(QLatin1String("Bad state: ")); at >= 0) text.remove(at, 11);
-    // Only the wrapper's own closing parenthesis goes; a message that ends in one keeps it.
-    if (wrapped && text.endsWith(QLatin1Char(')'))) text.chop(1);
-    return text;
-}
-
-QString cleanError(const std::exception &error) { return cleanError(QString::fromUtf8(error.what())); }
-
 vault::Environment environmentOf(const vault::AppData &data, const vault::Host *host)
 {
     if (!host) return vault::Environment::none;

@@ -156,11 +156,6 @@ public:
 
 namespace widgets {
 
-// The text of an error for the user: the wrapper "AnyhowException(…)" and the prefix
-// "Bad state: " come off; a closing parenthesis goes only with the wrapper that opened it.
-QString cleanError(const QString &error);
-QString cleanError(const std::exception &error);
-
 vault::Environment environmentOf(const vault::AppData &data, const vault::Host *host);
 // The colour of an environment's marks; none for no environment.
 std::optional<QColor> environmentColour(vault::Environment environment);

@@ -1,6 +1,7 @@
 // Opening sessions by protocol (SSH, Mosh, Telnet, serial lines, the local shell), quick
 // connect, and what the controller does once a session is up.
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 
 #include "data/ServerText.h"
 
@@ -405,7 +406,7 @@ void AppController::openSerial(terminal::TerminalSession *session, const std::sh
         supported = _core->serialSupported();
     } catch (const std::exception &e) {
         // The core cannot tell (an older build): its own words say why.
-        session->endBeforeStart(QString::fromStdString(core::errorText(e)));
+        session->endBeforeStart(core::shownError(e));
         return;
     }
     if (!supported) {

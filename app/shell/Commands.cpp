@@ -12,6 +12,7 @@
 #include "app/shell/MenuBarTexts.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/WindowManager.h"
+#include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/KnownHost.h"
@@ -111,7 +112,7 @@ QCoro::Task<void> importKnownHosts(QPointer<QWidget> where, QPointer<app::AppCon
             QStringLiteral(", ") + QString::number(there) + QStringLiteral(" already there");
     } catch (const std::exception &e) {
         if (!controller) co_return;
-        message = MenuBarTexts(controller->language()).t("nothingImported") + kit::widgets::cleanError(e);
+        message = MenuBarTexts(controller->language()).t("nothingImported") + core::shownError(e);
     }
     if (!controller) co_return;
     if (where && where->isVisible()) kit::showToast(where, message);

@@ -1,6 +1,7 @@
 #include "app/shell/RootGates.h"
 
 #include "app/shell/RootTexts.h"
+#include "core_api/ShownText.h"
 
 #include "app/kit/AfterPaint.h"
 #include "app/kit/ButtonFrame.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -127,16 +127,6 @@ QCoro::Task<std::unique_ptr<OpenedVault>> OpenedVault::load()
     co_return opened;
 }
 
-QString shownError(const std::exception &error)
-{
-    QString text = kit::widgets::cleanError(error);
-    // The vault's coded failures read "status|code|text"; the user reads the text.
-    static const QRegularExpression coded(QStringLiteral(R"(^\d+\|[a-z_]+\|(.+)$)"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    if (const auto match = coded.match(text); match.hasMatch()) text = match.captured(1);
-    return appdata::shownFromServer(text);
-}
-
 QLabel *rootText(const QString &text, int pixelSize, int weight, bool muted, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -203,7 +193,7 @@ QCoro::Task<void> VaultGate::openRemembered()
         if (!self) co_return;
         const bool damaged = SecretKeyFlow::isVaultDamaged(error);
         showStep(QStringLiteral("unlock"));
-        setError(damaged ? shownError(error) : QString());
+        setError(damaged ? core::shownError(error) : QString());
         if (_shown) std::exchange(_shown, nullptr)();
         co_return;
     }
@@ -353,7 +343,7 @@ QCoro::Task<void> VaultGate::create(QString password, QString repeat)
     } catch (const std::exception &error) {
         if (!self) co_return;
         setBusy(false);
-        setError(shownError(error));
+        setError(core::shownError(error));
         co_return;
     }
     if (!self) co_return;
@@ -382,7 +372,7 @@ QCoro::Task<void> VaultGate::unlock(QString password)
     } catch (const std::exception &error) {
         if (!self) co_return;
         setBusy(false);
-        setError(shownError(error));
+        setError(core::shownError(error));
         co_return;
     }
     if (!self) co_return;
@@ -482,7 +472,7 @@ QCoro::Task<void> AppLockGate::unlock(QString password)
     } catch (const std::exception &error) {
         if (!self) co_return;
         setEnabled(true);
-        showError(_error, shownError(error));
+        showError(_error, core::shownError(error));
         co_return;
     }
     if (!self) co_return;

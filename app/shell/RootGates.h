@@ -39,9 +39,6 @@ struct OpenedVault {
     static QCoro::Task<std::unique_ptr<OpenedVault>> load();
 };
 
-// Text for the user from an error: the message without control or direction characters.
-QString shownError(const std::exception &error);
-
 // The lock and first-open screen of this build: without a vault on this device it welcomes the
 // user and makes the local vault. With one it first tries to open it without the password (the
 // device keeps what that needs once the password was proved here; no app lock can be set up

@@ -1,6 +1,6 @@
 #include "data/editor/EditSession.h"
 
-#include "core_api/CoreErrors.h"
+#include "core_api/ShownText.h"
 #include "core_api/modules/Edit.h"
 
 #include <QDebug>
@@ -97,7 +97,7 @@ QCoro::Task<void> EditSession::load()
         }
     } catch (const std::exception &e) {
         state = EditState::failed;
-        error = cleanEditError(e);
+        error = core::shownError(e, core::ShownLines::first);
     }
     emit changed();
 }
@@ -119,7 +119,7 @@ QCoro::Task<SaveResult> EditSession::saveBytes(QByteArray written, bool force, S
         if (!force) sent = stamp;
         answer = co_await _backend->save(path, written, std::move(sent), way);
     } catch (const std::exception &e) {
-        co_return SaveFailed{cleanEditError(e)};
+        co_return SaveFailed{core::shownError(e, core::ShownLines::first)};
     }
     if (auto *saved = std::get_if<wire::EditSaveSaved>(&answer)) {
         item = saved->item;
@@ -155,7 +155,7 @@ QCoro::Task<SaveResult> EditSession::restore(FileVersion version)
     try {
         kept = co_await _history->read(version.id);
     } catch (const std::exception &e) {
-        co_return SaveFailed{cleanEditError(e)};
+        co_return SaveFailed{core::shownError(e, core::ShownLines::first)};
     }
     co_return co_await saveBytes(kept, false, SaveWay::replace);
 }
@@ -168,26 +168,6 @@ QCoro::Task<std::optional<QString>> EditSession::versionText(FileVersion version
     auto decoded = decodeText(kept, fileName());
     if (!decoded) co_return std::nullopt;
     co_return decoded->text;
-}
-
-QString cleanEditError(const QString &error)
-{
-    QString text = error.section(QLatin1Char('\n'), 0, 0);
-    bool wrapped = false;
-    if (const qsizetype at = text.indexOf(QLatin1String("AnyhowException(")); at >= 0) {
-        text.remove(at, 16);
-        wrapped = true;
-    }
-    if (const qsizetype at = text.indexOf(QLatin1String("Bad state: ")); at >= 0) text.remove(at, 11);
-    // Only a wrapper's own closing parenthesis goes; a message that ends in one keeps it.
-    if (wrapped && text.endsWith(QLatin1Char(')'))) text.chop(1);
-    return text;
-}
-
-QString cleanEditError(const std::exception &error)
-{
-    // The bridge's own wrappers (CoreError(...) and the like) go first.
-    return cleanEditError(QString::fromStdString(core::errorText(error)));
 }
 
 } // namespace editor

@@ -129,9 +129,4 @@ private:
     FileHistory *_history;
 };
 
-// The message shown for a failed core call: the first line of its text, without the error kind's
-// wrapper and a leading "Bad state: ".
-QString cleanEditError(const std::exception &error);
-QString cleanEditError(const QString &error);
-
 } // namespace editor

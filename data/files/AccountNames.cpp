@@ -1,6 +1,7 @@
 #include "data/files/AccountNames.h"
 
 #include "core_api/CoreErrors.h"
+#include "core_api/ShownText.h"
 #include "core_api/modules/Tools.h"
 #include "data/files/PermissionEdit.h"
 #include "l10n/TransferTexts.h"
@@ -110,7 +111,7 @@ QCoro::Task<AccountNames> loadAccountNames(std::optional<uint64_t> connectionId,
 
 QString permissionFailureLine(const wire::FileItem &item, const QString &errorText)
 {
-    QString text = shownError(errorText).section(QLatin1Char('\n'), 0, 0);
+    QString text = core::shownFromServer(errorText.section(QLatin1Char('\n'), 0, 0));
     const QString pathPrefix = QString::fromStdString(item.path) + QStringLiteral(": ");
     const int at = int(text.indexOf(pathPrefix));
     if (!item.path.empty() && at >= 0) text.remove(at, int(pathPrefix.size()));

@@ -3,6 +3,7 @@
 #include "app/hosts/HostImports.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersTexts.h"
 #include "mobile/kit/AlertBox.h"
@@ -182,7 +183,7 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &contr
             if (auto &repeated = ServersHooks::instance().repeatedLogins)
                 co_await repeated(context, controller, destination->vaultId);
     } catch (const std::exception &error) {
-        failure = kit::widgets::cleanError(error);
+        failure = core::shownError(error);
     }
     if (!failure || gone()) co_return;
     QString message = texts.t("nothingImported", {{QStringLiteral("error"), *failure}});

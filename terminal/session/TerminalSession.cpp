@@ -2,6 +2,7 @@
 // questions to the user, and dispose.
 #include "terminal/session/TerminalSession.h"
 
+#include "core_api/ShownText.h"
 #include "terminal/TermFrame.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/AppAway.h"
@@ -154,7 +155,7 @@ void TerminalSession::onStreamError(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        text = QString::fromStdString(core::errorText(e));
+        text = core::shownError(e);
     } catch (...) {
         text = QStringLiteral("the session failed");
     }

@@ -1,6 +1,7 @@
 // The terminal view's paste and run checks: every paste is checked by the core and cleaned of
 // hidden characters, and Returns and command lines on production hosts are checked before they
 // go out (InputGuard does the judging; the view wires it to its session).
+#include "core_api/ShownText.h"
 #include "terminal/view/TerminalView.h"
 
 #include "terminal/InputGuard.h"
@@ -75,9 +76,7 @@ void TerminalView::setUpGuard()
         if (_session) _session->paste(text);
     };
     ops.send = [this](const QByteArray &bytes) { send(bytes); };
-    ops.failed = [this](const std::exception &error) {
-        reportInputFailure(QString::fromStdString(core::errorText(error)));
-    };
+    ops.failed = [this](const std::exception &error) { reportInputFailure(core::shownError(error)); };
     _guard = new InputGuard(target, std::move(ops), this);
 }
 

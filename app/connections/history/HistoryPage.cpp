@@ -17,6 +17,7 @@
 #include "app/sessions/SessionQueries.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/DesktopMenu.h"
+#include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -173,7 +174,7 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController 
                                                             {QStringLiteral("m"), QString::number(found.leftOut)}});
         kit::showToast(page, text, lasting(3000ms));
     } catch (const std::exception &error) {
-        if (page) kit::showToast(page, kit::widgets::cleanError(error));
+        if (page) kit::showToast(page, core::shownError(error));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/ServerPicker.h"
+#include "core_api/ShownText.h"
 #include "data/editor/TextDocument.h"
 #include "data/files/FolderPaths.h"
 #include "data/vault/Host.h"
@@ -28,15 +29,6 @@ namespace files {
 namespace {
 
 QString lowerName(const FileItem &item) { return QString::fromStdString(item.name).toLower(); }
-
-// The failure's text for the error line: its first line without the core's wrappers.
-QString errorLine(const std::exception &error)
-{
-    QString text = kit::widgets::cleanError(error);
-    const qsizetype end = text.indexOf(QLatin1Char('\n'));
-    if (end >= 0) text.truncate(end);
-    return text;
-}
 
 QCoro::Task<void> closeInBackground(std::shared_ptr<app::ToolConnection> connection)
 {
@@ -232,7 +224,7 @@ QCoro::Task<void> SftpPane::guardFiles(std::function<QCoro::Task<void>()> action
         auto running = action();
         co_await std::move(running);
     } catch (const std::exception &e) {
-        if (alive) _error = errorLine(e);
+        if (alive) _error = core::shownError(e, core::ShownLines::first);
     }
     if (!alive) co_return;
     _busyCount = 0;

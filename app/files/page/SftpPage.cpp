@@ -16,6 +16,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 #include "data/PrivateFiles.h"
 #include "data/editor/TextDocument.h"
 #include "data/vault/AppData.h"
@@ -50,20 +51,6 @@ QString parentOf(const QString &path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// The first line of a failure without the core error's wrapper.
-QString cleanError(const std::exception &error)
-{
-    QString text = QString::fromUtf8(error.what()).section(QLatin1Char('\n'), 0, 0);
-    bool wrapped = false;
-    if (text.startsWith(QLatin1String("AnyhowException("))) {
-        text = text.mid(16);
-        wrapped = true;
-    }
-    if (text.startsWith(QLatin1String("Bad state: "))) text = text.mid(11);
-    if (wrapped && text.endsWith(QLatin1Char(')'))) text.chop(1);
-    return text;
 }
 
 } // namespace
@@ -678,7 +665,7 @@ QCoro::Task<void> SftpPage::uploadChange(SftpPane &pane)
     try {
         sent = co_await uploadEdited(pane, file);
     } catch (const std::exception &error) {
-        if (self) self->showMessage(cleanError(error));
+        if (self) self->showMessage(core::shownError(error, core::ShownLines::first));
     }
     if (!self || !owner) co_return;
     _opened[owner.data()].uploading = false;
@@ -719,7 +706,7 @@ void SftpPage::openLocalFile(const QString &path)
             const bool asCode = opensAsCode(lastPart(path));
             co_await files::openLocalFile()(path, asCode);
         } catch (const std::exception &error) {
-            if (self) self->showMessage(cleanError(error));
+            if (self) self->showMessage(core::shownError(error, core::ShownLines::first));
         }
     }(self, path);
 }

@@ -13,7 +13,7 @@
 #include "app/sessions/Tabs.h"
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
-#include "core_api/CoreErrors.h"
+#include "core_api/ShownText.h"
 #include "data/Labels.h"
 #include "data/ShellQuote.h"
 #include "data/vault/Host.h"
@@ -53,21 +53,6 @@ constexpr char32_t more = 0xe5d3;
 constexpr char32_t open = 0xe89e;
 constexpr char32_t upload = 0xe2c6;
 } // namespace glyph
-
-QString cleanError(QString text)
-{
-    text = text.section(QLatin1Char('\n'), 0, 0);
-    if (const qsizetype at = text.indexOf(QStringLiteral("AnyhowException(")); at >= 0) text.remove(at, 16);
-    if (const qsizetype at = text.indexOf(QStringLiteral("Bad state: ")); at >= 0) text.remove(at, 11);
-    if (text.endsWith(QLatin1Char(')'))) text.chop(1);
-    return text;
-}
-
-QString errorText(const std::exception &e)
-{
-    if (const auto *core = dynamic_cast<const core::CoreError *>(&e)) return QString::fromStdString(core->message());
-    return QString::fromUtf8(e.what());
-}
 
 QFont uiFont(int pixels, QFont::Weight weight = QFont::Normal)
 {
@@ -439,7 +424,7 @@ QCoro::Task<void> TerminalFilesPanel::guardFiles(std::function<QCoro::Task<void>
     try {
         co_await action();
     } catch (const std::exception &e) {
-        if (self) self->_error = cleanError(errorText(e));
+        if (self) self->_error = core::shownError(e, core::ShownLines::first);
     }
     if (!self) co_return;
     _loading = false;

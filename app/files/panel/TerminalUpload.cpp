@@ -10,7 +10,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/TabView.h"
-#include "core_api/CoreErrors.h"
+#include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/Labels.h"
 #include "data/ShellQuote.h"
@@ -42,12 +42,6 @@ QPointer<channels::BinaryMessenger> &messenger()
 void showNotice(const QString &text)
 {
     if (const auto &hook = TerminalUpload::notice()) hook(text);
-}
-
-QString errorText(const std::exception &e)
-{
-    if (const auto *core = dynamic_cast<const core::CoreError *>(&e)) return QString::fromStdString(core->message());
-    return QString::fromUtf8(e.what());
 }
 
 bool sessionLive(const std::weak_ptr<app::TerminalPane> &pane, terminal::TerminalSession *session)
@@ -222,7 +216,7 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(app::AppController &controllerRe
             side = co_await app::openToolConnection(*controller, host);
             connection = side->id();
         } catch (const std::exception &e) {
-            showNotice(texts.sendFailed(errorText(e)));
+            showNotice(texts.sendFailed(core::shownError(e)));
             co_return UploadOutcome::failed;
         }
     }
@@ -280,7 +274,7 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(app::AppController &controllerRe
             outcome = UploadOutcome::sent;
         }
     } catch (const std::exception &e) {
-        showNotice(texts.sendFailed(errorText(e)));
+        showNotice(texts.sendFailed(core::shownError(e)));
     }
     if (!staging.isEmpty()) QThreadPool::globalInstance()->start([staging] { QDir(staging).removeRecursively(); });
     if (side) {

@@ -11,6 +11,7 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 #include "l10n/DragTexts.h"
 #include "l10n/TransferTexts.h"
 #include "l10n/gen/Texts.h"
@@ -81,7 +82,7 @@ QString transferLine(const l10n::P4 &texts, const TransferItem &item, const QDat
         return texts.transferDone(byteSize(double(item.bytesDone)), speed);
     case TransferState::failed:
         // The core error's wrapper is not the user's business.
-        return texts.transferFailed(item.error && !item.error->isEmpty() ? files::shownError(*item.error)
+        return texts.transferFailed(item.error && !item.error->isEmpty() ? core::shownFromServer(*item.error)
                                                                          : QStringLiteral("-"));
     case TransferState::cancelled:
         return texts.transferCancelled();

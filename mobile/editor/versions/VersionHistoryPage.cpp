@@ -1,5 +1,6 @@
 #include "mobile/editor/versions/VersionHistoryPage.h"
 
+#include "core_api/ShownText.h"
 #include "data/ServerText.h"
 #include "data/editor/EditSession.h"
 #include "data/editor/EditorFlow.h"
@@ -119,7 +120,7 @@ QCoro::Task<void> VersionHistoryPage::load()
         _versions = std::move(versions);
     } catch (const std::exception &e) {
         if (!self) co_return;
-        _error = editor::cleanEditError(e);
+        _error = core::shownError(e, core::ShownLines::first);
     }
     rebuild();
 }

@@ -1,5 +1,6 @@
 #include "mobile/editor/versions/VersionPage.h"
 
+#include "core_api/ShownText.h"
 #include "data/editor/EditSession.h"
 #include "data/editor/EditorFlow.h"
 #include "l10n/EditorTexts.h"
@@ -108,7 +109,7 @@ QCoro::Task<void> VersionPage::computeDifferences()
     } catch (const std::exception &e) {
         if (!self) co_return;
         // Restore stays available; the page says why there is nothing to compare.
-        _counts->setText(editor::cleanEditError(e));
+        _counts->setText(core::shownError(e, core::ShownLines::first));
         _waiting->hide();
         co_return;
     }

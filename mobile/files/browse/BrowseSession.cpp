@@ -4,6 +4,7 @@
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/files/browse/BrowseTexts.h"
@@ -253,7 +254,7 @@ void BrowseSession::onEvent(uint64_t run, const wire::TransferEvent &event)
         if (!context) return;
         const BrowseTexts texts(_controller.language());
         PhoneDialogs::showMessage(context, texts.t("couldNotFinish"),
-                                  kit::widgets::cleanError(QString::fromStdString(failed->message)));
+                                  core::shownFromServer(QString::fromStdString(failed->message)));
     }
 }
 

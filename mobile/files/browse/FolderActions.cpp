@@ -8,6 +8,7 @@
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/PrivateFiles.h"
 #include "data/ShellQuote.h"
@@ -161,7 +162,7 @@ QCoro::Task<void> FolderPage::run(std::function<QCoro::Task<void>()> change)
         co_await change();
         Haptic::success();
     } catch (const std::exception &e) {
-        failure = kit::widgets::cleanError(e);
+        failure = core::shownError(e);
     }
     if (!*life) co_return;
     // The message stays up while the folder is listed again behind it.
@@ -213,7 +214,7 @@ QCoro::Task<void> FolderPage::newFile()
     try {
         co_await showEditor(path, true);
     } catch (const std::exception &e) {
-        failure = kit::widgets::cleanError(e);
+        failure = core::shownError(e);
     }
     const QString couldNot = BrowseTexts(_language).t("couldNotFinish");
     if (failure && *life) co_await PhoneDialogs::showMessage(this, couldNot, *failure);
@@ -416,7 +417,7 @@ QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
                     Haptic::error();
                     toast(context,
                           BrowseTexts(language).t(
-                              "failed", {{QStringLiteral("error"), kit::widgets::cleanError(failures.front())}}));
+                              "failed", {{QStringLiteral("error"), core::shownFromServer(failures.front())}}));
                 }
             }
             if (self && *life) self->_previewing = false;
@@ -471,7 +472,7 @@ QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
                 Haptic::error();
                 toast(frontContext(*controller),
                       BrowseTexts(language).t("failed",
-                                              {{QStringLiteral("error"), kit::widgets::cleanError(failures.front())}}));
+                                              {{QStringLiteral("error"), core::shownFromServer(failures.front())}}));
             }
         },
         {qs(entry.path)}, false);
@@ -491,7 +492,7 @@ QCoro::Task<void> FolderPage::share(QString localPath)
     try {
         co_await share(context, localPath);
     } catch (const std::exception &e) {
-        failure = kit::widgets::cleanError(e);
+        failure = core::shownError(e);
     }
     if (failure && shown && shown->isVisible()) {
         const QString title = BrowseTexts(_language).t("couldNotFinish");

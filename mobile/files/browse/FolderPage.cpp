@@ -7,6 +7,7 @@
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
+#include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/editor/TextDocument.h"
 #include "data/vault/AppData.h"
@@ -508,7 +509,7 @@ QCoro::Task<void> FolderPage::openStart()
     } catch (const std::exception &e) {
         if (!*life) co_return;
         Haptic::error();
-        _error = kit::widgets::cleanError(e);
+        _error = core::shownError(e);
         rebuild();
         co_return;
     }
@@ -544,7 +545,7 @@ QCoro::Task<void> FolderPage::load()
         });
     } catch (const std::exception &e) {
         if (!*life) co_return;
-        _error = kit::widgets::cleanError(e);
+        _error = core::shownError(e);
         rebuild();
     }
 }

@@ -5,6 +5,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
@@ -283,7 +284,7 @@ QCoro::Task<void> FolderPicker::load()
     } catch (const std::exception &error) {
         Haptic::error();
         if (!self) co_return;
-        _error = kit::widgets::cleanError(error);
+        _error = core::shownError(error);
         redraw();
     }
 }

@@ -5,6 +5,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 #include "data/AppFolders.h"
 #include "data/files/FilePreview.h"
 #include "data/files/SystemInbox.h"
@@ -401,8 +402,7 @@ QCoro::Task<void> copyOrMove(FolderPage &page, Entries entries, bool move)
         if (!finish() || !alive) return;
         QWidget *front = frontContext(*alive);
         if (frontShown(front))
-            PhoneDialogs::showMessage(front, SheetsTexts(language).t("couldNotFinish"),
-                                      kit::widgets::cleanError(message));
+            PhoneDialogs::showMessage(front, SheetsTexts(language).t("couldNotFinish"), core::shownFromServer(message));
     };
     events.listen(
         &controller,
@@ -455,7 +455,7 @@ QCoro::Task<void> download(FolderPage &page, Entries entries)
             QDir().mkpath(documents);
             staging = ::files::system_inbox::stageIfInbox(documents, names, documents);
         } catch (const std::exception &error) {
-            failure = kit::widgets::cleanError(error);
+            failure = core::shownError(error);
         }
         if (failure) {
             const QString title = SheetsTexts(language).t("couldNotFinish");
@@ -490,7 +490,7 @@ QCoro::Task<void> download(FolderPage &page, Entries entries)
             toast(front, t.t("transferCancelled"));
         } else if (!failures.isEmpty()) {
             Haptic::error();
-            toast(front, t.t("failed", {{QStringLiteral("error"), kit::widgets::cleanError(failures.front())}}));
+            toast(front, t.t("failed", {{QStringLiteral("error"), core::shownFromServer(failures.front())}}));
         } else {
             Haptic::success();
             if (single && copied == 1 && !keptBoth) {
@@ -527,7 +527,7 @@ QCoro::Task<void> upload(FolderPage &page)
     try {
         paths = co_await FilePick::paths(&page);
     } catch (const std::exception &error) {
-        failure = kit::widgets::cleanError(error);
+        failure = core::shownError(error);
     }
     if (failure) {
         const QString title = SheetsTexts(language).t("couldNotFinish");
@@ -556,8 +556,7 @@ void uploadPaths(FolderPage &page, QStringList paths)
                     toast(front, t.t("transferCancelled"));
                 } else if (!failures.isEmpty()) {
                     Haptic::error();
-                    toast(front,
-                          t.t("failed", {{QStringLiteral("error"), kit::widgets::cleanError(failures.front())}}));
+                    toast(front, t.t("failed", {{QStringLiteral("error"), core::shownFromServer(failures.front())}}));
                 } else {
                     Haptic::success();
                     toast(front, t.count("filesUploaded", copied));

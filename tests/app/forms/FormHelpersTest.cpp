@@ -6,7 +6,6 @@
 #include "app/forms/FormMore.h"
 #include "app/forms/HostFormParts.h"
 #include "app/forms/ParentChoices.h"
-#include "core_api/CoreErrors.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "l10n/gen/Texts.h"
@@ -121,34 +120,6 @@ TEST(ConnectionFieldsTest, SerialOperationsCanBeReplacedAndPutBack)
     ConnectionFields::serialAvailable() = nullptr;
     EXPECT_TRUE(bool(ConnectionFields::serialAvailable()));
     ConnectionFields::resetSerialOperations();
-}
-
-TEST(HostFormPartsTest, PlainErrorDropsOnlyTheWrappersDecoration)
-{
-    const struct {
-        const char *error, *shown;
-    } cases[] = {
-        {"CoreError(connection refused)", "connection refused"},
-        {"CorePanic(worker stopped)", "worker stopped"},
-        {"AnyhowException(no such file)", "no such file"},
-        {"CoreError(key rejected (publickey))", "key rejected (publickey)"},
-        {"Bad state: vault is locked", "vault is locked"},
-        {"FormatException: not a number", "not a number"},
-        // A parenthesis of the message's own stays where no wrapper closes there.
-        {"failed (code 3)", "failed (code 3)"},
-        {"Bad state: no key (ed25519)", "no key (ed25519)"},
-        {"CoreError(unbalanced (one) and more", "unbalanced (one) and more"},
-        {"import failed: CoreError(bad line) (line 4)", "import failed: bad line) (line 4)"},
-        {"", ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(HostFormParts::plainError(QString::fromUtf8(c.error)), QString::fromUtf8(c.shown)) << c.error;
-
-    EXPECT_EQ(HostFormParts::plainError(core::CoreError("host key changed (see log)")),
-              QStringLiteral("host key changed (see log)"));
-    EXPECT_EQ(HostFormParts::plainError(core::StateError("Bad state: not open")), QStringLiteral("not open"));
-    EXPECT_EQ(HostFormParts::plainError(std::runtime_error("disk full (ENOSPC)")),
-              QStringLiteral("disk full (ENOSPC)"));
 }
 
 TEST(HostFormPartsTest, NoKeyLabelNamesTheInheritedKey)

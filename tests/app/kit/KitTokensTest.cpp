@@ -168,24 +168,6 @@ TEST(KitMotion, CurvesAndReducedMotion)
     Motion::setReduced(false);
 }
 
-TEST(KitWidgets, CleanErrorKeepsTheMessagesOwnParenthesis)
-{
-    struct Case {
-        const char *in, *out;
-    } cases[] = {
-        {"AnyhowException(connection refused)", "connection refused"},
-        {"Bad state: no vault is open", "no vault is open"},
-        // The wrapper's parenthesis goes, the message's own stays.
-        {"AnyhowException(key rejected (publickey))", "key rejected (publickey)"},
-        {"Bad state: see ssh_config(5)", "see ssh_config(5)"},
-        {"timed out (after 10 s)", "timed out (after 10 s)"},
-        {"", ""},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(widgets::cleanError(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-    EXPECT_EQ(widgets::cleanError(std::runtime_error("Bad state: locked")), QStringLiteral("locked"));
-}
-
 TEST(KitWidgets, HostLineAndEnvironment)
 {
     vault::AppData data;

@@ -1,3 +1,4 @@
+#include "core_api/ShownText.h"
 #include "core_api/Zelvik.h"
 #include "tests/support/AwaitTask.h"
 
@@ -62,7 +63,7 @@ TEST(BridgeReplies, DecodesEveryAction)
     using core::ErrorKind;
     EXPECT_EQ(core::decodeReply<uint32_t>(std::vector<uint8_t>{0, 7, 0, 0, 0}, ErrorKind::Message), 7u);
     EXPECT_EQ(failureOf([] { core::decodeReply<void>(reply({1}, "refused"), ErrorKind::Message); }), "refused");
-    EXPECT_EQ(failureOf([] { core::decodeReply<void>(reply({1}, "gone"), ErrorKind::Object); }), "CoreError(gone)");
+    EXPECT_EQ(failureOf([] { core::decodeReply<void>(reply({1}, "gone"), ErrorKind::Object); }), "gone");
     const auto noDecoder = failureOf([] { core::decodeReply<void>(reply({1}, "oops"), ErrorKind::None); });
     EXPECT_TRUE(contains(noDecoder, "no error decoder")) << noDecoder;
     EXPECT_TRUE(contains(noDecoder, "01 04 00 00 00 6f 6f 70 73")) << noDecoder;
@@ -79,8 +80,48 @@ TEST(BridgeReplies, DecodesEveryAction)
     try {
         core::decodeReply<void>(reply({1}, "gone"), ErrorKind::Object);
     } catch (const core::CoreError &e) {
-        EXPECT_EQ(core::errorText(e), "gone");
+        EXPECT_EQ(core::shownError(e), QStringLiteral("gone"));
     }
+}
+
+TEST(BridgeErrors, ShownErrorIsTheMessageOfAnyKindCleanedOfHiddenControls)
+{
+    const struct {
+        const char *name;
+        std::exception_ptr error;
+        const char *all, *first;
+    } cases[] = {
+        {"core error", std::make_exception_ptr(core::CoreError("key rejected (publickey)")), "key rejected (publickey)",
+         "key rejected (publickey)"},
+        {"core message", std::make_exception_ptr(core::CoreMessage("no such file")), "no such file", "no such file"},
+        {"panic without its kind", std::make_exception_ptr(core::CorePanic("worker stopped")), "worker stopped",
+         "worker stopped"},
+        {"coded vault failure", std::make_exception_ptr(std::runtime_error("0|locked|the vault is locked")),
+         "the vault is locked", "the vault is locked"},
+        {"coded sync failure", std::make_exception_ptr(std::runtime_error("409|conflict|changed elsewhere\nretry")),
+         "changed elsewhere\nretry", "changed elsewhere"},
+        {"a bar that is no code", std::make_exception_ptr(std::runtime_error("a|b|c")), "a|b|c", "a|b|c"},
+        {"lines", std::make_exception_ptr(core::CoreError("first line\nsecond line")), "first line\nsecond line",
+         "first line"},
+        {"escape sequences and controls", std::make_exception_ptr(core::CoreError("\x1b[31mdenied\x1b[0m\r\x07 now")),
+         "denied now", "denied now"},
+        {"bidi controls", std::make_exception_ptr(core::CoreError("file \xe2\x80\xaetxt.exe\xe2\x81\xa9 refused")),
+         "file txt.exe refused", "file txt.exe refused"},
+        {"state error", std::make_exception_ptr(core::StateError("not initialised")), "not initialised",
+         "not initialised"},
+        {"empty", std::make_exception_ptr(core::CoreError("")), "", ""},
+    };
+    for (const auto &c : cases) {
+        try {
+            std::rethrow_exception(c.error);
+        } catch (const std::exception &e) {
+            EXPECT_EQ(core::shownError(e), QString::fromUtf8(c.all)) << c.name;
+            EXPECT_EQ(core::shownError(e, core::ShownLines::first), QString::fromUtf8(c.first)) << c.name;
+        }
+    }
+    // The type keeps the kind; what() is already the text a user reads.
+    EXPECT_STREQ(core::CoreError("gone").what(), "gone");
+    EXPECT_STREQ(core::CorePanic("boom").what(), "CorePanic(boom)");
 }
 
 TEST(BridgeLoading, RefusesWhatIsNotTheCoreAndStaysUninitialised)
@@ -203,7 +244,7 @@ TEST(BridgeStreams, HoldsEventsUntilTheFirstListenerAndEndsOnError)
 
     Collected failed = collect(api.callStream<uint32_t>(5, core::ErrorKind::Message, uint32_t(2), true), &context);
     EXPECT_EQ(failed.events, (std::vector<uint32_t>{0, 1}));
-    EXPECT_EQ(failed.error, "CoreError(stream broke)");
+    EXPECT_EQ(failed.error, "stream broke");
     EXPECT_FALSE(failed.done);
 
     // A refused set-up reaches the listener and ends the stream instead of leaving it open.

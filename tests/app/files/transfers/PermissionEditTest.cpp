@@ -291,15 +291,16 @@ TEST(ApplyPermissionEdit, FailuresAreLinesPerItemAndTheRestGoesOn)
                            QStringLiteral("chown /srv/c 7 -")}));
 }
 
-TEST(ApplyPermissionEdit, FailureLinesLoseTheWrapperOnly)
+TEST(ApplyPermissionEdit, FailureLinesNameTheItemOnceOnOneCleanLine)
 {
     const wire::FileItem item = fileItem("f", 0644);
     const std::pair<const char *, const char *> cases[] = {
-        {"CoreError(/srv/f: bad mode (ro))", "f: bad mode (ro)"},
-        {"AnyhowException(/srv/f: denied)", "f: denied"},
+        {"/srv/f: bad mode (ro)", "f: bad mode (ro)"},
         {"plain reason (x)", "f: plain reason (x)"},
-        {"Bad state: closed", "f: closed"},
-        {"CoreError(first\nsecond)", "f: first"},
+        {"first\nsecond", "f: first"},
+        {"/srv/f: denied\x1b[31m by \xe2\x80\xae"
+         "admin",
+         "f: denied by admin"},
     };
     for (const auto &[error, line] : cases)
         EXPECT_EQ(permissionFailureLine(item, QString::fromUtf8(error)), QString::fromUtf8(line)) << error;

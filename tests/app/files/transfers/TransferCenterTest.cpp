@@ -157,7 +157,7 @@ TEST_F(Queue, FailedEventsErrorsAndEarlyEndsFailTheItem)
     download();
     stream().fail(std::make_exception_ptr(core::CoreError("connection 9 is not open")));
     drain();
-    EXPECT_EQ(center.items().front()->error, QStringLiteral("CoreError(connection 9 is not open)"));
+    EXPECT_EQ(center.items().front()->error, QStringLiteral("connection 9 is not open"));
 
     download();
     stream().close();

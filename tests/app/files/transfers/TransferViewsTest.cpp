@@ -80,7 +80,7 @@ TEST(TransferWording, StatusLinesAndDirections)
         const char *line;
     };
     TransferItem failedWith = itemWith(TransferState::failed, 0, 0);
-    failedWith.error = QStringLiteral("CoreError(b.txt: permission denied)");
+    failedWith.error = QStringLiteral("b.txt: permission denied");
     const Case cases[] = {
         {"running, no total", itemWith(TransferState::running, 1572864, 0, 327680), "1.5 MB, 320 KB/s"},
         {"running with total", itemWith(TransferState::running, 1024, 4096, 100), "1.0 KB / 4.0 KB, 100 B/s"},

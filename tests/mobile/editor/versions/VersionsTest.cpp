@@ -110,7 +110,7 @@ TEST(EditorText, DiffsLinesAndCutsHunksWithContext)
     EXPECT_EQ(hunk[0].lines.size(), 3 + 2 + 3);
 }
 
-TEST(EditorText, SizesTimesErrorsAndLanguages)
+TEST(EditorText, SizesTimesAndLanguages)
 {
     const std::pair<qint64, const char *> sizes[] = {
         {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {1'048'575, "1024.0 KB"}, {1'048'576, "1.0 MB"}};
@@ -123,16 +123,6 @@ TEST(EditorText, SizesTimesErrorsAndLanguages)
               QStringLiteral("Dec 16, 2026 23:59"));
     EXPECT_EQ(versionWhen(QStringLiteral("fr"), QDateTime(QDate(2026, 3, 2), QTime(8, 0, 0)), now),
               QStringLiteral("2 mars 2026 08:00"));
-
-    const std::pair<const char *, const char *> errors[] = {
-        {"no such file", "no such file"},
-        {"Bad state: closed", "closed"},
-        {"AnyhowException(/srv/a: permission denied)", "/srv/a: permission denied"},
-        {"first line\nsecond line", "first line"},
-        {"connection reset (errno 104)", "connection reset (errno 104)"},
-    };
-    for (const auto &[raw, shown] : errors)
-        EXPECT_EQ(cleanEditError(QString::fromLatin1(raw)), QString::fromLatin1(shown)) << raw;
 
     EXPECT_EQ(ET(QStringLiteral("pt-BR")).t(QStringLiteral("historyEmpty")), QStringLiteral("No earlier versions"));
     EXPECT_EQ(ET(QStringLiteral("fr-CA")).language(), QStringLiteral("fr"));
@@ -385,7 +375,7 @@ protected:
 TEST_F(VersionPages, ShowsLoadingThenTheCleanedErrorOrTheEmptyState)
 {
     store->hold = true;
-    store->listError = QStringLiteral("Bad state: the file history does not open\nmore detail");
+    store->listError = QStringLiteral("the file history does not open\nmore detail");
     show();
     ASSERT_NE(page, nullptr);
     EXPECT_NE(visible<QWidget>(QStringLiteral("history-loading")), nullptr);
