@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Checks the hand-written text tables (the *Texts.cpp files and every other l10n::TextRow table)
+as l10n/gen's are checked by construction.
+
+A table row is {"key", "en", "es", "fr", "it"}: every row has a text in all four languages, the
+same "{name}" placeholders in each, and a key once per table; a table kept as one map per
+language has the same keys in every language. A literal key that code looks up (t("key"),
+t(QStringLiteral("key")), count("key") for the ".one"/".other" forms) must be a key of a table
+the file can see: one whose header it includes, itself or through the project headers it
+includes. Keys built at run time are not checked here; their tables' own tests cover them.
+
+Usage: check_tables.py [ROOT]   exit 1 and one line per fault when a check fails
+"""
+
+import os
+import re
+import sys
+
+ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..'))
+FOLDERS = ['app', 'mobile', 'tablet', 'data', 'terminal', 'l10n']
+PLACEHOLDER = re.compile(r'\{([A-Za-z_][A-Za-z0-9_]*)\}')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+# A lookup by a literal key: .t("k"  .t(QStringLiteral("k")  .count("k"  (also u8 and Latin-1 forms)
+LOOKUP = re.compile(r'\.(t|count|has|hasIn)\(\s*(?:[A-Za-z_]+\s*,\s*)?(?:QStringLiteral\(|QLatin1String\(|QString::fromLatin1\(|QString::fromUtf8\()?\s*"([A-Za-z][A-Za-z0-9_.]*)"')
+
+
+def strip_comments(text):
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == '"' or c == "'":
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == '\\' else 1
+            out.append(text[i:j + 1])
+            i = j + 1
+        elif text.startswith('//', i):
+            j = text.find('\n', i)
+            i = n if j < 0 else j
+        elif text.startswith('/*', i):
+            j = text.find('*/', i + 2)
+            i = n if j < 0 else j + 2
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def unescape(s):
+    return re.sub(r'\\(.)', lambda m: {'n': '\n', 't': '\t'}.get(m.group(1), m.group(1)), s)
+
+
+def groups(body):
+    """The top-level {...} groups of an initializer body, each as its text."""
+    out, depth, start, i = [], 0, None, 0
+    while i < len(body):
+        c = body[i]
+        if c == '"':
+            j = i + 1
+            while body[j] != '"':
+                j += 2 if body[j] == '\\' else 1
+            i = j + 1
+            continue
+        if c == '{':
+            if depth == 0:
+                start = i + 1
+            depth += 1
+        elif c == '}':
+            depth -= 1
+            if depth == 0:
+                out.append(body[start:i])
+        i += 1
+    return out
+
+
+def fields(group):
+    """The comma-separated fields of a row: each the concatenation of its literals, or None."""
+    out, current, has, i = [], '', False, 0
+    while i < len(group):
+        c = group[i]
+        if c == '"':
+            m = LITERAL.match(group, i)
+            current += unescape(m.group(1))
+            has = True
+            i = m.end()
+            continue
+        if c == ',':
+            out.append(current if has else None)
+            current, has = '', False
+        i += 1
+    if has or current:
+        out.append(current if has else None)
+    return out
+
+
+def initializer(text, at):
+    """The body of the brace initializer that starts at or after position at."""
+    start = text.index('{', at)
+    depth, i = 0, start
+    while True:
+        c = text[i]
+        if c == '"':
+            m = LITERAL.match(text, i)
+            i = m.end()
+            continue
+        if c == '{':
+            depth += 1
+        elif c == '}':
+            depth -= 1
+            if depth == 0:
+                return text[start + 1:i]
+        i += 1
+
+
+def read_tables(path, text, faults):
+    """Keys of the tables a *Texts.cpp defines."""
+    keys = set()
+    rel = os.path.relpath(path, ROOT)
+    for m in re.finditer(r'TextRow\s+\w+\s*\[\s*\]\s*=', text):
+        seen = set()
+        for row in groups(initializer(text, m.end())):
+            f = fields(row)
+            key = f[0] if f else None
+            if key is None or len(f) != 5:
+                faults.append('%s: a row that is not {key, en, es, fr, it}: {%s}' % (rel, row.strip()[:60]))
+                continue
+            if key in seen:
+                faults.append('%s: key "%s" twice in one table' % (rel, key))
+            seen.add(key)
+            keys.add(key)
+            texts = f[1:]
+            for language, t in zip(['en', 'es', 'fr', 'it'], texts):
+                if not t or not t.strip():
+                    faults.append('%s: "%s" has no %s text' % (rel, key, language))
+            names = [set(PLACEHOLDER.findall(t or '')) for t in texts]
+            if any(n != names[0] for n in names[1:]):
+                shown = '; '.join('%s: %s' % (language, ', '.join(sorted(n)) or '-')
+                                  for language, n in zip(['en', 'es', 'fr', 'it'], names))
+                faults.append('%s: "%s" has other placeholders in some language (%s)' % (rel, key, shown))
+    # Tables kept as one map per language: {QStringLiteral("en"), {{"k", "text"}, ...}}, ...
+    for m in re.finditer(r'std::map<QString,\s*\w+>\s*all\s*=', text):
+        per = {}
+        for lang_group in groups(initializer(text, m.end())):
+            lang = LITERAL.search(lang_group).group(1)
+            ks = [fields(g)[0] for g in groups(initializer(lang_group, 0)) if fields(g)]
+            per[lang] = set(ks)
+        if set(per) != {'en', 'es', 'fr', 'it'}:
+            faults.append('%s: languages %s instead of en, es, fr, it' % (rel, sorted(per)))
+        every = set().union(*per.values()) if per else set()
+        for lang, ks in sorted(per.items()):
+            for k in sorted(every - ks):
+                faults.append('%s: "%s" has no %s text' % (rel, k, lang))
+        keys |= every
+    return keys
+
+
+def main():
+    faults = []
+    sources, tables = {}, {}
+    for folder in FOLDERS:
+        for dirpath, _, names in os.walk(os.path.join(ROOT, folder)):
+            for name in names:
+                if name.endswith(('.cpp', '.h')):
+                    path = os.path.join(dirpath, name)
+                    with open(path, encoding='utf-8') as f:
+                        sources[os.path.relpath(path, ROOT)] = strip_comments(f.read())
+    for rel, text in sources.items():
+        if rel.endswith('.cpp') and not rel.startswith('l10n/gen/'):
+            keys = read_tables(os.path.join(ROOT, rel), text, faults)
+            if keys:
+                tables[rel] = keys
+                tables[rel[:-4] + '.h'] = keys
+    # The generated tables are checked by their generator; their keys count as seen here.
+    generated = set()
+    english = os.path.join(ROOT, 'l10n', 'texts', 'en.txt')
+    with open(english, encoding='utf-8') if os.path.exists(english) else open(os.devnull) as f:
+        for line in f:
+            key, sep, _ = line.partition(' = ')
+            if sep and not line.startswith('#'):
+                generated |= {key, key.rsplit('.', 1)[0]}
+    tables['l10n/gen/Texts.h'] = generated
+    includes = {rel: INCLUDE.findall(text) for rel, text in sources.items()}
+
+    def visible(rel):
+        seen, todo = set(), [rel]
+        own = rel[:-4] + '.h' if rel.endswith('.cpp') else None
+        if own in sources:
+            todo.append(own)
+        while todo:
+            r = todo.pop()
+            if r in seen:
+                continue
+            seen.add(r)
+            todo.extend(i for i in includes.get(r, []) if i in sources)
+        return [tables[r] for r in seen if r in tables]
+
+    for rel, text in sorted(sources.items()):
+        found = visible(rel)
+        if not found:
+            continue
+        known = set().union(*found)
+        for m in LOOKUP.finditer(text):
+            call, key = m.group(1), m.group(2)
+            if key.endswith('.') or text[m.end():m.end() + 1] != '"' and not re.match(r'"\s*\)?\s*[,)]', text[m.end() - 1:]):
+                continue  # a key built at run time ("group." + name)
+            wanted = [key + '.one', key + '.other'] if call == 'count' else [key]
+            if not any(w in known for w in wanted):
+                line = text.count('\n', 0, m.start()) + 1
+                faults.append('%s:%d: key "%s" is in none of the tables this file sees' % (rel, line, key))
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
