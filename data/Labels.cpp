@@ -1,6 +1,5 @@
 #include "data/Labels.h"
 
-#include "data/vault/Host.h"
 #include "data/vault/VaultEnums.h"
 #include "l10n/gen/Texts.h"
 
@@ -9,11 +8,6 @@ namespace l10n {
 QString sessionNameIn(const AppLocalizations &texts, const QString &sessionName)
 {
     return sessionName == QLatin1String("Local Terminal") ? texts.localTerminal() : sessionName;
-}
-
-QString hostTitleIn(const vault::Host &host, const AppLocalizations &texts)
-{
-    return host.label.isEmpty() && host.address.isEmpty() ? texts.newServer() : host.title();
 }
 
 QString environmentLabelIn(vault::Environment environment, const AppLocalizations &texts)

@@ -176,7 +176,7 @@ QString signInServers(const LoginsTexts &texts, const RepeatedSignIn &repeated)
 {
     const l10n::AppLocalizations app(texts.language());
     QStringList titles;
-    for (const auto &host : repeated.hosts) titles << l10n::hostTitleIn(*host, app);
+    for (const auto &host : repeated.hosts) titles << host->title(app.language());
     if (titles.size() <= 4) return titles.join(QStringLiteral(", "));
     return texts.t("andMore",
                    {{QStringLiteral("list"), titles.mid(0, 3).join(QStringLiteral(", "))},

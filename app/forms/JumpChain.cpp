@@ -22,7 +22,7 @@ QString endpoint(const vault::AppData &data, const vault::Host &host)
 ChainProblem problem(ChainFault fault, const vault::Host &hop, const QString &language)
 {
     static const char *const keys[] = {"chainSelf", "chainBack", "chainTwice", "chainNoAddress"};
-    const QString name = hosts::hostName(hop, language);
+    const QString name = hop.title(language);
     return {fault, hop.id, EditTexts(language).t(keys[int(fault)], {{QStringLiteral("name"), name}})};
 }
 

@@ -149,7 +149,7 @@ void ServerEdit::replaceIdentity(std::shared_ptr<vault::Identity> identity)
 
 QString ServerEdit::name(const QString &language) const
 {
-    if (_hostDraft) return hosts::hostName(*workingHost(), language);
+    if (_hostDraft) return workingHost()->title(language);
     return hosts::groupName(*workingGroup(), language);
 }
 

@@ -259,13 +259,6 @@ QString groupName(const HostGroup &group, const QString &language)
     return group.label.isEmpty() ? PageTexts(language).t("newGroup") : group.label;
 }
 
-QString hostName(const vault::Host &host, const QString &language)
-{
-    if (!host.label.isEmpty()) return host.label;
-    if (!host.address.isEmpty()) return host.address;
-    return PageTexts(language).t(host.protocol == vault::HostProtocol::serial ? "serialConsole" : "newServer");
-}
-
 bool opensDirectly(const vault::Host &host)
 {
     return !host.address.isEmpty() || host.protocol == vault::HostProtocol::serial;

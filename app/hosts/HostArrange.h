@@ -80,8 +80,6 @@ bool groupMatches(const QString &label, const QString &query);
 
 // The name a group goes by: its label, or "New group".
 QString groupName(const vault::HostGroup &group, const QString &language);
-// A host's title: label, address, "Serial console" for a serial host, else "New server".
-QString hostName(const vault::Host &host, const QString &language);
 
 // Whether a host is opened by a double click or Return: it has an address or is serial.
 bool opensDirectly(const vault::Host &host);

@@ -386,8 +386,7 @@ QWidget *HostTilesView::serverTile(const std::shared_ptr<vault::Host> &host)
     kit::DeskTile::Options o;
     auto *box = new kit::DeskTileIcon(serial ? kit::QvGlyph::terminal : kit::QvGlyph::server);
     o.icon = new HostLinkIcon(_controller, id, box, HostLinkIcon::Options{[] { return T::raised(); }, {}, {}, 8, true});
-    o.title = host->label.isEmpty() && host->address.isEmpty() && !serial ? t.t(QStringLiteral("newServer"))
-                                                                          : host->title();
+    o.title = host->title(language);
     o.subtitle = vault::VaultView::serverAddressLine(data, *host);
     o.monoSubtitle = true;
     if (_actions.groupTag)

@@ -764,7 +764,7 @@ RowCells HostsPage::cellsOf(const ListRow &row) const
     if (!row.host) return cells;
     const auto &h = *row.host;
     // A host with neither label nor address is listed as a new server, serial or not.
-    cells.name = h.label.isEmpty() && h.address.isEmpty() ? t.t("newServer") : hostName(h, language());
+    cells.name = h.title(language());
     const auto environment = data.effectiveEnvironment(h);
     cells.accent = environmentColour(environment);
     cells.environmentColour = cells.accent;
@@ -1192,7 +1192,7 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
         co_await hooks.sendCopy(this, _controller, ids, QStringList());
     } else if (*word == QLatin1String("remove")) {
         const QString title = t.t("deleteServer");
-        const QString text = textWithName(language(), "deleteServerText", hostName(*host, language()));
+        const QString text = textWithName(language(), "deleteServerText", host->title(language()));
         const bool yes = co_await kit::dialogs::confirmRemove(this, title, text);
         if (!*alive || !yes) co_return;
         const QString id = host->id;

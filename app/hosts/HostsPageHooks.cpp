@@ -75,7 +75,7 @@ std::optional<QString> ServerEditor::vaultId() const
 
 QString ServerEditor::name(const QString &language) const
 {
-    return _host ? hostName(*_host, language) : _group ? groupName(*_group, language) : QString();
+    return _host ? _host->title(language) : _group ? groupName(*_group, language) : QString();
 }
 
 PageHooks &pageHooks()

@@ -244,10 +244,7 @@ QCoro::Task<void> showAudit(QWidget *context, app::ServerWatch &servers, std::sh
     auto *close = new kit::PrimaryButton(t.t(QStringLiteral("close")), nullptr);
     close->setObjectName(QStringLiteral("audit-close"));
     close->setOnPressed([close] { closeRoute(close); });
-    const QString name = host->label.isEmpty() && host->address.isEmpty() &&
-            host->protocol != vault::HostProtocol::serial
-        ? t.t(QStringLiteral("newServer"))
-        : host->title();
+    const QString name = host->title(servers.language());
     auto *card = new kit::DialogCard(t.t(QStringLiteral("securityOf"), {{QStringLiteral("name"), name}}), scroll,
                                      {close});
     card->setObjectName(QStringLiteral("audit-dialog"));

@@ -50,9 +50,10 @@ app::TerminalTab *frontTab(const app::AppController &controller)
     return tab && !tab->panes.empty() ? tab : nullptr;
 }
 
-QString hostTitle(const vault::Host &host)
+// The host's title with its tags, which the palette's search also reads.
+QString hostEntry(const vault::Host &host, const QString &language)
 {
-    QString title = host.label.trimmed().isEmpty() ? host.address : host.label;
+    QString title = host.title(language);
     if (!host.tags.isEmpty()) {
         QStringList tags;
         for (const QString &tag : host.tags) tags << QLatin1Char('#') + tag;
@@ -138,7 +139,7 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
     const auto hosts = data.shownHosts();
     for (const auto &host : hosts) {
         if (host->address.isEmpty()) continue;
-        out.push_back({hostTitle(*host), t.t(QStringLiteral("connectTo")) + host->address,
+        out.push_back({hostEntry(*host, controller.language()), t.t(QStringLiteral("connectTo")) + host->address,
                        host->tags.join(QLatin1Char(' ')), kit::QvGlyph::server, [c, host] { c->openServer(host); }});
     }
     if (tab) {
@@ -195,7 +196,7 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
                  }});
     for (const auto &host : hosts) {
         if (host->address.isEmpty()) continue;
-        const QString name = host->label.trimmed().isEmpty() ? host->address : host->label;
+        const QString name = host->title(controller.language());
         out.push_back({t.t(QStringLiteral("checkSecurity")) + name,
                        t.t(QStringLiteral("noLogin")),
                        {},

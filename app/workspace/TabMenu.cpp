@@ -237,7 +237,7 @@ DeskEntries SessionTab::menuEntries()
             for (const auto &host : c.data().hosts) {
                 if (!host || host->address.isEmpty()) continue;
                 std::weak_ptr<vault::Host> wantHost = host;
-                servers.push_back(DeskMenuItem{host->label.isEmpty() ? host->address : host->label,
+                servers.push_back(DeskMenuItem{host->title(c.language()),
                                                [guard, weak, wantHost] {
                                                    const auto h = wantHost.lock();
                                                    if (guard && h) addServerPane(*guard, weak.lock(), h);

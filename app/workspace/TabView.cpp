@@ -252,8 +252,7 @@ void PaneView::refresh()
     if (dropHere) {
         const QString folder = tabViewHooks().uploadFolder ? tabViewHooks().uploadFolder()
                                                            : appdata::DevicePrefs::shared().uploadFolder;
-        const QString server = _pane->host() ? l10n::hostTitleIn(*_pane->host(), l10n::AppLocalizations(c.language()))
-                                             : QString();
+        const QString server = _pane->host() ? _pane->host()->title(c.language()) : QString();
         static_cast<DropHint *>(_dropHint)->text = PaneTexts(c.language())
                                                        .t(QStringLiteral("dropToSend"),
                                                           {{QStringLiteral("folder"), folder},

@@ -1,16 +1,18 @@
 #include "data/vault/Host.h"
 
 #include "data/vault/OsChoice.h"
+#include "l10n/gen/Texts.h"
 
 #include <nlohmann/json.hpp>
 
 namespace vault {
 
-QString Host::title() const
+QString Host::title(const QString &language) const
 {
     if (!label.isEmpty()) return label;
     if (!address.isEmpty()) return address;
-    return protocol == HostProtocol::serial ? QStringLiteral("Serial console") : QStringLiteral("New server");
+    const l10n::AppLocalizations texts(language);
+    return protocol == HostProtocol::serial ? texts.serialConsole() : texts.newServer();
 }
 
 Json Host::toJson() const

@@ -45,8 +45,10 @@ public:
     std::optional<CloudOrigin> cloud;
     std::optional<QString> rootPassword; // a secret
 
-    // The label, else the address, else "Serial console" or "New server".
-    QString title() const;
+    // The text that names the host wherever it is shown (tabs, lists, dialogs, searches): the
+    // label unless empty, else the address unless empty, else "Serial console" for a serial host
+    // and "New server" for the others, in the language ("en", "es", "fr", "it"; English else).
+    QString title(const QString &language = QStringLiteral("en")) const;
     bool isSsh() const { return protocol == HostProtocol::ssh; }
 
     // The item JSON: vault, environment, trash time, detected system, cloud origin and root

@@ -19,6 +19,7 @@ constexpr TextRow AppLocalizationsRows[] = {
     {"repeatedSignInWithPassword", "{name} (password)", "{name} (contraseña)", "{name} (mot de passe)", "{name} (password)"},
     {"localTerminal", "Local terminal", "Terminal local", "Terminal local", "Terminale locale"},
     {"newServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
+    {"serialConsole", "Serial console", "Consola serie", "Console série", "Console seriale"},
     {"environmentNone", "None", "Ninguno", "Aucun", "Nessuno"},
     {"environmentProduction", "Production", "Producción", "Production", "Produzione"},
     {"environmentStaging", "Staging", "Preproducción", "Préproduction", "Collaudo"},
@@ -411,6 +412,7 @@ QString AppLocalizations::hostCopyName(const QString &name) const { return table
 QString AppLocalizations::repeatedSignInWithPassword(const QString &name) const { return table().text(_language, QStringLiteral("repeatedSignInWithPassword"), {{QStringLiteral("name"), name}}); }
 QString AppLocalizations::localTerminal() const { return table().text(_language, QStringLiteral("localTerminal")); }
 QString AppLocalizations::newServer() const { return table().text(_language, QStringLiteral("newServer")); }
+QString AppLocalizations::serialConsole() const { return table().text(_language, QStringLiteral("serialConsole")); }
 QString AppLocalizations::environmentNone() const { return table().text(_language, QStringLiteral("environmentNone")); }
 QString AppLocalizations::environmentProduction() const { return table().text(_language, QStringLiteral("environmentProduction")); }
 QString AppLocalizations::environmentStaging() const { return table().text(_language, QStringLiteral("environmentStaging")); }

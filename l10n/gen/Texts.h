@@ -10,7 +10,7 @@
 
 namespace l10n {
 
-// The text table AppLocalizations: 18 keys in English, Spanish, French and Italian.
+// The text table AppLocalizations: 19 keys in English, Spanish, French and Italian.
 class AppLocalizations final {
 public:
     // The table in the language of a code or locale tag ("fr-CA" speaks French), else English.
@@ -32,6 +32,7 @@ public:
     QString repeatedSignInWithPassword(const QString &name) const;
     QString localTerminal() const;
     QString newServer() const;
+    QString serialConsole() const;
     QString environmentNone() const;
     QString environmentProduction() const;
     QString environmentStaging() const;

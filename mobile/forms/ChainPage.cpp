@@ -20,14 +20,6 @@ namespace mobile::forms {
 
 namespace {
 
-// A host's name: its label, else its address, else what kind of entry it is.
-QString titleOf(const vault::Host &host, const PagesTexts &t)
-{
-    if (!host.label.isEmpty()) return host.label;
-    if (!host.address.isEmpty()) return host.address;
-    return host.protocol == vault::HostProtocol::serial ? t.t("serialConsole") : t.t("newServer");
-}
-
 // The position of a hop in a filled circle.
 class HopNumber final : public QWidget {
 public:
@@ -184,7 +176,7 @@ std::vector<QWidget *> ChainPage::build()
     const QStringList inherited = _inherited.value_or(QStringList());
     QStringList names;
     for (const QString &id : inherited)
-        if (const auto host = _data.host(id)) names << titleOf(*host, _t);
+        if (const auto host = _data.host(id)) names << host->title(_t.language());
     const QString inheritedNames = names.join(QStringLiteral(" > "));
     const QStringList shown = shownHops();
 
@@ -198,7 +190,7 @@ std::vector<QWidget *> ChainPage::build()
         for (int i = 0; i < shown.size(); ++i) {
             const auto host = _data.host(shown[i]);
             const QString id = host->id;
-            const QString title = titleOf(*host, _t);
+            const QString title = host->title(_t.language());
             auto *row = new QWidget;
             row->setObjectName(QStringLiteral("chain-hop-") + id);
             row->setMinimumHeight(52);
@@ -273,7 +265,7 @@ std::vector<QWidget *> ChainPage::build()
     for (const auto &host : vault::HostSettings::hopChoices(_data, _chain, _hostId, _vaultId)) {
         const QString id = host->id;
         adds.push_back(new PlusRow(
-            titleOf(*host, _t), host->address,
+            host->title(_t.language()), host->address,
             [self, id] {
                 if (self) self->set(vault::HostSettings::chainAdd(self->_chain, id));
             },

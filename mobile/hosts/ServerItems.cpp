@@ -112,7 +112,7 @@ VaultCard *ServersPage::serverCard(const std::shared_ptr<vault::Host> &host, boo
     if (environment != vault::Environment::none)
         icon->setAccessibleName(ServersLayout::environmentName(environment, _texts));
     parts.icon = icon;
-    parts.title = ServersLayout::hostTitle(*host, _texts);
+    parts.title = host->title(_texts.language());
     parts.subtitle = ServersLayout::cardLine(data, *host, _texts);
     parts.monospaced = true;
     if (compact && link == Link::none) {
@@ -158,7 +158,7 @@ QWidget *ServersPage::server(const std::shared_ptr<vault::Host> &host, bool tile
                                           if (auto &form = ServersHooks::instance().showServerForm)
                                               form(self, self->_c, host, std::nullopt);
                                           else
-                                              showUnavailable(self, ServersLayout::hostTitle(*host, self->_texts),
+                                              showUnavailable(self, host->title(self->_texts.language()),
                                                               self->_texts.language());
                                       },
                                       QStringLiteral("swipe-edit-") + host->id});

@@ -336,7 +336,7 @@ QWidget *ServerPickerSheet::tile(const std::shared_ptr<vault::Host> &host, const
     parts.leadingSize = 32;
     parts.leading = new EnvironmentSquare(static_cast<Environment>(static_cast<int>(environment)), 32,
                                           kit::QvGlyph::server);
-    parts.title = new TextBlock(ServersLayout::hostTitle(*host, texts), Ws::body, Ws::label, 1, 500);
+    parts.title = new TextBlock(host->title(texts.language()), Ws::body, Ws::label, 1, 500);
     if (const auto tag = ServerPicker::tagHit(*host, _query))
         parts.subtitle = new TextBlock(QLatin1Char('#') + *tag, Ws::footnote, Ws::accent, 1);
     else

@@ -172,12 +172,6 @@ QString ServersLayout::groupName(const HostGroup &group, const ServersTexts &tex
     return group.label.isEmpty() ? texts.t("newGroup") : group.label;
 }
 
-QString ServersLayout::hostTitle(const Host &host, const ServersTexts &texts)
-{
-    if (host.label.isEmpty() && host.address.isEmpty()) return texts.t("newServer");
-    return host.title();
-}
-
 vault::Environment ServersLayout::groupEnvironment(const AppData &data, const std::optional<QString> &groupId)
 {
     for (const auto &g : data.ancestors(groupId))

@@ -71,7 +71,6 @@ public:
     // The connectable hosts of the group and every group below it, natural order of titles.
     static vault::ItemList<vault::Host> hostsUnder(const vault::AppData &data, const vault::HostGroup &group);
     static QString groupName(const vault::HostGroup &group, const ServersTexts &texts);
-    static QString hostTitle(const vault::Host &host, const ServersTexts &texts);
     // The first environment named by the group or one above it.
     static vault::Environment groupEnvironment(const vault::AppData &data, const std::optional<QString> &groupId);
     static vault::Environment hostEnvironment(const vault::AppData &data, const vault::Host &host);

@@ -53,7 +53,7 @@ std::vector<SheetAction> cloudActions(const vault::AppData &data, const vault::H
 QCoro::Task<void> ServersPage::deleteHost(std::shared_ptr<vault::Host> host)
 {
     QPointer<ServersPage> self(this);
-    const QString title = ServersLayout::hostTitle(*host, _texts);
+    const QString title = host->title(_texts.language());
     const QString message = _texts.t("deleteServerText", {{QStringLiteral("name"), title}});
     const auto deleteServerText = _texts.t("deleteServer");
     const bool yes = co_await PhoneDialogs::confirmRemove(this, deleteServerText, message);
@@ -108,7 +108,7 @@ QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
         main[2].second.push_back(
             entry(_texts.t("more"), QStringLiteral("more"), QStringLiteral("host-menu-more"), kMore));
 
-    const QString title = ServersLayout::hostTitle(*host, _texts);
+    const QString title = host->title(_texts.language());
     const auto sheet = groupedSheet(main);
     QVariant chosen = co_await PhoneDialogs::chooseAction(this, sheet, title);
     if (!self || !stillShown()) co_return;

@@ -266,7 +266,7 @@ QCoro::Task<void> ServersPage::chooseGroup(std::shared_ptr<vault::Host> host)
             entries.push_back(moveEntry(ServersLayout::groupName(*g, _texts), g->id, QStringLiteral("move-") + g->id,
                                         kit::QvGlyph::group));
     const auto moveToGroupText = _texts.t("moveToGroup");
-    const QString hostTitle = ServersLayout::hostTitle(*host, _texts);
+    const QString hostTitle = host->title(_texts.language());
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, moveToGroupText, hostTitle);
     if (!self || !stillShown() || !chosen.isValid()) co_return;
     const QString value = chosen.toString();

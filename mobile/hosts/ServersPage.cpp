@@ -521,7 +521,7 @@ void ServersPage::connectHost(std::shared_ptr<vault::Host> host)
         return;
     }
     if (auto &form = ServersHooks::instance().showServerForm) form(this, _c, host, std::nullopt);
-    else showUnavailable(this, ServersLayout::hostTitle(*host, _texts), _texts.language());
+    else showUnavailable(this, host->title(_texts.language()), _texts.language());
 }
 
 double ServersPage::scrollSpeed(double y, double top, double bottomEdge)

@@ -176,6 +176,39 @@ TEST(Plural, TextsWithCounts)
             << c.language;
 }
 
+TEST(Labels, AHostHasOneTitleInEveryLanguage)
+{
+    const auto make = [](const char *label, const char *address, vault::HostProtocol protocol) {
+        vault::Host h;
+        h.label = QString::fromUtf8(label);
+        h.address = QString::fromUtf8(address);
+        h.protocol = protocol;
+        return h;
+    };
+    using P = vault::HostProtocol;
+    const struct {
+        vault::Host host;
+        const char *language, *title;
+    } cases[] = {
+        {make("Prod DB", "10.0.0.5", P::ssh), "it", "Prod DB"},
+        {make("", "10.0.0.5", P::ssh), "it", "10.0.0.5"},
+        {make("", "", P::ssh), "en", "New server"},
+        {make("", "", P::telnet), "fr", "Nouveau serveur"},
+        {make("", "", P::ssh), "es", "Nuevo servidor"},
+        {make("", "", P::serial), "en", "Serial console"},
+        {make("", "", P::serial), "fr", "Console série"},
+        {make("", "", P::serial), "it", "Console seriale"},
+        {make("", "", P::serial), "de", "Serial console"},
+        // Typed text is the title as typed: blanks are not trimmed away.
+        {make("  ", "10.0.0.5", P::ssh), "en", "  "},
+        {make("", "  ", P::serial), "en", "  "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.host.title(QString::fromUtf8(c.language)), QString::fromUtf8(c.title))
+            << c.language << " " << c.host.label.toStdString() << "|" << c.host.address.toStdString();
+    EXPECT_EQ(make("", "", P::serial).title(), QStringLiteral("Serial console")) << "English without a language";
+}
+
 TEST(Labels, SessionHostAndEnvironmentNames)
 {
     const AppLocalizations italian(QStringLiteral("it"));
@@ -183,12 +216,6 @@ TEST(Labels, SessionHostAndEnvironmentNames)
     EXPECT_EQ(sessionNameIn(AppLocalizations(QStringLiteral("en")), QStringLiteral("Local Terminal")),
               QStringLiteral("Local terminal"));
     EXPECT_EQ(sessionNameIn(italian, QStringLiteral("db1")), QStringLiteral("db1"));
-    vault::Host host;
-    host.address = QStringLiteral("10.0.0.5");
-    EXPECT_EQ(hostTitleIn(host, italian), QStringLiteral("10.0.0.5"));
-    host.address.clear();
-    host.protocol = vault::HostProtocol::serial;
-    EXPECT_EQ(hostTitleIn(host, AppLocalizations(QStringLiteral("fr"))), QStringLiteral("Nouveau serveur"));
     EXPECT_EQ(environmentLabelIn(vault::Environment::staging, AppLocalizations(QStringLiteral("es"))),
               QString::fromUtf8("Preproducción"));
     EXPECT_EQ(environmentLabelIn(vault::Environment::none, italian), QStringLiteral("Nessuno"));

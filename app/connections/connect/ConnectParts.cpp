@@ -150,7 +150,7 @@ QString connectAddressOf(const vault::AppData &data, const vault::Host *host)
 QString connectNameOf(const QString &language, const terminal::TerminalSession &session, const vault::Host *host)
 {
     const l10n::AppLocalizations texts(language);
-    return host ? l10n::hostTitleIn(*host, texts) : l10n::sessionNameIn(texts, session.name());
+    return host ? host->title(texts.language()) : l10n::sessionNameIn(texts, session.name());
 }
 
 kit::AnyIcon::Source serverMarkOf(const vault::Host *host)

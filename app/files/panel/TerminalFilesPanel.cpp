@@ -517,7 +517,7 @@ QCoro::Task<bool> TerminalFilesPanel::transferFiles(TransferOrder order)
         started = item;
         if (self) self->track(item, strip);
     };
-    const QString where = l10n::hostTitleIn(*host, l10n::AppLocalizations(language));
+    const QString where = host->title(language);
     const bool ok = co_await transfers::runTransfer(*_controller, order.folder, order.folderConnection, label,
                                                     order.sources, where, order.sourceConnection,
                                                     !order.sourceConnection, options);
@@ -751,7 +751,7 @@ QCoro::Task<bool> TerminalFilesPanel::keepPromise(FileItem item, QString target,
     QPointer<TerminalFilesPanel> self(this);
     const QString itemName = QString::fromStdString(item.name);
     const QString language = filesLanguage();
-    const QString where = l10n::hostTitleIn(*host, l10n::AppLocalizations(language));
+    const QString where = host->title(language);
     const std::optional<uint64_t> connection = filesConnection();
     FetchInto fetch = [self, item, itemName, where, connection, language](QString folder) -> QCoro::Task<bool> {
         if (!self || !self->_controller) co_return false;

@@ -186,7 +186,7 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(app::AppController &controllerRe
     QString folder = appdata::uploadFolderOf(appdata::DevicePrefs::shared().uploadFolder);
     QStringList names;
     for (const QString &path : paths) names << appdata::safeUploadName(path);
-    const QString title = l10n::hostTitleIn(*host, l10n::AppLocalizations(controllerRef.language()));
+    const QString title = host->title(controllerRef.language());
 
     const bool production = session->settings().production ||
         controllerRef.data().effectiveEnvironment(*host) == QStringLiteral("production");

@@ -43,13 +43,6 @@ constexpr char32_t kWarningIcon = 0xe002;
 
 QString lastPart(const QString &path) { return path.section(QLatin1Char('/'), -1); }
 
-QString hostTitleIn(const vault::Host &host, const QString &language)
-{
-    if (!host.label.trimmed().isEmpty()) return host.label;
-    if (!host.address.trimmed().isEmpty()) return host.address;
-    return SheetsTexts(language).t("newServer");
-}
-
 QCoro::Task<void> closeLink(std::shared_ptr<DestinationLink> link)
 {
     try {
@@ -199,7 +192,7 @@ std::vector<std::shared_ptr<vault::Host>> ServersPage::candidates(app::AppContro
         if (host && host->isSsh() && !host->address.trimmed().isEmpty() && host->id != source.id) out.push_back(host);
     const QString language = controller.language();
     std::stable_sort(out.begin(), out.end(), [&](const auto &a, const auto &b) {
-        return hostTitleIn(*a, language).toLower() < hostTitleIn(*b, language).toLower();
+        return a->title(language).toLower() < b->title(language).toLower();
     });
     return out;
 }
@@ -212,7 +205,7 @@ QWidget *ServersPage::hostRow(const std::shared_ptr<vault::Host> &host)
     parts.leadingSize = 32;
     parts.leading = new EnvironmentSquare(static_cast<Environment>(static_cast<int>(environment)), 32,
                                           kit::QvGlyph::files);
-    parts.title = new TextBlock(hostTitleIn(*host, _flow->language()), Ws::body, Ws::label, 2, 500);
+    parts.title = new TextBlock(host->title(_flow->language()), Ws::body, Ws::label, 2, 500);
     parts.subtitle = new TextBlock(host->address, Ws::footnote, Ws::secondary, 1);
     parts.trailing = new TileChevron;
     std::weak_ptr<Flow> weak = _flow;
@@ -293,7 +286,7 @@ void FolderPicker::redraw()
 {
     const SheetsTexts t(_flow->language());
     const l10n::PhT pht(_flow->language());
-    QString title = hostTitleIn(*_host, _flow->language());
+    QString title = _host->title(_flow->language());
     if (_path) title = *_path == QLatin1String("/") ? QStringLiteral("/") : lastPart(*_path);
     static_cast<TextBlock *>(_title)->setText(title);
     setObjectName(_path ? QStringLiteral("dest-folder-") + *_path : QString());

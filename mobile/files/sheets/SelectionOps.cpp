@@ -69,13 +69,6 @@ void toast(QWidget *context, const QString &text, QString actionLabel = {}, std:
 
 QString languageOf(const FolderPage &page) { return page.controller().language(); }
 
-QString titleIn(const vault::Host &host, const QString &language)
-{
-    if (!host.label.trimmed().isEmpty()) return host.label;
-    if (!host.address.trimmed().isEmpty()) return host.address;
-    return SheetsTexts(language).t("newServer");
-}
-
 QStringList pathsOf(const Entries &entries)
 {
     QStringList out;
@@ -383,7 +376,7 @@ QCoro::Task<void> copyOrMove(FolderPage &page, Entries entries, bool move)
     }
     const QString where = (destination->path == QLatin1String("/") ? QStringLiteral("/")
                                                                    : destination->path.section(QLatin1Char('/'), -1)) +
-        QStringLiteral(" (") + titleIn(*destination->host, language) + QLatin1Char(')');
+        QStringLiteral(" (") + destination->host->title(language) + QLatin1Char(')');
     toast(self, move ? pht.moving(where) : pht.copying(where));
 
     transfers::TransferCenter &center = transfers::transfersOf(controller);
