@@ -177,26 +177,4 @@ TerminalTheme copyTheme(const TerminalTheme &theme, const ThemeEdit &edit)
 
 } // namespace custom_theme
 
-nlohmann::ordered_json CustomTheme::toVaultJson() const
-{
-    Json map = custom_theme::themeToJson(theme);
-    map.erase("name");
-    map["label"] = theme.name.toStdString();
-    map["input"] = theme.input ? Json(custom_theme::colourHex(*theme.input).toStdString()) : Json(nullptr);
-    return map;
-}
-
-std::optional<CustomTheme> CustomTheme::fromVault(const QString &id, const nlohmann::ordered_json &map)
-{
-    if (!map.is_object()) return std::nullopt;
-    Json copy = map;
-    auto label = map.find("label");
-    copy["name"] = label == map.end() ? Json(nullptr) : *label;
-    try {
-        return CustomTheme{id, custom_theme::themeFromJson(copy)};
-    } catch (const ThemeFormatError &) {
-        return std::nullopt;
-    }
-}
-
 } // namespace terminal

@@ -12,19 +12,6 @@
 
 namespace terminal {
 
-// A user's own terminal theme as a vault item (kind "terminal_theme"): the item's id and the
-// theme. The vault form keeps the theme map without "name", with "label" for the name and an
-// "input" key that is always there (null without an input colour).
-class CustomTheme final {
-public:
-    QString id;
-    TerminalTheme theme;
-
-    nlohmann::ordered_json toVaultJson() const;
-    // An item that is not a valid theme gives nothing, so the vault loads without it.
-    static std::optional<CustomTheme> fromVault(const QString &id, const nlohmann::ordered_json &map);
-};
-
 // Colour texts, the theme's JSON map, theme files and names.
 namespace custom_theme {
 

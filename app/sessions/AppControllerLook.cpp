@@ -6,7 +6,6 @@
 #include "app/themes/MyThemes.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
-#include "terminal/CustomTheme.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -21,7 +20,7 @@ std::vector<terminal::TerminalTheme> AppController::themes() const
     if (_myThemes) return _myThemes->themes();
     std::vector<terminal::TerminalTheme> out;
     for (const auto &custom : _data.themes) {
-        if (auto read = terminal::CustomTheme::fromVault(custom->id, custom->toVaultJson())) out.push_back(read->theme);
+        if (auto read = themes::toTerminal(*custom)) out.push_back(read->theme);
     }
     out.insert(out.end(), _builtInThemes.begin(), _builtInThemes.end());
     return out;

@@ -1,22 +1,59 @@
 #include "app/themes/MyThemes.h"
 
 #include "data/vault/AppData.h"
-
-#include <nlohmann/json.hpp>
+#include "data/vault/CustomTheme.h"
+#include "terminal/CustomTheme.h"
 
 namespace themes {
 
-std::optional<terminal::CustomTheme> toTerminal(const vault::CustomTheme &item)
+namespace {
+
+constexpr qsizetype kMaxNameChars = 60;
+
+} // namespace
+
+std::optional<MyTheme> toTerminal(const vault::CustomTheme &item)
 {
-    return terminal::CustomTheme::fromVault(item.id, item.toVaultJson());
+    MyTheme out{item.id, {}};
+    terminal::TerminalTheme &theme = out.theme;
+    theme.name = item.name.trimmed().left(kMaxNameChars);
+    if (theme.name.isEmpty() || item.palette.size() != qsizetype(theme.palette.size())) return std::nullopt;
+    const auto read = [](const QString &text, QColor &colour) {
+        const auto parsed = terminal::custom_theme::parseColour(text);
+        if (parsed) colour = *parsed;
+        return parsed.has_value();
+    };
+    for (size_t i = 0; i < theme.palette.size(); ++i)
+        if (!read(item.palette[qsizetype(i)], theme.palette[i])) return std::nullopt;
+    if (!read(item.background, theme.background) || !read(item.foreground, theme.foreground) ||
+        !read(item.cursor, theme.cursor) || !read(item.selection, theme.selection))
+        return std::nullopt;
+    if (item.input) {
+        QColor input;
+        if (!read(*item.input, input)) return std::nullopt;
+        theme.input = input;
+    }
+    return out;
 }
 
 vault::CustomTheme toVault(const QString &id, const terminal::TerminalTheme &theme)
 {
-    const terminal::CustomTheme custom{id, theme};
-    // A terminal theme always has readable colours, so its vault form reads back.
-    auto item = vault::CustomTheme::fromVault(id, custom.toVaultJson());
-    return item ? *item : vault::CustomTheme{};
+    const QString name = theme.name.trimmed().left(kMaxNameChars);
+    if (name.isEmpty()) return {};
+    const auto text = [](const QColor &colour) {
+        const QString hex = terminal::custom_theme::colourHex(colour);
+        return vault::CustomTheme::canonicalColour(hex).value_or(hex);
+    };
+    vault::CustomTheme item;
+    item.id = id;
+    item.name = name;
+    item.background = text(theme.background);
+    item.foreground = text(theme.foreground);
+    item.cursor = text(theme.cursor);
+    item.selection = text(theme.selection);
+    for (const QColor &colour : theme.palette) item.palette << text(colour);
+    if (theme.input) item.input = text(*theme.input);
+    return item;
 }
 
 MyThemes::MyThemes(vault::AppData &data, std::vector<terminal::TerminalTheme> included, QObject *parent)
@@ -37,9 +74,9 @@ void MyThemes::setTheme(const terminal::TerminalTheme &theme)
     Q_EMIT changed();
 }
 
-std::vector<terminal::CustomTheme> MyThemes::mine() const
+std::vector<MyTheme> MyThemes::mine() const
 {
-    std::vector<terminal::CustomTheme> out;
+    std::vector<MyTheme> out;
     for (const auto &item : _store.data().themes)
         if (auto custom = toTerminal(*item)) out.push_back(*custom);
     return out;
@@ -53,7 +90,7 @@ std::vector<terminal::TerminalTheme> MyThemes::themes() const
     return out;
 }
 
-std::optional<terminal::CustomTheme> MyThemes::byName(const std::optional<QString> &name) const
+std::optional<MyTheme> MyThemes::byName(const std::optional<QString> &name) const
 {
     if (!name) return std::nullopt;
     if (auto item = _store.byName(*name)) return toTerminal(*item);
@@ -72,14 +109,14 @@ NameProblem MyThemes::nameProblem(const QString &name, const std::optional<QStri
     return _store.nameProblem(name, except.get());
 }
 
-terminal::CustomTheme MyThemes::add(const terminal::TerminalTheme &theme)
+MyTheme MyThemes::add(const terminal::TerminalTheme &theme)
 {
     auto item = _store.add(toVault(vault::Models::newId(), theme));
     publish();
-    return toTerminal(*item).value_or(terminal::CustomTheme{item->id, theme});
+    return toTerminal(*item).value_or(MyTheme{item->id, theme});
 }
 
-terminal::CustomTheme MyThemes::duplicate(terminal::TerminalTheme theme, const QString &name)
+MyTheme MyThemes::duplicate(terminal::TerminalTheme theme, const QString &name)
 {
     theme.name = name;
     return add(theme);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/themes/ThemeStore.h"
-#include "terminal/CustomTheme.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QObject>
@@ -11,9 +10,18 @@
 
 namespace vault {
 class AppData;
-}
+class CustomTheme;
+} // namespace vault
 
 namespace themes {
+
+// One of the user's own themes as the screens use it: the vault item's id and the terminal's
+// theme. The vault keeps the item (vault::CustomTheme, colour texts); toTerminal and toVault turn
+// one into the other.
+struct MyTheme {
+    QString id;
+    terminal::TerminalTheme theme;
+};
 
 // The app's terminal theme and the user's own themes of the open vault. Edits go through the
 // store, then publish once: a fresh snapshot first (so the vault's own notification is not taken
@@ -32,10 +40,10 @@ public:
 
     const std::vector<terminal::TerminalTheme> &included() const { return _included; }
     // The user's themes in vault order (unreadable items are left out).
-    std::vector<terminal::CustomTheme> mine() const;
+    std::vector<MyTheme> mine() const;
     // The user's themes, then the included ones.
     std::vector<terminal::TerminalTheme> themes() const;
-    std::optional<terminal::CustomTheme> byName(const std::optional<QString> &name) const;
+    std::optional<MyTheme> byName(const std::optional<QString> &name) const;
     bool isMine(const QString &name) const { return byName(name).has_value(); }
 
     // A user theme to switch to as soon as it exists (the stored choice before its vault loaded).
@@ -43,8 +51,8 @@ public:
     const std::optional<QString> &wanted() const { return _wanted; }
 
     NameProblem nameProblem(const QString &name, const std::optional<QString> &exceptId) const;
-    terminal::CustomTheme add(const terminal::TerminalTheme &theme);
-    terminal::CustomTheme duplicate(terminal::TerminalTheme theme, const QString &name);
+    MyTheme add(const terminal::TerminalTheme &theme);
+    MyTheme duplicate(terminal::TerminalTheme theme, const QString &name);
     void update(const QString &id, const terminal::TerminalTheme &theme);
     void rename(const QString &id, const QString &name);
     void remove(const QString &id);
@@ -66,8 +74,11 @@ private:
     ThemeStore::Snapshot _snapshot;
 };
 
-// The two forms of a user theme: the vault item (colour texts) and the terminal's theme.
-std::optional<terminal::CustomTheme> toTerminal(const vault::CustomTheme &item);
+// A vault item as the terminal's theme; none for an item whose name is blank or whose colours
+// do not read, which the lists leave out.
+std::optional<MyTheme> toTerminal(const vault::CustomTheme &item);
+// The terminal's theme as a vault item: the name trimmed to 60 characters, colours as canonical
+// colour texts; a theme without a name gives an empty item, which nothing stores.
 vault::CustomTheme toVault(const QString &id, const terminal::TerminalTheme &theme);
 
 } // namespace themes

@@ -7,6 +7,7 @@
 #include "app/themes/ThemeFiles.h"
 #include "app/themes/ThemeTexts.h"
 #include "app/themes/ThemeViews.h"
+#include "terminal/CustomTheme.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -334,7 +335,7 @@ void ColourPage::refresh()
 
 // --- the editor ---
 
-ThemeEditor::ThemeEditor(MyThemes &themes, std::optional<terminal::CustomTheme> editing, QWidget *parent)
+ThemeEditor::ThemeEditor(MyThemes &themes, std::optional<MyTheme> editing, QWidget *parent)
     : QWidget(parent), _themes(themes), _editing(std::move(editing)),
       _draft(_editing ? _editing->theme : themes.current()), _from(_draft.name), _stack(new QStackedWidget(this))
 {
@@ -583,7 +584,7 @@ void ThemeEditor::close()
     if (onClose) onClose();
 }
 
-QCoro::Task<void> openThemeEditor(QWidget *context, MyThemes &themes, std::optional<terminal::CustomTheme> editing)
+QCoro::Task<void> openThemeEditor(QWidget *context, MyThemes &themes, std::optional<MyTheme> editing)
 {
     auto *editor = new ThemeEditor(themes, std::move(editing));
     editor->resize(520, 640);

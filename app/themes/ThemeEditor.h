@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/CustomTheme.h"
+#include "app/themes/MyThemes.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QCoro/QCoroTask>
@@ -95,7 +95,7 @@ private:
 class ThemeEditor final : public QWidget {
     Q_OBJECT
 public:
-    ThemeEditor(MyThemes &themes, std::optional<terminal::CustomTheme> editing, QWidget *parent = nullptr);
+    ThemeEditor(MyThemes &themes, std::optional<MyTheme> editing, QWidget *parent = nullptr);
 
     const terminal::TerminalTheme &draft() const { return _draft; }
     void setDraft(terminal::TerminalTheme theme);
@@ -122,7 +122,7 @@ private:
     QCoro::Task<void> remove();
 
     MyThemes &_themes;
-    std::optional<terminal::CustomTheme> _editing;
+    std::optional<MyTheme> _editing;
     terminal::TerminalTheme _draft;
     QString _from;
     QStackedWidget *_stack;
@@ -137,7 +137,6 @@ private:
 };
 
 // Opens the editor as a dialog over the context's window; completes when it closes.
-QCoro::Task<void> openThemeEditor(QWidget *context, MyThemes &themes,
-                                  std::optional<terminal::CustomTheme> editing = std::nullopt);
+QCoro::Task<void> openThemeEditor(QWidget *context, MyThemes &themes, std::optional<MyTheme> editing = std::nullopt);
 
 } // namespace themes

@@ -4,6 +4,7 @@
 #include "app/kit/Toast.h"
 #include "app/themes/MyThemes.h"
 #include "app/themes/ThemeTexts.h"
+#include "terminal/CustomTheme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -67,7 +68,7 @@ std::variant<QString, ThemeImportException> readThemeFile(const QString &path)
     return text;
 }
 
-std::variant<terminal::CustomTheme, ThemeImportException> importThemeText(MyThemes &themes, const QString &text)
+std::variant<MyTheme, ThemeImportException> importThemeText(MyThemes &themes, const QString &text)
 {
     try {
         return themes.add(terminal::custom_theme::importTheme(text));
@@ -123,7 +124,7 @@ QCoro::Task<void> importThemeFlow(QWidget *context, MyThemes &themes, From from)
         co_await kit::dialogs::tell(screen, refused, message);
         co_return;
     }
-    kit::showToast(screen, withName(mt, "imported", std::get<terminal::CustomTheme>(result).theme.name));
+    kit::showToast(screen, withName(mt, "imported", std::get<MyTheme>(result).theme.name));
 }
 
 QCoro::Task<bool> confirmDelete(QWidget *context, QString name)

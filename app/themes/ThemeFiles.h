@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/CustomTheme.h"
+#include "app/themes/MyThemes.h"
 #include "terminal/ThemeImportException.h"
 
 #include <QCoro/QCoroTask>
@@ -32,8 +32,7 @@ std::variant<QString, terminal::ThemeImportException> readThemeFile(const QStrin
 
 // Reads a theme from text and adds it under a free name; the refusal when the text is no theme.
 // The imported theme does not become the app theme.
-std::variant<terminal::CustomTheme, terminal::ThemeImportException> importThemeText(MyThemes &themes,
-                                                                                    const QString &text);
+std::variant<MyTheme, terminal::ThemeImportException> importThemeText(MyThemes &themes, const QString &text);
 
 // The save dialog, then the write; a failed write is told to the user.
 QCoro::Task<void> exportThemeFlow(QWidget *context, terminal::TerminalTheme theme);

@@ -11,6 +11,7 @@
 #include "app/themes/ThemeFiles.h"
 #include "app/themes/ThemeTexts.h"
 #include "app/themes/ThemeViews.h"
+#include "terminal/CustomTheme.h"
 #include "terminal/ThemeLoadError.h"
 #include "terminal/view/TerminalSample.h"
 
@@ -192,7 +193,7 @@ void ThemePicker::rebuild()
 
     _list->addWidget(header(mt.t(QStringLiteral("myThemes"))));
     std::vector<QWidget *> made;
-    for (const terminal::CustomTheme &custom : _themes.mine()) {
+    for (const MyTheme &custom : _themes.mine()) {
         auto *line = new QWidget;
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
@@ -254,7 +255,7 @@ void ThemePicker::rebuild()
             }
 }
 
-void ThemePicker::openActions(const terminal::CustomTheme &custom, QWidget *anchor)
+void ThemePicker::openActions(const MyTheme &custom, QWidget *anchor)
 {
     const MT mt = MT::of(this);
     auto *menu = new QMenu(this);
@@ -286,7 +287,7 @@ void ThemePicker::openImport(QWidget *anchor)
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
-QCoro::Task<void> ThemePicker::act(terminal::CustomTheme custom, Act which)
+QCoro::Task<void> ThemePicker::act(MyTheme custom, Act which)
 {
     QPointer<ThemePicker> self(this);
     const MT mt = MT::of(this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/CustomTheme.h"
+#include "app/themes/MyThemes.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QCoro/QCoroTask>
@@ -56,11 +56,11 @@ public:
     void setIncluded(std::vector<terminal::TerminalTheme> included);
     bool loaded() const { return _loaded; }
     // Runs one action of a user theme (the menu's choice).
-    QCoro::Task<void> act(terminal::CustomTheme custom, Act act);
+    QCoro::Task<void> act(MyTheme custom, Act act);
 
 private:
     void rebuild();
-    void openActions(const terminal::CustomTheme &custom, QWidget *anchor);
+    void openActions(const MyTheme &custom, QWidget *anchor);
     void openImport(QWidget *anchor);
 
     MyThemes &_themes;

@@ -6,11 +6,11 @@
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
+#include "app/themes/MyThemes.h"
 #include "app/workspace/PanelTexts.h"
 #include "app/workspace/PanelViews.h"
 #include "data/vault/AppData.h"
 #include "data/vault/CustomTheme.h"
-#include "terminal/CustomTheme.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -234,8 +234,7 @@ void AppearancePage::rebuild()
     // The user's themes.
     std::vector<terminal::TerminalTheme> mine;
     for (const auto &custom : _vault.data().themes)
-        if (auto read = terminal::CustomTheme::fromVault(custom->id, custom->toVaultJson()))
-            mine.push_back(read->theme);
+        if (auto read = themes::toTerminal(*custom)) mine.push_back(read->theme);
     if (!mine.empty()) {
         _list->addWidget(panelHeading(texts.t(QStringLiteral("myThemes")), QStringLiteral("side-themes-mine")));
         gap(4);

@@ -213,21 +213,9 @@ TEST(CustomThemeFiles, ImportRejections)
     EXPECT_EQ(toString(ThemeImportError::missing), QStringLiteral("ThemeImportError.missing"));
 }
 
-TEST(CustomThemeFiles, VaultItemsAndNames)
+TEST(CustomThemeFiles, NamesAndCopies)
 {
-    TerminalTheme t = TerminalTheme::defaultTheme();
-    CustomTheme item{QStringLiteral("id1"), t};
-    const auto map = item.toVaultJson();
-    EXPECT_FALSE(map.contains("name"));
-    EXPECT_EQ(map["label"], "Quorvane Slate");
-    EXPECT_TRUE(map["input"].is_null());
-    auto back = CustomTheme::fromVault(QStringLiteral("id1"), map);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->theme, t);
-    auto broken = map;
-    broken["palette"] = "none";
-    EXPECT_FALSE(CustomTheme::fromVault(QStringLiteral("id2"), broken));
-
+    const TerminalTheme t = TerminalTheme::defaultTheme();
     const QStringList existing = {QStringLiteral("Dusk"), QStringLiteral("Dusk 2")};
     EXPECT_EQ(uniqueThemeName(QStringLiteral("dusk 2"), existing), QStringLiteral("dusk 3"));
     EXPECT_EQ(uniqueThemeName(QStringLiteral("  Dawn "), existing), QStringLiteral("Dawn"));

@@ -44,7 +44,7 @@ struct Screens : testing::Test {
 
     void SetUp() override { kit::applyAppearance(kit::Brightness::dark); }
 
-    terminal::CustomTheme solar()
+    MyTheme solar()
     {
         TerminalTheme theme = TerminalTheme::defaultTheme();
         theme.name = QStringLiteral("Solar");

@@ -6,6 +6,8 @@
 #include "app/themes/UiAppearance.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
+#include "data/vault/CustomTheme.h"
+#include "terminal/CustomTheme.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -109,6 +111,60 @@ TEST(MyThemes, AWantedThemeIsTakenWhenItsVaultLoads)
     EXPECT_FALSE(w.themes.wanted());
 }
 
+TEST(MyThemes, AStoredThemeReadsAsTheTerminalsAndWritesBackInTheSameForm)
+{
+    // An item as a themes store holds it: "label" for the name, colour texts in any case and
+    // length, "input" null without a colour.
+    vault::Json stored = {{"label", "  Dusk  "},   {"background", "#1E1E2E"},  {"foreground", "cdd"},
+                          {"cursor", "#f5e0dcff"}, {"selection", "#585b7080"}, {"input", nullptr}};
+    vault::Json palette = vault::Json::array();
+    for (int i = 0; i < 16; ++i)
+        palette.push_back(QStringLiteral("#%1%1%1").arg(i * 16, 2, 16, QLatin1Char('0')).toStdString());
+    stored["palette"] = palette;
+    const auto item = vault::CustomTheme::fromVault(QStringLiteral("t1"), stored);
+    ASSERT_TRUE(item);
+    const auto mine = toTerminal(*item);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->id, QStringLiteral("t1"));
+    EXPECT_EQ(mine->theme.name, QStringLiteral("Dusk"));
+    EXPECT_EQ(mine->theme.background, QColor(0x1e, 0x1e, 0x2e));
+    EXPECT_EQ(mine->theme.foreground, QColor(0xcc, 0xdd, 0xdd));
+    EXPECT_EQ(mine->theme.cursor, QColor(0xf5, 0xe0, 0xdc));
+    EXPECT_EQ(mine->theme.selection, QColor(0x58, 0x5b, 0x70, 0x80));
+    EXPECT_EQ(mine->theme.palette[15], QColor(0xf0, 0xf0, 0xf0));
+    EXPECT_FALSE(mine->theme.input);
+
+    // Written back, the item is the stored one in canonical form, key for key.
+    const vault::Json written = toVault(QStringLiteral("t1"), mine->theme).toVaultJson();
+    EXPECT_EQ(written["label"], "Dusk");
+    EXPECT_EQ(written["background"], "#1e1e2e");
+    EXPECT_EQ(written["foreground"], "#ccdddd");
+    EXPECT_EQ(written["cursor"], "#f5e0dc");
+    EXPECT_EQ(written["selection"], "#585b7080");
+    EXPECT_TRUE(written["input"].is_null());
+    EXPECT_EQ(written["palette"].size(), 16u);
+    auto again = vault::CustomTheme::fromVault(QStringLiteral("t1"), written);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(toTerminal(*again)->theme, mine->theme);
+
+    TerminalTheme typed = TerminalTheme::defaultTheme();
+    typed.input = QColor(0x12, 0x34, 0x56);
+    const auto withInput = toTerminal(toVault(QStringLiteral("t2"), typed));
+    ASSERT_TRUE(withInput);
+    EXPECT_EQ(withInput->theme, typed);
+
+    // An item that does not read is left out rather than shown with made-up colours.
+    vault::CustomTheme broken = *item;
+    broken.palette.removeLast();
+    EXPECT_FALSE(toTerminal(broken));
+    broken = *item;
+    broken.cursor = QStringLiteral("blue");
+    EXPECT_FALSE(toTerminal(broken));
+    broken = *item;
+    broken.name = QStringLiteral("   ");
+    EXPECT_FALSE(toTerminal(broken));
+}
+
 TEST(ThemeTexts, LanguagesKeysAndColours)
 {
     EXPECT_EQ(MT(QStringLiteral("es-MX")).language(), QStringLiteral("es"));
@@ -176,7 +232,7 @@ TEST(ThemeFiles, ImportTable)
         World w;
         auto result = importThemeText(w.themes, c.text);
         if (!c.error) {
-            ASSERT_TRUE(std::holds_alternative<terminal::CustomTheme>(result)) << c.what;
+            ASSERT_TRUE(std::holds_alternative<MyTheme>(result)) << c.what;
             EXPECT_EQ(w.data.themes.size(), 1u) << c.what;
             continue;
         }
@@ -200,8 +256,8 @@ TEST(ThemeFiles, ExportWritesWholeFilesAndImportsBackUnderAFreeName)
     auto read = readThemeFile(path);
     ASSERT_TRUE(std::holds_alternative<QString>(read));
     auto result = importThemeText(w.themes, std::get<QString>(read));
-    ASSERT_TRUE(std::holds_alternative<terminal::CustomTheme>(result));
-    TerminalTheme back = std::get<terminal::CustomTheme>(result).theme;
+    ASSERT_TRUE(std::holds_alternative<MyTheme>(result));
+    TerminalTheme back = std::get<MyTheme>(result).theme;
     EXPECT_EQ(back.name, QStringLiteral("Solar 2"));
     back.name = theme.name;
     EXPECT_EQ(back, theme) << "every colour survives the round trip";
