@@ -1,5 +1,7 @@
 #include "data/vault/VaultView.h"
 
+#include "data/HostName.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -110,9 +112,7 @@ QString VaultView::serverAddressLine(const AppData &data, const Host &host, bool
     if (host.protocol == HostProtocol::serial) return prefs.serialPath(host.id).value_or(host.serial.summary());
     const auto withPort = [&](int port, int plain) {
         if (port == plain) return host.address;
-        if (host.address.contains(QLatin1Char(':')))
-            return QLatin1Char('[') + host.address + QStringLiteral("]:") + QString::number(port);
-        return host.address + QLatin1Char(':') + QString::number(port);
+        return appdata::joinHostPort(host.address, port);
     };
     if (host.protocol == HostProtocol::telnet) return withPort(host.telnetPort.value_or(23), 23);
     const QString place = withPort(data.effectivePort(host), 22);

@@ -1,4 +1,5 @@
 #include "data/QuickTarget.h"
+#include "data/HostName.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,37 @@ TEST(QuickTarget, TheFormsOfSsh)
         EXPECT_EQ(target->port.value_or(0), c.port);
         EXPECT_EQ(target->bracketed, c.bracketed);
     }
+}
+
+TEST(QuickTarget, OneHostNameRuleForTypedServersAndLinks)
+{
+    const std::pair<const char *, bool> names[] = {
+        {"web.example", true},
+        {"münchen.example", true},
+        {"10.0.0.7", true},
+        {"db-1", true},
+        {"web.", true},
+        {"", false},
+        {"-oProxyCommand", false},
+        {".web", false},
+        {"bad_name", false},
+        {"web example", false},
+        {"web\t", false},
+        {"2001:db8::1", false},
+        {"root@web", false},
+        {"web:22", false},
+        {"we\xe2\x80\xae"
+         "b",
+         false},
+    };
+    for (const auto &[name, valid] : names) EXPECT_EQ(appdata::isHostName(QString::fromUtf8(name)), valid) << name;
+    EXPECT_TRUE(appdata::isHostName(QString(253, QLatin1Char('a'))));
+    EXPECT_FALSE(appdata::isHostName(QString(254, QLatin1Char('a'))));
+
+    // The typed split takes a host name or an IPv6 address, nothing else.
+    EXPECT_EQ(appdata::splitHostPort(QStringLiteral("münchen.example:2200"))->port, 2200);
+    EXPECT_EQ(appdata::splitHostPort(QStringLiteral("[::1]:22"))->host, QStringLiteral("::1"));
+    EXPECT_FALSE(appdata::splitHostPort(QStringLiteral("bad_name:22")));
+    EXPECT_FALSE(appdata::splitHostPort(QStringLiteral("web:0")));
+    EXPECT_EQ(appdata::joinHostPort(QStringLiteral("2001:db8::1"), 2222), QStringLiteral("[2001:db8::1]:2222"));
 }

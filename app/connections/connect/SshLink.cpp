@@ -1,5 +1,7 @@
 #include "app/connections/connect/SshLink.h"
 
+#include "core_api/wire/HostPort.h"
+#include "data/HostName.h"
 #include "data/vault/Host.h"
 
 #include <QRegularExpression>
@@ -50,24 +52,14 @@ std::optional<SshLink> SshLink::parse(const QString &input)
     if (!plainUser(user)) return std::nullopt;
 
     const QString host = url.host(QUrl::FullyDecoded);
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]{0,252})$"));
-    static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]+$"));
     if (host.isEmpty()) return std::nullopt;
-    if (!name.match(host).hasMatch() && !(host.contains(QLatin1Char(':')) && ipv6.match(host).hasMatch()))
+    if (!appdata::isHostName(host) && !(host.contains(QLatin1Char(':')) && wire::isIpv6Address(host.toStdString())))
         return std::nullopt;
 
-    std::optional<int> port;
-    static const QRegularExpression portPattern(QStringLiteral("^(?:\\[[^\\]]*\\]|[^:\\[\\]]*):(\\d*)$"));
-    const QString hostPort = at >= 0 ? authority.mid(at + 1) : authority;
-    const auto match = portPattern.match(hostPort);
-    if (match.hasMatch()) {
-        const QString digits = match.captured(1);
-        bool ok = false;
-        const int value = digits.size() <= 5 ? digits.toInt(&ok) : 0;
-        if (digits.isEmpty() || !ok || value < 1 || value > 65535) return std::nullopt;
-        port = value;
-    }
-    return SshLink{host, user, port};
+    // The port as the authority writes it: an empty one, 0 or one above 65535 is refused.
+    const auto split = appdata::splitHostPort(at >= 0 ? authority.mid(at + 1) : authority);
+    if (!split) return std::nullopt;
+    return SshLink{host, user, split->port};
 }
 
 QString SshLink::display() const

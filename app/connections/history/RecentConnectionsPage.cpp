@@ -14,6 +14,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/tmux/KeptText.h"
+#include "data/HostName.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
@@ -147,13 +148,10 @@ QuickTarget quickTarget(const QString &hostKey)
         rest = hostKey.mid(at + 1);
     }
     target.address = rest;
-    if (const int colon = rest.lastIndexOf(QLatin1Char(':')); colon >= 0) {
-        bool ok = false;
-        const int port = rest.mid(colon + 1).toInt(&ok);
-        if (ok && !rest.mid(colon + 1).isEmpty()) {
-            target.port = port;
-            target.address = rest.left(colon);
-        }
+    // "[v6]:port" and a bare IPv6 address read as they are meant, not split at their last colon.
+    if (const auto split = appdata::splitHostPort(rest)) {
+        target.address = split->host;
+        target.port = split->port;
     }
     return target;
 }

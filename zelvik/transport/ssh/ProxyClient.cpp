@@ -1,5 +1,6 @@
 #include "zelvik/transport/ssh/ProxyClient.h"
 
+#include "core_api/wire/HostPort.h"
 #include "zelvik/transport/ConnectError.h"
 #include "zelvik/transport/SocketIo.h"
 #include "zelvik/transport/ssh/Base64.h"
@@ -21,11 +22,7 @@ struct WipedText {
     ~WipedText() { transport::wipeText(text); }
 };
 
-std::string hostPort(const std::string &host, uint16_t port)
-{
-    const bool v6 = host.find(':') != std::string::npos;
-    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
+std::string hostPort(const std::string &host, uint16_t port) { return wire::joinHostPort(host, port); }
 
 // RFC 1928 section 6.
 const char *socksReplyText(uint8_t code)

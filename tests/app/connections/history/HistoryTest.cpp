@@ -592,6 +592,9 @@ TEST(ConnectionLog, TypedTargetsAndDays)
         {QStringLiteral("a@b@host:22"), QStringLiteral("a@b"), QStringLiteral("host"), 22},
         {QStringLiteral("host:"), QString(), QStringLiteral("host:"), std::nullopt},
         {QStringLiteral("[::1]:x"), QString(), QStringLiteral("[::1]:x"), std::nullopt},
+        // An IPv6 address is not cut at its last colon.
+        {QStringLiteral("me@[2001:db8::1]:2200"), QStringLiteral("me"), QStringLiteral("2001:db8::1"), 2200},
+        {QStringLiteral("fe80::1"), QString(), QStringLiteral("fe80::1"), std::nullopt},
     };
     for (const auto &c : targets) {
         const QuickTarget t = quickTarget(c.key);
