@@ -12,6 +12,7 @@
 #include "app/shell/JoinShell.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/StartUp.h"
+#include "app/shell/StartWait.h"
 #include "app/themes/JoinThemes.h"
 #include "app/workspace/JoinWorkspace.h"
 #include "mobile/shell/JoinPhone.h"
@@ -45,6 +46,8 @@ QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)>
     shell::loadCoreAhead();
     shell::populateFontsAhead();
     joinAreas(host);
+    // A start that waits (the system keyring asking for its password) shows what it waits for.
+    shell::showStartWaitAfter(host.window, std::chrono::milliseconds(600));
     shell::StartUpContext context;
     context.host = host;
     std::vector<shell::StartUpStep> steps = shell::startUpSteps(context);

@@ -9,6 +9,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "data/DevicePrefs.h"
@@ -120,7 +121,8 @@ QCoro::Task<std::optional<std::vector<SignInRow>>> askRepeatedSignIns(QWidget *c
             if (i > 0) {
                 auto *divider = new QFrame;
                 divider->setFixedHeight(1);
-                divider->setStyleSheet(QStringLiteral("background: %1").arg(kit::T::line().name(QColor::HexArgb)));
+                kit::followStyleSheet(
+                    divider, [] { return QStringLiteral("background: %1").arg(kit::T::line().name(QColor::HexArgb)); });
                 list->addWidget(divider);
             }
             auto *box = new QCheckBox;

@@ -22,5 +22,5 @@ add_library(qv_app_connections_connect STATIC
 )
 target_include_directories(qv_app_connections_connect PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_connections_connect PUBLIC qv_app_workspace_panes qv_app_hosts_page qv_app_sessions
-  qv_app_kit qv_l10n qv_data Qt6::Widgets QCoro6::Core)
+  qv_app_kit qv_mobile_kit qv_l10n qv_data Qt6::Widgets QCoro6::Core)
 list(APPEND QV_APP_AREA_LIBS qv_app_connections_connect)

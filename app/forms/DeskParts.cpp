@@ -165,6 +165,7 @@ FooterButton::FooterButton(const QString &label, kit::AnyIcon::Source icon, std:
     options.tone = secondary ? kit::ButtonTone::secondary : kit::ButtonTone::ghost;
     _button = new kit::FlatButton(label, std::move(onPressed), options, this);
     _button->setToolTip(label);
+    _labelledWidth = _button->sizeHint().width() + 8;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 8, 0);
     row->addWidget(_button);
@@ -173,19 +174,13 @@ FooterButton::FooterButton(const QString &label, kit::AnyIcon::Source icon, std:
     setMinimumWidth(30 + 8);
 }
 
-QSize FooterButton::sizeHint() const
-{
-    const QSize button = _button->sizeHint();
-    const int labelled = _showsLabel
-        ? button.width()
-        : button.width() + QFontMetrics(kit::T::font(13, 600)).horizontalAdvance(_label) + 8;
-    return {std::max(120, labelled) + 8, button.height()};
-}
+QSize FooterButton::sizeHint() const { return {std::max(120, _labelledWidth), _button->sizeHint().height()}; }
 
 void FooterButton::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool wide = width() >= 120;
+    // The label only whole: a button too narrow for it shows its icon, the label in its tooltip.
+    const bool wide = width() >= std::max(120, _labelledWidth);
     if (wide == _showsLabel) return;
     _showsLabel = wide;
     _button->setLabel(wide ? _label : QString(), _icon);

@@ -77,7 +77,7 @@ public:
                  std::optional<QColor> color = std::nullopt, bool secondary = false, QWidget *parent = nullptr);
     bool showsLabel() const { return _showsLabel; }
     kit::FlatButton *button() const { return _button; }
-    // Room for the label: at least the 120 from which it is shown.
+    // Room for the whole label: at least the 120 from which it is shown.
     QSize sizeHint() const override;
 
 protected:
@@ -87,6 +87,7 @@ private:
     QString _label;
     kit::AnyIcon::Source _icon;
     kit::FlatButton *_button;
+    int _labelledWidth = 0; // the button with its whole label, and the gap after it
     bool _showsLabel = true;
 };
 

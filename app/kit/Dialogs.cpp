@@ -8,6 +8,7 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -132,12 +133,11 @@ QWidget *codeBox(const QString &input, int width)
     box->setFixedWidth(width);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->document()->setDocumentMargin(10);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, Qt::transparent);
-    p.setColor(QPalette::Text, T::inkText());
-    p.setColor(QPalette::Highlight, withAlpha(T::amber(), 0.33));
-    p.setColor(QPalette::HighlightedText, T::inkText());
-    box->setPalette(p);
+    followTokens(box,
+                 {{QPalette::Base, [] { return QColor(Qt::transparent); }},
+                  {QPalette::Text, &T::inkText},
+                  {QPalette::Highlight, [] { return withAlpha(T::amber(), 0.33); }},
+                  {QPalette::HighlightedText, &T::inkText}});
     box->viewport()->setAutoFillBackground(false);
     box->setFocusPolicy(Qt::ClickFocus);
     // As tall as the text needs, at most 180.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kit/ThemeFollow.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QWidget>
@@ -7,9 +9,6 @@
 #include <functional>
 
 namespace kit {
-
-// A token colour read when painting, so text follows a palette switch without a rebuild.
-using ColourRole = std::function<QColor()>;
 
 // One line of text in a token colour, cut with an ellipsis when it does not fit.
 class ElidedText : public QWidget {

@@ -151,6 +151,9 @@ void ModalLayer::resizeEvent(QResizeEvent *) { placeCard(); }
 bool ModalLayer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _card && event->type() == QEvent::LayoutRequest) placeCard();
+    // The shadow lies around the card: a card that moves or shrinks leaves it behind unless the
+    // layer paints again (the card itself only asks for its own old and new rectangles).
+    if (watched == _card && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) update();
     return QWidget::eventFilter(watched, event);
 }
 

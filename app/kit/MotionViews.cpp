@@ -38,7 +38,11 @@ SidePanel::SidePanel(QWidget *page, Options options, QWidget *parent)
     });
     connect(_c, &QVariantAnimation::finished, this, [this] { relayout(); });
     connect(_swap, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        if (_panelFade) _panelFade->setOpacity(v.toDouble());
+        if (!_panelFade) return;
+        _panelFade->setOpacity(v.toDouble());
+        // Only while the swap fades: an effect always on made every effect inside the panel (the
+        // auto-save mark's fade) a nested one, which Qt cannot paint and warns about each frame.
+        _panelFade->setEnabled(v.toDouble() < 1.0);
     });
 }
 
@@ -55,6 +59,7 @@ void SidePanel::setPanel(QWidget *panel, const QString &key)
         panel->setParent(this);
         _panelFade = new QGraphicsOpacityEffect(panel);
         _panelFade->setOpacity(1.0);
+        _panelFade->setEnabled(false);
         panel->setGraphicsEffect(_panelFade);
         if (swapping && !Motion::reduced()) {
             _swap->setStartValue(0.4);

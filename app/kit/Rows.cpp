@@ -19,6 +19,25 @@
 
 namespace kit {
 
+Hairline::Hairline(Qt::Orientation orientation, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("hairline"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+}
+
+void Hairline::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), T::line());
+}
+
 // --- DenseRow ---
 
 HoverBox::Actions DenseRow::actionsOf(const Options &options)

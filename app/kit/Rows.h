@@ -52,6 +52,20 @@ private:
     Options _options;
 };
 
+// A 1 px divider in the line colour of the theme in force, painted over what lies below. A
+// filled background would not do: the line colour is translucent, and a translucent fill is
+// copied straight into the off-screen picture of a fading surface, so what lies behind the
+// surface showed through it.
+class Hairline final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Hairline(Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // A table cell's text: one line, 12.5 px Inter or 12 px mono, muted or medium on request.
 class CellText final : public ElidedText {
     Q_OBJECT

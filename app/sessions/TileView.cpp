@@ -1,6 +1,7 @@
 #include "app/sessions/TileView.h"
 
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
@@ -24,9 +25,11 @@ QWidget *tile(AppController &controller, TerminalTab *tab)
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("tile"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#tile { border: 1px solid %1; border-radius: 8px; background: %2; }")
-                           .arg((controller.tileWriting() && !leftOut ? kit::T::amber() : kit::T::line()).name(),
-                                kit::T::paper().name()));
+    const bool hears = controller.tileWriting() && !leftOut;
+    kit::followStyleSheet(box, [hears] {
+        return QStringLiteral("#tile { border: 1px solid %1; border-radius: 8px; background: %2; }")
+            .arg((hears ? kit::T::amber() : kit::T::line()).name(), kit::T::paper().name());
+    });
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(6, 4, 6, 6);
     v->setSpacing(4);
@@ -34,7 +37,7 @@ QWidget *tile(AppController &controller, TerminalTab *tab)
     auto *title = new QLabel(tab->name);
     title->setTextFormat(Qt::PlainText);
     title->setFont(kit::T::font(12, 600));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg((leftOut ? kit::T::textFaint() : kit::T::text()).name()));
+    kit::followTokens(title, {{QPalette::WindowText, leftOut ? &kit::T::textFaint : &kit::T::text}});
     head->addWidget(title, 1);
     if (controller.tileWriting()) {
         auto *toggle = new QPushButton(leftOut ? QStringLiteral("Left out") : QStringLiteral("Hears typing"));
@@ -42,8 +45,10 @@ QWidget *tile(AppController &controller, TerminalTab *tab)
         toggle->setFont(kit::T::font(11, 500));
         toggle->setFlat(true);
         toggle->setCursor(Qt::PointingHandCursor);
-        toggle->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 0 4px;")
-                                  .arg((leftOut ? kit::T::textMuted() : kit::T::amber()).name()));
+        kit::followStyleSheet(toggle, [leftOut] {
+            return QStringLiteral("color: %1; border: none; padding: 0 4px;")
+                .arg((leftOut ? kit::T::textMuted() : kit::T::amber()).name());
+        });
         QPointer<AppController> c(&controller);
         QObject::connect(toggle, &QPushButton::clicked, toggle, [c, tab] {
             if (c) c->toggleTileLeftOut(tab);
@@ -87,9 +92,11 @@ TileView::TileView(AppController &controller, QWidget *parent) : QWidget(parent)
 void TileView::rebuild()
 {
     if (!_controller) return;
-    setStyleSheet(QStringLiteral("#tile-view { background: %1; } QLineEdit { background: %1; color: %2; "
-                                 "border: 1px solid %3; border-radius: 6px; padding: 7px 10px; }")
-                      .arg(kit::T::paper().name(), kit::T::text().name(), kit::T::line().name()));
+    kit::followStyleSheet(this, [] {
+        return QStringLiteral("#tile-view { background: %1; } QLineEdit { background: %1; color: %2; "
+                              "border: 1px solid %3; border-radius: 6px; padding: 7px 10px; }")
+            .arg(kit::T::paper().name(), kit::T::text().name(), kit::T::line().name());
+    });
     _composer->setVisible(_controller->tileWriting());
     // Rebuilt only when what the tiles show changed, so typing does not rebuild views.
     QString shape = QString::number(_controller->tileWriting());

@@ -1,6 +1,7 @@
 #include "app/shell/DetachedWindowView.h"
 
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/MenuBar.h"
@@ -173,15 +174,16 @@ void DetachedWindowView::changeEvent(QEvent *event)
 
 void DetachedWindowView::restyle()
 {
-    const QString sheet(QStringLiteral("#detached-window, #detached-content, #locked-window-cover { background: %1; }"
-                                       "QTabBar::tab { color: %2; background: %3; padding: 6px 12px; border: none;"
-                                       " border-right: 1px solid %4; }"
-                                       "QTabBar::tab:selected { color: %5; background: %1; }")
-                            .arg(kit::T::paper().name(), kit::T::textMuted().name(), kit::T::sheet().name(),
-                                 kit::T::line().name(), kit::T::text().name()));
-    if (sheet != styleSheet()) setStyleSheet(sheet);
-    _coverTitle->setStyleSheet(QStringLiteral("color: %1;").arg(kit::T::text().name()));
-    _coverNote->setStyleSheet(QStringLiteral("color: %1;").arg(kit::T::textMuted().name()));
+    kit::followStyleSheet(this, [] {
+        return QStringLiteral("#detached-window, #detached-content, #locked-window-cover { background: %1; }"
+                              "QTabBar::tab { color: %2; background: %3; padding: 6px 12px; border: none;"
+                              " border-right: 1px solid %4; }"
+                              "QTabBar::tab:selected { color: %5; background: %1; }")
+            .arg(kit::T::paper().name(), kit::T::textMuted().name(), kit::T::sheet().name(), kit::T::line().name(),
+                 kit::T::text().name());
+    });
+    kit::followTokens(_coverTitle, {{QPalette::WindowText, &kit::T::text}});
+    kit::followTokens(_coverNote, {{QPalette::WindowText, &kit::T::textMuted}});
 }
 
 QWidget *DetachedWindowView::paneTree(const void *node)

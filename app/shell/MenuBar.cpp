@@ -2,6 +2,7 @@
 
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
@@ -253,21 +254,19 @@ void MenuBar::rebuild()
 
 void MenuBar::restyle()
 {
-    const QString sheet = QStringLiteral(
-                              "QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; }"
+    // A style sheet makes the bar's palette its own, so a palette switch reaches it only through
+    // the kit's theme follower.
+    kit::followStyleSheet(this, [] {
+        return QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; }"
                               "QMenuBar::item { background: transparent; padding: 4px 9px; border-radius: 5px; }"
                               "QMenuBar::item:selected { background: %4; }"
                               "QMenuBar::item:disabled { color: %5; }")
-                              .arg(kit::T::paper().name(), kit::T::text().name(), kit::T::line().name(),
-                                   kit::T::hover().name(QColor::HexArgb), kit::T::textFaint().name());
-    if (sheet != styleSheet()) setStyleSheet(sheet);
+            .arg(kit::T::paper().name(), kit::T::text().name(), kit::T::line().name(),
+                 kit::T::hover().name(QColor::HexArgb), kit::T::textFaint().name());
+    });
 }
 
-void MenuBar::changeEvent(QEvent *event)
-{
-    QMenuBar::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) restyle();
-}
+void MenuBar::changeEvent(QEvent *event) { QMenuBar::changeEvent(event); }
 
 bool MenuBar::eventFilter(QObject *watched, QEvent *event)
 {

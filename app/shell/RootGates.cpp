@@ -8,6 +8,7 @@
 #include "app/kit/Field.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/lock/AppLock.h"
 #include "app/shell/FirstLaunchMotion.h"
 #include "app/shell/LaunchSplash.h"
@@ -77,9 +78,7 @@ QLabel *errorLabel(QWidget *parent)
 {
     auto *label = rootText(QString(), 13, 400, false, parent);
     label->setObjectName(QStringLiteral("gate-error"));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kit::T::danger());
-    label->setPalette(palette);
+    kit::followTokens(label, {{QPalette::WindowText, &kit::T::danger}});
     label->hide();
     return label;
 }
@@ -137,9 +136,7 @@ QLabel *rootText(const QString &text, int pixelSize, int weight, bool muted, QWi
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, muted ? kit::T::textMuted() : kit::T::text());
-    label->setPalette(palette);
+    kit::followTokens(label, {{QPalette::WindowText, muted ? &kit::T::textMuted : &kit::T::text}});
     return label;
 }
 

@@ -47,6 +47,8 @@ RootTexts english()
         .notWrittenText = QStringLiteral(
             "The last changes could not be written to the vault. Quit anyway and lose them?"),
         .quitAnyway = QStringLiteral("Quit anyway"),
+        .startWaiting = QStringLiteral("Waiting for the system keyring…"),
+        .startWaitingText = QStringLiteral("If your desktop asks for the keyring’s password, enter it there to go on."),
     };
 }
 
@@ -89,6 +91,9 @@ RootTexts spanish()
         .notWrittenText = QStringLiteral(
             "Los últimos cambios no se pudieron escribir en la bóveda. ¿Salir de todos modos y perderlos?"),
         .quitAnyway = QStringLiteral("Salir de todos modos"),
+        .startWaiting = QStringLiteral("Esperando al llavero del sistema…"),
+        .startWaitingText = QStringLiteral(
+            "Si tu escritorio pide la contraseña del llavero, escríbela allí para continuar."),
     };
 }
 
@@ -131,6 +136,9 @@ RootTexts french()
         .notWrittenText = QStringLiteral(
             "Les dernières modifications n'ont pas pu être écrites dans le coffre. Quitter quand même et les perdre ?"),
         .quitAnyway = QStringLiteral("Quitter quand même"),
+        .startWaiting = QStringLiteral("En attente du trousseau du système…"),
+        .startWaitingText = QStringLiteral(
+            "Si votre bureau demande le mot de passe du trousseau, saisissez-le pour continuer."),
     };
 }
 
@@ -173,6 +181,9 @@ RootTexts italian()
         .notWrittenText = QStringLiteral(
             "Le ultime modifiche non sono state scritte nel vault. Uscire comunque e perderle?"),
         .quitAnyway = QStringLiteral("Esci comunque"),
+        .startWaiting = QStringLiteral("In attesa del portachiavi di sistema…"),
+        .startWaitingText = QStringLiteral(
+            "Se il desktop chiede la password del portachiavi, inseriscila lì per continuare."),
     };
 }
 

@@ -14,6 +14,7 @@ struct RootTexts {
     QString lockedTitle, lockedText;
     QString accountDeleted, accountDeletedText, ok;
     QString notWrittenTitle, notWrittenText, quitAnyway;
+    QString startWaiting, startWaitingText;
 
     // "en", "es", "fr" or "it"; any other code gives English.
     static const RootTexts &of(const QString &language);

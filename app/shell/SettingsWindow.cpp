@@ -3,6 +3,7 @@
 #include "app/channels/MethodChannel.h"
 #include "app/kit/QvIcon.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
@@ -121,9 +122,7 @@ public:
             auto *label = new QLabel(text, this);
             label->setFont(kit::T::font(size, weight));
             label->setAlignment(Qt::AlignHCenter);
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, weight > 400 ? kit::T::text() : kit::T::textMuted());
-            label->setPalette(palette);
+            kit::followTokens(label, {{QPalette::WindowText, weight > 400 ? &kit::T::text : &kit::T::textMuted}});
             layout->addWidget(label);
         }
         layout->addStretch(1);

@@ -5,6 +5,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/SettingsPlatform.h"
@@ -25,13 +26,11 @@ namespace {
 constexpr char32_t kSystemUpdateSymbol = 0xe62a; // Material Icons "system_update"
 constexpr char32_t kCloseSymbol = 0xe5cd;        // Material Icons "close"
 
-QLabel *textLabel(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
+QLabel *textLabel(const QString &text, double size, int weight, kit::ColourRole colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(kit::T::font(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    kit::followTokens(label, {{QPalette::WindowText, std::move(colour)}});
     label->setWordWrap(true);
     return label;
 }
@@ -166,11 +165,11 @@ UpdateRequiredPage::UpdateRequiredPage(UpdateInfo release, vault::SyncService *s
     layout->setSpacing(14);
     auto *icon = new kit::AnyIcon(kSystemUpdateSymbol, 44, kit::T::text(), QString(), column);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = textLabel(t.updateRequired(), 22, 600, kit::T::text(), column);
+    auto *title = textLabel(t.updateRequired(), 22, 600, &kit::T::text, column);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
     auto *text = textLabel(_release.version.isEmpty() ? t.updateToContinue() : t.updateRequiredText(_release.label()),
-                           15, 400, kit::T::textMuted(), column);
+                           15, 400, &kit::T::textMuted, column);
     text->setObjectName(QStringLiteral("update-required-text"));
     text->setAlignment(Qt::AlignHCenter);
     layout->addWidget(text);
@@ -237,7 +236,7 @@ MacUpdateReady::MacUpdateReady(const QString &version, std::function<void()> onC
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 10, 12);
     row->setSpacing(10);
-    auto *text = textLabel(t.updateReady(version), 14, 400, kit::T::text(), this);
+    auto *text = textLabel(t.updateReady(version), 14, 400, &kit::T::text, this);
     text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 2);
     row->addWidget(text, 1);
     auto *restart = new kit::FlatButton(

@@ -11,6 +11,7 @@ add_library(qv_app_shell_root STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/RootTypes.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SecretKeyFlow.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/StartUp.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/StartWait.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/VaultChecks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/VaultLocation.cpp
 )

@@ -3,6 +3,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/themes/MyThemes.h"
 #include "app/themes/ThemeFiles.h"
 #include "app/themes/ThemeTexts.h"
@@ -31,19 +32,17 @@ namespace ct = terminal::custom_theme;
 
 namespace {
 
-QLabel *label(const QString &text, double size, QColor colour, int weight = 400)
+QLabel *label(const QString &text, double size, kit::ColourRole colour, int weight = 400)
 {
     auto *l = new QLabel(text);
     l->setFont(T::font(size, weight));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
+    kit::followTokens(l, {{QPalette::WindowText, std::move(colour)}});
     return l;
 }
 
 QLabel *sectionHeader(const QString &text)
 {
-    auto *l = label(text.toUpper(), 11, T::textMuted(), 600);
+    auto *l = label(text.toUpper(), 11, &T::textMuted, 600);
     l->setContentsMargins(2, 10, 0, 2);
     return l;
 }
@@ -53,8 +52,10 @@ QFrame *panel(QLayout *inner)
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("theme-panel"));
-    frame->setStyleSheet(QStringLiteral("#theme-panel { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                             .arg(T::sheet().name(), T::line().name()));
+    kit::followStyleSheet(frame, [] {
+        return QStringLiteral("#theme-panel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(T::sheet().name(), T::line().name());
+    });
     frame->setLayout(inner);
     inner->setContentsMargins(12, 8, 12, 8);
     return frame;
@@ -65,10 +66,11 @@ QLineEdit *lineField(const QString &key)
     auto *field = new QLineEdit;
     field->setObjectName(key);
     field->setFont(T::font(13));
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
-                       " padding: 4px 8px; } QLineEdit:focus { border-color: %4; }")
-            .arg(T::field().name(), T::text().name(), T::lineStrong().name(), T::amberRing().name()));
+    kit::followStyleSheet(field, [] {
+        return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                              " padding: 4px 8px; } QLineEdit:focus { border-color: %4; }")
+            .arg(T::field().name(), T::text().name(), T::lineStrong().name(), T::amberRing().name());
+    });
     return field;
 }
 
@@ -180,7 +182,7 @@ ColourPage::ColourPage(ColourSlot slot, std::function<const TerminalTheme &()> w
     backButton->setObjectName(QStringLiteral("colour-back"));
     bar->addWidget(backButton);
     bar->addStretch();
-    bar->addWidget(label(_slot.title, 15, T::text(), 600));
+    bar->addWidget(label(_slot.title, 15, &T::text, 600));
     bar->addStretch();
     bar->addSpacing(backButton->sizeHint().width());
     layout->addLayout(bar);
@@ -195,7 +197,7 @@ ColourPage::ColourPage(ColourSlot slot, std::function<const TerminalTheme &()> w
     _swatch->setFocusPolicy(Qt::NoFocus);
     hexRow->addWidget(_swatch);
     hexRow->addSpacing(8);
-    hexRow->addWidget(label(mt.t(QStringLiteral("hex")), 13, T::text()));
+    hexRow->addWidget(label(mt.t(QStringLiteral("hex")), 13, &T::text));
     _hex = lineField(QStringLiteral("colour-hex"));
     _hex->setFont(T::monoFont(15));
     _hex->setAlignment(Qt::AlignRight);
@@ -207,7 +209,7 @@ ColourPage::ColourPage(ColourSlot slot, std::function<const TerminalTheme &()> w
     auto *hexBox = new QVBoxLayout;
     hexBox->addLayout(hexRow);
     layout->addWidget(panel(hexBox));
-    _footer = label({}, 12, T::textMuted());
+    _footer = label({}, 12, &T::textMuted);
     _footer->setWordWrap(true);
     layout->addWidget(_footer);
 
@@ -217,9 +219,9 @@ ColourPage::ColourPage(ColourSlot slot, std::function<const TerminalTheme &()> w
                                           : QStringList{"hue", "saturation", "brightness"};
     for (int i = 0; i < names.size(); ++i) {
         auto *head = new QHBoxLayout;
-        head->addWidget(label(mt.t(names[i]), 13, T::text()));
+        head->addWidget(label(mt.t(names[i]), 13, &T::text));
         head->addStretch();
-        auto *value = label({}, 13, T::textMuted());
+        auto *value = label({}, 13, &T::textMuted);
         head->addWidget(value);
         sliders->addLayout(head);
         auto *slider = new QSlider(Qt::Horizontal);
@@ -321,16 +323,14 @@ void ColourPage::refresh()
     const bool follows = _slot.canFollowText && !theme.input;
     if (_follow) _follow->setEnabled(!follows);
     QString footer;
-    QColor colour = T::textMuted();
+    kit::ColourRole colour = &T::textMuted;
     if (_wrong) {
         footer = mt.t(QStringLiteral("hexWrong"));
-        colour = T::danger();
+        colour = &T::danger;
     } else if (follows) footer = mt.t(QStringLiteral("sameAsText"));
     _footer->setText(footer);
     _footer->setVisible(!footer.isEmpty());
-    QPalette pal = _footer->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    _footer->setPalette(pal);
+    kit::followTokens(_footer, {{QPalette::WindowText, std::move(colour)}});
 }
 
 // --- the editor ---
@@ -364,8 +364,7 @@ ThemeEditor::ThemeEditor(MyThemes &themes, std::optional<MyTheme> editing, QWidg
     _save->setObjectName(QStringLiteral("theme-save"));
     bar->addWidget(cancel);
     bar->addStretch();
-    bar->addWidget(
-        label(mt.t(_editing ? QStringLiteral("editTheme") : QStringLiteral("newTheme")), 15, T::text(), 600));
+    bar->addWidget(label(mt.t(_editing ? QStringLiteral("editTheme") : QStringLiteral("newTheme")), 15, &T::text, 600));
     bar->addStretch();
     bar->addWidget(_save);
     layout->addLayout(bar);
@@ -378,13 +377,13 @@ ThemeEditor::ThemeEditor(MyThemes &themes, std::optional<MyTheme> editing, QWidg
 
     auto *nameBox = new QGridLayout;
     nameBox->setHorizontalSpacing(12);
-    nameBox->addWidget(label(mt.t(QStringLiteral("name")), 13, T::text()), 0, 0);
+    nameBox->addWidget(label(mt.t(QStringLiteral("name")), 13, &T::text), 0, 0);
     _name = lineField(QStringLiteral("theme-name"));
     _name->setText(_editing ? _editing->theme.name : suggested(_from));
     nameBox->addWidget(_name, 0, 1);
     connect(_name, &QLineEdit::textChanged, this, &ThemeEditor::refresh);
     if (!_editing) {
-        nameBox->addWidget(label(mt.t(QStringLiteral("startFrom")), 13, T::text()), 1, 0);
+        nameBox->addWidget(label(mt.t(QStringLiteral("startFrom")), 13, &T::text), 1, 0);
         _start = new QComboBox;
         _start->setObjectName(QStringLiteral("theme-start-from"));
         for (const TerminalTheme &theme : themes.themes()) {
@@ -400,7 +399,7 @@ ThemeEditor::ThemeEditor(MyThemes &themes, std::optional<MyTheme> editing, QWidg
         connect(_start, &QComboBox::textActivated, this, &ThemeEditor::startFrom);
     }
     layout->addWidget(panel(nameBox));
-    _problem = label({}, 12, T::danger());
+    _problem = label({}, 12, &T::danger);
     layout->addWidget(_problem);
 
     layout->addWidget(sectionHeader(mt.t(QStringLiteral("basics"))));
@@ -409,9 +408,9 @@ ThemeEditor::ThemeEditor(MyThemes &themes, std::optional<MyTheme> editing, QWidg
     const auto all = colourSlots(mt);
     for (size_t i = 0; i < 5; ++i) {
         auto *row = new QHBoxLayout;
-        row->addWidget(label(all[i].title, 13, T::text()));
+        row->addWidget(label(all[i].title, 13, &T::text));
         row->addStretch();
-        auto *value = label({}, 13, T::textMuted());
+        auto *value = label({}, 13, &T::textMuted);
         row->addWidget(value);
         auto *swatch = new Swatch({24, 24}, 5);
         swatch->setObjectName(QStringLiteral("theme-colour-") + all[i].key);
@@ -429,7 +428,7 @@ ThemeEditor::ThemeEditor(MyThemes &themes, std::optional<MyTheme> editing, QWidg
     palette->setVerticalSpacing(6);
     palette->setColumnMinimumWidth(0, 72);
     for (int half = 0; half < 2; ++half) {
-        palette->addWidget(label(mt.t(half ? QStringLiteral("brightRow") : QStringLiteral("normal")), 13, T::text()),
+        palette->addWidget(label(mt.t(half ? QStringLiteral("brightRow") : QStringLiteral("normal")), 13, &T::text),
                            half, 0);
         for (int i = 0; i < 8; ++i) {
             const ColourSlot &slot = all[size_t(5 + half * 8 + i)];

@@ -5,6 +5,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
 #include "app/themes/MyThemes.h"
 #include "app/themes/ThemeEditor.h"
@@ -36,13 +37,11 @@ using terminal::TerminalTheme;
 
 namespace {
 
-QLabel *text(const QString &value, double size, const QColor &colour, int weight = 400)
+QLabel *text(const QString &value, double size, kit::ColourRole colour, int weight = 400)
 {
     auto *l = new QLabel(value);
     l->setFont(T::font(size, weight));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
+    kit::followTokens(l, {{QPalette::WindowText, std::move(colour)}});
     return l;
 }
 
@@ -55,7 +54,7 @@ kit::FlatButton::Options withIcon(const kit::QvGlyph &glyph)
 
 QLabel *header(const QString &value)
 {
-    auto *l = text(value.toUpper(), 11, T::textMuted(), 600);
+    auto *l = text(value.toUpper(), 11, &T::textMuted, 600);
     l->setContentsMargins(4, 14, 0, 4);
     return l;
 }
@@ -72,12 +71,12 @@ ThemeRow::ThemeRow(const TerminalTheme &theme, bool current, bool mine, QWidget 
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(12);
     row->addWidget(new ThemeChip(theme, {112, 48}, !mine));
-    auto *name = text(theme.name, 13, T::text(), current ? 600 : 400);
+    auto *name = text(theme.name, 13, &T::text, current ? 600 : 400);
     name->setMinimumWidth(40);
     name->setText(QFontMetrics(name->font()).elidedText(theme.name, Qt::ElideRight, 260));
     row->addWidget(name, 1);
     if (current) {
-        auto *check = text(QStringLiteral("✓"), 15, T::amber(), 700);
+        auto *check = text(QStringLiteral("✓"), 15, &T::amber, 700);
         check->setObjectName(QStringLiteral("theme-current"));
         row->addWidget(check);
     }
@@ -179,13 +178,13 @@ void ThemePicker::rebuild()
     const MT mt = MT::of(this);
     const QString current = _themes.current().name;
 
-    auto *title = text(mt.t(QStringLiteral("title")), 20, T::text(), 700);
+    auto *title = text(mt.t(QStringLiteral("title")), 20, &T::text, 700);
     title->setContentsMargins(4, 0, 0, 8);
     _list->addWidget(title);
     auto *sample = new terminal::TerminalSample(_themes.current(), terminal::TerminalFont{});
     sample->setObjectName(QStringLiteral("theme-sample"));
     _list->addWidget(sample);
-    auto *note = text(mt.t(QStringLiteral("sampleNote")), 12, T::textMuted());
+    auto *note = text(mt.t(QStringLiteral("sampleNote")), 12, &T::textMuted);
     note->setObjectName(QStringLiteral("theme-sample-note"));
     note->setWordWrap(true);
     note->setContentsMargins(4, 6, 4, 0);
@@ -222,7 +221,7 @@ void ThemePicker::rebuild()
     actions->addWidget(importTheme);
     actions->addStretch();
     _list->addLayout(actions);
-    auto *footer = text(mt.t(QStringLiteral("myThemesFooter")), 12, T::textMuted());
+    auto *footer = text(mt.t(QStringLiteral("myThemesFooter")), 12, &T::textMuted);
     footer->setWordWrap(true);
     footer->setContentsMargins(4, 6, 4, 0);
     _list->addWidget(footer);

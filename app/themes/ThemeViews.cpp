@@ -1,6 +1,7 @@
 #include "app/themes/ThemeViews.h"
 
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/themes/ThemeTexts.h"
 #include "terminal/ColourMath.h"
 #include "terminal/ContrastReport.h"
@@ -232,9 +233,7 @@ void ContrastHint::setTheme(const TerminalTheme &theme)
 {
     const QString text = contrastHintText(MT::of(this), theme);
     _label->setText(text);
-    QPalette pal = _label->palette();
-    pal.setColor(QPalette::WindowText, kit::T::warning());
-    _label->setPalette(pal);
+    kit::followTokens(_label, {{QPalette::WindowText, &kit::T::warning}});
     setObjectName(text.isEmpty() ? QStringLiteral("theme-contrast-ok") : QStringLiteral("theme-contrast-warning"));
     setVisible(!text.isEmpty());
 }

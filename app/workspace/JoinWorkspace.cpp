@@ -52,6 +52,11 @@ void joinWorkspace()
         if (!controller) co_return false;
         co_return co_await closeTabsAsking(context, *controller, std::move(tabs));
     };
+    static const bool asksAboutLiveSessions = [] {
+        closeQuestions().push_back(&askBeforeEndingLiveSessions);
+        return true;
+    }();
+    (void)asksAboutLiveSessions;
     shell::seams().closeTab = [](QWidget *context, AppController &controller, TerminalTab *tab) {
         closeTabAsking(context, controller, tab);
     };

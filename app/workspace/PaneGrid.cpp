@@ -4,6 +4,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/Commands.h"
 #include "app/shell/WindowManager.h"
@@ -118,8 +119,8 @@ private:
 // A small text button (11 px, at least 20 px high) in a colour of its own.
 class TextAction final : public QAbstractButton {
 public:
-    TextAction(const QString &text, const QColor &colour, const QString &key, std::function<void()> action)
-        : _colour(colour)
+    TextAction(const QString &text, kit::ColourRole colour, const QString &key, std::function<void()> action)
+        : _colour(std::move(colour))
     {
         setObjectName(key);
         setText(text);
@@ -136,12 +137,12 @@ protected:
     {
         QPainter p(this);
         p.setFont(font());
-        p.setPen(_colour);
+        p.setPen(_colour());
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
 private:
-    QColor _colour;
+    kit::ColourRole _colour;
 };
 
 // The left part of a header: dot, title and environment; a click focuses the pane, a drag moves it.
@@ -183,21 +184,20 @@ private:
     std::optional<QPoint> _pressAt;
 };
 
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &colour)
+QLabel *plainLabel(const QString &text, const QFont &font, kit::ColourRole colour)
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    kit::followTokens(label, {{QPalette::WindowText, std::move(colour)}});
     return label;
 }
 
 // A label that elides its text to the width it gets.
 class ElidedLabel final : public QWidget {
 public:
-    ElidedLabel(const QString &text, const QFont &font, const QColor &colour) : _text(text), _colour(colour)
+    ElidedLabel(const QString &text, const QFont &font, kit::ColourRole colour)
+        : _text(text), _colour(std::move(colour))
     {
         setFont(font);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -216,7 +216,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setPen(_colour);
+        p.setPen(_colour());
         p.setFont(font());
         const QFontMetrics m(font());
         p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, m.elidedText(_text, Qt::ElideRight, width()));
@@ -224,7 +224,7 @@ protected:
 
 private:
     QString _text;
-    QColor _colour;
+    kit::ColourRole _colour;
 };
 
 // The 5 px strip between two children of a split, with a 1 px line in its middle.
@@ -265,17 +265,7 @@ private:
 };
 
 // A 1 px line in the line colour.
-QWidget *hairline(bool vertical)
-{
-    auto *line = new QWidget;
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, kit::T::line());
-    line->setPalette(palette);
-    if (vertical) line->setFixedWidth(1);
-    else line->setFixedHeight(1);
-    return line;
-}
+QWidget *hairline(bool vertical) { return new kit::Hairline(vertical ? Qt::Vertical : Qt::Horizontal); }
 
 } // namespace
 
@@ -446,13 +436,13 @@ void PaneHeader::refresh()
     left->setSpacing(0);
     left->addWidget(new StatusDot(attention, language));
     left->addWidget(
-        new ElidedLabel(title, kit::T::font(12, _focused ? 500 : 400), _focused ? kit::T::text() : kit::T::textMuted()),
+        new ElidedLabel(title, kit::T::font(12, _focused ? 500 : 400), _focused ? &kit::T::text : &kit::T::textMuted),
         1);
     if (environment != vault::Environment::none) {
         left->addSpacing(6);
-        const QColor colour = *kit::widgets::environmentColour(environment);
         QLabel *env = plainLabel(l10n::environmentLabelIn(environment, l10n::AppLocalizations(language)),
-                                 kit::T::font(11, 500), colour);
+                                 kit::T::font(11, 500),
+                                 [environment] { return *kit::widgets::environmentColour(environment); });
         env->setObjectName(QStringLiteral("pane-environment"));
         left->addWidget(env);
     }
@@ -464,7 +454,7 @@ void PaneHeader::refresh()
     if (scope.on) {
         const bool out = scope.leftOut.contains(_pane);
         const QString text = t.t(out ? QStringLiteral("leftOut") : QStringLiteral("receiving"));
-        auto *toggle = new TextAction(text, out ? kit::T::textFaint() : kit::T::amber(),
+        auto *toggle = new TextAction(text, out ? &kit::T::textFaint : &kit::T::amber,
                                       QStringLiteral("broadcast-exclude-") + label, [controller, tab, pane, out] {
                                           if (controller && tab->holds(pane))
                                               controller->excludeFromBroadcast(tab, pane, !out);

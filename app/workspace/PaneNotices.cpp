@@ -5,6 +5,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/alerts/SessionAlerts.h"
@@ -313,18 +314,14 @@ PaneQuestion::PaneQuestion(const QString &key, const QString &title, const QStri
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setWordWrap(true);
     titleLabel->setFont(kit::T::font(12.5, 600));
-    QPalette strong = titleLabel->palette();
-    strong.setColor(QPalette::WindowText, kit::T::text());
-    titleLabel->setPalette(strong);
+    kit::followTokens(titleLabel, {{QPalette::WindowText, &kit::T::text}});
     column->addWidget(titleLabel);
     if (!body.isEmpty()) {
         auto *bodyLabel = new QLabel(body);
         bodyLabel->setTextFormat(Qt::PlainText);
         bodyLabel->setWordWrap(true);
         bodyLabel->setFont(kit::T::font(12));
-        QPalette muted = bodyLabel->palette();
-        muted.setColor(QPalette::WindowText, kit::T::textMuted());
-        bodyLabel->setPalette(muted);
+        kit::followTokens(bodyLabel, {{QPalette::WindowText, &kit::T::textMuted}});
         column->addWidget(bodyLabel);
     }
     column->addSpacing(6);

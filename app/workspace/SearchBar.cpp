@@ -3,6 +3,7 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/SessionQueries.h"
 #include "app/workspace/PaneGrid.h"
@@ -77,16 +78,16 @@ SearchBar::SearchBar(app::AppController &controller, app::TerminalTab &tab, QWid
     _field->setPlaceholderText(t.t(QStringLiteral("search")));
     _field->setFrame(false);
     _field->setFont(kit::T::font(13));
-    _field->setStyleSheet(
-        QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }").arg(kit::T::text().name()));
+    kit::followStyleSheet(_field, [] {
+        return QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+            .arg(kit::T::text().name());
+    });
     _field->installEventFilter(this);
     row->addWidget(_field, 1);
     _note = new QLabel(t.t(QStringLiteral("noResults")));
     _note->setObjectName(QStringLiteral("terminal-search-note"));
     _note->setFont(kit::T::font(12));
-    QPalette palette = _note->palette();
-    palette.setColor(QPalette::WindowText, kit::T::danger());
-    _note->setPalette(palette);
+    kit::followTokens(_note, {{QPalette::WindowText, &kit::T::danger}});
     _note->hide();
     row->addWidget(_note);
     row->addSpacing(6);

@@ -186,6 +186,18 @@ PopoverPlace placeBelowAnchor(QSize screen, QRect anchor, bool tablet, int panel
 
 // --- ServerPickerPanel ---
 
+int ServerPickerPanel::contentHeight() const
+{
+    const QMargins m = layout()->contentsMargins();
+    int height = m.top() + m.bottom();
+    for (int i = 0; i < layout()->count(); ++i) {
+        QLayoutItem *item = layout()->itemAt(i);
+        if (item->widget() == _scroll) height += _scroll->widget()->sizeHint().height() + 2 * _scroll->frameWidth();
+        else height += item->sizeHint().height();
+    }
+    return height + layout()->spacing() * std::max(0, layout()->count() - 1);
+}
+
 ServerPickerPanel::ServerPickerPanel(app::AppController &controller, std::function<void(const PickedServer &)> onPick,
                                      std::function<void()> onClose, bool localSelected,
                                      std::optional<QString> selectedHostId, QWidget *parent)
@@ -228,13 +240,7 @@ ServerPickerPanel::ServerPickerPanel(app::AppController &controller, std::functi
     sort->setSemanticLabel(texts.t(QStringLiteral("sortAndGroup")));
     top->addWidget(sort);
     column->addLayout(top);
-    auto *divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, T::line());
-    divider->setPalette(palette);
-    column->addWidget(divider);
+    column->addWidget(new kit::Hairline);
     _scroll = new QScrollArea;
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
@@ -600,11 +606,16 @@ QCoro::Task<std::optional<PickedServer>> showServerPicker(QWidget *anchor, app::
         localSelected, std::move(selectedHostId));
     layout->addWidget(panel);
     const QRect anchorRect(anchor->mapTo(window, QPoint(0, 0)), anchor->size());
-    const PopoverPlace place = placeBelowAnchor(window->size(), anchorRect, true, panel->sizeHint().height());
-    const int height = std::min(std::max(panel->sizeHint().height(), 160), place.maxHeight);
-    const int y = place.down ? place.y : anchorRect.y() - 4 - height;
-    popover->setGeometry(QRect(window->mapToGlobal(QPoint(place.x, y)), QSize(place.width, height)));
+    const PopoverPlace place = placeBelowAnchor(window->size(), anchorRect, true, panel->contentHeight());
+    const auto fit = [&] {
+        const int height = std::min(std::max(panel->contentHeight(), 160), place.maxHeight);
+        const int y = place.down ? place.y : anchorRect.y() - 4 - height;
+        popover->setGeometry(QRect(window->mapToGlobal(QPoint(place.x, y)), QSize(place.width, height)));
+    };
+    fit();
     popover->show();
+    // The rows' heights are final once they are shown and styled: fit again to all of them.
+    fit();
     co_await qCoro(popover.data(), &ServerPickerPopover::finished);
     if (popover && !popover->ending()) popover->deleteLater();
     co_return *result;

@@ -74,6 +74,9 @@ public:
     void move(int delta);
     void open();
     void rebuild();
+    // The height that shows every line without scrolling: the search row, the divider and the
+    // whole list (a scroll area's own size hint is capped and knows nothing of its rows).
+    int contentHeight() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

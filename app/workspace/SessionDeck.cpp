@@ -6,6 +6,7 @@
 #include "app/kit/Motion.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneTexts.h"
@@ -657,17 +658,16 @@ void TileWritePanel::refresh()
         if (!c.tileLeftOut().contains(tab.get())) ++tabsHearing;
     const PaneTexts t(c.language());
     _title->setText(t.count(QStringLiteral("typingTo"), tabsHearing));
-    QPalette palette = _title->palette();
-    palette.setColor(QPalette::WindowText, _production ? kit::T::danger() : kit::T::text());
-    _title->setPalette(palette);
-    QPalette muted = _hint->palette();
-    muted.setColor(QPalette::WindowText, kit::T::textMuted());
-    _hint->setPalette(muted);
-    const QColor tone = _production ? kit::T::danger() : kit::T::amber();
-    _field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                         "border-radius: 7px; padding: 6px 10px; selection-background-color: %4; }"
-                                         "QLineEdit:focus { border: 1px solid %4; }")
-                              .arg(kit::T::field().name(), kit::T::text().name(), kit::T::line().name(), tone.name()));
+    const bool production = _production;
+    kit::followTokens(_title, {{QPalette::WindowText, production ? &kit::T::danger : &kit::T::text}});
+    kit::followTokens(_hint, {{QPalette::WindowText, &kit::T::textMuted}});
+    kit::followStyleSheet(_field, [production] {
+        const QColor tone = production ? kit::T::danger() : kit::T::amber();
+        return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                              "border-radius: 7px; padding: 6px 10px; selection-background-color: %4; }"
+                              "QLineEdit:focus { border: 1px solid %4; }")
+            .arg(kit::T::field().name(), kit::T::text().name(), kit::T::line().name(), tone.name());
+    });
     const bool canSend = !_field->text().trimmed().isEmpty() && connected && !_sending;
     _send->setEnabled(canSend);
     _send->setTone(_production ? kit::ButtonTone::danger : kit::ButtonTone::primary);

@@ -2,6 +2,7 @@
 
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/shell/Commands.h"
@@ -234,12 +235,11 @@ RenameField::RenameField(const QString &initial, const QString &tooltip, std::fu
     setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhNoTextHandles);
     setFixedSize(TabBarSizes::tabRenaming - 60, 22);
     setTextMargins(6, 0, 6, 0);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Text, kit::T::text());
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Highlight, kit::T::amberWash());
-    pal.setColor(QPalette::HighlightedText, kit::T::text());
-    setPalette(pal);
+    kit::followTokens(this,
+                      {{QPalette::Text, &kit::T::text},
+                       {QPalette::Base, [] { return QColor(Qt::transparent); }},
+                       {QPalette::Highlight, &kit::T::amberWash},
+                       {QPalette::HighlightedText, &kit::T::text}});
     selectAll();
     connect(this, &QLineEdit::returnPressed, this, &RenameField::finish);
 }
@@ -485,6 +485,9 @@ void SessionTab::refresh()
     int most = _offered;
     if (isSelected) most = std::max(most, TabBarSizes::tabRoomyX);
     if (_editing) most = std::max(most, TabBarSizes::tabRenaming);
+    // The row's size hint is cached until its next layout pass: views shown, hidden or resized
+    // just above (the state dot once connected, the close button's room) count only after it.
+    _row->invalidate();
     const int natural = _row->sizeHint().width();
     setFixedWidth(std::clamp(natural, least, std::max(least, most)));
     placeOverlayClose();
@@ -534,6 +537,8 @@ void SessionTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeOverlayClose();
+    if (event->oldSize().width() != event->size().width())
+        if (SessionTabBar *b = bar()) b->tabResized();
 }
 
 void SessionTab::enterEvent(QEnterEvent *)

@@ -3,6 +3,7 @@
 #include "app/kit/FocusHighlight.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/DesktopMenu.h"
@@ -509,9 +510,8 @@ void SessionTabBar::rebuild()
     if (tabBarHooks().vaultScope) scope = tabBarHooks().vaultScope(_controller);
     _vaultLabel->setText(scope.second);
     _vaultLabel->setFont(labelFont(active == app::pageVault));
-    QPalette pal = _vaultLabel->palette();
-    pal.setColor(QPalette::WindowText, labelColour(active == app::pageVault));
-    _vaultLabel->setPalette(pal);
+    kit::followTokens(
+        _vaultLabel, {{QPalette::WindowText, [selected = active == app::pageVault] { return labelColour(selected); }}});
     _vaultIcon->setProperty("glyph", uint(scope.first));
     _vaultMenu->setEnabled(bool(tabBarHooks().showVaultMenu));
     for (QWidget *w : {_files, _newTab, _vault}) w->update();
@@ -520,8 +520,14 @@ void SessionTabBar::rebuild()
     update();
 }
 
+void SessionTabBar::tabResized()
+{
+    if (!_layingOut) layoutTabs();
+}
+
 void SessionTabBar::layoutTabs()
 {
+    _layingOut = true;
     const auto &tabs = _controller.tabs();
     // The room the list may take: what the other entries leave.
     int others = TabBarSizes::windowButtons + 8 + _vault->sizeHint().width() + 4 + _files->sizeHint().width() + 2 +
@@ -539,6 +545,7 @@ void SessionTabBar::layoutTabs()
     _scroll->setMaximumWidth(std::max(0, std::min(content, room)));
     _scroll->setMinimumWidth(std::min(content, room));
     _mark->setGeometry(rect());
+    _layingOut = false;
 }
 
 void SessionTabBar::keepInView()

@@ -82,6 +82,9 @@ public:
     QScrollArea *sessionList() const { return _scroll; }
     int offered() const { return _offered; }
     void rebuild();
+    // A tab took another width by itself (its state changed what it shows): the list's room
+    // follows at once, so no tab is cut at the list's edge until the next layout.
+    void tabResized();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -122,6 +125,7 @@ private:
     int _seenSelection = -99;
     int _offered = 220;
     bool _registered = false;
+    bool _layingOut = false;
     std::optional<QPoint> _roomPress;
     bool _roomDragged = false;
     QPointer<SessionTab> _hoverTarget;

@@ -1,10 +1,14 @@
 #include "app/workspace/TabClosing.h"
 
+#include "app/kit/Dialogs.h"
 #include "app/sessions/AppController.h"
+#include "app/workspace/TabTexts.h"
+#include "data/vault/Host.h"
+#include "terminal/session/TerminalSession.h"
 
 #include <QPointer>
-
 #include <QWidget>
+
 #include <algorithm>
 
 namespace workspace {
@@ -13,6 +17,27 @@ std::vector<CloseQuestion> &closeQuestions()
 {
     static std::vector<CloseQuestion> questions;
     return questions;
+}
+
+QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::AppController &controller,
+                                              std::vector<app::TerminalTab *> tabs)
+{
+    std::vector<const app::TerminalPane *> live;
+    for (app::TerminalTab *tab : tabs)
+        for (const auto &pane : tab->panes)
+            if (pane->host() && !pane->tmuxPane && !pane->hasTmuxLink && !pane->disposed() &&
+                pane->session().state() == terminal::SessionState::connected)
+                live.push_back(pane.get());
+    if (live.empty()) co_return true;
+    const TabTexts t(controller.language());
+    const QString title = live.size() == 1
+        ? t.t("closeOneSession")
+        : t.t("closeSessions", {{QStringLiteral("n"), QString::number(live.size())}});
+    const QString message = live.size() == 1
+        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title()}})
+        : t.t("closeSessionsText");
+    const QString confirm = t.t("closeConfirm");
+    co_return co_await kit::dialogs::askYesNo(context, title, message, confirm, kit::dialogs::Danger::yes);
 }
 
 QCoro::Task<bool> closeTabsAsking(QWidget *context, app::AppController &controller,

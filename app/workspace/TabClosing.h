@@ -21,6 +21,12 @@ using CloseQuestion =
     std::function<QCoro::Task<bool>(QWidget *context, app::AppController &, std::vector<app::TerminalTab *>)>;
 std::vector<CloseQuestion> &closeQuestions();
 
+// Asks before tabs close that hold a live connection to a server (a pane connected over SSH,
+// Mosh, Telnet or a serial line; a kept tmux session goes on running and is not asked about):
+// closing one ends what runs there. Added to closeQuestions once, at the workspace's join.
+QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::AppController &controller,
+                                              std::vector<app::TerminalTab *> tabs);
+
 // Closes the tabs (in any window) after every close question agreed; false when one refused.
 // Tabs closed meanwhile by something else are passed over.
 QCoro::Task<bool> closeTabsAsking(QWidget *context, app::AppController &controller,

@@ -17,6 +17,19 @@ constexpr l10n::TextRow tabRows[] = {
     // The session tab.
     {"closeSession", "Close session", "Cerrar sesión", "Fermer la session", "Chiudi sessione"},
     {"tryAgain", "Try again", "Reintentar", "Réessayer", "Riprova"},
+    // Closing a tab with a live connection.
+    {"closeOneSession", "Close 1 session?", "¿Cerrar 1 sesión?", "Fermer 1 session ?", "Chiudere 1 sessione?"},
+    {"closeSessions", "Close {n} sessions?", "¿Cerrar {n} sesiones?", "Fermer {n} sessions ?",
+     "Chiudere {n} sessioni?"},
+    {"closeOneSessionText", "The connection to {name} ends, with what runs in it.",
+     "La conexión con {name} termina, con lo que se ejecuta en ella.",
+     "La connexion à {name} se termine, avec ce qui s'y exécute.",
+     "La connessione a {name} termina, con ciò che vi è in esecuzione."},
+    {"closeSessionsText", "Their connections end, with what runs in them.",
+     "Sus conexiones terminan, con lo que se ejecuta en ellas.",
+     "Leurs connexions se terminent, avec ce qui s'y exécute.",
+     "Le loro connessioni terminano, con ciò che vi è in esecuzione."},
+    {"closeConfirm", "Close", "Cerrar", "Fermer", "Chiudi"},
     // The bar.
     {"files", "Files", "Archivos", "Fichiers", "File"},
     {"newTab", "New tab", "Nueva pestaña", "Nouvel onglet", "Nuova scheda"},

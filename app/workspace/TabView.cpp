@@ -5,6 +5,7 @@
 #include "app/kit/HoverBox.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/views/PasswordHintCard.h"
 #include "app/workspace/PaneGrid.h"
@@ -133,9 +134,7 @@ public:
             const bool cut = lines.size() > 3;
             while (lines.size() > 3) lines.removeLast();
             _text->setText(lines.join(QLatin1Char('\n')) + (cut ? QStringLiteral(" …") : QString()));
-            QPalette palette = _text->palette();
-            palette.setColor(QPalette::WindowText, kit::T::textMuted());
-            _text->setPalette(palette);
+            kit::followTokens(_text, {{QPalette::WindowText, &kit::T::textMuted}});
         }
         setVisible(shown);
     }

@@ -62,7 +62,8 @@ SidePageTab::SidePageTab(const SidePageEntry &entry, bool selected, std::functio
     setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
     if (!selected) setToolTip(entry.label);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(selected ? 10 : 7, 0, selected ? 10 : 7, 0);
+    // Narrow unchosen tabs leave the chosen one room for its whole name in every language.
+    row->setContentsMargins(selected ? 10 : 5, 0, selected ? 10 : 5, 0);
     row->setSpacing(6);
     row->addWidget(new kit::AnyIcon(entry.icon, 16, selected ? T::text() : T::textMuted()));
     if (selected) {
@@ -151,7 +152,7 @@ void TerminalSidePanel::refresh()
                 self->refresh();
             });
             _tabs->addWidget(tab, number == page ? 1 : 0);
-            _tabs->addSpacing(6);
+            _tabs->addSpacing(4);
         }
     }
     // Pages of one pane or one host are made again when that changes; the appearance page stays.

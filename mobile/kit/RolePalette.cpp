@@ -1,5 +1,7 @@
 #include "mobile/kit/RolePalette.h"
 
+#include "app/kit/Theme.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -13,6 +15,8 @@ public:
         : QObject(widget), _widget(widget), _roles(std::move(roles))
     {
         widget->installEventFilter(this);
+        // A palette switch reaches hidden pages too, not only the next one shown.
+        connect(kit::Appearance::instance(), &kit::Appearance::changed, this, &RoleFollower::apply);
         apply();
     }
 

@@ -27,6 +27,7 @@ Node nodeOf(const struct stat &st)
     else n.kind = NodeKind::Other;
     n.size = static_cast<uint64_t>(st.st_size);
     n.mode = static_cast<uint32_t>(st.st_mode & 07777);
+    n.modified = static_cast<int64_t>(st.st_mtime);
     return n;
 }
 
@@ -196,6 +197,11 @@ public:
     void removeFile(const std::string &path) override
     {
         if (::unlink(path.c_str()) != 0) failErrno(errno);
+    }
+    void setModified(const std::string &path, int64_t seconds) override
+    {
+        const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+        if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) failErrno(errno);
     }
     void removeFolder(const std::string &path) override
     {

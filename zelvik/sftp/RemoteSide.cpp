@@ -38,6 +38,7 @@ Node nodeOf(const Attrs &a, const std::string &longName = {})
     else n.kind = NodeKind::Other;
     n.size = a.size.value_or(0);
     n.mode = a.permissions.value_or(0) & 07777;
+    if (a.mtime) n.modified = static_cast<int64_t>(*a.mtime);
     return n;
 }
 
@@ -196,6 +197,15 @@ public:
     void removeFile(const std::string &path) override
     {
         guarded(path, [&] { client().remove(path); });
+    }
+    void setModified(const std::string &path, int64_t seconds) override
+    {
+        // SFTP version 3 carries the times as unsigned 32-bit seconds, both together.
+        if (seconds < 0 || seconds > int64_t(UINT32_MAX)) return;
+        Attrs attrs;
+        attrs.atime = static_cast<uint32_t>(seconds);
+        attrs.mtime = static_cast<uint32_t>(seconds);
+        guarded(path, [&] { client().setstat(path, attrs); });
     }
     void removeFolder(const std::string &path) override
     {
@@ -628,6 +638,15 @@ private:
                 const uint32_t id = _client.nextId();
                 request(i, id,
                         PacketWriter(PacketType::Write, id).string(st.handle).u64(0).string(file.bytes).finish());
+            }
+            if (file.modified && *file.modified >= 0 && *file.modified <= int64_t(UINT32_MAX)) {
+                // After the write, so the server keeps this time; a refusal still places the file.
+                Attrs times;
+                times.atime = static_cast<uint32_t>(*file.modified);
+                times.mtime = static_cast<uint32_t>(*file.modified);
+                const uint32_t id = _client.nextId();
+                _client.send(id, PacketWriter(PacketType::Fsetstat, id).string(st.handle).attrs(times).finish(),
+                             [](const Reply &) {});
             }
             const uint32_t id = _client.nextId();
             request(i, id, PacketWriter(PacketType::Close, id).string(st.handle).finish());

@@ -87,6 +87,22 @@ std::string keptName(const std::string &name, bool isFolder, unsigned n)
 
 std::string shownText(std::string_view bytes) { return pathToWire(bytes); }
 
+namespace {
+
+// A copy keeps its source's modification time. A machine that refuses to set it still has the
+// whole file, so only a lost connection stops the transfer.
+void keepModified(FileSide &side, const std::string &path, const Node &source)
+{
+    if (!source.modified || source.kind != NodeKind::File) return;
+    try {
+        side.setModified(path, *source.modified);
+    } catch (const LostConnection &) {
+        throw;
+    } catch (const std::exception &) { }
+}
+
+} // namespace
+
 struct Transfer::Item {
     std::string name;    // the name at the destination, raw bytes
     std::string path;    // on the source machine
@@ -549,6 +565,7 @@ void Transfer::sendSmallFiles(Item &folder, const std::string &target, std::vect
             file.temp = tempName(target);
             file.target = childPath(target, child.name);
             file.mode = (child.node.mode & 0777) | 0600;
+            file.modified = child.node.modified;
             file.bytes = std::move(bytes);
             batch.push_back(std::move(file));
             which.push_back(at);
@@ -658,6 +675,7 @@ void Transfer::receiveSmallFiles(Item &folder, const std::string &target, std::v
                     output->abandon();
                     throw;
                 }
+                keepModified(to, temp, child.node);
                 if (!to.rename(temp, childPath(target, child.name), false))
                     throw std::runtime_error("could not be put in place");
             } catch (const std::exception &e) {
@@ -777,6 +795,7 @@ void Transfer::copyFile(const Item &item, const std::string &folder, const std::
                     c.output->finish();
                     c.output.reset();
                 }
+                keepModified(to, temp, item.node);
                 if (!to.rename(temp, target, replace)) throw std::runtime_error("could not be put in place");
                 c.created = false;
             });
@@ -869,6 +888,7 @@ void Transfer::copyBetweenServers(const Item &item, const std::string &temp, con
         to.run([&] {
             c.output->finish();
             c.output.reset();
+            keepModified(to, temp, item.node);
             if (!to.rename(temp, target, replace)) throw std::runtime_error("could not be put in place");
             c.created = false;
         });

@@ -24,7 +24,8 @@ enum class NodeKind : uint8_t { Missing, File, Folder, Link, Other };
 struct Node {
     NodeKind kind = NodeKind::Missing;
     uint64_t size = 0;
-    uint32_t mode = 0; // permission bits
+    uint32_t mode = 0;               // permission bits
+    std::optional<int64_t> modified; // seconds since the epoch, when the machine tells it
 };
 
 struct ListedNode {
@@ -83,6 +84,7 @@ struct SmallFile {
     std::string temp;   // written here first, failing when anything of that name exists
     std::string target; // then renamed to here, never replacing anything
     uint32_t mode = 0600;
+    std::optional<int64_t> modified; // kept on the copy (seconds since the epoch)
     std::string bytes;
     bool placed = false;
     std::string error; // the reason when not placed
@@ -124,6 +126,9 @@ public:
     virtual bool rename(const std::string &from, const std::string &to, bool replace) = 0;
     virtual void removeFile(const std::string &path) = 0;
     virtual void removeFolder(const std::string &path) = 0; // an empty one
+    // Sets a file's modification time (and its access time to the same), so that a copy keeps
+    // the time of its source, as `cp -p`, `scp -p` and file managers keep it.
+    virtual void setModified(const std::string &path, int64_t seconds) = 0;
     // Only this computer's files are read by pulling; a server's are read by readInto.
     virtual bool readsByPulling() const = 0;
     virtual std::unique_ptr<FileInput> openInput(const std::string &path) = 0;

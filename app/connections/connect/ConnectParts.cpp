@@ -4,6 +4,7 @@
 #include "app/kit/Motion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "data/Labels.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
@@ -440,10 +441,6 @@ ConnectLog::ConnectLog(terminal::TerminalSession &session, ConnectColors colors,
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _text->setFont(kit::T::monoFont(11.5));
     _text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QPalette palette = _text->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, colors.muted);
-    _text->setPalette(palette);
     _text->viewport()->setAutoFillBackground(false);
     row->addWidget(_text, 1);
     auto *copy = new QToolButton;
@@ -452,15 +449,14 @@ ConnectLog::ConnectLog(terminal::TerminalSession &session, ConnectColors colors,
     copy->setToolTip(ConnectTexts(language).t(QStringLiteral("copy")));
     copy->setFont(kit::iconFont(15));
     copy->setText(kit::iconText(0xe14d)); // content_copy
-    QPalette buttonPalette = copy->palette();
-    buttonPalette.setColor(QPalette::ButtonText, colors.muted);
-    copy->setPalette(buttonPalette);
+    _copy = copy;
     connect(copy, &QToolButton::clicked, this, [onCopy = std::move(onCopy)] {
         if (onCopy) onCopy();
     });
     row->addWidget(copy, 0, Qt::AlignTop);
     setMaximumHeight(170);
     setMinimumHeight(90);
+    setColors(colors, _background);
     refresh();
 }
 
@@ -470,9 +466,12 @@ void ConnectLog::setColors(ConnectColors colors, QColor background)
 {
     _colors = colors;
     _background = std::move(background);
-    QPalette palette = _text->palette();
-    palette.setColor(QPalette::Text, colors.muted);
-    _text->setPalette(palette);
+    const QColor muted = colors.muted;
+    kit::followTokens(
+        _text, {{QPalette::Base, [] { return QColor(Qt::transparent); }}, {QPalette::Text, [muted] { return muted; }}});
+    kit::followTokens(_copy, {{QPalette::ButtonText, [muted] { return muted; }}});
+    // The text is drawn on the viewport, which keeps the colours the edit had when it was made.
+    kit::followTokens(_text->viewport(), {{QPalette::Text, [muted] { return muted; }}});
     update();
 }
 

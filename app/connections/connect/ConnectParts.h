@@ -181,6 +181,7 @@ private:
     ConnectColors _colors;
     QColor _background;
     QPlainTextEdit *_text;
+    QWidget *_copy = nullptr;
 };
 
 } // namespace connections

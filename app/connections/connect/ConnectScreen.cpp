@@ -6,6 +6,7 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"
+#include "app/kit/Theme.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "app/workspace/PaneGrid.h"
@@ -253,6 +254,8 @@ ConnectScreen::ConnectScreen(app::AppController &controller, app::TerminalTab &t
     column->addLayout(actions);
 
     connect(&pane.session(), &terminal::TerminalSession::changed, this, &ConnectScreen::refresh);
+    // Its parts hold the colours they were given; a switch reaches a hidden screen too.
+    connect(kit::Appearance::instance(), &kit::Appearance::changed, this, &ConnectScreen::refresh);
     refresh();
 }
 

@@ -5,6 +5,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
 #include "data/BannerPrefs.h"
 #include "data/ServerText.h"
@@ -90,10 +91,8 @@ void ServerBannerBar::refresh()
         _title->setText(
             ct.t(QStringLiteral("bannerTitle"), {{QStringLiteral("host"), bannerHostName(*_session, _host.get())}}));
         if (_text->toPlainText() != message) _text->setPlainText(message);
-        QPalette palette = _text->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, kit::T::textMuted());
-        _text->setPalette(palette);
+        kit::followTokens(
+            _text, {{QPalette::Base, [] { return QColor(Qt::transparent); }}, {QPalette::Text, &kit::T::textMuted}});
         const int lines = int(message.count(QLatin1Char('\n'))) + 1;
         const int lineHeight = QFontMetrics(_text->font()).lineSpacing();
         _text->setFixedHeight(std::min(maxTextHeight, lines * lineHeight + 8));

@@ -12,6 +12,9 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/ValueRow.h"
+#include "mobile/kit/Ws.h"
 #include "terminal/CT.h"
 
 #include <QHBoxLayout>
@@ -163,25 +166,25 @@ SshDefaultSetting::SshDefaultSetting(channels::BinaryMessenger *messenger, const
 {
     setObjectName(QStringLiteral("ssh-default-setting"));
     const terminal::CT ct = terminal::CT::of(language);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = new kit::ElidedText(ct.t(QStringLiteral("linkDefaultTitle")), kit::T::font(13, 500),
-                                      [] { return kit::T::text(); });
-    texts->addWidget(title);
-    auto *note = new kit::KitLabel(ct.t(QStringLiteral("linkDefaultText")), kit::T::font(12),
-                                   [] { return kit::T::textMuted(); });
-    note->setWordWrap(true);
-    texts->addWidget(note);
-    row->addLayout(texts, 1);
-    _value = new kit::ElidedText(QStringLiteral("Quorvane"), kit::T::font(13), [] { return kit::T::textMuted(); });
+    // A settings row like its neighbours on the page: their insets, type and value colour.
+    auto *end = new QWidget;
+    auto *endRow = new QHBoxLayout(end);
+    endRow->setContentsMargins(0, 0, 0, 0);
+    endRow->setSpacing(8);
+    _value = new mobile::TextBlock(QStringLiteral("Quorvane"), mobile::Ws::body, mobile::Ws::secondary, 1, 0,
+                                   Qt::AlignRight);
     _value->setObjectName(QStringLiteral("ssh-default-value"));
-    row->addWidget(_value);
+    endRow->addWidget(_value);
     _use = new kit::FlatButton(ct.t(QStringLiteral("linkDefaultUse")), [this] { makeDefault(); });
     _use->setObjectName(QStringLiteral("ssh-default-use"));
-    row->addWidget(_use);
+    endRow->addWidget(_use);
+    mobile::ValueRow::Options options;
+    options.subtitle = ct.t(QStringLiteral("linkDefaultText"));
+    options.chevron = false;
+    options.trailing = end;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new mobile::ValueRow(ct.t(QStringLiteral("linkDefaultTitle")), options, this));
     refresh();
     readDefault();
 }

@@ -5,6 +5,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/SessionQueries.h"
 #include "app/sessions/Tabs.h"
@@ -82,13 +83,13 @@ QCoro::Task<void> showConnectionDetails(QWidget *context, app::AppController &co
     for (const DetailLine &line : connectionDetailLines(controller, pane)) {
         auto *label = new QLabel(line.label);
         label->setFont(kit::T::font(13));
-        label->setStyleSheet(QStringLiteral("color: %1").arg(kit::T::textMuted().name()));
+        kit::followTokens(label, {{QPalette::WindowText, &kit::T::textMuted}});
         label->setFixedWidth(150);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         auto *value = new QLabel(line.value);
         value->setTextFormat(Qt::PlainText);
         value->setFont(line.code ? kit::T::monoFont(13) : kit::T::font(13));
-        value->setStyleSheet(QStringLiteral("color: %1").arg(kit::T::text().name()));
+        kit::followTokens(value, {{QPalette::WindowText, &kit::T::text}});
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         grid->addWidget(label, row, 0);

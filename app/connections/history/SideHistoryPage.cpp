@@ -11,6 +11,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/DesktopMenu.h"
@@ -115,7 +116,7 @@ void SideHistoryPage::rebuild()
         auto *empty = new QLabel(emptyText());
         empty->setWordWrap(true);
         empty->setObjectName(QStringLiteral("side-history-empty"));
-        empty->setStyleSheet(QStringLiteral("color: %1").arg(T::textMuted().name()));
+        kit::followTokens(empty, {{QPalette::WindowText, &T::textMuted}});
         _list->addWidget(empty);
     }
     for (const auto &entry : _rows) {
@@ -133,7 +134,7 @@ void SideHistoryPage::rebuild()
         command->setFont(T::monoFont(12));
         command->setWordWrap(true);
         command->setMaximumHeight(QFontMetrics(T::monoFont(12)).lineSpacing() * 2 + 2);
-        command->setStyleSheet(QStringLiteral("color: %1").arg(T::text().name()));
+        kit::followTokens(command, {{QPalette::WindowText, &T::text}});
         lines->addWidget(command);
         lines->addWidget(new kit::ElidedText(historyWhen(_controller.language(), entry.time), T::font(11),
                                              [] { return T::textMuted(); }));

@@ -310,6 +310,18 @@ std::function<void()> FileListActions::keyAction(const QKeyEvent *event)
     const int key = event->key();
     const FileItems selected = selectedFiles();
     const bool one = selected.size() == 1;
+    // The keys of Linux file managers, which the menus show; the Mac's chords below stay too.
+    if (!command && !shift) {
+        const bool alt = mods & Qt::AltModifier;
+        if (key == Qt::Key_Delete && !alt && !selected.empty()) return [this, selected] { deleteFiles(selected); };
+        if (key == Qt::Key_F2 && !alt && one) return [this, item = selected.front()] { renameFile(item); };
+        if (alt && key == Qt::Key_Down && one) return [this, item = selected.front()] { openFileItem(item); };
+        if (alt && key == Qt::Key_Up)
+            return [this] {
+                const std::optional<QString> folder = filesFolder();
+                if (folder && *folder != QLatin1String("/")) goToFolder(parentFolder(*folder));
+            };
+    }
     if (command) {
         switch (key) {
         case Qt::Key_A:

@@ -92,15 +92,14 @@ std::vector<FileMenuLine> FileListActions::fileLines(const FileItem *item, const
     const bool oneFolder = one && targets.front().isDir;
     if (oneFile && !local) lines.push_back(line(QStringLiteral("edit"), et.t(QStringLiteral("edit"))));
     if (sftp ? one : oneFolder)
-        lines.push_back(line(QStringLiteral("open"), texts.t(QStringLiteral("open")), QStringLiteral("Ctrl+Down")));
+        lines.push_back(line(QStringLiteral("open"), texts.t(QStringLiteral("open")), QStringLiteral("Alt+Down")));
     append(lines, self->ownTopLines(item, targets));
     lines.push_back(FileMenuLine::separator());
     lines.push_back(line(QStringLiteral("copy"), texts.t(QStringLiteral("copy")), QStringLiteral("Ctrl+C")));
     lines.push_back(paste);
     lines.push_back(line(QStringLiteral("duplicate"), ft.t(QStringLiteral("duplicate")), QStringLiteral("Ctrl+D")));
     lines.push_back(line(QStringLiteral("move-to"), ft.t(QStringLiteral("moveTo"))));
-    if (one)
-        lines.push_back(line(QStringLiteral("rename"), texts.t(QStringLiteral("rename")), QStringLiteral("Enter")));
+    if (one) lines.push_back(line(QStringLiteral("rename"), texts.t(QStringLiteral("rename")), QStringLiteral("F2")));
     lines.push_back(FileMenuLine::separator());
     if (one) lines.push_back(line(QStringLiteral("copy-path"), texts.t(QStringLiteral("copyPath"))));
     lines.push_back(more(line(QStringLiteral("copy-path-shell"), ft.t(QStringLiteral("copyPathShell")))));
@@ -124,7 +123,7 @@ std::vector<FileMenuLine> FileListActions::fileLines(const FileItem *item, const
     lines.push_back(FileMenuLine::separator());
     FileMenuLine remove = line(QStringLiteral("delete"),
                                sftp && local ? ft.t(QStringLiteral("trash")) : texts.t(QStringLiteral("delete")),
-                               QStringLiteral("Ctrl+Backspace"));
+                               QStringLiteral("Delete"));
     remove.danger = true;
     lines.push_back(remove);
     return lines;

@@ -10,6 +10,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/Host.h"
 #include "l10n/EditorTexts.h"
@@ -354,19 +355,14 @@ void SftpPaneBars::refresh()
 
     enable(_up, hasFolder, [this] { _pane.up(); });
     _path->setEnabled(hasFolder);
-    QPalette fieldColours = _path->palette();
-    fieldColours.setColor(QPalette::Base, T::field());
-    fieldColours.setColor(QPalette::Text, T::text());
-    _path->setPalette(fieldColours);
+    kit::followTokens(_path, {{QPalette::Base, &T::field}, {QPalette::Text, &T::text}});
     _filter->setEnabled(true);
 
     _busy->setVisible(_pane.busy());
     const std::optional<QString> error = _pane.error();
     _error->setVisible(error.has_value());
     if (error) {
-        QPalette palette = _error->palette();
-        palette.setColor(QPalette::WindowText, T::danger());
-        _error->setPalette(palette);
+        kit::followTokens(_error, {{QPalette::WindowText, &T::danger}});
         // At most three lines.
         const QFontMetrics metrics(_error->font());
         _error->setMaximumHeight(metrics.lineSpacing() * 3 + 12);

@@ -14,6 +14,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "core_api/ShownText.h"
@@ -110,11 +111,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (_label->palette().color(QPalette::WindowText) != kit::T::text()) {
-            QPalette p = _label->palette();
-            p.setColor(QPalette::WindowText, kit::T::text());
-            _label->setPalette(p);
-        }
         QPainter painter(this);
         painter.fillRect(rect(), kit::T::sheet());
         painter.fillRect(QRect(0, 0, width(), 1), kit::T::line());
@@ -156,12 +152,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        // The colours follow the palette in use at each paint.
-        if (_text->palette().color(QPalette::WindowText) != kit::T::text()) {
-            QPalette p = _text->palette();
-            p.setColor(QPalette::WindowText, kit::T::text());
-            _text->setPalette(p);
-        }
         QPainter painter(this);
         painter.fillRect(rect(), kit::T::amberWash());
         painter.fillRect(QRect(0, 0, width(), 1), kit::T::line());
@@ -839,7 +829,8 @@ void SftpPage::rebuildTabs()
             // The unsaved mark, in the accent colour.
             auto *dot = new QLabel(QStringLiteral("●"), _tabStrip);
             dot->setObjectName(QStringLiteral("sftp-tab-dirty-%1").arg(i));
-            dot->setStyleSheet(QStringLiteral("color: %1; font-size: 8px;").arg(kit::T::amber().name()));
+            kit::followStyleSheet(
+                dot, [] { return QStringLiteral("color: %1; font-size: 8px;").arg(kit::T::amber().name()); });
             row->addWidget(dot);
         }
         auto *close = new QToolButton(_tabStrip);

@@ -59,16 +59,7 @@ void clearLayout(QLayout *layout)
     }
 }
 
-QWidget *divider()
-{
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, kit::T::line());
-    line->setPalette(palette);
-    return line;
-}
+QWidget *divider() { return new kit::Hairline; }
 
 } // namespace
 

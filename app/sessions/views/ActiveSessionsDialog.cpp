@@ -6,6 +6,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "app/sessions/tmux/KeptText.h"
@@ -134,9 +135,10 @@ TmuxMissingPanel::TmuxMissingPanel(const QString &language, std::optional<QStrin
     }
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("tmux-command-box"));
-    box->setStyleSheet(
-        QStringLiteral("QFrame#tmux-command-box { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(kit::T::ink().name(), kit::T::line().name()));
+    kit::followStyleSheet(box, [] {
+        return QStringLiteral("QFrame#tmux-command-box { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(kit::T::ink().name(), kit::T::line().name());
+    });
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(10);
@@ -255,9 +257,10 @@ void ActiveSessionsDialog::rebuild()
             const auto &s = sessions[size_t(i)];
             auto *row = new QFrame;
             row->setObjectName(QStringLiteral("active-row"));
-            row->setStyleSheet(
-                QStringLiteral("QFrame#active-row { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                    .arg(kit::T::field().name(), kit::T::line().name()));
+            kit::followStyleSheet(row, [] {
+                return QStringLiteral("QFrame#active-row { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                    .arg(kit::T::field().name(), kit::T::line().name());
+            });
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(12, 10, 10, 10);
             h->setSpacing(10);

@@ -1,6 +1,7 @@
 #include "app/sessions/views/KeepNotice.h"
 
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "data/vault/Host.h"
@@ -51,15 +52,17 @@ std::vector<QString> KeepNotice::buttons() const
 
 void KeepNotice::setNotice(const QString &text, std::vector<Action> actions, bool busy)
 {
-    const bool light = kit::T::isLight();
-    setStyleSheet(QStringLiteral("QFrame#keep-notice { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                                 "QLabel { color: %3; background: transparent; }"
-                                 "QPushButton { color: %3; background: transparent; border: 1px solid %2;"
-                                 " border-radius: 5px; padding: 3px 10px; }"
-                                 "QPushButton[primary=\"true\"] { color: %4; background: %5; border-color: %5; }")
-                      .arg(light ? QStringLiteral("#fbf7ee") : QStringLiteral("#2a2620"), kit::T::line().name(),
-                           kit::T::text().name(), light ? QStringLiteral("#ffffff") : QStringLiteral("#1b1b1f"),
-                           kit::T::amber().name()));
+    kit::followStyleSheet(this, [] {
+        const bool light = kit::T::isLight();
+        return QStringLiteral("QFrame#keep-notice { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                              "QLabel { color: %3; background: transparent; }"
+                              "QPushButton { color: %3; background: transparent; border: 1px solid %2;"
+                              " border-radius: 5px; padding: 3px 10px; }"
+                              "QPushButton[primary=\"true\"] { color: %4; background: %5; border-color: %5; }")
+            .arg(light ? QStringLiteral("#fbf7ee") : QStringLiteral("#2a2620"), kit::T::line().name(),
+                 kit::T::text().name(), light ? QStringLiteral("#ffffff") : QStringLiteral("#1b1b1f"),
+                 kit::T::amber().name());
+    });
     while (QLayoutItem *item = _buttons->takeAt(0)) {
         delete item->widget();
         delete item;

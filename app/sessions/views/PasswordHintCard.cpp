@@ -1,6 +1,7 @@
 #include "app/sessions/views/PasswordHintCard.h"
 
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/prompts/PasswordAnswer.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -120,7 +121,7 @@ PasswordHintCard::PasswordHintCard(vault::AppData &data, std::function<std::shar
 
 void PasswordHintCard::rebuild()
 {
-    setStyleSheet(cardStyle());
+    kit::followStyleSheet(this, &cardStyle);
     const auto host = _watch.host();
     const bool visible = _watch.shown() && host && _watch.question();
     if (!visible) {

@@ -5,6 +5,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/shell/ShellSetup.h"
 
 #include <QApplication>
@@ -118,10 +119,12 @@ void ShellIntegrationDialog::rebuild()
         box->setObjectName(QStringLiteral("shell-snippet-box"));
         box->setWidget(lines);
         box->setWidgetResizable(true);
-        box->setStyleSheet(
-            QStringLiteral("QScrollArea#shell-snippet-box { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                           "QScrollArea#shell-snippet-box > QWidget > QWidget { background: transparent; }")
-                .arg(kit::T::field().name(), kit::T::line().name()));
+        kit::followStyleSheet(box, [] {
+            return QStringLiteral(
+                       "QScrollArea#shell-snippet-box { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                       "QScrollArea#shell-snippet-box > QWidget > QWidget { background: transparent; }")
+                .arg(kit::T::field().name(), kit::T::line().name());
+        });
         lines->adjustSize();
         box->setFixedHeight(std::min(260, lines->sizeHint().height() + 4));
         content->addWidget(box);

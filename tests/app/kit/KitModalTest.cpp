@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -154,6 +155,44 @@ TEST_F(Stage, GuardAllowsOneModalPerOpener)
     host()->top()->close(7);
     ASSERT_TRUE(spinUntil([&] { return third->done; }));
     EXPECT_EQ(**third->value, QVariant(7));
+}
+
+// Records the regions a widget is asked to paint.
+class PaintedRegions final : public QObject {
+public:
+    explicit PaintedRegions(QWidget *watched) { watched->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+TEST_F(Stage, ACardThatShrinksTakesItsShadowAlong)
+{
+    // The layer paints the card's shadow around it; when the card shrinks (a palette's results
+    // going down to fewer rows) the old shadow must be painted over, or its outline stays.
+    auto shown = run(openDialog(opener, plainCard(QStringLiteral("shrinking"))));
+    QWidget *card = topCard();
+    ASSERT_NE(card, nullptr);
+    QWidget *layer = host()->top()->layer();
+    card->setFixedSize(300, 400);
+    settle();
+    const QRect tall = card->geometry();
+    PaintedRegions regions(layer);
+    card->setFixedSize(300, 120);
+    settle();
+    ASSERT_LT(card->height(), tall.height());
+    // The whole old shadow, below and beside the card, was painted again.
+    const QRect oldShadow = tall.adjusted(-20, -20, 20, 44) & layer->rect();
+    EXPECT_TRUE((QRegion(oldShadow) - regions.painted).isEmpty())
+        << "painted " << regions.painted.boundingRect().height() << " px of the old shadow's " << oldShadow.height();
+    host()->top()->close(QVariant());
+    settle();
+    EXPECT_TRUE(shown->done);
 }
 
 TEST_F(Stage, FocusIsTrappedInTheTopSurface)

@@ -35,6 +35,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -444,6 +446,32 @@ TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
     controller->refresh();
     panelSettle();
     EXPECT_NE(panel->body(), commands) << "another pane gets a page of its own";
+}
+
+TEST_F(Panel, SidePanelTabsShowTheirWholeNameInEveryLanguage)
+{
+    // The widest row of tabs: an SSH pane's six, each in turn the chosen one with its name.
+    auto ssh = closedPortHost(data(), QStringLiteral("edge"));
+    openLocalTab();
+    app::TerminalTab &tab = *controller->currentTab();
+    tab.panes.push_back(controller->openPane(ssh));
+    tab.focus = 1;
+    auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
+    for (const char *language : {"en", "es", "fr", "it"}) {
+        controller->setLanguage(QString::fromLatin1(language));
+        for (int page : {5, 0, 1, 2, 4, 3}) {
+            tab.sidePage = page;
+            controller->refresh();
+            panelSettle();
+            QWidget *chosen = byKey(panel, QStringLiteral("side-page-%1").arg(page));
+            ASSERT_NE(chosen, nullptr) << language << " " << page;
+            auto *name = byKey<kit::ElidedText>(chosen, QStringLiteral("side-page-name"));
+            ASSERT_NE(name, nullptr) << language << " " << page;
+            EXPECT_EQ(name->shownText(), name->text())
+                << language << " " << page << ": " << name->width() << " for " << name->sizeHint().width();
+        }
+    }
+    controller->setLanguage(QStringLiteral("en"));
 }
 
 // --- saved commands ---
@@ -928,6 +956,10 @@ TEST_F(Panel, ServerPickerPopoverAnswersTheChoiceOrNothing)
         }));
         auto *panel = popover->findChild<workspace::ServerPickerPanel *>();
         EXPECT_GE(popover->geometry().top(), anchor->mapToGlobal(QPoint(0, anchor->height())).y()) << "opens below";
+        // Room for every line: a short list shows whole, its last row not cut.
+        ASSERT_NE(panel->findChild<QScrollArea *>(), nullptr);
+        EXPECT_EQ(panel->findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0)
+            << "popover " << popover->height() << " for " << panel->contentHeight();
         QTest::keyClick(panel->search()->editor(), Qt::Key(answer));
         ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
         if (answer == Qt::Key_Escape) EXPECT_FALSE(*result);

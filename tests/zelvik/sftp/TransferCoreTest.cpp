@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -439,6 +440,45 @@ TEST_F(TransferCore, UploadsDownloadsAndCopiesBetweenServersWithFolders)
         EXPECT_EQ(tree(_root / k.target), sample);
     }
     expectNoTemporaries(_root);
+}
+
+TEST_F(TransferCore, CopiesKeepTheModificationTimeOfTheirSources)
+{
+    // A small file (sent and fetched in batches), a large one (in pieces) and one in a folder.
+    writeFile(_root / "src/small.txt", "small");
+    writeFile(_root / "src/large.bin", std::string(2 * 1024 * 1024 + 5, 'y'));
+    writeFile(_root / "src/folder/inner.txt", "inner");
+    const std::map<std::string, int64_t> times = {
+        {"small.txt", 1'300'000'000}, {"large.bin", 1'400'000'123}, {"folder/inner.txt", 1'500'000'456}};
+    for (const auto &[name, seconds] : times) {
+        const struct timespec both[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (_root / "src" / name).c_str(), both, 0), 0) << name;
+    }
+    const uint64_t server = connect();
+    struct Case {
+        const char *name;
+        Conn from;
+        const char *source;
+        Conn to;
+        const char *target;
+    };
+    for (const Case &k :
+         {Case{"upload", std::nullopt, "src", server, "up"}, Case{"download", server, "up", std::nullopt, "down"},
+          Case{"on this computer", std::nullopt, "src", std::nullopt, "here"}}) {
+        SCOPED_TRACE(k.name);
+        fs::create_directories(_root / k.target);
+        std::vector<std::string> sources;
+        for (const char *n : {"small.txt", "large.bin", "folder"}) sources.push_back((_root / k.source / n).string());
+        const Log log = transfer(k.from, sources, k.to, _root / k.target);
+        const auto *done = doneOf(log);
+        ASSERT_NE(done, nullptr) << log.error;
+        EXPECT_EQ(done->filesCopied, 3u);
+        for (const auto &[name, seconds] : times) {
+            struct stat st { };
+            ASSERT_EQ(::stat((_root / k.target / name).c_str(), &st), 0) << name;
+            EXPECT_EQ(int64_t(st.st_mtime), seconds) << name;
+        }
+    }
 }
 
 TEST_F(TransferCore, MovesWithAServerRemoveSourcesOnceCopied)

@@ -217,6 +217,40 @@ TEST_F(ListRules, AFolderThatIsGoneClimbsToItsNearestParentThroughTheCore)
     EXPECT_FALSE(list->error) << "a quiet refresh shows no error line";
 }
 
+TEST_F(ListRules, EveryKeyTheMenusShowIsALinuxKeyTheListTakes)
+{
+    // The Mac's Command chords turned into Control ones (Ctrl+Down, Ctrl+Backspace) are no Linux
+    // file manager's: the menus show the keys of Linux file managers, and each one works.
+    auto host = std::make_shared<vault::Host>();
+    host->address = QStringLiteral("web.example");
+    list->host = host;
+    list->setListed(
+        {item(QStringLiteral("/srv/a")), item(QStringLiteral("/srv/c")), item(QStringLiteral("/srv/www"), true)});
+    const std::vector<std::pair<FileItem, const char *>> targets = {
+        {item(QStringLiteral("/srv/a")), "a file"}, {item(QStringLiteral("/srv/www"), true), "a folder"}};
+    QStringList shown;
+    for (const auto &[target, what] : targets) {
+        SCOPED_TRACE(what);
+        list->selectOnly(QString::fromStdString(target.path));
+        for (const FileMenuLine &l : list->fileLines(&target, {target})) {
+            if (!l.keys) continue;
+            shown << *l.keys;
+            EXPECT_FALSE(l.keys->contains(QLatin1String("Backspace")) || *l.keys == QLatin1String("Ctrl+Down"))
+                << l.keys->toStdString();
+            const QKeyCombination chord = QKeySequence::fromString(*l.keys, QKeySequence::PortableText)[0];
+            ASSERT_NE(chord.key(), Qt::Key_unknown) << l.keys->toStdString();
+            QKeyEvent event(QEvent::KeyPress, chord.key(), chord.keyboardModifiers());
+            EXPECT_TRUE(list->filesKeyWanted(&event)) << l.value.toStdString() << " " << l.keys->toStdString();
+        }
+    }
+    for (const char *key : {"Alt+Down", "F2", "Delete"}) EXPECT_TRUE(shown.contains(QLatin1String(key))) << key;
+    list->selectOnly(QStringLiteral("/srv/c"));
+    EXPECT_TRUE(key(Qt::Key_Down, Qt::AltModifier));
+    EXPECT_EQ(list->opened, QStringList{"/srv/c"});
+    EXPECT_TRUE(key(Qt::Key_Up, Qt::AltModifier));
+    EXPECT_EQ(list->wentTo, QStringList{"/"});
+}
+
 TEST_F(ListRules, MenusHoldWhatTheListAndItsTargetsAllow)
 {
     auto values = [](const std::vector<FileMenuLine> &lines) {

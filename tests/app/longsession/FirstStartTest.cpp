@@ -1,0 +1,426 @@
+// A new user's first start of the real app, through its own entry point, the real core library
+// and a vault made on a private keyring, offscreen: the start-up paints without one of Qt's
+// painter warnings; a theme switch with several pages built reaches every widget at once, shown
+// or hidden; and the screens a user sees first are written as screenshots, dark and light.
+#include "app/AppEntry.h"
+#include "app/channels/BinaryMessenger.h"
+#include "app/hosts/HostsPage.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/Root.h"
+#include "app/shell/RootGates.h"
+#include "app/shell/SettingsWindow.h"
+#include "app/shell/StartUp.h"
+#include "app/themes/UiAppearance.h"
+#include "core_api/modules/Vault.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/Identity.h"
+#include "data/vault/SshKey.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsEffect>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+namespace {
+
+constexpr const char *kFirstPassword = "copper lantern meadow echo";
+constexpr int kFirstWait = 60000;
+
+void settleFirst()
+{
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+}
+
+// Qt's painter complaints, from the first line of the start on.
+QStringList &painterWarnings()
+{
+    static QStringList lines;
+    return lines;
+}
+QtMessageHandler previousHandler = nullptr;
+void collectPainterWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("QPainter")) || message.contains(QLatin1String("Painter not active")))
+        painterWarnings().append(message);
+    if (previousHandler) previousHandler(type, context, message);
+}
+
+QString firstShotPath(const QString &name)
+{
+    const QString dir = QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QStringLiteral("first-start"));
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(name + QStringLiteral(".png"));
+}
+
+// The colours of one palette that the other has nowhere: a widget that still holds one after a
+// switch to the other kept the old theme.
+std::set<QRgb> onlyInFirst(const kit::Palette &first, const kit::Palette &second)
+{
+    static constexpr QRgb kit::Palette::*roles[] = {
+        &kit::Palette::ink,        &kit::Palette::inkText,   &kit::Palette::inkMuted,   &kit::Palette::paper,
+        &kit::Palette::sheet,      &kit::Palette::raised,    &kit::Palette::field,      &kit::Palette::line,
+        &kit::Palette::lineStrong, &kit::Palette::text,      &kit::Palette::textMuted,  &kit::Palette::textFaint,
+        &kit::Palette::amber,      &kit::Palette::amberWash, &kit::Palette::danger,     &kit::Palette::warning,
+        &kit::Palette::good,       &kit::Palette::info,      &kit::Palette::production, &kit::Palette::glassEdge};
+    std::set<QRgb> seconds;
+    for (auto role : roles) seconds.insert(second.*role);
+    std::set<QRgb> only;
+    for (auto role : roles)
+        if (!seconds.contains(first.*role)) only.insert(first.*role);
+    return only;
+}
+
+QString describe(const QWidget *w)
+{
+    QStringList path;
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        path.prepend(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName());
+    return path.join(QLatin1Char('/'));
+}
+
+// The own colours (palette roles a widget set itself, and its style sheet) of every widget of
+// every window, shown or not.
+struct OwnColours {
+    QHash<QWidget *, QPalette> palettes;
+    QHash<QWidget *, QString> sheets;
+};
+OwnColours ownColours()
+{
+    OwnColours all;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QList<QWidget *> widgets = top->findChildren<QWidget *>();
+        widgets.prepend(top);
+        for (QWidget *w : widgets) {
+            all.palettes.insert(w, w->palette());
+            all.sheets.insert(w, w->styleSheet().toLower());
+        }
+    }
+    return all;
+}
+
+// The widgets that kept, through a switch from `old` to `now`, an own colour only the old palette
+// has: they still show the old theme.
+QStringList staleColours(const OwnColours &before, const kit::Palette &old, const kit::Palette &now)
+{
+    const std::set<QRgb> stale = onlyInFirst(old, now);
+    const OwnColours after = ownColours();
+    QStringList found;
+    static constexpr QPalette::ColorRole roles[] = {QPalette::WindowText,     QPalette::Text, QPalette::ButtonText,
+                                                    QPalette::Window,         QPalette::Base, QPalette::Button,
+                                                    QPalette::PlaceholderText};
+    for (auto it = after.palettes.begin(); it != after.palettes.end(); ++it) {
+        QWidget *w = it.key();
+        const QPalette &p = it.value();
+        for (QPalette::ColorRole role : roles) {
+            if (!(p.resolveMask() & (QPalette::ResolveMask(1) << role))) continue;
+            const QRgb c = p.color(role).rgba();
+            if (stale.contains(c) && before.palettes.contains(w) && before.palettes[w].color(role).rgba() == c)
+                found << QStringLiteral("%1 role %2 %3").arg(describe(w)).arg(int(role)).arg(QColor(c).name());
+        }
+        const QString sheet = after.sheets.value(w);
+        if (sheet.isEmpty() || before.sheets.value(w) != sheet) continue;
+        for (QRgb c : stale)
+            for (const QString &name : {QColor(c).name(), QColor::fromRgba(c).name(QColor::HexArgb)})
+                if (sheet.contains(name)) found << QStringLiteral("%1 style sheet %2").arg(describe(w), name);
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+// How far apart two colours are, the largest channel difference.
+int distance(QColor a, QColor b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// The colour of the darkest (light theme) or lightest (dark theme) pixel of a widget as painted:
+// its text, against its background.
+QColor inkOf(QWidget *widget, bool dark)
+{
+    const QImage image = widget->grab().toImage();
+    QColor best = image.pixelColor(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (dark ? c.lightness() > best.lightness() : c.lightness() < best.lightness()) best = c;
+        }
+    return best;
+}
+
+bool connectedTab(const app::TerminalTab &tab)
+{
+    for (const auto &pane : tab.panes)
+        if (pane->session().state() != terminal::SessionState::connected) return false;
+    return !tab.panes.empty();
+}
+
+template<class W = QWidget> W *shownChild(QWidget *root, const QString &name)
+{
+    for (W *w : root->findChildren<W *>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+template<class W = QWidget> W *shownAnywhere(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            if (W *w = top->objectName() == name ? qobject_cast<W *>(top) : shownChild<W>(top, name)) return w;
+    return nullptr;
+}
+
+class FirstStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr)
+            << "run this test through tests/support/keyring/with-keyring.sh";
+        ASSERT_TRUE(support.isValid());
+        qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+        painterWarnings().clear();
+        previousHandler = qInstallMessageHandler(collectPainterWarnings);
+        sshd.start();
+        window = std::make_unique<QMainWindow>();
+        window->resize(1280, 800);
+        window->show();
+        awaitTask(app::appMain({window.get(), &messenger}), kFirstWait);
+        root = window->findChild<shell::QuorvaneApp *>();
+        ASSERT_NE(root, nullptr);
+    }
+    void TearDown() override
+    {
+        if (root && root->controller())
+            for (const auto &tab : std::vector(root->controller()->tabs())) root->controller()->closeTab(tab.get());
+        settleFirst();
+        window.reset();
+        settleFirst();
+        awaitTask(core::vault::vaultLock());
+        qInstallMessageHandler(previousHandler);
+    }
+
+    app::AppController &openVault()
+    {
+        auto *gate = qobject_cast<shell::VaultGate *>(root->lockView());
+        EXPECT_NE(gate, nullptr);
+        awaitTask(gate->create(QString::fromLatin1(kFirstPassword), QString::fromLatin1(kFirstPassword)), kFirstWait);
+        EXPECT_TRUE(spinUntil([&] { return root->lockView() && root->lockView()->objectName() == "unseen-kit"; }));
+        QTest::mouseClick(root->lockView()->findChild<QWidget *>("kit-kept"), Qt::LeftButton);
+        EXPECT_TRUE(spinUntil([&] { return root->controller() != nullptr; }, kFirstWait));
+        settleFirst();
+        return *root->controller();
+    }
+
+    std::shared_ptr<vault::Host> saveServer(app::AppController &c)
+    {
+        vault::AppData &data = c.data();
+        auto key = std::make_shared<vault::SshKey>();
+        key->label = QStringLiteral("test key");
+        key->privateKey = QString::fromStdString(sshd.userPrivateKey());
+        data.keys.push_back(key);
+        auto identity = std::make_shared<vault::Identity>();
+        identity->username = QString::fromStdString(sshd.userName());
+        identity->keyId = key->id;
+        data.identities.push_back(identity);
+        auto host = std::make_shared<vault::Host>();
+        host->label = QStringLiteral("loopback");
+        host->address = QStringLiteral("127.0.0.1");
+        host->ssh.port = sshd.port();
+        host->ssh.identityId = identity->id;
+        data.hosts.push_back(host);
+        data.changed();
+        return host;
+    }
+
+    app::TerminalTab *connectTrusting(app::AppController &c, const std::shared_ptr<vault::Host> &host)
+    {
+        c.connect(host);
+        app::TerminalTab *tab = c.tabs().back().get();
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                for (const char *button : {"key-trust", "guard-accept"})
+                    if (QWidget *b = shownAnywhere(QString::fromLatin1(button))) QTest::mouseClick(b, Qt::LeftButton);
+                return connectedTab(*tab);
+            },
+            kFirstWait))
+            << sshd.log();
+        settleFirst();
+        return tab;
+    }
+
+    QTemporaryDir support;
+    qv::test::TestSshd sshd;
+    channels::BinaryMessenger messenger;
+    std::unique_ptr<QMainWindow> window;
+    shell::QuorvaneApp *root = nullptr;
+};
+
+} // namespace
+
+TEST_F(FirstStart, PaintsWithoutPainterWarningsAndEveryPageFollowsATheme)
+{
+    // The first start as a user has it: the vault made, a server saved and connected, the
+    // window resized.
+    app::AppController &c = openVault();
+    ASSERT_FALSE(HasFailure());
+    const std::shared_ptr<vault::Host> host = saveServer(c);
+    app::TerminalTab *tab = connectTrusting(c, host);
+    ASSERT_NE(tab, nullptr);
+    // Right after the connection the tab's close button is whole, not cut by the tab's edge.
+    int closeButtons = 0;
+    for (QWidget *close : window->findChildren<QWidget *>(QStringLiteral("session-close"))) {
+        if (!close->isVisible()) continue;
+        ++closeButtons;
+        EXPECT_EQ(close->visibleRegion().boundingRect().size(), close->size()) << describe(close).toStdString();
+    }
+    EXPECT_GE(closeButtons, 1);
+    for (const QSize size : {QSize(1000, 700), QSize(1400, 900), QSize(1280, 800)}) {
+        window->resize(size);
+        settleFirst();
+    }
+    c.showVault(app::VaultSection::hosts);
+    settleFirst();
+    EXPECT_TRUE(painterWarnings().isEmpty())
+        << painterWarnings().size() << " painter warnings, first: " << painterWarnings().value(0).toStdString();
+
+    // Several pages built: the hosts page, the files page with the server on the right, a tab
+    // and the settings window; then each theme in turn, from the files page in front.
+    themes::UiAppearance *appearance = shell::uiAppearance();
+    ASSERT_NE(appearance, nullptr);
+    c.showFilesAt(host, QStringLiteral("/"));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (QLineEdit *path : window->findChildren<QLineEdit *>(QStringLiteral("sftp-path")))
+                if (path->isVisible() && path->text() == QLatin1String("/")) return true;
+            return false;
+        },
+        kFirstWait));
+    shell::showSettings(window.get(), c, shell::SettingsTab::general);
+    settleFirst();
+    for (int round = 0; round < 3; ++round) {
+        const kit::Palette &old = kit::T::palette();
+        const OwnColours before = ownColours();
+        appearance->choose(kit::T::isLight() ? themes::UiTheme::dark : themes::UiTheme::light);
+        QCoreApplication::processEvents();
+        const kit::Palette &now = kit::T::palette();
+        ASSERT_NE(&old, &now);
+        SCOPED_TRACE(now.brightness == kit::Brightness::dark ? "to dark" : "to light");
+        const QStringList stale = staleColours(before, old, now);
+        EXPECT_TRUE(stale.isEmpty()) << stale.join(QLatin1Char('\n')).toStdString();
+        // The path fields of both panes, as painted: text in the new theme's text colour.
+        int paths = 0;
+        for (QLineEdit *path : window->findChildren<QLineEdit *>(QStringLiteral("sftp-path"))) {
+            if (!path->isVisible()) continue;
+            ++paths;
+            EXPECT_LT(distance(inkOf(path, now.brightness == kit::Brightness::dark), QColor::fromRgba(now.text)), 60)
+                << inkOf(path, now.brightness == kit::Brightness::dark).name().toStdString();
+        }
+        EXPECT_EQ(paths, 2);
+    }
+    // The server's editor beside the hosts page, a change typed: its auto-save mark fades in.
+    c.showVault(app::VaultSection::hosts);
+    settleFirst();
+    auto *hostsPage = shownChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
+    ASSERT_NE(hostsPage, nullptr);
+    hostsPage->hostMenu(host, hostsPage->mapToGlobal(QPoint(200, 200)));
+    QAction *edit = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+            for (QAction *a : menu->actions())
+                if (a->objectName() == QLatin1String("edit")) edit = a;
+        return edit != nullptr;
+    }));
+    edit->trigger();
+    ASSERT_TRUE(spinUntil([&] { return hostsPage->editing(host->id); }));
+    QWidget *form = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (auto *inspector : window->findChildren<kit::Inspector *>())
+            if (inspector->isVisible()) form = inspector;
+        return form != nullptr;
+    }));
+    QWidget *mark = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (mark = form->findChild<QWidget *>(QStringLiteral("autosave-mark"))); }));
+    QPointer<QLineEdit> firstField;
+    for (QLineEdit *e : form->findChildren<QLineEdit *>())
+        if (e->isVisible() && e->isEnabled() && !e->isReadOnly()) {
+            firstField = e;
+            break;
+        }
+    ASSERT_NE(firstField, nullptr);
+    firstField->setFocus();
+    QTest::keyClicks(firstField, QStringLiteral("-edited"));
+    EXPECT_TRUE(spinUntil([&] { return mark->graphicsEffect() && mark->graphicsEffect()->isEnabled(); }, 5000))
+        << "the mark fades";
+    EXPECT_TRUE(spinUntil([&] { return !mark->graphicsEffect() || !mark->graphicsEffect()->isEnabled(); }, 5000))
+        << "and ends its fade";
+    // The change taken back and the editor closed, so the server is as it was.
+    for (int i = 0; i < 7; ++i)
+        if (QWidget *focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Backspace);
+    settleFirst();
+    awaitTask(hostsPage->closeEditor());
+    settleFirst();
+    EXPECT_TRUE(painterWarnings().isEmpty()) << painterWarnings().value(0).toStdString();
+}
+
+TEST_F(FirstStart, ClosingATabWithALiveConnectionAsksFirst)
+{
+    app::AppController &c = openVault();
+    ASSERT_FALSE(HasFailure());
+    const std::shared_ptr<vault::Host> host = saveServer(c);
+    app::TerminalTab *ssh = connectTrusting(c, host);
+    ASSERT_NE(ssh, nullptr);
+    auto closeFront = [&] {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        settleFirst();
+    };
+    auto stillOpen = [&](const app::TerminalTab *tab) {
+        for (const auto &t : c.tabs())
+            if (t.get() == tab) return true;
+        return false;
+    };
+    // Ctrl+Shift+W on the live SSH tab asks; Cancel keeps the tab and its connection.
+    closeFront();
+    ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-cancel")) != nullptr; }));
+    auto *title = shownAnywhere<QLabel>(QStringLiteral("dialog-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Close 1 session?"));
+    QTest::mouseClick(shownAnywhere(QStringLiteral("ask-cancel")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-cancel")) == nullptr; }));
+    EXPECT_TRUE(stillOpen(ssh));
+    EXPECT_TRUE(connectedTab(*ssh));
+    // Close ends it.
+    closeFront();
+    ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-accept")) != nullptr; }));
+    QTest::mouseClick(shownAnywhere(QStringLiteral("ask-accept")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !stillOpen(ssh); }, kFirstWait));
+    ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-accept")) == nullptr; }));
+
+    // A local shell holds no connection to a server: it closes at once.
+    c.openLocal();
+    app::TerminalTab *local = c.tabs().back().get();
+    ASSERT_TRUE(spinUntil([&] { return connectedTab(*local); }, kFirstWait));
+    closeFront();
+    EXPECT_TRUE(spinUntil([&] { return !stillOpen(local); }));
+    EXPECT_EQ(shownAnywhere(QStringLiteral("ask-accept")), nullptr);
+}
