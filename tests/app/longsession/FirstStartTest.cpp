@@ -4,13 +4,18 @@
 // or hidden; and the screens a user sees first are written as screenshots, dark and light.
 #include "app/AppEntry.h"
 #include "app/channels/BinaryMessenger.h"
+#include "app/files/actions/SftpPane.h"
+#include "app/files/page/SftpPage.h"
 #include "app/hosts/HostsPage.h"
 #include "app/kit/Inspector.h"
+#include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
+#include "app/shell/CommandPalette.h"
 #include "app/shell/Root.h"
 #include "app/shell/RootGates.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/shell/ShellSeams.h"
 #include "app/shell/StartUp.h"
 #include "app/themes/UiAppearance.h"
 #include "core_api/modules/Vault.h"
@@ -30,6 +35,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -423,4 +429,124 @@ TEST_F(FirstStart, ClosingATabWithALiveConnectionAsksFirst)
     closeFront();
     EXPECT_TRUE(spinUntil([&] { return !stillOpen(local); }));
     EXPECT_EQ(shownAnywhere(QStringLiteral("ask-accept")), nullptr);
+}
+
+// The window as the user sees it: the window, then the popups over it where they are.
+static QImage seenWindow(QWidget *window)
+{
+    QImage image = window->grab().toImage();
+    QPainter p(&image);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && (top->windowFlags() & Qt::Popup) == Qt::Popup)
+            p.drawPixmap(window->mapFromGlobal(top->mapToGlobal(QPoint(0, 0))), top->grab());
+    return image;
+}
+
+TEST_F(FirstStart, WritesTheFirstScreensDarkAndLight)
+{
+    app::AppController &c = openVault();
+    ASSERT_FALSE(HasFailure());
+    const std::shared_ptr<vault::Host> host = saveServer(c);
+    ASSERT_NE(connectTrusting(c, host), nullptr);
+    themes::UiAppearance *appearance = shell::uiAppearance();
+    ASSERT_NE(appearance, nullptr);
+    // Without motion every panel and dialog is in its final place when it is shot.
+    kit::Motion::setReduced(true);
+    for (const themes::UiTheme theme : {themes::UiTheme::dark, themes::UiTheme::light}) {
+        appearance->choose(theme);
+        settleFirst();
+        const QString suffix = theme == themes::UiTheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        auto shoot = [&](const QString &name) {
+            EXPECT_TRUE(seenWindow(window.get()).save(firstShotPath(name + suffix)));
+        };
+
+        // The tab strip right after connecting, the side panel with its page tabs.
+        c.showTab(0);
+        settleFirst();
+        QWidget *toggle = shownChild(window.get(), QStringLiteral("side-panel-toggle"));
+        ASSERT_NE(toggle, nullptr);
+        if (!shownChild(window.get(), QStringLiteral("side-panel"))) QTest::mouseClick(toggle, Qt::LeftButton);
+        spinUntil([&] { return shownChild(window.get(), QStringLiteral("side-panel")) != nullptr; });
+        settleFirst();
+        shoot(QStringLiteral("tab-and-side-panel"));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        settleFirst();
+
+        // The palette after its results shrank.
+        shell::showPalette(window.get(), c);
+        ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("palette-field")) != nullptr; }));
+        auto *field = shownAnywhere<QLineEdit>(QStringLiteral("palette-field"));
+        QTest::keyClicks(field, QStringLiteral("loopback"));
+        settleFirst();
+        shoot(QStringLiteral("palette"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("palette-field")) == nullptr; }));
+
+        // The server's editor with its footer.
+        c.showVault(app::VaultSection::hosts);
+        settleFirst();
+        auto *hostsPage = shownChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
+        ASSERT_NE(hostsPage, nullptr);
+        hostsPage->hostMenu(host, hostsPage->mapToGlobal(QPoint(200, 200)));
+        QAction *edit = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                for (QAction *a : menu->actions())
+                    if (a->objectName() == QLatin1String("edit")) edit = a;
+            return edit != nullptr;
+        }));
+        edit->trigger();
+        ASSERT_TRUE(spinUntil([&] { return hostsPage->editing(host->id); }));
+        settleFirst();
+        shoot(QStringLiteral("server-editor"));
+        awaitTask(hostsPage->closeEditor());
+        settleFirst();
+
+        // The files page with the server on the right, its picker, and a file's menu.
+        c.showFilesAt(host, QStringLiteral("/"));
+        auto *page = window->findChild<files::SftpPage *>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(
+            spinUntil([&] { return page->rightPane()->folder() == QStringLiteral("/") && !page->rightPane()->busy(); },
+                      kFirstWait));
+        settleFirst();
+        shoot(QStringLiteral("files"));
+        page->rightPane()->chooseSide();
+        ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        settleFirst();
+        shoot(QStringLiteral("files-server-picker"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        files::SftpPane *left = page->rightPane();
+        ASSERT_FALSE(left->filesShown().empty());
+        const files::FileItem item = left->filesShown().front();
+        left->showFilesMenu(left->mapTo(window.get(), QPoint(120, 160)), &item);
+        ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        settleFirst();
+        shoot(QStringLiteral("files-menu"));
+        QApplication::activePopupWidget()->close();
+        settleFirst();
+
+        // Settings, General.
+        shell::showSettings(window.get(), c, shell::SettingsTab::general);
+        settleFirst();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("shell::SettingsWindow")) {
+                EXPECT_TRUE(top->grab().save(firstShotPath(QStringLiteral("settings-general") + suffix)));
+                top->close();
+            }
+        settleFirst();
+
+        // The question before a live tab closes, asked through the close command's own path.
+        c.showTab(0);
+        settleFirst();
+        ASSERT_TRUE(shell::seams().closeTab);
+        shell::seams().closeTab(window.get(), c, c.tabs().front().get());
+        ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-cancel")) != nullptr; }));
+        settleFirst();
+        shoot(QStringLiteral("close-question"));
+        QTest::mouseClick(shownAnywhere(QStringLiteral("ask-cancel")), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-cancel")) == nullptr; }));
+    }
+    kit::Motion::setReduced(false);
 }

@@ -7,6 +7,7 @@
 #include "app/shell/Root.h"
 #include "app/kit/Field.h"
 #include "app/kit/Motion.h"
+#include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
@@ -14,8 +15,10 @@
 #include "app/shell/FirstLaunchMotion.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/RootGates.h"
+#include "app/shell/RootTexts.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/StartUp.h"
+#include "app/shell/StartWait.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
 #include "data/LanguageSettings.h"
@@ -832,4 +835,42 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
     }
     l10n::LanguageSettings::instance().choose(std::nullopt);
     kit::T::usePalette(kit::Brightness::dark);
+}
+
+TEST_F(RootTest, AStartThatWaitsShowsWhatItWaitsForUntilTheRootComes)
+{
+    // The steps before the root wait (the keyring asking for its password): the window says so.
+    QMainWindow window;
+    window.resize(900, 640);
+    window.show();
+    shell::showStartWaitAfter(&window, std::chrono::milliseconds(0));
+    ASSERT_TRUE(spinUntil([&] { return window.centralWidget() != nullptr; }));
+    auto *wait = qobject_cast<shell::StartWait *>(window.centralWidget());
+    ASSERT_NE(wait, nullptr);
+    auto *title = wait->findChild<QLabel *>(QStringLiteral("start-wait-title"));
+    auto *text = wait->findChild<QLabel *>(QStringLiteral("start-wait-text"));
+    ASSERT_TRUE(title && text);
+    EXPECT_EQ(title->text(), shell::RootTexts::current().startWaiting);
+    EXPECT_FALSE(text->text().isEmpty());
+    for (const char *language : {"en", "es", "fr", "it"}) {
+        const shell::RootTexts &t = shell::RootTexts::of(QString::fromLatin1(language));
+        EXPECT_FALSE(t.startWaiting.isEmpty() || t.startWaitingText.isEmpty()) << language;
+    }
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(rootOutputPath(brightness == kit::Brightness::dark
+                                                          ? QStringLiteral("start-wait-dark.png")
+                                                          : QStringLiteral("start-wait-light.png"))));
+    }
+    // The root takes its place; a start already showing its root shows no wait.
+    auto *root = new QLabel(QStringLiteral("root"));
+    window.setCentralWidget(root);
+    EXPECT_EQ(window.centralWidget(), root);
+    QMainWindow quick;
+    auto *quickRoot = new QLabel(QStringLiteral("root"));
+    quick.setCentralWidget(quickRoot);
+    shell::showStartWaitAfter(&quick, std::chrono::milliseconds(0));
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(quick.centralWidget(), quickRoot);
 }
