@@ -454,7 +454,12 @@ TEST_F(LivePanel, DroppedFilesUploadIntoTheFolderRowUnderThePointer)
     EXPECT_FALSE(panel->dropActive());
     EXPECT_EQ(panel->trackedCount(), 0);
     QFile one(home + QStringLiteral("/sub dir/notes one.txt"));
-    ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+    // Where the files went instead tells a wrong row from an upload that did not finish.
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly))
+        << "home: " << QDir(home).entryList(QDir::Files).join(QLatin1Char(',')).toStdString() << "; sub dir: "
+        << QDir(home + QStringLiteral("/sub dir")).entryList(QDir::Files).join(QLatin1Char(',')).toStdString()
+        << "; folder shown: " << panel->folder().value_or(QString()).toStdString()
+        << "; error: " << panel->error().value_or(QString()).toStdString();
     EXPECT_EQ(one.readAll(), QByteArray("one"));
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/sub dir/two.md")));
 }
