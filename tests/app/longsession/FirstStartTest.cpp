@@ -24,6 +24,7 @@
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/longsession/RealApp.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -47,16 +48,11 @@
 
 using testing_support::awaitTask;
 using testing_support::spinUntil;
+using namespace qv::test::realapp;
 
 namespace {
 
 constexpr const char *kFirstPassword = "copper lantern meadow echo";
-constexpr int kFirstWait = 60000;
-
-void settleFirst()
-{
-    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
-}
 
 // Qt's painter complaints, from the first line of the start on.
 QStringList &painterWarnings()
@@ -174,111 +170,28 @@ QColor inkOf(QWidget *widget, bool dark)
     return best;
 }
 
-bool connectedTab(const app::TerminalTab &tab)
-{
-    for (const auto &pane : tab.panes)
-        if (pane->session().state() != terminal::SessionState::connected) return false;
-    return !tab.panes.empty();
-}
-
-template<class W = QWidget> W *shownChild(QWidget *root, const QString &name)
-{
-    for (W *w : root->findChildren<W *>(name))
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
-template<class W = QWidget> W *shownAnywhere(const QString &name)
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->isVisible())
-            if (W *w = top->objectName() == name ? qobject_cast<W *>(top) : shownChild<W>(top, name)) return w;
-    return nullptr;
-}
-
-class FirstStart : public ::testing::Test {
+class FirstStart : public RealApp {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr)
-            << "run this test through tests/support/keyring/with-keyring.sh";
-        ASSERT_TRUE(support.isValid());
-        qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
         painterWarnings().clear();
         previousHandler = qInstallMessageHandler(collectPainterWarnings);
-        sshd.start();
-        window = std::make_unique<QMainWindow>();
-        window->resize(1280, 800);
-        window->show();
-        awaitTask(app::appMain({window.get(), &messenger}), kFirstWait);
-        root = window->findChild<shell::QuorvaneApp *>();
-        ASSERT_NE(root, nullptr);
+        RealApp::SetUp();
     }
     void TearDown() override
     {
-        if (root && root->controller())
-            for (const auto &tab : std::vector(root->controller()->tabs())) root->controller()->closeTab(tab.get());
-        settleFirst();
-        window.reset();
-        settleFirst();
-        awaitTask(core::vault::vaultLock());
+        RealApp::TearDown();
         qInstallMessageHandler(previousHandler);
-    }
-
-    app::AppController &openVault()
-    {
-        auto *gate = qobject_cast<shell::VaultGate *>(root->lockView());
-        EXPECT_NE(gate, nullptr);
-        awaitTask(gate->create(QString::fromLatin1(kFirstPassword), QString::fromLatin1(kFirstPassword)), kFirstWait);
-        EXPECT_TRUE(spinUntil([&] { return root->lockView() && root->lockView()->objectName() == "unseen-kit"; }));
-        QTest::mouseClick(root->lockView()->findChild<QWidget *>("kit-kept"), Qt::LeftButton);
-        EXPECT_TRUE(spinUntil([&] { return root->controller() != nullptr; }, kFirstWait));
-        settleFirst();
-        return *root->controller();
-    }
-
-    std::shared_ptr<vault::Host> saveServer(app::AppController &c)
-    {
-        vault::AppData &data = c.data();
-        auto key = std::make_shared<vault::SshKey>();
-        key->label = QStringLiteral("test key");
-        key->privateKey = QString::fromStdString(sshd.userPrivateKey());
-        data.keys.push_back(key);
-        auto identity = std::make_shared<vault::Identity>();
-        identity->username = QString::fromStdString(sshd.userName());
-        identity->keyId = key->id;
-        data.identities.push_back(identity);
-        auto host = std::make_shared<vault::Host>();
-        host->label = QStringLiteral("loopback");
-        host->address = QStringLiteral("127.0.0.1");
-        host->ssh.port = sshd.port();
-        host->ssh.identityId = identity->id;
-        data.hosts.push_back(host);
-        data.changed();
-        return host;
     }
 
     app::TerminalTab *connectTrusting(app::AppController &c, const std::shared_ptr<vault::Host> &host)
     {
         c.connect(host);
         app::TerminalTab *tab = c.tabs().back().get();
-        EXPECT_TRUE(spinUntil(
-            [&] {
-                for (const char *button : {"key-trust", "guard-accept"})
-                    if (QWidget *b = shownAnywhere(QString::fromLatin1(button))) QTest::mouseClick(b, Qt::LeftButton);
-                return connectedTab(*tab);
-            },
-            kFirstWait))
-            << sshd.log();
-        settleFirst();
+        EXPECT_TRUE(trustUntilConnected(*tab)) << sshd.log();
+        settle();
         return tab;
     }
-
-    QTemporaryDir support;
-    qv::test::TestSshd sshd;
-    channels::BinaryMessenger messenger;
-    std::unique_ptr<QMainWindow> window;
-    shell::QuorvaneApp *root = nullptr;
 };
 
 } // namespace
@@ -287,7 +200,7 @@ TEST_F(FirstStart, PaintsWithoutPainterWarningsAndEveryPageFollowsATheme)
 {
     // The first start as a user has it: the vault made, a server saved and connected, the
     // window resized.
-    app::AppController &c = openVault();
+    app::AppController &c = openVault(kFirstPassword);
     ASSERT_FALSE(HasFailure());
     const std::shared_ptr<vault::Host> host = saveServer(c);
     app::TerminalTab *tab = connectTrusting(c, host);
@@ -302,10 +215,10 @@ TEST_F(FirstStart, PaintsWithoutPainterWarningsAndEveryPageFollowsATheme)
     EXPECT_GE(closeButtons, 1);
     for (const QSize size : {QSize(1000, 700), QSize(1400, 900), QSize(1280, 800)}) {
         window->resize(size);
-        settleFirst();
+        settle();
     }
     c.showVault(app::VaultSection::hosts);
-    settleFirst();
+    settle();
     EXPECT_TRUE(painterWarnings().isEmpty())
         << painterWarnings().size() << " painter warnings, first: " << painterWarnings().value(0).toStdString();
 
@@ -320,9 +233,9 @@ TEST_F(FirstStart, PaintsWithoutPainterWarningsAndEveryPageFollowsATheme)
                 if (path->isVisible() && path->text() == QLatin1String("/")) return true;
             return false;
         },
-        kFirstWait));
+        kWait));
     shell::showSettings(window.get(), c, shell::SettingsTab::general);
-    settleFirst();
+    settle();
     for (int round = 0; round < 3; ++round) {
         const kit::Palette &old = kit::T::palette();
         const OwnColours before = ownColours();
@@ -345,8 +258,8 @@ TEST_F(FirstStart, PaintsWithoutPainterWarningsAndEveryPageFollowsATheme)
     }
     // The server's editor beside the hosts page, a change typed: its auto-save mark fades in.
     c.showVault(app::VaultSection::hosts);
-    settleFirst();
-    auto *hostsPage = shownChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
+    settle();
+    auto *hostsPage = visibleChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
     ASSERT_NE(hostsPage, nullptr);
     hostsPage->hostMenu(host, hostsPage->mapToGlobal(QPoint(200, 200)));
     QAction *edit = nullptr;
@@ -382,15 +295,15 @@ TEST_F(FirstStart, PaintsWithoutPainterWarningsAndEveryPageFollowsATheme)
     // The change taken back and the editor closed, so the server is as it was.
     for (int i = 0; i < 7; ++i)
         if (QWidget *focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Backspace);
-    settleFirst();
+    settle();
     awaitTask(hostsPage->closeEditor());
-    settleFirst();
+    settle();
     EXPECT_TRUE(painterWarnings().isEmpty()) << painterWarnings().value(0).toStdString();
 }
 
 TEST_F(FirstStart, ClosingATabWithALiveConnectionAsksFirst)
 {
-    app::AppController &c = openVault();
+    app::AppController &c = openVault(kFirstPassword);
     ASSERT_FALSE(HasFailure());
     const std::shared_ptr<vault::Host> host = saveServer(c);
     app::TerminalTab *ssh = connectTrusting(c, host);
@@ -398,7 +311,7 @@ TEST_F(FirstStart, ClosingATabWithALiveConnectionAsksFirst)
     auto closeFront = [&] {
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : window.get(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
-        settleFirst();
+        settle();
     };
     auto stillOpen = [&](const app::TerminalTab *tab) {
         for (const auto &t : c.tabs())
@@ -407,28 +320,28 @@ TEST_F(FirstStart, ClosingATabWithALiveConnectionAsksFirst)
     };
     // Ctrl+Shift+W on the live SSH tab asks; Cancel keeps the tab and its connection.
     closeFront();
-    ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-cancel")) != nullptr; }));
-    auto *title = shownAnywhere<QLabel>(QStringLiteral("dialog-title"));
+    ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-cancel")) != nullptr; }));
+    auto *title = anywhere<QLabel>(QStringLiteral("dialog-title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Close 1 session?"));
-    QTest::mouseClick(shownAnywhere(QStringLiteral("ask-cancel")), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-cancel")) == nullptr; }));
+    QTest::mouseClick(anywhere(QStringLiteral("ask-cancel")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-cancel")) == nullptr; }));
     EXPECT_TRUE(stillOpen(ssh));
-    EXPECT_TRUE(connectedTab(*ssh));
+    EXPECT_TRUE(connected(*ssh));
     // Close ends it.
     closeFront();
-    ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-accept")) != nullptr; }));
-    QTest::mouseClick(shownAnywhere(QStringLiteral("ask-accept")), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !stillOpen(ssh); }, kFirstWait));
-    ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-accept")) == nullptr; }));
+    ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-accept")) != nullptr; }));
+    QTest::mouseClick(anywhere(QStringLiteral("ask-accept")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !stillOpen(ssh); }, kWait));
+    ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-accept")) == nullptr; }));
 
     // A local shell holds no connection to a server: it closes at once.
     c.openLocal();
     app::TerminalTab *local = c.tabs().back().get();
-    ASSERT_TRUE(spinUntil([&] { return connectedTab(*local); }, kFirstWait));
+    ASSERT_TRUE(spinUntil([&] { return connected(*local); }, kWait));
     closeFront();
     EXPECT_TRUE(spinUntil([&] { return !stillOpen(local); }));
-    EXPECT_EQ(shownAnywhere(QStringLiteral("ask-accept")), nullptr);
+    EXPECT_EQ(anywhere(QStringLiteral("ask-accept")), nullptr);
 }
 
 // The window as the user sees it: the window, then the popups over it where they are.
@@ -444,7 +357,7 @@ static QImage seenWindow(QWidget *window)
 
 TEST_F(FirstStart, WritesTheFirstScreensDarkAndLight)
 {
-    app::AppController &c = openVault();
+    app::AppController &c = openVault(kFirstPassword);
     ASSERT_FALSE(HasFailure());
     const std::shared_ptr<vault::Host> host = saveServer(c);
     ASSERT_NE(connectTrusting(c, host), nullptr);
@@ -454,7 +367,7 @@ TEST_F(FirstStart, WritesTheFirstScreensDarkAndLight)
     kit::Motion::setReduced(true);
     for (const themes::UiTheme theme : {themes::UiTheme::dark, themes::UiTheme::light}) {
         appearance->choose(theme);
-        settleFirst();
+        settle();
         const QString suffix = theme == themes::UiTheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
         auto shoot = [&](const QString &name) {
             EXPECT_TRUE(seenWindow(window.get()).save(firstShotPath(name + suffix)));
@@ -462,30 +375,30 @@ TEST_F(FirstStart, WritesTheFirstScreensDarkAndLight)
 
         // The tab strip right after connecting, the side panel with its page tabs.
         c.showTab(0);
-        settleFirst();
-        QWidget *toggle = shownChild(window.get(), QStringLiteral("side-panel-toggle"));
+        settle();
+        QWidget *toggle = visibleChild(window.get(), QStringLiteral("side-panel-toggle"));
         ASSERT_NE(toggle, nullptr);
-        if (!shownChild(window.get(), QStringLiteral("side-panel"))) QTest::mouseClick(toggle, Qt::LeftButton);
-        spinUntil([&] { return shownChild(window.get(), QStringLiteral("side-panel")) != nullptr; });
-        settleFirst();
+        if (!visibleChild(window.get(), QStringLiteral("side-panel"))) QTest::mouseClick(toggle, Qt::LeftButton);
+        spinUntil([&] { return visibleChild(window.get(), QStringLiteral("side-panel")) != nullptr; });
+        settle();
         shoot(QStringLiteral("tab-and-side-panel"));
         QTest::mouseClick(toggle, Qt::LeftButton);
-        settleFirst();
+        settle();
 
         // The palette after its results shrank.
         shell::showPalette(window.get(), c);
-        ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("palette-field")) != nullptr; }));
-        auto *field = shownAnywhere<QLineEdit>(QStringLiteral("palette-field"));
+        ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("palette-field")) != nullptr; }));
+        auto *field = anywhere<QLineEdit>(QStringLiteral("palette-field"));
         QTest::keyClicks(field, QStringLiteral("loopback"));
-        settleFirst();
+        settle();
         shoot(QStringLiteral("palette"));
         QTest::keyClick(field, Qt::Key_Escape);
-        ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("palette-field")) == nullptr; }));
+        ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("palette-field")) == nullptr; }));
 
         // The server's editor with its footer.
         c.showVault(app::VaultSection::hosts);
-        settleFirst();
-        auto *hostsPage = shownChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
+        settle();
+        auto *hostsPage = visibleChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
         ASSERT_NE(hostsPage, nullptr);
         hostsPage->hostMenu(host, hostsPage->mapToGlobal(QPoint(200, 200)));
         QAction *edit = nullptr;
@@ -497,23 +410,22 @@ TEST_F(FirstStart, WritesTheFirstScreensDarkAndLight)
         }));
         edit->trigger();
         ASSERT_TRUE(spinUntil([&] { return hostsPage->editing(host->id); }));
-        settleFirst();
+        settle();
         shoot(QStringLiteral("server-editor"));
         awaitTask(hostsPage->closeEditor());
-        settleFirst();
+        settle();
 
         // The files page with the server on the right, its picker, and a file's menu.
         c.showFilesAt(host, QStringLiteral("/"));
         auto *page = window->findChild<files::SftpPage *>();
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(
-            spinUntil([&] { return page->rightPane()->folder() == QStringLiteral("/") && !page->rightPane()->busy(); },
-                      kFirstWait));
-        settleFirst();
+        ASSERT_TRUE(spinUntil(
+            [&] { return page->rightPane()->folder() == QStringLiteral("/") && !page->rightPane()->busy(); }, kWait));
+        settle();
         shoot(QStringLiteral("files"));
         page->rightPane()->chooseSide();
         ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-        settleFirst();
+        settle();
         shoot(QStringLiteral("files-server-picker"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() == nullptr; }));
@@ -522,31 +434,31 @@ TEST_F(FirstStart, WritesTheFirstScreensDarkAndLight)
         const files::FileItem item = left->filesShown().front();
         left->showFilesMenu(left->mapTo(window.get(), QPoint(120, 160)), &item);
         ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-        settleFirst();
+        settle();
         shoot(QStringLiteral("files-menu"));
         QApplication::activePopupWidget()->close();
-        settleFirst();
+        settle();
 
         // Settings, General.
         shell::showSettings(window.get(), c, shell::SettingsTab::general);
-        settleFirst();
+        settle();
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->isVisible() && top->inherits("shell::SettingsWindow")) {
                 EXPECT_TRUE(top->grab().save(firstShotPath(QStringLiteral("settings-general") + suffix)));
                 top->close();
             }
-        settleFirst();
+        settle();
 
         // The question before a live tab closes, asked through the close command's own path.
         c.showTab(0);
-        settleFirst();
+        settle();
         ASSERT_TRUE(shell::seams().closeTab);
         shell::seams().closeTab(window.get(), c, c.tabs().front().get());
-        ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-cancel")) != nullptr; }));
-        settleFirst();
+        ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-cancel")) != nullptr; }));
+        settle();
         shoot(QStringLiteral("close-question"));
-        QTest::mouseClick(shownAnywhere(QStringLiteral("ask-cancel")), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([] { return shownAnywhere(QStringLiteral("ask-cancel")) == nullptr; }));
+        QTest::mouseClick(anywhere(QStringLiteral("ask-cancel")), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-cancel")) == nullptr; }));
     }
     kit::Motion::setReduced(false);
 }

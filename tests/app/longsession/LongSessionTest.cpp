@@ -20,6 +20,7 @@
 #include "data/vault/Snippet.h"
 #include "data/vault/SshKey.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/longsession/RealApp.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -35,33 +36,11 @@
 
 using testing_support::awaitTask;
 using testing_support::spinUntil;
+using namespace qv::test::realapp;
 
 namespace {
 
 constexpr const char *kSessionPassword = "violet anchor gravel thunder";
-constexpr int kWait = 60000;
-
-void settleSession()
-{
-    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
-}
-
-template<class W = QWidget> W *visibleChild(QWidget *root, const QString &name)
-{
-    for (W *w : root->findChildren<W *>(name))
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
-// Every top-level widget's visible child of that name (dialogs and settings windows are
-// top-level widgets of their own).
-template<class W = QWidget> W *anywhere(const QString &name)
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->isVisible())
-            if (W *w = top->objectName() == name ? qobject_cast<W *>(top) : visibleChild<W>(top, name)) return w;
-    return nullptr;
-}
 
 // Types into a field's editor as a user does: its text area when it has one, else its line.
 void typeInto(QWidget *field, const QString &text)
@@ -72,91 +51,18 @@ void typeInto(QWidget *field, const QString &text)
     ASSERT_NE(editor, nullptr) << field->objectName().toStdString();
     editor->setFocus();
     QTest::keyClicks(editor, text);
-    settleSession();
+    settle();
 }
 
 QString screenOf(const app::TerminalPane &pane) { return pane.session().screenRows().join('\n'); }
 
-bool connected(const app::TerminalTab &tab)
-{
-    for (const auto &pane : tab.panes)
-        if (pane->session().state() != terminal::SessionState::connected) return false;
-    return !tab.panes.empty();
-}
-
-class LongSession : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(std::getenv("QV_TEST_KEYRING"), nullptr)
-            << "run this test through tests/support/keyring/with-keyring.sh";
-        ASSERT_TRUE(support.isValid());
-        qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
-        sshd.start();
-        window = std::make_unique<QMainWindow>();
-        window->resize(1280, 800);
-        window->show();
-        awaitTask(app::appMain({window.get(), &messenger}), kWait);
-        root = window->findChild<shell::QuorvaneApp *>();
-        ASSERT_NE(root, nullptr);
-    }
-    void TearDown() override
-    {
-        if (root && root->controller())
-            for (const auto &tab : std::vector(root->controller()->tabs())) root->controller()->closeTab(tab.get());
-        settleSession();
-        window.reset();
-        settleSession();
-        awaitTask(core::vault::vaultLock());
-    }
-
-    // First start: a vault on the keyring, its recovery kit kept, then the desktop shell.
-    app::AppController &openVault()
-    {
-        auto *gate = qobject_cast<shell::VaultGate *>(root->lockView());
-        EXPECT_NE(gate, nullptr);
-        awaitTask(gate->create(QString::fromLatin1(kSessionPassword), QString::fromLatin1(kSessionPassword)), kWait);
-        EXPECT_TRUE(spinUntil([&] { return root->lockView() && root->lockView()->objectName() == "unseen-kit"; }));
-        QTest::mouseClick(root->lockView()->findChild<QWidget *>("kit-kept"), Qt::LeftButton);
-        EXPECT_TRUE(spinUntil([&] { return root->controller() != nullptr; }, kWait));
-        settleSession();
-        return *root->controller();
-    }
-
-    // The test server with its key, as a user saves it.
-    std::shared_ptr<vault::Host> saveServer(app::AppController &c)
-    {
-        vault::AppData &data = c.data();
-        auto key = std::make_shared<vault::SshKey>();
-        key->label = QStringLiteral("test key");
-        key->privateKey = QString::fromStdString(sshd.userPrivateKey());
-        data.keys.push_back(key);
-        auto identity = std::make_shared<vault::Identity>();
-        identity->username = QString::fromStdString(sshd.userName());
-        identity->keyId = key->id;
-        data.identities.push_back(identity);
-        auto host = std::make_shared<vault::Host>();
-        host->label = QStringLiteral("loopback");
-        host->address = QStringLiteral("127.0.0.1");
-        host->ssh.port = sshd.port();
-        host->ssh.identityId = identity->id;
-        data.hosts.push_back(host);
-        data.changed();
-        return host;
-    }
-
-    QTemporaryDir support;
-    qv::test::TestSshd sshd;
-    channels::BinaryMessenger messenger;
-    std::unique_ptr<QMainWindow> window;
-    shell::QuorvaneApp *root = nullptr;
-};
+class LongSession : public RealApp { };
 
 } // namespace
 
 TEST_F(LongSession, RoundsOfTabsSplitsSavedCommandsFilesSectionsSettingsAndThemes)
 {
-    app::AppController &c = openVault();
+    app::AppController &c = openVault(kSessionPassword);
     ASSERT_FALSE(HasFailure());
     const std::shared_ptr<vault::Host> host = saveServer(c);
     themes::UiAppearance *appearance = shell::uiAppearance();
@@ -174,24 +80,17 @@ TEST_F(LongSession, RoundsOfTabsSplitsSavedCommandsFilesSectionsSettingsAndTheme
         c.connect(host);
         app::TerminalTab *ssh = c.tabs().back().get();
         // The first time, the server's key is trusted as a user does, on its card.
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                for (const char *button : {"key-trust", "guard-accept"})
-                    if (QWidget *b = anywhere(QString::fromLatin1(button))) QTest::mouseClick(b, Qt::LeftButton);
-                return connected(*ssh);
-            },
-            kWait))
-            << sshd.log();
+        ASSERT_TRUE(trustUntilConnected(*ssh)) << sshd.log();
         c.split(ssh, false);
         c.split(ssh, true);
         ASSERT_EQ(ssh->panes.size(), 3u);
         ASSERT_TRUE(spinUntil([&] { return connected(*ssh); }, kWait)) << sshd.log();
-        settleSession();
+        settle();
 
         // On the local tab: the side panel, a new saved command through its form, then its run
         // button.
         c.showTab(0);
-        settleSession();
+        settle();
         QWidget *toggle = visibleChild(window.get(), QStringLiteral("side-panel-toggle"));
         ASSERT_NE(toggle, nullptr);
         if (!visibleChild(window.get(), QStringLiteral("side-panel"))) QTest::mouseClick(toggle, Qt::LeftButton);
@@ -211,11 +110,11 @@ TEST_F(LongSession, RoundsOfTabsSplitsSavedCommandsFilesSectionsSettingsAndTheme
         ASSERT_TRUE(spinUntil([&] { return screenOf(local->pane()).contains(word + QStringLiteral("-42")); }, kWait))
             << screenOf(local->pane()).toStdString();
         QTest::mouseClick(toggle, Qt::LeftButton);
-        settleSession();
+        settle();
 
         // The hosts page's editor for the saved server, from its menu, then closed.
         c.showVault(app::VaultSection::hosts);
-        settleSession();
+        settle();
         auto *hosts = visibleChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
         ASSERT_NE(hosts, nullptr);
         hosts->hostMenu(host, hosts->mapToGlobal(QPoint(200, 200)));
@@ -227,33 +126,33 @@ TEST_F(LongSession, RoundsOfTabsSplitsSavedCommandsFilesSectionsSettingsAndTheme
             return edit != nullptr;
         }));
         edit->trigger();
-        settleSession();
+        settle();
         awaitTask(hosts->closeEditor());
 
         // The vault's other sections, the files page, the settings window and both themes.
         for (const app::VaultSection section :
              {app::VaultSection::recent, app::VaultSection::logs, app::VaultSection::hosts}) {
             c.showVault(section);
-            settleSession();
+            settle();
         }
         c.showSftp();
-        settleSession();
+        settle();
         shell::showSettings(window.get(), c, shell::SettingsTab::general);
-        settleSession();
+        settle();
         appearance->choose(round % 2 ? themes::UiTheme::light : themes::UiTheme::dark);
-        settleSession();
+        settle();
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top != window.get() && top->isVisible() && top->inherits("shell::SettingsWindow")) top->close();
-        settleSession();
+        settle();
         appearance->choose(round % 2 ? themes::UiTheme::dark : themes::UiTheme::light);
-        settleSession();
+        settle();
 
         // The tabs end; the next round makes new ones.
         c.showTab(1);
-        settleSession();
+        settle();
         for (const auto &tab : std::vector(c.tabs())) c.closeTab(tab.get());
         ASSERT_TRUE(spinUntil([&] { return c.tabs().empty(); }));
-        settleSession();
+        settle();
     }
     // What was saved reached the vault file.
     ASSERT_TRUE(spinUntil([&] { return !c.data().hasUnsavedChanges(); }, kWait));
