@@ -8,8 +8,14 @@ namespace appdata {
 
 bool isHostName(const QString &name)
 {
-    static const QRegularExpression rule(QStringLiteral("^[\\p{L}\\p{N}][\\p{L}\\p{N}.-]*$"));
+    static const QRegularExpression rule(QStringLiteral("^[\\p{L}\\p{N}_][\\p{L}\\p{N}_.-]*$"));
     return name.size() <= 253 && rule.match(name).hasMatch();
+}
+
+bool isLinkHostName(const QString &name)
+{
+    static const QRegularExpression rule(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.-]{0,252}$"));
+    return rule.match(name).hasMatch();
 }
 
 std::optional<TypedHostPort> splitHostPort(const QString &text)

@@ -69,7 +69,8 @@ TEST(QuickTarget, OneHostNameRuleForTypedServersAndLinks)
         {"", false},
         {"-oProxyCommand", false},
         {".web", false},
-        {"bad_name", false},
+        {"build_07.lan", true},
+        {"_srv", true},
         {"web example", false},
         {"web\t", false},
         {"2001:db8::1", false},
@@ -80,13 +81,21 @@ TEST(QuickTarget, OneHostNameRuleForTypedServersAndLinks)
          false},
     };
     for (const auto &[name, valid] : names) EXPECT_EQ(appdata::isHostName(QString::fromUtf8(name)), valid) << name;
+    // A link from outside names ASCII servers only.
+    const std::pair<const char *, bool> linkNames[] = {
+        {"web.example", true},     {"db-1", true}, {"build_07.lan", false}, {"münchen.example", false},
+        {"-oProxyCommand", false}, {"", false},
+    };
+    for (const auto &[name, valid] : linkNames)
+        EXPECT_EQ(appdata::isLinkHostName(QString::fromUtf8(name)), valid) << name;
     EXPECT_TRUE(appdata::isHostName(QString(253, QLatin1Char('a'))));
     EXPECT_FALSE(appdata::isHostName(QString(254, QLatin1Char('a'))));
 
     // The typed split takes a host name or an IPv6 address, nothing else.
     EXPECT_EQ(appdata::splitHostPort(QStringLiteral("münchen.example:2200"))->port, 2200);
     EXPECT_EQ(appdata::splitHostPort(QStringLiteral("[::1]:22"))->host, QStringLiteral("::1"));
-    EXPECT_FALSE(appdata::splitHostPort(QStringLiteral("bad_name:22")));
+    EXPECT_EQ(appdata::splitHostPort(QStringLiteral("build_07.lan:22"))->port, 22);
+    EXPECT_FALSE(appdata::splitHostPort(QStringLiteral("bad name:22")));
     EXPECT_FALSE(appdata::splitHostPort(QStringLiteral("web:0")));
     EXPECT_EQ(appdata::joinHostPort(QStringLiteral("2001:db8::1"), 2222), QStringLiteral("[2001:db8::1]:2222"));
 }

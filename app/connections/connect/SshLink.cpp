@@ -53,7 +53,7 @@ std::optional<SshLink> SshLink::parse(const QString &input)
 
     const QString host = url.host(QUrl::FullyDecoded);
     if (host.isEmpty()) return std::nullopt;
-    if (!appdata::isHostName(host) && !(host.contains(QLatin1Char(':')) && wire::isIpv6Address(host.toStdString())))
+    if (!appdata::isLinkHostName(host) && !(host.contains(QLatin1Char(':')) && wire::isIpv6Address(host.toStdString())))
         return std::nullopt;
 
     // The port as the authority writes it: an empty one, 0 or one above 65535 is refused.
