@@ -257,20 +257,8 @@ TEST_F(FirstStart, PaintsWithoutPainterWarningsAndEveryPageFollowsATheme)
         EXPECT_EQ(paths, 2);
     }
     // The server's editor beside the hosts page, a change typed: its auto-save mark fades in.
-    c.showVault(app::VaultSection::hosts);
-    settle();
-    auto *hostsPage = visibleChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
+    hosts::HostsPage *hostsPage = openHostEditor(c, host);
     ASSERT_NE(hostsPage, nullptr);
-    hostsPage->hostMenu(host, hostsPage->mapToGlobal(QPoint(200, 200)));
-    QAction *edit = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-            for (QAction *a : menu->actions())
-                if (a->objectName() == QLatin1String("edit")) edit = a;
-        return edit != nullptr;
-    }));
-    edit->trigger();
-    ASSERT_TRUE(spinUntil([&] { return hostsPage->editing(host->id); }));
     QWidget *form = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         for (auto *inspector : window->findChildren<kit::Inspector *>())
@@ -396,20 +384,8 @@ TEST_F(FirstStart, WritesTheFirstScreensDarkAndLight)
         ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("palette-field")) == nullptr; }));
 
         // The server's editor with its footer.
-        c.showVault(app::VaultSection::hosts);
-        settle();
-        auto *hostsPage = visibleChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
+        hosts::HostsPage *hostsPage = openHostEditor(c, host);
         ASSERT_NE(hostsPage, nullptr);
-        hostsPage->hostMenu(host, hostsPage->mapToGlobal(QPoint(200, 200)));
-        QAction *edit = nullptr;
-        ASSERT_TRUE(spinUntil([&] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-                for (QAction *a : menu->actions())
-                    if (a->objectName() == QLatin1String("edit")) edit = a;
-            return edit != nullptr;
-        }));
-        edit->trigger();
-        ASSERT_TRUE(spinUntil([&] { return hostsPage->editing(host->id); }));
         settle();
         shoot(QStringLiteral("server-editor"));
         awaitTask(hostsPage->closeEditor());

@@ -113,19 +113,8 @@ TEST_F(LongSession, RoundsOfTabsSplitsSavedCommandsFilesSectionsSettingsAndTheme
         settle();
 
         // The hosts page's editor for the saved server, from its menu, then closed.
-        c.showVault(app::VaultSection::hosts);
-        settle();
-        auto *hosts = visibleChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
+        hosts::HostsPage *hosts = openHostEditor(c, host);
         ASSERT_NE(hosts, nullptr);
-        hosts->hostMenu(host, hosts->mapToGlobal(QPoint(200, 200)));
-        QAction *edit = nullptr;
-        ASSERT_TRUE(spinUntil([&] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-                for (QAction *a : menu->actions())
-                    if (a->objectName() == QLatin1String("edit")) edit = a;
-            return edit != nullptr;
-        }));
-        edit->trigger();
         settle();
         awaitTask(hosts->closeEditor());
 

@@ -5,6 +5,7 @@
 
 #include "app/AppEntry.h"
 #include "app/channels/BinaryMessenger.h"
+#include "app/hosts/HostsPage.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/Root.h"
 #include "app/shell/RootGates.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -133,6 +135,31 @@ protected:
                 return connected(tab);
             },
             kWait);
+    }
+
+    // The hosts page's editor for a saved server, opened from its menu as a user does; the page, or
+    // none (with the test failed) when it did not open.
+    hosts::HostsPage *openHostEditor(app::AppController &c, const std::shared_ptr<vault::Host> &host)
+    {
+        c.showVault(app::VaultSection::hosts);
+        settle();
+        auto *page = visibleChild<hosts::HostsPage>(window.get(), QStringLiteral("hosts-page"));
+        EXPECT_NE(page, nullptr);
+        if (!page) return nullptr;
+        page->hostMenu(host, page->mapToGlobal(QPoint(200, 200)));
+        QAction *edit = nullptr;
+        const bool menu = testing_support::spinUntil([&] {
+            if (auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                for (QAction *a : shown->actions())
+                    if (a->objectName() == QLatin1String("edit")) edit = a;
+            return edit != nullptr;
+        });
+        EXPECT_TRUE(menu) << "the server's menu has no edit entry";
+        if (!menu) return nullptr;
+        edit->trigger();
+        const bool editing = testing_support::spinUntil([&] { return page->editing(host->id); });
+        EXPECT_TRUE(editing) << "the editor did not open";
+        return editing ? page : nullptr;
     }
 
     QTemporaryDir support;
