@@ -132,7 +132,9 @@ protected:
             [&] {
                 for (const char *button : {"key-trust", "guard-accept"})
                     if (QWidget *b = anywhere(QString::fromLatin1(button))) QTest::mouseClick(b, Qt::LeftButton);
-                return connected(tab);
+                // The trust card fades out after its answer: until it is gone it is still a
+                // shown dialog, and a test looking for the next dialog would find it.
+                return connected(tab) && !anywhere(QStringLiteral("key-trust"));
             },
             kWait);
     }
