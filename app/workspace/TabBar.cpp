@@ -27,6 +27,37 @@
 
 namespace workspace {
 
+// The vault scope's glyph inside its pill. It paints itself: the pill's own surface, drawn over
+// whatever its parent paints, hid a glyph the bar drew beneath it.
+class ScopeGlyph final : public QWidget {
+public:
+    ScopeGlyph(std::function<bool()> selected, QWidget *parent) : QWidget(parent), _selected(std::move(selected))
+    {
+        setFixedSize(15, 15);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setGlyph(char32_t glyph)
+    {
+        _glyph = glyph;
+        update();
+    }
+    char32_t glyph() const { return _glyph; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!_glyph) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        kit::AnyIcon::paint(p, _glyph, QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25),
+                            _selected() ? kit::T::amber() : kit::T::textMuted());
+    }
+
+private:
+    std::function<bool()> _selected;
+    char32_t _glyph = 0;
+};
+
 namespace {
 
 constexpr char32_t barAddGlyph = 0xe145;      // Material Icons "add"
@@ -336,9 +367,7 @@ SessionTabBar::SessionTabBar(app::AppController &controller, QWidget *parent)
         auto *inside = new QHBoxLayout(pill);
         inside->setContentsMargins(10, 0, 2, 0);
         inside->setSpacing(0);
-        _vaultIcon = new QWidget(pill);
-        _vaultIcon->setFixedSize(15, 15);
-        _vaultIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _vaultIcon = new ScopeGlyph([this] { return _controller.active() == app::pageVault; }, pill);
         inside->addWidget(_vaultIcon);
         inside->addSpacing(7);
         _vaultLabel = new QLabel(pill);
@@ -512,9 +541,9 @@ void SessionTabBar::rebuild()
     _vaultLabel->setFont(labelFont(active == app::pageVault));
     kit::followTokens(
         _vaultLabel, {{QPalette::WindowText, [selected = active == app::pageVault] { return labelColour(selected); }}});
-    _vaultIcon->setProperty("glyph", uint(scope.first));
+    _vaultIcon->setGlyph(scope.first);
     _vaultMenu->setEnabled(bool(tabBarHooks().showVaultMenu));
-    for (QWidget *w : {_files, _newTab, _vault}) w->update();
+    for (QWidget *w : std::initializer_list<QWidget *>{_files, _newTab, _vault, _vaultIcon}) w->update();
     layoutTabs();
     keepInView();
     update();
@@ -630,13 +659,6 @@ void SessionTabBar::paintEvent(QPaintEvent *)
         const QRect s = _separator->geometry();
         p.fillRect(QRect(s.left() + 8, s.top(), 1, 16), kit::T::line());
     }
-    // The vault scope's icon, painted here so that it follows the selection's colour.
-    const QRect icon(_vaultIcon->mapTo(this, QPoint(0, 0)), _vaultIcon->size());
-    const char32_t glyph = char32_t(_vaultIcon->property("glyph").toUInt());
-    p.setRenderHint(QPainter::Antialiasing);
-    if (glyph)
-        kit::AnyIcon::paint(p, glyph, QRectF(icon).adjusted(0.25, 0.25, -0.25, -0.25),
-                            _controller.active() == app::pageVault ? kit::T::amber() : kit::T::textMuted());
 }
 
 // The room: the bar's empty area is the window's title bar.

@@ -20,6 +20,7 @@ class TerminalTab;
 
 namespace workspace {
 
+class ScopeGlyph;
 class SessionTab;
 class TabIconButton;
 
@@ -107,7 +108,7 @@ private:
     QHBoxLayout *_row;
     QWidget *_vault;
     QLabel *_vaultLabel;
-    QWidget *_vaultIcon;
+    ScopeGlyph *_vaultIcon;
     TabIconButton *_vaultMenu;
     QWidget *_files;
     QWidget *_agents = nullptr;

@@ -424,6 +424,34 @@ TEST_F(Tabs, TheEmptyRoomOfTheBarOpensItsMenu)
     ASSERT_TRUE(spinUntil([&] { return !menu; }, 3000));
 }
 
+// The vault scope's glyph shows on its pill, amber while the vault page is in front and muted
+// behind a tab: the pill's surface once covered a glyph painted beneath it.
+TEST_F(Tabs, TheVaultScopeShowsItsGlyphInFrontAndBehind)
+{
+    QWidget *pill = bar->findChild<QWidget *>(QStringLiteral("vault-switcher-pill"));
+    ASSERT_TRUE(pill);
+    const auto glyphColours = [&] {
+        settleEvents();
+        const QImage image = pill->grab().toImage();
+        const QColor surface = image.pixelColor(4, image.height() / 2);
+        std::vector<QColor> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 6; x < 28 && x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c != surface) seen.push_back(c);
+        return seen;
+    };
+    const auto hasNear = [](const std::vector<QColor> &colours, const QColor &want) {
+        return std::any_of(colours.begin(), colours.end(), [&](const QColor &c) {
+            return std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                std::abs(c.blue() - want.blue()) < 24;
+        });
+    };
+    c->showVault();
+    EXPECT_TRUE(hasNear(glyphColours(), kit::T::amber())) << "no glyph in the amber of a chosen scope";
+    openLocal();
+    EXPECT_TRUE(hasNear(glyphColours(), kit::T::textMuted())) << "no glyph in the muted colour behind a tab";
+}
+
 TEST_F(Tabs, ACrowdedBarKeepsTheSelectedTabRoomy)
 {
     main->resize(700, 400);
