@@ -443,7 +443,8 @@ TEST_F(Tabs, TheVaultScopeShowsItsGlyphInFrontAndBehind)
     const auto hasNear = [](const std::vector<QColor> &colours, const QColor &want) {
         return std::any_of(colours.begin(), colours.end(), [&](const QColor &c) {
             return std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
-                std::abs(c.blue() - want.blue()) < 24;
+                std::abs(c.blue() - want.blue()) <
+                24;
         });
     };
     c->showVault();
