@@ -245,7 +245,9 @@ void PaneView::refresh()
         if (&_tab->pane() == _pane && isVisible() && keyboardFree(this)) _terminal->setFocus(Qt::OtherFocusReason);
     }
     const bool curtain = curtainShown();
-    _hint->setVisible(!connecting && !closed && _hint->watch().shown());
+    // The card knows whether it has something to show (a question of a pane with a host); the pane
+    // only keeps it away while connecting or closed.
+    _hint->setVisible(!connecting && !closed && _hint->wanted());
 
     const bool dropHere = tabViewHooks().dropHover && tabViewHooks().dropHover() == _pane;
     if (dropHere) {

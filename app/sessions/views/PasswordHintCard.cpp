@@ -123,8 +123,7 @@ void PasswordHintCard::rebuild()
 {
     kit::followStyleSheet(this, &cardStyle);
     const auto host = _watch.host();
-    const bool visible = _watch.shown() && host && _watch.question();
-    if (!visible) {
+    if (!wanted()) {
         hide();
         return;
     }
@@ -150,6 +149,8 @@ void PasswordHintCard::rebuild()
     show();
     raise();
 }
+
+bool PasswordHintCard::wanted() const { return _watch.shown() && _watch.host() && _watch.question(); }
 
 bool PasswordHintCard::canSave() const { return passwordCanSave(_data, _watch); }
 

@@ -39,6 +39,9 @@ public:
                      QString language = QStringLiteral("en"), QWidget *parent = nullptr);
     PasswordPromptWatch &watch() { return _watch; }
     void bind(terminal::TerminalSession *session) { _watch.bind(session); }
+    // Whether the card has something to show: a question on show in a pane with a host (a local
+    // terminal never shows it).
+    bool wanted() const;
     // Asks in the password dialog and types the answer; `ask` replaces the dialog in tests.
     void askAndType();
     std::function<std::optional<std::pair<QString, bool>>(const QString &title, const QString &note, bool canSave)> ask;

@@ -10,6 +10,7 @@
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/TabRestore.h"
 #include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/views/PasswordHintCard.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/PaneDrop.h"
 #include "app/workspace/PaneGrid.h"
@@ -747,6 +748,28 @@ TEST_F(Panes, NoticesFollowTheSessionAndThePane)
     EXPECT_EQ(notices->keys(), QStringList{QStringLiteral("reconnected-note")});
     EXPECT_TRUE(spinUntil([&] { return !pane->reconnected && notices->keys().isEmpty(); }));
     PaneNotices::passingTime() = stays;
+}
+
+// A local terminal at sudo's prompt: the watch sees the prompt, but a pane without a server has
+// no password to offer, so the card stays away, also when the pane view refreshes later.
+TEST_F(Panes, ALocalTerminalAtAPasswordPromptShowsNoCard)
+{
+    TerminalTab *tab = openLocal();
+    TerminalTabView *tv = show(tab);
+    auto *card = tv->findChild<PasswordHintCard *>();
+    ASSERT_TRUE(card);
+    terminal::TerminalView *term = terminalViewOf(&tab->pane());
+    ASSERT_TRUE(term);
+    // The prompt starts a row of its own, also when the shell prints its own prompt late.
+    QTest::keyClicks(term, QStringLiteral("printf '\\n[sudo] password for alice: '; read answer"));
+    QTest::keyClick(term, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return card->watch().shown(); }, 15000))
+        << tab->pane().session().screenRows().join('\n').toStdString();
+    panesSettle();
+    EXPECT_FALSE(card->isVisible());
+    c->refresh();
+    panesSettle();
+    EXPECT_FALSE(card->isVisible()) << "the pane view's refresh shows no empty card";
 }
 
 TEST_F(Panes, TabDragsMarkTheirSlotHoverShowsATabAndDropsOutsideMakeAWindow)
