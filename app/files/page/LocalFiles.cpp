@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -113,7 +114,14 @@ bool opensAsCode(const QString &name)
     return !ownAppExtensions().contains(extension);
 }
 
-QString editBase() { return QDir::tempPath(); }
+QString editBase()
+{
+    // The user's own folder, never the shared temporary one: there another user's copies, which
+    // cannot be removed, ended the sweep before this user's own.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/edit");
+    if (QDir().mkpath(base)) QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return base;
+}
 
 QCoro::Task<void> removeOldEditCopies()
 {

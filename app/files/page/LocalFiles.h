@@ -35,7 +35,8 @@ std::optional<QString> openRefusal(const QString &path, const QString &language)
 // Whether a file of that name opens as text: anything but the kinds that have apps of their own.
 bool opensAsCode(const QString &name);
 
-// The folder that holds the "quorvane-edit-" copies: the temporary folder.
+// The folder that holds the "quorvane-edit-" copies: the user's own, in the app's cache folder,
+// owner-only; made when missing.
 QString editBase();
 inline constexpr char kEditPrefix[] = "quorvane-edit-";
 // Deletes every folder of the base whose name begins with "quorvane-edit-"; never fails. The

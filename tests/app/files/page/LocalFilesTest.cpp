@@ -42,9 +42,16 @@ TEST(LocalFiles, WhichFilesOpenAsText)
 
 TEST(LocalFiles, OldCopiesAreFoldersOnly)
 {
-    QTemporaryDir base;
-    qputenv("TMPDIR", base.path().toUtf8());
-    ASSERT_EQ(files::editBase(), base.path());
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    // The user's own folder, owner-only: the copies are of files from servers, and another user's
+    // copies in a shared temporary folder ended the sweep.
+    const QDir base(files::editBase());
+    ASSERT_TRUE(base.path().startsWith(cache.path() + QLatin1Char('/'))) << base.path().toStdString();
+    EXPECT_EQ(QFileInfo(base.path()).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                    QFile::ExeUser),
+              QFile::Permissions());
     QDir(base.path()).mkpath(QStringLiteral("quorvane-edit-abc/inner"));
     writeFile(base.filePath(QStringLiteral("quorvane-edit-abc/inner/f")), "x");
     QDir(base.path()).mkpath(QStringLiteral("keep-quorvane-edit-1"));
@@ -60,7 +67,7 @@ TEST(LocalFiles, OldCopiesAreFoldersOnly)
     QDir(base.path()).mkpath(QStringLiteral("quorvane-edit-new"));
     awaitTask(files::oldEditCopiesRemoved());
     EXPECT_TRUE(QFileInfo::exists(base.filePath(QStringLiteral("quorvane-edit-new"))));
-    qunsetenv("TMPDIR");
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 TEST(LocalFiles, LaunchersAreNeverOpenedAndCopiesLoseExecuteBits)
