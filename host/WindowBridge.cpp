@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QLocale>
 #include <QNetworkInformation>
@@ -23,6 +25,8 @@ namespace {
 
 constexpr char kDarkKey[] = "WindowDark";
 constexpr char kSettingsFrameKey[] = "QuorvaneSettings";
+const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
 double clampedNumber(const QVariantMap &map, const QString &key, double fallback, double low, double high)
 {
@@ -274,19 +278,36 @@ void WindowBridge::settingsWindow(QWidget *window)
 
 void WindowBridge::setKeepScreenOn(bool on)
 {
-    const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
-    const QString path = QStringLiteral("/org/freedesktop/ScreenSaver");
-    if (on) {
-        if (_inhibitCookie) return;
-        auto call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Inhibit"));
-        call << QStringLiteral("Quorvane") << QStringLiteral("Quorvane terminal in front");
-        const QDBusReply<uint> reply = _sessionBus.call(call, QDBus::Block, 2000);
+    _wantScreenOn = on;
+    if (on && !_inhibitCookie && !_inhibitAsked) askInhibit();
+    else if (!on) releaseInhibit();
+}
+
+// Asked without waiting: a screen saver service that hangs must not hold the window still.
+void WindowBridge::askInhibit()
+{
+    auto call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService,
+                                               QStringLiteral("Inhibit"));
+    call << QStringLiteral("Quorvane") << QStringLiteral("Quorvane terminal in front");
+    _inhibitAsked = true;
+    auto *watcher = new QDBusPendingCallWatcher(_sessionBus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        _inhibitAsked = false;
+        const QDBusPendingReply<uint> reply = *done;
         // A desktop without a screen saver service: nothing held, the next request tries again.
-        if (reply.isValid()) _inhibitCookie = reply.value();
-        return;
-    }
+        if (reply.isError()) return;
+        _inhibitCookie = reply.value();
+        // Let go meanwhile: the inhibition just granted goes at once.
+        if (!_wantScreenOn) releaseInhibit();
+    });
+}
+
+void WindowBridge::releaseInhibit()
+{
     if (!_inhibitCookie) return;
-    auto call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("UnInhibit"));
+    auto call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService,
+                                               QStringLiteral("UnInhibit"));
     call << *_inhibitCookie;
     _sessionBus.call(call, QDBus::NoBlock);
     _inhibitCookie.reset();

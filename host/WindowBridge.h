@@ -54,6 +54,8 @@ private:
                 const std::function<void()> &notImplemented);
     QWidget *windowForCall(const QVariant &arguments) const;
     void setKeepScreenOn(bool on);
+    void askInhibit();
+    void releaseInhibit();
     void settingsWindow(QWidget *window);
 
     QPointer<MainWindow> _window;
@@ -61,6 +63,8 @@ private:
     QDBusConnection _systemBus;
     std::optional<HostChannel> _channel;
     std::optional<uint> _inhibitCookie;
+    bool _inhibitAsked = false;
+    bool _wantScreenOn = false;
     std::optional<QString> _lastPath;
 };
 

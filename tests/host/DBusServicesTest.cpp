@@ -181,15 +181,31 @@ TEST(WindowChannel, HoldsOneScreenSaverInhibitionAndTellsOfWaking)
     host::WindowBridge bridge(&window, session(), session());
     bridge.setUp(&end.host);
     const QString path = "/org/freedesktop/ScreenSaver";
+    const auto inhibits = [&] {
+        int n = 0;
+        for (const auto &[name, arguments] : saver.calls(path)) n += name == "Inhibit";
+        return n;
+    };
+    // The service is asked without waiting; a second request while the first is out asks nothing.
     end.call("quorvane/window", "keepScreenOn", true);
     end.call("quorvane/window", "keepScreenOn", true);
-    EXPECT_TRUE(bridge.keepsScreenOn());
-    int inhibits = 0;
-    for (const auto &[name, arguments] : saver.calls(path)) inhibits += name == "Inhibit";
-    EXPECT_EQ(inhibits, 1);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return bridge.keepsScreenOn(); }));
+    end.call("quorvane/window", "keepScreenOn", true);
+    EXPECT_EQ(inhibits(), 1);
     end.call("quorvane/window", "keepScreenOn", "yes please");
     EXPECT_FALSE(bridge.keepsScreenOn());
     ASSERT_TRUE(testing_support::spinUntil([&] { return calledWith(saver, path, "UnInhibit"); }));
+    // Let go before the answer came: the inhibition granted late is given back at once.
+    const auto uninhibits = [&] {
+        int n = 0;
+        for (const auto &[name, arguments] : saver.calls(path)) n += name == "UnInhibit";
+        return n;
+    };
+    end.call("quorvane/window", "keepScreenOn", true);
+    end.call("quorvane/window", "keepScreenOn", false);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return uninhibits() == 2; }));
+    EXPECT_EQ(inhibits(), 2);
+    EXPECT_FALSE(bridge.keepsScreenOn());
 
     const qsizetype before = end.events.size();
     logind.control("/org/freedesktop/login1", "EmitSignal",
