@@ -5,6 +5,7 @@
 #include "core_api/accountcrypto/Srp.h"
 #include "core_api/accountcrypto/Totp.h"
 #include "support/AccountClient.h"
+#include "support/Authenticator.h"
 #include "support/ServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,29 +22,6 @@ using namespace qvsync::test;
 using nlohmann::json;
 
 namespace {
-
-int64_t wallClockMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-Bytes fromBase32(const std::string &text)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    Bytes out;
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        buffer = (buffer << 5) | static_cast<uint32_t>(alphabet.find(c));
-        bits += 5;
-        if (bits >= 8) {
-            out.push_back(static_cast<uint8_t>(buffer >> (bits - 8)));
-            bits -= 8;
-        }
-    }
-    return out;
-}
 
 std::optional<Bytes> fromHex(const std::string &text)
 {

@@ -5,13 +5,13 @@
 #include "core_api/accountcrypto/Totp.h"
 #include "server/service/Accounts.h"
 #include "server/store/Database.h"
+#include "support/Authenticator.h"
 #include "support/Engines.h"
 #include "support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include <chrono>
 #include <functional>
 #include <regex>
 #include <set>
@@ -478,29 +478,6 @@ TEST_P(StartOverServerTest, WrongCodesAreLimitedAndBadRequestsStoreNothing)
     const auto limited = _server->post("/api/v1/startover/code", {{"email", email}});
     EXPECT_EQ(limited.status, 429);
     EXPECT_NE(limited.detail().find("Try again in"), std::string::npos);
-}
-
-Bytes fromBase32(const std::string &text)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    Bytes out;
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        buffer = (buffer << 5) | static_cast<uint32_t>(alphabet.find(c));
-        bits += 5;
-        if (bits >= 8) {
-            out.push_back(static_cast<uint8_t>(buffer >> (bits - 8)));
-            bits -= 8;
-        }
-    }
-    return out;
-}
-
-int64_t wallClockMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 TEST_P(StartOverServerTest, WithTwoFactorOnTheAuthenticatorCodeIsAskedAndTakenOnce)
