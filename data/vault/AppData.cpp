@@ -270,6 +270,7 @@ WorkgroupCheck AppData::checkWorkgroup(const Workgroup &workgroup) const
 
 void AppData::changed()
 {
+    ++_changeCount;
     _changes.scope = ChangeSet::Scope::everything;
     _changes.items.clear();
     writeSoon();
@@ -279,6 +280,7 @@ void AppData::changed(const QString &itemId) { changed(QStringList{itemId}); }
 
 void AppData::changed(const QStringList &itemIds)
 {
+    ++_changeCount;
     if (_changes.scope != ChangeSet::Scope::everything) {
         _changes.scope = ChangeSet::Scope::items;
         for (const QString &id : itemIds) _changes.items.insert(id);

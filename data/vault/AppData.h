@@ -171,6 +171,8 @@ public:
     // something else changed without a name since the last write.
     void changed(const QString &itemId);
     void changed(const QStringList &itemIds);
+    // How many changes were made so far: a reload tells by it whether one came while it loaded.
+    uint64_t changeCount() const { return _changeCount; }
     // For the store: the changes since it last took them; none are left.
     ChangeSet takeChanges();
     // A write that failed gives back what it took, to be written with what came since.
@@ -267,6 +269,7 @@ private:
 
     ModelStore *_store = nullptr;
     ChangeSet _changes;
+    uint64_t _changeCount = 0;
     std::vector<VaultRef> _vaults;
     std::optional<QString> _vaultScope;
     std::vector<RefusedItem> _refused;

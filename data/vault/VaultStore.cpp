@@ -221,21 +221,33 @@ QCoro::Task<void> VaultStore::reload(AppData &data)
     try {
         const WorkQueue::Operation operation = [this, &data]() -> QCoro::Task<void> {
             if (_secretsAside) co_return;
-            co_await flush(data);
-            // A failed load keeps the map of the model as it stands, so the next write does not
-            // take every item for new.
-            const State previous = saveState();
-            mapChanged();
-            _order.clear();
-            _stored.clear();
-            AppData fresh;
-            try {
-                co_await loadInto(fresh);
-            } catch (...) {
-                restoreState(previous);
-                throw;
+            // An edit made while the vault loads is in the model the load replaces: it is written
+            // against the map it was made on, and the vault loaded again to bring it back. Edits
+            // that outrun every load leave the model as it stands, to be reloaded later.
+            for (int round = 1;; ++round) {
+                const uint64_t changesBefore = data.changeCount();
+                co_await flush(data);
+                // A failed load keeps the map of the model as it stands, so the next write does
+                // not take every item for new.
+                State previous = saveState();
+                mapChanged();
+                _order.clear();
+                _stored.clear();
+                AppData fresh;
+                try {
+                    co_await loadInto(fresh);
+                } catch (...) {
+                    restoreState(std::move(previous));
+                    throw;
+                }
+                if (data.changeCount() == changesBefore) {
+                    data.replaceWith(fresh);
+                    co_return;
+                }
+                restoreState(std::move(previous));
+                if (round == kReloadRounds)
+                    throw std::runtime_error("The vault was not read again: it kept changing on this device meanwhile");
             }
-            data.replaceWith(fresh);
         };
         co_await _queue.run(operation);
     } catch (const std::exception &error) {

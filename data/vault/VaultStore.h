@@ -132,6 +132,8 @@ public:
     // A load keeps the remembered contents as text and hands the heap it freed back to the
     // system once loads have stopped for this long.
     static constexpr int kTrimAfterLoadMs = 2000;
+    // Loads a reload makes at most while edits keep coming in as it loads.
+    static constexpr int kReloadRounds = 3;
 
     std::optional<QString> storedIdOf(const QString &key) const override { return uuidOf(key); }
     // For views and tests.

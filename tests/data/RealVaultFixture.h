@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -36,10 +37,12 @@ namespace real_vault_test {
 using testing_support::awaitTask;
 
 // The real core, counting the calls that change what is stored, so that a test can tell that a
-// write had nothing to do.
+// write had nothing to do. `beforeListing` runs as a load asks for each record type's entities,
+// for a test to act while a load is under way.
 class CountingCore final : public vault::VaultCore {
 public:
     int writes = 0;
+    std::function<void(const std::string &recordType)> beforeListing;
 
     QCoro::Task<uint32_t> fillPublicKeys() override
     {
@@ -55,6 +58,7 @@ public:
     }
     QCoro::Task<std::vector<wire::StoredEntity>> entityList(std::string recordType) override
     {
+        if (beforeListing) beforeListing(recordType);
         auto task = _real.entityList(std::move(recordType));
         auto result = co_await task;
         co_return result;

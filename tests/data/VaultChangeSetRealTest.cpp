@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -307,6 +309,133 @@ TEST_F(ChangeSetRealVault, AnEditWhileASyncDeliveryArrives)
     EXPECT_EQ(here->core->writes, 0);
     expectWholeWriteIdle(*here);
     EXPECT_EQ(snapshot(), after);
+}
+
+// This device edits while a reload after a sync delivery is loading (as the load asks the core
+// for the hosts): the edit is neither lost with the model the load replaces nor written over
+// the delivered change, whether it names its item, names none, adds a host or trashes one.
+TEST_F(ChangeSetRealVault, AnEditWhileASyncReloadLoads)
+{
+    struct Case {
+        const char *name;
+        std::function<QString(AppData &)> edit; // the id of the item edited
+        std::function<void(const AppData &, const QString &)> expect;
+    };
+    const auto relabel = [](AppData &data, int i, bool name) {
+        const auto host = named(data.hosts, QStringLiteral("node %1").arg(i));
+        host->label = QStringLiteral("edited while loading");
+        if (name) data.changed(host->id);
+        else data.changed();
+        return host->id;
+    };
+    const auto relabelled = [](const AppData &data, const QString &id) {
+        ASSERT_TRUE(data.host(id));
+        EXPECT_EQ(data.host(id)->label.toStdString(), "edited while loading");
+    };
+    const std::vector<Case> cases{
+        {"named", [&](AppData &data) { return relabel(data, 4, true); }, relabelled},
+        {"unnamed", [&](AppData &data) { return relabel(data, 6, false); }, relabelled},
+        {"added",
+         [](AppData &data) {
+             auto host = std::make_shared<Host>(QStringLiteral("added-while-loading"));
+             host->label = QStringLiteral("added while loading");
+             host->address = QStringLiteral("added.example");
+             data.hosts.push_back(host);
+             data.changed(host->id);
+             return host->id;
+         },
+         // Once stored, a new item is known by the uuid of its entity.
+         [](const AppData &data, const QString &) {
+             const auto host = named(data.hosts, QStringLiteral("added while loading"));
+             ASSERT_TRUE(host);
+             EXPECT_EQ(host->address.toStdString(), "added.example");
+         }},
+        {"trashed",
+         [](AppData &data) {
+             const auto host = named(data.hosts, QStringLiteral("node 8"));
+             data.trash(host);
+             return host->id;
+         },
+         [](const AppData &data, const QString &id) {
+             EXPECT_FALSE(data.host(id));
+             EXPECT_TRUE(std::any_of(data.trashedHosts.begin(), data.trashedHosts.end(),
+                                     [&](const auto &host) { return host->id == id; }));
+         }},
+    };
+    auto here = filled();
+    auto elsewhere = open();
+    ASSERT_TRUE(manyHost(*elsewhere, 5));
+    const QString theirsId = manyHost(*elsewhere, 5)->id;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto theirs = elsewhere->data.host(theirsId);
+        ASSERT_TRUE(theirs);
+        const QString delivered = QStringLiteral("edited elsewhere, %1").arg(QLatin1String(c.name));
+        theirs->label = delivered;
+        elsewhere->data.changed(theirs->id);
+        ASSERT_TRUE(write(elsewhere->data));
+
+        QString edited;
+        const uint64_t failures = here->store.failureCount();
+        here->core->beforeListing = [&](const std::string &type) {
+            if (type != "host" || !edited.isEmpty()) return;
+            edited = c.edit(here->data);
+        };
+        awaitTask(here->store.reload(here->data), 30000);
+        here->core->beforeListing = nullptr;
+        ASSERT_FALSE(edited.isEmpty()) << "the reload listed no hosts";
+        EXPECT_EQ(here->store.failureCount(), failures) << here->store.lastError().toStdString();
+        c.expect(here->data, edited);
+        ASSERT_TRUE(here->data.host(theirs->id));
+        EXPECT_EQ(here->data.host(theirs->id)->label.toStdString(), delivered.toStdString());
+
+        // What the vault holds is the model, both changes in it: a fresh load gives the same.
+        ASSERT_TRUE(write(here->data));
+        const auto loaded = open();
+        c.expect(loaded->data, edited);
+        ASSERT_TRUE(loaded->data.host(theirs->id));
+        EXPECT_EQ(loaded->data.host(theirs->id)->label.toStdString(), delivered.toStdString());
+        expectWholeWriteIdle(*here);
+
+        awaitTask(elsewhere->store.reload(elsewhere->data), 30000);
+    }
+}
+
+// Edits that come in during every load of a reload: the reload gives up after a few loads and
+// keeps the model with the edits, which are written; the next reload brings the delivery.
+TEST_F(ChangeSetRealVault, EditsThatOutrunEveryLoadOfAReload)
+{
+    auto here = filled();
+    auto elsewhere = open();
+    const auto theirs = manyHost(*elsewhere, 5);
+    ASSERT_TRUE(theirs);
+    theirs->label = QStringLiteral("edited elsewhere");
+    elsewhere->data.changed(theirs->id);
+    ASSERT_TRUE(write(elsewhere->data));
+
+    int edits = 0;
+    here->core->beforeListing = [&](const std::string &type) {
+        if (type != "host") return;
+        const auto mine = manyHost(*here, 4);
+        ASSERT_TRUE(mine);
+        mine->address = QStringLiteral("edit-%1.example").arg(++edits);
+        here->data.changed(mine->id);
+    };
+    const uint64_t failures = here->store.failureCount();
+    awaitTask(here->store.reload(here->data), 30000);
+    here->core->beforeListing = nullptr;
+    EXPECT_EQ(edits, VaultStore::kReloadRounds);
+    EXPECT_EQ(here->store.failureCount(), failures + 1);
+    const QString last = QStringLiteral("edit-%1.example").arg(edits);
+    EXPECT_EQ(manyHost(*here, 4)->address.toStdString(), last.toStdString());
+    ASSERT_TRUE(write(here->data));
+
+    awaitTask(here->store.reload(here->data), 30000);
+    EXPECT_EQ(here->store.failureCount(), failures + 1);
+    EXPECT_EQ(manyHost(*here, 4)->address.toStdString(), last.toStdString());
+    EXPECT_EQ(here->data.host(theirs->id)->label.toStdString(), "edited elsewhere");
+    const auto loaded = open();
+    EXPECT_EQ(manyHost(*loaded, 4)->address.toStdString(), last.toStdString());
 }
 
 } // namespace real_vault_test
