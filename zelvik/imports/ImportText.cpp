@@ -35,6 +35,22 @@ std::optional<uint16_t> portNumber(std::string_view text)
     return static_cast<uint16_t>(value);
 }
 
+std::optional<wire::HostPort> importedHostPort(std::string_view text)
+{
+    std::string spec(text);
+    if (spec.starts_with('[')) {
+        const size_t close = spec.find(']');
+        if (close != std::string::npos && !wire::isIpv6Address(spec.substr(1, close - 1)))
+            spec = spec.substr(1, close - 1) + spec.substr(close + 1);
+    }
+    if (spec.starts_with(':')) {
+        const auto port = wire::portNumber(std::string_view(spec).substr(1));
+        if (!port) return std::nullopt;
+        return wire::HostPort{std::string(), port, false};
+    }
+    return wire::splitHostPort(spec);
+}
+
 std::string readBoundedFile(const std::filesystem::path &path, std::uintmax_t mostBytes, std::string_view what)
 {
     std::error_code ec;

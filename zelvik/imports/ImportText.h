@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_api/wire/HostPort.h"
+
 // What the import readers share: their failure, the cleaning of text read from a file before it
 // is shown, and the reading of a bounded file.
 
@@ -25,6 +27,11 @@ std::string shownText(std::string_view fileText);
 
 // A port number of 1 to 65535 written in decimal digits alone.
 std::optional<uint16_t> portNumber(std::string_view text);
+
+// A host and port as the one reading takes them (wire::splitHostPort), with two forms that ssh
+// and PuTTY also read: brackets around a name that is no IPv6 address ("[web]:80", as both take
+// them off any name) and ":port" for an empty address.
+std::optional<wire::HostPort> importedHostPort(std::string_view text);
 
 // The whole file, or an ImportError naming it: missing, unreadable, or over `mostBytes`.
 std::string readBoundedFile(const std::filesystem::path &path, std::uintmax_t mostBytes, std::string_view what);

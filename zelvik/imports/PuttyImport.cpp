@@ -227,39 +227,31 @@ bool forwardOf(std::string entry, bool localAll, bool remoteAll, wire::ImportedF
         listen = entry.substr(0, eq);
         target = entry.substr(eq + 1);
     }
-    auto splitLast = [](const std::string &spec, std::string &host, std::string &port) {
-        if (!spec.empty() && spec[0] == '[') {
-            const size_t close = spec.find(']');
-            if (close == std::string::npos || close + 1 >= spec.size() || spec[close + 1] != ':') return false;
-            host = spec.substr(1, close - 1);
-            port = spec.substr(close + 2);
-            return true;
+    // PuTTY writes a port alone for a forward without an address, and an IPv6 address before its
+    // port without brackets ("::1:8080") as well as in them.
+    const auto hostPort = [](const std::string &spec) -> std::optional<wire::HostPort> {
+        if (spec.find_first_of(":[") == std::string::npos) {
+            const auto port = portNumber(spec);
+            if (!port) return std::nullopt;
+            return wire::HostPort{std::string(), port, false};
         }
-        const size_t colon = spec.rfind(':');
-        if (colon == std::string::npos) {
-            port = spec;
-            return true;
-        }
-        host = spec.substr(0, colon);
-        port = spec.substr(colon + 1);
-        return true;
+        if (const size_t last = spec.rfind(':');
+            !spec.starts_with('[') && spec.find(':') != last && wire::isIpv6Address(spec.substr(0, last)))
+            return importedHostPort("[" + spec.substr(0, last) + "]" + spec.substr(last));
+        return importedHostPort(spec);
     };
-    std::string bind, port;
-    if (!splitLast(listen, bind, port)) return false;
-    const auto bindPort = portNumber(port);
-    if (!bindPort) return false;
-    out.bindPort = *bindPort;
-    if (!bind.empty()) out.bindAddress = shownText(bind);
+    const auto listened = hostPort(listen);
+    if (!listened || !listened->port) return false;
+    out.bindPort = *listened->port;
+    if (!listened->host.empty()) out.bindAddress = shownText(listened->host);
     // "Local ports accept connections from other hosts" (and its remote twin) open every
     // forward without an address of its own to the network.
     else if ((out.kind == "remote" && remoteAll) || (out.kind != "remote" && localAll)) out.bindAddress = "0.0.0.0";
     if (out.kind == "dynamic") return true;
-    std::string host;
-    if (!splitLast(target, host, port) || host.empty()) return false;
-    const auto destination = portNumber(port);
-    if (!destination) return false;
-    out.destinationHost = shownText(host);
-    out.destinationPort = destination;
+    const auto destination = hostPort(target);
+    if (!destination || !destination->port || destination->host.empty()) return false;
+    out.destinationHost = shownText(destination->host);
+    out.destinationPort = destination->port;
     return true;
 }
 

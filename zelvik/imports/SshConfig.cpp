@@ -319,28 +319,15 @@ bool yes(const std::optional<std::string> &value)
     return v == "yes" || v == "true";
 }
 
-// Splits "host:port", "[host]:port" or "host/port" at its last separator.
-bool splitHostPort(std::string_view spec, std::string &host, std::string &port)
+// A host and port of ssh_config: "host/port" is ssh's other way to write "host:port", kept for an
+// IPv6 address ("2001:db8::1/8080").
+std::optional<wire::HostPort> sshHostPort(std::string_view spec)
 {
-    if (!spec.empty() && spec[0] == '[') {
-        const size_t close = spec.find(']');
-        if (close == std::string_view::npos || close + 1 >= spec.size() ||
-            (spec[close + 1] != ':' && spec[close + 1] != '/'))
-            return false;
-        host = spec.substr(1, close - 1);
-        port = spec.substr(close + 2);
-        return true;
-    }
-    if (const size_t slash = spec.rfind('/'); slash != std::string_view::npos) {
-        host = spec.substr(0, slash);
-        port = spec.substr(slash + 1);
-        return true;
-    }
-    const size_t colon = spec.find(':');
-    if (colon == std::string_view::npos || spec.find(':', colon + 1) != std::string_view::npos) return false;
-    host = spec.substr(0, colon);
-    port = spec.substr(colon + 1);
-    return true;
+    const size_t slash = spec.rfind('/');
+    if (slash == std::string_view::npos) return importedHostPort(spec);
+    std::string host(spec.substr(0, slash));
+    if (host.find(':') != std::string::npos && !host.starts_with('[')) host = "[" + host + "]";
+    return importedHostPort(host + ":" + std::string(spec.substr(slash + 1)));
 }
 
 struct Walk {
@@ -566,19 +553,15 @@ wire::ImportedHost SshConfig::resolve(const std::string &alias)
                 jump.username = shownText(hop.substr(0, at));
                 hop.erase(0, at + 1);
             }
-            std::string name = hop, port;
-            if (hop.size() > 2 && hop.front() == '[' && hop.back() == ']') {
-                name = hop.substr(1, hop.size() - 2);
-            } else if (hop.find(':') != std::string::npos || (!hop.empty() && hop[0] == '[')) {
-                if (!splitHostPort(hop, name, port) || (!port.empty() && !portNumber(port))) {
-                    jumps.clear();
-                    notes.add(proxy->where,
-                              "ProxyJump " + proxy->args[0] + " is not a list of [user@]host[:port]; skipped");
-                    break;
-                }
-                if (!port.empty()) jump.port = portNumber(port);
+            const auto hostPort = importedHostPort(hop);
+            if (!hostPort || hostPort->host.empty()) {
+                jumps.clear();
+                notes.add(proxy->where,
+                          "ProxyJump " + proxy->args[0] + " is not a list of [user@]host[:port]; skipped");
+                break;
             }
-            jump.host = shownText(name);
+            jump.port = hostPort->port;
+            jump.host = shownText(hostPort->host);
             jumps.push_back(std::move(jump));
         }
         host.jumps = std::move(jumps);
@@ -601,25 +584,24 @@ wire::ImportedHost SshConfig::resolve(const std::string &alias)
             host.forwards.push_back(std::move(f));
         };
         auto listenSpec = [&](const Node &node, const std::string &spec, bool local, wire::ImportedForward &out) {
-            std::string bind, port = spec;
             if (!spec.empty() && spec[0] == '/') return false;
-            if (spec.find_first_of(":/[") != std::string::npos && !splitHostPort(spec, bind, port)) return false;
-            const auto number = portNumber(port);
+            const bool withAddress = spec.find_first_of(":/[") != std::string::npos;
+            const auto hostPort = withAddress ? sshHostPort(spec) : std::nullopt;
+            const auto number = withAddress ? (hostPort ? hostPort->port : std::nullopt) : portNumber(spec);
             if (!number) return false;
             out.bindPort = *number;
-            if (spec.find_first_of(":/[") != std::string::npos)
-                out.bindAddress = isLoopbackFree(bind) ? std::string("0.0.0.0") : shownText(bind);
+            if (withAddress)
+                out.bindAddress = isLoopbackFree(hostPort->host) ? std::string("0.0.0.0") : shownText(hostPort->host);
             else if (local && gatewayPorts) out.bindAddress = "0.0.0.0";
             (void)node;
             return true;
         };
         auto targetSpec = [&](const std::string &spec, wire::ImportedForward &out) {
-            std::string name, port;
-            if (spec.empty() || spec[0] == '/' || !splitHostPort(spec, name, port)) return false;
-            const auto number = portNumber(port);
-            if (!number || name.empty()) return false;
-            out.destinationHost = shownText(name);
-            out.destinationPort = number;
+            if (spec.empty() || spec[0] == '/') return false;
+            const auto hostPort = sshHostPort(spec);
+            if (!hostPort || !hostPort->port || hostPort->host.empty()) return false;
+            out.destinationHost = shownText(hostPort->host);
+            out.destinationPort = hostPort->port;
             return true;
         };
         for (const Node *node : g.dynamicForwards) {

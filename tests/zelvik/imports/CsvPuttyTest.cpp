@@ -246,5 +246,49 @@ TEST(PuttyExport, ThatIsNoExportOrHoldsNoSessionIsRefused)
         ImportError);
 }
 
+// A forward of PortForwardings in each form PuTTY writes: a port alone, address:port, [v6]:port,
+// an IPv6 address before its port without brackets; and what is no forward.
+TEST(PuttyExport, ReadsEachFormOfAForward)
+{
+    const std::vector<std::pair<const char *, const char *>> cases{
+        {"L8080=web:80", "local - 8080 web 80"},
+        {"L127.0.0.1:8080=web:80", "local 127.0.0.1 8080 web 80"},
+        {"6L[::1]:8080=[2001:db8::1]:80", "local ::1 8080 2001:db8::1 80"},
+        {"L::1:8080=2001:db8::1:80", "local ::1 8080 2001:db8::1 80"},
+        {"L8080=[web]:80", "local - 8080 web 80"},
+        {"R:9000\tlocalhost:22", "remote - 9000 localhost 22"},
+        {"D1080", "dynamic - 1080 - 0"},
+        {"D[::1]:1080", "dynamic ::1 1080 - 0"},
+        {"L8080=web", ""},
+        {"L8080=2001:db8::1", ""},
+        {"L8080=[2001:db8::1]", ""},
+        {"L8080=:80", ""},
+        {"L0=web:80", ""},
+        {"L8080=web:70000", ""},
+        {"L[::1=web:80", ""},
+        {"Lweb=web:80", ""},
+    };
+    for (const auto &[entry, expected] : cases) {
+        SCOPED_TRACE(entry);
+        const std::string text = std::string("Windows Registry Editor Version 5.00\n\n"
+                                             "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\f]\n"
+                                             "\"HostName\"=\"f.example\"\n\"PortForwardings\"=\"") +
+            entry + "\"\n";
+        const wire::PuttyImport result = importPuttyReg(text);
+        ASSERT_EQ(result.result.hosts.size(), 1u);
+        const auto &forwards = result.result.hosts[0].forwards;
+        if (!*expected) {
+            EXPECT_TRUE(forwards.empty());
+            EXPECT_EQ(result.result.notes.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(forwards.size(), 1u);
+        const auto &f = forwards[0];
+        EXPECT_EQ(f.kind + " " + f.bindAddress.value_or("-") + " " + std::to_string(f.bindPort) + " " +
+                      f.destinationHost.value_or("-") + " " + std::to_string(f.destinationPort.value_or(0)),
+                  expected);
+    }
+}
+
 } // namespace
 } // namespace zelvik::imports

@@ -340,5 +340,76 @@ TEST_F(ConfigReader, TakesJumpHostsByAddressAsWritten)
     EXPECT_TRUE(result.notes.empty());
 }
 
+// A forward's two ends and a jump host as ssh_config writes them: host:port, [v6]:port, the
+// host/port form, brackets around any name, an empty address; and what is no host and port.
+TEST_F(ConfigReader, ReadsEachFormOfAHostAndPort)
+{
+    struct Case {
+        const char *listen, *target;
+        const char *forward; // "address port host port", or empty when refused
+    };
+    const std::vector<Case> cases{
+        {"8080", "web:80", "- 8080 web 80"},
+        {"127.0.0.1:8080", "web/80", "127.0.0.1 8080 web 80"},
+        {"[::1]:8080", "[2001:db8::1]:80", "::1 8080 2001:db8::1 80"},
+        {"::1/8080", "2001:db8::1/80", "::1 8080 2001:db8::1 80"},
+        {"[::1]/8080", "[web]:80", "::1 8080 web 80"},
+        {":8080", "[fe80::1%eth0]:80", "0.0.0.0 8080 fe80::1%eth0 80"},
+        {"*:8080", "localhost:65535", "0.0.0.0 8080 localhost 65535"},
+        {"8080", "web", ""},
+        {"8080", "2001:db8::1", ""},
+        {"8080", "[2001:db8::1]", ""},
+        {"8080", "2001:db8::1:80", ""},
+        {"8080", "web:0", ""},
+        {"8080", "web:65536", ""},
+        {"8080", "[web:80", ""},
+        {"8080", ":80", ""},
+        {"web:x", "web:80", ""},
+        {"[2001:db8::1]:", "web:80", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.listen) + " " + c.target);
+        const auto result = import(std::string("Host f\n  LocalForward ") + c.listen + " " + c.target + "\n");
+        ASSERT_EQ(result.hosts.size(), 1u);
+        const auto &forwards = result.hosts[0].forwards;
+        if (!*c.forward) {
+            EXPECT_TRUE(forwards.empty());
+            EXPECT_EQ(result.notes.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(forwards.size(), 1u);
+        const auto &f = forwards[0];
+        EXPECT_EQ(f.bindAddress.value_or("-") + " " + std::to_string(f.bindPort) + " " +
+                      f.destinationHost.value_or("-") + " " + std::to_string(f.destinationPort.value_or(0)),
+                  c.forward);
+    }
+
+    const std::vector<std::pair<const char *, const char *>> jumps{
+        {"j1", "j1 -"},
+        {"j1:2201", "j1 2201"},
+        {"[2001:db8::9]:2200", "2001:db8::9 2200"},
+        {"[2001:db8::9]", "2001:db8::9 -"},
+        {"2001:db8::9", "2001:db8::9 -"},
+        {"[alias]:22", "alias 22"},
+        {"j1:", ""},
+        {"j1:http", ""},
+        {"j1/22", ""},
+        {"[j1", ""},
+    };
+    for (const auto &[jump, expected] : jumps) {
+        SCOPED_TRACE(jump);
+        const auto result = import(std::string("Host j\n  ProxyJump ") + jump + "\n");
+        ASSERT_EQ(result.hosts.size(), 1u);
+        const auto &hops = result.hosts[0].jumps;
+        if (!*expected) {
+            EXPECT_TRUE(hops.empty());
+            EXPECT_EQ(result.notes.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(hops.size(), 1u);
+        EXPECT_EQ(hops[0].host + " " + (hops[0].port ? std::to_string(*hops[0].port) : "-"), expected);
+    }
+}
+
 } // namespace
 } // namespace zelvik::imports
