@@ -7,6 +7,7 @@
 #include "app/kit/T.h"
 
 #include "core_api/CoreErrors.h"
+#include "core_api/ShownText.h"
 
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -99,7 +100,7 @@ void QrCodeView::build()
         _matrixView->show();
     } catch (const std::exception &e) {
         // A text the core cannot encode shows why, in place of the code.
-        _error = QString::fromUtf8(e.what());
+        _error = core::shownError(e);
         _matrixView->hide();
     }
     setAccessibleDescription(_error.value_or(QString()));

@@ -3,6 +3,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/ControllerCore.h"
+#include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 
@@ -85,7 +86,7 @@ QCoro::Task<void> AppController::checkServer(std::shared_ptr<vault::Host> host)
         const auto port = uint16_t(_data.effectivePort(*host));
         done.result = co_await _core->auditServer(address, port);
     } catch (const std::exception &e) {
-        done.error = QString::fromUtf8(e.what());
+        done.error = core::shownError(e);
     }
     if (!self) co_return;
     _audits[id] = std::move(done);

@@ -8,6 +8,7 @@
 #include "app/sessions/views/HistoryImportDialog.h"
 #include "app/sessions/views/PromptMarkMenu.h"
 #include "app/sessions/views/ShellIntegrationDialog.h"
+#include "core_api/ShownText.h"
 #include "core_api/modules/Run.h"
 #include "core_api/modules/Terminal.h"
 #include "data/DevicePrefs.h"
@@ -125,14 +126,14 @@ QCoro::Task<ServerRun> runOnServer(AppController &controller, std::shared_ptr<va
                 try {
                     std::rethrow_exception(error);
                 } catch (const std::exception &e) {
-                    w->end(QString::fromUtf8(e.what()));
+                    w->end(core::shownError(e));
                 } catch (...) {
                     w->end(QStringLiteral("the command could not run"));
                 }
             },
             [w] { w->end(QStringLiteral("closed")); });
     } catch (const std::exception &e) {
-        co_return ServerRun{QString(), QString::fromUtf8(e.what())};
+        co_return ServerRun{QString(), core::shownError(e)};
     }
     if (!w->ended) co_await qCoro(w, &detail::RunWaiter::done);
     co_return ServerRun{QString::fromUtf8(w->bytes), w->error};

@@ -35,8 +35,6 @@ namespace {
 
 void ignoreMessage(QtMsgType, const QMessageLogContext &, const QString &) { }
 
-QString textOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
-
 ShellFactory &factorySlot()
 {
     static ShellFactory factory;
@@ -138,7 +136,7 @@ QCoro::Task<void> finishOrderedWipe(VaultLocation location)
         SecretKeyFlow flow(location);
         if (ordered) co_await flow.removeLocal();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Ordered delete not finished: ") + textOf(error);
+        qDebug().noquote() << QStringLiteral("Ordered delete not finished: ") + QString::fromUtf8(error.what());
     }
 }
 
@@ -154,7 +152,7 @@ QCoro::Task<void> dropEmptyVaultWithoutAccount(VaultLocation location)
         if (location.traces.anyKept()) co_await flow.setAside();
         else co_await flow.removeLocal();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Empty vault not checked: ") + textOf(error);
+        qDebug().noquote() << QStringLiteral("Empty vault not checked: ") + QString::fromUtf8(error.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "data/connections/ConnectionHistory.h"
 
+#include "core_api/ShownText.h"
 #include "core_api/modules/ConnectionHistory.h"
 #include "core_api/modules/Vault.h"
 #include "core_api/wire/records/ConnectionHistoryRecords.h"
@@ -191,7 +192,7 @@ QCoro::Task<void> ConnectionHistory::prepare()
     try {
         co_await load();
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = core::shownError(e);
         if (failure.isEmpty()) failure = QStringLiteral("the connection history could not be read");
     }
     if (!self) co_return;

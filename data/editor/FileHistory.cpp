@@ -1,5 +1,6 @@
 #include "data/editor/FileHistory.h"
 
+#include "core_api/ShownText.h"
 #include "core_api/modules/Edit.h"
 #include "core_api/modules/Vault.h"
 #include "core_api/wire/records/EditRecords.h"
@@ -112,7 +113,7 @@ QCoro::Task<void> FileHistory::prepare()
         co_await _store->prepare(_nowMs());
         _prepared = true;
     } catch (const std::exception &e) {
-        _preparationError = QString::fromUtf8(e.what());
+        _preparationError = core::shownError(e);
     }
     _preparing = false;
     emit preparationEnded();

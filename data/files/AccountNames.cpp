@@ -96,8 +96,6 @@ QCoro::Task<AccountMap> readAccounts(const PermissionCore &core, std::optional<u
     }
 }
 
-QString textOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
-
 } // namespace
 
 QCoro::Task<AccountNames> loadAccountNames(std::optional<uint64_t> connectionId, PermissionCore core)
@@ -135,7 +133,7 @@ QCoro::Task<QStringList> applyPermissionEdit(std::optional<uint64_t> connectionI
             const auto group = newGroup && newGroup != item.gid ? newGroup : std::nullopt;
             if (owner || group) co_await core.chown(connectionId, item.path, owner, group);
         } catch (const std::exception &error) {
-            failure = permissionFailureLine(item, textOf(error));
+            failure = permissionFailureLine(item, core::shownError(error));
         }
         if (!failure.isEmpty()) failures << failure;
     }

@@ -2,6 +2,7 @@
 
 #include "data/vault/VaultStore.h"
 
+#include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/EntityRenderer.h"
 #include "data/vault/InChunks.h"
@@ -340,7 +341,7 @@ QCoro::Task<void> VaultStore::writePass(AppData &data, std::vector<Entry> &entri
         try {
             results = co_await _core->entityUpdateMany(std::move(changes));
         } catch (const std::exception &error) {
-            batchFailure = QString::fromUtf8(error.what());
+            batchFailure = core::shownError(error);
         }
         wire::wipe(changes);
         for (size_t i = 0; i < updates.size(); ++i) {
@@ -376,7 +377,7 @@ QCoro::Task<void> VaultStore::writePass(AppData &data, std::vector<Entry> &entri
         try {
             results = co_await _core->entityCreateMany(vaultArgument, std::move(entities));
         } catch (const std::exception &error) {
-            batchFailure = QString::fromUtf8(error.what());
+            batchFailure = core::shownError(error);
         }
         wire::wipe(entities);
         for (size_t i = 0; i < batch.size(); ++i) {

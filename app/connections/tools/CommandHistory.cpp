@@ -1,5 +1,6 @@
 #include "app/connections/tools/CommandHistory.h"
 
+#include "core_api/ShownText.h"
 #include "core_api/modules/History.h"
 #include "core_api/modules/Secrets.h"
 #include "core_api/modules/Vault.h"
@@ -193,7 +194,7 @@ QCoro::Task<bool> CommandHistory::prepare()
     try {
         ok = co_await load();
     } catch (const std::exception &e) {
-        if (*alive) say(QStringLiteral("History store failed: ") + QString::fromUtf8(e.what()));
+        if (*alive) say(QStringLiteral("History store failed: ") + core::shownError(e));
     }
     if (!*alive) co_return false;
     _state = ok ? State::ready : State::idle;

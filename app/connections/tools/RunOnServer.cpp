@@ -3,6 +3,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/SessionOpeners.h"
+#include "core_api/ShownText.h"
 #include "core_api/modules/Run.h"
 #include "core_api/modules/Terminal.h"
 #include "data/vault/AppData.h"
@@ -166,14 +167,14 @@ QCoro::Task<ServerRun> runOnServer(AppController &controller, const vault::Host 
                 try {
                     std::rethrow_exception(error);
                 } catch (const std::exception &e) {
-                    s->end(QString::fromUtf8(e.what()));
+                    s->end(core::shownError(e));
                 } catch (...) {
                     s->end(QStringLiteral("closed"));
                 }
             },
             [s] { s->end(QStringLiteral("closed")); });
     } catch (const std::exception &e) {
-        co_return ServerRun{QString(), QString::fromUtf8(e.what())};
+        co_return ServerRun{QString(), core::shownError(e)};
     }
     if (!s->result) co_await qCoro(s, &RunState::done);
     // Events after the result are not handled.

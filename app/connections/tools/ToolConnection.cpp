@@ -3,6 +3,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/SessionOpeners.h"
+#include "core_api/ShownText.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
 #include "data/connections/ConnectionHistory.h"
@@ -205,7 +206,7 @@ QCoro::Task<std::shared_ptr<ToolConnection>> openToolConnection(AppController &c
                 try {
                     std::rethrow_exception(error);
                 } catch (const std::exception &e) {
-                    why = QString::fromUtf8(e.what());
+                    why = core::shownError(e);
                 } catch (...) { }
                 if (o->ended) return;
                 endTrack(why);
@@ -218,7 +219,7 @@ QCoro::Task<std::shared_ptr<ToolConnection>> openToolConnection(AppController &c
                 o->finish(nullptr, why);
             });
     } catch (const std::exception &e) {
-        endTrack(QString::fromUtf8(e.what()));
+        endTrack(core::shownError(e));
         throw ToolConnectionError(e.what());
     }
     if (!o->ended) co_await qCoro(o, &Opening::done);

@@ -13,6 +13,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 #include "data/ShellQuote.h"
 #include "data/files/AccountNames.h"
 #include "data/files/FolderPaths.h"
@@ -458,7 +459,7 @@ QCoro::Task<void> FileListActions::uploadFiles()
             picked = QFileDialog::getOpenFileNames(alive);
         }
     } catch (const std::exception &e) {
-        if (alive) filesToast(failedText(filesLanguage(), QString::fromUtf8(e.what())));
+        if (alive) filesToast(failedText(filesLanguage(), core::shownError(e)));
         co_return;
     }
     if (picked.isEmpty() || !alive) co_return;

@@ -1,6 +1,7 @@
 #include "app/files/transfers/TransferCenter.h"
 
 #include "app/sessions/AppController.h"
+#include "core_api/ShownText.h"
 #include "core_api/modules/Tools.h"
 #include "l10n/TransferTexts.h"
 
@@ -57,7 +58,7 @@ QString errorTextOf(const std::exception_ptr &error)
     try {
         if (error) std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return core::shownError(e);
     } catch (...) { }
     return {};
 }
@@ -201,7 +202,7 @@ TransferEvents TransferCenter::run(const std::shared_ptr<TransferItem> &item, bo
     } catch (const std::exception &error) {
         // The bridge refused to start it (no core library, a call before it is ready): the item
         // fails at once and the caller hears it as an error, like any set-up failure.
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = core::shownError(error);
         end(*item, TransferState::failed, text);
         TransferEvents failed;
         QMetaObject::invokeMethod(

@@ -1,5 +1,6 @@
 #include "app/sessions/shell/ShellSetup.h"
 
+#include "core_api/ShownText.h"
 #include "core_api/modules/Shell.h"
 #include "l10n/TextTable.h"
 #include <QPointer>
@@ -192,7 +193,7 @@ QCoro::Task<void> ShellSetup::apply(bool remove)
         text = shellText(_language, key, {{QStringLiteral("file"), QString::fromStdString(result.file)}});
     } catch (const std::exception &error) {
         failed = true;
-        text = QString::fromStdString(error.what());
+        text = core::shownError(error);
     }
     if (!self) co_return;
     _failed = failed;

@@ -2,6 +2,7 @@
 
 #include "app/sessions/tmux/KeptText.h"
 #include "app/sessions/tmux/TmuxService.h"
+#include "core_api/ShownText.h"
 #include "core_api/modules/Tmux.h"
 #include "data/vault/Host.h"
 #include "l10n/KeptTexts.h"
@@ -32,7 +33,7 @@ QCoro::Task<void> ActiveSessionsModel::load()
             QStringLiteral("\necho \"QV-NOW $(date +%s)\"\n") + QString::fromStdString(probeCommand());
         result = co_await _run(*_host, script);
     } catch (const std::exception &e) {
-        result.error = QString::fromUtf8(e.what());
+        result.error = core::shownError(e);
     }
     if (!self) co_return;
     _loading = false;
@@ -53,7 +54,7 @@ QCoro::Task<void> ActiveSessionsModel::load()
             const auto m = now.match(result.output);
             _serverNow = m.hasMatch() ? m.captured(1).toLongLong() : 0;
         } catch (const std::exception &e) {
-            _error = QString::fromUtf8(e.what());
+            _error = core::shownError(e);
         }
     }
     Q_EMIT changed();

@@ -1,6 +1,7 @@
 #include "app/sessions/tmux/TmuxService.h"
 
 #include "app/sessions/alerts/SessionAlerts.h"
+#include "core_api/ShownText.h"
 #include "data/vault/Host.h"
 #include "terminal/session/SessionDelegate.h"
 #include "terminal/session/TerminalSession.h"
@@ -182,7 +183,7 @@ void TmuxService::start(TmuxLink *link, int cols, int rows)
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception &e) {
-                text = QString::fromUtf8(e.what());
+                text = core::shownError(e);
             } catch (...) {
                 text = QStringLiteral("the tmux connection failed");
             }

@@ -4,6 +4,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "core_api/ShownText.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -36,7 +37,7 @@ kit::DialogCard *importCard(const QString &language)
 
 QString say(const QString &language, const char *key) { return shellText(language, QString::fromLatin1(key)); }
 
-QString failureText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+QString failureText(const std::exception &e) { return core::shownError(e); }
 
 } // namespace
 

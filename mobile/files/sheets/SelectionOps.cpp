@@ -469,7 +469,7 @@ QCoro::Task<void> download(FolderPage &page, Entries entries)
         try {
             return ::files::system_inbox::placeStaged(*staging, documents, documents);
         } catch (const std::exception &error) {
-            failures.prepend(QString::fromUtf8(error.what()));
+            failures.prepend(core::shownError(error));
             return false;
         }
     };
