@@ -4,7 +4,11 @@ as l10n/gen's are checked by construction.
 
 A table row is {"key", "en", "es", "fr", "it"}: every row has a text in all four languages, the
 same "{name}" placeholders in each, and a key once per table; a table kept as one map per
-language has the same keys in every language. A literal key that code looks up (t("key"),
+language has the same keys in every language. A struct of texts (a `...Texts` struct whose
+members are QString fields alone, filled once per language by a function such as english() or
+a variable such as `en`, positionally or by designated fields) is checked the same way: four
+languages, each field given a text in each, the same "{name}" and "%1" placeholders in each; the
+compiler sees to it that the fields code reads exist. A literal key that code looks up (t("key"),
 t(QStringLiteral("key")), count("key") for the ".one"/".other" forms) must be a key of a table
 the file can see: one whose header it includes, itself or through the project headers it
 includes. Keys built at run time are not checked here; their tables' own tests cover them.
@@ -155,6 +159,102 @@ def read_tables(path, text, faults):
     return keys
 
 
+STRUCT = re.compile(r'\bstruct\s+(\w+Texts)\s*\{')
+LANGUAGES = {'en': 'en', 'english': 'en', 'es': 'es', 'spanish': 'es', 'fr': 'fr', 'french': 'fr',
+             'it': 'it', 'italian': 'it'}
+STRUCT_PLACEHOLDER = re.compile(r'\{([A-Za-z_][A-Za-z0-9_]*)\}|%(\d)')
+
+
+def entries(body):
+    """The top-level comma-separated entries of an initializer body."""
+    out, depth, start, i = [], 0, 0, 0
+    while i < len(body):
+        c = body[i]
+        if c == '"':
+            i = LITERAL.match(body, i).end()
+            continue
+        if c in '({[':
+            depth += 1
+        elif c in ')}]':
+            depth -= 1
+        elif c == ',' and depth == 0:
+            out.append(body[start:i])
+            start = i + 1
+        i += 1
+    if body[start:].strip():
+        out.append(body[start:])
+    return out
+
+
+def struct_tables(sources):
+    """{struct name: (file, fields)} for each struct of texts: QString fields alone."""
+    found = {}
+    for rel, text in sources.items():
+        for m in STRUCT.finditer(text):
+            body = initializer(text, m.end() - 1)
+            # The bodies of functions defined in the struct.
+            while True:
+                inner = re.search(r'\{[^{}]*\}', body)
+                if not inner:
+                    break
+                body = body[:inner.start()] + ';' + body[inner.end():]
+            names, plain = [], True
+            for statement in body.split(';'):
+                statement = statement.strip()
+                if not statement or '(' in statement or statement.startswith(('static', 'using', 'enum')):
+                    continue  # functions and what is not a field
+                field = re.fullmatch(r'QString\s+([A-Za-z_]\w*(?:\s*,\s*[A-Za-z_]\w*)*)', statement)
+                if not field:
+                    plain = False
+                    break
+                names += [n.strip() for n in field.group(1).split(',')]
+            if plain and len(names) > 1:
+                found[m.group(1)] = (rel, names)
+    return found
+
+
+def check_structs(sources, faults):
+    for name, (where, names) in sorted(struct_tables(sources).items()):
+        languages = {}
+        form = re.compile(r'\b%s\s+(\w+)\s*(?:\(\s*\)\s*\{\s*return\s*(?:%s\s*)?)?\{' % (name, name))
+        # Filled where the struct is defined, or in the source file of its header.
+        places = [where] + ([where[:-2] + '.cpp'] if where.endswith('.h') else [])
+        for rel in places:
+            text = sources.get(rel, '')
+            for m in form.finditer(text):
+                language = LANGUAGES.get(m.group(1).lower())
+                if not language:
+                    continue
+                given = {}
+                values = entries(initializer(text, m.end() - 1))
+                for k, entry in enumerate(values):
+                    designated = re.match(r'\s*\.(\w+)\s*=', entry)
+                    field = designated.group(1) if designated else names[k] if k < len(names) else None
+                    if field is None:
+                        faults.append('%s: %s %s gives more texts than the struct has fields' % (rel, name, language))
+                        break
+                    literals = LITERAL.findall(entry)
+                    given[field] = ''.join(unescape(t) for t in literals) if literals else None
+                languages[language] = (rel, given)
+        if not languages:
+            continue
+        for language in ['en', 'es', 'fr', 'it']:
+            if language not in languages:
+                faults.append('%s: %s has no %s texts' % (where, name, language))
+        for field in names:
+            texts = {}
+            for language, (rel, given) in sorted(languages.items()):
+                text = given.get(field)
+                if not text or not text.strip():
+                    faults.append('%s: %s.%s has no %s text' % (rel, name, field, language))
+                else:
+                    texts[language] = set(STRUCT_PLACEHOLDER.findall(text))
+            if len(set(frozenset(p) for p in texts.values())) > 1:
+                shown = '; '.join('%s: %s' % (language, ', '.join(sorted(a or '%' + b for a, b in p)) or '-')
+                                  for language, p in sorted(texts.items()))
+                faults.append('%s: %s.%s has other placeholders in some language (%s)' % (where, name, field, shown))
+
+
 def main():
     faults = []
     sources, tables = {}, {}
@@ -208,6 +308,7 @@ def main():
             if not any(w in known for w in wanted):
                 line = text.count('\n', 0, m.start()) + 1
                 faults.append('%s:%d: key "%s" is in none of the tables this file sees' % (rel, line, key))
+    check_structs(sources, faults)
     for fault in faults:
         print(fault)
     return 1 if faults else 0
