@@ -25,6 +25,8 @@ import os
 import re
 import sys
 
+from planted_faults import expect_faults
+
 SUFFIXES = ('.cpp', '.h', '.hpp', '.cc')
 TOKEN = re.compile(r'''
     (?P<space>\s+)
@@ -335,33 +337,9 @@ def faults_in(toks):
     return faults
 
 
-def expect_faults(folders):
-    """The check's own test: faults exactly on the lines after `// fault:` comments."""
-    wrong = 0
-    for folder in folders:
-        for root, _, names in os.walk(folder):
-            for name in sorted(names):
-                if not name.endswith(SUFFIXES):
-                    continue
-                path = os.path.join(root, name)
-                with open(path, encoding='utf-8') as f:
-                    lines = f.read().split('\n')
-                expected = {i + 2 for i, line in enumerate(lines) if line.strip().startswith('// fault:')}
-                found = {line: why for line, why, _, _ in check_file(path)}
-                for line in sorted(expected - set(found)):
-                    print(f'{path}:{line}: not refused: {lines[line - 1].strip()}')
-                    wrong += 1
-                for line in sorted(set(found) - expected):
-                    print(f'{path}:{line}: refused but fine: {found[line]}')
-                    wrong += 1
-                print(f'{path}: {len(expected & set(found))} planted faults refused, '
-                      f'{len(set(found) - expected)} other lines refused')
-    return 1 if wrong else 0
-
-
 def main(folders):
     if folders[:1] == ['--expect-faults']:
-        return expect_faults(folders[1:])
+        return expect_faults(folders[1:], lambda path: {line: why for line, why, _, _ in check_file(path)})
     if not folders:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2

@@ -17,7 +17,8 @@ import os
 import re
 import sys
 
-SUFFIXES = ('.cpp', '.h', '.hpp', '.cc')
+from planted_faults import expect_faults, source_files
+
 # Comments and literals are blanked (their line breaks kept) before the code is read.
 HIDDEN = re.compile(r'''
     //[^\n]*
@@ -77,33 +78,6 @@ def check(path, widgets):
     return faults_in(text) if is_screen(path, text, widgets) else []
 
 
-def files_of(folders):
-    for folder in folders:
-        for root, dirs, names in os.walk(folder):
-            dirs.sort()
-            for name in sorted(names):
-                if name.endswith(SUFFIXES):
-                    yield os.path.join(root, name)
-
-
-def expect_faults(folders, widgets):
-    wrong = 0
-    for path in files_of(folders):
-        with open(path, encoding='utf-8') as f:
-            lines = f.read().split('\n')
-        expected = {i + 2 for i, line in enumerate(lines) if line.strip().startswith('// fault:')}
-        found = dict(check(path, widgets))
-        for line in sorted(expected - set(found)):
-            print(f'{path}:{line}: not refused: {lines[line - 1].strip()}')
-            wrong += 1
-        for line in sorted(set(found) - expected):
-            print(f'{path}:{line}: refused but fine: {found[line]}')
-            wrong += 1
-        print(f'{path}: {len(expected & set(found))} planted faults refused, '
-              f'{len(set(found) - expected)} other lines refused')
-    return 1 if wrong else 0
-
-
 def main(args):
     if len(args) < 2 or args[0] != '--widgets':
         print(__doc__.strip().split('\n\n')[-1], file=sys.stderr)
@@ -114,13 +88,13 @@ def main(args):
         return 2
     folders = args[2:]
     if folders[:1] == ['--expect-faults']:
-        return expect_faults(folders[1:], widgets)
+        return expect_faults(folders[1:], lambda path: dict(check(path, widgets)))
     for folder in folders:
         if not os.path.isdir(folder):
             print(f'{folder} is no folder', file=sys.stderr)
             return 2
     found = files = 0
-    for path in files_of(folders):
+    for path in source_files(folders):
         files += 1
         for line, statement in check(path, widgets):
             print(f'{path}:{line}: {statement}')
