@@ -3,7 +3,6 @@
 #include "zelvik/protect/ServerAuditText.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -24,15 +23,6 @@ std::string shownText(std::string_view fileText)
         oneLine += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
     }
     return protect::displayText(oneLine);
-}
-
-std::optional<uint16_t> portNumber(std::string_view text)
-{
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) return std::nullopt;
-    return static_cast<uint16_t>(value);
 }
 
 std::optional<wire::HostPort> importedHostPort(std::string_view text)

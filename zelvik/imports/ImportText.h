@@ -25,8 +25,9 @@ public:
 // shown around it; invalid UTF-8 becomes U+FFFD.
 std::string shownText(std::string_view fileText);
 
-// A port number of 1 to 65535 written in decimal digits alone.
-std::optional<uint16_t> portNumber(std::string_view text);
+// A port number of 1 to 65535 written in decimal digits alone: the one reading of the app and
+// the core.
+using wire::portNumber;
 
 // A host and port as the one reading takes them (wire::splitHostPort), with two forms that ssh
 // and PuTTY also read: brackets around a name that is no IPv6 address ("[web]:80", as both take
