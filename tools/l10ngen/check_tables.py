@@ -8,7 +8,8 @@ language has the same keys in every language. A struct of texts (a `...Texts` st
 members are QString fields alone, filled once per language by a function such as english() or
 a variable such as `en`, positionally or by designated fields) is checked the same way: four
 languages, each field given a text in each, the same "{name}" and "%1" placeholders in each; the
-compiler sees to it that the fields code reads exist. A literal key that code looks up (t("key"),
+compiler sees to it that the fields code reads exist. So is an array of one row per language
+whose first field is the language's code ({"en", "text", ...}). A literal key that code looks up (t("key"),
 t(QStringLiteral("key")), count("key") for the ".one"/".other" forms) must be a key of a table
 the file can see: one whose header it includes, itself or through the project headers it
 includes. Keys built at run time are not checked here; their tables' own tests cover them.
@@ -255,6 +256,39 @@ def check_structs(sources, faults):
                 faults.append('%s: %s.%s has other placeholders in some language (%s)' % (where, name, field, shown))
 
 
+LANGUAGE_ROWS = re.compile(r'\b(\w+)\s+(\w+)\s*\[\s*\]\s*=\s*\{')
+
+
+def check_language_rows(rel, text, faults):
+    """Arrays of one row per language, the row's first field its code: {"en", "text", ...}."""
+    for m in LANGUAGE_ROWS.finditer(text):
+        if m.group(1) == 'TextRow':
+            continue
+        rows = [fields(g) for g in groups(initializer(text, m.end() - 1))]
+        if not rows or any(not r or r[0] not in ('en', 'es', 'fr', 'it') for r in rows):
+            continue
+        name = m.group(2)
+        by = {r[0]: r[1:] for r in rows}
+        for language in ['en', 'es', 'fr', 'it']:
+            if language not in by:
+                faults.append('%s: %s has no %s row' % (rel, name, language))
+        if len({len(r) for r in by.values()}) > 1:
+            faults.append('%s: the rows of %s have different numbers of fields' % (rel, name))
+            continue
+        for k in range(len(rows[0]) - 1):
+            texts = {language: r[k] for language, r in by.items()}
+            if all(t is None for t in texts.values()):
+                continue  # a field that is no text (a flag)
+            for language, t in sorted(texts.items()):
+                if not t or not t.strip():
+                    faults.append('%s: %s field %d has no %s text' % (rel, name, k + 1, language))
+            names = {language: frozenset(STRUCT_PLACEHOLDER.findall(t or '')) for language, t in texts.items()}
+            if len(set(names.values())) > 1:
+                shown = '; '.join('%s: %s' % (language, ', '.join(sorted(a or '%' + b for a, b in p)) or '-')
+                                  for language, p in sorted(names.items()))
+                faults.append('%s: %s field %d has other placeholders in some language (%s)' % (rel, name, k + 1, shown))
+
+
 def main():
     faults = []
     sources, tables = {}, {}
@@ -268,6 +302,7 @@ def main():
     for rel, text in sources.items():
         if rel.endswith('.cpp') and not rel.startswith('l10n/gen/'):
             keys = read_tables(os.path.join(ROOT, rel), text, faults)
+            check_language_rows(rel, text, faults)
             if keys:
                 tables[rel] = keys
                 tables[rel[:-4] + '.h'] = keys

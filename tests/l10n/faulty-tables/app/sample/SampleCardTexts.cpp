@@ -19,3 +19,11 @@ const SampleCardTexts &SampleCardTexts::of(const QString &language)
                                     QStringLiteral("Ouvrir")};
     return language == QLatin1String("es") ? es : language == QLatin1String("fr") ? fr : en;
 }
+
+struct SampleSteps {
+    const char *language;
+    const char *first, *second;
+};
+
+constexpr SampleSteps steps[] = {
+    {"en", "One of {count}", "Two"}, {"es", "Uno de {total}", "Dos"}, {"fr", "Un de {count}", "Deux"}};
