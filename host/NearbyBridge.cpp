@@ -34,11 +34,18 @@ void NearbyBridge::setUp(channels::BinaryMessenger *messenger)
     channels::MethodChannel(messenger, QStringLiteral("quorvane/nearby"))
         .setMethodCallHandler([self](const channels::MethodCall &call, channels::MethodResult result) {
             if (!self || call.method != QLatin1String("scan")) return result.notImplemented();
-            const QVariant seconds = HostChannel::mapOf(call.arguments).value(QStringLiteral("seconds"));
-            double value = HostChannel::isNumber(seconds) ? seconds.toDouble() : 4.0;
-            if (!std::isfinite(value)) value = 1.0;
-            self->scan(value, [result](const QVariantList &entries) { result.success(entries); });
+            self->scan(scanSeconds(call.arguments), [result](const QVariantList &entries) { result.success(entries); });
         });
+}
+
+double NearbyBridge::scanSeconds(const QVariant &arguments)
+{
+    const QVariant seconds = HostChannel::mapOf(arguments).value(QStringLiteral("seconds"));
+    if (!HostChannel::isNumber(seconds)) return 4.0;
+    const double value = seconds.toDouble();
+    // Not a number is the shortest scan; an infinite one is the longest, not the shortest.
+    if (std::isnan(value)) return 1.0;
+    return std::clamp(value, 1.0, 15.0);
 }
 
 void NearbyBridge::stopEverything()

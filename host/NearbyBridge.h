@@ -25,6 +25,9 @@ public:
 
     void setUp(channels::BinaryMessenger *messenger);
     void scan(double seconds, NearbyScan::Completion done);
+    // The length of a scan asked for by a call's arguments: 4 unless a number is given, that
+    // number kept within 1 to 15, and not a number taken as 1.
+    static double scanSeconds(const QVariant &arguments);
 
 Q_SIGNALS:
     // One announcement's resolution answered, taken or not.

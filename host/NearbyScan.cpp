@@ -1,5 +1,9 @@
 #include "host/NearbyScan.h"
 
+#include <QTextBoundaryFinder>
+
+#include <unicode/uchar.h>
+
 namespace host {
 
 quint64 NearbyScan::start(Completion done)
@@ -52,7 +56,11 @@ std::optional<QString> NearbyScan::checkedHost(const QString &host)
         return std::nullopt;
     for (const char32_t scalar : name.toUcs4()) {
         if (scalar == U'-' || scalar == U'.' || scalar == U'_') continue;
-        if (QChar::isLetter(scalar) || QChar::category(scalar) == QChar::Number_DecimalDigit) continue;
+        // ICU's properties: Qt's letter test leaves out alphabetic marks (Devanagari vowel signs,
+        // Hebrew points) and letter numbers.
+        const auto c = UChar32(scalar);
+        if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) == U_NT_DECIMAL)
+            continue;
         return std::nullopt;
     }
     return name;
@@ -71,11 +79,11 @@ QString NearbyScan::cleanedName(const QString &name)
         cleaned += QString::fromUcs4(&scalar, 1);
     }
     cleaned = cleaned.trimmed();
+    // Whole characters as the reader sees them go: a flag or a joined emoji is never split.
     while (cleaned.toUtf8().size() > 63) {
-        int cut = cleaned.size() - 1;
-        if (cut > 0 && cleaned.at(cut).isLowSurrogate()) --cut;
-        while (cut > 0 && cleaned.at(cut).isMark()) --cut;
-        cleaned.truncate(cut);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, cleaned);
+        graphemes.toEnd();
+        cleaned.truncate(std::max<qsizetype>(0, graphemes.toPreviousBoundary()));
     }
     return cleaned;
 }

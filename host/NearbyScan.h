@@ -31,9 +31,10 @@ public:
     bool takeService();
 
     // A host name as the app may use it, or nothing: a trailing dot dropped, 1 to 253 bytes,
-    // not starting with "-" or ".", only letters, digits, "-", "." and "_".
+    // not starting with "-" or ".", only alphabetic scalars, decimal digits, "-", "." and "_".
     static std::optional<QString> checkedHost(const QString &host);
-    // A service name without control, format or separator characters, trimmed, at most 63 bytes.
+    // A service name without control, format or separator characters, trimmed, at most 63 bytes
+    // cut by whole grapheme clusters.
     static QString cleanedName(const QString &name);
 
 private:

@@ -4,6 +4,7 @@
 #include "app/kit/SystemAppearance.h"
 #include "host/HostStore.h"
 #include "host/MainWindow.h"
+#include "host/NetworkWatch.h"
 
 #include <QApplication>
 #include <QDBusMessage>
@@ -11,11 +12,12 @@
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QLocale>
-#include <QNetworkInformation>
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
 #include <QWindow>
+
+#include <unicode/uloc.h>
 
 #include <cmath>
 
@@ -82,18 +84,10 @@ void WindowBridge::setUp(channels::BinaryMessenger *messenger)
 
 void WindowBridge::watchNetwork()
 {
-    if (!QNetworkInformation::loadDefaultBackend() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        return;
-    QNetworkInformation *info = QNetworkInformation::instance();
-    if (!info) return;
-    auto signature = [info] {
-        return QString::number(int(info->reachability())) + QLatin1Char('|') +
-            QString::number(int(info->transportMedium()));
-    };
-    networkSeen(signature());
-    connect(info, &QNetworkInformation::reachabilityChanged, this, [this, signature] { networkSeen(signature()); });
-    connect(info, &QNetworkInformation::transportMediumChanged, this, [this, signature] { networkSeen(signature()); });
+    if (_network) return;
+    _network = new NetworkWatch(this);
+    connect(_network, &NetworkWatch::pathChanged, this, &WindowBridge::networkSeen);
+    networkSeen(NetworkWatch::signature());
 }
 
 void WindowBridge::networkSeen(const QString &signature)
@@ -239,25 +233,35 @@ void WindowBridge::handle(const QString &method, const QVariant &arguments, cons
         // Qt's own back buffers need no correction: nothing is patched, nothing discarded.
         return answer(QVariantMap{{QStringLiteral("active"), false}, {QStringLiteral("discarded"), 0}});
     }
-    if (method == QLatin1String("countryName")) {
-        const QString code = HostChannel::stringOr(map, QStringLiteral("code"), {});
-        if (code.size() != 2) return answer({});
-        const QString language = HostChannel::stringOr(map, QStringLiteral("language"), QStringLiteral("en"));
-        const QLocale::Territory territory = QLocale::codeToTerritory(code.toUpper());
-        if (territory == QLocale::AnyTerritory) return answer({});
-        if (language == QLatin1String("en")) return answer(QLocale::territoryToString(territory));
-        // Qt names a territory only in the languages of its own locales.
-        const QLocale locale(QLocale::codeToLanguage(language), territory);
-        if (locale.territory() != territory || locale.language() != QLocale::codeToLanguage(language))
-            return answer({});
-        return answer(locale.nativeTerritoryName());
-    }
+    if (method == QLatin1String("countryName")) return answer(countryName(arguments));
     if (method == QLatin1String("settingsWindow")) {
         if (QWidget *window = windowForCall(arguments)) settingsWindow(window);
         return answer({});
     }
     // An unknown method is the app asking for something this host does not have: say so.
     notImplemented();
+}
+
+QVariant WindowBridge::countryName(const QVariant &arguments)
+{
+    QVariantMap map = HostChannel::mapOf(arguments);
+    for (const QVariant &value : std::as_const(map))
+        if (value.typeId() != QMetaType::QString) map.clear();
+    const QString code = map.value(QStringLiteral("code")).toString();
+    if (code.size() != 2) return {};
+    const QString language = map.value(QStringLiteral("language"), QStringLiteral("en")).toString();
+    // ICU names every region in every language it has; Qt's own tables only in the languages
+    // of the locales it knows for that region.
+    const QByteArray region = "und_" + code.toLatin1();
+    UChar name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uloc_getDisplayCountry(region.constData(), language.toLatin1().constData(), name, 128,
+                                                  &status);
+    if (U_FAILURE(status) || length <= 0 || length > 128) return {};
+    const QString answer = QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length);
+    // Without a name ICU gives the code back.
+    if (answer.compare(code, Qt::CaseInsensitive) == 0) return {};
+    return answer;
 }
 
 void WindowBridge::settingsWindow(QWidget *window)

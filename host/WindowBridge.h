@@ -18,12 +18,13 @@ class SystemAppearance;
 namespace host {
 
 class MainWindow;
+class NetworkWatch;
 
 // Serves "quorvane/window": moving, zooming, raising and closing windows, frames in screen
 // points (x from the left, y from the top), the screens, dark or light for every window, the
 // look of secondary and settings windows, keeping the display awake through the desktop's
 // screen saver (org.freedesktop.ScreenSaver Inhibit), and "networkChanged" when the network's
-// state changes (QNetworkInformation) or the machine wakes (logind's PrepareForSleep).
+// path changes (NetworkWatch) or the machine wakes (logind's PrepareForSleep).
 class WindowBridge final : public QObject {
     Q_OBJECT
 public:
@@ -40,10 +41,13 @@ public:
     void followDesktop(const kit::SystemAppearance *desktop);
     static QColor backgroundOf(bool dark);
 
-    // Follows the network's state through QNetworkInformation.
+    // Follows the network's path: its status and the names of its available interfaces.
     void watchNetwork();
     // A new network signature; the first is only remembered.
     void networkSeen(const QString &signature);
+    // "countryName": the name of a two-letter region code in the given language ("en" when
+    // none), or null; arguments with a value that is not a text count as none.
+    static QVariant countryName(const QVariant &arguments);
     bool keepsScreenOn() const { return _inhibitCookie.has_value(); }
 
 private Q_SLOTS:
@@ -66,6 +70,7 @@ private:
     bool _inhibitAsked = false;
     bool _wantScreenOn = false;
     std::optional<QString> _lastPath;
+    NetworkWatch *_network = nullptr;
 };
 
 } // namespace host

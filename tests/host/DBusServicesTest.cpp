@@ -27,6 +27,7 @@
 using host_test::AppEnd;
 using host_test::MockService;
 using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -328,13 +329,52 @@ TEST(Nearby, ChecksNamesAndAnswersAnOvertakenScanAtOnce)
         QString host;
         std::optional<QString> accepted;
     } hosts[] = {
-        {"web.local.", "web.local"}, {"-bad", std::nullopt}, {".bad", std::nullopt},
-        {"has space", std::nullopt}, {"", std::nullopt},     {QString(254, 'a'), std::nullopt},
+        {"web.local.", "web.local"},
+        {"-bad", std::nullopt},
+        {".bad", std::nullopt},
+        {"has space", std::nullopt},
+        {"", std::nullopt},
+        {QString(254, 'a'), std::nullopt},
         {"ok_name-1", "ok_name-1"},
+        // Alphabetic marks and letter numbers are letters of their scripts; Arabic-Indic digits
+        // are decimal.
+        {u"भारती.local"_s, u"भारती.local"_s},
+        {u"\u05E9\u05B0\u05DE.local"_s, u"\u05E9\u05B0\u05DE.local"_s},
+        {u"\u2160\u3007\u0345x"_s, u"\u2160\u3007\u0345x"_s},
+        {u"h\u0663"_s, u"h\u0663"_s},
+        {u"a\u2028b"_s, std::nullopt},
+        {u"a\u200Bb"_s, std::nullopt},
+        {u"\u00BD"_s, std::nullopt},
     };
     for (const auto &c : hosts) EXPECT_EQ(host::NearbyScan::checkedHost(c.host), c.accepted) << c.host.toStdString();
-    EXPECT_EQ(host::NearbyScan::cleanedName(QString(100, 'n')), QString(63, 'n'));
-    EXPECT_EQ(host::NearbyScan::cleanedName("  \t "), "");
+    const struct {
+        QString name;
+        QString cleaned;
+    } names[] = {
+        {QString(100, 'n'), QString(63, 'n')},
+        {"  \t ", ""},
+        // A joined emoji or a flag at the cut goes whole, a letter with its accent too.
+        {QString(50, 'a') + u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"_s, QString(50, 'a')},
+        {QString(58, 'a') + u"\U0001F1E9\U0001F1EA"_s, QString(58, 'a')},
+        {QString(61, 'a') + u"e\u0301"_s, QString(61, 'a')},
+        {QString(60, 'a') + u"e\u0301"_s, QString(60, 'a') + u"e\u0301"_s},
+    };
+    for (const auto &c : names) EXPECT_EQ(host::NearbyScan::cleanedName(c.name), c.cleaned) << c.name.toStdString();
+    const struct {
+        QVariant arguments;
+        double seconds;
+    } lengths[] = {
+        {QVariant(), 4},
+        {QVariantMap{{"seconds", "9"}}, 4},
+        {QVariantMap{{"seconds", 0.2}}, 1},
+        {QVariantMap{{"seconds", 60}}, 15},
+        {QVariantMap{{"seconds", 7.5}}, 7.5},
+        {QVariantMap{{"seconds", qInf()}}, 15},
+        {QVariantMap{{"seconds", -qInf()}}, 1},
+        {QVariantMap{{"seconds", qQNaN()}}, 1},
+    };
+    for (const auto &c : lengths)
+        EXPECT_EQ(host::NearbyBridge::scanSeconds(c.arguments), c.seconds) << c.arguments.toString().toStdString();
 
     host::NearbyScan scan;
     QVariantList first;

@@ -8,6 +8,7 @@
 #include "host/HostTimers.h"
 #include "host/LinksBridge.h"
 #include "host/MainWindow.h"
+#include "host/NetworkWatch.h"
 #include "host/SecretClipboard.h"
 #include "host/SingleInstance.h"
 #include "host/UpdatesBridge.h"
@@ -34,6 +35,12 @@
 #include <sodium.h>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,10 +84,30 @@ TEST(WindowChannel, ClampsFramesAndRefusesMethodsItDoesNotKnow)
     EXPECT_TRUE(end.call(channel, "frame", QVariantMap{{"handle", 987654}}).isNull());
     EXPECT_TRUE(end.call(channel, "frame").isNull());
     EXPECT_EQ(end.call(channel, "surfaceCacheFix").toMap().value("active"), false);
-    EXPECT_EQ(end.call(channel, "countryName", QVariantMap{{"code", "DE"}}).toString(), "Germany");
-    EXPECT_EQ(end.call(channel, "countryName", QVariantMap{{"code", "DE"}, {"language", "de"}}).toString(),
-              "Deutschland");
-    EXPECT_TRUE(end.call(channel, "countryName", QVariantMap{{"code", "DEU"}}).isNull());
+    const struct {
+        QVariant arguments;
+        QVariant name;
+    } countries[] = {
+        {QVariantMap{{"code", "DE"}}, "Germany"},
+        {QVariantMap{{"code", "DE"}, {"language", "de"}}, "Deutschland"},
+        // Every region in every language, not only where a locale of that pair exists.
+        {QVariantMap{{"code", "DE"}, {"language", "fr"}}, "Allemagne"},
+        {QVariantMap{{"code", "US"}, {"language", "de"}}, "Vereinigte Staaten"},
+        {QVariantMap{{"code", "JP"}, {"language", "es"}}, QString::fromUtf8("Jap\xC3\xB3n")},
+        {QVariantMap{{"code", "BR"}, {"language", "it"}}, "Brasile"},
+        {QVariantMap{{"code", "CH"}, {"language", "fr"}}, "Suisse"},
+        {QVariantMap{{"code", "DEU"}}, QVariant()},
+        {QVariantMap{{"code", "XX"}}, QVariant()},
+        {QVariantMap{{"code", 12}}, QVariant()},
+        // One value that is not a text makes the whole map count as empty.
+        {QVariantMap{{"code", "DE"}, {"language", 7}}, QVariant()},
+        {"DE", QVariant()},
+    };
+    for (const auto &c : countries) {
+        const QVariant name = end.call(channel, "countryName", c.arguments);
+        if (c.name.isNull()) EXPECT_TRUE(name.isNull()) << name.toString().toStdString();
+        else EXPECT_EQ(name.toString(), c.name.toString());
+    }
     EXPECT_EQ(end.failure(channel, "noSuchMethod"), "not implemented");
 }
 
@@ -107,6 +134,67 @@ TEST(WindowChannel, StoresTheAppearanceAndTellsOfNetworkChangesButNotTheFirstPat
     EXPECT_EQ(end.events.last().method, "networkChanged");
     end.call("quorvane/window", "front"); // a round trip: nothing else was sent meanwhile
     EXPECT_EQ(end.events.size(), before + 1);
+}
+
+namespace {
+
+// The test thread in a network namespace of its own, whose only interface (loopback) starts
+// down: a real interface to bring up and down without touching the machine's.
+class OwnNetwork {
+public:
+    OwnNetwork() : _home(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+    {
+        if (_home >= 0 && ::unshare(CLONE_NEWNET) == 0) _entered = true;
+    }
+    ~OwnNetwork()
+    {
+        if (_entered) ::setns(_home, CLONE_NEWNET);
+        if (_home >= 0) ::close(_home);
+    }
+    bool entered() const { return _entered; }
+    bool setLoopbackUp(bool up) const
+    {
+        const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request{};
+        std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+        bool done = socket >= 0 && ::ioctl(socket, SIOCGIFFLAGS, &request) == 0;
+        if (done) {
+            request.ifr_flags = short(up ? request.ifr_flags | IFF_UP : request.ifr_flags & ~IFF_UP);
+            done = ::ioctl(socket, SIOCSIFFLAGS, &request) == 0;
+        }
+        if (socket >= 0) ::close(socket);
+        return done;
+    }
+
+private:
+    int _home;
+    bool _entered = false;
+};
+
+} // namespace
+
+TEST(WindowChannel, TellsWhenTheAvailableInterfacesChange)
+{
+    OwnNetwork network;
+    if (!network.entered()) GTEST_SKIP() << "no network namespace of its own may be made here";
+    SupportFolder support;
+    AppEnd end;
+    end.listen("quorvane/window");
+    host::MainWindow window;
+    host::WindowBridge bridge(&window, QDBusConnection(QString()), QDBusConnection(QString()));
+    bridge.setUp(&end.host);
+    bridge.watchNetwork();
+    EXPECT_TRUE(host::NetworkWatch::signature().endsWith(QLatin1Char('|')));
+
+    // Same status (nothing beyond loopback), another list of interfaces.
+    ASSERT_TRUE(network.setLoopbackUp(true));
+    ASSERT_TRUE(end.waitForEvents(1));
+    EXPECT_EQ(end.events.last().method, "networkChanged");
+    EXPECT_TRUE(host::NetworkWatch::signature().endsWith(QLatin1String("|lo")));
+    ASSERT_TRUE(network.setLoopbackUp(false));
+    ASSERT_TRUE(end.waitForEvents(2));
+    end.call("quorvane/window", "front"); // a round trip: nothing else was sent meanwhile
+    EXPECT_EQ(end.events.size(), 2);
 }
 
 TEST(FilesChannel, OffersSafeFileNames)
