@@ -1,6 +1,7 @@
 #include "app/hosts/HostList.h"
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/DeskTiles.h"
 #include "app/kit/IconFont.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
@@ -48,6 +49,25 @@ void paintText(QPainter &p, const QRectF &box, const QString &text, const QFont 
 }
 
 } // namespace
+
+std::vector<QRectF> badgeBoxes(const RowCells &cells, double x, double y, double height, double right)
+{
+    std::vector<QRectF> boxes;
+    const QFontMetricsF badge(T::font(10.5, 600));
+    for (const QString &text : cells.badges) {
+        const double w = badge.horizontalAdvance(text) + 12;
+        boxes.emplace_back(x, y + (height - 18) / 2, w, 18);
+        x += w + 6;
+    }
+    if (cells.groupTag) {
+        const QSize tag = kit::DeskGroupTag::sizeFor(*cells.groupTag, kit::DeskGroupTag::defaultMaxWidth);
+        const double width = std::min<double>(tag.width(), right - x);
+        constexpr double leastWidth = 44;
+        if (width >= std::min<double>(leastWidth, tag.width()))
+            boxes.emplace_back(x, y + (height - tag.height()) / 2, width, tag.height());
+    }
+    return boxes;
+}
 
 QString rowKey(const ListRow &row)
 {
@@ -305,19 +325,19 @@ void HostList::paintRow(QPainter &p, int index, const QRectF &box, const std::ve
             const double nameW = std::min(nameRoom, QFontMetricsF(font).horizontalAdvance(name) + 1);
             paintText(p, QRectF(cell.x() + 30, textY, nameRoom, box.height()), name, font, T::text());
             // Badges after the name, clipped to the cell.
-            double bx = cell.x() + 30 + nameW + 8;
             const QFont badgeFont = T::font(10.5, 600);
+            const auto boxes = badgeBoxes(cells, cell.x() + 30 + nameW + 8, textY, box.height(), cell.right() - 4);
             p.save();
             p.setClipRect(cell);
-            for (const QString &badge : cells.badges) {
-                const double w = QFontMetricsF(badgeFont).horizontalAdvance(badge) + 12;
-                const QRectF b(bx, textY + (box.height() - 18) / 2, w, 18);
+            for (qsizetype i = 0; i < cells.badges.size(); ++i) {
+                const QRectF &b = boxes[size_t(i)];
                 p.setPen(Qt::NoPen);
                 p.setBrush(T::fill());
                 p.drawRoundedRect(b, 5, 5);
-                paintText(p, b, badge, badgeFont, T::textMuted(), Qt::AlignCenter);
-                bx += w + 6;
+                paintText(p, b, cells.badges[i], badgeFont, T::textMuted(), Qt::AlignCenter);
             }
+            if (cells.groupTag && boxes.size() > size_t(cells.badges.size()))
+                kit::DeskGroupTag::paint(p, boxes.back(), *cells.groupTag);
             p.restore();
             break;
         }

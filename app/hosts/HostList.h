@@ -42,10 +42,17 @@ struct RowCells {
     std::optional<QColor> securityColour;
     QString lastConnected;
     QStringList badges;
+    // The group a host lies in when it is listed inside a parent of that group.
+    std::optional<QString> groupTag;
     bool serial = false;
     int mark = 0; // connection mark: 1 connected, 2 reconnecting
     bool writable = false;
 };
+
+// Where the badges of a name cell go, from `x` on, one after another on a row of that height,
+// then the group tag, at most the tag's default width wide and narrowed (its name elided) to
+// end by `right`; a tag with no room for its glyph and a few letters is left out.
+std::vector<QRectF> badgeBoxes(const RowCells &cells, double x, double y, double height, double right);
 
 // How the rows stand at one build.
 struct ListState {

@@ -35,10 +35,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <qcoro/qcorotimer.h>
 
@@ -154,6 +156,34 @@ protected:
     }
 };
 
+// The steps of the breadcrumb path: a row that scrolls sideways (the wheel turns it too) rather
+// than widening the page, kept at its end so that the shown group is in sight.
+class PathScroll final : public QScrollArea {
+public:
+    explicit PathScroll(QWidget *parent = nullptr) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(26);
+        viewport()->setAutoFillBackground(false);
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+                [this](int, int maximum) { horizontalScrollBar()->setValue(maximum); });
+    }
+    QSize minimumSizeHint() const override { return {0, 26}; }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QPoint delta = event->angleDelta();
+        const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - along / 2);
+        event->setAccepted(horizontalScrollBar()->maximum() > 0);
+    }
+};
+
 // A text with one placeholder filled; kept out of coroutines, whose frames cannot hold the
 // brace-initialised lists of the text table.
 QString textWithName(const QString &language, const char *key, const QString &value, const char *name = "name")
@@ -226,12 +256,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     // The tags serve the first rebuild below as well.
     _tags = vault::Tags::allTags(data);
     _tagsFresh = true;
-    if (pageHooks().listOptionsMenu) {
-        std::vector<int> groupings{int(ItemGroupBy::group), int(ItemGroupBy::none), int(ItemGroupBy::environment)};
-        if (!_tags.isEmpty()) groupings.push_back(int(ItemGroupBy::tag));
-        _listOptions = pageHooks().listOptionsMenu(controller, groupings);
-        if (_listOptions) bar->addWidget(_listOptions);
-    }
+    placeListOptions();
     QPointer<HostsPage> self(this);
     auto *add = new kit::SplitButton(
         t.t("newServer"), kit::QvGlyph::add,
@@ -499,6 +524,7 @@ void HostsPage::rebuild()
         _searchTextsValid = true;
     }
     _tagsFresh = false;
+    placeListOptions();
     pruneView(data, _choice, _view, &_tags);
     _arranged = arrangeHosts(data, _choice, _view, prefs.serversInGroups, &_sorted, &_tags,
                              _searchTextsValid ? &_searchTexts : nullptr);
@@ -553,6 +579,28 @@ void HostsPage::rebuild()
         rebuildRows();
     }
     rebuildInspector();
+}
+
+void HostsPage::placeListOptions()
+{
+    const bool byTag = !_tags.isEmpty();
+    if (!pageHooks().listOptionsMenu || (_listOptions && byTag == _listOptionsByTag)) return;
+    std::vector<int> groupings{int(ItemGroupBy::group), int(ItemGroupBy::none), int(ItemGroupBy::environment)};
+    if (byTag) groupings.push_back(int(ItemGroupBy::tag));
+    QWidget *made = pageHooks().listOptionsMenu(_controller, groupings);
+    if (!made) return;
+    auto *bar = static_cast<QHBoxLayout *>(_header->layout());
+    // Before the add button, where the first one went.
+    int at = bar->indexOf(_add);
+    if (_listOptions) {
+        at = bar->indexOf(_listOptions);
+        bar->removeWidget(_listOptions);
+        _listOptions->hide();
+        _listOptions->deleteLater();
+    }
+    bar->insertWidget(at < 0 ? bar->count() : at, made);
+    _listOptions = made;
+    _listOptionsByTag = byTag;
 }
 
 void HostsPage::buildEmptyState()
@@ -783,7 +831,7 @@ RowCells HostsPage::cellsOf(const ListRow &row) const
     if (h.protocol == vault::HostProtocol::telnet) cells.badges << t.t("unencrypted");
     if (cells.serial) cells.badges << t.t("serial");
     if (data.effectiveMosh(h).on) cells.badges << t.t("mosh");
-    if (const auto tag = groupTag(h)) cells.badges << *tag;
+    cells.groupTag = groupTag(h);
     if (pageHooks().connectionMark) cells.mark = pageHooks().connectionMark(_controller, h);
     cells.writable = data.canWriteIn(h.vaultId);
     return cells;
@@ -1415,7 +1463,16 @@ QWidget *HostsPage::makePath()
         kit::AnyIcon::paint(p, kit::icons::chevronLeft, box.adjusted(3, 3, -3, -3), T::textMuted());
     };
     row->addWidget(back);
-    row->addSpacing(4);
+    auto *scroll = new PathScroll;
+    scroll->setObjectName(QStringLiteral("group-path-steps"));
+    auto *steps = new QWidget;
+    auto *stepRow = new QHBoxLayout(steps);
+    stepRow->setContentsMargins(0, 0, 0, 0);
+    stepRow->setSpacing(4);
+    scroll->setWidget(steps);
+    // The scroll area fills what it holds; the path shows the page's own background.
+    steps->setAutoFillBackground(false);
+    row->addWidget(scroll, 1);
     const auto chain = pathTo(data, _view.groupId);
     const auto addStep = [&](const QString &text, const std::optional<QString> &groupId, bool current,
                              const QString &key) {
@@ -1456,16 +1513,16 @@ QWidget *HostsPage::makePath()
             p.setPen(current ? T::text() : T::amber());
             p.drawText(box, Qt::AlignCenter, text);
         };
-        row->addWidget(step);
+        stepRow->addWidget(step);
     };
     addStep(t.t("allServers"), std::nullopt, chain.empty(), QStringLiteral("path-top"));
     for (size_t i = 0; i < chain.size(); ++i) {
         auto *chevron = new kit::AnyIcon(kit::icons::chevronRight, 14, T::textFaint());
-        row->addWidget(chevron);
+        stepRow->addWidget(chevron);
         addStep(groupName(*chain[i], language()), chain[i]->id, i + 1 == chain.size(),
                 QStringLiteral("path-") + chain[i]->id);
     }
-    row->addStretch(1);
+    stepRow->addStretch(1);
     return bar;
 }
 

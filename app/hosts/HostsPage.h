@@ -121,6 +121,9 @@ protected:
 private:
     void requestRebuild();
     void layoutHeader();
+    // The "View and sort" button, made again when the vault data gains its first tag or loses
+    // its last: grouping by tag is offered only while a tag exists.
+    void placeListOptions();
     void rebuildRows();
     void rebuildTagRow();
     void rebuildInspector();
@@ -176,6 +179,7 @@ private:
     QWidget *_searchIcon = nullptr;
     QWidget *_searchClose = nullptr;
     QWidget *_listOptions = nullptr;
+    bool _listOptionsByTag = false;
     QWidget *_add = nullptr;
     QWidget *_tagRow = nullptr;
     QHBoxLayout *_tagChips = nullptr;

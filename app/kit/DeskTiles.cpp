@@ -285,23 +285,32 @@ DeskGroupTag::DeskGroupTag(const QString &name, int maxWidth, QWidget *parent)
     setToolTip(name);
 }
 
-QSize DeskGroupTag::sizeHint() const
+QSize DeskGroupTag::sizeHint() const { return sizeFor(_name, _maxWidth); }
+
+QSize DeskGroupTag::sizeFor(const QString &name, int maxWidth)
 {
     const QFontMetricsF m(T::font(11));
-    return {std::min(_maxWidth, int(std::ceil(m.horizontalAdvance(_name))) + 5 + 10 + 4 + 5), 18};
+    return {std::min(maxWidth, int(std::ceil(m.horizontalAdvance(name))) + 5 + 10 + 4 + 5), 18};
+}
+
+void DeskGroupTag::paint(QPainter &p, const QRectF &box, const QString &name)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    T::paintSurface(p, box, Surface::plain(3, std::nullopt, 0, T::line()));
+    QvIcons::paint(p, QvGlyph::group, QRectF(box.x() + 5, box.y() + (box.height() - 10) / 2.0, 10, 10), T::textMuted());
+    p.setFont(T::font(11));
+    p.setPen(T::textMuted());
+    const QRectF text = box.adjusted(19, 0, -5, 0);
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(p.font()).elidedText(name, Qt::ElideRight, text.width()));
+    p.restore();
 }
 
 void DeskGroupTag::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    T::paintSurface(p, QRectF(rect()), Surface::plain(3, std::nullopt, 0, T::line()));
-    QvIcons::paint(p, QvGlyph::group, QRectF(5, (height() - 10) / 2.0, 10, 10), T::textMuted());
-    p.setFont(T::font(11));
-    p.setPen(T::textMuted());
-    const QRect text = rect().adjusted(19, 0, -5, 0);
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(p.font()).elidedText(_name, Qt::ElideRight, text.width()));
+    paint(p, QRectF(rect()), _name);
 }
 
 // --- DeskSectionHeader ---

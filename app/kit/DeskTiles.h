@@ -107,6 +107,10 @@ class DeskGroupTag final : public QWidget {
 public:
     DeskGroupTag(const QString &name, int maxWidth, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    static constexpr int defaultMaxWidth = 120;
+    // The tag's size and look, shared with the list view, which paints it in its cells.
+    static QSize sizeFor(const QString &name, int maxWidth);
+    static void paint(QPainter &painter, const QRectF &box, const QString &name);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -29,9 +29,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using testing_support::awaitTask;
 using testing_support::spinUntil;
@@ -402,6 +406,94 @@ TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
 } // namespace
 
 namespace {
+
+TEST_F(HostTilesTest, ADeepPathScrollsInsteadOfWideningThePage)
+{
+    hosts::joinTilesToPage();
+    {
+        // Eight levels of long names below Production, in memory only.
+        QString parent = prodId();
+        for (int level = 1; level <= 8; ++level) {
+            auto group = std::make_shared<vault::HostGroup>();
+            group->label = QStringLiteral("datacentre-frankfurt-level-%1").arg(level);
+            group->parentId = parent;
+            group->vaultId = controller->data().group(prodId())->vaultId;
+            controller->data().groups.push_back(group);
+            parent = group->id;
+        }
+        controller->data().changed();
+        hosts::HostsPage page(*controller);
+        page.resize(900, 600);
+        page.show();
+        page.enter(parent);
+        page.rebuild();
+        QCoreApplication::processEvents();
+        QWidget *bar = nullptr;
+        for (auto *candidate : page.findChildren<QWidget *>(QStringLiteral("group-path")))
+            if (candidate->isVisible()) bar = candidate;
+        ASSERT_NE(bar, nullptr);
+        auto *back = bar->findChild<QWidget *>(QStringLiteral("group-path-back"));
+        auto *steps = bar->findChild<QScrollArea *>(QStringLiteral("group-path-steps"));
+        auto *current = bar->findChild<QWidget *>(QStringLiteral("path-") + parent);
+        ASSERT_TRUE(back && steps && current);
+        EXPECT_EQ(steps->x() - back->geometry().right() - 1, 4) << "4 px after Back";
+        EXPECT_LT(bar->minimumSizeHint().width(), 200);
+        EXPECT_LT(page.minimumSizeHint().width(), 900) << "the path does not widen the page";
+        EXPECT_LE(bar->geometry().right(), page.width());
+        // The row scrolls, and shows its end (the shown group) first.
+        QScrollBar *along = steps->horizontalScrollBar();
+        ASSERT_GT(along->maximum(), 0);
+        EXPECT_EQ(along->value(), along->maximum());
+        const QRect inView(current->mapTo(steps->viewport(), QPoint()), current->size());
+        EXPECT_TRUE(steps->viewport()->rect().contains(inView));
+        QWheelEvent wheel(QPointF(10, 10), steps->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(steps->viewport(), &wheel);
+        EXPECT_LT(along->value(), along->maximum()) << "the wheel turns the row";
+        for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::applyAppearance(brightness);
+            page.rebuild();
+            QCoreApplication::processEvents();
+            const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("dark")
+                                                                       : QStringLiteral("light");
+            ASSERT_TRUE(page.grab().save(tilesOutput(QStringLiteral("hosts-page-deep-path-%1.png").arg(suffix))));
+        }
+        kit::applyAppearance(kit::Brightness::dark);
+    }
+    hosts::pageHooks() = hosts::PageHooks{};
+}
+
+TEST_F(HostTilesTest, GroupingByTagIsOfferedOnlyWhileATagExists)
+{
+    hosts::joinTilesToPage();
+    {
+        hosts::HostsPage page(*controller);
+        page.resize(1100, 700);
+        page.show();
+        QCoreApplication::processEvents();
+        // The shown button's menu; a replaced one waits hidden for its deletion.
+        const auto offersTag = [&] {
+            for (auto *button : page.findChildren<hosts::ListOptionsMenu *>(QStringLiteral("list-options-servers"))) {
+                if (!button->isVisible()) continue;
+                QMenu *menu = button->open();
+                const bool offered = menu->findChild<QAction *>(QStringLiteral("list-group-tag")) != nullptr;
+                menu->close();
+                return offered;
+            }
+            return false;
+        };
+        ASSERT_FALSE(offersTag());
+        auto &hosts = controller->data().hosts;
+        ASSERT_FALSE(hosts.empty());
+        hosts.front()->tags = QStringList{QStringLiteral("web")};
+        controller->data().changed();
+        EXPECT_TRUE(spinUntil(offersTag)) << "the first tag adds the grouping";
+        hosts.front()->tags.clear();
+        controller->data().changed();
+        EXPECT_TRUE(spinUntil([&] { return !offersTag(); })) << "the last tag gone takes it away";
+    }
+    hosts::pageHooks() = hosts::PageHooks{};
+}
 
 TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
 {

@@ -8,6 +8,7 @@
 #include "app/hosts/HostMenus.h"
 #include "app/hosts/SelectionBar.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/DeskTiles.h"
 #include "app/kit/EntryEditing.h"
 #include "app/kit/Field.h"
 #include "app/kit/Inspector.h"
@@ -965,6 +966,46 @@ TEST_F(Page, HeaderSortsAndWidthsPickColumns)
     click(QStringLiteral("header-address"));
     EXPECT_EQ(page->choice().sort, vault::ItemSort::address) << "a second click keeps the address order";
     EXPECT_EQ(vault::ListChoices::of(vault::ListKind::servers()).sort, vault::ItemSort::address) << "kept per device";
+}
+
+TEST_F(Page, AGroupTagInTheListIsCappedAndLeavesRoomForTheBadges)
+{
+    // Where the badges go: the tag last, never wider than its cap however long the name.
+    RowCells cells;
+    cells.badges = QStringList{QStringLiteral("Mosh")};
+    cells.groupTag = QStringLiteral("a group name far longer than any tag would show in a list cell");
+    auto boxes = badgeBoxes(cells, 100, 0, 36, 1000);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].width(), kit::DeskGroupTag::defaultMaxWidth);
+    EXPECT_EQ(boxes[1].left(), boxes[0].right() + 6);
+    // A narrow cell narrows the tag, which elides its name, or leaves it out.
+    const double tagLeft = boxes[1].left();
+    boxes = badgeBoxes(cells, 100, 0, 36, tagLeft + 70);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].right(), tagLeft + 70);
+    EXPECT_EQ(badgeBoxes(cells, 100, 0, 36, tagLeft + 20).size(), 1u);
+    cells.groupTag = QStringLiteral("db");
+    boxes = badgeBoxes(cells, 100, 0, 36, 1000);
+    EXPECT_LT(boxes[1].width(), kit::DeskGroupTag::defaultMaxWidth);
+
+    // On the page: a host of a sub-group listed inside its parent, in both appearances.
+    appdata::DevicePrefs::shared().serversInGroups = true;
+    const auto ops = addGroup(data, QStringLiteral("ops"));
+    const auto deep = addGroup(data, QStringLiteral("frankfurt-datacentre-replicas-of-the-reporting-warehouse"),
+                               ops->id);
+    const auto web = hostsPageAddHost(data, QStringLiteral("web-01"), QStringLiteral("10.0.0.11"), deep->id);
+    web->ssh.useMosh = true;
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        show(QSize(900, 360));
+        page->enter(ops->id);
+        hostsPageSettle();
+        ASSERT_FALSE(page->list()->rectOf(QStringLiteral("server-") + web->id).isEmpty());
+        const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                   : QStringLiteral("-light.png");
+        EXPECT_TRUE(window->grab().save(hostsPageOutputPath(QStringLiteral("hosts-list-group-tag") + suffix)));
+    }
+    kit::T::usePalette(kit::Brightness::dark);
 }
 
 // --- the main road through a real vault and the real core ---
