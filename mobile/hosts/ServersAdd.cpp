@@ -16,6 +16,8 @@ namespace mobile::hosts {
 namespace {
 
 constexpr char32_t kDocument = 0xe873, kTable = 0xe265, kPlain = 0xe24d, kCloud = 0xe2bd;
+constexpr char32_t kGrid = 0xe9b0; // grid_view: a 2 by 2 grid
+constexpr char32_t kList = 0xe241; // format_list_bulleted
 
 SheetAction addEntry(const QString &label, const QString &value, const QString &key,
                      std::optional<kit::AnyIcon::Source> icon, std::optional<QString> section = std::nullopt)
@@ -161,10 +163,10 @@ QCoro::Task<void> ServersPage::listOptions()
         return a;
     };
     entries.push_back(checked(addEntry(_texts.t("viewTiles"), QStringLiteral("view:tiles"),
-                                       QStringLiteral("list-view-tiles"), {}, _texts.t("view")),
+                                       QStringLiteral("list-view-tiles"), kGrid, _texts.t("view")),
                               choice.view == vault::ItemView::tiles));
     entries.push_back(
-        checked(addEntry(_texts.t("viewList"), QStringLiteral("view:list"), QStringLiteral("list-view-list"), {}),
+        checked(addEntry(_texts.t("viewList"), QStringLiteral("view:list"), QStringLiteral("list-view-list"), kList),
                 choice.view == vault::ItemView::list));
     bool first = true;
     for (const auto &[sort, label] : sorts) {
@@ -186,9 +188,10 @@ QCoro::Task<void> ServersPage::listOptions()
         first = false;
     }
     if (choice.groupBy == vault::ItemGroupBy::group)
-        entries.push_back(checked(addEntry(_texts.t("serversInGroups"), QStringLiteral("show:serversInGroups"),
-                                           QStringLiteral("list-servers-in-groups"), {}, _texts.t("show")),
-                                  appdata::DevicePrefs::shared().serversInGroups));
+        entries.push_back(
+            checked(addEntry(_texts.t("serversInGroups"), QStringLiteral("show:serversInGroups"),
+                             QStringLiteral("list-servers-in-groups"), kit::QvGlyph::group, _texts.t("show")),
+                    appdata::DevicePrefs::shared().serversInGroups));
     const auto viewAndSortText = _texts.t("viewAndSort");
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, viewAndSortText);
     if (!self || !chosen.isValid()) co_return;

@@ -13,6 +13,9 @@
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneIcons.h"
+#include "mobile/kit/PhonePress.h"
+#include "mobile/kit/PhoneText.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SwipeRow.h"
@@ -33,6 +36,59 @@
 namespace mobile {
 
 namespace {
+
+constexpr char32_t kFilterLines = 0xe152; // filter_list
+
+// The trailing "Server" button of the title: the filter icon in a ring, the ring filled while a
+// server is chosen, and the label beside it, in the accent colour.
+class ServerFilterButton final : public PhonePress {
+public:
+    explicit ServerFilterButton(const QString &label) : PhonePress(QStringLiteral("phone-history-filter"))
+    {
+        setText(label);
+        setAccessibleName(label);
+        setHighlight(false);
+        setMinimumHeight(44);
+    }
+    bool filled() const { return _filled; }
+    void setFilled(bool filled)
+    {
+        if (_filled == filled) return;
+        _filled = filled;
+        setAccessibleDescription(filled ? QStringLiteral("selected") : QString());
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        return {int(std::ceil(kRing + kGap + PhoneText::measure(text(), Ws::body.font()))) + 4, 44};
+    }
+
+protected:
+    void paintContent(QPainter &p) override
+    {
+        QColor colour = Ws::accent.resolve(this);
+        if (isDown()) colour.setAlphaF(0.55f);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring(1, (height() - kRing) / 2.0, kRing, kRing);
+        if (_filled) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+        } else {
+            p.setPen(QPen(colour, 1.5));
+            p.setBrush(Qt::NoBrush);
+        }
+        p.drawEllipse(ring.adjusted(0.75, 0.75, -0.75, -0.75));
+        phoneicon::paint(p, kFilterLines, ring, 14, _filled ? Ws::page.resolve(this) : colour);
+        p.setPen(colour);
+        p.setFont(Ws::body.font());
+        p.drawText(QRectF(ring.right() + kGap, 0, width() - ring.right() - kGap, height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    static constexpr double kRing = 22, kGap = 5;
+    bool _filled = false;
+};
 
 using connhistory::HistoryTexts;
 
@@ -145,10 +201,8 @@ PhoneHistoryPage::PhoneHistoryPage(app::AppController &controller, QWidget *pare
     auto *title = new QLabel(texts.t("history"));
     title->setFont(Ws::display.font());
     headLine->addWidget(title, 1);
-    auto *filter = new QPushButton(texts.t("server"));
-    filter->setObjectName(QStringLiteral("phone-history-filter"));
-    filter->setFlat(true);
-    connect(filter, &QPushButton::clicked, this, [this] { pickServer(); });
+    auto *filter = new ServerFilterButton(texts.t("server"));
+    connect(filter, &QAbstractButton::clicked, this, [this] { pickServer(); });
     _filter = filter;
     headLine->addWidget(filter);
     outer->addWidget(head);
@@ -235,6 +289,7 @@ void PhoneHistoryPage::rebuild()
     if (_server && std::none_of(servers.begin(), servers.end(), [&](const auto &s) { return s.first == *_server; }))
         _server.reset();
     _filter->setVisible(any && servers.size() >= 2);
+    static_cast<ServerFilterButton *>(_filter)->setFilled(_server.has_value());
     _searchField->setVisible(any);
     _rows = any ? history.entries(_search.trimmed(), _server) : std::vector<app::HistoryEntry>{};
 

@@ -722,6 +722,25 @@ namespace {
 TEST_F(PhoneServers, ServersInGroupsListsEveryServerWithItsGroupTag)
 {
     clickKey(QStringLiteral("list-options-servers"));
+    // The view entries show a grid and a bulleted list, the switch the group glyph; sorts and
+    // groupings have none.
+    const std::map<QString, std::optional<kit::AnyIcon::Source>> icons{
+        {QStringLiteral("list-view-tiles"), kit::AnyIcon::Source(char32_t(0xe9b0))},
+        {QStringLiteral("list-view-list"), kit::AnyIcon::Source(char32_t(0xe241))},
+        {QStringLiteral("list-servers-in-groups"), kit::AnyIcon::Source(kit::QvGlyph::group)},
+        {QStringLiteral("list-sort-address"), std::nullopt},
+    };
+    ASSERT_TRUE(sheet());
+    for (ActionSheetRow *row : sheet()->rows()) {
+        if (const auto it = icons.find(row->action().key); it != icons.end()) {
+            EXPECT_EQ(row->action().icon, it->second) << it->first.toStdString();
+        }
+    }
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        use(brightness);
+        shoot(brightness == kit::Brightness::dark ? QStringLiteral("list-options-dark")
+                                                  : QStringLiteral("list-options-light"));
+    }
     choose(QStringLiteral("list-servers-in-groups"));
     settle();
     EXPECT_TRUE(appdata::DevicePrefs::shared().serversInGroups);

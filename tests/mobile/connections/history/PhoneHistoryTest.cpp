@@ -118,14 +118,27 @@ TEST_F(PhoneHistory, FilterSearchAndRowLinesFollowTheServers)
     EXPECT_TRUE(page->subtitle(page->rows()[1]).startsWith(QStringLiteral("web-1 · ")));
     EXPECT_TRUE(page->subtitle(page->rows()[1]).endsWith(QStringLiteral(" · 3 times")));
     EXPECT_TRUE(page->subtitle(page->rows()[0]).startsWith(QStringLiteral("Local terminal · ")));
+    // The button says "Server" beside its icon, whose ring is filled while a server is chosen.
+    auto *filter = visible<QAbstractButton>(QStringLiteral("phone-history-filter"));
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->text(), QStringLiteral("Server"));
+    const auto ringFilled = [&] {
+        const QImage image = filter->grab().toImage();
+        // Inside the ring, above the glyph: the accent only when the ring is full.
+        const QPointF inside(12, filter->height() / 2.0 - 9);
+        return image.pixelColor((inside * image.devicePixelRatio()).toPoint()) == mobile::Ws::accent.resolve(filter);
+    };
+    EXPECT_FALSE(ringFilled());
     // With a server chosen, the line leaves the name out.
     page->chooseServer(web->id);
+    EXPECT_TRUE(ringFilled());
     ASSERT_EQ(page->rows().size(), 1u);
     EXPECT_FALSE(page->subtitle(page->rows()[0]).contains(QStringLiteral("web-1")));
     // Clearing that server falls back to all servers.
     awaitTask(history->clear(web->id));
     phoneHistorySettle();
     EXPECT_FALSE(page->chosenServer());
+    EXPECT_FALSE(ringFilled());
     EXPECT_EQ(history->entries().size(), 1u);
     page->setSearch(QStringLiteral("  zzz "));
     phoneHistorySettle();
@@ -168,6 +181,12 @@ TEST_F(PhoneHistory, ScreenshotsDarkAndLight)
         const QString name = brightness == kit::Brightness::dark ? QStringLiteral("phone-history-dark.png")
                                                                  : QStringLiteral("phone-history-light.png");
         EXPECT_TRUE(window->grab().save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name)));
+        // A server chosen: the filter's ring is filled.
+        page->chooseServer(web->id);
+        phoneHistorySettle();
+        EXPECT_TRUE(window->grab().save(
+            QDir(QStringLiteral(QV_TEST_OUTPUT_DIR))
+                .filePath(QString(name).replace(QStringLiteral("history"), QStringLiteral("history-server")))));
         window.reset();
     }
 }
