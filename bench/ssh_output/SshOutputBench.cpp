@@ -1,0 +1,308 @@
+// Output over SSH: the same file read through the core's SSH transport alone and printed into a
+// terminal session (the core's emulator and the app's screen model), side by side in each round,
+// straight to a throw-away sshd on loopback and through a second one as a jump host.
+//
+// - transport: the file read on the server through the core's run channel (`run.runCommand`),
+//   every output byte counted as it reaches the app, in pieces of 7 MiB (one command's output is
+//   limited to 8 MiB), each timed from its first byte to the end of its run (the connection's
+//   set-up is not the data's) and the times added up;
+// - terminal: an SSH terminal session opened once, then `cat FILE; echo MARK` typed into its
+//   shell, timed until the marker shows on the screen (nothing painted: the session's frames
+//   applied to its renderer, as the app's panes have them);
+// - terminal in a view: the same with the session shown in a 1280x800 terminal view (offscreen).
+//
+// Usage: quorvane_ssh_output_bench [megabytes=100] [rounds=5]
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Run.h"
+#include "core_api/modules/Terminal.h"
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/SessionDelegate.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Trusting final : public terminal::SessionDelegate {
+public:
+    QCoro::Task<std::optional<bool>> trustHostKey(terminal::HostKeyQuestion) override { co_return true; }
+    QCoro::Task<std::optional<QStringList>> answerPrompts(terminal::PromptQuestion) override { co_return std::nullopt; }
+};
+
+// Runs the event loop until `done` holds (looked at every `everyMs`, and whenever `sender`
+// emits `signal`) or `ms` pass.
+bool spin(const std::function<bool()> &done, int ms, QObject *sender = nullptr, const char *signal = nullptr,
+          int everyMs = 50)
+{
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    if (sender && signal) QObject::connect(sender, signal, &loop, SLOT(quit()));
+    check.start(everyMs);
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        loop.exec();
+    }
+    return true;
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+wire::SshHop hopTo(const qv::test::TestSshd &sshd)
+{
+    wire::SshHop h;
+    h.address = sshd.address();
+    h.port = sshd.port();
+    h.username = sshd.userName();
+    h.auths.push_back(wire::SshAuthKey{sshd.userPrivateKey(), std::nullopt});
+    return h;
+}
+
+struct Measure {
+    double seconds = -1;
+    uint64_t bytes = 0;
+    double cpu = 0;
+};
+
+// One command through the core's run channel; its output bytes are counted, never kept, and
+// timed from the first byte to the end of the run (the connection's set-up is not the data's).
+Measure runOnce(const wire::SshHop &hop, const std::vector<wire::SshHop> &jumps, const std::string &command)
+{
+    wire::RunOptions options;
+    options.hop = hop;
+    options.jumps = jumps;
+    options.command = command;
+    Measure m;
+    bool ended = false;
+    bool failed = false;
+    Clock::time_point first{};
+    Clock::time_point end{};
+    const double cpuBefore = cpuSeconds();
+    QObject context;
+    auto stream = core::run::runCommand(core::terminal::newSessionId(), options);
+    stream.listen(
+        &context,
+        [&](const wire::RunEvent &event) {
+            if (auto *o = std::get_if<wire::RunEventOutput>(&event)) {
+                if (m.bytes == 0 && !o->data.empty()) first = Clock::now();
+                m.bytes += o->data.size();
+            } else if (auto *f = std::get_if<wire::RunEventFinished>(&event)) {
+                end = Clock::now();
+                failed = f->exitCode.value_or(1) != 0;
+                ended = true;
+            } else if (auto *e = std::get_if<wire::RunEventFailed>(&event)) {
+                std::fprintf(stderr, "run failed: %s\n", e->error.c_str());
+                failed = ended = true;
+            } else if (auto *q = std::get_if<wire::RunEventHostKeyRequest>(&event)) {
+                [](uint64_t id) -> QCoro::Task<void> {
+                    co_await core::terminal::answerHostKey(id, true);
+                }(q->requestId);
+            }
+        },
+        [&](std::exception_ptr) { failed = ended = true; }, [&] { ended = true; });
+    spin([&] { return ended; }, 600000);
+    m.cpu = cpuSeconds() - cpuBefore;
+    if (failed || m.bytes == 0) return m;
+    m.seconds = std::chrono::duration<double>(end - first).count();
+    return m;
+}
+
+// The file through the run channel in pieces under the core's limit for one command's output
+// (8 MiB), the pieces' times added up.
+Measure transport(const wire::SshHop &hop, const std::vector<wire::SshHop> &jumps, const std::string &file,
+                  uint64_t size)
+{
+    constexpr uint64_t kPiece = 7u << 20;
+    Measure total;
+    total.seconds = 0;
+    for (uint64_t at = 0; at < size; at += kPiece) {
+        const Measure piece = runOnce(
+            hop, jumps, "tail -c +" + std::to_string(at + 1) + " '" + file + "' | head -c " + std::to_string(kPiece));
+        if (piece.seconds < 0) return Measure{};
+        total.seconds += piece.seconds;
+        total.bytes += piece.bytes;
+        total.cpu += piece.cpu;
+    }
+    if (total.bytes != size) {
+        std::fprintf(stderr, "the transport brought %llu bytes of %llu\n", static_cast<unsigned long long>(total.bytes),
+                     static_cast<unsigned long long>(size));
+        return Measure{};
+    }
+    return total;
+}
+
+class Terminal {
+public:
+    Terminal(const wire::SshHop &hop, const std::vector<wire::SshHop> &jumps, bool withView)
+        : _session(QStringLiteral("bench"))
+    {
+        _session.hooks().delegate = std::make_shared<Trusting>();
+        if (withView) {
+            _view = std::make_unique<terminal::TerminalView>(&_session);
+            _view->resize(1280, 800);
+            _view->show();
+        } else {
+            _session.resize(142, 42, 9, 18);
+        }
+        wire::SshOpenOptions options;
+        options.hop = hop;
+        options.jumps = jumps;
+        _session.openSsh(options);
+    }
+    ~Terminal() { _session.dispose(); }
+
+    bool ready()
+    {
+        if (!spin([&] { return _session.state() == terminal::SessionState::connected; }, 30000)) return false;
+        _session.writeText(QStringLiteral("echo READY-$((20+22))\r"));
+        return spin([&] { return has(QStringLiteral("READY-42")); }, 30000);
+    }
+
+    Measure cat(const std::string &file)
+    {
+        ++_round;
+        const QString marker = QStringLiteral("END-%1-OF-42").arg(_round);
+        bool seen = false;
+        // The marker is looked for once per applied frame, on the rows about the cursor only.
+        auto watch = QObject::connect(&_session, &terminal::TerminalSession::framesChanged, [&] {
+            const terminal::TerminalRenderer &r = _session.renderer();
+            for (int row = std::max(0, r.cursorRow() - 2); row <= r.cursorRow() && !seen; ++row)
+                seen = r.rowText(row).contains(marker);
+        });
+        Measure m;
+        const double cpuBefore = cpuSeconds();
+        const auto start = Clock::now();
+        _session.writeText(
+            QStringLiteral("cat '%1'; echo END-%2-OF-$((6*7))\r").arg(QString::fromStdString(file)).arg(_round));
+        const bool done = spin([&] { return seen; }, 600000, &_session, SIGNAL(framesChanged(int)), 200);
+        m.seconds = done ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
+        m.cpu = cpuSeconds() - cpuBefore;
+        QObject::disconnect(watch);
+        return m;
+    }
+
+    int frames() const { return _session.frames(); }
+
+private:
+    bool has(const QString &text) { return _session.screenRows().join(QLatin1Char('\n')).contains(text); }
+
+    terminal::TerminalSession _session;
+    std::unique_ptr<terminal::TerminalView> _view;
+    int _round = 0;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int megabytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    bool initialised = false;
+    [](bool &done) -> QCoro::Task<void> {
+        co_await core::Zelvik::instance().init();
+        done = true;
+    }(initialised);
+    if (!spin([&] { return initialised; }, 20000)) return std::fprintf(stderr, "the core did not start\n"), 1;
+
+    qv::test::TestSshd target;
+    qv::test::TestSshd jump;
+    try {
+        target.start();
+        jump.start();
+    } catch (const std::exception &e) {
+        return std::fprintf(stderr, "sshd did not start: %s\n", e.what()), 1;
+    }
+    // Base64 of random bytes: 76 printable characters a line, the shape of a log or a dump.
+    const std::string file = target.home() + "/output.txt";
+    const std::string make = "head -c " + std::to_string(std::size_t(megabytes) * 1024 * 1024 * 3 / 4) +
+        " /dev/urandom | base64 > '" + file + "'";
+    if (qv::test::TestSshd::runProgram({"/bin/sh", "-c", make}) != 0)
+        return std::fprintf(stderr, "could not write %s\n", file.c_str()), 1;
+    const uint64_t size = std::filesystem::file_size(file);
+
+    const wire::SshHop direct = hopTo(target);
+    struct Route {
+        const char *name;
+        std::vector<wire::SshHop> jumps;
+    };
+    const std::vector<Route> routes{{"direct", {}}, {"through a jump host", {hopTo(jump)}}};
+    int failures = 0;
+    for (const Route &route : routes) {
+        Terminal plain(direct, route.jumps, false);
+        Terminal shown(direct, route.jumps, true);
+        if (!plain.ready() || !shown.ready())
+            return std::fprintf(stderr, "the terminal session did not open (%s)\n", route.name), 1;
+        std::printf("%d MB of base64 over SSH, %s, %d rounds\n", megabytes, route.name, rounds);
+        std::printf(
+            "  round  transport s  terminal s  ratio  in a view s  ratio   CPU transport / terminal / view s\n");
+        std::vector<double> ratios, viewRatios, terminals, views;
+        for (int r = 0; r < rounds; ++r) {
+            const Measure t = transport(direct, route.jumps, file, size);
+            const Measure s = plain.cat(file);
+            const Measure v = shown.cat(file);
+            if (t.seconds <= 0 || s.seconds <= 0 || v.seconds <= 0) {
+                std::printf("  %5d  failed (transport %.3f s, %llu bytes; terminal %.3f s; view %.3f s)\n", r + 1,
+                            t.seconds, static_cast<unsigned long long>(t.bytes), s.seconds, v.seconds);
+                ++failures;
+                continue;
+            }
+            ratios.push_back(s.seconds / t.seconds);
+            viewRatios.push_back(v.seconds / t.seconds);
+            terminals.push_back(s.seconds);
+            views.push_back(v.seconds);
+            std::printf("  %5d  %11.3f  %10.3f  %5.2f  %11.3f  %5.2f   %.2f / %.2f / %.2f\n", r + 1, t.seconds,
+                        s.seconds, ratios.back(), v.seconds, viewRatios.back(), t.cpu, s.cpu, v.cpu);
+            std::fflush(stdout);
+        }
+        if (ratios.empty()) continue;
+        const double worst = *std::max_element(ratios.begin(), ratios.end());
+        const double worstView = *std::max_element(viewRatios.begin(), viewRatios.end());
+        const double spread = *std::max_element(terminals.begin(), terminals.end()) / median(terminals);
+        const double viewSpread = *std::max_element(views.begin(), views.end()) / median(views);
+        std::printf("  terminal / transport: median %.2f, worst %.2f (goal 1.5); slowest round %.2fx the median "
+                    "(goal 2)\n",
+                    median(ratios), worst, spread);
+        std::printf("  in a view / transport: median %.2f, worst %.2f; slowest round %.2fx the median\n",
+                    median(viewRatios), worstView, viewSpread);
+    }
+    return failures ? 2 : 0;
+}
