@@ -177,7 +177,7 @@ std::optional<std::vector<uint8_t>> CoreSession::scrollNow(int32_t delta)
     return frame;
 }
 
-void CoreSession::flushFrame()
+bool CoreSession::flushFrame()
 {
     std::lock_guard order(_frameOrder);
     std::vector<uint8_t> frame;
@@ -188,11 +188,13 @@ void CoreSession::flushFrame()
             output = _outputWhileAway;
             _outputWhileAway = false;
         } else if (!_emulator.takeFrame(frame)) {
-            return;
+            return false;
         }
     }
+    const bool sent = output || !frame.empty();
     if (output) send(wire::TerminalEventOutput{});
     else if (!frame.empty()) send(wire::TerminalEventFrame{std::move(frame)});
+    return sent;
 }
 
 std::optional<wire::ConnectionDetails> CoreSession::connectionDetails() const

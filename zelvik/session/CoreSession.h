@@ -71,7 +71,8 @@ public:
     std::optional<std::vector<uint8_t>> redrawNow();
     std::optional<std::vector<uint8_t>> scrollNow(int32_t delta);
     // Sends the pending frame (or, while away, an output note); called by the frame pacer.
-    void flushFrame();
+    // Whether anything was sent.
+    bool flushFrame();
 
     // Everything else the app asks of the screen runs under the screen lock.
     template<class F> auto withEmulator(F &&f)

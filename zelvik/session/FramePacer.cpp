@@ -2,6 +2,8 @@
 
 #include "zelvik/session/CoreSession.h"
 
+#include <algorithm>
+
 namespace zelvik::session {
 
 FramePacer &FramePacer::shared()
@@ -17,35 +19,61 @@ FramePacer::FramePacer()
     _thread.detach();
 }
 
+FramePacer::Entry *FramePacer::find(const std::weak_ptr<CoreSession> &session)
+{
+    for (Entry &e : _sessions)
+        if (!e.session.owner_before(session) && !session.owner_before(e.session)) return &e;
+    return nullptr;
+}
+
 void FramePacer::markDirty(const std::weak_ptr<CoreSession> &session)
 {
     {
         std::lock_guard lock(_mutex);
-        for (const auto &weak : _dirty)
-            if (!weak.owner_before(session) && !session.owner_before(weak)) return;
-        _dirty.push_back(session);
+        if (Entry *e = find(session)) {
+            if (e->dirty) return;
+            e->dirty = true;
+        } else {
+            _sessions.push_back(Entry{session, Time{}, true});
+        }
     }
     _wake.notify_one();
 }
 
 void FramePacer::run()
 {
-    auto lastFlush = std::chrono::steady_clock::now() - kInterval;
     for (;;) {
-        std::vector<std::weak_ptr<CoreSession>> batch;
+        std::vector<std::weak_ptr<CoreSession>> due;
         {
             std::unique_lock lock(_mutex);
-            _wake.wait(lock, [this] { return !_dirty.empty(); });
+            for (;;) {
+                std::erase_if(_sessions, [](const Entry &e) { return e.session.expired(); });
+                const Time now = std::chrono::steady_clock::now();
+                Time next = Time::max();
+                for (Entry &e : _sessions) {
+                    if (!e.dirty) continue;
+                    // Let output gather until the session's interval since its last frame is over.
+                    const Time at = e.lastSent + kInterval;
+                    if (at <= now) {
+                        e.dirty = false;
+                        due.push_back(e.session);
+                    } else {
+                        next = std::min(next, at);
+                    }
+                }
+                if (!due.empty()) break;
+                if (next == Time::max()) _wake.wait(lock);
+                else _wake.wait_until(lock, next);
+            }
         }
-        // Let output gather until the interval since the last flush is over.
-        std::this_thread::sleep_until(lastFlush + kInterval);
-        {
+        for (const auto &weak : due) {
+            auto session = weak.lock();
+            if (!session) continue;
+            const Time at = std::chrono::steady_clock::now();
+            if (!session->flushFrame()) continue;
             std::lock_guard lock(_mutex);
-            batch.swap(_dirty);
+            if (Entry *e = find(weak)) e->lastSent = at;
         }
-        lastFlush = std::chrono::steady_clock::now();
-        for (const auto &weak : batch)
-            if (auto session = weak.lock()) session->flushFrame();
     }
 }
 
