@@ -12,6 +12,8 @@
 // - terminal in a view: the same with the session shown in a 1280x800 terminal view (offscreen).
 //
 // Usage: quorvane_ssh_output_bench [megabytes=100] [rounds=5]
+// QV_BENCH_SERVER_CORES=11 runs the servers (and what they start) on the cores listed and the
+// bench on the others it was given.
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Run.h"
 #include "core_api/modules/Terminal.h"
@@ -28,13 +30,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -140,21 +145,27 @@ Measure runOnce(const wire::SshHop &hop, const std::vector<wire::SshHop> &jumps,
 
 // The file through the run channel in pieces under the core's limit for one command's output
 // (8 MiB), the pieces' times added up.
+// With `throughPty` each piece is printed on a pseudo-terminal of the server (`script`, the
+// terminal raw so that its bytes stay as they are), as a shell's output is.
 Measure transport(const wire::SshHop &hop, const std::vector<wire::SshHop> &jumps, const std::string &file,
-                  uint64_t size)
+                  uint64_t size, bool throughPty)
 {
     constexpr uint64_t kPiece = 7u << 20;
     Measure total;
     total.seconds = 0;
     for (uint64_t at = 0; at < size; at += kPiece) {
-        const Measure piece = runOnce(
-            hop, jumps, "tail -c +" + std::to_string(at + 1) + " '" + file + "' | head -c " + std::to_string(kPiece));
-        if (piece.seconds < 0) return Measure{};
-        total.seconds += piece.seconds;
-        total.bytes += piece.bytes;
-        total.cpu += piece.cpu;
+        const std::string piece = "tail -c +" + std::to_string(at + 1) + " '" + file + "' | head -c " +
+            std::to_string(kPiece);
+        const Measure m = runOnce(hop, jumps,
+                                  throughPty ? "script -qfec \"stty raw; " + piece + "\" /dev/null" : piece);
+        if (m.seconds < 0) return Measure{};
+        total.seconds += m.seconds;
+        total.bytes += m.bytes;
+        total.cpu += m.cpu;
     }
-    if (total.bytes != size) {
+    // A pseudo-terminal may add a few bytes of its own around each piece (before `stty raw`).
+    const uint64_t extra = throughPty ? (size / kPiece + 1) * 16 : 0;
+    if (total.bytes < size || total.bytes > size + extra) {
         std::fprintf(stderr, "the transport brought %llu bytes of %llu\n", static_cast<unsigned long long>(total.bytes),
                      static_cast<unsigned long long>(size));
         return Measure{};
@@ -222,6 +233,45 @@ private:
     int _round = 0;
 };
 
+// The cores in a list such as "11" or "0,1".
+cpu_set_t coreSet(const std::string &list)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (size_t at = 0; at < list.size();) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        CPU_SET(std::stoi(list.substr(at, comma - at)), &set);
+        at = comma + 1;
+    }
+    return set;
+}
+
+// Moves the servers (this process's sshd children, and so every process they start later) to
+// `servers`, and this process, the core's threads with it, to the cores it had less those: the
+// far end's pseudo-terminal and crypto then do not take the processor from the path measured.
+void splitCores(const std::string &list)
+{
+    const cpu_set_t servers = coreSet(list);
+    cpu_set_t mine;
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0) return;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        long parent = 0;
+        stat >> pid >> comm >> state >> parent;
+        if (parent == getpid() && comm == "(sshd)") sched_setaffinity(std::stoi(pid), sizeof servers, &servers);
+    }
+    cpu_set_t rest;
+    CPU_ZERO(&rest);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &mine) && !CPU_ISSET(c, &servers)) CPU_SET(c, &rest);
+    // Every thread of the process: the core's threads started with the library.
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
+        sched_setaffinity(std::stoi(task.path().filename().string()), sizeof rest, &rest);
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -251,6 +301,10 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         return std::fprintf(stderr, "sshd did not start: %s\n", e.what()), 1;
     }
+    if (const char *cores = std::getenv("QV_BENCH_SERVER_CORES"); cores && *cores) {
+        splitCores(cores);
+        std::printf("the servers on cores %s, this process on the others it was given\n", cores);
+    }
     // Base64 of random bytes: 76 printable characters a line, the shape of a log or a dump.
     const std::string file = target.home() + "/output.txt";
     const std::string make = "head -c " + std::to_string(std::size_t(megabytes) * 1024 * 1024 * 3 / 4) +
@@ -273,15 +327,17 @@ int main(int argc, char **argv)
             return std::fprintf(stderr, "the terminal session did not open (%s)\n", route.name), 1;
         std::printf("%d MB of base64 over SSH, %s, %d rounds\n", megabytes, route.name, rounds);
         std::printf(
-            "  round  transport s  terminal s  ratio  in a view s  ratio   CPU transport / terminal / view s\n");
-        std::vector<double> ratios, viewRatios, terminals, views;
+            "  round  transport s  on a pty s  terminal s  ratio  in a view s  ratio   CPU transport / pty / terminal / "
+            "view s\n");
+        std::vector<double> ratios, viewRatios, ptyRatios, terminals, views;
         for (int r = 0; r < rounds; ++r) {
-            const Measure t = transport(direct, route.jumps, file, size);
+            const Measure t = transport(direct, route.jumps, file, size, false);
+            const Measure pty = transport(direct, route.jumps, file, size, true);
             const Measure s = plain.cat(file);
             const Measure v = shown.cat(file);
-            if (t.seconds <= 0 || s.seconds <= 0 || v.seconds <= 0) {
-                std::printf("  %5d  failed (transport %.3f s, %llu bytes; terminal %.3f s; view %.3f s)\n", r + 1,
-                            t.seconds, static_cast<unsigned long long>(t.bytes), s.seconds, v.seconds);
+            if (t.seconds <= 0 || pty.seconds <= 0 || s.seconds <= 0 || v.seconds <= 0) {
+                std::printf("  %5d  failed (transport %.3f s, on a pty %.3f s, terminal %.3f s, view %.3f s)\n", r + 1,
+                            t.seconds, pty.seconds, s.seconds, v.seconds);
                 ++failures;
                 continue;
             }
@@ -289,8 +345,10 @@ int main(int argc, char **argv)
             viewRatios.push_back(v.seconds / t.seconds);
             terminals.push_back(s.seconds);
             views.push_back(v.seconds);
-            std::printf("  %5d  %11.3f  %10.3f  %5.2f  %11.3f  %5.2f   %.2f / %.2f / %.2f\n", r + 1, t.seconds,
-                        s.seconds, ratios.back(), v.seconds, viewRatios.back(), t.cpu, s.cpu, v.cpu);
+            ptyRatios.push_back(s.seconds / pty.seconds);
+            std::printf("  %5d  %11.3f  %10.3f  %10.3f  %5.2f  %11.3f  %5.2f   %.2f / %.2f / %.2f / %.2f\n", r + 1,
+                        t.seconds, pty.seconds, s.seconds, ratios.back(), v.seconds, viewRatios.back(), t.cpu, pty.cpu,
+                        s.cpu, v.cpu);
             std::fflush(stdout);
         }
         if (ratios.empty()) continue;
@@ -303,6 +361,8 @@ int main(int argc, char **argv)
                     median(ratios), worst, spread);
         std::printf("  in a view / transport: median %.2f, worst %.2f; slowest round %.2fx the median\n",
                     median(viewRatios), worstView, viewSpread);
+        std::printf("  terminal / the transport on a pty: median %.2f, worst %.2f\n", median(ptyRatios),
+                    *std::max_element(ptyRatios.begin(), ptyRatios.end()));
     }
     return failures ? 2 : 0;
 }
