@@ -16,8 +16,11 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace connections {
 
@@ -93,11 +96,48 @@ void ServerBannerBar::refresh()
         if (_text->toPlainText() != message) _text->setPlainText(message);
         kit::followTokens(
             _text, {{QPalette::Base, [] { return QColor(Qt::transparent); }}, {QPalette::Text, &kit::T::textMuted}});
-        const int lines = int(message.count(QLatin1Char('\n'))) + 1;
-        const int lineHeight = QFontMetrics(_text->font()).lineSpacing();
-        _text->setFixedHeight(std::min(maxTextHeight, lines * lineHeight + 8));
+        fitText();
     }
     setVisible(show);
+}
+
+// The box takes the message's lines as wrapped at its width, up to its most; a long line counted
+// as one made a box one line high that scrolled.
+void ServerBannerBar::fitText()
+{
+    const QString message = _text->toPlainText();
+    const int margin = int(std::ceil(_text->document()->documentMargin()));
+    const int room = _text->contentsRect().width() - 2 * margin;
+    const QFontMetrics metrics(_text->font());
+    double height = 0;
+    if (room <= 0) {
+        height = double(message.count(QLatin1Char('\n')) + 1) * metrics.lineSpacing();
+    } else {
+        // Laid out as the box lays out its own lines.
+        QTextOption option = _text->document()->defaultTextOption();
+        option.setWrapMode(_text->wordWrapMode());
+        for (const QString &paragraph : message.split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, _text->font());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(room);
+                height += line.height();
+            }
+            layout.endLayout();
+        }
+    }
+    // The box counts its last line shown only with a further margin and a pixel below it.
+    const int wanted = int(std::ceil(height)) + 3 * margin + 1;
+    // A message that fits shows no scroll bar, which would narrow the lines it was measured at.
+    _text->setVerticalScrollBarPolicy(wanted <= maxTextHeight ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    _text->setFixedHeight(std::min(maxTextHeight, wanted));
+}
+
+void ServerBannerBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!_text->toPlainText().isEmpty()) fitText();
 }
 
 int ServerBannerBar::heightForWidth(int) const { return sizeHint().height(); }

@@ -34,9 +34,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void hide_();
+    void fitText();
 
     QPointer<terminal::TerminalSession> _session;
     std::shared_ptr<vault::Host> _host;

@@ -43,6 +43,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -931,6 +932,39 @@ TEST(ServerBanners, TheMessageShowsCleanAndCanBeHiddenPerServer)
     EXPECT_FALSE(bars[1]->isVisible()) << "closed for this session";
     EXPECT_TRUE(bars[0]->isVisible());
     views.clear();
+    qunsetenv("QUORVANE_APP_SUPPORT");
+}
+
+// A long line wraps inside the box instead of scrolling in a box one line high; a long message
+// stops at the box's most and scrolls.
+TEST(ServerBanners, TheBoxTakesTheWrappedLinesUpToItsMost)
+{
+    QTemporaryDir support;
+    qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+    FakeWorld w;
+    w.c.connect(sshHost(w.data, "db", 22, "root"));
+    const auto &tab = w.c.tabs().front();
+    const uint64_t id = tab->pane().session().id();
+    w.fake->connect(id);
+    const std::string line(300, 'x');
+    w.fake->streams.at(id).push(wire::TerminalEventBanner{"db", "Authorised use only. " + line});
+    workspace::TerminalTabView view(w.c, *tab);
+    view.resize(700, 400);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().banner().has_value(); }));
+    settle();
+    auto *bar = view.findChild<ServerBannerBar *>(QStringLiteral("server-banner"));
+    ASSERT_TRUE(bar && bar->isVisible());
+    auto *text = child<QPlainTextEdit>(bar, "server-banner-text");
+    EXPECT_GT(text->height(), 2 * text->fontMetrics().lineSpacing());
+    EXPECT_LE(text->height(), 132);
+    EXPECT_EQ(text->verticalScrollBar()->maximum(), 0) << "the wrapped line scrolls in its box";
+
+    w.fake->streams.at(id).push(wire::TerminalEventBanner{"db", std::string(40 * 80, 'y')});
+    ASSERT_TRUE(spinUntil([&] { return text->toPlainText().startsWith(QLatin1Char('y')); }));
+    settle();
+    EXPECT_EQ(text->height(), 132);
+    EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
     qunsetenv("QUORVANE_APP_SUPPORT");
 }
 
