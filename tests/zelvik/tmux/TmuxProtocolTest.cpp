@@ -239,6 +239,8 @@ TEST(TmuxProbe, TakesTheInstallCommandFromItsOwnTable)
         {"banner\nQV-TMUX tmux 3.3a\nQV-OS ubuntu\nQV-PKG apt-get\nQV-ADMIN root\nQV-NOW 1\n",
          "apt-get install -y tmux", "ubuntu", "tmux 3.3a"},
         {"", std::nullopt, "", std::nullopt},
+        // The version is cut to 64 bytes before a character, never inside one.
+        {"QV-TMUX " + std::string(63, 'v') + "\xc3\xa9 next\n", std::nullopt, "", std::string(63, 'v')},
     };
     for (const Case &c : cases) {
         const auto probe = parseProbe(c.output);

@@ -2,6 +2,7 @@
 
 #include "zelvik/transport/tmux/ControlProtocol.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -157,7 +158,10 @@ wire::TmuxProbe parseProbe(std::string_view output)
     for (std::string_view line : lines(output)) {
         if (scriptStartsWith(line, "QV-TMUX ")) {
             const std::string version = cleanName(line.substr(8));
-            if (!version.empty()) probe.detail = version.substr(0, 64);
+            // At most 64 bytes, cut before a character rather than inside one.
+            size_t cut = std::min<size_t>(version.size(), 64);
+            while (cut < version.size() && cut > 0 && (static_cast<unsigned char>(version[cut]) & 0xC0) == 0x80) --cut;
+            if (cut > 0) probe.detail = version.substr(0, cut);
         } else if (scriptStartsWith(line, "QV-OS ")) {
             probe.os = osId(line.substr(6));
         } else if (scriptStartsWith(line, "QV-PKG ") && manager.empty()) {
