@@ -256,7 +256,12 @@ private:
 void clearLayout(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) widget->deleteLater();
+        // Hidden at once: until the event loop deletes it, a row taken out of the layout keeps
+        // its place and would be drawn under or over the rows that replace it.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
 }

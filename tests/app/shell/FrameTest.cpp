@@ -189,6 +189,21 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
         EXPECT_EQ(shell.front()->objectName(), QStringLiteral("page-unavailable"));
     }
 
+    // Each click rebuilt the rail: its rows show once each, none over another, though the rows
+    // they replaced wait for the event loop to delete them.
+    std::vector<std::pair<QString, QRect>> shown;
+    for (QWidget *row : shell.rail()->findChildren<QWidget *>()) {
+        const QString key = row->objectName();
+        if (!row->isVisibleTo(shell.rail()) ||
+            !(qobject_cast<kit::HoverBox *>(row) || key.startsWith(QLatin1String("rail-section-"))))
+            continue;
+        const QRect place(row->mapTo(shell.rail(), QPoint()), row->size());
+        for (const auto &[other, otherPlace] : shown)
+            EXPECT_FALSE(place.intersects(otherPlace)) << key.toStdString() << " over " << other.toStdString();
+        shown.emplace_back(key, place);
+    }
+    EXPECT_GT(shown.size(), 12u);
+
     // A terminal tab takes the rail away; the vault page brings it back as it was left.
     openLocalTabs(1);
     EXPECT_EQ(controller->active(), 0);

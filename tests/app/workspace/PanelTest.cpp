@@ -1,9 +1,11 @@
 // The new-tab page, the side panel with its pages and the server picker over a real controller:
 // a personal vault through the real core library on a private keyring, local shells and a
 // throw-away sshd on loopback, offscreen, with screenshots in the build tree, dark and light.
+#include "app/kit/AnyIcon.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/KitText.h"
+#include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
@@ -446,6 +448,38 @@ TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
     controller->refresh();
     panelSettle();
     EXPECT_NE(panel->body(), commands) << "another pane gets a page of its own";
+}
+
+TEST_F(Panel, TheChosenTabsIconFollowsASwitchOfTheme)
+{
+    openLocalTab();
+    auto *panel = show(new workspace::TerminalSidePanel(*controller, *controller->currentTab()));
+    workspace::SidePageTab *chosen = nullptr;
+    for (auto *tab : panel->findChildren<workspace::SidePageTab *>())
+        if (tab->selected()) chosen = tab;
+    ASSERT_NE(chosen, nullptr);
+    auto *icon = chosen->findChild<kit::AnyIcon *>();
+    ASSERT_NE(icon, nullptr);
+    // The icon's most opaque pixel, drawn on nothing: the colour it paints in.
+    const auto drawn = [icon] {
+        QImage image(icon->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        icon->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QColor best(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > best.alpha()) best = image.pixelColor(x, y);
+        return best;
+    };
+    for (const kit::Brightness brightness : {kit::Brightness::light, kit::Brightness::dark}) {
+        kit::applyAppearance(brightness);
+        panelSettle();
+        const QColor colour = drawn();
+        const QColor text = kit::T::text();
+        EXPECT_LT(std::abs(colour.lightness() - text.lightness()), 24)
+            << (brightness == kit::Brightness::light ? "light: " : "dark: ") << colour.name().toStdString() << " for "
+            << text.name().toStdString();
+    }
 }
 
 TEST_F(Panel, SidePanelTabsShowTheirWholeNameInEveryLanguage)
