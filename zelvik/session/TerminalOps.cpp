@@ -163,9 +163,18 @@ void implementTerminalOperations(Dispatcher &d)
                                   });
     implement<ops::TerminalWriteSecret>(
         d, [&registry](TypedReply<bool> reply, uint64_t id, std::string &&secret, const std::vector<uint8_t> &suffix) {
-            // Into guarded memory at once; the decoded text is wiped.
-            const crypto::SecureBytes guarded = crypto::SecureBytes::fromText(secret);
-            transport::wipeText(secret);
+            // Into guarded memory at once; the decoded text is wiped. A saved password comes as the
+            // vault's reference to it and is typed as what it stands for, never as the reference;
+            // one whose secret the core no longer keeps types nothing.
+            std::optional<transport::SecretText> taken;
+            try {
+                taken = takeSecret(secret);
+            } catch (const SecretUnavailable &) {
+                reply.ok(false);
+                return;
+            }
+            const crypto::SecureBytes guarded = crypto::SecureBytes::fromText(taken->view());
+            taken->wipe();
             auto s = registry.find(id);
             reply.ok(s && s->writeSecret(guarded, {reinterpret_cast<const char *>(suffix.data()), suffix.size()}));
         });
