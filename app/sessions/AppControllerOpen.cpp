@@ -150,8 +150,10 @@ std::shared_ptr<TerminalPane> AppController::paneOf(terminal::TerminalSession *s
     auto pane = std::make_shared<TerminalPane>(session, std::move(host));
     TerminalPane *raw = pane.get();
     QPointer<AppController> self(this);
-    session->hooks().onTyped = [self, raw](const QByteArray &bytes) {
+    // A shared session may outlive its pane: the pane is reached only while it lives.
+    session->hooks().onTyped = [self, raw, weak = std::weak_ptr<TerminalPane>(pane)](const QByteArray &bytes) {
         if (self) self->broadcastFrom(raw, bytes);
+        if (const auto alive = weak.lock()) alive->typed(bytes);
     };
     watchForDrop(raw);
     return pane;

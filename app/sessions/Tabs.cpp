@@ -1,5 +1,6 @@
 #include "app/sessions/Tabs.h"
 
+#include "app/sessions/prompts/PasswordPrompt.h"
 #include "data/ServerText.h"
 #include "data/vault/SplitTreeOps.h"
 #include "terminal/session/TerminalSession.h"
@@ -25,6 +26,20 @@ TerminalPane::TerminalPane(terminal::TerminalSession *session, std::shared_ptr<v
 TerminalPane::TerminalPane(std::shared_ptr<terminal::TerminalSession> session, std::shared_ptr<vault::Host> host)
     : viewKey(nextViewKey()), _session(session.get()), _shared(std::move(session)), host_(std::move(host))
 { }
+
+void TerminalPane::ran(const QString &command)
+{
+    if (!reachesAnotherHost && passwordprompt::commandReachesAnotherHost(command)) reachesAnotherHost = true;
+}
+
+void TerminalPane::typed(const QByteArray &bytes)
+{
+    if (!host_ || !bytes.contains('\r') || _disposed) return;
+    // The core reads the entered line off the screen where the shell marks its prompts; without
+    // marks the session's own record of the keys typed since the last Return holds it.
+    ran(_session->typedCommand().value_or(QString()) + QLatin1Char('\n') + _session->typedLine() +
+        QString::fromUtf8(bytes));
+}
 
 TerminalPane::~TerminalPane()
 {

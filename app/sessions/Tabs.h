@@ -78,7 +78,12 @@ public:
     bool hasTmuxLink = false;
     // The session was replaced by a reconnection: the workspace tells the user.
     bool reconnected = false;
+    // A command entered in the pane signed in to another machine: the server's saved passwords are
+    // no longer offered at the pane's prompts. Once set it stays set.
     bool reachesAnotherHost = false;
+    void ran(const QString &command);
+    // The pane's typing hook: a Return in a pane with a host hands the entered line to ran().
+    void typed(const QByteArray &bytes);
 
     // Disposes the session (idempotent); the pane is then only a shell.
     void dispose();

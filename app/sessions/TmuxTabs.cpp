@@ -51,8 +51,11 @@ std::shared_ptr<TerminalPane> TmuxTabs::wrap(std::shared_ptr<terminal::TerminalS
     pane->hasTmuxLink = true;
     TerminalPane *raw = pane.get();
     QPointer<AppController> controller(&_c);
-    pane->session().hooks().onTyped = [controller, raw](const QByteArray &bytes) {
+    // tmux keeps the pane's session beyond this pane: the pane is reached only while it lives.
+    pane->session().hooks().onTyped = [controller, raw,
+                                       weak = std::weak_ptr<TerminalPane>(pane)](const QByteArray &bytes) {
         if (controller) controller->broadcastFrom(raw, bytes);
+        if (const auto alive = weak.lock()) alive->typed(bytes);
     };
     return pane;
 }

@@ -7,6 +7,7 @@ add_library(qv_app_session_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/prompts/PasswordAnswer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prompts/PasswordPrompt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prompts/PasswordPromptWatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prompts/PromptTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell/ShellSetup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/small/SmallServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tmux/ActiveSessionsModel.cpp

@@ -6,6 +6,7 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
+#include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/views/PasswordHintCard.h"
 #include "app/workspace/PaneGrid.h"
@@ -204,9 +205,17 @@ PaneView::PaneView(app::AppController &controller, app::TerminalTab &tab, app::T
     _serverBanner->setParent(this);
     _serverBanner->installEventFilter(this);
     _hint = new app::PasswordHintCard(
-        controller.data(), [host = pane.host()] { return host; }, controller.language(), this);
+        controller.data(), [host = pane.host()] { return host; }, controller.language(), this,
+        [weak = pane.weak_from_this()] {
+            const auto alive = weak.lock();
+            return alive && alive->reachesAnotherHost;
+        });
     _hint->bind(&session);
     connect(&_hint->watch(), &app::PasswordPromptWatch::shownChanged, this, &PaneView::refresh);
+    connect(_hint, &app::PasswordHintCard::toast, this, [this](const QString &text) { kit::showToast(this, text); });
+    // After a typed answer the keyboard is the pane's again (a click on the card took it).
+    connect(&_hint->watch(), &app::PasswordPromptWatch::passwordTyped, this,
+            [this] { _terminal->setFocus(Qt::OtherFocusReason); });
     _dropHint = new DropHint(this);
     _dropHint->hide();
     _notices = new PaneNotices(controller, pane, this);
@@ -245,6 +254,7 @@ void PaneView::refresh()
         if (&_tab->pane() == _pane && isVisible() && keyboardFree(this)) _terminal->setFocus(Qt::OtherFocusReason);
     }
     const bool curtain = curtainShown();
+    _hint->setLanguage(c.language());
     // The card knows whether it has something to show (a question of a pane with a host); the pane
     // only keeps it away while connecting or closed.
     _hint->setVisible(!connecting && !closed && _hint->wanted());

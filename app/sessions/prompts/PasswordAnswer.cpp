@@ -1,4 +1,5 @@
 #include "app/sessions/prompts/PasswordAnswer.h"
+#include "app/sessions/prompts/PromptTexts.h"
 
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -26,25 +27,24 @@ bool passwordCanSave(const vault::AppData &data, const PasswordPromptWatch &watc
     return true;
 }
 
-QString passwordAskNote(const PasswordPromptWatch &watch, bool canSave)
+QString passwordAskNote(const PasswordPromptWatch &watch, bool canSave, const QString &language)
 {
+    const PromptTexts t(language);
     const auto &q = watch.question();
-    if ((q && q->kind == PasswordFor::other) || watch.otherMachine())
-        return QStringLiteral("Typed only. Quorvane saves only a server's login and root passwords.");
-    if (!canSave)
-        return QStringLiteral("This server is in a vault you can only view: the password is typed, not saved.");
-    if (q && q->kind == PasswordFor::root)
-        return QStringLiteral("Kept encrypted in your vault as this server's root password.");
-    return QStringLiteral("Kept encrypted in your vault as this server's login password.");
+    if ((q && q->kind == PasswordFor::other) || watch.otherMachine()) return t.t(QStringLiteral("noteOther"));
+    if (!canSave) return t.t(QStringLiteral("noteViewOnly"));
+    if (q && q->kind == PasswordFor::root) return t.t(QStringLiteral("noteRoot"));
+    return t.t(QStringLiteral("noteLogin"));
 }
 
-QString passwordAskTitle(const PasswordPromptWatch &watch)
+QString passwordAskTitle(const PasswordPromptWatch &watch, const QString &language)
 {
+    const PromptTexts t(language);
     const auto host = watch.host();
-    const QString title = host ? host->title() : QString();
+    const QString title = host ? host->title(language) : QString();
     const auto &q = watch.question();
-    return !q || q->user.isEmpty() ? QStringLiteral("Password on %1").arg(title)
-                                   : QStringLiteral("Password of %1 on %2").arg(q->user, title);
+    if (!q || q->user.isEmpty()) return t.t(QStringLiteral("titleOn"), {{QStringLiteral("host"), title}});
+    return t.t(QStringLiteral("titleOf"), {{QStringLiteral("user"), q->user}, {QStringLiteral("host"), title}});
 }
 
 bool rememberPassword(vault::AppData &data, vault::Host &host, PasswordFor kind, const QString &password,

@@ -20,9 +20,9 @@ PasswordHint passwordHint(const PasswordPromptWatch &watch);
 // user may write. A password asked by another machine is never stored as this server's.
 bool passwordCanSave(const vault::AppData &data, const PasswordPromptWatch &watch);
 // The note under the question: where the answer would be kept, or why it is only typed.
-QString passwordAskNote(const PasswordPromptWatch &watch, bool canSave);
+QString passwordAskNote(const PasswordPromptWatch &watch, bool canSave, const QString &language = QStringLiteral("en"));
 // "Password on {host}" or "Password of {user} on {host}".
-QString passwordAskTitle(const PasswordPromptWatch &watch);
+QString passwordAskTitle(const PasswordPromptWatch &watch, const QString &language = QStringLiteral("en"));
 
 // Stores a password the user typed as the host's root password or its login's password (a host
 // without a login gets one, in its vault, for `user`), and tells the model, which saves it; the

@@ -170,6 +170,42 @@ bool reachesAnotherHost(const QStringList &above)
     return false;
 }
 
+bool commandReachesAnotherHost(const QString &line)
+{
+    static const QRegularExpression pieces(QStringLiteral(R"(\|\||&&|;|\||&|\r|\n)"));
+    static const QStringList leading{QStringLiteral("sudo"), QStringLiteral("doas"),   QStringLiteral("command"),
+                                     QStringLiteral("exec"), QStringLiteral("nohup"),  QStringLiteral("time"),
+                                     QStringLiteral("env"),  QStringLiteral("builtin")};
+    static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*="));
+    static const QStringList logins{QStringLiteral("ssh"),    QStringLiteral("autossh"),     QStringLiteral("sshpass"),
+                                    QStringLiteral("mosh"),   QStringLiteral("mosh-client"), QStringLiteral("telnet"),
+                                    QStringLiteral("rlogin"), QStringLiteral("rsh"),         QStringLiteral("et"),
+                                    QStringLiteral("tsh"),    QStringLiteral("teleport"),    QStringLiteral("kitten"),
+                                    QStringLiteral("kitty")};
+    static const QStringList tools{QStringLiteral("docker"),  QStringLiteral("podman"),    QStringLiteral("kubectl"),
+                                   QStringLiteral("oc"),      QStringLiteral("lxc"),       QStringLiteral("incus"),
+                                   QStringLiteral("gcloud"),  QStringLiteral("az"),        QStringLiteral("aws"),
+                                   QStringLiteral("vagrant"), QStringLiteral("multipass"), QStringLiteral("gh")};
+    static const QStringList entering{QStringLiteral("exec"),          QStringLiteral("ssh"),
+                                      QStringLiteral("shell"),         QStringLiteral("run"),
+                                      QStringLiteral("start-session"), QStringLiteral("attach")};
+    for (const QString &piece : line.split(pieces)) {
+        const QStringList words = wordsOf(piece);
+        int at = 0;
+        while (at < words.size() &&
+               (leading.contains(words[at]) || (at > 0 && words[at].startsWith(QLatin1Char('-'))) ||
+                assignment.match(words[at]).hasMatch()))
+            ++at;
+        if (at >= words.size()) continue;
+        const QString program = words[at].section(QLatin1Char('/'), -1);
+        if (logins.contains(program) && at + 1 < words.size()) return true;
+        if (tools.contains(program))
+            for (int i = at + 1; i < words.size(); ++i)
+                if (entering.contains(words[i])) return true;
+    }
+    return false;
+}
+
 std::optional<QString> promptNow(terminal::TerminalSession &session)
 {
     if (session.disposed() || session.state() != terminal::SessionState::connected) return std::nullopt;

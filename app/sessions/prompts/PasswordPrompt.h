@@ -43,6 +43,13 @@ PasswordQuestion passwordQuestion(const QString &before, const QStringList &abov
 // server, so this server's saved passwords must not be offered.
 bool reachesAnotherHost(const QStringList &above);
 
+// Whether a command line the user entered signs in to another machine: in any of its pieces
+// (split at "||", "&&", ";", "|", "&" and line ends), after leading sudo, env, exec and the like,
+// their options and NAME=value assignments, the program is a remote login (ssh, mosh, telnet …)
+// with at least one word after it, or a container or cloud tool with a later exec, ssh, shell,
+// run, start-session or attach.
+bool commandReachesAnotherHost(const QString &line);
+
 // The key of the prompt now on the session's screen ("scrollback:row:text before the cursor"), or
 // none: only while connected, not in the mode where the engine stops looking for prompts (4),
 // not scrolled back, and when the cursor row holds a password prompt.

@@ -22,8 +22,8 @@ std::optional<QString> storedPassword(const vault::AppData &data, const vault::H
 } // namespace
 
 PasswordPromptWatch::PasswordPromptWatch(vault::AppData &data, std::function<std::shared_ptr<vault::Host>()> host,
-                                         QObject *parent)
-    : QObject(parent), _data(data), _host(std::move(host))
+                                         std::function<bool()> leftHost, QObject *parent)
+    : QObject(parent), _data(data), _host(std::move(host)), _leftHost(std::move(leftHost))
 {
     _settle.setSingleShot(true);
     _settle.setInterval(settleMs);
@@ -110,13 +110,8 @@ void PasswordPromptWatch::set(bool shown)
 std::optional<QString> PasswordPromptWatch::savedAnswer() const
 {
     const auto host = _host();
-    if (!_question || !host || _refused || _otherMachine || _ranRemote) return std::nullopt;
+    if (!_question || !host || _refused || otherMachine()) return std::nullopt;
     return storedPassword(_data, *host, _question->kind);
-}
-
-void PasswordPromptWatch::noteCommand(const QString &command)
-{
-    if (passwordprompt::reachesAnotherHost({command})) _ranRemote = true;
 }
 
 void PasswordPromptWatch::typeSaved()

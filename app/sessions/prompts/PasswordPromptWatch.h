@@ -30,9 +30,10 @@ class PasswordPromptWatch final : public QObject {
 public:
     static constexpr int settleMs = 180;
 
-    // `host` gives the pane's saved server, none for a local terminal.
+    // `host` gives the pane's saved server, none for a local terminal; `leftHost` whether a command
+    // entered in the pane signed in to another machine (unset: never).
     PasswordPromptWatch(vault::AppData &data, std::function<std::shared_ptr<vault::Host>()> host,
-                        QObject *parent = nullptr);
+                        std::function<bool()> leftHost = {}, QObject *parent = nullptr);
     ~PasswordPromptWatch() override;
 
     // Binds to the pane's current session (again after a reconnection replaced it).
@@ -46,12 +47,9 @@ public:
     // The stored password that fits the prompt on show, none when it must not be offered: no host,
     // refused before, or the prompt belongs to another machine reached from this pane.
     std::optional<QString> savedAnswer() const;
-    // Called with every command the pane's session ran: one that signs in to another machine
-    // means later prompts may be that machine's.
-    void noteCommand(const QString &command);
-    bool ranRemote() const { return _ranRemote; }
-    // The prompt on show belongs to another machine reached from this pane.
-    bool otherMachine() const { return _otherMachine || _ranRemote; }
+    // The prompt on show may belong to another machine: a line above it signs in to one, or a
+    // command entered in the pane did.
+    bool otherMachine() const { return _otherMachine || (_leftHost && _leftHost()); }
 
     void typeSaved();
     // Types an answer that was asked of the user; `saved` when it is now stored in the vault.
@@ -72,6 +70,7 @@ private:
 
     vault::AppData &_data;
     std::function<std::shared_ptr<vault::Host>()> _host;
+    std::function<bool()> _leftHost;
     QPointer<terminal::TerminalSession> _session;
     QMetaObject::Connection _outputConnection, _inputConnection;
     QTimer _settle;
@@ -79,7 +78,6 @@ private:
     std::optional<PasswordQuestion> _question;
     bool _refused = false;
     bool _otherMachine = false;
-    bool _ranRemote = false;
     std::optional<QString> _handledKey;
     PasswordTries _tries;
     bool _typing = false;

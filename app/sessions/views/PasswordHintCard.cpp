@@ -1,8 +1,10 @@
 #include "app/sessions/views/PasswordHintCard.h"
 
+#include "app/kit/Field.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/prompts/PasswordAnswer.h"
+#include "app/sessions/prompts/PromptTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
@@ -35,9 +37,11 @@ QString cardStyle()
 
 } // namespace
 
-PasswordAskDialog::PasswordAskDialog(const QString &title, const QString &note, bool canSave, QWidget *parent)
+PasswordAskDialog::PasswordAskDialog(const QString &title, const QString &note, bool canSave, const QString &language,
+                                     QWidget *parent)
     : QDialog(parent)
 {
+    const PromptTexts t(language);
     setObjectName(QStringLiteral("pw-ask"));
     setModal(true);
     setFixedWidth(400);
@@ -47,13 +51,15 @@ PasswordAskDialog::PasswordAskDialog(const QString &title, const QString &note, 
     heading->setObjectName(QStringLiteral("pw-ask-title"));
     heading->setFont(kit::T::font(15, 600));
     layout->addWidget(heading);
-    _field = new QLineEdit(this);
+    kit::Field::Options field;
+    field.hint = t.t(QStringLiteral("hint"));
+    field.secret = true;
+    field.autofocus = true;
+    _field = new kit::Field(field, this);
     _field->setObjectName(QStringLiteral("pw-ask-field"));
-    _field->setEchoMode(QLineEdit::Password);
-    _field->setPlaceholderText(QStringLiteral("Password"));
     layout->addWidget(_field);
     if (canSave) {
-        _remember = new QCheckBox(QStringLiteral("Remember it for next time"), this);
+        _remember = new QCheckBox(t.t(QStringLiteral("remember")), this);
         _remember->setObjectName(QStringLiteral("pw-ask-remember"));
         _remember->setChecked(true);
         layout->addWidget(_remember);
@@ -65,9 +71,9 @@ PasswordAskDialog::PasswordAskDialog(const QString &title, const QString &note, 
     layout->addWidget(noteLabel);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancel = new QPushButton(t.t(QStringLiteral("cancel")), this);
     cancel->setObjectName(QStringLiteral("pw-ask-cancel"));
-    _enter = new QPushButton(QStringLiteral("Enter"), this);
+    _enter = new QPushButton(t.t(QStringLiteral("enter")), this);
     _enter->setObjectName(QStringLiteral("pw-ask-enter"));
     _enter->setDefault(true);
     _enter->setEnabled(false);
@@ -78,17 +84,17 @@ PasswordAskDialog::PasswordAskDialog(const QString &title, const QString &note, 
     connect(_enter, &QPushButton::clicked, this, [this] {
         if (!_field->text().isEmpty()) accept();
     });
-    connect(_field, &QLineEdit::textChanged, this,
+    connect(_field->editor(), &QLineEdit::textChanged, this,
             [this](const QString &text) { _enter->setEnabled(!text.isEmpty()); });
-    connect(_field, &QLineEdit::returnPressed, _enter, &QPushButton::click);
+    connect(_field, &kit::Field::submitted, _enter, &QPushButton::click);
 }
 
 QString PasswordAskDialog::password() const { return _field->text(); }
 bool PasswordAskDialog::remember() const { return _remember && _remember->isChecked(); }
 
 PasswordHintCard::PasswordHintCard(vault::AppData &data, std::function<std::shared_ptr<vault::Host>()> host,
-                                   QString language, QWidget *parent)
-    : QFrame(parent), _data(data), _language(std::move(language)), _watch(data, std::move(host))
+                                   QString language, QWidget *parent, std::function<bool()> leftHost)
+    : QFrame(parent), _data(data), _language(std::move(language)), _watch(data, std::move(host), std::move(leftHost))
 {
     setObjectName(QStringLiteral("mac-pw-hint"));
     // A small card in the pane's corner, as wide as its contents.
@@ -105,7 +111,6 @@ PasswordHintCard::PasswordHintCard(vault::AppData &data, std::function<std::shar
     _close = new QToolButton(this);
     _close->setObjectName(QStringLiteral("mac-pw-hint-close"));
     _close->setText(QStringLiteral("✕"));
-    _close->setToolTip(QStringLiteral("Close"));
     row->addWidget(_icon);
     row->addWidget(_text);
     row->addWidget(_button);
@@ -122,6 +127,8 @@ PasswordHintCard::PasswordHintCard(vault::AppData &data, std::function<std::shar
 void PasswordHintCard::rebuild()
 {
     kit::followStyleSheet(this, &cardStyle);
+    const PromptTexts t(_language);
+    _close->setToolTip(t.t(QStringLiteral("close")));
     const auto host = _watch.host();
     if (!wanted()) {
         hide();
@@ -130,18 +137,18 @@ void PasswordHintCard::rebuild()
     if (_watch.refusedBefore()) {
         _icon->setText(QStringLiteral("⚠"));
         _icon->setStyleSheet(QStringLiteral("color: #e5484d;"));
-        _text->setText(QStringLiteral("The saved password was not accepted: update it?"));
-        _button->setText(QStringLiteral("Update password"));
+        _text->setText(t.t(QStringLiteral("refused")));
+        _button->setText(t.t(QStringLiteral("update")));
         _button->setObjectName(QStringLiteral("mac-pw-hint-update"));
     } else {
         _icon->setText(QStringLiteral("🔑"));
         _icon->setStyleSheet(QString());
-        _text->setText(QStringLiteral("Password asked"));
+        _text->setText(t.passwordAsked());
         if (_watch.savedAnswer()) {
-            _button->setText(host->title() + QStringLiteral(" password"));
+            _button->setText(t.t(QStringLiteral("saved"), {{QStringLiteral("host"), host->title(_language)}}));
             _button->setObjectName(QStringLiteral("mac-pw-hint-saved"));
         } else {
-            _button->setText(QStringLiteral("Enter password"));
+            _button->setText(t.t(QStringLiteral("ask")));
             _button->setObjectName(QStringLiteral("mac-pw-hint-ask"));
         }
     }
@@ -152,9 +159,16 @@ void PasswordHintCard::rebuild()
 
 bool PasswordHintCard::wanted() const { return _watch.shown() && _watch.host() && _watch.question(); }
 
+void PasswordHintCard::setLanguage(const QString &language)
+{
+    if (language == _language) return;
+    _language = language;
+    rebuild();
+}
+
 bool PasswordHintCard::canSave() const { return passwordCanSave(_data, _watch); }
 
-QString PasswordHintCard::note(bool save) const { return passwordAskNote(_watch, save); }
+QString PasswordHintCard::note(bool save) const { return passwordAskNote(_watch, save, _language); }
 
 void PasswordHintCard::askAndType()
 {
@@ -163,21 +177,21 @@ void PasswordHintCard::askAndType()
     const auto key = _watch.promptKey();
     if (!_watch.shown() || !question || !host || !key || _asking) return;
     const bool save = canSave();
-    const QString title = passwordAskTitle(_watch);
+    const QString title = passwordAskTitle(_watch, _language);
     _asking = true;
     std::optional<std::pair<QString, bool>> answer;
     if (ask) {
         answer = ask(title, note(save), save);
     } else {
         QPointer<PasswordHintCard> self(this);
-        PasswordAskDialog dialog(title, note(save), save, window());
+        PasswordAskDialog dialog(title, note(save), save, _language, window());
         if (dialog.exec() == QDialog::Accepted) answer = std::pair(dialog.password(), dialog.remember());
         if (!self) return;
     }
     _asking = false;
     if (!answer || answer->first.isEmpty()) return;
     if (!typeAskedPassword(_data, _watch, key, answer->first, answer->second && save)) {
-        Q_EMIT toast(QStringLiteral("The question is gone: nothing was typed."));
+        Q_EMIT toast(PromptTexts(_language).t(QStringLiteral("gone")));
         return;
     }
     rebuild();

@@ -277,6 +277,33 @@ TEST(PasswordPrompt, PromptsOfOtherMachines)
     EXPECT_TRUE(passwordprompt::reachesAnotherHost({QStringLiteral("Last login: Mon"), QStringLiteral("$ ssh db")}));
 }
 
+// A command line entered in a pane that signs in to another machine, whatever runs it first.
+TEST(PasswordPrompt, CommandsThatReachAnotherHost)
+{
+    const std::pair<const char *, bool> lines[] = {
+        {"ssh db.internal", true},
+        {"\nssh -p 2222 admin@db\r", true},
+        {"sudo -E env TERM=xterm /usr/bin/ssh db", true},
+        {"LANG=C nohup mosh db", true},
+        {"make && telnet 10.0.0.5 25", true},
+        {"cat notes | kitten ssh db", true},
+        {"time sshpass -e ssh db", true},
+        {"docker compose exec web bash", true},
+        {"kubectl -n prod exec -it pod -- sh", true},
+        {"aws ssm start-session --target i-0abc", true},
+        {"gh codespace ssh", true},
+        {"ssh", false},
+        {"ssh-keygen -t ed25519", false},
+        {"echo ssh db", false},
+        {"docker ps", false},
+        {"sudo apt update", false},
+        {"vim ~/.ssh/config", false},
+        {"", false},
+    };
+    for (const auto &[line, remote] : lines)
+        EXPECT_EQ(passwordprompt::commandReachesAnotherHost(QString::fromUtf8(line)), remote) << line;
+}
+
 TEST(PasswordPrompt, RefusalOfASavedPassword)
 {
     const PasswordQuestion root{PasswordFor::root, QStringLiteral("root")};
