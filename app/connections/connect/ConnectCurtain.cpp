@@ -142,10 +142,12 @@ void ConnectCurtain::fadeTo(double value, int ms)
     _fade->setStartValue(_fadeValue);
     _fade->setEndValue(value);
     _fade->setDuration(ms);
-    // In: Cubic(0.2, 0.8, 0.2, 1.0); out: the flipped Cubic(0.4, 0.0, 0.9, 0.6).
+    // In: Cubic(0.2, 0.8, 0.2, 1.0); out: the flipped Cubic(0.4, 0.0, 0.9, 0.6). The animation
+    // itself runs from the shown value down to 0, which is that flip already, so the fade out
+    // takes the unflipped points: it starts slowly and drops at the end.
     QEasingCurve curve(QEasingCurve::BezierSpline);
     if (value >= 1) curve.addCubicBezierSegment(QPointF(0.2, 0.8), QPointF(0.2, 1.0), QPointF(1, 1));
-    else curve.addCubicBezierSegment(QPointF(0.1, 0.4), QPointF(0.6, 1.0), QPointF(1, 1));
+    else curve.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.9, 0.6), QPointF(1, 1));
     _fade->setEasingCurve(curve);
     _fade->start();
 }
@@ -165,6 +167,11 @@ void ConnectCurtain::tickNow()
 void ConnectCurtain::endMinimumNow()
 {
     if (_minimum->isActive()) _minimum->stop();
+}
+
+void ConnectCurtain::seekFade(double fraction)
+{
+    if (_fade->state() == QAbstractAnimation::Running) _fade->setCurrentTime(int(fraction * _fade->duration()));
 }
 
 void ConnectCurtain::endFadeNow()

@@ -48,6 +48,8 @@ public:
     void tickNow();
     void endMinimumNow();
     void endFadeNow();
+    // For tests: moves the running fade to a fraction of its time.
+    void seekFade(double fraction);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

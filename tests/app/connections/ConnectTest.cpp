@@ -333,6 +333,15 @@ TEST(ConnectCurtainPace, StepsTickOneAtATimeAndTheCurtainWaitsForAllOfThem)
     curtain->tickNow();
     EXPECT_FALSE(curtain->finishing());
     EXPECT_EQ(screen->steps()->current(), 5) << "every step shows done while it fades";
+    // The fade out starts slowly and drops at its end.
+    const struct {
+        double at;
+        double opacity;
+    } fadeOut[] = {{0.10, 0.988}, {0.25, 0.933}, {0.50, 0.760}};
+    for (const auto &point : fadeOut) {
+        curtain->seekFade(point.at);
+        EXPECT_NEAR(curtain->fade(), point.opacity, 0.005) << "at " << point.at << " of the fade out";
+    }
     curtain->endFadeNow();
     EXPECT_FALSE(curtain->isVisible());
 }
