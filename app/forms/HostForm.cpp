@@ -422,8 +422,10 @@ std::vector<QWidget *> HostForm::moreSections()
             self->changed();
         },
         QStringLiteral("host")));
-    for (QWidget *w : charsetFields(lang, ssh, inherited.charset(), mosh, changedFn, QStringLiteral("host")))
-        terminalRows.push_back(w);
+    // The choice only: the form writes its own note while Mosh is in effect and none otherwise.
+    FieldList charset = charsetFields(lang, ssh, inherited.charset(), mosh, changedFn, QStringLiteral("host"));
+    terminalRows.push_back(charset.front());
+    for (std::size_t i = 1; i < charset.size(); ++i) charset[i]->deleteLater();
     if (mosh) terminalRows.push_back(keyed(note(t.t("charsetMoshNote")), QStringLiteral("host-charset-note")));
     if (!serial) {
         auto *backspace = new kit::ToggleRow(
@@ -440,7 +442,8 @@ std::vector<QWidget *> HostForm::moreSections()
     if (isSsh) {
         FieldList term = terminalTypeFields(lang, ssh, inherited.kex(), inherited.termType(), changedFn,
                                             QStringLiteral("host"), false);
-        for (QWidget *w : term) terminalRows.push_back(w);
+        terminalRows.push_back(term.front());
+        for (std::size_t i = 1; i < term.size(); ++i) term[i]->deleteLater();
     }
     sections.push_back(new kit::InspectorSection(t.t("secTerminal"), terminalRows));
 

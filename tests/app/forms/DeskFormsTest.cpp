@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -343,6 +344,30 @@ TEST_F(Forms, TagsPortsAndTheSystemMark)
     deskFormsSettle();
     ASSERT_TRUE(form->saver()->flush());
     EXPECT_FALSE(host->osChoice.has_value());
+}
+
+// The Terminal section holds the character-set and terminal-type choices without their
+// builders' notes; only Mosh in effect adds the form's one note about the character set.
+TEST_F(Forms, TerminalSectionShowsTheChoicesAndOneMoshNote)
+{
+    appdata::DevicePrefs::shared().serverFormMore = true;
+    for (const bool mosh : {false, true}) {
+        const auto host = addHost(mosh ? "mosh" : "plain", "web.example");
+        if (mosh) host->ssh.useMosh = true;
+        auto *inspector = show(forms::ServerEdit::host(data, host));
+        const auto count = [&](const char *key) { return inspector->findChildren<QWidget *>(key).size(); };
+        EXPECT_EQ(count("host-charset"), 1) << mosh;
+        EXPECT_EQ(count("host-term-type"), 1) << mosh;
+        EXPECT_EQ(count("host-term-type-note"), 0) << mosh;
+        EXPECT_EQ(count("host-kex"), 1) << "the key exchange stays under Network and jumps";
+        const auto notes = inspector->findChildren<QLabel *>("host-charset-note");
+        ASSERT_EQ(notes.size(), mosh ? 1 : 0);
+        if (mosh) {
+            EXPECT_EQ(notes.front()->property("plainText").toString(),
+                      "Mosh always uses UTF-8. The character set applies when Mosh is off.");
+        }
+    }
+    appdata::DevicePrefs::shared().serverFormMore = false;
 }
 
 TEST_F(Forms, NewHostsAndAutoSaveOffUseSaveAndCancel)
