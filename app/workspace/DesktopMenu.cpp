@@ -43,7 +43,9 @@ public:
         case PM_MenuDesktopFrameWidth:
             return 0;
         case PM_SubMenuOverlap:
-            return -2;
+            // Over both menus' shadow room: a submenu's panel overlaps its parent's as it did
+            // before menus had that room.
+            return -2 - DeskMenuSizes::shadowRoom;
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
@@ -126,7 +128,10 @@ DeskMenu::DeskMenu(const DeskEntries &entries, QWidget *parent) : QMenu(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoMouseReplay);
     setWindowFlag(Qt::FramelessWindowHint);
+    // The shadow is painted here, the same on every platform, in the room around the panel.
     setWindowFlag(Qt::NoDropShadowWindowHint);
+    const int room = DeskMenuSizes::shadowRoom;
+    setContentsMargins(room, room, room, room);
     setSeparatorsCollapsible(false);
     int widest = DeskMenuSizes::minWidth;
     for (const DeskMenuEntry &e : entries) {
@@ -148,7 +153,7 @@ DeskMenu::DeskMenu(const DeskEntries &entries, QWidget *parent) : QMenu(parent)
         widest = std::max(widest, rowPad + iconPlace + labelGap + width + rowPad);
     }
     // A few pixels to spare: the facility's own margins come off the rows' width.
-    setMinimumWidth(widest + 2 * DeskMenuSizes::inset + 12);
+    setMinimumWidth(widest + 2 * DeskMenuSizes::inset + 12 + 2 * room);
 }
 
 void DeskMenu::add(const DeskMenuEntry &entry)
@@ -212,16 +217,20 @@ QAction *DeskMenu::entry(const QString &key) const
     return nullptr;
 }
 
+QRect DeskMenu::panel() const { return contentsRect(); }
+
 void DeskMenu::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The panel: raised colour, strong border, radius 10.
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    p.fillPath(panel, kit::T::raised());
+    // The panel: raised colour, strong border, radius 10, over its shadow at elevation 6.
+    const QRectF box = QRectF(panel()).adjusted(0.5, 0.5, -0.5, -0.5);
+    kit::T::paintShadow(p, box, 10, kit::Shadow{kit::T::shadow(), QPointF(0, 3), 12, 0});
+    QPainterPath outline;
+    outline.addRoundedRect(box, 10, 10);
+    p.fillPath(outline, kit::T::raised());
     p.setPen(QPen(kit::T::lineStrong(), 1));
-    p.drawPath(panel);
+    p.drawPath(outline);
 
     for (QAction *a : actions()) {
         const QRect r = actionGeometry(a);
@@ -321,7 +330,9 @@ void DeskMenuAt::openNow()
 {
     if (_removed || _closing || !_menu) return;
     _opened = true;
-    _menu->popup(_global);
+    // The panel's corner, not the shadow room's, lies at the point.
+    const int room = DeskMenuSizes::shadowRoom;
+    _menu->popup(_global - QPoint(room, room));
 }
 
 void DeskMenuAt::close()

@@ -23,6 +23,8 @@ struct DeskMenuSizes {
     static constexpr int row = 22;
     static constexpr int minWidth = 220;
     static constexpr int inset = 5;
+    // Room around the panel for its shadow; the panel itself starts this far inside the menu.
+    static constexpr int shadowRoom = 10;
 };
 
 struct DeskMenuEntry;
@@ -72,7 +74,7 @@ struct DeskMenuEntry : std::variant<DeskMenuItem, DeskSubmenu, DeskMenuHeading, 
 using DeskEntries = std::vector<DeskMenuEntry>;
 
 // One menu (or submenu) of desk entries: a raised panel with a strong border, radius 10, rows 22
-// high and at least 220 wide, painted here; the menu facility (QMenu) places it, navigates it by
+// high and at least 220 wide, casting the theme's shadow, painted here; the menu facility (QMenu) places it, navigates it by
 // keyboard, opens submenus and closes it. The click outside that closes it is taken.
 class DeskMenu final : public QMenu {
     Q_OBJECT
@@ -81,6 +83,8 @@ public:
     DeskMenu(const DeskEntries &entries, QWidget *parent);
     // The action of an entry by its element key, searching submenus too; none when absent.
     QAction *entry(const QString &key) const;
+    // The panel inside the menu's widget, which also holds the room for the shadow.
+    QRect panel() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

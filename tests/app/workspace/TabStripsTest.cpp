@@ -578,6 +578,18 @@ TEST_F(Tabs, DeskMenusOpenOneAtATime)
     ASSERT_TRUE(menu->entry(QStringLiteral("disabled")));
     EXPECT_FALSE(menu->entry(QStringLiteral("disabled"))->isEnabled());
     EXPECT_FALSE(menu->entry(QStringLiteral("heading"))->isEnabled()) << "a heading takes no focus";
+    // The panel lies at the point, with its shadow in the room around it: strongest below, fading
+    // out towards the menu's edge.
+    const QRect panel = menu->panel();
+    EXPECT_EQ(menu->mapToGlobal(panel.topLeft()), at);
+    const QImage shot = menu->grab().toImage();
+    const int middle = panel.center().x() * shot.width() / menu->width();
+    const auto alphaAt = [&](int y) { return qAlpha(shot.pixel(middle, y * shot.height() / menu->height())); };
+    EXPECT_EQ(alphaAt(panel.bottom() - 2), 255) << "the panel is opaque";
+    EXPECT_GT(alphaAt(panel.bottom() + 3), 0) << "a shadow below the panel";
+    EXPECT_LT(alphaAt(panel.bottom() + 3), 255);
+    EXPECT_GT(alphaAt(panel.bottom() + 3), alphaAt(panel.top() - 3)) << "the shadow falls below";
+    EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0) << "nothing painted in the outer corner";
 
     bool secondGone = false;
     QObject::connect(second, &DeskMenuAt::gone, [&] {
