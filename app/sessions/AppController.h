@@ -144,6 +144,9 @@ public:
     std::vector<std::shared_ptr<TerminalTab>> allTabs() const override;
     // 0 or more: the shown tab; else a Page.
     int active() const override { return _active; }
+    // How many times the new-tab page was asked for; each request resets the page, also while it
+    // is in front.
+    int newTabRequests() const { return _newTabRequests; }
     TerminalTab *currentTab() const override;
     // The current tab of the extra window in front, else the main window's shown tab.
     TerminalTab *frontTab() const override;
@@ -379,6 +382,7 @@ private:
 
     std::vector<std::shared_ptr<TerminalTab>> _tabs;
     int _active = pageVault;
+    int _newTabRequests = 0;
     VaultSection _section = VaultSection::hosts;
     bool _railHidden = false;
     std::vector<ClosedTab> _closedTabs;

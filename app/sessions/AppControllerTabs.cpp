@@ -135,6 +135,7 @@ void AppController::showNewTab()
     _data.discardBlankEntries();
     _tiled = _tileWriting = false;
     _active = pageNewTab;
+    ++_newTabRequests;
     notify(Aspect::tabs);
 }
 

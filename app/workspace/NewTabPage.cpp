@@ -102,7 +102,7 @@ QString agoText(const PanelTexts &texts, const std::optional<QDateTime> &time, c
 }
 
 NewTabPage::NewTabPage(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(controller), _lastActive(controller.active())
+    : QWidget(parent), _controller(controller), _lastRequests(controller.newTabRequests())
 {
     setObjectName(QStringLiteral("new-tab-page"));
     setAutoFillBackground(false);
@@ -172,10 +172,11 @@ void NewTabPage::asked()
 
 void NewTabPage::controllerChanged()
 {
-    const int active = _controller.active();
-    const bool cameBack = active == app::pageNewTab && _lastActive != app::pageNewTab;
-    _lastActive = active;
-    if (cameBack) asked();
+    // Every request for the page starts it afresh, also one made while it is in front.
+    const int requests = _controller.newTabRequests();
+    const bool requested = requests != _lastRequests;
+    _lastRequests = requests;
+    if (requested) asked();
     else rebuild();
 }
 

@@ -91,7 +91,7 @@ private:
     QVBoxLayout *_body;
     std::optional<QString> _group;
     int _selected = 0;
-    int _lastActive;
+    int _lastRequests;
     int _actionsWidth = 0;
     bool _stale = false;
     vault::ItemList<vault::Host> _matches;

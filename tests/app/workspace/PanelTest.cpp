@@ -287,6 +287,35 @@ TEST_F(Panel, NewTabPageFindsServersWalksGroupsAndStepsBack)
     EXPECT_EQ(controller->active(), app::pageVault);
 }
 
+// Each request for the page starts it afresh, also while it is in front; other changes keep it.
+TEST_F(Panel, NewTabRequestsResetThePageAlsoInFront)
+{
+    auto europe = std::make_shared<vault::HostGroup>();
+    europe->label = QStringLiteral("Europe");
+    data().groups = {europe};
+    panelAddHost(data(), QStringLiteral("paris-1"), QStringLiteral("10.1.0.1"), {}, europe->id);
+    data().changed();
+    controller->showNewTab();
+    auto *page = show(new workspace::NewTabPage(*controller));
+    ASSERT_TRUE(spinUntil([&] { return page->search()->editor()->hasFocus(); }));
+    QTest::mouseClick(byKey(page, QStringLiteral("new-tab-group-") + europe->id), Qt::LeftButton);
+    panelSettle();
+    ASSERT_EQ(page->openGroup(), europe->id);
+    controller->showNewTab();
+    panelSettle();
+    EXPECT_FALSE(page->openGroup()) << "the open group closes";
+
+    panelTypeInto(page, QStringLiteral("paris"));
+    data().changed();
+    panelSettle();
+    EXPECT_EQ(page->search()->text(), QStringLiteral("paris")) << "a change of the data keeps the typed text";
+    page->search()->editor()->clearFocus();
+    controller->showNewTab();
+    panelSettle();
+    EXPECT_TRUE(page->search()->text().isEmpty()) << "the typed text goes";
+    EXPECT_TRUE(spinUntil([&] { return page->search()->editor()->hasFocus(); })) << "and the field takes the focus";
+}
+
 TEST_F(Panel, NewTabPageOpensALocalTerminalAndTellsABadTarget)
 {
     controller->showNewTab();
