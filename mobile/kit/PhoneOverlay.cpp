@@ -4,16 +4,41 @@
 #include "mobile/kit/Ws.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 
 namespace mobile {
 
-PhoneOverlay *PhoneOverlay::open(QWidget *context, QWidget *surface, Placement placement, bool dismissible)
+namespace {
+
+// The last guarded overlay of each opener.
+QHash<const QObject *, QPointer<PhoneOverlay>> &guardedOf()
 {
+    static QHash<const QObject *, QPointer<PhoneOverlay>> map;
+    return map;
+}
+
+} // namespace
+
+PhoneOverlay *PhoneOverlay::open(QWidget *context, QWidget *surface, Placement placement, bool dismissible, bool guard)
+{
+    auto &guarded = guardedOf();
+    if (guard && context) {
+        const auto found = guarded.constFind(context);
+        if (found != guarded.constEnd() && *found && !(*found)->isFinished()) {
+            delete surface;
+            return nullptr;
+        }
+    }
     QWidget *window = context ? context->window() : nullptr;
     auto *overlay = new PhoneOverlay(window, surface, placement, dismissible);
+    if (guard && context) {
+        if (!guarded.contains(context))
+            QObject::connect(context, &QObject::destroyed, [context] { guardedOf().remove(context); });
+        guarded.insert(context, overlay);
+    }
     overlay->show();
     overlay->raise();
     return overlay;
@@ -103,7 +128,7 @@ void PhoneOverlay::place()
         _surface->setGeometry((area.width() - hint.width()) / 2, (area.height() - hint.height()) / 2, hint.width(),
                               hint.height());
     } else {
-        const int width = int(fitWithin(area.width(), 0, 480));
+        const int width = int(fitWithin(area.width(), 0, kBottomMaxWidth));
         const int height = std::min(_surface->heightForWidth(width) > 0 ? _surface->heightForWidth(width)
                                                                         : _surface->sizeHint().height(),
                                     area.height() - 24);

@@ -18,8 +18,14 @@ class PhoneOverlay final : public QWidget {
 public:
     enum class Placement { centre, bottom };
 
+    // A bottom surface is at most this wide, centred.
+    static constexpr int kBottomMaxWidth = 460;
+
     // Opens the surface over the window of the context; the overlay takes ownership of it.
-    static PhoneOverlay *open(QWidget *context, QWidget *surface, Placement placement, bool dismissible = true);
+    // Guarded, it is refused (null, the surface deleted) while the context's last guarded
+    // overlay is still open: one guarded question per opener.
+    static PhoneOverlay *open(QWidget *context, QWidget *surface, Placement placement, bool dismissible = true,
+                              bool guard = false);
     // The overlay a surface lies in, or none.
     static PhoneOverlay *of(const QWidget *surface);
 

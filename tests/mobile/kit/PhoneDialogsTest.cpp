@@ -415,3 +415,204 @@ TEST(PhoneDialogsOpeners, BarrierTapClosesOnlyDismissibleAlerts)
         EXPECT_TRUE(overlay.isNull()) << c.name;
     }
 }
+
+// A bottom popup is at most 460 wide, centred on the bottom edge.
+TEST(PhoneDialogsOpeners, BottomPopupIsAtMost460WideAndCentred)
+{
+    for (const int width : {390, 800}) {
+        Window window({width, 844});
+        auto *sheet = new ActionSheet({SheetAction{.label = "Copy", .value = "copy"}});
+        auto *overlay = PhoneOverlay::open(&window.widget, sheet, PhoneOverlay::Placement::bottom);
+        QApplication::processEvents();
+        const int expected = std::min(width, 460);
+        EXPECT_EQ(sheet->width(), expected) << width;
+        EXPECT_EQ(sheet->x(), (width - expected) / 2) << width;
+        EXPECT_EQ(sheet->geometry().bottom(), 843) << width;
+        overlay->finish();
+    }
+}
+
+// One guarded question per opener: a second one while the first shows answers at once with no
+// value (false, none) and opens nothing; the input confirmation is never refused.
+TEST(PhoneDialogsOpeners, ASecondGuardedQuestionIsRefusedWhileTheFirstShows)
+{
+    Window window;
+    QWidget page(&window.widget);
+    QWidget other(&window.widget);
+    std::optional<QVariant> first;
+    auto openFirst = [&]() -> QCoro::Task<void> {
+        auto *box = new AlertBox("Disconnect?", "The session ends.", {AlertAction::closingWith("OK", 1, {}, true)});
+        first = co_await PhoneDialogs::openAlert(&page, box);
+    };
+    openFirst();
+    QPointer<PhoneOverlay> shown = window.widget.findChild<PhoneOverlay *>();
+    ASSERT_NE(shown, nullptr);
+
+    std::optional<QVariant> alert;
+    std::optional<bool> removed;
+    std::optional<std::optional<QString>> text;
+    std::optional<QVariant> action;
+    auto second = [&]() -> QCoro::Task<void> {
+        auto *box = new AlertBox("Again?", "", {AlertAction::closingWith("OK", 1)});
+        alert = co_await PhoneDialogs::openAlert(&page, box);
+        removed = co_await PhoneDialogs::confirmRemove(&page, "Remove web-01?", "Its logins go too.");
+        text = co_await PhoneDialogs::askText(&page, "Rename", "Name");
+        std::vector<SheetAction> actions{SheetAction{.label = "Copy", .value = "copy"}};
+        action = co_await PhoneDialogs::chooseAction(&page, std::move(actions));
+    };
+    second();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return action.has_value(); }, 2000));
+    EXPECT_FALSE(alert->isValid());
+    EXPECT_FALSE(*removed);
+    EXPECT_FALSE(text->has_value());
+    EXPECT_FALSE(action->isValid());
+    EXPECT_EQ(window.widget.findChildren<PhoneOverlay *>().size(), 1) << "nothing stacked";
+
+    // Another opener and the input confirmation still open.
+    std::optional<bool> confirmed;
+    auto confirm = [&]() -> QCoro::Task<void> {
+        const QStringList none;
+        confirmed = co_await PhoneDialogs::askBeforeInput(&page, "Run on production?", "systemctl restart nginx", none,
+                                                          "Run");
+    };
+    confirm();
+    std::optional<QVariant> elsewhere;
+    auto fromOther = [&]() -> QCoro::Task<void> {
+        auto *box = new AlertBox("Other", "", {AlertAction::closingWith("OK", 2, "ok")});
+        elsewhere = co_await PhoneDialogs::openAlert(&other, box);
+    };
+    fromOther();
+    const auto overlays = window.widget.findChildren<PhoneOverlay *>();
+    ASSERT_EQ(overlays.size(), 3);
+    for (auto *overlay : overlays)
+        if (overlay != shown) QTest::keyClick(overlay, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmed.has_value() && elsewhere.has_value(); }, 2000));
+
+    // Once the first is answered, the opener may ask again.
+    QTest::keyClick(shown, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, 2000));
+    EXPECT_EQ(*first, QVariant(1));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    alert.reset();
+    auto again = [&]() -> QCoro::Task<void> {
+        auto *box = new AlertBox("Again?", "", {AlertAction::closingWith("OK", 1)});
+        alert = co_await PhoneDialogs::openAlert(&page, box);
+    };
+    again();
+    QApplication::processEvents();
+    EXPECT_FALSE(alert.has_value()) << "the opener's next alert shows";
+    auto *next = window.widget.findChild<PhoneOverlay *>();
+    ASSERT_NE(next, nullptr);
+    QTest::keyClick(next, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert.has_value(); }, 2000));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The input confirmation: a warning haptic, the input in a monospaced box of at most 150, the
+// warning lines under it; Enter and a tap beside it keep to Cancel's side, only the confirm
+// action answers true.
+TEST(PhoneDialogsOpeners, AskBeforeInputShowsTheInputAndAnswersTrueOnlyForConfirm)
+{
+    Window window;
+    HapticLog haptics;
+    const QString longInput = QStringLiteral("rm -rf /srv/www/releases/old\n").repeated(20);
+    struct Case {
+        const char *name;
+        std::function<void(PhoneOverlay *)> answer;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"Return is Cancel", [](PhoneOverlay *o) { QTest::keyClick(o, Qt::Key_Return); }, false},
+        {"Escape", [](PhoneOverlay *o) { QTest::keyClick(o, Qt::Key_Escape); }, false},
+        {"Cancel", [](PhoneOverlay *o) { QTest::mouseClick(o->findChild<QWidget *>("guard-cancel"), Qt::LeftButton); },
+         false},
+        {"confirm", [](PhoneOverlay *o) { QTest::mouseClick(o->findChild<QWidget *>("guard-accept"), Qt::LeftButton); },
+         true},
+    };
+    for (const Case &c : cases) {
+        haptics.played.clear();
+        std::optional<bool> answer;
+        auto ask = [&]() -> QCoro::Task<void> {
+            const QStringList warnings{"This server is marked production.", "It has 3 users."};
+            answer = co_await PhoneDialogs::askBeforeInput(&window.widget, "Run on production?", longInput, warnings,
+                                                           "Run");
+        };
+        ask();
+        auto *overlay = window.widget.findChild<PhoneOverlay *>();
+        ASSERT_NE(overlay, nullptr) << c.name;
+        QApplication::processEvents();
+        EXPECT_EQ(haptics.played, std::vector<HapticKind>{HapticKind::warning}) << c.name;
+        auto *code = overlay->findChild<QScrollArea *>("alert-code");
+        ASSERT_NE(code, nullptr) << c.name;
+        EXPECT_EQ(code->height(), 150) << "a long input scrolls inside the box";
+        auto *codeText = overlay->findChild<QLabel *>("alert-code-text");
+        EXPECT_EQ(codeText->text(), longInput);
+        EXPECT_EQ(codeText->font().family(), "Source Code Pro");
+        const auto warnings = overlay->findChildren<TextBlock *>("alert-warning");
+        ASSERT_EQ(warnings.size(), 2) << c.name;
+        EXPECT_EQ(warnings[1]->text(), "It has 3 users.");
+        EXPECT_GT(warnings[0]->y(), code->geometry().bottom()) << "the warnings follow the input";
+        auto *accept = static_cast<AlertButton *>(overlay->findChild<QWidget *>("guard-accept"));
+        auto *cancel = static_cast<AlertButton *>(overlay->findChild<QWidget *>("guard-cancel"));
+        EXPECT_TRUE(accept->danger());
+        EXPECT_TRUE(cancel->bold());
+        EXPECT_EQ(accept->text(), "Run");
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_FALSE(overlay->isFinished()) << "a tap beside it does not close it";
+        c.answer(overlay);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000)) << c.name;
+        EXPECT_EQ(*answer, c.expected) << c.name;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A one-line input keeps the box one line high.
+    std::optional<bool> saved;
+    auto askShort = [&]() -> QCoro::Task<void> {
+        const QStringList none;
+        saved = co_await PhoneDialogs::askBeforeInput(&window.widget, "Save on production?", "/etc/hosts", none,
+                                                      "Save");
+    };
+    askShort();
+    auto *overlay = window.widget.findChild<PhoneOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+    QApplication::processEvents();
+    auto *code = overlay->findChild<QScrollArea *>("alert-code");
+    const QFontMetrics metrics(overlay->findChild<QLabel *>("alert-code-text")->font());
+    EXPECT_LE(code->height(), metrics.lineSpacing() + 16 + 2);
+    EXPECT_GE(code->height(), metrics.lineSpacing() + 16);
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 2000));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// showMessage plays its feel first: the error haptic unless told otherwise, none when none.
+TEST(PhoneDialogsOpeners, ShowMessagePlaysItsFeel)
+{
+    Window window;
+    HapticLog haptics;
+    const struct {
+        const char *name;
+        std::optional<std::optional<HapticKind>> feel;
+        std::vector<HapticKind> played;
+    } cases[] = {
+        {"default", std::nullopt, {HapticKind::error}},
+        {"warning", HapticKind::warning, {HapticKind::warning}},
+        {"none", std::optional<HapticKind>(), {}},
+    };
+    for (const auto &c : cases) {
+        haptics.played.clear();
+        bool closed = false;
+        auto tell = [&]() -> QCoro::Task<void> {
+            if (c.feel) co_await PhoneDialogs::showMessage(&window.widget, "Saved", "The key is stored.", *c.feel);
+            else co_await PhoneDialogs::showMessage(&window.widget, "Saved", "The key is stored.");
+            closed = true;
+        };
+        tell();
+        EXPECT_EQ(haptics.played, c.played) << c.name;
+        auto *overlay = window.widget.findChild<PhoneOverlay *>();
+        ASSERT_NE(overlay, nullptr) << c.name;
+        QTest::keyClick(overlay, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 2000)) << c.name;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

@@ -16,6 +16,7 @@
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneOverlay.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,28 @@ TEST_P(PhoneGallery, AlertsSheetsAndToasts)
                                          {.label = "Delete", .value = 2, .danger = true}};
         PhoneOverlay::open(&screen, new ActionSheet(actions), PhoneOverlay::Placement::bottom);
         save(screen, "action-sheet-plain", b);
+    }
+    {
+        // A wide window: the sheet stays 460 wide in the middle of the bottom edge.
+        Screen screen(b, {800, 420});
+        std::vector<SheetAction> actions{{.label = "Copy address", .value = 0}, {.label = "Duplicate", .value = 1}};
+        PhoneOverlay::open(&screen, new ActionSheet(actions, "web-01"), PhoneOverlay::Placement::bottom);
+        save(screen, "action-sheet-wide", b);
+    }
+    {
+        Screen screen(b, {390, 640});
+        bool answered = false;
+        auto ask = [&]() -> QCoro::Task<void> {
+            const QStringList warnings{"web-01 is marked production.", "Restarting drops open connections."};
+            co_await PhoneDialogs::askBeforeInput(&screen, "Run on production?",
+                                                  "sudo systemctl restart nginx && journalctl -u nginx -n 50", warnings,
+                                                  "Run");
+            answered = true;
+        };
+        ask();
+        save(screen, "ask-before-input", b);
+        screen.findChild<PhoneOverlay *>()->finish();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000));
     }
     {
         Screen screen(b, {390, 300});
