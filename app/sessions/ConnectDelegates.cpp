@@ -93,7 +93,14 @@ QCoro::Task<bool> ConnectDelegate::trust(terminal::HostKeyQuestion question)
     if (known && vault::AppData::sameKey(known->openssh) == vault::AppData::sameKey(question.openssh)) co_return true;
     const std::shared_ptr<ConnectAsker> asker = _asker ? _asker() : nullptr;
     if (!asker || !asker->canAsk()) co_return false;
-    const bool yes = co_await asker->askHostKey(question, known != nullptr);
+    // A changed key is shown beside the saved one.
+    bool yes = false;
+    if (known) {
+        const vault::KnownHost saved = *known;
+        yes = co_await asker->askChangedHostKey(question, saved);
+    } else {
+        yes = co_await asker->askHostKey(question, false);
+    }
     if (!yes || !_data) co_return false;
     // The key is kept in the vault of the host it was accepted for, so that it goes where that
     // host goes (a team's vault, another device); without one, or where the user may not write,

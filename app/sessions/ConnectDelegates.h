@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sessions/Tabs.h"
+#include "data/vault/KnownHost.h"
 #include "terminal/session/SessionDelegate.h"
 
 #include <QPointer>
@@ -28,6 +29,14 @@ public:
     virtual bool canAsk() const = 0;
     // Cannot be dismissed; true only when accepted (a changed key is confirmed twice).
     virtual QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion question, bool changed) = 0;
+    // A key that differs from the saved entry, shown beside it. Askers that cannot show the saved
+    // entry ask as for any changed key.
+    virtual QCoro::Task<bool> askChangedHostKey(terminal::HostKeyQuestion question, vault::KnownHost saved)
+    {
+        Q_UNUSED(saved);
+        const bool yes = co_await askHostKey(std::move(question), true);
+        co_return yes;
+    }
     // Cannot be dismissed; none when the user gave no answers.
     virtual QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) = 0;
     struct KeptAnswers {

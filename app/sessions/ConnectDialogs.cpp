@@ -35,7 +35,16 @@ QCoro::Task<bool> DialogAsker::askHostKey(terminal::HostKeyQuestion question, bo
     if (!canAsk()) co_return false;
     const dialogs::HostKeyAsk ask{shownFromServer(question.host), question.port, shownFromServer(question.algorithm),
                                   shownFromServer(question.fingerprint)};
-    co_return co_await dialogs::askHostKey(_window(), ask, changed, std::nullopt);
+    co_return co_await dialogs::askHostKey(_window(), ask, changed, std::nullopt, _keyHelp);
+}
+
+QCoro::Task<bool> DialogAsker::askChangedHostKey(terminal::HostKeyQuestion question, vault::KnownHost saved)
+{
+    if (!canAsk()) co_return false;
+    const dialogs::HostKeyAsk ask{shownFromServer(question.host), question.port, shownFromServer(question.algorithm),
+                                  shownFromServer(question.fingerprint)};
+    const dialogs::SavedKey kept{shownFromServer(saved.algorithm), shownFromServer(saved.fingerprint)};
+    co_return co_await dialogs::askHostKey(_window(), ask, true, kept, _keyHelp);
 }
 
 namespace {

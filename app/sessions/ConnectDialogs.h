@@ -13,9 +13,13 @@ namespace app {
 // window nothing is asked and every answer is no.
 class DialogAsker final : public ConnectAsker {
 public:
-    explicit DialogAsker(std::function<QWidget *()> window) : _window(std::move(window)) { }
+    // keyHelp opens the help page about server keys (the changed key's "Help").
+    explicit DialogAsker(std::function<QWidget *()> window, std::function<void()> keyHelp = {})
+        : _window(std::move(window)), _keyHelp(std::move(keyHelp))
+    { }
     bool canAsk() const override { return _window && _window(); }
     QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion question, bool changed) override;
+    QCoro::Task<bool> askChangedHostKey(terminal::HostKeyQuestion question, vault::KnownHost saved) override;
     QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) override;
     QCoro::Task<std::optional<KeptAnswers>> askPasswordToKeep(terminal::PromptQuestion question, QString note) override;
     QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList lines, QString confirm) override;
@@ -26,6 +30,7 @@ public:
 
 private:
     std::function<QWidget *()> _window;
+    std::function<void()> _keyHelp;
 };
 
 // "Open the {n} tabs from last time?": its message, the first eight names, then "and {n} more".

@@ -1,5 +1,6 @@
 #include "app/connections/connect/ProtocolPrompts.h"
 
+#include "app/connections/connect/ConnectScreen.h"
 #include "app/connections/connect/ConnectTexts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -8,6 +9,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/ConnectDialogs.h"
 #include "data/ServerText.h"
+#include "terminal/ConnectSteps.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -152,7 +154,11 @@ QWidget *currentAgentNotice() { return noticeNow(); }
 // --- PromptAsker ---
 
 PromptAsker::PromptAsker(std::function<QWidget *()> window, std::function<QString()> language)
-    : _window(std::move(window)), _language(std::move(language)), _dialogs(std::make_shared<app::DialogAsker>(_window))
+    : _window(std::move(window)), _language(std::move(language)),
+      _dialogs(std::make_shared<app::DialogAsker>(_window, [lang = _language] {
+          const QString shown = lang ? lang() : QStringLiteral("en");
+          if (helpOpener()) helpOpener()(QUrl(terminal::connect_steps::serverKeyHelpUrl(shown)));
+      }))
 { }
 
 bool PromptAsker::canAsk() const { return _window && _window(); }
@@ -160,6 +166,11 @@ bool PromptAsker::canAsk() const { return _window && _window(); }
 QCoro::Task<bool> PromptAsker::askHostKey(terminal::HostKeyQuestion question, bool changed)
 {
     return _dialogs->askHostKey(std::move(question), changed);
+}
+
+QCoro::Task<bool> PromptAsker::askChangedHostKey(terminal::HostKeyQuestion question, vault::KnownHost saved)
+{
+    return _dialogs->askChangedHostKey(std::move(question), std::move(saved));
 }
 
 QCoro::Task<std::optional<QStringList>> PromptAsker::askPrompts(terminal::PromptQuestion question)

@@ -24,12 +24,14 @@ QWidget *currentAgentNotice();
 constexpr int agentNoticeMs = 4000;
 
 // The controller's questions in the window in front: the connection prompts of this area, the
-// kit's dialogs for the rest. Without a window every question is refused.
+// kit's dialogs for the rest; the changed key's "Help" opens the help page about server keys in
+// the current language through helpOpener. Without a window every question is refused.
 class PromptAsker final : public app::ConnectAsker {
 public:
     PromptAsker(std::function<QWidget *()> window, std::function<QString()> language);
     bool canAsk() const override;
     QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion question, bool changed) override;
+    QCoro::Task<bool> askChangedHostKey(terminal::HostKeyQuestion question, vault::KnownHost saved) override;
     QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) override;
     QCoro::Task<std::optional<KeptAnswers>> askPasswordToKeep(terminal::PromptQuestion question, QString note) override;
     QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList lines, QString confirm) override;
