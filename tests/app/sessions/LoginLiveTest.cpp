@@ -240,10 +240,23 @@ TEST(LoginLive, TypedCommandsReachTheCommandHistoryFromALocalShellAndOverSsh)
         terminal::TerminalSession &local = w.c.tabs().back()->pane().session();
         ASSERT_TRUE(spinUntil([&] { return local.state() == terminal::SessionState::connected; }, 20000));
         // Typed once the shell is at its prompt: a login message still arriving would move the
-        // line being typed. The quotes keep the echo of the line from reading as its output.
+        // line being typed, and a line typed before the prompt is drawn is taken from where the
+        // cursor stood, ahead of the prompt the shell then prints. So the wait is for the mark's
+        // output and, below it, the prompt with the cursor after it. The quotes keep the echo of
+        // the line from reading as its output.
         const auto atPrompt = [&](terminal::TerminalSession &session) {
             session.write("echo rea''dy-mark\r");
-            return spinUntil([&] { return loginScreenOf(session).contains(QStringLiteral("ready-mark")); }, 20000);
+            return spinUntil(
+                [&] {
+                    const terminal::TerminalRenderer &screen = session.renderer();
+                    const int cursor = screen.cursorRow();
+                    const QString prompt = screen.rowText(cursor).left(screen.cursorCol()).trimmed();
+                    if (!prompt.endsWith(QLatin1Char('$')) && !prompt.endsWith(QLatin1Char('#'))) return false;
+                    for (int row = 0; row < cursor; ++row)
+                        if (screen.rowText(row).contains(QStringLiteral("ready-mark"))) return true;
+                    return false;
+                },
+                20000);
         };
         ASSERT_TRUE(atPrompt(local)) << loginScreenOf(local).toStdString();
         local.write("echo history-test-local\r");
