@@ -3,7 +3,8 @@
 # and starts them in the order they were added: a long program that starts late can end the stage
 # alone on one core while the other stands idle. A program missing here counts as short.
 set(QV_TEST_COSTS
-  vault_operations_test 83 qv_e2e_test 56 qv_sync_server_test 48 zelvik_vault_tests 46
+  qv_e2e_test 56 zelvik_vault_tests 46 vault_recovery_server_test 36 vault_account_server_test 32
+  qv_sync_server_store_test 26 qv_sync_server_test 22 vault_operations_test 16
   zelvik_ssh_session_test 23 zelvik_ssh_flow_test 22 app_files_panel_test 20
   app_sessions_live_test 16 mobile_forms_host_test 15 app_shell_windows_test 12
   app_shell_frame_test 11 app_shell_root_test 11 app_workspace_panel_test 11
