@@ -11,7 +11,8 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
@@ -251,11 +252,10 @@ QCoro::Task<std::optional<std::pair<SignInAnswer, QString>>> askSignInOffer(QWid
     co_return std::make_pair(SignInAnswer(result->toInt()), trimmed.isEmpty() ? name : trimmed);
 }
 
-QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::AppController &controller, bool afterImport,
-                                      VaultFilter vault)
+QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::OpenVault &controller, bool afterImport, VaultFilter vault)
 {
     QPointer<QWidget> guard(context);
-    QPointer<app::AppController> alive(&controller);
+    app::Guarded<app::OpenVault> alive(controller);
     auto &data = controller.data();
     const LoginsTexts t(controller.language());
     const QSet<QString> dismissed = afterImport ? dismissedOf(appdata::DevicePrefs::shared()) : QSet<QString>();
@@ -281,11 +281,11 @@ QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::AppController &cont
     if (linked > 0 && guard) snack(guard, t.count("loginsSaved", linked));
 }
 
-QCoro::Task<void> offerSavedLogin(QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host)
+QCoro::Task<void> offerSavedLogin(QWidget *context, app::OpenVault &controller, std::shared_ptr<vault::Host> host)
 {
     if (!host) co_return;
     QPointer<QWidget> guard(context);
-    QPointer<app::AppController> alive(&controller);
+    app::Guarded<app::OpenVault> alive(controller);
     auto &data = controller.data();
     const LoginsTexts t(controller.language());
     auto &prefs = appdata::DevicePrefs::shared();

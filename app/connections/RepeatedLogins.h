@@ -14,7 +14,7 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class OpenVault;
 }
 namespace vault {
 class Host;
@@ -25,11 +25,11 @@ namespace connections {
 // Lists the repeated sign-ins and saves the chosen ones as logins. After an import this
 // device's dismissals apply and nothing shows when nothing repeats; from the settings every one
 // is listed, and the dialog shows also when empty.
-QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::AppController &controller, bool afterImport = false,
+QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::OpenVault &controller, bool afterImport = false,
                                       VaultFilter vault = std::nullopt);
 
 // After a host was saved: offers once to keep its repeated sign-in as a saved login.
-QCoro::Task<void> offerSavedLogin(QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host);
+QCoro::Task<void> offerSavedLogin(QWidget *context, app::OpenVault &controller, std::shared_ptr<vault::Host> host);
 
 // The two dialogs on their own: the chosen rows (none when cancelled), and the offer's answer
 // with its label (none when dismissed).

@@ -7,7 +7,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
 #include "data/vault/Inherited.h"
@@ -58,7 +58,7 @@ protected:
 
 } // namespace
 
-ChainEditor::ChainEditor(const QString &language, app::AppController &controller, std::optional<QStringList> chain,
+ChainEditor::ChainEditor(const QString &language, app::OpenVault &controller, std::optional<QStringList> chain,
                          std::optional<QStringList> inherited, Changed onChanged, const vault::Host *self,
                          std::optional<QString> vaultId, QWidget *parent)
     : QWidget(parent), _language(language), _controller(controller), _chain(std::move(chain)),

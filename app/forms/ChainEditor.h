@@ -10,7 +10,7 @@
 class QMenu;
 
 namespace app {
-class AppController;
+class OpenVault;
 }
 namespace kit {
 class ButtonFrame;
@@ -34,7 +34,7 @@ public:
     using Changed = std::function<void(std::optional<QStringList>)>;
 
     // `self` is the working copy of the host being edited, null in the group form.
-    ChainEditor(const QString &language, app::AppController &controller, std::optional<QStringList> chain,
+    ChainEditor(const QString &language, app::OpenVault &controller, std::optional<QStringList> chain,
                 std::optional<QStringList> inherited, Changed onChanged, const vault::Host *self,
                 std::optional<QString> vaultId, QWidget *parent = nullptr);
 
@@ -45,7 +45,7 @@ public:
 
 private:
     QString _language;
-    app::AppController &_controller;
+    app::OpenVault &_controller;
     std::optional<QStringList> _chain;
     Changed _onChanged;
     QStringList _choices;

@@ -2,9 +2,11 @@
 
 #include "app/lock/AppLock.h"
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
 #include "app/sessions/ServerWatch.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/SshHops.h"
+#include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/TerminalLook.h"
 #include "core_api/wire/records/CommonRecords.h"
@@ -75,8 +77,9 @@ public:
 // The application controller of one open vault: made by the root with the vault's model, it owns
 // the services that live as long as the vault is open, the main window's tabs with their panes
 // and sessions, and the page shown; it ends them when the vault is left. Screens see it through
-// the narrow services it implements (OpenVault, SessionTabs, TerminalLook, ServerWatch), whose
-// own signals reach only the users of that aspect; every change also ends in changed().
+// the narrow services it implements (OpenVault, SessionTabs, TabLayouts, Openers, TerminalLook,
+// ServerWatch), whose own signals reach only the users of that aspect; every change also ends in
+// changed().
 //
 // Services are members, made in the constructor in a fixed order and ended by endEverything()
 // in the reverse one; further services hook in there the same way. The operations are grouped
@@ -86,6 +89,8 @@ public:
 class AppController final : public QObject,
                             public OpenVault,
                             public SessionTabs,
+                            public TabLayouts,
+                            public Openers,
                             public TerminalLook,
                             public ServerWatch {
     Q_OBJECT
@@ -130,7 +135,7 @@ public:
     // Ends every session and service of the vault. May fail.
     QCoro::Task<void> endEverything();
     // Tells every listener of every aspect (a screen changed a tab or pane in place).
-    void refresh()
+    void refresh() override
     {
         Q_EMIT _tabsNotifier.changed();
         Q_EMIT _lookNotifier.changed();
@@ -163,79 +168,75 @@ public:
     bool railHidden() const { return _railHidden; }
     void toggleRail();
     void showSftp() override;
-    // A server's files asked for by another screen: the files page serves it and clears it.
-    struct FilesRequest {
-        std::shared_ptr<vault::Host> host;
-        std::optional<QString> folder;
-    };
-    const std::optional<FilesRequest> &filesRequest() const { return _filesRequest; }
-    void setFilesRequest(std::optional<FilesRequest> request);
-    // A remote file to open in an editor once the files request has been served.
-    std::optional<QString> pendingEditPath;
-    void showFilesAt(std::shared_ptr<vault::Host> host, const QString &folder);
-    void showFilesOf(std::shared_ptr<vault::Host> host);
+    using FilesRequest = Openers::FilesRequest;
+    const std::optional<FilesRequest> &filesRequest() const override { return _filesRequest; }
+    void setFilesRequest(std::optional<FilesRequest> request) override;
+    void showFilesAt(std::shared_ptr<vault::Host> host, const QString &folder) override;
+    void showFilesOf(std::shared_ptr<vault::Host> host) override;
     void showNewTab() override;
-    void showAgents();
+    void showAgents() override;
     void closeTab(TerminalTab *tab) override;
     void closePane(TerminalTab *tab, TerminalPane *pane) override;
     const std::vector<ClosedTab> &closedTabs() const override { return _closedTabs; }
     void reopenClosedTab() override;
 
     // --- layouts (16 panes a tab at most) ---
-    static constexpr int maxPanes = 16;
-    void split(TerminalTab *tab, bool down);
-    void unsplit(TerminalTab *tab);
-    bool mergeTab(TerminalTab *source, TerminalTab *target, TerminalPane *anchor, vault::DropZone zone);
-    bool applyLayout(TerminalTab *tab, vault::LayoutPreset preset);
-    void evenLayout(TerminalTab *tab);
-    void moveTabTo(TerminalTab *tab, TerminalTab *target);
-    void moveTabToSlot(TerminalTab *tab, int slot);
-    // Takes a main-window tab out of the list without closing it.
-    std::shared_ptr<TerminalTab> releaseTab(TerminalTab *tab);
-    bool fillFromOpenTabs = true;
+    void split(TerminalTab *tab, bool down) override;
+    void unsplit(TerminalTab *tab) override;
+    bool mergeTab(TerminalTab *source, TerminalTab *target, TerminalPane *anchor, vault::DropZone zone) override;
+    bool applyLayout(TerminalTab *tab, vault::LayoutPreset preset) override;
+    void evenLayout(TerminalTab *tab) override;
+    void moveTabTo(TerminalTab *tab, TerminalTab *target) override;
+    void moveTabToSlot(TerminalTab *tab, int slot) override;
+    std::shared_ptr<TerminalTab> releaseTab(TerminalTab *tab) override;
 
     // --- broadcast and tiles ---
-    std::vector<TerminalPane *> panesHearing(const BroadcastScope &scope) const;
-    void refreshBroadcast(BroadcastScope &scope);
-    void setBroadcast(BroadcastScope &scope, bool on);
-    void typeTogether(const std::vector<TerminalTab *> &tabs);
-    void stopTypingTogether(bool notify = true);
-    void excludeFromBroadcast(TerminalTab *tab, TerminalPane *pane, bool out);
-    bool isProductionPane(const TerminalPane &pane) const;
-    BroadcastScope &togetherScope() { return _togetherScope; }
-    bool tiled() const { return _tiled; }
-    bool tileWriting() const { return _tileWriting; }
-    const QSet<const TerminalTab *> &tileLeftOut() const { return _tileLeftOut; }
-    void setTiled(bool on);
-    void setTileWriting(bool on);
-    void toggleTileLeftOut(TerminalTab *tab);
-    std::vector<TerminalPane *> tileHearing() const;
-    // Writes what the tile composer was given to every hearing tile's connected session.
-    void writeToTiles(const QByteArray &bytes);
-    // Asks before input goes somewhere risky; false without a window to ask in.
-    QCoro::Task<bool> confirmInput(QString title, QString text, QStringList lines, QString confirm);
+    std::vector<TerminalPane *> panesHearing(const BroadcastScope &scope) const override;
+    void refreshBroadcast(BroadcastScope &scope) override;
+    void setBroadcast(BroadcastScope &scope, bool on) override;
+    void typeTogether(const std::vector<TerminalTab *> &tabs) override;
+    void stopTypingTogether(bool notify = true) override;
+    void excludeFromBroadcast(TerminalTab *tab, TerminalPane *pane, bool out) override;
+    bool isProductionPane(const TerminalPane &pane) const override;
+    BroadcastScope &togetherScope() override { return _togetherScope; }
+    bool tiled() const override { return _tiled; }
+    bool tileWriting() const override { return _tileWriting; }
+    const QSet<const TerminalTab *> &tileLeftOut() const override { return _tileLeftOut; }
+    void setTiled(bool on) override;
+    void setTileWriting(bool on) override;
+    void toggleTileLeftOut(TerminalTab *tab) override;
+    std::vector<TerminalPane *> tileHearing() const override;
+    void writeToTiles(const QByteArray &bytes) override;
+    QCoro::Task<bool> confirmInput(QString title, QString text, QStringList lines, QString confirm) override;
 
     // --- opening sessions ---
-    static constexpr int startupDelayMs = 300;
-    static constexpr int plainCommandDelayMs = 700;
-    TerminalTab *openServer(std::shared_ptr<vault::Host> host);
-    TerminalTab *connectingTabOf(const vault::Host &host) const;
+    TerminalTab *openServer(std::shared_ptr<vault::Host> host) override;
+    TerminalTab *connectingTabOf(const vault::Host &host) const override;
     void connect(std::shared_ptr<vault::Host> host, const std::optional<QString> &username = {},
-                 const std::optional<QString> &password = {}, TerminalTab *intoTab = nullptr);
+                 const std::optional<QString> &password = {}, TerminalTab *intoTab = nullptr) override;
     std::shared_ptr<TerminalPane> openPane(std::shared_ptr<vault::Host> host,
                                            const std::optional<QString> &username = {},
                                            const std::optional<QString> &password = {},
                                            const std::optional<QString> &command = {},
-                                           const std::optional<QString> &label = {});
-    void openLocal();
-    std::shared_ptr<TerminalPane> openLocalPane();
-    // A new tab for the host; with `thenRun`, that text is typed 700 ms after it connects.
-    void connectPlain(std::shared_ptr<vault::Host> host, const std::optional<QString> &thenRun = {});
-    TerminalTab *openTerminalIn(std::shared_ptr<vault::Host> host, const QString &folder);
-    TerminalTab *editInTerminal(std::shared_ptr<vault::Host> host, const QString &path, const QString &editor);
-    // A saved host matching a typed "ssh user@host -p port" line, else a new unsaved host; none
-    // for a line that does not parse or names a port outside 1 to 65535.
-    std::shared_ptr<vault::Host> quickConnectHost(const QString &text);
+                                           const std::optional<QString> &label = {}) override;
+    void openLocal() override;
+    std::shared_ptr<TerminalPane> openLocalPane() override;
+    void connectPlain(std::shared_ptr<vault::Host> host, const std::optional<QString> &thenRun = {}) override;
+    TerminalTab *openTerminalIn(std::shared_ptr<vault::Host> host, const QString &folder) override;
+    TerminalTab *editInTerminal(std::shared_ptr<vault::Host> host, const QString &path, const QString &editor) override;
+    std::shared_ptr<vault::Host> quickConnectHost(const QString &text) override;
+    void requestFocus(TerminalPane *pane) override { Q_EMIT focusRequested(pane); }
+    QCoro::Task<ServerRun> runOnServer(std::shared_ptr<vault::Host> host, QString script,
+                                       std::chrono::seconds timeout = std::chrono::seconds(40)) override;
+    ActiveSessionsModel *activeSessionsModel(std::shared_ptr<vault::Host> host, QObject *parent = nullptr) override;
+    QCoro::Task<void> showActiveSessions(QWidget *context, std::shared_ptr<vault::Host> host) override;
+    QCoro::Task<void> showShellIntegration(QWidget *context, TerminalPane &pane) override;
+    QCoro::Task<void> importPaneHistory(QWidget *context, TerminalPane &pane, HistoryAdd add) override;
+    void showPaneMarkMenu(QWidget *context, TerminalPane &pane, int row, const QPoint &global,
+                          std::function<void(const QString &)> say) override;
+    KeepChoice keepChoice(const TerminalTab *tab) const override;
+    bool keepSessionAsking(TerminalTab *tab) override;
+    bool newTmuxWindow(TerminalTab *tab) override;
     // A session made with the device's terminal settings for a host (none: a local shell).
     terminal::TerminalSession *newSessionFor(const QString &label, const std::shared_ptr<vault::Host> &host);
     // With a host, a login password the user typed and asked to remember is kept for it.
@@ -283,7 +284,7 @@ public:
 
     // --- reconnection ---
     static const std::vector<int> &reconnectDelays();
-    void reconnect(TerminalTab *tab, TerminalPane *pane);
+    void reconnect(TerminalTab *tab, TerminalPane *pane) override;
     void reconnectNow(TerminalPane *pane);
     void stopReconnecting(TerminalPane *pane);
 
@@ -299,14 +300,13 @@ public:
     void followThemes(themes::MyThemes *myThemes);
     void setFont(const terminal::TerminalFont &font) override;
     void changeFontSize(double delta) override;
-    void applyBellSetting();
-    void applyHistorySetting();
-    void applyScrollbackSetting();
-    void applyKeyboardSettings();
+    void applyBellSetting() override;
+    void applyHistorySetting() override;
+    void applyScrollbackSetting() override;
+    void applyKeyboardSettings() override;
 
 Q_SIGNALS:
     void changed();
-    void filesRequestChanged();
     // A pane asks for keyboard focus once its view exists.
     void focusRequested(app::TerminalPane *pane);
 

@@ -115,7 +115,7 @@ void AppController::showSftp()
 void AppController::setFilesRequest(std::optional<FilesRequest> request)
 {
     _filesRequest = std::move(request);
-    Q_EMIT filesRequestChanged();
+    Q_EMIT _filesNotifier.changed();
 }
 
 void AppController::showFilesAt(std::shared_ptr<vault::Host> host, const QString &folder)

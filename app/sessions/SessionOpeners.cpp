@@ -219,4 +219,44 @@ void showPaneMarkMenu(QWidget *context, AppController &controller, TerminalPane 
 
 bool keepSessionAsking(AppController &controller, TerminalTab *tab) { return controller.tmuxTabs().keepInPlace(tab); }
 
+// --- the controller's openers, over the functions above ---
+
+QCoro::Task<ServerRun> AppController::runOnServer(std::shared_ptr<vault::Host> host, QString script,
+                                                  std::chrono::seconds timeout)
+{
+    return app::runOnServer(*this, std::move(host), std::move(script), timeout);
+}
+
+ActiveSessionsModel *AppController::activeSessionsModel(std::shared_ptr<vault::Host> host, QObject *parent)
+{
+    return app::activeSessionsModel(*this, std::move(host), parent);
+}
+
+QCoro::Task<void> AppController::showActiveSessions(QWidget *context, std::shared_ptr<vault::Host> host)
+{
+    return app::showActiveSessions(context, *this, std::move(host));
+}
+
+QCoro::Task<void> AppController::showShellIntegration(QWidget *context, TerminalPane &pane)
+{
+    return app::showShellIntegration(context, *this, pane);
+}
+
+QCoro::Task<void> AppController::importPaneHistory(QWidget *context, TerminalPane &pane, HistoryAdd add)
+{
+    return app::importPaneHistory(context, *this, pane, std::move(add));
+}
+
+void AppController::showPaneMarkMenu(QWidget *context, TerminalPane &pane, int row, const QPoint &global,
+                                     std::function<void(const QString &)> say)
+{
+    app::showPaneMarkMenu(context, *this, pane, row, global, std::move(say));
+}
+
+KeepChoice AppController::keepChoice(const TerminalTab *tab) const { return _tmuxTabs->keepChoice(tab); }
+
+bool AppController::keepSessionAsking(TerminalTab *tab) { return app::keepSessionAsking(*this, tab); }
+
+bool AppController::newTmuxWindow(TerminalTab *tab) { return _tmuxTabs->newWindow(tab); }
+
 } // namespace app

@@ -41,6 +41,8 @@ public:
     virtual void closePane(TerminalTab *tab, TerminalPane *pane) = 0;
     virtual const std::vector<ClosedTab> &closedTabs() const = 0;
     virtual void reopenClosedTab() = 0;
+    // A screen changed a tab or pane in place: tells the listeners of every aspect.
+    virtual void refresh() = 0;
 
     Notifier &tabsNotifier() { return _tabsNotifier; }
 

@@ -13,7 +13,7 @@ class Host;
 namespace app {
 
 // The terminal look of the open vault's controller (which implements it): the app's theme and
-// font, pushed into every running pane. lookNotifier() changes after a change of either, and
+// font, and the device's terminal settings, pushed into every running pane. lookNotifier() changes after a change of either, and
 // after any change the controller cannot narrow down; a change of the tabs does not reach it.
 class TerminalLook {
 public:
@@ -29,6 +29,12 @@ public:
     virtual void setFont(const terminal::TerminalFont &font) = 0;
     // Within 4 to 40 points.
     virtual void changeFontSize(double delta) = 0;
+    // The device's settings of the bell, the command history, the scrollback and the keyboard,
+    // read again and given to every pane; these reach every aspect's listeners.
+    virtual void applyBellSetting() = 0;
+    virtual void applyHistorySetting() = 0;
+    virtual void applyScrollbackSetting() = 0;
+    virtual void applyKeyboardSettings() = 0;
 
     Notifier &lookNotifier() { return _lookNotifier; }
 

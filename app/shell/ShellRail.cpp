@@ -325,7 +325,7 @@ ShellRail::ShellRail(app::AppController &controller, QWidget *parent) : QWidget(
     });
     _wasUpToDate = sync.state() == vault::SyncState::upToDate;
     connect(&controller.data(), &vault::AppData::updated, this, [this] { buildList(); });
-    connect(&controller, &app::AppController::changed, this, [this] { buildList(); });
+    connect(&controller.tabsNotifier(), &app::Notifier::changed, this, [this] { buildList(); });
     rebuild();
 }
 

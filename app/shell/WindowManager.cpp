@@ -113,6 +113,12 @@ WindowManager *WindowManager::of(const app::AppController &controller)
     return dynamic_cast<WindowManager *>(controller.windows());
 }
 
+WindowManager *WindowManager::of(app::SessionTabs &tabs)
+{
+    const auto *controller = qobject_cast<const app::AppController *>(&tabs.lifetime());
+    return controller ? of(*controller) : nullptr;
+}
+
 std::function<QWidget *(app::AppController &, DetachedWindow &)> &WindowManager::tabStripMaker()
 {
     static std::function<QWidget *(app::AppController &, DetachedWindow &)> maker;

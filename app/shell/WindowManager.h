@@ -61,6 +61,7 @@ public:
     ~WindowManager() override;
     // The controller's window manager, none before the shell made one.
     static WindowManager *of(const app::AppController &controller);
+    static WindowManager *of(app::SessionTabs &tabs);
     // The controller of the last window manager made, for code without one at hand; none once
     // it is gone.
     static app::AppController *currentController();

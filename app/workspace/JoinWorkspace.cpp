@@ -32,7 +32,9 @@ void joinWorkspace()
     };
     shell::frameViews().newTabPage = [](AppController &controller) -> QWidget * { return new NewTabPage(controller); };
     shell::frameViews().tabBar = [](AppController &controller) -> QWidget * { return new SessionTabBar(controller); };
-    tabBarHooks().tileButtons = [](AppController &controller) -> QWidget * { return new TileBarButtons(controller); };
+    tabBarHooks().tileButtons = [](app::Uses<app::SessionTabs, app::TabLayouts> services) -> QWidget * {
+        return new TileBarButtons(services);
+    };
     tabViewHooks().sidePanel = [](AppController &controller, TerminalTab &tab) -> QWidget * {
         return new TerminalSidePanel(controller, tab);
     };

@@ -147,7 +147,7 @@ NewTabPage::NewTabPage(app::AppController &controller, QWidget *parent)
     holder->setAutoFillBackground(false);
     outer->addWidget(_scroll, 1);
 
-    connect(&_controller, &app::AppController::changed, this, &NewTabPage::controllerChanged);
+    connect(&_controller.tabsNotifier(), &app::Notifier::changed, this, &NewTabPage::controllerChanged);
     connect(&_controller.data(), &vault::AppData::updated, this, &NewTabPage::rebuild);
     rebuild();
     QTimer::singleShot(0, this, &NewTabPage::asked);

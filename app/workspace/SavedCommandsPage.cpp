@@ -6,8 +6,11 @@
 #include "app/kit/HoverBox.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
 #include "app/sessions/SessionQueries.h"
+#include "app/sessions/TabLayouts.h"
 #include "app/workspace/PanelTexts.h"
 #include "app/workspace/PanelViews.h"
 #include "data/vault/Models.h"
@@ -36,7 +39,7 @@ QString withoutTrailingSpace(const QString &text)
 
 } // namespace
 
-SavedCommandLists savedCommandsFor(const app::AppController &controller, const vault::Host *host, const QString &query)
+SavedCommandLists savedCommandsFor(const app::OpenVault &controller, const vault::Host *host, const QString &query)
 {
     const QString q = query.trimmed().toLower();
     SavedCommandLists lists;
@@ -49,7 +52,7 @@ SavedCommandLists savedCommandsFor(const app::AppController &controller, const v
     return lists;
 }
 
-std::shared_ptr<vault::Snippet> duplicateSavedCommand(app::AppController &controller, const vault::Snippet &snippet)
+std::shared_ptr<vault::Snippet> duplicateSavedCommand(app::OpenVault &controller, const vault::Snippet &snippet)
 {
     auto copy = std::make_shared<vault::Snippet>();
     copy->label = snippet.label.isEmpty()
@@ -87,14 +90,16 @@ SavedCommandSeams &savedCommandSeams()
     return seams;
 }
 
-QCoro::Task<bool> runInPane(app::AppController &controller, std::weak_ptr<app::TerminalPane> weak, QString script)
+QCoro::Task<bool> runInPane(app::Uses<app::OpenVault, app::TabLayouts> services, std::weak_ptr<app::TerminalPane> weak,
+                            QString script)
 {
+    app::TabLayouts &controller = services;
     const QString command = commandToSend(script);
     auto pane = weak.lock();
     if (!pane || command.trimmed().isEmpty()) co_return false;
-    QPointer<app::AppController> guard(&controller);
+    app::Guarded<app::TabLayouts> guard(controller);
     if (controller.isProductionPane(*pane)) {
-        const PanelTexts texts(controller.language());
+        const PanelTexts texts(services.get<app::OpenVault>().language());
         QStringList lines{texts.t(QStringLiteral("onHost"), {{QStringLiteral("name"), pane->host()->title()}})};
         try {
             if (savedCommandSeams().checkCommand)
@@ -130,8 +135,8 @@ void pasteInPane(app::TerminalPane &pane, const QString &script)
 
 // --- SavedCommandsPage ---
 
-SavedCommandsPage::SavedCommandsPage(app::AppController &controller, app::TerminalPane &pane, QWidget *parent)
-    : QWidget(parent), _controller(controller), _pane(pane.weak_from_this())
+SavedCommandsPage::SavedCommandsPage(Services services, app::TerminalPane &pane, QWidget *parent)
+    : QWidget(parent), _services(services), _controller(services), _pane(pane.weak_from_this())
 {
     setObjectName(QStringLiteral("saved-page"));
     const PanelTexts texts(_controller.language());
@@ -289,7 +294,7 @@ QWidget *SavedCommandsPage::row(const std::shared_ptr<vault::Snippet> &snippet)
 
 void SavedCommandsPage::focusTerminal()
 {
-    if (auto pane = _pane.lock()) Q_EMIT _controller.focusRequested(pane.get());
+    if (auto pane = _pane.lock()) _services.get<app::Openers>().requestFocus(pane.get());
 }
 
 void SavedCommandsPage::paste(const vault::Snippet &snippet)
@@ -303,7 +308,7 @@ void SavedCommandsPage::paste(const vault::Snippet &snippet)
 QCoro::Task<void> SavedCommandsPage::run(std::shared_ptr<vault::Snippet> snippet)
 {
     QPointer<SavedCommandsPage> self(this);
-    co_await runInPane(_controller, _pane, snippet->script);
+    co_await runInPane(_services, _pane, snippet->script);
     if (self) self->focusTerminal();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
 #include "data/vault/AppData.h"
 
 #include <QWidget>
@@ -13,7 +14,9 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class OpenVault;
+class Openers;
+class TabLayouts;
 class TerminalPane;
 } // namespace app
 
@@ -29,11 +32,11 @@ struct SavedCommandLists {
     vault::ItemList<vault::Snippet> forThisServer;
     vault::ItemList<vault::Snippet> others;
 };
-SavedCommandLists savedCommandsFor(const app::AppController &controller, const vault::Host *host, const QString &query);
+SavedCommandLists savedCommandsFor(const app::OpenVault &vault, const vault::Host *host, const QString &query);
 
 // A copy of the command in its own vault, labelled "… copy" in the controller's language (an
 // empty label stays empty), appended to the vault data.
-std::shared_ptr<vault::Snippet> duplicateSavedCommand(app::AppController &controller, const vault::Snippet &snippet);
+std::shared_ptr<vault::Snippet> duplicateSavedCommand(app::OpenVault &vault, const vault::Snippet &snippet);
 
 // The text a saved command sends: trailing line breaks dropped, and every control character
 // other than tab and line breaks removed, so that no stored escape sequence reaches the program.
@@ -49,7 +52,8 @@ SavedCommandSeams &savedCommandSeams();
 // Runs a command in the pane: on a production host the user confirms it once (whatever its
 // number of lines), then, when the session is connected, it is pasted as the program asked for
 // pastes (bracketed or not) and one Return runs it. True when it was sent.
-QCoro::Task<bool> runInPane(app::AppController &controller, std::weak_ptr<app::TerminalPane> pane, QString script);
+QCoro::Task<bool> runInPane(app::Uses<app::OpenVault, app::TabLayouts> services, std::weak_ptr<app::TerminalPane> pane,
+                            QString script);
 // Pastes a command into the pane without running it; nothing when only line breaks are left.
 void pasteInPane(app::TerminalPane &pane, const QString &script);
 
@@ -60,7 +64,8 @@ class SavedCommandsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    SavedCommandsPage(app::AppController &controller, app::TerminalPane &pane, QWidget *parent = nullptr);
+    using Services = app::Uses<app::OpenVault, app::TabLayouts, app::Openers>;
+    SavedCommandsPage(Services services, app::TerminalPane &pane, QWidget *parent = nullptr);
 
     void rebuild();
     QCoro::Task<void> edit(std::shared_ptr<vault::Snippet> snippet = nullptr);
@@ -73,7 +78,8 @@ private:
     QWidget *row(const std::shared_ptr<vault::Snippet> &snippet);
     void focusTerminal();
 
-    app::AppController &_controller;
+    Services _services;
+    app::OpenVault &_controller;
     std::weak_ptr<app::TerminalPane> _pane;
     kit::Field *_search;
     QString _query;

@@ -8,6 +8,8 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneTexts.h"
 #include "data/Labels.h"
@@ -708,19 +710,19 @@ void TileWritePanel::paintEvent(QPaintEvent *)
 
 // --- TileBarButtons ---
 
-TileBarButtons::TileBarButtons(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(&controller)
+TileBarButtons::TileBarButtons(app::Uses<app::SessionTabs, app::TabLayouts> services, QWidget *parent)
+    : QWidget(parent), _tabs(services.get<app::SessionTabs>()), _layouts(services)
 {
     setObjectName(QStringLiteral("tile-bar-buttons"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    QPointer<app::AppController> c(&controller);
+    app::Guarded<app::TabLayouts> c(_layouts);
     auto *chip = new PaintedButton;
     chip->setObjectName(QStringLiteral("tile-write-all"));
     chip->setFocusPolicy(Qt::NoFocus);
     chip->setCursor(Qt::PointingHandCursor);
-    const QString chipText = PaneTexts(controller.language()).t(QStringLiteral("typeToAll"));
+    const QString chipText = PaneTexts(_tabs->language()).t(QStringLiteral("typeToAll"));
     chip->setText(chipText);
     chip->setToolTip(chipText + QStringLiteral("  Ctrl+Shift+I"));
     const QFont chipFont = kit::T::font(12, 500);
@@ -763,21 +765,21 @@ TileBarButtons::TileBarButtons(app::AppController &controller, QWidget *parent)
     });
     _toggle = toggle;
     row->addWidget(toggle);
-    connect(&controller, &app::AppController::changed, this, &TileBarButtons::refresh);
+    connect(&_tabs->tabsNotifier(), &app::Notifier::changed, this, &TileBarButtons::refresh);
     refresh();
 }
 
-bool TileBarButtons::wanted(const app::AppController &controller)
+bool TileBarButtons::wanted(app::Uses<app::SessionTabs, app::TabLayouts> services)
 {
-    return controller.tabs().size() >= 2 || controller.tiled();
+    return services.get<app::SessionTabs>().tabs().size() >= 2 || services.get<app::TabLayouts>().tiled();
 }
 
 void TileBarButtons::refresh()
 {
-    if (!_controller) return;
-    const PaneTexts t(_controller->language());
-    _chip->setVisible(_controller->tiled() && !_controller->tileWriting());
-    _toggle->setToolTip(t.t(_controller->tiled() ? QStringLiteral("backToTabs") : QStringLiteral("tileAll")) +
+    if (!_tabs) return;
+    const PaneTexts t(_tabs->language());
+    _chip->setVisible(_layouts.tiled() && !_layouts.tileWriting());
+    _toggle->setToolTip(t.t(_layouts.tiled() ? QStringLiteral("backToTabs") : QStringLiteral("tileAll")) +
                         QStringLiteral("  Ctrl+Shift+G"));
     _toggle->update();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/Uses.h"
 
 #include <QPointer>
 #include <QRect>
@@ -18,7 +20,9 @@ class QVariantAnimation;
 
 namespace app {
 class AppController;
-}
+class SessionTabs;
+class TabLayouts;
+} // namespace app
 namespace kit {
 class ButtonFrame;
 }
@@ -146,13 +150,14 @@ class TileBarButtons final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TileBarButtons(app::AppController &controller, QWidget *parent = nullptr);
+    explicit TileBarButtons(app::Uses<app::SessionTabs, app::TabLayouts> services, QWidget *parent = nullptr);
     void refresh();
     // Shown when the main window has at least two tabs or the tile view is on.
-    static bool wanted(const app::AppController &controller);
+    static bool wanted(app::Uses<app::SessionTabs, app::TabLayouts> services);
 
 private:
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::SessionTabs> _tabs;
+    app::TabLayouts &_layouts;
     QWidget *_chip;
     QWidget *_toggle;
 };

@@ -3,7 +3,11 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/shell/Commands.h"
 #include "app/shell/WindowManager.h"
@@ -140,7 +144,7 @@ public:
         row->addWidget(_kept);
     }
 
-    void update(app::AppController &c, app::TerminalTab &tab, int index)
+    void update(app::SessionTabs &c, app::Openers &openers, app::TerminalTab &tab, int index)
     {
         setObjectName(QStringLiteral("session-state-%1").arg(index));
         app::TerminalPane &pane = tab.pane();
@@ -158,7 +162,7 @@ public:
         std::weak_ptr<app::TerminalTab> weak;
         for (const auto &t : c.allTabs())
             if (t.get() == &tab) weak = t;
-        QPointer<app::AppController> controller(&c);
+        app::Guarded<app::Openers> controller(openers);
         _onRetry = [controller, weak] {
             const auto held = weak.lock();
             if (controller && held && !held->panes.empty()) controller->reconnect(held.get(), &held->pane());
@@ -294,8 +298,9 @@ std::function<qint64()> &SessionTab::clock()
     return now;
 }
 
-SessionTab::SessionTab(app::AppController &controller, std::shared_ptr<app::TerminalTab> tab, QWidget *parent)
-    : QWidget(parent), _controller(controller), _tab(tab)
+SessionTab::SessionTab(TabServices services, std::shared_ptr<app::TerminalTab> tab, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services), _layouts(services), _openers(services), _vault(services),
+      _tab(tab)
 {
     setFixedHeight(TabBarSizes::pill);
     setAttribute(Qt::WA_Hover);
@@ -312,7 +317,7 @@ SessionTab::SessionTab(app::AppController &controller, std::shared_ptr<app::Term
         quiltSymbol, TabBarSizes::icon, TabBarSizes::icon,
         [this] {
             app::TerminalTab *t = this->tab();
-            return t ? sessionStateOf(_controller, *t).colour() : kit::T::textMuted();
+            return t ? sessionStateOf(_tabs, *t).colour() : kit::T::textMuted();
         },
         this);
     _row->addWidget(_quilt);
@@ -325,8 +330,8 @@ SessionTab::SessionTab(app::AppController &controller, std::shared_ptr<app::Term
     auto *progressRow = new QHBoxLayout(progressPlace);
     progressRow->setContentsMargins(6, 0, 0, 0);
     progressRow->setSpacing(0);
-    _progress = new TabProgress({}, &kit::T::amber, &kit::T::danger, &kit::T::textMuted, 10.5, false,
-                                controller.language(), progressPlace);
+    _progress = new TabProgress({}, &kit::T::amber, &kit::T::danger, &kit::T::textMuted, 10.5, false, _tabs.language(),
+                                progressPlace);
     progressRow->addWidget(_progress);
     progressPlace->setAttribute(Qt::WA_TransparentForMouseEvents);
     _row->addWidget(progressPlace);
@@ -341,7 +346,7 @@ SessionTab::SessionTab(app::AppController &controller, std::shared_ptr<app::Term
     auto *closeRow = new QHBoxLayout(_closePlace);
     closeRow->setContentsMargins(2, 0, 0, 0);
     closeRow->setSpacing(0);
-    const QString closeTip = TabTexts(controller.language()).t("closeSession") + QStringLiteral(" (") +
+    const QString closeTip = TabTexts(_tabs.language()).t("closeSession") + QStringLiteral(" (") +
         shell::chordText(shell::CommandId::closeTab) + QLatin1Char(')');
     _close = new TabIconButton(
         closeSymbol, 13, QSize(20, 20), closeTip, [this] { closeAsking(); }, _closePlace);
@@ -366,9 +371,8 @@ SessionTab::~SessionTab()
 bool SessionTab::selected() const
 {
     app::TerminalTab *t = tab();
-    const auto &tabs = _controller.tabs();
-    return t && _controller.active() >= 0 && _controller.active() < int(tabs.size()) &&
-        tabs[size_t(_controller.active())].get() == t;
+    const auto &tabs = _tabs.tabs();
+    return t && _tabs.active() >= 0 && _tabs.active() < int(tabs.size()) && tabs[size_t(_tabs.active())].get() == t;
 }
 
 bool SessionTab::roomy() const { return selected() || _editing || _offered >= TabBarSizes::tabRoomyX; }
@@ -436,15 +440,15 @@ void SessionTab::refresh()
     }
 
     setObjectName(QStringLiteral("session-item-%1").arg(_index));
-    const TabState state = sessionStateOf(_controller, *t);
-    const std::optional<QString> news = tabNewsOf(_controller, *t, isSelected);
+    const TabState state = sessionStateOf(_tabs, *t);
+    const std::optional<QString> news = tabNewsOf(_tabs, *t, isSelected);
 
     bool production = false;
-    for (const auto &pane : t->panes) production = production || _controller.isProductionPane(*pane);
+    for (const auto &pane : t->panes) production = production || _layouts.isProductionPane(*pane);
     vault::Environment environment = vault::Environment::none;
     if (production) environment = vault::Environment::production;
     else if (t->host) {
-        const std::optional<QString> tag = _controller.data().effectiveEnvironment(*t->host);
+        const std::optional<QString> tag = _vault.data().effectiveEnvironment(*t->host);
         if (tag == QStringLiteral("production")) environment = vault::Environment::production;
         else if (tag == QStringLiteral("staging")) environment = vault::Environment::staging;
         else if (tag == QStringLiteral("development")) environment = vault::Environment::development;
@@ -455,9 +459,9 @@ void SessionTab::refresh()
     _quilt->setVisible(grouped);
     _quilt->setObjectName(QStringLiteral("session-state-") + state.text);
     _mark->setVisible(!grouped);
-    if (!grouped) _mark->update(_controller, *t, _index);
+    if (!grouped) _mark->update(_tabs, _openers, *t, _index);
 
-    const QString title = shownTabName(_controller, *t);
+    const QString title = shownTabName(_tabs, *t);
     _title->setObjectName(news ? QStringLiteral("session-news-%1").arg(_index)
                                : QStringLiteral("session-title-%1").arg(_index));
     QFont font = labelFont(isSelected);
@@ -476,7 +480,7 @@ void SessionTab::refresh()
 
     QStringList tip{title, state.text};
     if (environment != vault::Environment::none)
-        tip << l10n::environmentLabelIn(environment, l10n::AppLocalizations(_controller.language()));
+        tip << l10n::environmentLabelIn(environment, l10n::AppLocalizations(_tabs.language()));
     if (news) tip << *news;
     setToolTip(tip.join(QLatin1Char('\n')));
 
@@ -606,7 +610,7 @@ void SessionTab::tap()
     _lastClick = now;
     const int index = _index;
     QPointer<SessionTab> self(this);
-    _controller.showTab(index);
+    _tabs.showTab(index);
     if (twice && self) startEditing();
 }
 
@@ -616,11 +620,11 @@ void SessionTab::drop(QPoint global)
     if (!held) return;
     if (SessionTabBar *b = bar()) {
         if (const std::optional<int> slot = b->slotAtGlobal(global)) {
-            _controller.moveTabToSlot(held.get(), *slot);
+            _layouts.moveTabToSlot(held.get(), *slot);
             return;
         }
     }
-    if (shell::WindowManager *windows = shell::WindowManager::of(_controller)) {
+    if (shell::WindowManager *windows = shell::WindowManager::of(_tabs)) {
         vault::SavedFrame frame;
         frame.x = global.x();
         frame.y = global.y();
@@ -632,7 +636,7 @@ void SessionTab::drop(QPoint global)
 
 void SessionTab::closeAsking()
 {
-    if (app::TerminalTab *t = tab()) closeTabAsking(this, _controller, t);
+    if (app::TerminalTab *t = tab()) closeTabAsking(this, _tabs, t);
 }
 
 void SessionTab::startEditing()
@@ -641,10 +645,10 @@ void SessionTab::startEditing()
     if (_editing || !t) return;
     if (_menu) _menu->close();
     _editing = true;
-    const QString initial = t->namedByUser ? t->name : shownTabName(_controller, *t);
+    const QString initial = t->namedByUser ? t->name : shownTabName(_tabs, *t);
     QPointer<SessionTab> self(this);
     _field = new RenameField(
-        initial, TabTexts(_controller.language()).t("renameHint"),
+        initial, TabTexts(_tabs.language()).t("renameHint"),
         [self](const QString &text) {
             if (self) self->rename(text);
         },
@@ -666,7 +670,7 @@ void SessionTab::rename(const QString &text)
 {
     if (!_editing) return;
     std::shared_ptr<app::TerminalTab> held = _tab.lock();
-    const auto &tabs = _controller.tabs();
+    const auto &tabs = _tabs.tabs();
     _editing = false;
     if (_field) {
         _field->hide();
@@ -679,8 +683,8 @@ void SessionTab::rename(const QString &text)
         return;
     }
     held->rename(text);
-    _controller.refresh();
-    _controller.showTab(_index);
+    _tabs.refresh();
+    _tabs.showTab(_index);
 }
 
 void SessionTab::cancelEditing()
@@ -693,7 +697,7 @@ void SessionTab::cancelEditing()
         _field = nullptr;
     }
     refresh();
-    if (selected()) _controller.showTab(_index);
+    if (selected()) _tabs.showTab(_index);
 }
 
 DeskMenuAt *SessionTab::openMenu(QPoint global)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/workspace/DesktopMenu.h"
+#include "app/workspace/TabServices.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -17,7 +18,10 @@ class QLabel;
 class QTimer;
 
 namespace app {
-class AppController;
+class OpenVault;
+class Openers;
+class SessionTabs;
+class TabLayouts;
 class TerminalTab;
 } // namespace app
 
@@ -70,7 +74,7 @@ class SessionTab final : public QWidget {
     Q_OBJECT
 
 public:
-    SessionTab(app::AppController &controller, std::shared_ptr<app::TerminalTab> tab, QWidget *parent = nullptr);
+    SessionTab(TabServices services, std::shared_ptr<app::TerminalTab> tab, QWidget *parent = nullptr);
     ~SessionTab() override;
 
     // The tab's index in the main window's list and the width the bar offers every tab.
@@ -124,7 +128,11 @@ private:
     int naturalWidth() const;
     void placeOverlayClose();
 
-    app::AppController &_controller;
+    TabServices _services;
+    app::SessionTabs &_tabs;
+    app::TabLayouts &_layouts;
+    app::Openers &_openers;
+    app::OpenVault &_vault;
     std::weak_ptr<app::TerminalTab> _tab;
     int _index = 0;
     int _offered = 220;

@@ -4,7 +4,11 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/DesktopMenu.h"
 #include "app/workspace/SessionTab.h"
@@ -257,7 +261,8 @@ private:
 };
 } // namespace
 
-TabBarEnd::TabBarEnd(app::AppController &controller, QWidget *parent) : QWidget(parent), _controller(controller)
+TabBarEnd::TabBarEnd(app::Uses<app::SessionTabs, app::TabLayouts> services, QWidget *parent)
+    : QWidget(parent), _tabs(services), _layouts(services)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -266,13 +271,13 @@ TabBarEnd::TabBarEnd(app::AppController &controller, QWidget *parent) : QWidget(
         [this] {
             // Typing to all stops.
             if (auto tab = _tab.lock()) {
-                _controller.setBroadcast(tab->scope(), false);
-                _controller.refresh();
+                _layouts.setBroadcast(tab->scope(), false);
+                _tabs.refresh();
             }
         },
         this);
     row->addWidget(_broadcast);
-    const QString tip = TabTexts(controller.language()).t("sidePanel") + QStringLiteral("  Ctrl+.");
+    const QString tip = TabTexts(_tabs.language()).t("sidePanel") + QStringLiteral("  Ctrl+.");
     _side = new TabIconButton(
         sidebarGlyph, 15.5, QSize(28, 28), tip,
         [this] {
@@ -280,7 +285,7 @@ TabBarEnd::TabBarEnd(app::AppController &controller, QWidget *parent) : QWidget(
             if (!tab) return;
             tab->sidePanel = !tab->sidePanel;
             if (tab->sidePanel) tab->sideMounted = true;
-            _controller.refresh();
+            _tabs.refresh();
         },
         this);
     _side->setObjectName(QStringLiteral("side-panel-toggle"));
@@ -302,15 +307,15 @@ void TabBarEnd::refresh()
     auto tab = _tab.lock();
     setVisible(bool(tab));
     if (!tab) return;
-    const TabTexts texts(_controller.language());
+    const TabTexts texts(_tabs.language());
     app::BroadcastScope &scope = tab->scope();
     if (scope.on) {
-        const std::vector<app::TerminalPane *> hearing = _controller.panesHearing(scope);
+        const std::vector<app::TerminalPane *> hearing = _layouts.panesHearing(scope);
         int total = 0;
-        for (const auto &t : _controller.allTabs())
+        for (const auto &t : _tabs.allTabs())
             if (&t->scope() == &scope) total += int(t->panes.size());
         _danger = std::any_of(hearing.begin(), hearing.end(),
-                              [this](app::TerminalPane *p) { return _controller.isProductionPane(*p); });
+                              [this](app::TerminalPane *p) { return _layouts.isProductionPane(*p); });
         const QHash<QString, QString> values{{QStringLiteral("n"), QString::number(hearing.size())},
                                              {QStringLiteral("m"), QString::number(total)}};
         _broadcastText = texts.t(
@@ -334,8 +339,8 @@ int SessionTabBar::offeredWidth(int room, int n)
     return std::clamp(room / n - 4, TabBarSizes::tabMin, TabBarSizes::tabMax);
 }
 
-SessionTabBar::SessionTabBar(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(controller), _hoverTimer(new QTimer(this))
+SessionTabBar::SessionTabBar(TabServices services, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services), _layouts(services), _hoverTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("tabs-bar"));
     setFixedHeight(TabBarSizes::height);
@@ -344,9 +349,9 @@ SessionTabBar::SessionTabBar(app::AppController &controller, QWidget *parent)
     connect(_hoverTimer, &QTimer::timeout, this, [this] {
         if (!_hoverTarget) return;
         const int index = _hoverTarget->index();
-        _controller.showTab(index);
+        _tabs.showTab(index);
     });
-    const TabTexts texts(controller.language());
+    const TabTexts texts(_tabs.language());
     _row = new QHBoxLayout(this);
     _row->setContentsMargins(TabBarSizes::windowButtons, 0, 8, 0);
     _row->setSpacing(0);
@@ -356,18 +361,18 @@ SessionTabBar::SessionTabBar(app::AppController &controller, QWidget *parent)
     _vault->setObjectName(QStringLiteral("vault-switcher"));
     {
         auto *pill = new BarPill(
-            std::nullopt, QString(), [this] { return _controller.active() == app::pageVault; },
+            std::nullopt, QString(), [this] { return _tabs.active() == app::pageVault; },
             [this] {
-                if (_controller.active() == app::pageVault && tabBarHooks().showVaultMenu)
-                    tabBarHooks().showVaultMenu(_vaultMenu, _controller);
-                else _controller.showVault();
+                if (_tabs.active() == app::pageVault && tabBarHooks().showVaultMenu)
+                    tabBarHooks().showVaultMenu(_vaultMenu, _services);
+                else _tabs.showVault();
             },
             _vault);
         pill->setObjectName(QStringLiteral("vault-switcher-pill"));
         auto *inside = new QHBoxLayout(pill);
         inside->setContentsMargins(10, 0, 2, 0);
         inside->setSpacing(0);
-        _vaultIcon = new ScopeGlyph([this] { return _controller.active() == app::pageVault; }, pill);
+        _vaultIcon = new ScopeGlyph([this] { return _tabs.active() == app::pageVault; }, pill);
         inside->addWidget(_vaultIcon);
         inside->addSpacing(7);
         _vaultLabel = new QLabel(pill);
@@ -378,7 +383,7 @@ SessionTabBar::SessionTabBar(app::AppController &controller, QWidget *parent)
         _vaultMenu = new TabIconButton(
             chevronDownGlyph, 15, QSize(22, 20), texts.t("chooseVault"),
             [this] {
-                if (tabBarHooks().showVaultMenu) tabBarHooks().showVaultMenu(_vaultMenu, _controller);
+                if (tabBarHooks().showVaultMenu) tabBarHooks().showVaultMenu(_vaultMenu, _services);
             },
             pill);
         _vaultMenu->setObjectName(QStringLiteral("vault-switcher-menu"));
@@ -391,13 +396,13 @@ SessionTabBar::SessionTabBar(app::AppController &controller, QWidget *parent)
     _row->addWidget(_vault);
     _row->addSpacing(4);
     auto *files = new BarPill(
-        kit::QvGlyph::files, texts.t("files"), [this] { return _controller.active() == app::pageFiles; },
-        [this] { _controller.showSftp(); }, this);
+        kit::QvGlyph::files, texts.t("files"), [this] { return _tabs.active() == app::pageFiles; },
+        [this] { _tabs.showSftp(); }, this);
     files->setObjectName(QStringLiteral("tabs-files"));
     _files = files;
     _row->addWidget(_files);
     if (tabBarHooks().agentsEntry) {
-        _agents = tabBarHooks().agentsEntry(controller);
+        _agents = tabBarHooks().agentsEntry(_services);
         if (_agents) _row->addWidget(_agents);
     }
     _separator = new QWidget(this);
@@ -427,10 +432,10 @@ SessionTabBar::SessionTabBar(app::AppController &controller, QWidget *parent)
     _row->addWidget(_scroll);
     _row->addSpacing(2);
     auto *newTab = new BarPill(
-        barAddGlyph, QString(), [this] { return _controller.active() == app::pageNewTab; },
-        [this] { _controller.showNewTab(); }, this);
+        barAddGlyph, QString(), [this] { return _tabs.active() == app::pageNewTab; }, [this] { _tabs.showNewTab(); },
+        this);
     newTab->setObjectName(QStringLiteral("tabs-new"));
-    newTab->setToolTip(l10n::PT(controller.language()).newTab() + QStringLiteral(" (Ctrl+Shift+T)"));
+    newTab->setToolTip(l10n::PT(_tabs.language()).newTab() + QStringLiteral(" (Ctrl+Shift+T)"));
     _newTab = newTab;
     _row->addWidget(_newTab);
     // The empty room between the left group and the right one.
@@ -442,20 +447,20 @@ SessionTabBar::SessionTabBar(app::AppController &controller, QWidget *parent)
     _tilesGap->setFixedWidth(8);
     _row->addWidget(_tilesGap);
     if (tabBarHooks().tileButtons) {
-        _tiles = tabBarHooks().tileButtons(controller);
+        _tiles = tabBarHooks().tileButtons(_services);
         if (_tiles) _row->addWidget(_tiles);
     }
     _endGap = new QWidget(this);
     _endGap->setFixedWidth(8);
     _row->addWidget(_endGap);
-    _end = new TabBarEnd(controller, this);
+    _end = new TabBarEnd(_services, this);
     _row->addWidget(_end);
 
     _mark = new SlotMark(
         [this]() -> std::optional<int> {
             const auto &hint = shell::WindowManager::tabSlotHint().value();
             if (!hint || hint->second != shell::WindowManager::mainViewId) return std::nullopt;
-            const auto &tabs = _controller.tabs();
+            const auto &tabs = _tabs.tabs();
             const int slot = std::clamp(hint->first, 0, int(tabs.size()));
             if (tabs.empty()) return mapFrom(_scroll, QPoint(0, 0)).x();
             const bool after = slot >= int(tabs.size());
@@ -467,7 +472,7 @@ SessionTabBar::SessionTabBar(app::AppController &controller, QWidget *parent)
         this);
     _mark->raise();
 
-    connect(&controller, &app::AppController::changed, this, &SessionTabBar::rebuild);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &SessionTabBar::rebuild);
     rebuild();
 }
 
@@ -501,7 +506,7 @@ SessionTab *SessionTabBar::tabView(const app::TerminalTab *tab) const { return _
 
 void SessionTabBar::rebuild()
 {
-    const auto &tabs = _controller.tabs();
+    const auto &tabs = _tabs.tabs();
     // Forget the views of tabs that left the list.
     for (auto it = _views.begin(); it != _views.end();) {
         const bool kept = std::any_of(tabs.begin(), tabs.end(), [&](const auto &t) { return t.get() == it.key(); });
@@ -516,7 +521,7 @@ void SessionTabBar::rebuild()
     for (size_t i = 0; i < tabs.size(); ++i) {
         QPointer<SessionTab> &view = _views[tabs[i].get()];
         if (!view) {
-            view = new SessionTab(_controller, tabs[i], _list);
+            view = new SessionTab(_services, tabs[i], _list);
             connect(view, &SessionTab::dragMoved, this,
                     [this, v = view.data()](QPoint global) { dragOver(v, global); });
             connect(view, &SessionTab::dragEnded, this, &SessionTabBar::dragDone);
@@ -526,17 +531,17 @@ void SessionTabBar::rebuild()
         view->show();
     }
 
-    const int active = _controller.active();
-    const TabTexts texts(_controller.language());
+    const int active = _tabs.active();
+    const TabTexts texts(_tabs.language());
     _separator->setVisible(!tabs.empty());
-    const bool tiles = tabs.size() >= 2 || _controller.tiled();
+    const bool tiles = tabs.size() >= 2 || _layouts.tiled();
     if (_tiles) _tiles->setVisible(tiles);
     _tilesGap->setVisible(_tiles && tiles);
     const bool hasSelected = active >= 0 && active < int(tabs.size());
     _endGap->setVisible(hasSelected);
     _end->setTab(hasSelected ? tabs[size_t(active)] : nullptr);
     std::pair<char32_t, QString> scope{layersGlyph, texts.t("allVaults")};
-    if (tabBarHooks().vaultScope) scope = tabBarHooks().vaultScope(_controller);
+    if (tabBarHooks().vaultScope) scope = tabBarHooks().vaultScope(_services);
     _vaultLabel->setText(scope.second);
     _vaultLabel->setFont(labelFont(active == app::pageVault));
     kit::followTokens(
@@ -557,7 +562,7 @@ void SessionTabBar::tabResized()
 void SessionTabBar::layoutTabs()
 {
     _layingOut = true;
-    const auto &tabs = _controller.tabs();
+    const auto &tabs = _tabs.tabs();
     // The room the list may take: what the other entries leave.
     int others = TabBarSizes::windowButtons + 8 + _vault->sizeHint().width() + 4 + _files->sizeHint().width() + 2 +
         _newTab->sizeHint().width();
@@ -579,10 +584,10 @@ void SessionTabBar::layoutTabs()
 
 void SessionTabBar::keepInView()
 {
-    const int active = _controller.active();
+    const int active = _tabs.active();
     if (active == _seenSelection) return;
     _seenSelection = active;
-    const auto &tabs = _controller.tabs();
+    const auto &tabs = _tabs.tabs();
     if (active < 0 || active >= int(tabs.size())) return;
     QPointer<SessionTab> view = _views.value(tabs[size_t(active)].get());
     QTimer::singleShot(0, this, [this, view] {
@@ -603,7 +608,7 @@ std::optional<int> SessionTabBar::slotAt(QPointF windowPoint) const
     if (width() <= 0 || height() <= 0 || !isVisible()) return std::nullopt;
     const QRect inWindow(mapTo(window(), QPoint(0, 0)), size());
     if (!QRectF(inWindow.adjusted(-8, -8, 8, 8)).contains(windowPoint)) return std::nullopt;
-    const auto &tabs = _controller.tabs();
+    const auto &tabs = _tabs.tabs();
     for (size_t i = 0; i < tabs.size(); ++i) {
         SessionTab *view = _views.value(tabs[i].get());
         if (!view || !view->isVisible() || view->width() <= 0) continue;
@@ -680,7 +685,7 @@ void SessionTabBar::mouseMoveEvent(QMouseEvent *event)
     if (!_roomPress || _roomDragged || !(event->buttons() & Qt::LeftButton)) return;
     if ((event->globalPosition().toPoint() - *_roomPress).manhattanLength() < QApplication::startDragDistance()) return;
     _roomDragged = true;
-    if (auto *windows = shell::WindowManager::of(_controller); windows && windows->channel().connected())
+    if (auto *windows = shell::WindowManager::of(_tabs); windows && windows->channel().connected())
         windows->channel().startDrag();
     else if (window()->windowHandle()) window()->windowHandle()->startSystemMove();
 }
@@ -695,15 +700,15 @@ void SessionTabBar::mouseDoubleClickEvent(QMouseEvent *event)
 {
     event->accept();
     if (event->button() != Qt::LeftButton) return;
-    if (auto *windows = shell::WindowManager::of(_controller); windows && windows->channel().connected())
+    if (auto *windows = shell::WindowManager::of(_tabs); windows && windows->channel().connected())
         windows->channel().zoom();
     else window()->isMaximized() ? window()->showNormal() : window()->showMaximized();
 }
 
 void SessionTabBar::roomMenu(QPoint global)
 {
-    const TabTexts texts(_controller.language());
-    QPointer<app::AppController> c(&_controller);
+    const TabTexts texts(_tabs.language());
+    app::Guarded<app::SessionTabs> c(_tabs);
     DeskEntries entries;
     entries.push_back(DeskMenuItem{texts.t("newTab"),
                                    [c] {
@@ -715,8 +720,8 @@ void SessionTabBar::roomMenu(QPoint global)
                                    [c] {
                                        if (c) c->reopenClosedTab();
                                    },
-                                   std::nullopt, QStringLiteral("Ctrl+Alt+Shift+T"), false,
-                                   !_controller.closedTabs().empty(), false, QStringLiteral("bar-menu-reopen")});
+                                   std::nullopt, QStringLiteral("Ctrl+Alt+Shift+T"), false, !_tabs.closedTabs().empty(),
+                                   false, QStringLiteral("bar-menu-reopen")});
     showDeskMenu(this, global, std::move(entries));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/workspace/TabServices.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +16,10 @@ class QScrollArea;
 class QTimer;
 
 namespace app {
-class AppController;
+class OpenVault;
+class Openers;
+class SessionTabs;
+class TabLayouts;
 class TerminalTab;
 } // namespace app
 
@@ -28,13 +33,13 @@ class TabIconButton;
 // menu, its button is disabled).
 struct TabBarHooks {
     // The agents entry after Files; it hides itself while there is nothing to show.
-    std::function<QWidget *(app::AppController &)> agentsEntry;
+    std::function<QWidget *(app::Uses<app::SessionTabs, app::Openers>)> agentsEntry;
     // The tile buttons at the right end (shown from the second tab on, or while tiled).
-    std::function<QWidget *(app::AppController &)> tileButtons;
+    std::function<QWidget *(app::Uses<app::SessionTabs, app::TabLayouts>)> tileButtons;
     // The vault menu under the vault switcher's button.
-    std::function<void(QWidget *anchor, app::AppController &)> showVaultMenu;
+    std::function<void(QWidget *anchor, app::OpenVault &)> showVaultMenu;
     // The shown vault scope: its icon and label (default: every vault).
-    std::function<std::pair<char32_t, QString>(app::AppController &)> vaultScope;
+    std::function<std::pair<char32_t, QString>(app::OpenVault &)> vaultScope;
 };
 TabBarHooks &tabBarHooks();
 
@@ -43,7 +48,7 @@ TabBarHooks &tabBarHooks();
 class TabBarEnd final : public QWidget {
     Q_OBJECT
 public:
-    TabBarEnd(app::AppController &controller, QWidget *parent = nullptr);
+    TabBarEnd(app::Uses<app::SessionTabs, app::TabLayouts> services, QWidget *parent = nullptr);
     void setTab(std::shared_ptr<app::TerminalTab> tab);
     void refresh();
     QWidget *broadcast() const { return _broadcast; }
@@ -53,7 +58,8 @@ public:
     bool broadcastDanger() const { return _danger; }
 
 private:
-    app::AppController &_controller;
+    app::SessionTabs &_tabs;
+    app::TabLayouts &_layouts;
     std::weak_ptr<app::TerminalTab> _tab;
     QWidget *_broadcast;
     TabIconButton *_side;
@@ -69,7 +75,7 @@ class SessionTabBar final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SessionTabBar(app::AppController &controller, QWidget *parent = nullptr);
+    explicit SessionTabBar(TabServices services, QWidget *parent = nullptr);
     ~SessionTabBar() override;
 
     // The slot a dropped tab takes for a point in the window's coordinates; none outside the bar
@@ -104,7 +110,9 @@ private:
     void dragDone();
     void roomMenu(QPoint global);
 
-    app::AppController &_controller;
+    TabServices _services;
+    app::SessionTabs &_tabs;
+    app::TabLayouts &_layouts;
     QHBoxLayout *_row;
     QWidget *_vault;
     QLabel *_vaultLabel;

@@ -1,12 +1,12 @@
 #include "app/workspace/TabClosing.h"
 
 #include "app/kit/Dialogs.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/workspace/TabTexts.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,7 +19,7 @@ std::vector<CloseQuestion> &closeQuestions()
     return questions;
 }
 
-QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::AppController &controller,
+QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::SessionTabs &sessions,
                                               std::vector<app::TerminalTab *> tabs)
 {
     std::vector<const app::TerminalPane *> live;
@@ -29,7 +29,7 @@ QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::AppControll
                 pane->session().state() == terminal::SessionState::connected)
                 live.push_back(pane.get());
     if (live.empty()) co_return true;
-    const TabTexts t(controller.language());
+    const TabTexts t(sessions.language());
     const QString title = live.size() == 1
         ? t.t("closeOneSession")
         : t.t("closeSessions", {{QStringLiteral("n"), QString::number(live.size())}});
@@ -40,13 +40,12 @@ QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::AppControll
     co_return co_await kit::dialogs::askYesNo(context, title, message, confirm, kit::dialogs::Danger::yes);
 }
 
-QCoro::Task<bool> closeTabsAsking(QWidget *context, app::AppController &controller,
-                                  std::vector<app::TerminalTab *> tabs)
+QCoro::Task<bool> closeTabsAsking(QWidget *context, app::SessionTabs &sessions, std::vector<app::TerminalTab *> tabs)
 {
-    QPointer<app::AppController> guard(&controller);
+    app::Guarded<app::SessionTabs> guard(sessions);
     // Hold the tabs by their owners' pointers: a question may wait while tabs close elsewhere.
     std::vector<std::weak_ptr<app::TerminalTab>> held;
-    for (const auto &tab : controller.allTabs())
+    for (const auto &tab : sessions.allTabs())
         if (std::find(tabs.begin(), tabs.end(), tab.get()) != tabs.end()) held.push_back(tab);
     if (held.empty()) co_return false;
     const std::vector<CloseQuestion> questions = closeQuestions();
@@ -55,23 +54,23 @@ QCoro::Task<bool> closeTabsAsking(QWidget *context, app::AppController &controll
         for (const auto &weak : held)
             if (auto tab = weak.lock()) still.push_back(tab.get());
         if (!guard || still.empty()) co_return false;
-        if (!co_await question(context, controller, still)) co_return false;
+        if (!co_await question(context, sessions, still)) co_return false;
     }
     if (!guard) co_return false;
     for (const auto &weak : held) {
         const std::shared_ptr<app::TerminalTab> tab = weak.lock();
         if (!tab) continue;
-        const auto open = controller.allTabs();
-        if (std::find(open.begin(), open.end(), tab) != open.end()) controller.closeTab(tab.get());
+        const auto open = sessions.allTabs();
+        if (std::find(open.begin(), open.end(), tab) != open.end()) sessions.closeTab(tab.get());
     }
     co_return true;
 }
 
-QCoro::Task<bool> closeTabAsking(QWidget *context, app::AppController &controller, app::TerminalTab *tab)
+QCoro::Task<bool> closeTabAsking(QWidget *context, app::SessionTabs &sessions, app::TerminalTab *tab)
 {
     std::vector<app::TerminalTab *> one;
     one.push_back(tab);
-    co_return co_await closeTabsAsking(context, controller, std::move(one));
+    co_return co_await closeTabsAsking(context, sessions, std::move(one));
 }
 
 } // namespace workspace

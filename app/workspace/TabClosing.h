@@ -8,7 +8,7 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class SessionTabs;
 class TerminalTab;
 } // namespace app
 
@@ -18,19 +18,18 @@ namespace workspace {
 // it gets the tabs about to close and answers whether to go on. The areas that own such state
 // add theirs at start-up.
 using CloseQuestion =
-    std::function<QCoro::Task<bool>(QWidget *context, app::AppController &, std::vector<app::TerminalTab *>)>;
+    std::function<QCoro::Task<bool>(QWidget *context, app::SessionTabs &, std::vector<app::TerminalTab *>)>;
 std::vector<CloseQuestion> &closeQuestions();
 
 // Asks before tabs close that hold a live connection to a server (a pane connected over SSH,
 // Mosh, Telnet or a serial line; a kept tmux session goes on running and is not asked about):
 // closing one ends what runs there. Added to closeQuestions once, at the workspace's join.
-QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::AppController &controller,
+QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::SessionTabs &sessions,
                                               std::vector<app::TerminalTab *> tabs);
 
 // Closes the tabs (in any window) after every close question agreed; false when one refused.
 // Tabs closed meanwhile by something else are passed over.
-QCoro::Task<bool> closeTabsAsking(QWidget *context, app::AppController &controller,
-                                  std::vector<app::TerminalTab *> tabs);
-QCoro::Task<bool> closeTabAsking(QWidget *context, app::AppController &controller, app::TerminalTab *tab);
+QCoro::Task<bool> closeTabsAsking(QWidget *context, app::SessionTabs &sessions, std::vector<app::TerminalTab *> tabs);
+QCoro::Task<bool> closeTabAsking(QWidget *context, app::SessionTabs &sessions, app::TerminalTab *tab);
 
 } // namespace workspace

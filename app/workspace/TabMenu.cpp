@@ -1,8 +1,10 @@
 // The menu of a session tab: what can be done with the tab and its focused pane.
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
-#include "app/sessions/SessionOpeners.h"
-#include "app/sessions/TmuxTabs.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/sessions/tmux/KeptText.h"
 #include "app/shell/Commands.h"
@@ -36,19 +38,19 @@ constexpr char32_t dragHandleGlyph = 0xe25d; // "drag_handle"
 constexpr char32_t eyeSlashGlyph = 0xe8f5;   // "visibility_off"
 
 // A pane for a host beside the tab's focused pane (below it after a split downward).
-void addServerPane(app::AppController &c, const std::shared_ptr<app::TerminalTab> &tab,
+void addServerPane(const TabServices &c, const std::shared_ptr<app::TerminalTab> &tab,
                    const std::shared_ptr<vault::Host> &host)
 {
-    if (!tab || tab->panes.empty() || int(tab->panes.size()) >= app::AppController::maxPanes) return;
-    std::shared_ptr<app::TerminalPane> pane = c.openPane(host);
+    if (!tab || tab->panes.empty() || int(tab->panes.size()) >= app::TabLayouts::maxPanes) return;
+    std::shared_ptr<app::TerminalPane> pane = c.get<app::Openers>().openPane(host);
     if (!pane) return;
     tab->splitFrom = &tab->pane();
     tab->panes.push_back(pane);
     tab->focus = int(tab->panes.size()) - 1;
     tab->zoomed = false;
-    c.refreshBroadcast(tab->scope());
-    c.refresh();
-    Q_EMIT c.focusRequested(pane.get());
+    c.get<app::TabLayouts>().refreshBroadcast(tab->scope());
+    c.get<app::SessionTabs>().refresh();
+    c.get<app::Openers>().requestFocus(pane.get());
 }
 
 } // namespace
@@ -64,22 +66,22 @@ DeskEntries SessionTab::menuEntries()
     DeskEntries entries;
     std::shared_ptr<app::TerminalTab> tab = _tab.lock();
     if (!tab || tab->panes.empty()) return entries;
-    app::AppController &c = _controller;
-    QPointer<app::AppController> guard(&c);
+    const TabServices c = _services;
+    app::Guarded<app::SessionTabs> guard(_tabs);
     QPointer<SessionTab> self(this);
     std::weak_ptr<app::TerminalTab> weak = tab;
     // Every action finds its tab again: it may have closed while the menu was open.
-    auto withTab = [guard, weak](std::function<void(app::AppController &, app::TerminalTab &)> act) {
-        return [guard, weak, act] {
+    auto withTab = [c, guard, weak](std::function<void(TabServices, app::TerminalTab &)> act) {
+        return [c, guard, weak, act] {
             const auto held = weak.lock();
-            if (guard && held && !held->panes.empty()) act(*guard, *held);
+            if (guard && held && !held->panes.empty()) act(c, *held);
         };
     };
-    const TabTexts texts(c.language());
+    const TabTexts texts(_tabs.language());
     app::TerminalPane &pane = tab->pane();
     terminal::TerminalSession &session = pane.session();
     const bool ssh = tab->host && tab->host->isSsh();
-    const auto &tabs = c.tabs();
+    const auto &tabs = _tabs.tabs();
     const int at = int(std::find(tabs.begin(), tabs.end(), tab) - tabs.begin());
     const TabMenuHooks &hooks = tabMenuHooks();
 
@@ -90,20 +92,19 @@ DeskEntries SessionTab::menuEntries()
             entries.push_back(DeskMenuDivider{});
         }
     }
-    entries.push_back(
-        DeskMenuItem{texts.t("reconnect"),
-                     withTab([](app::AppController &c, app::TerminalTab &t) { c.reconnect(&t, &t.pane()); }),
-                     refreshGlyph,
-                     {},
-                     false,
-                     true,
-                     false,
-                     QStringLiteral("tab-menu-reconnect")});
-    const app::KeepChoice keep = c.tmuxTabs().keepChoice(tab.get());
-    if (const auto line = app::kept::keepMenuLine(app::AlertTexts(c.language()), keep)) {
+    entries.push_back(DeskMenuItem{texts.t("reconnect"),
+                                   withTab([](app::Openers &c, app::TerminalTab &t) { c.reconnect(&t, &t.pane()); }),
+                                   refreshGlyph,
+                                   {},
+                                   false,
+                                   true,
+                                   false,
+                                   QStringLiteral("tab-menu-reconnect")});
+    const app::KeepChoice keep = _openers.keepChoice(tab.get());
+    if (const auto line = app::kept::keepMenuLine(app::AlertTexts(_tabs.language()), keep)) {
         entries.push_back(
             DeskMenuItem{line->first,
-                         withTab([](app::AppController &c, app::TerminalTab &t) { app::keepSessionAsking(c, &t); }),
+                         withTab([](app::Openers &c, app::TerminalTab &t) { c.keepSessionAsking(&t); }),
                          anchorGlyph,
                          {},
                          false,
@@ -112,7 +113,7 @@ DeskEntries SessionTab::menuEntries()
                          line->second ? QStringLiteral("tab-menu-keep") : QStringLiteral("tab-menu-kept")});
     }
     entries.push_back(DeskMenuItem{tab->host ? texts.t("newSessionHere") : texts.t("newLocal"),
-                                   withTab([](app::AppController &c, app::TerminalTab &t) {
+                                   withTab([](app::Openers &c, app::TerminalTab &t) {
                                        if (t.host) c.connect(t.host);
                                        else c.openLocal();
                                    }),
@@ -123,13 +124,13 @@ DeskEntries SessionTab::menuEntries()
                                    false,
                                    QStringLiteral("tab-menu-new-session")});
     entries.push_back(DeskMenuItem{
-        texts.t("splitSide"), withTab([](app::AppController &c, app::TerminalTab &t) { c.split(&t, false); }),
+        texts.t("splitSide"), withTab([](app::TabLayouts &c, app::TerminalTab &t) { c.split(&t, false); }),
         std::nullopt, chordText(Command::splitSide), false, true, false, QStringLiteral("tab-menu-split-h")});
     entries.push_back(DeskMenuItem{
-        texts.t("splitDown"), withTab([](app::AppController &c, app::TerminalTab &t) { c.split(&t, true); }),
-        std::nullopt, chordText(Command::splitDown), false, true, false, QStringLiteral("tab-menu-split-v")});
+        texts.t("splitDown"), withTab([](app::TabLayouts &c, app::TerminalTab &t) { c.split(&t, true); }), std::nullopt,
+        chordText(Command::splitDown), false, true, false, QStringLiteral("tab-menu-split-v")});
     entries.push_back(DeskMenuDivider{});
-    entries.push_back(DeskMenuItem{texts.t("search"), withTab([](app::AppController &c, app::TerminalTab &t) {
+    entries.push_back(DeskMenuItem{texts.t("search"), withTab([](app::SessionTabs &c, app::TerminalTab &t) {
                                        t.findOpen = true;
                                        c.refresh();
                                    }),
@@ -137,8 +138,8 @@ DeskEntries SessionTab::menuEntries()
                                    QStringLiteral("tab-menu-search")});
     if (ssh) {
         const auto filesBeside = shell::commandHooks().filesBeside;
-        entries.push_back(DeskMenuItem{l10n::PT(c.language()).filesOfServer(),
-                                       withTab([filesBeside](app::AppController &, app::TerminalTab &t) {
+        entries.push_back(DeskMenuItem{l10n::PT(_tabs.language()).filesOfServer(),
+                                       withTab([filesBeside](TabServices, app::TerminalTab &t) {
                                            if (filesBeside) filesBeside(&t);
                                        }),
                                        kit::QvGlyph::files,
@@ -150,13 +151,13 @@ DeskEntries SessionTab::menuEntries()
     }
     const auto historyPicker = shell::commandHooks().historyPicker;
     entries.push_back(DeskMenuItem{texts.t("commandHistory"),
-                                   withTab([self, historyPicker](app::AppController &, app::TerminalTab &t) {
+                                   withTab([self, historyPicker](TabServices, app::TerminalTab &t) {
                                        if (historyPicker) historyPicker(self ? self.data() : nullptr, &t);
                                    }),
                                    kit::QvGlyph::history, chordText(Command::history), false, bool(historyPicker),
                                    false, QStringLiteral("tab-menu-history")});
     entries.push_back(DeskMenuItem{texts.t("appearance"),
-                                   withTab([](app::AppController &c, app::TerminalTab &t) {
+                                   withTab([](app::SessionTabs &c, app::TerminalTab &t) {
                                        // The side panel on its appearance page.
                                        t.sidePanel = true;
                                        t.sideMounted = true;
@@ -171,17 +172,16 @@ DeskEntries SessionTab::menuEntries()
                                    QStringLiteral("tab-menu-appearance")});
     entries.push_back(DeskMenuDivider{});
     if (hooks.shareSession && tab->host && !(hooks.shareLines && !hooks.shareLines(this, c, *tab).empty()))
-        entries.push_back(
-            DeskMenuItem{hooks.shareSessionLabel,
-                         withTab([self, share = hooks.shareSession](app::AppController &c, app::TerminalTab &t) {
-                             share(self, c, t.pane());
-                         }),
-                         kit::QvGlyph::share,
-                         {},
-                         false,
-                         true,
-                         false,
-                         QStringLiteral("tab-menu-share")});
+        entries.push_back(DeskMenuItem{hooks.shareSessionLabel,
+                                       withTab([self, share = hooks.shareSession](TabServices c, app::TerminalTab &t) {
+                                           share(self, c, t.pane());
+                                       }),
+                                       kit::QvGlyph::share,
+                                       {},
+                                       false,
+                                       true,
+                                       false,
+                                       QStringLiteral("tab-menu-share")});
 
     // "More": the session, several, record and shell groups, each under its heading.
     std::vector<std::pair<QString, DeskEntries>> groups;
@@ -198,15 +198,14 @@ DeskEntries SessionTab::menuEntries()
                                  false,
                                  QStringLiteral("tab-menu-rename")});
         if (tab->hasTmuxLink)
-            g.push_back(
-                DeskMenuItem{texts.t("newWindowInSession"),
-                             withTab([](app::AppController &c, app::TerminalTab &t) { c.tmuxTabs().newWindow(&t); }),
-                             std::nullopt,
-                             {},
-                             false,
-                             true,
-                             false,
-                             QStringLiteral("tab-menu-new-window")});
+            g.push_back(DeskMenuItem{texts.t("newWindowInSession"),
+                                     withTab([](app::Openers &c, app::TerminalTab &t) { c.newTmuxWindow(&t); }),
+                                     std::nullopt,
+                                     {},
+                                     false,
+                                     true,
+                                     false,
+                                     QStringLiteral("tab-menu-new-window")});
         groups.emplace_back(QStringLiteral("session"), std::move(g));
     }
     {
@@ -225,22 +224,22 @@ DeskEntries SessionTab::menuEntries()
         if (tab->panes.size() >= 2 || tab->workgroupScope)
             g.push_back(DeskMenuItem{
                 tab->scope().on ? texts.t("stopTypingAll") : texts.t("typeToAll"),
-                withTab([](app::AppController &c, app::TerminalTab &t) { c.setBroadcast(t.scope(), !t.scope().on); }),
+                withTab([](app::TabLayouts &c, app::TerminalTab &t) { c.setBroadcast(t.scope(), !t.scope().on); }),
                 std::nullopt,
                 {},
                 false,
                 true,
                 false,
                 QStringLiteral("tab-menu-typing-all")});
-        if (int(tab->panes.size()) < app::AppController::maxPanes) {
+        if (int(tab->panes.size()) < app::TabLayouts::maxPanes) {
             DeskEntries servers;
-            for (const auto &host : c.data().hosts) {
+            for (const auto &host : _vault.data().hosts) {
                 if (!host || host->address.isEmpty()) continue;
                 std::weak_ptr<vault::Host> wantHost = host;
-                servers.push_back(DeskMenuItem{host->title(c.language()),
-                                               [guard, weak, wantHost] {
+                servers.push_back(DeskMenuItem{host->title(_tabs.language()),
+                                               [c, guard, weak, wantHost] {
                                                    const auto h = wantHost.lock();
-                                                   if (guard && h) addServerPane(*guard, weak.lock(), h);
+                                                   if (guard && h) addServerPane(c, weak.lock(), h);
                                                },
                                                std::nullopt,
                                                {},
@@ -271,24 +270,25 @@ DeskEntries SessionTab::menuEntries()
             const vault::LayoutPreset preset = p.preset;
             layouts.push_back(DeskMenuItem{
                 texts.t(p.text),
-                withTab([preset](app::AppController &c, app::TerminalTab &t) { c.applyLayout(&t, preset); }), p.icon,
+                withTab([preset](app::TabLayouts &c, app::TerminalTab &t) { c.applyLayout(&t, preset); }), p.icon,
                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_0 + position)).toString(QKeySequence::NativeText),
                 false, p.panes >= int(tab->panes.size()), false, QStringLiteral("layout-") + QLatin1String(p.name)});
         }
         layouts.push_back(DeskMenuItem{texts.t("even"),
-                                       withTab([](app::AppController &c, app::TerminalTab &t) { c.evenLayout(&t); }),
+                                       withTab([](app::TabLayouts &c, app::TerminalTab &t) { c.evenLayout(&t); }),
                                        dragHandleGlyph, chordText(Command::evenSizes), false, tab->panes.size() >= 2,
                                        false, QStringLiteral("layout-even")});
         layouts.push_back(DeskMenuDivider{});
         layouts.push_back(DeskMenuItem{texts.t("fill"),
-                                       [guard] {
+                                       [c, guard] {
                                            if (!guard) return;
-                                           guard->fillFromOpenTabs = !guard->fillFromOpenTabs;
+                                           app::TabLayouts &layouts = c;
+                                           layouts.fillFromOpenTabs = !layouts.fillFromOpenTabs;
                                            guard->refresh();
                                        },
                                        std::nullopt,
                                        {},
-                                       c.fillFromOpenTabs,
+                                       _layouts.fillFromOpenTabs,
                                        true,
                                        false,
                                        QStringLiteral("layout-fill")});
@@ -300,7 +300,7 @@ DeskEntries SessionTab::menuEntries()
         DeskEntries g;
         if (hooks.recording)
             g.push_back(DeskMenuItem{session.recording() ? texts.t("stopRecording") : texts.t("startRecording"),
-                                     withTab([rec = hooks.recording](app::AppController &c, app::TerminalTab &t) {
+                                     withTab([rec = hooks.recording](TabServices c, app::TerminalTab &t) {
                                          rec(c, t.pane(), !t.pane().session().recording());
                                      }),
                                      kit::QvGlyph::recordings,
@@ -310,7 +310,7 @@ DeskEntries SessionTab::menuEntries()
                                      false,
                                      QStringLiteral("tab-menu-record")});
         g.push_back(DeskMenuItem{texts.t("hide"),
-                                 withTab([](app::AppController &c, app::TerminalTab &t) {
+                                 withTab([](app::SessionTabs &c, app::TerminalTab &t) {
                                      terminal::TerminalSession &s = t.pane().session();
                                      s.setHideSensitive(!s.hideSensitive());
                                      c.refresh();
@@ -326,31 +326,28 @@ DeskEntries SessionTab::menuEntries()
     {
         DeskEntries g;
         if (session.started() && session.hasShellIntegration()) {
-            g.push_back(DeskMenuItem{texts.t("prevCommand"), withTab([](app::AppController &, app::TerminalTab &t) {
-                                         t.pane().session().jumpToPrompt(false);
-                                     }),
-                                     std::nullopt, QStringLiteral("Ctrl+Shift+Up"), false, true, false,
-                                     QStringLiteral("tab-menu-prev-prompt")});
-            g.push_back(DeskMenuItem{texts.t("nextCommand"), withTab([](app::AppController &, app::TerminalTab &t) {
-                                         t.pane().session().jumpToPrompt(true);
-                                     }),
-                                     std::nullopt, QStringLiteral("Ctrl+Shift+Down"), false, true, false,
-                                     QStringLiteral("tab-menu-next-prompt")});
+            g.push_back(DeskMenuItem{
+                texts.t("prevCommand"),
+                withTab([](TabServices, app::TerminalTab &t) { t.pane().session().jumpToPrompt(false); }), std::nullopt,
+                QStringLiteral("Ctrl+Shift+Up"), false, true, false, QStringLiteral("tab-menu-prev-prompt")});
+            g.push_back(DeskMenuItem{
+                texts.t("nextCommand"),
+                withTab([](TabServices, app::TerminalTab &t) { t.pane().session().jumpToPrompt(true); }), std::nullopt,
+                QStringLiteral("Ctrl+Shift+Down"), false, true, false, QStringLiteral("tab-menu-next-prompt")});
         }
         if (ssh)
-            g.push_back(DeskMenuItem{texts.t("shellIntegration"),
-                                     withTab([self](app::AppController &c, app::TerminalTab &t) {
-                                         app::showShellIntegration(self, c, t.pane());
-                                     }),
-                                     std::nullopt,
-                                     {},
-                                     false,
-                                     true,
-                                     false,
-                                     QStringLiteral("tab-menu-shell-integration")});
+            g.push_back(DeskMenuItem{
+                texts.t("shellIntegration"),
+                withTab([self](app::Openers &c, app::TerminalTab &t) { c.showShellIntegration(self, t.pane()); }),
+                std::nullopt,
+                {},
+                false,
+                true,
+                false,
+                QStringLiteral("tab-menu-shell-integration")});
         if (ssh && hooks.connectionDetails)
             g.push_back(DeskMenuItem{texts.t("connectionDetails"),
-                                     withTab([self](app::AppController &c, app::TerminalTab &t) {
+                                     withTab([self](TabServices c, app::TerminalTab &t) {
                                          if (tabMenuHooks().connectionDetails)
                                              tabMenuHooks().connectionDetails(self, c, t.pane());
                                      }),
@@ -377,9 +374,9 @@ DeskEntries SessionTab::menuEntries()
         DeskSubmenu{texts.t("more"), std::move(more), kit::QvGlyph::advanced, QStringLiteral("tab-menu-more")});
     entries.push_back(DeskMenuDivider{});
 
-    if (shell::WindowManager::of(c))
+    if (shell::WindowManager::of(_tabs))
         entries.push_back(DeskMenuItem{texts.t("moveToNew"),
-                                       withTab([](app::AppController &c, app::TerminalTab &t) {
+                                       withTab([](app::SessionTabs &c, app::TerminalTab &t) {
                                            if (auto *windows = shell::WindowManager::of(c)) windows->detachTab(&t);
                                        }),
                                        openInNewGlyph,
@@ -390,7 +387,7 @@ DeskEntries SessionTab::menuEntries()
                                        QStringLiteral("tab-menu-detach")});
     entries.push_back(
         DeskMenuItem{texts.t("closeSession"),
-                     withTab([self](app::AppController &c, app::TerminalTab &t) { closeTabAsking(self, c, &t); }),
+                     withTab([self](app::SessionTabs &c, app::TerminalTab &t) { closeTabAsking(self, c, &t); }),
                      closeGlyph, chordText(Command::closeTab), false, true, true, QStringLiteral("tab-menu-close")});
     std::vector<std::weak_ptr<app::TerminalTab>> others, right;
     for (size_t i = 0; i < tabs.size(); ++i) {

@@ -7,7 +7,8 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class OpenVault;
+class SessionTabs;
 class TerminalPane;
 class TerminalTab;
 } // namespace app
@@ -18,14 +19,14 @@ namespace workspace {
 struct TabMenuHooks {
     // The share status line, "Stop sharing" and "Copy link" of a shared focused pane; empty when
     // the pane is not shared.
-    std::function<DeskEntries(QWidget *context, app::AppController &, app::TerminalTab &)> shareLines;
+    std::function<DeskEntries(QWidget *context, app::SessionTabs &, app::TerminalTab &)> shareLines;
     // "Share session" for the focused pane of a tab with a host, with its text.
-    std::function<void(QWidget *context, app::AppController &, app::TerminalPane &)> shareSession;
+    std::function<void(QWidget *context, app::SessionTabs &, app::TerminalPane &)> shareSession;
     QString shareSessionLabel;
     // Starts (true) or stops recording the pane's session.
-    std::function<void(app::AppController &, app::TerminalPane &, bool on)> recording;
+    std::function<void(app::SessionTabs &, app::TerminalPane &, bool on)> recording;
     // "Connection details" of the focused pane of a tab with an SSH host.
-    std::function<void(QWidget *context, app::AppController &, app::TerminalPane &)> connectionDetails;
+    std::function<void(QWidget *context, app::OpenVault &, app::TerminalPane &)> connectionDetails;
 };
 TabMenuHooks &tabMenuHooks();
 

@@ -313,7 +313,7 @@ WindowStrip::WindowStrip(app::AppController &controller, shell::DetachedWindow &
     shell::WindowManager::tabBarSlots().insert(
         _viewId, [self](QPointF point) -> std::optional<int> { return self ? self->slotAt(point) : std::nullopt; });
     stripOwners().insert(_viewId, this);
-    connect(&controller, &app::AppController::changed, this, &WindowStrip::rebuild);
+    connect(&controller.tabsNotifier(), &app::Notifier::changed, this, &WindowStrip::rebuild);
     connect(&window, &shell::DetachedWindow::changed, this, &WindowStrip::rebuild);
     qApp->installEventFilter(this);
     rebuild();

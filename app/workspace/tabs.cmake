@@ -15,6 +15,7 @@ add_library(qv_app_workspace_tabs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TabStates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TabStates.h
   ${CMAKE_CURRENT_LIST_DIR}/TabTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TabServices.h
   ${CMAKE_CURRENT_LIST_DIR}/TabTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/TabMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TabMenuHooks.h

@@ -87,7 +87,7 @@ ServerForm::ServerForm(app::AppController &controller, Args args, QWidget *paren
     _hold = new SheetHold(this);
     build();
     // The security section follows the controller's audits.
-    _auditWatch = connect(&_c, &app::AppController::changed, this, [this] {
+    _auditWatch = connect(&_c.auditsNotifier(), &app::Notifier::changed, this, [this] {
         if (!_draft || !_draft->isSsh() || _closing) return;
         const QString seen = auditMark();
         if (seen == _auditSeen) return;

@@ -2,7 +2,7 @@
 
 #include "app/hosts/HostImports.h"
 #include "app/kit/Rows.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "core_api/ShownText.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersTexts.h"
@@ -104,7 +104,7 @@ QCoro::Task<std::optional<QSet<QString>>> confirmImportRisks(QWidget *context, c
     co_return *accepted;
 }
 
-QCoro::Task<std::optional<VaultChoice>> pickVaultPhone(QWidget *context, app::AppController &controller,
+QCoro::Task<std::optional<VaultChoice>> pickVaultPhone(QWidget *context, app::OpenVault &controller,
                                                        const QString &title)
 {
     vault::AppData &data = controller.data();
@@ -128,7 +128,7 @@ QCoro::Task<std::optional<VaultChoice>> pickVaultPhone(QWidget *context, app::Ap
     co_return VaultChoice{id == QLatin1String("-") ? std::nullopt : std::optional<QString>(id)};
 }
 
-QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &controller, bool csv, bool putty)
+QCoro::Task<void> importServersPhone(QWidget *context, app::OpenVault &controller, bool csv, bool putty)
 {
     QPointer<QWidget> guard(context);
     const ServersTexts texts(controller.language());

@@ -16,7 +16,7 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class OpenVault;
 }
 
 namespace mobile::hosts {
@@ -27,11 +27,11 @@ QCoro::Task<std::optional<QSet<QString>>> confirmImportRisks(QWidget *context, c
 
 // The vault for new items: the personal one at once without a choice, the scope's vault when it
 // may be written, else the user's choice; none when cancelled.
-QCoro::Task<std::optional<VaultChoice>> pickVaultPhone(QWidget *context, app::AppController &controller,
+QCoro::Task<std::optional<VaultChoice>> pickVaultPhone(QWidget *context, app::OpenVault &controller,
                                                        const QString &title);
 
 // Picks a file, has the core parse it, asks for the vault and the risks, merges and reports.
 // An error anywhere changes nothing and is shown as "Nothing was imported: …".
-QCoro::Task<void> importServersPhone(QWidget *context, app::AppController &controller, bool csv, bool putty);
+QCoro::Task<void> importServersPhone(QWidget *context, app::OpenVault &controller, bool csv, bool putty);
 
 } // namespace mobile::hosts

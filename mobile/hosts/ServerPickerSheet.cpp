@@ -1,7 +1,7 @@
 #include "mobile/hosts/ServerPickerSheet.h"
 
 #include "app/kit/Rows.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/Tags.h"
 #include "data/vault/VaultView.h"
@@ -184,7 +184,7 @@ std::vector<ItemGroupBy> ServerPicker::groupBys(const vault::AppData &data)
     return out;
 }
 
-ServerPickerSheet::ServerPickerSheet(app::AppController &controller, std::optional<QString> currentId,
+ServerPickerSheet::ServerPickerSheet(app::OpenVault &controller, std::optional<QString> currentId,
                                      std::optional<QString> emptyText, std::function<void(const QString &)> onPick,
                                      std::function<void()> onCancel, QWidget *parent)
     : QWidget(parent), _c(controller), _currentId(std::move(currentId)), _emptyText(std::move(emptyText)),
@@ -411,7 +411,7 @@ QCoro::Task<void> ServerPickerSheet::options()
             vault::ListChoices::set(kind, std::nullopt, std::nullopt, groupBy);
 }
 
-QCoro::Task<std::shared_ptr<vault::Host>> pickServerForFiles(QWidget *context, app::AppController &controller,
+QCoro::Task<std::shared_ptr<vault::Host>> pickServerForFiles(QWidget *context, app::OpenVault &controller,
                                                              std::optional<QString> currentId,
                                                              std::optional<QString> emptyText)
 {

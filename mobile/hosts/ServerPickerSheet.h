@@ -14,7 +14,7 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class OpenVault;
 }
 
 namespace mobile::hosts {
@@ -52,9 +52,9 @@ class ServerPickerSheet final : public QWidget {
     Q_OBJECT
 
 public:
-    ServerPickerSheet(app::AppController &controller, std::optional<QString> currentId,
-                      std::optional<QString> emptyText, std::function<void(const QString &)> onPick,
-                      std::function<void()> onCancel, QWidget *parent = nullptr);
+    ServerPickerSheet(app::OpenVault &controller, std::optional<QString> currentId, std::optional<QString> emptyText,
+                      std::function<void(const QString &)> onPick, std::function<void()> onCancel,
+                      QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return _search; }
     void rebuildNow() { rebuild(); }
@@ -69,7 +69,7 @@ private:
     void pick(const std::shared_ptr<vault::Host> &host);
     QCoro::Task<void> options();
 
-    app::AppController &_c;
+    app::OpenVault &_c;
     std::optional<QString> _currentId;
     std::optional<QString> _emptyText;
     std::function<void(const QString &)> _onPick;
@@ -83,7 +83,7 @@ private:
 };
 
 // Opens the picker over the context for the phone files browser; the chosen host, or none.
-QCoro::Task<std::shared_ptr<vault::Host>> pickServerForFiles(QWidget *context, app::AppController &controller,
+QCoro::Task<std::shared_ptr<vault::Host>> pickServerForFiles(QWidget *context, app::OpenVault &controller,
                                                              std::optional<QString> currentId,
                                                              std::optional<QString> emptyText = std::nullopt);
 

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace app {
 class AppController;
+class OpenVault;
 class TerminalTab;
 } // namespace app
 namespace vault {
@@ -57,7 +58,7 @@ struct ServersHooks {
     // Starts, without waiting, the refresh of stale cloud groups.
     std::function<void(Controller)> refreshCloudAccounts;
     std::function<void(Context, Controller)> openTeamPage;
-    std::function<QCoro::Task<void>(Context, Controller, std::optional<QString> vaultId)> repeatedLogins;
+    std::function<QCoro::Task<void>(Context, app::OpenVault &, std::optional<QString> vaultId)> repeatedLogins;
     // The file choice of imports: a path, or none when the user cancels (default: the system's
     // file dialog).
     std::function<QCoro::Task<std::optional<QString>>(Context, QString title)> pickFile;

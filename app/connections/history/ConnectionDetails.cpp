@@ -6,7 +6,7 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionQueries.h"
 #include "app/sessions/Tabs.h"
 #include "data/ServerText.h"
@@ -39,7 +39,7 @@ std::function<std::optional<wire::ConnectionDetails>(uint64_t)> &connectionDetai
     return seam;
 }
 
-std::vector<DetailLine> connectionDetailLines(app::AppController &controller, const app::TerminalPane &pane)
+std::vector<DetailLine> connectionDetailLines(app::OpenVault &controller, const app::TerminalPane &pane)
 {
     const HistoryTexts texts(controller.language());
     std::vector<DetailLine> lines;
@@ -68,7 +68,7 @@ std::vector<DetailLine> connectionDetailLines(app::AppController &controller, co
     return lines;
 }
 
-QCoro::Task<void> showConnectionDetails(QWidget *context, app::AppController &controller, const app::TerminalPane &pane)
+QCoro::Task<void> showConnectionDetails(QWidget *context, app::OpenVault &controller, const app::TerminalPane &pane)
 {
     const HistoryTexts texts(controller.language());
     auto *content = new QWidget;

@@ -18,7 +18,7 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class OpenVault;
 class TerminalPane;
 } // namespace app
 
@@ -33,9 +33,8 @@ struct DetailLine {
 // The core's record of a live session; by default terminal.connectionDetails.
 std::function<std::optional<wire::ConnectionDetails>(uint64_t sessionId)> &connectionDetailsSeam();
 
-std::vector<DetailLine> connectionDetailLines(app::AppController &controller, const app::TerminalPane &pane);
+std::vector<DetailLine> connectionDetailLines(app::OpenVault &controller, const app::TerminalPane &pane);
 // The desktop dialog; completes when it closes.
-QCoro::Task<void> showConnectionDetails(QWidget *context, app::AppController &controller,
-                                        const app::TerminalPane &pane);
+QCoro::Task<void> showConnectionDetails(QWidget *context, app::OpenVault &controller, const app::TerminalPane &pane);
 
 } // namespace connhistory

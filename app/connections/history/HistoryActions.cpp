@@ -2,8 +2,12 @@
 
 #include "app/connections/history/HistoryTexts.h"
 #include "app/connections/tools/CommandRecording.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
 #include "app/sessions/SessionQueries.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/PaneGrid.h"
 #include "data/ServerText.h"
@@ -68,7 +72,7 @@ private:
 
 } // namespace
 
-app::CommandHistory &historyOf(app::AppController &controller) { return app::commandHistoryOf(controller); }
+app::CommandHistory &historyOf(app::OpenVault &vault) { return app::commandHistoryOf(vault); }
 
 std::weak_ptr<app::TerminalPane> &lastFocusedPane()
 {
@@ -76,9 +80,9 @@ std::weak_ptr<app::TerminalPane> &lastFocusedPane()
     return pane;
 }
 
-void followFocusedPanes(app::AppController &controller)
+void followFocusedPanes(app::SessionTabs &controller)
 {
-    QObject::connect(qApp, &QApplication::focusChanged, &controller, [&controller](QWidget *, QWidget *now) {
+    QObject::connect(qApp, &QApplication::focusChanged, &controller.lifetime(), [&controller](QWidget *, QWidget *now) {
         for (QWidget *widget = now; widget != nullptr; widget = widget->parentWidget()) {
             auto *view = qobject_cast<terminal::TerminalView *>(widget);
             if (view == nullptr) continue;
@@ -105,13 +109,13 @@ HistorySeams &historySeams()
 
 namespace HistoryActions {
 
-std::shared_ptr<vault::Host> hostOf(app::AppController &controller, const app::HistoryEntry &entry)
+std::shared_ptr<vault::Host> hostOf(app::OpenVault &controller, const app::HistoryEntry &entry)
 {
     if (entry.serverId == localId) return nullptr;
     return controller.data().host(entry.serverId);
 }
 
-bool canRerun(app::AppController &controller, const app::HistoryEntry &entry)
+bool canRerun(app::OpenVault &controller, const app::HistoryEntry &entry)
 {
     return entry.serverId == localId || hostOf(controller, entry) != nullptr;
 }
@@ -123,9 +127,9 @@ bool runnable(const QString &command)
     return !command.trimmed().isEmpty();
 }
 
-QCoro::Task<bool> mayRerun(app::AppController &controller, std::shared_ptr<vault::Host> host, QString command,
-                           bool typed)
+QCoro::Task<bool> mayRerun(AskServices services, std::shared_ptr<vault::Host> host, QString command, bool typed)
 {
+    app::OpenVault &controller = services;
     const bool production = host && controller.data().effectiveEnvironment(*host) == QStringLiteral("production");
     if (!production && typed) co_return true;
     // The controller's own language: the shell last gave it, whatever screen asks.
@@ -143,12 +147,13 @@ QCoro::Task<bool> mayRerun(app::AppController &controller, std::shared_ptr<vault
     if (!typed) lines << texts.t("notTypedLine");
     const auto runOnProductionText = texts.t(production ? "runOnProduction" : "runNotTyped");
     const auto runItText = texts.t("runIt");
-    co_return co_await controller.confirmInput(runOnProductionText, command, lines, runItText);
+    co_return co_await services.get<app::TabLayouts>().confirmInput(runOnProductionText, command, lines, runItText);
 }
 
-QCoro::Task<std::shared_ptr<app::TerminalTab>> rerun(app::AppController &controller, app::HistoryEntry entry,
-                                                     RunOutcome *outcome)
+QCoro::Task<std::shared_ptr<app::TerminalTab>> rerun(RunServices services, app::HistoryEntry entry, RunOutcome *outcome)
 {
+    app::SessionTabs &controller = services;
+    app::Openers &openers = services;
     RunOutcome ignored;
     RunOutcome &result = outcome ? *outcome : ignored;
     result = RunOutcome::declined;
@@ -156,11 +161,11 @@ QCoro::Task<std::shared_ptr<app::TerminalTab>> rerun(app::AppController &control
         result = RunOutcome::refused;
         co_return std::shared_ptr<app::TerminalTab>{};
     }
-    const std::shared_ptr<vault::Host> host = hostOf(controller, entry);
+    const std::shared_ptr<vault::Host> host = hostOf(services, entry);
     const bool local = !host && entry.serverId == localId;
     if (!host && !local) co_return std::shared_ptr<app::TerminalTab>{};
-    QPointer<app::AppController> guard(&controller);
-    if (!co_await mayRerun(controller, host, entry.command, entry.typed) || !guard)
+    app::Guarded<app::SessionTabs> guard(controller);
+    if (!co_await mayRerun(services, host, entry.command, entry.typed) || !guard)
         co_return std::shared_ptr<app::TerminalTab>{};
 
     const auto matches = [&](const app::TerminalPane &pane) {
@@ -179,8 +184,8 @@ QCoro::Task<std::shared_ptr<app::TerminalTab>> rerun(app::AppController &control
         }
     }
 
-    if (local) controller.openLocal();
-    else controller.connect(host);
+    if (local) openers.openLocal();
+    else openers.connect(host);
     if (controller.tabs().empty()) co_return std::shared_ptr<app::TerminalTab>{};
     const std::shared_ptr<app::TerminalTab> tab = controller.tabs().back();
     const std::weak_ptr<app::TerminalPane> weak = tab->pane().shared_from_this();
@@ -192,7 +197,7 @@ QCoro::Task<std::shared_ptr<app::TerminalTab>> rerun(app::AppController &control
     result = RunOutcome::notConnected;
     if (!guard || !session || session->disposed() || session->state() != terminal::SessionState::connected)
         co_return tab;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(app::AppController::startupDelayMs));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(app::Openers::startupDelayMs));
     const auto pane = weak.lock();
     if (!pane || !session || !connected(*pane)) co_return tab;
     session->writeText(entry.command + QLatin1Char('\r'));
@@ -200,8 +205,8 @@ QCoro::Task<std::shared_ptr<app::TerminalTab>> rerun(app::AppController &control
     co_return tab;
 }
 
-QCoro::Task<RunOutcome> rerunHere(app::AppController &controller, std::weak_ptr<app::TerminalPane> weak,
-                                  QString command, bool typed)
+QCoro::Task<RunOutcome> rerunHere(AskServices services, std::weak_ptr<app::TerminalPane> weak, QString command,
+                                  bool typed)
 {
     if (!runnable(command)) co_return RunOutcome::refused;
     std::shared_ptr<vault::Host> host;
@@ -210,26 +215,25 @@ QCoro::Task<RunOutcome> rerunHere(app::AppController &controller, std::weak_ptr<
         if (!pane) co_return RunOutcome::notConnected;
         host = pane->host();
     }
-    QPointer<app::AppController> guard(&controller);
-    if (!co_await mayRerun(controller, host, command, typed) || !guard) co_return RunOutcome::declined;
+    app::Guarded<app::OpenVault> guard(services.get<app::OpenVault>());
+    if (!co_await mayRerun(services, host, command, typed) || !guard) co_return RunOutcome::declined;
     const auto pane = weak.lock();
     if (!pane || !connected(*pane)) co_return RunOutcome::notConnected;
     pane->session().writeText(command + QLatin1Char('\r'));
     co_return RunOutcome::sent;
 }
 
-RunOutcome insertHere(app::AppController &controller, app::TerminalPane &pane, const QString &command)
+RunOutcome insertHere(app::Openers &openers, app::TerminalPane &pane, const QString &command)
 {
     // A control character inside a paste could end the bracketed-paste marks and act as keys.
     if (!runnable(command)) return RunOutcome::refused;
     if (!connected(pane)) return RunOutcome::notConnected;
     pane.session().paste(command);
-    Q_EMIT controller.focusRequested(&pane);
+    openers.requestFocus(&pane);
     return RunOutcome::sent;
 }
 
-std::shared_ptr<vault::Snippet> saveAsCommand(app::AppController &controller, const QString &command,
-                                              const QString &name)
+std::shared_ptr<vault::Snippet> saveAsCommand(app::OpenVault &controller, const QString &command, const QString &name)
 {
     auto snippet = std::make_shared<vault::Snippet>();
     snippet->id = vault::Models::newId();
@@ -256,7 +260,7 @@ QString commandNameFrom(const QString &command)
 
 namespace LastTerminal {
 
-app::TerminalTab *tabOfPane(app::AppController &controller, const app::TerminalPane *pane)
+app::TerminalTab *tabOfPane(app::SessionTabs &controller, const app::TerminalPane *pane)
 {
     if (!pane) return nullptr;
     for (const auto &tab : controller.allTabs())
@@ -264,7 +268,7 @@ app::TerminalTab *tabOfPane(app::AppController &controller, const app::TerminalP
     return nullptr;
 }
 
-std::shared_ptr<app::TerminalPane> lastTerminal(app::AppController &controller)
+std::shared_ptr<app::TerminalPane> lastTerminal(app::SessionTabs &controller)
 {
     auto pane = lastFocusedPane().lock();
     if (!pane || !connected(*pane) || !tabOfPane(controller, pane.get())) return nullptr;

@@ -7,6 +7,7 @@
 // did not type (one read from a shell history file).
 
 #include "app/connections/tools/CommandHistory.h"
+#include "app/sessions/Uses.h"
 
 #include <QString>
 
@@ -17,7 +18,11 @@
 #include <optional>
 
 namespace app {
-class AppController;
+class OpenVault;
+class Openers;
+class SessionTabs;
+class TabLayouts;
+class TerminalLook;
 class TerminalPane;
 class TerminalTab;
 } // namespace app
@@ -29,14 +34,17 @@ class Snippet;
 
 namespace connhistory {
 
-// The controller's command history (the one its sessions record into).
-app::CommandHistory &historyOf(app::AppController &controller);
+// What the history pages work with: the history, runs of its entries and the history setting.
+using HistoryServices = app::Uses<app::OpenVault, app::SessionTabs, app::TabLayouts, app::Openers, app::TerminalLook>;
+
+// The open vault's command history (the one its sessions record into).
+app::CommandHistory &historyOf(app::OpenVault &vault);
 
 // The pane that last took keyboard focus; written by the suggestion views, never cleared.
 std::weak_ptr<app::TerminalPane> &lastFocusedPane();
 // Keeps lastFocusedPane on the controller's pane whose terminal view takes keyboard focus. Stands
 // in for the suggestion views, which set it the same way.
-void followFocusedPanes(app::AppController &controller);
+void followFocusedPanes(app::SessionTabs &tabs);
 
 // Seams over the core: the command check of the production question (title and detail of a
 // finding, none without one; throws when the check cannot run).
@@ -50,25 +58,27 @@ enum class RunOutcome { sent, refused, declined, notConnected };
 
 namespace HistoryActions {
 
-std::shared_ptr<vault::Host> hostOf(app::AppController &controller, const app::HistoryEntry &entry);
-bool canRerun(app::AppController &controller, const app::HistoryEntry &entry);
+// What a run asks first with, and what a run in a new tab works with.
+using AskServices = app::Uses<app::OpenVault, app::TabLayouts>;
+using RunServices = app::Uses<app::OpenVault, app::SessionTabs, app::TabLayouts, app::Openers>;
+
+std::shared_ptr<vault::Host> hostOf(app::OpenVault &vault, const app::HistoryEntry &entry);
+bool canRerun(app::OpenVault &vault, const app::HistoryEntry &entry);
 // False for a line that would act as key presses: any C0 or C1 control, DEL or bidi control.
 bool runnable(const QString &command);
 // The question before a run; true when the command may be sent. Asks for a production host and for
 // a line the user did not type; false without a window to ask in.
-QCoro::Task<bool> mayRerun(app::AppController &controller, std::shared_ptr<vault::Host> host, QString command,
-                           bool typed = true);
+QCoro::Task<bool> mayRerun(AskServices services, std::shared_ptr<vault::Host> host, QString command, bool typed = true);
 // Runs the entry on its own server: a connected pane of the main window's tabs, else a new tab;
 // completes with the tab used (none when nothing was opened).
-QCoro::Task<std::shared_ptr<app::TerminalTab>> rerun(app::AppController &controller, app::HistoryEntry entry,
+QCoro::Task<std::shared_ptr<app::TerminalTab>> rerun(RunServices services, app::HistoryEntry entry,
                                                      RunOutcome *outcome = nullptr);
-QCoro::Task<RunOutcome> rerunHere(app::AppController &controller, std::weak_ptr<app::TerminalPane> pane,
-                                  QString command, bool typed = true);
+QCoro::Task<RunOutcome> rerunHere(AskServices services, std::weak_ptr<app::TerminalPane> pane, QString command,
+                                  bool typed = true);
 // Pastes the command on the pane's line without Return and asks focus for the pane. The controller
 // carries the focus request to the pane's view.
-RunOutcome insertHere(app::AppController &controller, app::TerminalPane &pane, const QString &command);
-std::shared_ptr<vault::Snippet> saveAsCommand(app::AppController &controller, const QString &command,
-                                              const QString &name);
+RunOutcome insertHere(app::Openers &openers, app::TerminalPane &pane, const QString &command);
+std::shared_ptr<vault::Snippet> saveAsCommand(app::OpenVault &vault, const QString &command, const QString &name);
 QString commandNameFrom(const QString &command);
 
 // How long a re-run into a new tab waits for the session to leave connecting.
@@ -81,8 +91,8 @@ inline int &connectWaitMs()
 } // namespace HistoryActions
 
 namespace LastTerminal {
-std::shared_ptr<app::TerminalPane> lastTerminal(app::AppController &controller);
-app::TerminalTab *tabOfPane(app::AppController &controller, const app::TerminalPane *pane);
+std::shared_ptr<app::TerminalPane> lastTerminal(app::SessionTabs &tabs);
+app::TerminalTab *tabOfPane(app::SessionTabs &tabs, const app::TerminalPane *pane);
 } // namespace LastTerminal
 
 } // namespace connhistory

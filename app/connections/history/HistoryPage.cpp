@@ -13,9 +13,12 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionQueries.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/workspace/DesktopMenu.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
@@ -115,7 +118,7 @@ QString historyWhen(const QString &language, const QDateTime &time)
         locale.toString(time.time(), QLocale::ShortFormat);
 }
 
-QString historyServerName(app::AppController &controller, const HistoryTexts &texts, const QString &serverId,
+QString historyServerName(app::OpenVault &controller, const HistoryTexts &texts, const QString &serverId,
                           const QString &label)
 {
     if (serverId == localServerId) return texts.t("localTerminal");
@@ -123,20 +126,20 @@ QString historyServerName(app::AppController &controller, const HistoryTexts &te
     return label;
 }
 
-void turnHistoryOn(app::AppController &controller)
+void turnHistoryOn(app::TerminalLook &controller)
 {
     appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &prefs) { prefs.commandHistory = true; });
     controller.applyHistorySetting();
 }
 
-QCoro::Task<void> clearHistoryAsking(QWidget *context, app::AppController &controller, std::optional<QString> serverId,
+QCoro::Task<void> clearHistoryAsking(QWidget *context, app::OpenVault &controller, std::optional<QString> serverId,
                                      std::optional<QString> serverName)
 {
     const HistoryTexts texts(controller.language());
     const QString message = serverId
         ? texts.t("clearServer", {{QStringLiteral("name"), serverName.value_or(QString())}})
         : texts.t("clearAll");
-    QPointer<app::AppController> guard(&controller);
+    app::Guarded<app::OpenVault> guard(controller);
     const auto clearTitle = texts.t("clearTitle");
     const auto clearHistoryText = texts.t("clearHistory");
     const bool yes = co_await kit::dialogs::askYesNo(context, clearTitle, message, clearHistoryText,
@@ -145,11 +148,11 @@ QCoro::Task<void> clearHistoryAsking(QWidget *context, app::AppController &contr
     co_await historyOf(controller).clear(serverId);
 }
 
-QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController &controller)
+QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::OpenVault &controller)
 {
     const HistoryTexts texts(controller.language());
     QPointer<QWidget> page(context);
-    QPointer<app::AppController> guard(&controller);
+    app::Guarded<app::OpenVault> guard(controller);
     const auto title = texts.t("importFromComputer");
     const auto message = texts.t("importText");
     const auto importLabel = texts.t("import");
@@ -178,8 +181,9 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController 
     }
 }
 
-QWidget *historySettings(app::AppController &controller)
+QWidget *historySettings(app::Uses<app::SessionTabs, app::TerminalLook> services)
 {
+    app::SessionTabs &controller = services;
     const HistoryTexts texts(controller.language());
     auto &prefs = appdata::DevicePrefs::shared();
     auto *box = new QWidget;
@@ -187,12 +191,13 @@ QWidget *historySettings(app::AppController &controller)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QPointer<app::AppController> guard(&controller);
+    app::Guarded<app::SessionTabs> guard(controller);
+    app::TerminalLook *look = &services.get<app::TerminalLook>();
     column->addWidget(new kit::ToggleRow(
         texts.t("keepHistory"), texts.t("keepHistoryText"), prefs.commandHistory,
-        [guard](bool on) {
+        [guard, look](bool on) {
             appdata::DevicePrefs::shared().change([on](appdata::DevicePrefs &p) { p.commandHistory = on; });
-            if (guard) guard->applyHistorySetting();
+            if (guard) look->applyHistorySetting();
         },
         QStringLiteral("history-keep")));
     column->addWidget(new kit::ToggleRow(
@@ -200,17 +205,18 @@ QWidget *historySettings(app::AppController &controller)
         texts.t("suggestionsText") + QLatin1Char(' ') + texts.t("suggestionKeys") + QLatin1Char('.'), prefs.suggestions,
         [guard](bool on) {
             appdata::DevicePrefs::shared().change([on](appdata::DevicePrefs &p) { p.suggestions = on; });
-            if (guard) Q_EMIT guard->changed();
+            if (guard) guard->refresh();
         },
         QStringLiteral("history-suggestions")));
     column->addWidget(new kit::InspectorNote(texts.t("productionNote")));
     return box;
 }
 
-HistoryPage::HistoryPage(app::AppController &controller, QWidget *parent) : QWidget(parent), _controller(controller)
+HistoryPage::HistoryPage(HistoryServices services, QWidget *parent)
+    : QWidget(parent), _controller(services), _vault(services), _tabs(services)
 {
     setObjectName(QStringLiteral("history-page"));
-    const HistoryTexts texts(controller.language());
+    const HistoryTexts texts(_vault.language());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -254,7 +260,7 @@ HistoryPage::HistoryPage(app::AppController &controller, QWidget *parent) : QWid
             if (_server)
                 for (const auto &[id, label] : historyOf(_controller).servers())
                     if (id == *_server)
-                        name = historyServerName(_controller, HistoryTexts(_controller.language()), id, label);
+                        name = historyServerName(_controller, HistoryTexts(_vault.language()), id, label);
             clearHistoryAsking(this, _controller, _server, name);
         },
         QStringLiteral("history-clear"));
@@ -294,11 +300,11 @@ HistoryPage::HistoryPage(app::AppController &controller, QWidget *parent) : QWid
     _frame = new kit::WithInspector(page);
     outer->addWidget(_frame);
 
-    app::CommandHistory &history = historyOf(controller);
+    app::CommandHistory &history = historyOf(_vault);
     connect(&history, &app::CommandHistory::changed, this, &HistoryPage::rebuild);
     connect(&history, &app::CommandHistory::preparedChanged, this, &HistoryPage::rebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &HistoryPage::rebuild);
-    connect(&controller, &app::AppController::changed, this, &HistoryPage::rebuild);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &HistoryPage::rebuild);
     [](QPointer<HistoryPage> self, app::CommandHistory &h) -> QCoro::Task<void> {
         const bool ok = co_await h.prepare();
         if (!ok) qDebug() << "History not read";
@@ -340,7 +346,7 @@ void HistoryPage::showSettings()
         return;
     }
     if (_frame->inspector()) return;
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     kit::Inspector::Params params;
     params.title = texts.t("settings");
     params.icon = tuneIcon;
@@ -354,7 +360,7 @@ void HistoryPage::showSettings()
 
 void HistoryPage::rebuild()
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     app::CommandHistory &history = historyOf(_controller);
     const auto &prefs = appdata::DevicePrefs::shared();
     const bool any = !history.entries().empty();
@@ -409,7 +415,7 @@ void HistoryPage::rebuild()
 
 QWidget *HistoryPage::table(const std::vector<app::HistoryEntry> &entries)
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     std::vector<QWidget *> rows;
     rows.push_back(new kit::DenseRow({{12, new kit::HeaderText(texts.t("colCommand"))},
                                       {4, new kit::HeaderText(texts.t("colServer"))},
@@ -424,7 +430,7 @@ QWidget *HistoryPage::table(const std::vector<app::HistoryEntry> &entries)
 
 QWidget *HistoryPage::row(const app::HistoryEntry &entry)
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     const QString server = historyServerName(_controller, texts, entry.serverId, entry.serverLabel);
     auto *commandCell = new QWidget;
     commandCell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -443,7 +449,7 @@ QWidget *HistoryPage::row(const app::HistoryEntry &entry)
         mark->setObjectName(QStringLiteral("history-not-typed"));
         commandLine->addWidget(mark);
     }
-    QString when = historyWhen(_controller.language(), entry.time);
+    QString when = historyWhen(_vault.language(), entry.time);
     if (entry.count >= 2) when += QStringLiteral(" · ") + texts.count("times", entry.count);
 
     const bool here = LastTerminal::lastTerminal(_controller) != nullptr;
@@ -479,7 +485,7 @@ QWidget *HistoryPage::row(const app::HistoryEntry &entry)
 
 void HistoryPage::openServerMenu()
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     workspace::DeskEntries entries;
     entries.push_back(menuItem(
         texts.t("allServers"), [this] { chooseServer(std::nullopt); }, QStringLiteral("history-server-all"), true,
@@ -493,7 +499,7 @@ void HistoryPage::openServerMenu()
 
 void HistoryPage::openRowMenu(const app::HistoryEntry &entry, QPoint global)
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     const bool here = LastTerminal::lastTerminal(_controller) != nullptr;
     const QString server = historyServerName(_controller, texts, entry.serverId, entry.serverLabel);
     const QString noTerminal = texts.t("openTerminalFirst");
@@ -521,13 +527,13 @@ void HistoryPage::openRowMenu(const app::HistoryEntry &entry, QPoint global)
 void HistoryPage::copy(const QString &command)
 {
     QApplication::clipboard()->setText(command);
-    kit::showToast(this, HistoryTexts(_controller.language()).t("copied"), lasting(2000ms));
+    kit::showToast(this, HistoryTexts(_vault.language()).t("copied"), lasting(2000ms));
 }
 
 void HistoryPage::tellOutcome(int outcome)
 {
     if (RunOutcome(outcome) == RunOutcome::refused)
-        kit::showToast(this, HistoryTexts(_controller.language()).t("controlRefused"), lasting(3000ms));
+        kit::showToast(this, HistoryTexts(_vault.language()).t("controlRefused"), lasting(3000ms));
 }
 
 void HistoryPage::pasteHere(const QString &command)
@@ -535,9 +541,9 @@ void HistoryPage::pasteHere(const QString &command)
     const auto pane = LastTerminal::lastTerminal(_controller);
     if (!pane) return;
     if (app::TerminalTab *tab = LastTerminal::tabOfPane(_controller, pane.get())) {
-        const auto &tabs = _controller.tabs();
+        const auto &tabs = _tabs.tabs();
         for (size_t i = 0; i < tabs.size(); ++i)
-            if (tabs[i].get() == tab) _controller.showTab(int(i));
+            if (tabs[i].get() == tab) _tabs.showTab(int(i));
     }
     tellOutcome(int(HistoryActions::insertHere(_controller, *pane, command)));
 }
@@ -547,9 +553,9 @@ QCoro::Task<void> HistoryPage::runHere(app::HistoryEntry entry)
     const auto pane = LastTerminal::lastTerminal(_controller);
     if (!pane) co_return;
     if (app::TerminalTab *tab = LastTerminal::tabOfPane(_controller, pane.get())) {
-        const auto &tabs = _controller.tabs();
+        const auto &tabs = _tabs.tabs();
         for (size_t i = 0; i < tabs.size(); ++i)
-            if (tabs[i].get() == tab) _controller.showTab(int(i));
+            if (tabs[i].get() == tab) _tabs.showTab(int(i));
     }
     const auto alive = _alive;
     const RunOutcome outcome = co_await HistoryActions::rerunHere(_controller, pane, entry.command, entry.typed);
@@ -566,7 +572,7 @@ QCoro::Task<void> HistoryPage::runOn(app::HistoryEntry entry)
 
 QCoro::Task<void> HistoryPage::saveAsCommandAsking(QString command)
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     const auto alive = _alive;
     const QString suggested = HistoryActions::commandNameFrom(command);
     const auto saveAsCommandText = texts.t("saveAsCommand");
@@ -574,7 +580,7 @@ QCoro::Task<void> HistoryPage::saveAsCommandAsking(QString command)
     if (!answer || !*alive) co_return;
     const QString name = answer->trimmed().isEmpty() ? suggested : *answer;
     const auto snippet = HistoryActions::saveAsCommand(_controller, command, name);
-    const bool saved = co_await _controller.data().saveNow(snippet->id);
+    const bool saved = co_await _vault.data().saveNow(snippet->id);
     if (!*alive) co_return;
     kit::showToast(this, texts.t(saved ? "savedInCommands" : "notSaved"), lasting(2000ms));
 }

@@ -3,6 +3,8 @@
 // The desktop command history page (the vault's history section), the routines the phone page
 // shares with it, and the asking flows of clearing and importing.
 
+#include "app/connections/history/HistoryActions.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -15,7 +17,9 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class OpenVault;
+class SessionTabs;
+class TerminalLook;
 struct HistoryEntry;
 } // namespace app
 
@@ -31,24 +35,24 @@ namespace connhistory {
 class HistoryTexts;
 
 // "Local terminal" for "local", else the host's title while it exists, else the stored label.
-QString historyServerName(app::AppController &controller, const HistoryTexts &texts, const QString &serverId,
+QString historyServerName(app::OpenVault &vault, const HistoryTexts &texts, const QString &serverId,
                           const QString &label);
 // Keeps command history again and has every open session watch typed commands.
-void turnHistoryOn(app::AppController &controller);
-QCoro::Task<void> clearHistoryAsking(QWidget *context, app::AppController &controller, std::optional<QString> serverId,
+void turnHistoryOn(app::TerminalLook &look);
+QCoro::Task<void> clearHistoryAsking(QWidget *context, app::OpenVault &vault, std::optional<QString> serverId,
                                      std::optional<QString> serverName);
-QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::AppController &controller);
+QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::OpenVault &vault);
 // An entry's time as the history lists show it: short date and time of day.
 QString historyWhen(const QString &language, const QDateTime &time);
 
 // The two switches of the history settings and the production note.
-QWidget *historySettings(app::AppController &controller);
+QWidget *historySettings(app::Uses<app::SessionTabs, app::TerminalLook> services);
 
 class HistoryPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit HistoryPage(app::AppController &controller, QWidget *parent = nullptr);
+    explicit HistoryPage(HistoryServices services, QWidget *parent = nullptr);
     ~HistoryPage() override;
 
     void setSearch(const QString &text);
@@ -76,7 +80,9 @@ private:
     QCoro::Task<void> runOn(app::HistoryEntry entry);
     void tellOutcome(int outcome);
 
-    app::AppController &_controller;
+    HistoryServices _controller;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
     QString _search;
     std::optional<QString> _server;
     bool _settingsOpen = false;

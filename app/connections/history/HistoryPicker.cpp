@@ -11,7 +11,9 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
 #include "app/sessions/Tabs.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
@@ -92,7 +94,7 @@ void closeRoute(QWidget *inside, bool withValue)
 
 QString paneServerId(const app::TerminalPane &pane) { return pane.host() ? pane.host()->id : QStringLiteral("local"); }
 
-HistoryPicker::HistoryPicker(app::AppController &controller, std::shared_ptr<app::TerminalPane> pane, QWidget *parent)
+HistoryPicker::HistoryPicker(app::OpenVault &controller, std::shared_ptr<app::TerminalPane> pane, QWidget *parent)
     : QWidget(parent), _controller(controller), _pane(std::move(pane)), _serverId(paneServerId(*_pane))
 {
     setObjectName(QStringLiteral("history-picker"));
@@ -213,9 +215,10 @@ std::optional<std::pair<HistoryPicker::Choice, app::HistoryEntry>> HistoryPicker
     return std::make_pair(*_choice, _chosenFrom[size_t(*_choiceIndex)]);
 }
 
-QCoro::Task<void> showHistoryPicker(QWidget *context, app::AppController &controller,
+QCoro::Task<void> showHistoryPicker(QWidget *context, app::Uses<app::OpenVault, app::TabLayouts, app::Openers> services,
                                     std::shared_ptr<app::TerminalPane> pane)
 {
+    app::OpenVault &controller = services;
     if (!pane) co_return;
     app::CommandHistory &history = historyOf(controller);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
@@ -232,17 +235,17 @@ QCoro::Task<void> showHistoryPicker(QWidget *context, app::AppController &contro
     close->setLabel(texts.t("close"), std::nullopt);
     close->setObjectName(QStringLiteral("history-picker-close"));
     auto *card = new kit::DialogCard(title, picker, {close});
-    QPointer<app::AppController> guard(&controller);
+    app::Guarded<app::Openers> guard(services.get<app::Openers>());
     const kit::ModalOptions options;
     co_await kit::openDialog(context, card, options);
     if (!guard) co_return;
     if (choice) {
         if (choice->first == HistoryPicker::Choice::insert)
-            HistoryActions::insertHere(controller, *pane, choice->second.command);
-        else co_await HistoryActions::rerunHere(controller, pane, choice->second.command, choice->second.typed);
+            HistoryActions::insertHere(*guard, *pane, choice->second.command);
+        else co_await HistoryActions::rerunHere(services, pane, choice->second.command, choice->second.typed);
     }
     if (guard && !pane->disposed() && pane->session().state() == terminal::SessionState::connected)
-        Q_EMIT guard->focusRequested(pane.get());
+        guard->requestFocus(pane.get());
 }
 
 } // namespace connhistory

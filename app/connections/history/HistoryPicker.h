@@ -4,6 +4,7 @@
 // puts the selected command on the pane's line, Ctrl+Return runs it there.
 
 #include "app/connections/tools/CommandHistory.h"
+#include "app/sessions/Uses.h"
 
 #include <QString>
 #include <QWidget>
@@ -16,7 +17,9 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class OpenVault;
+class Openers;
+class TabLayouts;
 class TerminalPane;
 } // namespace app
 
@@ -35,7 +38,7 @@ class HistoryPicker final : public QWidget {
 public:
     enum class Choice { insert, run };
 
-    HistoryPicker(app::AppController &controller, std::shared_ptr<app::TerminalPane> pane, QWidget *parent = nullptr);
+    HistoryPicker(app::OpenVault &vault, std::shared_ptr<app::TerminalPane> pane, QWidget *parent = nullptr);
 
     void setSearch(const QString &text);
     int selected() const { return _selected; }
@@ -57,7 +60,7 @@ private:
     void rebuild();
     void choose(Choice choice, int index);
 
-    app::AppController &_controller;
+    app::OpenVault &_controller;
     std::shared_ptr<app::TerminalPane> _pane;
     QString _serverId;
     QString _text;
@@ -73,7 +76,7 @@ private:
 
 // Opens the picker for the pane and completes when it has closed; then acts on the choice and
 // gives the pane keyboard focus again while it is connected.
-QCoro::Task<void> showHistoryPicker(QWidget *context, app::AppController &controller,
+QCoro::Task<void> showHistoryPicker(QWidget *context, app::Uses<app::OpenVault, app::TabLayouts, app::Openers> services,
                                     std::shared_ptr<app::TerminalPane> pane);
 
 } // namespace connhistory

@@ -22,7 +22,7 @@ void joinHistory()
                           [](AppController &controller) -> QWidget * { return new HistoryPage(controller); });
     shell::addSectionPage(app::VaultSection::recent,
                           [](AppController &controller) -> QWidget * { return new RecentConnectionsPage(controller); });
-    workspace::tabMenuHooks().connectionDetails = [](QWidget *context, AppController &controller,
+    workspace::tabMenuHooks().connectionDetails = [](QWidget *context, app::OpenVault &controller,
                                                      app::TerminalPane &pane) {
         showConnectionDetails(context, controller, pane);
     };

@@ -12,7 +12,8 @@
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/DesktopMenu.h"
 #include "data/DevicePrefs.h"
@@ -33,7 +34,7 @@ using kit::T;
 
 constexpr char32_t sideRunGlyph = 0xe037;
 
-QCoro::Task<void> saveAsking(QWidget *context, app::AppController &controller, QString command)
+QCoro::Task<void> saveAsking(QWidget *context, app::OpenVault &controller, QString command)
 {
     const HistoryTexts texts(controller.language());
     QPointer<QWidget> page(context);
@@ -48,12 +49,13 @@ QCoro::Task<void> saveAsking(QWidget *context, app::AppController &controller, Q
 
 } // namespace
 
-SideHistoryPage::SideHistoryPage(app::AppController &controller, std::shared_ptr<app::TerminalPane> pane,
+SideHistoryPage::SideHistoryPage(HistoryActions::RunServices services, std::shared_ptr<app::TerminalPane> pane,
                                  QWidget *parent)
-    : QWidget(parent), _controller(controller), _pane(pane), _serverId(paneServerId(*pane))
+    : QWidget(parent), _controller(services), _vault(services), _tabs(services), _pane(pane),
+      _serverId(paneServerId(*pane))
 {
     setObjectName(QStringLiteral("side-history"));
-    const HistoryTexts texts(controller.language());
+    const HistoryTexts texts(_vault.language());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 8, 10, 10);
     column->setSpacing(8);
@@ -74,12 +76,12 @@ SideHistoryPage::SideHistoryPage(app::AppController &controller, std::shared_ptr
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
     auto *all = new kit::ButtonFrame(
-        kit::ButtonTone::secondary, [this] { _controller.showVault(app::VaultSection::logs); }, 30);
+        kit::ButtonTone::secondary, [this] { _tabs.showVault(app::VaultSection::logs); }, 30);
     all->setLabel(texts.t("allHistory"), kit::QvGlyph::history);
     all->setObjectName(QStringLiteral("side-history-all"));
     column->addWidget(all);
 
-    app::CommandHistory &history = historyOf(controller);
+    app::CommandHistory &history = historyOf(_vault);
     connect(&history, &app::CommandHistory::changed, this, &SideHistoryPage::rebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &SideHistoryPage::rebuild);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
@@ -96,7 +98,7 @@ void SideHistoryPage::setSearch(const QString &text)
 
 QString SideHistoryPage::emptyText() const
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     if (!_text.trimmed().isEmpty()) return texts.t("nothingMatches");
     return appdata::DevicePrefs::shared().commandHistory ? texts.t("noCommandsServer") : texts.t("historyOff");
 }
@@ -136,7 +138,7 @@ void SideHistoryPage::rebuild()
         command->setMaximumHeight(QFontMetrics(T::monoFont(12)).lineSpacing() * 2 + 2);
         kit::followTokens(command, {{QPalette::WindowText, &T::text}});
         lines->addWidget(command);
-        lines->addWidget(new kit::ElidedText(historyWhen(_controller.language(), entry.time), T::font(11),
+        lines->addWidget(new kit::ElidedText(historyWhen(_vault.language(), entry.time), T::font(11),
                                              [] { return T::textMuted(); }));
         row->setContent(content);
         _list->addWidget(row);
@@ -151,7 +153,7 @@ void SideHistoryPage::insert(const app::HistoryEntry &entry)
 
 void SideHistoryPage::openMenu(const app::HistoryEntry &entry, QPoint global)
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     workspace::DeskEntries entries;
     workspace::DeskMenuItem run;
     run.label = texts.t("run");

@@ -3,6 +3,7 @@
 // The history page of the desktop terminal side panel: the history of the focused pane's server,
 // for putting a command on the line (a click) or running it there (the menu).
 
+#include "app/connections/history/HistoryActions.h"
 #include "app/connections/tools/CommandHistory.h"
 
 #include <QWidget>
@@ -12,7 +13,8 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class OpenVault;
+class SessionTabs;
 class TerminalPane;
 } // namespace app
 
@@ -22,7 +24,8 @@ class SideHistoryPage final : public QWidget {
     Q_OBJECT
 
 public:
-    SideHistoryPage(app::AppController &controller, std::shared_ptr<app::TerminalPane> pane, QWidget *parent = nullptr);
+    SideHistoryPage(HistoryActions::RunServices services, std::shared_ptr<app::TerminalPane> pane,
+                    QWidget *parent = nullptr);
 
     void setSearch(const QString &text);
     const std::vector<app::HistoryEntry> &rows() const { return _rows; }
@@ -33,7 +36,9 @@ public:
 private:
     void rebuild();
 
-    app::AppController &_controller;
+    HistoryActions::RunServices _controller;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
     std::weak_ptr<app::TerminalPane> _pane;
     QString _serverId;
     QString _text;

@@ -2,6 +2,7 @@
 
 #include "app/connections/tools/CommandHistory.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
@@ -10,11 +11,12 @@
 
 namespace app {
 
-CommandHistory &commandHistoryOf(AppController &controller)
+CommandHistory &commandHistoryOf(OpenVault &vault)
 {
-    if (auto *history = controller.findChild<CommandHistory *>(QString(), Qt::FindDirectChildrenOnly)) return *history;
-    auto *history = new CommandHistory(CommandHistoryStore::core(), std::nullopt, &controller);
-    QPointer<AppController> self(&controller);
+    QObject &owner = vault.lifetime();
+    if (auto *history = owner.findChild<CommandHistory *>(QString(), Qt::FindDirectChildrenOnly)) return *history;
+    auto *history = new CommandHistory(CommandHistoryStore::core(), std::nullopt, &owner);
+    Guarded<OpenVault> self(vault);
     history->setSecretTest(
         [self](const QString &line) { return self && lineHoldsSecret(line, knownSecrets(self->data())); });
     return *history;

@@ -1,16 +1,16 @@
 #pragma once
 
-// The command history of an application controller, and the recording of what its sessions
+// The command history of an open vault, and the recording of what its controller's sessions
 // report into it.
 
 namespace app {
 
-class AppController;
 class CommandHistory;
+class OpenVault;
 
-// The controller's command history: one per controller, made on first use, living as long as it.
+// The open vault's command history: one per controller, made on first use, living as long as it.
 // Lines holding a secret the app knows for any host are left out.
-CommandHistory &commandHistoryOf(AppController &controller);
+CommandHistory &commandHistoryOf(OpenVault &vault);
 
 // From now on every session a controller makes records the command lines it reports (while the
 // device setting "commandHistory" is on): under its host, or "local" for the local terminal, with

@@ -276,7 +276,7 @@ SftpPage::SftpPage(app::AppController &controller, QWidget *parent)
     _ghost = new DragGhost(this);
 
     connect(&transfers::transfersOf(controller), &transfers::TransferCenter::changed, this, &SftpPage::refreshFoot);
-    connect(&controller, &app::AppController::filesRequestChanged, this, [self] {
+    connect(&controller.filesNotifier(), &app::Notifier::changed, this, [self] {
         if (self) self->serveFilesRequest();
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {

@@ -275,7 +275,7 @@ TerminalFilesPanel::TerminalFilesPanel(app::AppController &controller, app::Term
 
     RemoteDropZones::instance().add(this);
     listen();
-    connect(&controller, &app::AppController::changed, this, [this] {
+    connect(&controller.tabsNotifier(), &app::Notifier::changed, this, [this] {
         if (paneAlive() && session() != _session.data()) listen();
         frontCheck();
     });

@@ -6,8 +6,11 @@
 #include "app/connections/history/HistoryTexts.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/QvGlyph.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
@@ -136,12 +139,14 @@ QWidget *TerminalPanelHost::searchField(const QString &placeholder, const QStrin
     return frame;
 }
 
-PanelHistoryPage::PanelHistoryPage(app::AppController &controller, const std::shared_ptr<app::TerminalPane> &pane,
-                                   TerminalPanelHost &panel, QWidget *parent)
-    : QWidget(parent), _controller(controller), _pane(pane), _panel(panel), _serverId(connhistory::paneServerId(*pane))
+PanelHistoryPage::PanelHistoryPage(connhistory::HistoryServices services,
+                                   const std::shared_ptr<app::TerminalPane> &pane, TerminalPanelHost &panel,
+                                   QWidget *parent)
+    : QWidget(parent), _controller(services), _vault(services), _tabs(services), _pane(pane), _panel(panel),
+      _serverId(connhistory::paneServerId(*pane))
 {
     setObjectName(QStringLiteral("tools-history"));
-    const HistoryTexts texts(controller.language());
+    const HistoryTexts texts(_vault.language());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -181,7 +186,7 @@ PanelHistoryPage::PanelHistoryPage(app::AppController &controller, const std::sh
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
-    app::CommandHistory &history = connhistory::historyOf(controller);
+    app::CommandHistory &history = connhistory::historyOf(_vault);
     connect(&history, &app::CommandHistory::changed, this, &PanelHistoryPage::rebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &PanelHistoryPage::rebuild);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
@@ -211,14 +216,14 @@ void PanelHistoryPage::setSearch(const QString &text)
 
 QString PanelHistoryPage::emptyText() const
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     if (!_query.trimmed().isEmpty()) return texts.t("nothingMatches");
     return appdata::DevicePrefs::shared().commandHistory ? texts.t("noCommandsServer") : texts.t("historyOff");
 }
 
 void PanelHistoryPage::rebuild()
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     _rows = connhistory::historyOf(_controller).entries(_query.trimmed(), _serverId);
     while (QLayoutItem *item = _list->takeAt(0)) {
         if (QWidget *w = item->widget()) {
@@ -247,8 +252,8 @@ void PanelHistoryPage::rebuild()
             [&](HoldRow::Consume consume) -> QWidget * {
                 Tile::Parts parts;
                 parts.title = new CommandText(entry.command);
-                parts.subtitle = new TextBlock(connhistory::historyWhen(_controller.language(), entry.time),
-                                               Ws::footnote, Ws::secondary);
+                parts.subtitle = new TextBlock(connhistory::historyWhen(_vault.language(), entry.time), Ws::footnote,
+                                               Ws::secondary);
                 parts.padding = QMargins(16, 8, 14, 8);
                 parts.key = key;
                 parts.onTap = [self, entry, consume] {
@@ -268,7 +273,7 @@ void PanelHistoryPage::rebuild()
 void PanelHistoryPage::insert(const app::HistoryEntry &entry)
 {
     // Closing the panel may take the page with it: what the insert needs is held first.
-    app::AppController &controller = _controller;
+    const connhistory::HistoryServices controller = _controller;
     const auto pane = _pane.lock();
     Haptic::light();
     _panel.close();
@@ -283,7 +288,7 @@ void PanelHistoryPage::showAll()
 
 QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     const auto action = [](const QString &label, kit::AnyIcon::Source icon, const char *value, bool danger = false) {
         SheetAction a;
         a.label = label;
@@ -305,7 +310,7 @@ QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
     const QString chosen = (co_await PhoneDialogs::chooseAction(this, std::move(actions), entry.command)).toString();
     if (!*alive || chosen.isEmpty()) co_return;
     if (chosen == QLatin1String("run")) {
-        app::AppController &controller = _controller;
+        const connhistory::HistoryServices controller = _controller;
         const std::weak_ptr<app::TerminalPane> pane = _pane;
         _panel.close();
         co_await connhistory::HistoryActions::rerunHere(controller, pane, entry.command, entry.typed);
@@ -320,7 +325,7 @@ QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
         if (!name || !*alive) co_return;
         const auto snippet = connhistory::HistoryActions::saveAsCommand(_controller, entry.command,
                                                                         name->trimmed().isEmpty() ? suggested : *name);
-        const bool saved = co_await _controller.data().saveNow(snippet->id);
+        const bool saved = co_await _vault.data().saveNow(snippet->id);
         if (*alive) panelToast(this, texts.t(saved ? "savedInCommands" : "notSaved"));
     } else if (chosen == QLatin1String("delete")) {
         connhistory::historyOf(_controller).remove(entry);

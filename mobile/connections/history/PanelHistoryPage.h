@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/connections/history/HistoryActions.h"
+
 // The history page of the phone terminal panel: the commands of the pane's server, newest first,
 // with the panel's search field. A tap puts a command on the pane's line; a long press offers to
 // run, copy, save or delete it; a last row opens the whole history inside the panel.
@@ -16,7 +18,8 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class OpenVault;
+class SessionTabs;
 class TerminalPane;
 } // namespace app
 
@@ -39,7 +42,7 @@ class PanelHistoryPage final : public QWidget {
     Q_OBJECT
 
 public:
-    PanelHistoryPage(app::AppController &controller, const std::shared_ptr<app::TerminalPane> &pane,
+    PanelHistoryPage(connhistory::HistoryServices services, const std::shared_ptr<app::TerminalPane> &pane,
                      TerminalPanelHost &panel, QWidget *parent = nullptr);
     ~PanelHistoryPage() override;
 
@@ -62,7 +65,9 @@ private:
     void rebuild();
     void applyColours();
 
-    app::AppController &_controller;
+    connhistory::HistoryServices _controller;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
     std::weak_ptr<app::TerminalPane> _pane;
     TerminalPanelHost &_panel;
     QString _serverId;

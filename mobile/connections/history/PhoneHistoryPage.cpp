@@ -4,8 +4,11 @@
 #include "app/connections/history/HistoryPage.h"
 #include "app/connections/history/HistoryTexts.h"
 #include "app/kit/QvGlyph.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
@@ -187,11 +190,11 @@ void toast(QWidget *context, const QString &text)
 
 } // namespace
 
-PhoneHistoryPage::PhoneHistoryPage(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(controller)
+PhoneHistoryPage::PhoneHistoryPage(connhistory::HistoryServices services, QWidget *parent)
+    : QWidget(parent), _controller(services), _vault(services), _tabs(services)
 {
     setObjectName(QStringLiteral("phone-history"));
-    const HistoryTexts texts(controller.language());
+    const HistoryTexts texts(_vault.language());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -228,10 +231,10 @@ PhoneHistoryPage::PhoneHistoryPage(app::AppController &controller, QWidget *pare
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
-    app::CommandHistory &history = connhistory::historyOf(controller);
+    app::CommandHistory &history = connhistory::historyOf(_vault);
     connect(&history, &app::CommandHistory::changed, this, &PhoneHistoryPage::rebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &PhoneHistoryPage::rebuild);
-    connect(&controller, &app::AppController::changed, this, &PhoneHistoryPage::rebuild);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &PhoneHistoryPage::rebuild);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
         if (!co_await h.prepare()) qDebug() << "History not read";
     }(history);
@@ -270,10 +273,10 @@ void PhoneHistoryPage::chooseServer(const std::optional<QString> &serverId)
 
 QString PhoneHistoryPage::subtitle(const app::HistoryEntry &entry) const
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     QStringList parts;
     if (!_server) parts << connhistory::historyServerName(_controller, texts, entry.serverId, entry.serverLabel);
-    parts << connhistory::historyWhen(_controller.language(), entry.time);
+    parts << connhistory::historyWhen(_vault.language(), entry.time);
     if (entry.count > 1) parts << texts.count("times", entry.count);
     return parts.join(QStringLiteral(" · "));
 }
@@ -281,7 +284,7 @@ QString PhoneHistoryPage::subtitle(const app::HistoryEntry &entry) const
 void PhoneHistoryPage::rebuild()
 {
     applyColours();
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     app::CommandHistory &history = connhistory::historyOf(_controller);
     const bool keep = appdata::DevicePrefs::shared().commandHistory;
     const bool any = !history.entries().empty();
@@ -308,16 +311,17 @@ void PhoneHistoryPage::rebuild()
         return button;
     };
     const auto settings = [&] {
-        QPointer<app::AppController> guard(&_controller);
+        app::Guarded<app::SessionTabs> guard(_tabs);
+        app::TerminalLook *look = &_controller.get<app::TerminalLook>();
         Section::Options keepOptions;
         keepOptions.footer = texts.t("keepHistoryText");
         _body->addWidget(new Section({switchRow(
                                          texts.t("keepHistory"), keep,
-                                         [guard](bool on) {
+                                         [guard, look](bool on) {
                                              Haptic::select();
                                              appdata::DevicePrefs::shared().change(
                                                  [on](appdata::DevicePrefs &p) { p.commandHistory = on; });
-                                             if (guard) guard->applyHistorySetting();
+                                             if (guard) look->applyHistorySetting();
                                          },
                                          QStringLiteral("phone-history-keep"))},
                                      keepOptions));
@@ -329,7 +333,7 @@ void PhoneHistoryPage::rebuild()
                                              Haptic::select();
                                              appdata::DevicePrefs::shared().change(
                                                  [on](appdata::DevicePrefs &p) { p.suggestions = on; });
-                                             if (guard) Q_EMIT guard->changed();
+                                             if (guard) guard->refresh();
                                          },
                                          QStringLiteral("phone-history-suggestions"))},
                                      suggestOptions));
@@ -395,7 +399,7 @@ void PhoneHistoryPage::rebuild()
 
 QCoro::Task<void> PhoneHistoryPage::pickServer()
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     std::vector<SheetAction> choices;
     SheetAction all;
     all.label = texts.t("allServers");
@@ -421,7 +425,7 @@ QCoro::Task<void> PhoneHistoryPage::pickServer()
 
 QCoro::Task<void> PhoneHistoryPage::clear()
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     std::optional<QString> name;
     if (_server)
         for (const auto &[id, label] : connhistory::historyOf(_controller).servers())
@@ -445,7 +449,7 @@ QCoro::Task<void> PhoneHistoryPage::clear()
 
 QCoro::Task<void> PhoneHistoryPage::actions(app::HistoryEntry entry)
 {
-    const HistoryTexts texts(_controller.language());
+    const HistoryTexts texts(_vault.language());
     const auto pane = connhistory::LastTerminal::lastTerminal(_controller);
     const QString server = connhistory::historyServerName(_controller, texts, entry.serverId, entry.serverLabel);
     std::vector<SheetAction> choices;
@@ -487,7 +491,7 @@ QCoro::Task<void> PhoneHistoryPage::actions(app::HistoryEntry entry)
         if (!name || !*alive) co_return;
         const auto snippet = connhistory::HistoryActions::saveAsCommand(_controller, entry.command,
                                                                         name->trimmed().isEmpty() ? suggested : *name);
-        const bool saved = co_await _controller.data().saveNow(snippet->id);
+        const bool saved = co_await _vault.data().saveNow(snippet->id);
         if (*alive) toast(this, texts.t(saved ? "savedInCommands" : "notSaved"));
     } else if (chosen == QLatin1String("delete")) {
         connhistory::historyOf(_controller).remove(entry);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/connections/history/HistoryActions.h"
+
 // The phone command history page: every kept command with search, a server filter, an action
 // sheet per command, clearing and the two history settings.
 
@@ -15,8 +17,9 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class SessionTabs;
+} // namespace app
 
 namespace mobile {
 
@@ -24,7 +27,7 @@ class PhoneHistoryPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PhoneHistoryPage(app::AppController &controller, QWidget *parent = nullptr);
+    explicit PhoneHistoryPage(connhistory::HistoryServices services, QWidget *parent = nullptr);
     ~PhoneHistoryPage() override;
 
     void setSearch(const QString &text);
@@ -43,7 +46,9 @@ protected:
 
 private:
     void applyColours();
-    app::AppController &_controller;
+    connhistory::HistoryServices _controller;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
     QString _search;
     std::optional<QString> _server;
     std::vector<app::HistoryEntry> _rows;

@@ -15,7 +15,7 @@ void joinBrowseScreens()
     auto &servers = mobile::hosts::ServersHooks::instance();
     servers.openFiles = [](QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host,
                            QString back) { openHostFiles(context, controller, std::move(host), back); };
-    filesPageHooks().pickServer = [](QWidget *context, app::AppController &controller, std::optional<QString> current) {
+    filesPageHooks().pickServer = [](QWidget *context, app::OpenVault &controller, std::optional<QString> current) {
         return mobile::hosts::pickServerForFiles(context, controller, std::move(current));
     };
     folderPageHooks().openTerminal = [](QWidget *context, app::AppController &controller, app::TerminalTab *tab) {

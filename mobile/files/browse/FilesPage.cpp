@@ -131,7 +131,7 @@ FilesPage::FilesPage(app::AppController &controller, QWidget *parent)
     _outer->setContentsMargins(0, 0, 0, 0);
     connect(&GroupFolds::shared(), &GroupFolds::changed, this, &FilesPage::scheduleRebuild);
     connect(&_controller.data(), &vault::AppData::updated, this, &FilesPage::scheduleRebuild);
-    connect(&_controller, &app::AppController::changed, this, &FilesPage::follow);
+    connect(&_controller.tabsNotifier(), &app::Notifier::changed, this, &FilesPage::follow);
     if (tablet::SplitPane *split = tablet::SplitPane::current())
         connect(split, &tablet::SplitPane::changed, this, &FilesPage::scheduleRebuild);
     follow();

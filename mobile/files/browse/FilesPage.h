@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace app {
 class AppController;
+class OpenVault;
 class TerminalTab;
 class TerminalPane;
 } // namespace app
@@ -31,7 +32,7 @@ namespace mobile::files {
 
 // What the files page takes from other areas: the phone server picker for files.
 struct FilesPageHooks {
-    std::function<QCoro::Task<std::shared_ptr<vault::Host>>(QWidget *context, app::AppController &,
+    std::function<QCoro::Task<std::shared_ptr<vault::Host>>(QWidget *context, app::OpenVault &,
                                                             std::optional<QString> currentId)>
         pickServer;
 };

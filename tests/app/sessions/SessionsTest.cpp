@@ -863,6 +863,7 @@ TEST(SessionsAfterConnecting, ServerAuditsKeepTheNewestResultOrTheError)
 
 // Each change reaches the narrow signal of its aspect and changed(), and no other aspect's
 // listeners: a screen of the tabs does not rebuild for a new font, nor one of the look for a tab.
+// Layouts, broadcast and tiles are part of the tabs; a files request reaches only the files page.
 TEST(SessionsAspects, AChangeReachesOnlyTheListenersOfItsAspect)
 {
     World w;
@@ -870,15 +871,18 @@ TEST(SessionsAspects, AChangeReachesOnlyTheListenersOfItsAspect)
     w.controllerCore->audit = wire::ServerAudit{"SSH-2.0-OpenSSH_9.2", {}};
     w.c.openLocal();
     struct Heard {
-        int tabs = 0, look = 0, audits = 0, changed = 0;
+        int tabs = 0, look = 0, audits = 0, changed = 0, files = 0;
         bool operator==(const Heard &) const = default;
     } heard;
     SessionTabs &tabs = w.c;
+    TabLayouts &layouts = w.c;
+    Openers &openers = w.c;
     TerminalLook &look = w.c;
     ServerWatch &servers = w.c;
     QObject::connect(&tabs.tabsNotifier(), &Notifier::changed, [&] { ++heard.tabs; });
     QObject::connect(&look.lookNotifier(), &Notifier::changed, [&] { ++heard.look; });
     QObject::connect(&servers.auditsNotifier(), &Notifier::changed, [&] { ++heard.audits; });
+    QObject::connect(&openers.filesNotifier(), &Notifier::changed, [&] { ++heard.files; });
     QObject::connect(&w.c, &AppController::changed, [&] { ++heard.changed; });
     terminal::TerminalTheme dusk = terminal::TerminalTheme::defaultTheme();
     dusk.name = QStringLiteral("Dusk");
@@ -890,12 +894,21 @@ TEST(SessionsAspects, AChangeReachesOnlyTheListenersOfItsAspect)
     } cases[] = {
         {"a font size", [&] { look.changeFontSize(1); }, {0, 1, 0, 1}},
         {"a theme", [&] { look.setTheme(dusk); }, {0, 1, 0, 1}},
-        {"a new tab", [&] { w.c.openLocal(); }, {1, 0, 0, 1}},
+        {"a new tab", [&] { openers.openLocal(); }, {1, 0, 0, 1}},
         {"the page shown", [&] { tabs.showVault(); }, {1, 0, 0, 1}},
-        {"a split", [&] { w.c.split(tabs.tabs().front().get(), true); }, {1, 0, 0, 1}},
+        {"a split", [&] { layouts.split(tabs.tabs().front().get(), true); }, {1, 0, 0, 1}},
+        {"an even layout", [&] { layouts.evenLayout(tabs.tabs().front().get()); }, {1, 0, 0, 1}},
+        {"a tab's broadcast", [&] { layouts.setBroadcast(tabs.tabs().front()->scope(), true); }, {1, 0, 0, 1}},
+        {"the deck's tiles", [&] { layouts.setTiled(true); }, {1, 0, 0, 1}},
+        {"a files request",
+         [&] {
+             openers.setFilesRequest(Openers::FilesRequest{host, std::nullopt});
+         },
+         {0, 0, 0, 0, 1}},
+        {"a server's files", [&] { openers.showFilesAt(host, QStringLiteral("/srv")); }, {1, 0, 0, 1, 1}},
         {"a closed tab", [&] { tabs.closeTab(tabs.tabs().back().get()); }, {1, 0, 0, 1}},
         {"an audit", [&] { testing_support::awaitTask(servers.checkServer(host)); }, {0, 0, 2, 2}},
-        {"a screen's change in place", [&] { w.c.refresh(); }, {1, 1, 1, 1}},
+        {"a screen's change in place", [&] { tabs.refresh(); }, {1, 1, 1, 1}},
         {"a terminal setting", [&] { w.c.applyBellSetting(); }, {1, 1, 1, 1}},
     };
     for (const auto &c : cases) {
@@ -905,6 +918,7 @@ TEST(SessionsAspects, AChangeReachesOnlyTheListenersOfItsAspect)
         EXPECT_EQ(heard.look, c.expected.look) << c.name;
         EXPECT_EQ(heard.audits, c.expected.audits) << c.name;
         EXPECT_EQ(heard.changed, c.expected.changed) << c.name;
+        EXPECT_EQ(heard.files, c.expected.files) << c.name;
     }
 }
 

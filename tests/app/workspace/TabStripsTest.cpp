@@ -779,7 +779,7 @@ TEST_F(Tabs, ClosingADetachedWindowAsksWhatClosingItsTabsAsks)
     };
     std::vector<size_t> questions;
     bool agree = false;
-    closeQuestions().push_back([&](QWidget *, AppController &, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
+    closeQuestions().push_back([&](QWidget *, SessionTabs &, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
         questions.push_back(tabs.size());
         co_return agree;
     });
