@@ -28,4 +28,9 @@ struct HostContext {
 // start-up step's name as it starts (the start-up benchmark times the steps with it).
 QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)> seen = {});
 
+// After the event loop: waits a moment for the core library's answers on their way (a closed
+// session's end, a history write) and ends the calls still unanswered, so that the coroutines
+// awaiting them finish.
+void appEnd();
+
 } // namespace app

@@ -15,6 +15,7 @@
 #include "app/shell/StartWait.h"
 #include "app/themes/JoinThemes.h"
 #include "app/workspace/JoinWorkspace.h"
+#include "core_api/ReplyPorts.h"
 #include "mobile/shell/JoinPhone.h"
 
 namespace app {
@@ -53,5 +54,7 @@ QCoro::Task<void> appMain(HostContext host, std::function<void(const QString &)>
     std::vector<shell::StartUpStep> steps = shell::startUpSteps(context);
     co_await shell::runStartUp(std::move(steps), std::move(seen));
 }
+
+void appEnd() { core::ReplyPorts::instance().finishCalls(std::chrono::seconds(2)); }
 
 } // namespace app

@@ -124,7 +124,8 @@ public:
                     arrival->failure = std::current_exception();
                 }
             },
-            [arrival] {
+            [arrival](std::exception_ptr ended) {
+                if (ended) arrival->failure = std::move(ended);
                 arrival->arrived = true;
                 if (auto waiter = std::exchange(arrival->waiter, {})) waiter.resume();
             });

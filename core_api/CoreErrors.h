@@ -48,4 +48,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The app ended before the core library's answer to a call came; the core still does the work.
+class CallEnded final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 } // namespace core

@@ -59,5 +59,7 @@ int main(int argc, char **argv)
         }
     };
     auto task = start();
-    return application.exec();
+    const int status = application.exec();
+    app::appEnd();
+    return status;
 }

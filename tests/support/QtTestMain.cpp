@@ -1,3 +1,4 @@
+#include "core_api/ReplyPorts.h"
 #include "tests/support/ProgramSelect.h"
 
 #include <QApplication>
@@ -26,5 +27,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     if (!qv::test::selectProgramTests()) return 1;
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // The core's answers to calls still on their way (a session's close, a history write) are
+    // handled, the rest ended, so that no coroutine's frame outlives the program.
+    core::ReplyPorts::instance().finishCalls(std::chrono::seconds(30));
+    return status;
 }

@@ -6,8 +6,10 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 using testing_support::awaitTask;
@@ -200,6 +202,64 @@ TEST(BridgeCalls, SurfacesRawRepliesOfTheCore)
               "CorePanic(test.throws: boom)");
     const std::string missing = failureOf([&] { awaitTask(api.callAsync<void>(8, core::ErrorKind::Message)); });
     EXPECT_EQ(missing, "test.unimplemented (function 8) is not available in this build");
+}
+
+// What a call that nobody awaits got, as the app's closing calls are, once its coroutine ended.
+struct Outcome {
+    std::optional<uint64_t> value;
+    std::string ended;
+    bool done = false;
+};
+
+QCoro::Task<void> keep(QCoro::Task<uint64_t> call, std::shared_ptr<Outcome> outcome)
+{
+    try {
+        outcome->value = co_await call;
+    } catch (const core::CallEnded &e) {
+        outcome->ended = e.what();
+    }
+    outcome->done = true;
+}
+
+// Two unanswered calls one after the other, as a queue of writes makes them.
+QCoro::Task<void> unansweredTwice(std::shared_ptr<Outcome> first, std::shared_ptr<Outcome> second)
+{
+    const auto &api = testCore().api();
+    co_await keep(api.callAsync<uint64_t>(11, core::ErrorKind::Message), first);
+    co_await keep(api.callAsync<uint64_t>(11, core::ErrorKind::Message), second);
+}
+
+TEST(BridgeCalls, TheAppsEndHandlesTheAnswersOnTheirWayAndEndsTheCallsLeft)
+{
+    const auto &api = testCore().api();
+    core::ReplyPorts &ports = core::ReplyPorts::instance();
+    const size_t portsBefore = ports.openCount();
+
+    // An answer from a core thread is handled before the end returns.
+    auto answered = std::make_shared<Outcome>();
+    keep(api.callAsync<uint64_t>(2, core::ErrorKind::Message, uint64_t(7)), answered);
+    ASSERT_FALSE(answered->done);
+    ports.finishCalls(std::chrono::seconds(60));
+    EXPECT_TRUE(answered->done);
+    EXPECT_EQ(answered->value, 7u);
+    EXPECT_EQ(ports.awaitedCount(), 0u);
+
+    // Calls the core never answers end with a clear failure, and so does the one the first
+    // one's end starts: no coroutine stays suspended, no port stays open.
+    auto first = std::make_shared<Outcome>(), second = std::make_shared<Outcome>();
+    unansweredTwice(first, second);
+    ASSERT_EQ(ports.awaitedCount(), 1u);
+    ports.finishCalls(std::chrono::milliseconds(0));
+    for (const auto &outcome : {first, second}) {
+        EXPECT_TRUE(outcome->done);
+        EXPECT_FALSE(outcome->value);
+        EXPECT_TRUE(contains(outcome->ended, "the app ended before the core library answered")) << outcome->ended;
+    }
+    EXPECT_EQ(ports.awaitedCount(), 0u);
+    EXPECT_EQ(ports.openCount(), portsBefore);
+
+    // Calls made afterwards are awaited as before.
+    EXPECT_EQ(awaitTask(api.callAsync<uint64_t>(2, core::ErrorKind::Message, uint64_t(8))), 8u);
 }
 
 struct Collected {

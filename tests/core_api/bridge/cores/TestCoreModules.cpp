@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace testcore {
 
@@ -54,9 +55,20 @@ struct HeldSend {
     using Args = std::tuple<uint32_t>;
 };
 
+// Never answered while the program runs: a call the app is still waiting for when it ends.
+struct Unanswered {
+    static constexpr int32_t id = 11;
+    static constexpr std::string_view name = "test.unanswered";
+    static constexpr wire::OpKind kind = wire::OpKind::Async;
+    static constexpr wire::FailKind fail = wire::FailKind::Message;
+    using Result = uint64_t;
+    using Args = std::tuple<>;
+};
+
 // The sink of the last test.held stream, which stays open until the app lets it go.
 std::mutex heldMutex;
 std::optional<zelvik::TypedSink<uint32_t>> heldSink;
+std::vector<zelvik::TypedReply<uint64_t>> unanswered;
 
 } // namespace testcore
 
@@ -107,6 +119,10 @@ void registerModules(Dispatcher &d)
     implement<testcore::HeldSend>(d, [](TypedReply<bool> reply, uint32_t value) {
         std::lock_guard lock(testcore::heldMutex);
         reply.ok(testcore::heldSink && testcore::heldSink->send(value));
+    });
+    implement<testcore::Unanswered>(d, [](TypedReply<uint64_t> reply) {
+        std::lock_guard lock(testcore::heldMutex);
+        testcore::unanswered.push_back(std::move(reply));
     });
 }
 
