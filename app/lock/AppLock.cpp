@@ -34,8 +34,13 @@ QCoro::Task<void> AppLock::lockNow()
         }
     }
     if (!self) co_return;
-    // The core locks its vault on its own time; nothing waits for it.
-    core::vault::vaultLock();
+    // The core's vault is locked before this completes: what follows (leaving the vault, the lock
+    // screen) must not find its secrets still open.
+    try {
+        co_await core::vault::vaultLock();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << QStringLiteral("The vault did not lock: ") + QString::fromUtf8(error.what());
+    }
 }
 
 QCoro::Task<void> AppLock::unlocked()

@@ -40,8 +40,8 @@ public:
     std::function<QCoro::Task<void>()> afterUnlock;
     std::function<void()> onUnlocked;
 
-    // Locks at once; completes when the before-lock hook is done. A failing hook is logged and
-    // does not stop the lock.
+    // Locks at once; completes when the before-lock hook is done and the core has locked its
+    // vault. A failing hook is logged and does not stop the lock.
     QCoro::Task<void> lockNow();
     // The core vault was opened again with its password: runs the after-unlock hook, clears the
     // lock, tells the listeners, then runs onUnlocked. A failing hook is logged and does not keep

@@ -1,5 +1,5 @@
 // Leaving a vault: the winding-down steps in their order over a real vault of the real core,
-// what a failure does, and the merge notice of the controller.
+// what a failure does, and the merge notice of the controller; the app lock locking that vault.
 
 #include "app/vaults/LeaveVault.h"
 #include "app/vaults/MergeNotice.h"
@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -148,6 +149,21 @@ TEST_F(LeaveVault, WindsDownInOrderThenRunsTheStepAndTellsTheLock)
     EXPECT_FALSE(login->password.has_value()) << "the stored login's secret is set aside";
     EXPECT_TRUE(controller.heldLogins().isEmpty());
     EXPECT_TRUE(agentFileHolds(Json::parse(R"({"agentOn":false,"rememberInTerminals":true,"keys":{},"always":[]})")));
+}
+
+TEST_F(LeaveVault, LockingTheAppHasLockedTheCoresVaultWhenItCompletes)
+{
+    // Read-only, and refused by the core while its vault is locked.
+    ASSERT_NO_THROW((void)core::vault::vaultUnseenKit());
+    app::AppLock lock;
+    awaitTask(lock.lockNow());
+    EXPECT_TRUE(lock.locked());
+    try {
+        (void)core::vault::vaultUnseenKit();
+        ADD_FAILURE() << "the core's vault was still open once the app lock had locked";
+    } catch (const std::exception &e) {
+        EXPECT_NE(std::string(e.what()).find("vault_locked"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(LeaveVault, AgentChoicesThatAreOffAndEmptyAreNotRewritten)
