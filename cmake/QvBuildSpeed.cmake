@@ -182,7 +182,10 @@ function(qv_speed_up_build)
   # build; see bench/build/README.md); the core-only builds leave it to the main build.
   if(NOT QV_CORE_ONLY)
     qv_add_header_check("${targets}")
-    add_test(NAME header_check COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target qv_header_check)
+    # Two compilers at once unless QV_HEADER_CHECK_JOBS says otherwise: the test runs beside
+    # others, and ninja's own choice (all cores and more) would crowd them out.
+    add_test(NAME header_check COMMAND sh -c [[exec "$0" --build "$1" --target qv_header_check -j "${QV_HEADER_CHECK_JOBS:-2}"]]
+      ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
     set_tests_properties(header_check PROPERTIES COST 200 TIMEOUT 3000)
   endif()
 endfunction()
