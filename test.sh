@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through CTest; then builds the
 # core library, the codec and their tests a second time with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs those too; with QV_APP_ASAN=1, then the app's live tests (real
-# sessions through the real core library, the long session among them) with g++ under the same
-# sanitizers; last, builds the libFuzzer targets with clang and runs each for a bounded time
-# (QV_FUZZ_SECONDS, 30 by default).
+# UndefinedBehaviorSanitizer and runs those too; then the app's live tests (real sessions through the
+# real core library) with g++ under AddressSanitizer (QV_APP_ASAN, below); last, builds the
+# libFuzzer targets with clang and runs each for a bounded time (QV_FUZZ_SECONDS, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup-deps.sh
@@ -63,17 +62,26 @@ cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz csv_import_fuzz putty_import_fuzz ssh_config_fuzz
   known_hosts_fuzz sftp_replies_fuzz telnet_fuzz tmux_control_fuzz)
-# QV_APP_ASAN=1: the app's code under the sanitizers too, with g++, the compiler the app ships with:
-# its coroutine code is what g++ 12 gets wrong (see tools/check-await-temporaries.py), and clang
-# would not show it. Only the live test programs (qv_add_test's LIVE) and the app's libraries they
-# link are built, unoptimised; they open the main build's core library, which build-asan covers.
-# Not by default: the build alone is about 3,200 s of processor time, some 25 minutes of two
-# cores, and the whole run must stay within 35 minutes there (bench/build/README.md).
-app_asan=${QV_APP_ASAN:-0}
+# The app's code under a sanitizer too, with g++, the compiler the app ships with: its coroutine code
+# is what g++ 12 gets wrong (see tools/check-await-temporaries.py), and clang would not show it. The
+# live test programs (qv_add_test's LIVE) and the app's libraries they link are built, unoptimised,
+# into build-asan-app; they open the main build's core library, which build-asan covers.
+# QV_APP_ASAN=1 (the default): the areas' live programs under AddressSanitizer alone, without the
+# long session, which links the whole app library: about two fifths of the processor time of
+# QV_APP_ASAN=all, which builds them all under both sanitizers (about 3,250 s, past the 35 minutes
+# of two cores the whole run must stay within; bench/build/README.md). QV_APP_ASAN=0: neither.
+app_asan=${QV_APP_ASAN:-1}
 app_asan_build=true
-if [ "$app_asan" = 1 ]; then
-  cmake -S . -B build-asan-app -G Ninja -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQV_LIVE_TESTS_ONLY=ON -DQV_CORE_LIBRARY_DIR="$PWD/build/lib" >/dev/null
+case "$app_asan" in
+  0) ;;
+  1) app_asan_flags=(-DQV_SANITIZE_UNDEFINED=OFF -DQV_LIVE_WHOLE_APP=OFF) ;;
+  all) app_asan_flags=(-DQV_SANITIZE_UNDEFINED=ON -DQV_LIVE_WHOLE_APP=ON) ;;
+  *) echo "QV_APP_ASAN is 0, 1 or all, not '$app_asan'" >&2; exit 2 ;;
+esac
+if [ "$app_asan" != 0 ]; then
+  cmake -S . -B build-asan-app -G Ninja -DQV_SANITIZE=ON "${app_asan_flags[@]}" -DQV_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQV_LIVE_TESTS_ONLY=ON \
+    -DQV_CORE_LIBRARY_DIR="$PWD/build/lib" >/dev/null
   app_asan_build="cmake --build build-asan-app --target qv_test_executables"
 fi
 
@@ -109,7 +117,7 @@ stage_done tests
 stop_background
 cmake --build build-asan -j "$jobs"
 stage_done sanitizer-build
-# The app's sanitizer build (QV_APP_ASAN=1), then the fuzzing build, go ahead the same way while the
+# The app's sanitizer build, then the fuzzing build, go ahead the same way while the
 # sanitizer tests wait on their peers.
 setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
   nice -n 19 $app_asan_build -j $jobs &&
@@ -120,7 +128,7 @@ ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$
     UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -j "$test_jobs"
 stage_done sanitizer-tests
 
-if [ "$app_asan" = 1 ]; then
+if [ "$app_asan" != 0 ]; then
   stop_background
   cmake --build build-asan-app -j "$jobs" --target qv_test_executables
   stage_done app-sanitizer-build

@@ -22,11 +22,12 @@ set(QV_TEST_COSTS
 # qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [ENV var=value ...] [LAUNCHER cmd args...] [TIMEOUT s]
 # [LIVE]) adds one test program as one CTest test of that name. LIVE marks a program of the app or the
 # terminal that runs real sessions through the real core library (sshd, shells, a vault): a build
-# with QV_LIVE_TESTS_ONLY has only those. QT gives it a QApplication main from
-# tests/support (link qv_test_qtmain); LAUNCHER runs it through a wrapper (for example
-# tests/support/keyring/with-keyring.sh). GROUP puts the program into an executable of that name
-# instead of its area's: for a program that cannot share one (a definition that another program's
-# files define as well, a test environment that would change the other programs' runs).
+# with QV_LIVE_TESTS_ONLY has only those (with QV_LIVE_WHOLE_APP=OFF, not those that link App). QT
+# gives it a QApplication main from tests/support (link qv_test_qtmain); LAUNCHER runs it through a
+# wrapper (for example tests/support/keyring/with-keyring.sh). GROUP puts the program into an
+# executable of that name instead of its area's: for a program that cannot share one (a definition
+# that another program's files define as well, a test environment that would change the other
+# programs' runs).
 #
 # The programs of one area (the first folder under tests/) with the same main are compiled into
 # one executable (qv_tests_<area>[_qt], see qv_finish_tests): each program used to parse
@@ -45,7 +46,7 @@ function(qv_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   # Left out, the target stays (its folder still sets its definitions), but no executable holds
   # its files and no test runs it.
-  if(QV_LIVE_TESTS_ONLY AND NOT T_LIVE)
+  if(QV_LIVE_TESTS_ONLY AND (NOT T_LIVE OR (NOT QV_LIVE_WHOLE_APP AND "App" IN_LIST T_LIBS)))
     return()
   endif()
   cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${CMAKE_SOURCE_DIR}/tests OUTPUT_VARIABLE area)
