@@ -7,6 +7,8 @@
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "data/DevicePrefs.h"
+#include "data/connections/ConnectionHistory.h"
+#include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
 
 namespace app {
@@ -47,6 +49,16 @@ void AppController::joinTmux()
         });
     };
     hooks.autoReconnect = [] { return appdata::DevicePrefs::shared().autoReconnect; };
+    // The link's connection is the history's entry; its pane sessions (made above) track none.
+    hooks.beginConnection = [this](const vault::Host &host) -> std::optional<TmuxTrack> {
+        const auto [key, label] = connectionServerOf(host);
+        const auto track = _connectionHistory->begin(appdata::ConnectionKind::ssh, key, label);
+        if (!track) return std::nullopt;
+        return TmuxTrack{[track] { track->connected(); }, [track](std::optional<QString> error) { track->end(error); }};
+    };
+    hooks.vaultForHop = [this](const vault::Host &host, const QString &address, int port) {
+        return _data.vaultForHop(host, address, port).value_or(QString());
+    };
     hooks.touched = [this](const vault::Host &host) {
         if (_data.host(host.id)) _data.changed();
     };

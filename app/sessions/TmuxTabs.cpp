@@ -247,13 +247,18 @@ void TmuxTabs::keptInPlace(TmuxTab *tmuxTab, std::shared_ptr<terminal::TerminalS
     if (closeOld) {
         old->dispose();
     } else {
-        // The old session goes on beside, not shown.
+        // The old session goes on beside, not shown, under the kept tab's name (the user's, if given).
         auto beside = std::make_shared<TerminalTab>(std::vector{old}, plain->openedName, old->host());
+        beside->name = plain->name;
+        beside->namedByUser = plain->namedByUser;
         const auto &tabs = _c.tabs();
         const auto it = std::find(tabs.begin(), tabs.end(), holder);
         _c.addTab(beside, it != tabs.end() ? std::optional(int(it - tabs.begin()) + 1) : std::nullopt, false);
     }
     _c.notify(AppController::Aspect::tabs);
+    // The tmux pane now in front takes the keyboard (the shell does so after the next frame).
+    if (_c.currentTab() == plain && !plain->panes.empty() && !plain->pane().disposed())
+        Q_EMIT _c.focusRequested(&plain->pane());
 }
 
 void TmuxTabs::namesChanged()

@@ -174,6 +174,8 @@ public:
     void setRecording(bool recording, bool failed = false, bool full = false, bool idle = false);
     void markSeen();
     void closeBanner();
+    // A banner that reached the app another way (a kept session's control connection).
+    void showBanner(const QString &text);
 
     // Stale-frame test by 32-bit serial arithmetic (RFC 1982): the renderer's number is newer.
     static bool isNewer(uint32_t a, uint32_t b);

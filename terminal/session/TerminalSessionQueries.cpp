@@ -165,6 +165,13 @@ void TerminalSession::closeBanner()
     notify();
 }
 
+void TerminalSession::showBanner(const QString &text)
+{
+    _banner = text;
+    _bannerClosed = false;
+    notify();
+}
+
 bool errorNeedsPerson(const QString &text)
 {
     const QString lower = text.toLower();

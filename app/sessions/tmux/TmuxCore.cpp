@@ -50,6 +50,10 @@ public:
     {
         leave(core::terminal::answerPrompts(requestId, std::move(answers)), "terminal.answerPrompts");
     }
+    void answerDeviceSign(uint64_t requestId, std::optional<std::vector<uint8_t>> signature) override
+    {
+        leave(core::terminal::answerDeviceSign(requestId, signature), "terminal.answerDeviceSign");
+    }
 };
 
 } // namespace

@@ -34,6 +34,8 @@ public:
     virtual QCoro::Task<std::vector<wire::TmuxPaneCommand>> paneCommands(uint64_t id) = 0;
     virtual void answerHostKey(uint64_t requestId, bool accept) = 0;
     virtual void answerPrompts(uint64_t requestId, std::optional<std::vector<std::string>> answers) = 0;
+    // None: no signature, so that the core tries the next way to sign in.
+    virtual void answerDeviceSign(uint64_t requestId, std::optional<std::vector<uint8_t>> signature) = 0;
 };
 
 } // namespace app

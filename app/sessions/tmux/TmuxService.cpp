@@ -149,7 +149,7 @@ TmuxLink *TmuxService::open(std::shared_ptr<vault::Host> host, std::optional<QSt
     link->homeTab = tab;
     link->hasMainPane = true;
     Q_EMIT tabAdded(tab, nullptr, true);
-    if (_hooks.beginConnection) link->endTrack = _hooks.beginConnection(*host);
+    beginTrack(link);
     host->lastConnected = QDateTime::currentDateTimeUtc();
     if (_hooks.touched) _hooks.touched(*host);
     if (_hooks.delegate) link->delegate = _hooks.delegate();
@@ -209,8 +209,10 @@ void TmuxService::onEvent(TmuxLink *link, uint64_t id, const wire::TmuxEvent &ev
                    [&](const wire::TmuxEventStage &e) { setStage(link, QString::fromStdString(e.field0)); },
                    [&](const wire::TmuxEventHostKeyRequest &e) { askHostKey(link, e); },
                    [&](const wire::TmuxEventPromptRequest &e) { askPrompts(link, e); },
-                   [&](const wire::TmuxEventBanner &) {},
-                   [&](const wire::TmuxEventDeviceSignRequest &) {},
+                   [&](const wire::TmuxEventBanner &e) { showBanner(link, QString::fromStdString(e.text)); },
+                   // No device key is offered to a kept session's sign-in yet: the core waits
+                   // for an answer, and none lets it try the next way at once.
+                   [&](const wire::TmuxEventDeviceSignRequest &e) { _core->answerDeviceSign(e.requestId, {}); },
                    [&](const wire::TmuxEventMissing &e) {
                        missing(link, e.install ? std::optional(QString::fromStdString(*e.install)) : std::nullopt,
                                QString::fromStdString(e.os));
@@ -220,8 +222,8 @@ void TmuxService::onEvent(TmuxLink *link, uint64_t id, const wire::TmuxEvent &ev
                        link->resume = QString::fromStdString(e.session);
                        link->resumed = e.resumed;
                        link->state = TmuxState::attached;
-                       if (!link->endTrack && _hooks.beginConnection)
-                           link->endTrack = _hooks.beginConnection(*link->host);
+                       if (!link->track) beginTrack(link);
+                       if (link->track && link->track->connected) link->track->connected();
                        if (link->reconnection) {
                            link->reconnection->cancel();
                            link->reconnection.reset();
@@ -255,9 +257,13 @@ void TmuxService::askHostKey(TmuxLink *link, const wire::TmuxEventHostKeyRequest
     const auto delegate = link->delegate;
     const auto core = _core;
     terminal::HostKeyQuestion question{
-        QString::fromStdString(request.host),      request.port,
-        QString::fromStdString(request.algorithm), QString::fromStdString(request.fingerprint),
-        QString::fromStdString(request.openssh),   QString()};
+        QString::fromStdString(request.host),
+        request.port,
+        QString::fromStdString(request.algorithm),
+        QString::fromStdString(request.fingerprint),
+        QString::fromStdString(request.openssh),
+        _hooks.vaultForHop ? _hooks.vaultForHop(*link->host, QString::fromStdString(request.host), request.port)
+                           : QString()};
     [](std::shared_ptr<terminal::SessionDelegate> d, std::shared_ptr<TmuxCore> c, uint64_t requestId,
        terminal::HostKeyQuestion q) -> QCoro::Task<void> {
         bool accept = false;
@@ -270,6 +276,12 @@ void TmuxService::askHostKey(TmuxLink *link, const wire::TmuxEventHostKeyRequest
         }
         c->answerHostKey(requestId, accept);
     }(delegate, core, request.requestId, std::move(question));
+}
+
+void TmuxService::showBanner(TmuxLink *link, const QString &text)
+{
+    if (link->homeTab && link->hasMainPane && link->homeTab->placeholder && !link->homeTab->placeholder->disposed())
+        link->homeTab->placeholder->showBanner(text);
 }
 
 void TmuxService::askPrompts(TmuxLink *link, const wire::TmuxEventPromptRequest &request)
@@ -331,7 +343,7 @@ bool TmuxService::keepInPlace(const PlainTab &tab)
     _links.push_back(std::make_unique<TmuxLink>(tab.host, std::nullopt, 0));
     TmuxLink *link = _links.back().get();
     link->keep = tab;
-    if (_hooks.beginConnection) link->endTrack = _hooks.beginConnection(*tab.host);
+    beginTrack(link);
     if (_hooks.delegate) link->delegate = _hooks.delegate();
     start(link, tab.session->cols(), tab.session->rows());
     Q_EMIT changed();
@@ -347,7 +359,9 @@ void TmuxService::letGo(TmuxLink *link, TmuxTab *tab, const PlainTab &kept)
     }
     const bool closeOld = idle(*kept.session, kept.host.get());
     Q_EMIT keptInPlace(tab, kept.session, closeOld);
-    if (!closeOld && _alerts) _alerts->keptBeside(*kept.session);
+    // The notice belongs where the user looks: the kept tab, not the old session's tab beside.
+    if (!closeOld && _alerts)
+        if (const auto pane = tab->focusedPane()) _alerts->keptBeside(*pane->session);
 }
 
 bool TmuxService::idle(terminal::TerminalSession &session, const vault::Host *host) const
@@ -358,12 +372,16 @@ bool TmuxService::idle(terminal::TerminalSession &session, const vault::Host *ho
     return atPrompt && atPrompt(session);
 }
 
+void TmuxService::beginTrack(TmuxLink *link)
+{
+    if (_hooks.beginConnection) link->track = _hooks.beginConnection(*link->host);
+}
+
 void TmuxService::endTrack(TmuxLink *link, std::optional<QString> error)
 {
     link->lastTrackError = error;
-    if (!link->endTrack) return;
-    auto end = std::exchange(link->endTrack, nullptr);
-    end(std::move(error));
+    auto track = std::exchange(link->track, std::nullopt);
+    if (track && track->end) track->end(std::move(error));
 }
 
 void TmuxService::ended(TmuxLink *link, std::optional<QString> error, bool lost, std::optional<QString> reason)
@@ -395,11 +413,7 @@ void TmuxService::ended(TmuxLink *link, std::optional<QString> error, bool lost,
         link->homeTab->placeholder->endBeforeStart(*error);
     if (link->reconnection && error) {
         link->reconnection->attempting = false;
-        static const QStringList needsPerson{QStringLiteral("authentication"), QStringLiteral("identity"),
-                                             QStringLiteral("key is not valid"), QStringLiteral("permission denied")};
-        if (!link->reconnection->stop && std::any_of(needsPerson.begin(), needsPerson.end(), [&](const QString &s) {
-                return error->contains(s, Qt::CaseInsensitive);
-            }))
+        if (!link->reconnection->stop && terminal::errorNeedsPerson(*error))
             link->reconnection->stop = TmuxReconnectStop::login;
         if (!link->reconnection->stop) {
             link->state = TmuxState::lost;

@@ -93,6 +93,12 @@ struct PlainTab {
     TmuxTab *tmux = nullptr;
 };
 
+// The connection history's entry of one connection: marked connected, ended with an error.
+struct TmuxTrack {
+    std::function<void()> connected;
+    std::function<void(std::optional<QString> error)> end;
+};
+
 // One tmux session the app is attached to (or attaching to, or keeping a plain pane in).
 class TmuxLink final : public QObject {
     Q_OBJECT
@@ -118,8 +124,8 @@ public:
     std::optional<PlainTab> keep;
     std::optional<core::EventStream<wire::TmuxEvent>> subscription;
     std::shared_ptr<terminal::SessionDelegate> delegate;
-    // The connection history's entry of the current connection: begun, ended with an error.
-    std::function<void(std::optional<QString> error)> endTrack;
+    // The connection history's entry of the current connection.
+    std::optional<TmuxTrack> track;
     std::optional<QString> lastTrackError;
 
     std::vector<TmuxTab *> allTabs() const;
@@ -137,15 +143,17 @@ class TmuxService final : public QObject {
 public:
     // What the service needs of the controller: the connection options of a host (hop, jumps,
     // environment, keep-alive, agent; none when no login can be built), new sessions made like
-    // every other pane's, the dialog delegate, automatic reconnection, and the connection
-    // history. Each may be left empty.
+    // every other pane's, the dialog delegate, automatic reconnection, the connection history
+    // and the vault an accepted host key of a hop is kept in (empty: every vault). Each may be
+    // left empty.
     struct Hooks {
         std::function<std::optional<wire::TmuxOpenOptions>(const vault::Host &)> optionsFor;
         std::function<std::shared_ptr<terminal::TerminalSession>(const vault::Host &)> newSession;
         std::function<std::shared_ptr<terminal::SessionDelegate>()> delegate;
         std::function<std::shared_ptr<terminal::SessionDelegate>(TmuxLink &)> unattendedDelegate;
         std::function<bool()> autoReconnect;
-        std::function<std::function<void(std::optional<QString>)>(const vault::Host &)> beginConnection;
+        std::function<std::optional<TmuxTrack>(const vault::Host &)> beginConnection;
+        std::function<QString(const vault::Host &, const QString &address, int port)> vaultForHop;
         std::function<void(const vault::Host &)> touched;
         // tmux is missing, or the server runs the user's own tmux: the controller opens the host
         // in an ordinary tab.
@@ -216,10 +224,12 @@ private:
     std::optional<PlainTab> dropKeep(TmuxLink *link, std::optional<QString> error = std::nullopt);
     void cancelKeep(TmuxLink *link);
     void letGo(TmuxLink *link, TmuxTab *tab, const PlainTab &kept);
+    void beginTrack(TmuxLink *link);
     void endTrack(TmuxLink *link, std::optional<QString> error);
     void setStage(TmuxLink *link, const QString &text);
     void askHostKey(TmuxLink *link, const wire::TmuxEventHostKeyRequest &request);
     void askPrompts(TmuxLink *link, const wire::TmuxEventPromptRequest &request);
+    void showBanner(TmuxLink *link, const QString &text);
 
     // Windows and panes.
     TmuxTab *tabFor(TmuxLink *link, uint32_t window);

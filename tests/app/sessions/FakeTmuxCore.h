@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -43,8 +44,14 @@ public:
     }
     void paneRoom(uint64_t, uint32_t, uint16_t, uint16_t) override { }
     QCoro::Task<std::vector<wire::TmuxPaneCommand>> paneCommands(uint64_t) override { co_return {}; }
-    void answerHostKey(uint64_t, bool) override { }
+    void answerHostKey(uint64_t requestId, bool accept) override { hostKeyAnswers.emplace_back(requestId, accept); }
     void answerPrompts(uint64_t, std::optional<std::vector<std::string>>) override { }
+    void answerDeviceSign(uint64_t requestId, std::optional<std::vector<uint8_t>> signature) override
+    {
+        deviceSignAnswers.emplace_back(requestId, std::move(signature));
+    }
+    std::vector<std::pair<uint64_t, bool>> hostKeyAnswers;
+    std::vector<std::pair<uint64_t, std::optional<std::vector<uint8_t>>>> deviceSignAnswers;
 
     void push(uint64_t id, wire::TmuxEvent event)
     {

@@ -20,8 +20,10 @@
 #include "app/sessions/tmux/TmuxService.h"
 #include "app/sessions/views/ActiveSessionsDialog.h"
 #include "data/DevicePrefs.h"
+#include "data/connections/ConnectionHistory.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
+#include "data/vault/VaultRef.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -577,9 +579,10 @@ struct TmuxSshd {
     QTemporaryDir tmuxDir{QDir::tempPath() + QStringLiteral("/qv-tmux-XXXXXX")};
     qv::test::TmuxServerGuard tmuxServer{tmuxDir.path().toStdString()};
     std::unique_ptr<qv::test::TestSshd> sshd;
-    TmuxSshd()
+    explicit TmuxSshd(std::string banner = {})
     {
         qv::test::TestSshd::Options options;
+        options.banner = std::move(banner);
         options.userEnv = {"TMUX_TMPDIR=" + tmuxDir.path().toStdString()};
         sshd = std::make_unique<qv::test::TestSshd>(options);
         sshd->start();
@@ -665,6 +668,57 @@ TEST(SessionsLive, AKeptSessionShowsItsWindowsAndPanesAsTabs)
         << "both windows are still on the server";
     w.c.tmux().killAttached(again);
     EXPECT_TRUE(w.c.tabs().empty());
+}
+
+// A kept session through the controller against real tmux is one entry of the connection log,
+// ended when it detaches; its new server's key is asked for with the host's vault and kept there
+// only, and the server's banner shows on the tab's placeholder.
+TEST(SessionsLive, AKeptSessionIsLoggedAndKeepsItsKeyInTheHostsVault)
+{
+    TmuxSshd server("Authorised use only\n");
+    ASSERT_TRUE(server.tmuxDir.isValid());
+    LiveWorld w;
+    vault::VaultRef team;
+    team.id = QStringLiteral("team");
+    team.kind = QStringLiteral("shared");
+    team.name = QStringLiteral("Team");
+    team.role = QStringLiteral("Owner");
+    w.data.setVaults({team});
+    auto host = w.host(*server.sshd, QString::fromStdString(server.sshd->userName()), std::nullopt, true);
+    host->vaultId = team.id;
+    for (const auto &identity : w.data.identities) identity->vaultId = team.id;
+    for (const auto &key : w.data.keys) key->vaultId = team.id;
+    // The log may still be loading earlier entries: this host's are the ones to look at.
+    const auto logged = [&] {
+        std::vector<appdata::ConnectionEntry> out;
+        for (const auto &entry : w.c.connectionHistory().entries())
+            if (entry.hostKey == host->id) out.push_back(entry);
+        return out;
+    };
+
+    TmuxLink *link = w.c.tmux().open(host, std::nullopt, 100, 30);
+    TerminalTab *home = w.c.tabs().at(0).get();
+    const std::shared_ptr<TerminalPane> placeholder = home->panes.at(0);
+    ASSERT_TRUE(spinUntil([&] { return link->state != TmuxState::connecting; }, 20000));
+    ASSERT_EQ(link->state, TmuxState::attached) << link->lastTrackError.value_or(QString()).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return showsTmuxPanes(*home); }, 20000));
+    ASSERT_TRUE(placeholder->session().banner());
+    EXPECT_TRUE(placeholder->session().banner()->contains(QStringLiteral("Authorised use only")));
+
+    ASSERT_EQ(w.asker->keyQuestions.size(), 1u);
+    EXPECT_EQ(w.asker->keyQuestions[0].vault, team.id);
+    ASSERT_EQ(w.data.knownHosts.size(), 1u);
+    EXPECT_EQ(w.data.knownHosts[0]->vaultId, team.id) << "not known in every vault";
+
+    auto entries = logged();
+    ASSERT_EQ(entries.size(), 1u) << "the link, not each pane";
+    EXPECT_TRUE(w.c.connectionHistory().isActive(entries.front()));
+    w.c.tmux().killAttached(link);
+    EXPECT_TRUE(w.c.tabs().empty());
+    entries = logged();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(w.c.connectionHistory().isActive(entries.front()));
+    EXPECT_EQ(entries.front().outcome, appdata::ConnectionOutcome::success);
 }
 
 // A plain pane whose keep waited for tmux is kept in place when tmux arrives: its tab turns into

@@ -12,10 +12,12 @@
 #include "app/sessions/TabRestore.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/sessions/TmuxTabs.h"
+#include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "app/themes/MyThemes.h"
 #include "data/DevicePrefs.h"
 #include "data/ServerText.h"
+#include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
 #include "data/vault/KnownHost.h"
@@ -1018,9 +1020,12 @@ TEST(SessionsTmux, MissingTmuxOpensAPlainTabAndAKeepTurnsTheTab)
     EXPECT_EQ(w.c.tabs()[0]->host, web);
 
     TerminalTab *plain = w.c.tabs()[0].get();
+    plain->rename(QStringLiteral("deploy"));
     w.core->connect(w.idOf(plain->pane()));
     ASSERT_EQ(w.c.tmuxTabs().keepChoice(plain), KeepChoice::offer);
     TerminalPane *old = &plain->pane();
+    std::vector<TerminalPane *> focused;
+    QObject::connect(&w.c, &AppController::focusRequested, [&](TerminalPane *pane) { focused.push_back(pane); });
     ASSERT_TRUE(w.c.tmuxTabs().keepInPlace(plain));
     EXPECT_EQ(w.c.tmuxTabs().keepChoice(plain), KeepChoice::moving);
     TmuxLink *keeping = w.c.tmux().links().back().get();
@@ -1034,8 +1039,84 @@ TEST(SessionsTmux, MissingTmuxOpensAPlainTabAndAKeepTurnsTheTab)
     EXPECT_EQ(plain->keptSession, QStringLiteral("qv2"));
     TerminalTab *beside = w.c.tabs()[1].get();
     EXPECT_EQ(&beside->pane(), old) << "the busy session goes on beside";
+    EXPECT_EQ(beside->name, QStringLiteral("deploy")) << "under the name the user gave the kept tab";
     EXPECT_FALSE(old->disposed());
     EXPECT_EQ(w.c.active(), 0);
+    // Said on the kept tab the user looks at, whose tmux pane takes the keyboard.
+    EXPECT_TRUE(w.c.alerts().keptBesideOn(plain->pane().session()));
+    EXPECT_FALSE(w.c.alerts().keptBesideOn(old->session()));
+    ASSERT_FALSE(focused.empty());
+    EXPECT_EQ(focused.back(), &plain->pane());
+}
+
+// A kept session's connections are in the connection log as plain ones are (not its panes'), a
+// lost one ended as lost and the next attempt logged anew; its host-key question names the host's
+// vault, where the accepted key is kept; the server's banner shows on the placeholder; a device
+// key signature, which nothing here gives yet, is refused at once so that the sign-in goes on.
+TEST(SessionsTmux, AKeptSessionIsLoggedAndAsksAsAPlainOneDoes)
+{
+    TmuxWorld w;
+    vault::VaultRef team;
+    team.id = QStringLiteral("team");
+    team.kind = QStringLiteral("shared");
+    team.name = QStringLiteral("Team");
+    team.role = QStringLiteral("Owner");
+    w.data.setVaults({team});
+    auto web = w.host(QStringLiteral("web"), QStringLiteral("ops"), QStringLiteral("team"));
+    const auto entries = [&] { return w.c.connectionHistory().entries(); };
+    const size_t before = entries().size();
+
+    TmuxLink *link = w.c.tmux().open(web);
+    const uint64_t id = link->sessionId;
+    ASSERT_EQ(entries().size(), before + 1);
+    EXPECT_EQ(entries().front().hostKey, web->id);
+    EXPECT_EQ(entries().front().kind, appdata::ConnectionKind::ssh);
+    EXPECT_TRUE(w.c.connectionHistory().isActive(entries().front()));
+
+    w.tmuxCore->push(
+        id, wire::TmuxEventHostKeyRequest{7, "web.example", 22, "ssh-ed25519", "SHA256:abc", "ssh-ed25519 AAAAweb"});
+    ASSERT_TRUE(spinUntil([&] { return !w.tmuxCore->hostKeyAnswers.empty(); }));
+    EXPECT_EQ(w.tmuxCore->hostKeyAnswers[0], std::make_pair(uint64_t(7), true));
+    ASSERT_EQ(w.asker->keyQuestions.size(), 1u);
+    EXPECT_EQ(w.asker->keyQuestions[0].vault, QStringLiteral("team"));
+    ASSERT_EQ(w.data.knownHosts.size(), 1u);
+    EXPECT_EQ(w.data.knownHosts[0]->vaultId, QStringLiteral("team")) << "kept in the host's vault only";
+
+    TerminalTab *home = w.c.tabs()[0].get();
+    w.tmuxCore->push(id, wire::TmuxEventBanner{"web.example", "Authorised use only"});
+    EXPECT_EQ(home->pane().session().banner(), QStringLiteral("Authorised use only"));
+    EXPECT_FALSE(home->pane().session().bannerClosed());
+
+    w.tmuxCore->push(
+        id, wire::TmuxEventDeviceSignRequest{8, "phone-key", "ssh-ed25519 AAAAdev", "ops@web.example", {1, 2, 3}});
+    ASSERT_EQ(w.tmuxCore->deviceSignAnswers.size(), 1u);
+    EXPECT_EQ(w.tmuxCore->deviceSignAnswers[0].first, 8u);
+    EXPECT_FALSE(w.tmuxCore->deviceSignAnswers[0].second);
+
+    w.attach(link);
+    w.tmuxCore->push(id, wire::TmuxEventLayout{1, tmuxSplit(false, {tmuxLeaf(1, 40, 24), tmuxLeaf(2, 39, 24)})});
+    ASSERT_EQ(home->panes.size(), 2u);
+    EXPECT_EQ(entries().size(), before + 1) << "the panes are not connections of their own";
+    w.tmuxCore->push(id, wire::TmuxEventEnded{true, std::nullopt, std::nullopt});
+    ASSERT_TRUE(link->reconnection);
+    EXPECT_EQ(link->lastTrackError, QStringLiteral("the connection was lost"));
+    ASSERT_EQ(entries().size(), before + 1);
+    EXPECT_FALSE(w.c.connectionHistory().isActive(entries().front()));
+    EXPECT_EQ(entries().front().outcome, appdata::ConnectionOutcome::success) << "it had connected";
+
+    w.c.tmux().reconnectNow(link);
+    w.attach(link, "qv1", true);
+    ASSERT_EQ(entries().size(), before + 2) << "the attempt that came back";
+    EXPECT_TRUE(w.c.connectionHistory().isActive(entries().front()));
+    w.c.tmux().detach(link);
+    EXPECT_FALSE(w.c.connectionHistory().isActive(entries().front()));
+
+    // A kept session that never got in ends its entry with why.
+    TmuxLink *refused = w.c.tmux().open(web);
+    w.tmuxCore->push(refused->sessionId,
+                     wire::TmuxEventEnded{false, std::string("Authentication failed"), std::nullopt});
+    ASSERT_EQ(entries().size(), before + 3);
+    EXPECT_EQ(entries().front().outcome, appdata::ConnectionOutcome::authFailed);
 }
 
 // A kept tab saved at quit comes back by its tmux session's name, once: a session already attached

@@ -153,6 +153,8 @@ struct KeptSessionRig {
     std::unique_ptr<qv::test::TestSshd> sshd;
     std::shared_ptr<vault::Host> host = std::make_shared<vault::Host>();
     std::unique_ptr<TmuxService> tmux;
+    // Ways to sign in offered before the user's key.
+    std::vector<wire::SshAuth> firstAuths;
 
     explicit KeptSessionRig(const QString &label, bool autoReconnect)
     {
@@ -166,6 +168,7 @@ struct KeptSessionRig {
         hooks.optionsFor = [this](const vault::Host &) {
             wire::TmuxOpenOptions o;
             o.hop = hopOf(*sshd);
+            o.hop.auths.insert(o.hop.auths.begin(), firstAuths.begin(), firstAuths.end());
             return std::optional(o);
         };
         hooks.delegate = [] { return std::make_shared<TrustingDelegate>(); };
@@ -210,6 +213,21 @@ TEST(SessionServicesLive, AKeptSessionSurvivesADroppedConnection)
     EXPECT_TRUE(spinUntil([&] { return screen(*back->session).contains(QStringLiteral("kept-42")); }, 20000))
         << screen(*back->session).toStdString();
     tmux.killAttached(link);
+}
+
+// A kept session's sign-in that offers a device key first: nothing here signs with one yet, so the
+// answer is none at once and the sign-in goes on with the user's key instead of waiting.
+TEST(SessionServicesLive, ADeviceKeyNobodySignsForIsPassedOver)
+{
+    servicesLiveInitCore();
+    KeptSessionRig rig(QStringLiteral("device"), false);
+    ASSERT_TRUE(rig.tmuxDir.isValid());
+    rig.firstAuths = {wire::SshAuthDeviceKey{rig.sshd->userPublicKey(), "phone-key"}};
+    TmuxLink *link = rig.tmux->open(rig.host, std::nullopt, 100, 30);
+    ASSERT_TRUE(spinUntil([&] { return link->state != TmuxState::connecting; }, 20000))
+        << "the sign-in still waits for a signature";
+    ASSERT_EQ(link->state, TmuxState::attached) << link->lastTrackError.value_or(QString()).toStdString();
+    rig.tmux->killAttached(link);
 }
 
 // Eight panes of one kept session printing at once: tmux gives each pane a size of its own, which

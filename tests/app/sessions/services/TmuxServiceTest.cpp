@@ -29,7 +29,6 @@ struct TmuxFixture {
     std::shared_ptr<FakeSessionCore> sessionCore = std::make_shared<FakeSessionCore>();
     std::shared_ptr<vault::Host> host = std::make_shared<vault::Host>();
     bool autoReconnect = true;
-    std::vector<std::optional<QString>> trackEnds;
     std::vector<std::tuple<TmuxTab *, TmuxTab *, bool>> added;
     std::vector<TmuxTab *> closing;
     SessionAlerts alerts{SessionAlerts::Hooks{}};
@@ -46,9 +45,6 @@ struct TmuxFixture {
                                                                terminal::TerminalTheme::defaultTheme(), sessionCore);
         };
         hooks.autoReconnect = [this] { return autoReconnect; };
-        hooks.beginConnection = [this](const vault::Host &) {
-            return [this](std::optional<QString> error) { trackEnds.push_back(error); };
-        };
         tmux = std::make_unique<TmuxService>(hooks, tmuxCore);
         tmux->setAlerts(&alerts);
         alerts.setTmux(tmux.get());
@@ -128,7 +124,6 @@ TEST(TmuxService, ReconnectsByTheTableAndIgnoresOldAttempts)
     ASSERT_TRUE(link->reconnection);
     EXPECT_EQ(link->state, TmuxState::lost);
     EXPECT_EQ(link->reconnection->attempts, 1);
-    EXPECT_EQ(f.trackEnds.back(), QStringLiteral("the connection was lost"));
 
     // A network change tries at once, as an attach-only attempt to the same name.
     f.tmux->connectionsMayHaveChanged();
@@ -161,6 +156,34 @@ TEST(TmuxService, ReconnectsByTheTableAndIgnoresOldAttempts)
     f.tmuxCore->push(f.id(link), wire::TmuxEventEnded{false, std::string("connection refused"), std::nullopt});
     EXPECT_EQ(link->reconnection->attempts, 1);
     EXPECT_FALSE(link->reconnection->gaveUp);
+}
+
+// A failed attempt stops for the user only on an error that needs a person, as plain panes stop;
+// any other failure tries again by the table.
+TEST(TmuxService, AFailedAttemptStopsOnlyForAnErrorThatNeedsAPerson)
+{
+    const struct {
+        const char *error;
+        bool stops;
+    } cases[] = {
+        {"Authentication failed", true},
+        {"The server's identity was not accepted", true},
+        {"key not valid", true},
+        {"connection refused", false},
+        {"error connecting to /tmp/tmux-1000/default (Permission denied)", false},
+    };
+    for (const auto &c : cases) {
+        TmuxFixture f;
+        TmuxLink *link = f.tmux->open(f.host);
+        f.tmuxCore->push(f.id(link), wire::TmuxEventAttached{"qv-1", false});
+        f.tmuxCore->push(f.id(link), wire::TmuxEventLayout{1, leaf(3, 80, 24)});
+        f.tmuxCore->push(f.id(link), wire::TmuxEventEnded{true, std::nullopt, std::nullopt});
+        f.tmux->reconnectNow(link);
+        f.tmuxCore->push(f.id(link), wire::TmuxEventEnded{false, std::string(c.error), std::nullopt});
+        ASSERT_TRUE(link->reconnection) << c.error;
+        EXPECT_EQ(link->reconnection->stop == TmuxReconnectStop::login, c.stops) << c.error;
+        EXPECT_EQ(link->state == TmuxState::lost, !c.stops) << c.error << ": waits for the next attempt";
+    }
 }
 
 TEST(TmuxService, ASessionGoneWhileReconnectingStartsAFreshOneOnlyWhenAsked)
@@ -219,10 +242,12 @@ TEST(TmuxService, KeepingAPaneAtAnIdlePromptClosesTheOldSession)
     EXPECT_TRUE(f.kept[0].second);
     EXPECT_TRUE(f.kept[0].first->adoptsKeptTab);
     EXPECT_TRUE(f.alerts.keptNowOn(f.kept[0].first));
+    EXPECT_FALSE(f.alerts.keptBesideOn(*f.kept[0].first->focusedPane()->session)) << "nothing stays beside";
 }
 
 // A REPL prompt ends in ">" like some shell prompts, but the program in it is busy: keeping
-// must leave the old session running beside.
+// must leave the old session running beside, and say so on the kept tab the user looks at, not in
+// the tab beside.
 TEST(TmuxService, KeepingAPaneInAReplLeavesTheOldSessionRunning)
 {
     for (const char *prompt : {"mysql> ", ">>> ", "postgres=# "}) {
@@ -231,7 +256,10 @@ TEST(TmuxService, KeepingAPaneInAReplLeavesTheOldSessionRunning)
         f.keepAndAttach();
         ASSERT_EQ(f.kept.size(), 1u) << prompt;
         EXPECT_FALSE(f.kept[0].second) << prompt;
-        EXPECT_TRUE(f.alerts.keptBesideOn(*f.plain)) << prompt;
+        const auto front = f.kept[0].first->focusedPane();
+        ASSERT_TRUE(front) << prompt;
+        EXPECT_TRUE(f.alerts.keptBesideOn(*front->session)) << prompt;
+        EXPECT_FALSE(f.alerts.keptBesideOn(*f.plain)) << prompt;
     }
     KeepFixture unknown; // neither a typed command nor an input line: not idle
     unknown.keepAndAttach();
@@ -249,7 +277,6 @@ TEST(TmuxService, MissingTmuxDuringAKeepLeavesThePaneAlone)
     EXPECT_TRUE(f.alerts.waitsForTmux(*f.plain));
     EXPECT_FALSE(f.alerts.installCommand(f.host.get()));
     EXPECT_EQ(f.plain->state(), terminal::SessionState::connected);
-    EXPECT_EQ(f.trackEnds.back(), QStringLiteral("tmux is not installed on this server"));
 
     KeepFixture g;
     ASSERT_TRUE(g.tmux->keepInPlace(g.tab()));
