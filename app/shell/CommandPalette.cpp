@@ -6,8 +6,7 @@
 #include "app/kit/QvIcons.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
-#include "app/sessions/shell/ShellSetup.h"
-#include "app/sessions/views/ShellIntegrationDialog.h"
+#include "app/sessions/SessionOpeners.h"
 #include "app/shell/Commands.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/ShellTexts.h"
@@ -60,17 +59,6 @@ QString hostEntry(const vault::Host &host, const QString &language)
         title += QStringLiteral("  ") + tags.join(QLatin1Char(' '));
     }
     return title;
-}
-
-// Opens the shell integration dialog for the pane's session; the set-up lives as long as it.
-QCoro::Task<void> shellIntegrationFor(QPointer<QWidget> context, QPointer<terminal::TerminalSession> session, bool ssh,
-                                      QString language)
-{
-    if (!context || !session) co_return;
-    auto *setup = new app::ShellSetup(session->id(), std::nullopt, language, {}, {}, context);
-    QPointer<app::ShellSetup> guard(setup);
-    co_await app::showShellIntegrationDialog(context, setup, ssh, session->hasShellIntegration(), language);
-    if (guard) guard->deleteLater();
 }
 
 } // namespace
@@ -164,12 +152,18 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
         }
         const auto &host = tab->pane().host();
         if (host && host->protocol == vault::HostProtocol::ssh) {
-            const QString language = controller.language();
+            // As the tab menu does: the set-up offers the pane's server shell first.
+            QPointer<app::AppController> guard(c);
+            std::weak_ptr<app::TerminalPane> pane = tab->pane().shared_from_this();
             out.push_back({t.t(QStringLiteral("enableIntegration")),
                            t.t(QStringLiteral("shellIntegration")),
                            {},
                            material::code,
-                           [where, session, language] { shellIntegrationFor(where, session, true, language); }});
+                           [where, guard, pane] {
+                               const auto held = pane.lock();
+                               if (where && guard && held && !held->disposed())
+                                   app::showShellIntegration(where, *guard, *held);
+                           }});
         }
         if (assist && hooks.askAssistant)
             out.push_back({t.t(QStringLiteral("askCommand")),

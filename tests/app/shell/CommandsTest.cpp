@@ -4,6 +4,7 @@
 // the table, the menu bar's actions, the main window's keys, the palette. Over a real vault on
 // a private keyring and a local shell in a real tab.
 #include "app/shell/Commands.h"
+#include "app/kit/ModalHost.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
@@ -13,8 +14,11 @@
 #include "app/shell/ShellSeams.h"
 #include "app/workspace/PaneGrid.h"
 #include "data/DevicePrefs.h"
+#include "data/vault/Host.h"
+#include "data/vault/ServerOs.h"
 #include "tests/data/RealVaultFixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -180,6 +184,40 @@ TEST_F(Commands, TheMenuAndThePaletteShowTheSameChords)
     const size_t panes = controller->currentTab()->panes.size();
     found.front().action();
     EXPECT_EQ(controller->currentTab()->panes.size(), panes + 1);
+}
+
+// The palette's "Enable shell integration" opens the set-up of the front pane with its server's
+// shell offered first, as the tab menu does.
+TEST_F(Commands, ThePalettesShellIntegrationOffersTheServersShellFirst)
+{
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("zsh box");
+    host->address = QStringLiteral("127.0.0.1");
+    vault::ServerOs os;
+    os.family = QStringLiteral("linux");
+    os.shell = QStringLiteral("zsh");
+    host->os = os;
+    controller->connect(host);
+    commandsSettle();
+    ASSERT_EQ(controller->currentTab()->pane().host(), host);
+    const auto entries = shell::paletteEntries(*controller, shellView);
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [](const auto &e) { return e.title == QStringLiteral("Enable shell integration"); });
+    ASSERT_NE(entry, entries.end());
+    entry->action();
+    const auto chip = [&](const char *shell) {
+        auto *modal = kit::ModalHost::of(shellView);
+        QWidget *card = modal && modal->top() ? modal->top()->layer()->card() : nullptr;
+        return card ? card->findChild<QAbstractButton *>(QStringLiteral("shell-choice-") + QLatin1String(shell))
+                    : nullptr;
+    };
+    ASSERT_TRUE(testing_support::spinUntil([&] { return chip("zsh") != nullptr; }, 5000));
+    EXPECT_TRUE(chip("zsh")->isChecked()) << "the server's shell is the one chosen";
+    EXPECT_FALSE(chip("bash")->isChecked());
+    EXPECT_LT(chip("zsh")->mapTo(shellView->window(), QPoint()).x(), chip("bash")->mapTo(shellView->window(), QPoint()).x())
+        << "and offered first";
+    kit::ModalHost::of(shellView)->top()->close(QVariant());
+    commandsSettle();
 }
 
 TEST_F(Commands, NothingRunsWhileTheAppIsLocked)
