@@ -1,5 +1,5 @@
-// How every terminal looks and behaves where the user chooses it: theme, font, bell, command
-// history, scrollback and the Alt-key behaviours, pushed into every running pane at once.
+// How every terminal looks and behaves where the user chooses it: theme, font, bold in bright
+// colours, bell, command history, scrollback and the Alt-key behaviours, pushed into every running pane at once.
 #include "app/sessions/AppController.h"
 
 #include "app/sessions/ControllerCore.h"
@@ -97,6 +97,17 @@ void AppController::changeFontSize(double delta)
     terminal::TerminalFont font = _font;
     font.size = std::clamp(font.size + delta, 4.0, 40.0);
     setFont(font);
+}
+
+void AppController::applyBoldSetting()
+{
+    const bool bright = appdata::DevicePrefs::shared().boldIsBright;
+    for (const auto &tab : allTabs())
+        for (const auto &pane : tab->panes) {
+            pane->session().renderer().setBoldBright(bright);
+            retheme(*pane, false, false);
+        }
+    notify(Aspect::look);
 }
 
 void AppController::applyBellSetting()

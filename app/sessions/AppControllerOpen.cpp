@@ -17,6 +17,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SecretRefs.h"
+#include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QDebug>
@@ -80,6 +81,7 @@ terminal::TerminalSession *AppController::newSession(const QString &label, const
     const appdata::DevicePrefs &prefs = appdata::DevicePrefs::shared();
     _core->defaultScrollback(uint32_t(prefs.scrollback));
     auto *session = new terminal::TerminalSession(label, _font, themeFor(host.get()), _sessionCore);
+    session->renderer().setBoldBright(prefs.boldIsBright);
     terminal::SessionSettings &settings = session->settings();
     settings.optionIsMeta = prefs.optionIsMeta;
     settings.optionFKeys = prefs.optionFKeys;

@@ -11,6 +11,7 @@
 #include "app/shell/GeneralSettingsPage.h"
 #include "app/shell/SecuritySettingsPage.h"
 #include "app/shell/SettingsRowList.h"
+#include "app/shell/TerminalSettingsPage.h"
 #include "app/shell/UpdatePages.h"
 #include "app/themes/UiAppearance.h"
 #include "data/LanguageSettings.h"
@@ -203,6 +204,8 @@ QWidget *settingsPageOf(app::AppController &controller, const appdata::ProfileRo
     if (row.kind == K::group && row.group == appdata::SettingsGroup::general) return new GeneralSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::security)
         return new SecuritySettingsPage(controller, language);
+    if (row.kind == K::group && row.group == appdata::SettingsGroup::terminal)
+        return new TerminalSettingsPage(controller, language);
     // The other groups and rows belong to their own areas; without them the sheet says the part
     // is not available yet.
     return services().otherPage ? services().otherPage(controller, row) : nullptr;

@@ -201,8 +201,9 @@ TEST_F(Commands, ThePalettesShellIntegrationOffersTheServersShellFirst)
     commandsSettle();
     ASSERT_EQ(controller->currentTab()->pane().host(), host);
     const auto entries = shell::paletteEntries(*controller, shellView);
-    const auto entry = std::find_if(entries.begin(), entries.end(),
-                                    [](const auto &e) { return e.title == QStringLiteral("Enable shell integration"); });
+    const auto entry = std::find_if(entries.begin(), entries.end(), [](const auto &e) {
+        return e.title == QStringLiteral("Enable shell integration");
+    });
     ASSERT_NE(entry, entries.end());
     entry->action();
     const auto chip = [&](const char *shell) {
@@ -214,7 +215,8 @@ TEST_F(Commands, ThePalettesShellIntegrationOffersTheServersShellFirst)
     ASSERT_TRUE(testing_support::spinUntil([&] { return chip("zsh") != nullptr; }, 5000));
     EXPECT_TRUE(chip("zsh")->isChecked()) << "the server's shell is the one chosen";
     EXPECT_FALSE(chip("bash")->isChecked());
-    EXPECT_LT(chip("zsh")->mapTo(shellView->window(), QPoint()).x(), chip("bash")->mapTo(shellView->window(), QPoint()).x())
+    EXPECT_LT(chip("zsh")->mapTo(shellView->window(), QPoint()).x(),
+              chip("bash")->mapTo(shellView->window(), QPoint()).x())
         << "and offered first";
     kit::ModalHost::of(shellView)->top()->close(QVariant());
     commandsSettle();

@@ -31,6 +31,8 @@
 #include "mobile/kit/ValueRow.h"
 #include "tablet/TabletFormSheet.h"
 #include "tablet/TabletSettings.h"
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
 
@@ -352,6 +354,54 @@ TEST_F(SettingsWindowTest, SwitchesTakeEffectAndPersist)
     prefs.autoSave = true;
 }
 
+// The Terminal page's "Bold text in bright colors" is stored, and every open pane's renderer takes
+// it at once, as do the sessions opened after it.
+TEST_F(SettingsWindowTest, BoldInBrightColoursReachesEveryPane)
+{
+    auto &prefs = appdata::DevicePrefs::shared();
+    prefs.boldIsBright = false;
+    controller->setSessionCore(std::make_shared<FakeCore>());
+    controller->openLocal();
+    const auto bright = [&](size_t tab) {
+        return controller->tabs().at(tab)->pane().session().renderer().boldBright();
+    };
+    ASSERT_FALSE(bright(0));
+
+    show(shell::SettingsTab::general);
+    find<QAbstractButton>(QStringLiteral("settings-row-terminal"))->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page()->inherits("shell::TerminalSettingsPage")) << page()->metaObject()->className();
+    const QStringList texts = textsOf(page());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Bold text in bright colors")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Bold uses the bright shade of its color")));
+    auto *bold = find<mobile::HapticSwitch>(QStringLiteral("settings-bold-bright-switch"));
+    ASSERT_NE(bold, nullptr);
+    EXPECT_FALSE(bold->value());
+    bold->click();
+    EXPECT_TRUE(prefs.boldIsBright);
+    EXPECT_TRUE(bright(0)) << "the open pane at once";
+    controller->openLocal();
+    EXPECT_TRUE(bright(1)) << "and a session opened after";
+    QCoreApplication::processEvents();
+    bold = find<mobile::HapticSwitch>(QStringLiteral("settings-bold-bright-switch"));
+    ASSERT_NE(bold, nullptr);
+    EXPECT_TRUE(bold->value()) << "the page was built again from the setting";
+    bold->click();
+    EXPECT_FALSE(prefs.boldIsBright);
+    EXPECT_FALSE(bright(0));
+    EXPECT_FALSE(bright(1));
+
+    l10n::LanguageSettings::instance().choose(QStringLiteral("it"));
+    QCoreApplication::processEvents();
+    find<QAbstractButton>(QStringLiteral("settings-row-terminal"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(textsOf(page()).contains(QStringLiteral("Grassetto con colori brillanti")))
+        << textsOf(page()).join(QLatin1Char('|')).toStdString();
+    const auto tabs = controller->tabs();
+    for (const auto &tab : tabs) controller->closeTab(tab.get());
+}
+
 TEST_F(SettingsWindowTest, ServerChecksRunAFewAtATimeThroughTheCore)
 {
     // A server that takes connections and says nothing: each audit waits until it is let go.
@@ -641,11 +691,13 @@ TEST_F(SettingsWindowTest, Screenshots)
             ASSERT_TRUE(window_()->grab().save(
                 settingsWindowOutputPath(QStringLiteral("settings-%1-%2.png").arg(name, suffix))));
         }
-        find<QAbstractButton>(QStringLiteral("settings-row-security"))->click();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(
-            window_()->grab().save(settingsWindowOutputPath(QStringLiteral("settings-security-%1.png").arg(suffix))));
+        for (const char *row : {"security", "terminal"}) {
+            find<QAbstractButton>(QStringLiteral("settings-row-") + QLatin1String(row))->click();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window_()->grab().save(
+                settingsWindowOutputPath(QStringLiteral("settings-%1-%2.png").arg(QLatin1String(row), suffix))));
+        }
 
         QWidget frame;
         frame.resize(900, 600);
