@@ -300,8 +300,7 @@ public:
     void followThemes(themes::MyThemes *myThemes);
     void setFont(const terminal::TerminalFont &font) override;
     void changeFontSize(double delta) override;
-    // Bold text in the bright shade of its colour, as the device setting says, in every pane.
-    void applyBoldSetting();
+    void applyBoldSetting() override;
     void applyBellSetting() override;
     void applyHistorySetting() override;
     void applyScrollbackSetting() override;

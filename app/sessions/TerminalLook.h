@@ -29,8 +29,9 @@ public:
     virtual void setFont(const terminal::TerminalFont &font) = 0;
     // Within 4 to 40 points.
     virtual void changeFontSize(double delta) = 0;
-    // The device's settings of the bell, the command history, the scrollback and the keyboard,
-    // read again and given to every pane; these reach every aspect's listeners.
+    // The device's settings of the bell, the command history, the scrollback, the keyboard and
+    // bold text, read again and given to every pane; these reach every aspect's listeners.
+    virtual void applyBoldSetting() = 0;
     virtual void applyBellSetting() = 0;
     virtual void applyHistorySetting() = 0;
     virtual void applyScrollbackSetting() = 0;

@@ -1,6 +1,6 @@
 #include "app/shell/TerminalSettingsPage.h"
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/shell/SettingsGroupPage.h"
 #include "data/DevicePrefs.h"
 #include "data/NavSections.h"
@@ -12,8 +12,8 @@
 
 namespace shell {
 
-TerminalSettingsPage::TerminalSettingsPage(app::AppController &controller, const QString &language, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _language(language)
+TerminalSettingsPage::TerminalSettingsPage(app::TerminalLook &look, const QString &language, QWidget *parent)
+    : QWidget(parent), _lifetime(&look.lifetime()), _look(look), _language(language)
 {
     setObjectName(QStringLiteral("settings-terminal"));
     auto *layout = new QVBoxLayout(this);
@@ -39,12 +39,11 @@ void TerminalSettingsPage::rebuild()
 QWidget *TerminalSettingsPage::build()
 {
     const l10n::ST st(_language);
-    QPointer<app::AppController> controller = _controller;
     auto *bold = new SwitchSettingRow(st.boldBright(), appdata::DevicePrefs::shared().boldIsBright,
-                                      [controller](bool on) {
+                                      [this](bool on) {
                                           appdata::DevicePrefs::shared().change(
                                               [on](appdata::DevicePrefs &p) { p.boldIsBright = on; });
-                                          if (controller) controller->applyBoldSetting();
+                                          if (_lifetime) _look.applyBoldSetting();
                                       },
                                       {st.boldBrightNote(), QString(), QStringLiteral("settings-bold-bright")});
     auto *display = new mobile::Section({bold}, {});

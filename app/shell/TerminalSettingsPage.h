@@ -4,7 +4,7 @@
 #include <QWidget>
 
 namespace app {
-class AppController;
+class TerminalLook;
 }
 
 namespace shell {
@@ -14,13 +14,14 @@ namespace shell {
 class TerminalSettingsPage final : public QWidget {
     Q_OBJECT
 public:
-    TerminalSettingsPage(app::AppController &controller, const QString &language, QWidget *parent = nullptr);
+    TerminalSettingsPage(app::TerminalLook &look, const QString &language, QWidget *parent = nullptr);
     void rebuild();
 
 private:
     QWidget *build();
 
-    QPointer<app::AppController> _controller;
+    QPointer<QObject> _lifetime;
+    app::TerminalLook &_look;
     QString _language;
     QWidget *_body = nullptr;
 };
