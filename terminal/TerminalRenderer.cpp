@@ -86,11 +86,18 @@ void TerminalRenderer::setPixelOffset(double offset)
     }
 }
 
-void TerminalRenderer::dropRow(int row) { _rowPictures.erase(row); }
+void TerminalRenderer::dropRow(int row)
+{
+    _rowPictures.erase(row);
+    _onTarget.erase(row);
+    _pictureWanted.erase(row);
+}
 
 void TerminalRenderer::dropAllPictures()
 {
     _rowPictures.clear();
+    _onTarget.clear();
+    _pictureWanted.clear();
     _aboveRowPicture = QImage();
 }
 
@@ -103,12 +110,21 @@ void TerminalRenderer::shiftRows(int by)
         if (to >= 0 && to < _rows) runs.emplace(to, std::move(value));
     }
     _rowRuns = std::move(runs);
+    // A row painted in place has no picture to move: it is recorded again where it goes, this
+    // time into a picture, since it is shown more than once.
     std::map<int, QImage> pictures;
+    std::set<int> wanted;
     for (auto &[row, value] : _rowPictures) {
         const int to = row + by;
-        if (to >= 0 && to < _rows) pictures.emplace(to, std::move(value));
+        if (to < 0 || to >= _rows) continue;
+        if (_onTarget.count(row)) wanted.insert(to);
+        else pictures.emplace(to, std::move(value));
     }
+    for (int row : _pictureWanted)
+        if (row + by >= 0 && row + by < _rows) wanted.insert(row + by);
     _rowPictures = std::move(pictures);
+    _pictureWanted = std::move(wanted);
+    _onTarget.clear();
 }
 
 bool TerminalRenderer::sameMarks(const std::vector<PromptMark> &other) const

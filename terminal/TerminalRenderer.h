@@ -13,6 +13,9 @@
 
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -101,11 +104,18 @@ private:
     bool sameMarks(const std::vector<PromptMark> &other) const;
     const TermCell *cellAt(int column, int row, const TermRun **runOut = nullptr) const;
     // missed, when given, records the row with a frozen painter (RowPainter::freeze), safe on
-    // any thread, and tells whether the row was left unfinished.
+    // any thread, and tells whether the row was left unfinished. into, when given, is where the
+    // row is recorded (its place on the paint's device), and no picture is returned.
     QImage recordRow(const TermRuns &runs, const CellMetrics &m, double ratio, std::optional<int> row,
-                     bool *missed = nullptr);
-    // Records every row without a picture, sharing them out between threads when there are many.
-    void recordRowsTogether(const CellMetrics &m, double ratio);
+                     bool *missed = nullptr, QImage *into = nullptr);
+    int rowWidth(const TermRuns &runs, const CellMetrics &m, double ratio) const;
+    // The rows [first, last) that the painter's clip lets a paint change.
+    std::pair<int, int> rowsReached(QPainter &painter, const CellMetrics &m) const;
+    // Records the rows in [first, last) without a current picture, sharing them out between
+    // threads when there are many, straight onto the painter's device where it can. Returns per
+    // row the device pixels of it painted that way (0: the row has its picture).
+    std::vector<int> recordRowsTogether(const CellMetrics &m, double ratio, int first, int last, QPainter &painter,
+                                        const QSizeF &size);
     void drawCursor(QPainter &painter, const CellMetrics &m, bool focused, double ratio);
     void drawPreedit(QPainter &painter, const CellMetrics &m, const QString &text);
 
@@ -125,7 +135,14 @@ private:
     std::optional<InputSpan> _promptSpan;
     QStringList _knownPrompts;
     std::map<int, TermRuns> _rowRuns;
+    // A row's picture, or a null image for a row without runs and for a row painted in place.
     std::map<int, QImage> _rowPictures;
+    // Rows whose current look was recorded straight onto the last paint's device: shown again
+    // (another paint reaches them), they are recorded into a picture.
+    std::set<int> _onTarget;
+    // Rows moved by a scroll after being painted in place: they are shown again, so they get a
+    // picture when next recorded.
+    std::set<int> _pictureWanted;
     std::optional<TermRuns> _aboveRow;
     QImage _aboveRowPicture;
     double _pixelOffset = 0;

@@ -6,6 +6,7 @@
 #include "terminal/PromptPaint.h"
 #include "terminal/RowPainter.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace terminal {
@@ -117,8 +119,50 @@ struct RowJob {
     const TermRuns *runs = nullptr;
     TermRuns shown; // the runs with a prompt's colours, when the row has a prompt
     QImage picture;
+    QImage onTarget; // when set, the row's place on the paint's own device, recorded there
     bool missed = false;
 };
+
+// The paint's own pixels, where rows can be recorded in place instead of into a picture that is
+// then copied: an image of 32-bit pixels reached by a plain scale and whole-pixel move.
+struct PaintTarget {
+    uchar *bits = nullptr;
+    qsizetype stride = 0;
+    QPoint origin; // the grid's top left, in device pixels
+    QRegion clip;  // the device pixels this paint may change
+};
+
+std::optional<PaintTarget> paintTargetOf(QPainter &p, double ratio)
+{
+    QPaintEngine *engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return std::nullopt;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return std::nullopt;
+    auto *image = static_cast<QImage *>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    const QTransform &t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale || !qFuzzyCompare(t.m11(), ratio) || !qFuzzyCompare(t.m22(), ratio))
+        return std::nullopt;
+    const double x = std::round(t.dx()), y = std::round(t.dy());
+    if (std::abs(t.dx() - x) > 1e-6 || std::abs(t.dy() - y) > 1e-6) return std::nullopt;
+    QRegion clip = engine->systemClip();
+    const QRect all(0, 0, image->width(), image->height());
+    clip = clip.isEmpty() ? QRegion(all) : clip.intersected(all);
+    if (p.hasClipping()) clip &= t.map(p.clipRegion());
+    // The painter has the image detached already; bits() would copy it if it were shared.
+    return PaintTarget{const_cast<uchar *>(image->constBits()), image->bytesPerLine(), QPoint(int(x), int(y)), clip};
+}
+
+// The place of a row on the target, when the paint may change all of it.
+QImage rowOnTarget(const PaintTarget &target, const QRect &place, double ratio)
+{
+    if (place.isEmpty() || !QRegion(place).subtracted(target.clip).isEmpty()) return {};
+    QImage image(target.bits + qsizetype(place.top()) * target.stride + qsizetype(place.left()) * 4, place.width(),
+                 place.height(), target.stride, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
 
 // The rows of one paint, shared with the helper threads: a helper that starts after the paint
 // is over finds no row left, but still holds the batch.
@@ -145,38 +189,66 @@ CellMetrics TerminalRenderer::metrics(double ratio)
     return m;
 }
 
-QImage TerminalRenderer::recordRow(const TermRuns &runs, const CellMetrics &m, double ratio, std::optional<int> row,
-                                   bool *missed)
+int TerminalRenderer::rowWidth(const TermRuns &runs, const CellMetrics &m, double ratio) const
 {
-    if (runs.empty()) return {};
     int columns = _cols;
     for (const TermRun &run : runs) columns = std::max(columns, run.col + RowPainter::runColumns(run));
     // One spare cell for italic overhang at the right edge.
-    const int width = int(std::ceil((columns + 1) * m.width * ratio));
-    const int height = int(std::ceil(m.height * ratio));
+    return std::max(int(std::ceil((columns + 1) * m.width * ratio)), 1);
+}
+
+QImage TerminalRenderer::recordRow(const TermRuns &runs, const CellMetrics &m, double ratio, std::optional<int> row,
+                                   bool *missed, QImage *into)
+{
+    if (runs.empty()) return {};
     // Over an opaque background a row is recorded on that background: it is then copied rather
     // than blended onto the grid, and the grid needs no fill under it.
     const bool opaque = _theme.background.alpha() == 255;
-    QImage image = RowBufferPool::instance().image(std::max(width, 1), std::max(height, 1),
-                                                   opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return {};
-    image.setDevicePixelRatio(ratio);
+    QImage own;
+    if (!into) {
+        own = RowBufferPool::instance().image(rowWidth(runs, m, ratio), std::max(int(std::ceil(m.height * ratio)), 1),
+                                              opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        if (own.isNull()) return {};
+        own.setDevicePixelRatio(ratio);
+    }
+    QImage &image = into ? *into : own;
     image.fill(opaque ? _theme.background : QColor(Qt::transparent));
     QPainter painter(&image);
     RowPainter rowPainter(*this, m, ratio);
     if (missed) rowPainter.freeze();
     rowPainter.paintRow(painter, runs, row, &image);
     if (missed) *missed = rowPainter.missed();
-    return image;
+    return own;
 }
 
-void TerminalRenderer::recordRowsTogether(const CellMetrics &m, double ratio)
+std::pair<int, int> TerminalRenderer::rowsReached(QPainter &p, const CellMetrics &m) const
+{
+    const QTransform &t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale || m.height <= 0) return {0, _rows};
+    std::optional<QRectF> reach; // in device pixels
+    const QRegion system = p.paintEngine() ? p.paintEngine()->systemClip() : QRegion();
+    if (!system.isEmpty()) reach = QRectF(system.boundingRect());
+    if (p.hasClipping()) {
+        const QRectF user = t.mapRect(p.clipBoundingRect());
+        reach = reach ? reach->intersected(user) : user;
+    }
+    if (!reach) return {0, _rows};
+    const QRectF logical = t.inverted().mapRect(*reach);
+    const int first = std::clamp(int(std::floor(logical.top() / m.height)), 0, _rows);
+    const int last = std::clamp(int(std::ceil(logical.bottom() / m.height)), first, _rows);
+    return {first, last};
+}
+
+std::vector<int> TerminalRenderer::recordRowsTogether(const CellMetrics &m, double ratio, int first, int last,
+                                                      QPainter &p, const QSizeF &size)
 {
     static const TermRuns noRuns;
+    std::vector<int> inPlace(size_t(std::max(_rows, 0)), 0);
     auto batch = std::make_shared<RowBatch>();
-    batch->jobs.reserve(size_t(std::max(_rows, 0)));
-    for (int row = 0; row < _rows; ++row) {
-        if (_rowPictures.count(row)) continue;
+    batch->jobs.reserve(size_t(std::max(last - first, 0)));
+    for (int row = first; row < last; ++row) {
+        // A row already painted in place is painted again from a picture: it is being reused.
+        if (_rowPictures.count(row) && !_onTarget.count(row)) continue;
         auto found = _rowRuns.find(row);
         const TermRuns &runs = found == _rowRuns.end() ? noRuns : found->second;
         if (runs.empty()) {
@@ -193,17 +265,37 @@ void TerminalRenderer::recordRowsTogether(const CellMetrics &m, double ratio)
         }
     }
     if (batch->jobs.size() < minRowsToShare) {
-        for (RowJob &job : batch->jobs) _rowPictures.insert_or_assign(job.row, recordRow(*job.runs, m, ratio, job.row));
-        return;
+        for (RowJob &job : batch->jobs) {
+            _rowPictures.insert_or_assign(job.row, recordRow(*job.runs, m, ratio, job.row));
+            _onTarget.erase(job.row);
+            _pictureWanted.erase(job.row);
+        }
+        return inPlace;
+    }
+    // Many new rows (output scrolling by, a full redraw) are recorded straight onto the paint's
+    // own pixels where it has them: copying a picture of every row costs as much again, and rows
+    // that all change at once are rarely shown twice. A row shown again gets its picture then.
+    if (const std::optional<PaintTarget> target = _theme.background.alpha() == 255 ? paintTargetOf(p, ratio)
+                                                                                   : std::nullopt) {
+        const int height = std::max(int(std::ceil(m.height * ratio)), 1);
+        const int gridWidth = int(std::floor(size.width() * ratio + 1e-6));
+        for (RowJob &job : batch->jobs) {
+            if (_onTarget.count(job.row) || _pictureWanted.count(job.row)) continue;
+            const QRect place(target->origin.x(), target->origin.y() + int(std::lround(job.row * m.height * ratio)),
+                              std::min(rowWidth(*job.runs, m, ratio), gridWidth), height);
+            job.onTarget = rowOnTarget(*target, place, ratio);
+        }
     }
     // The helpers only read what is cached (see RowPainter::freeze), and nothing here changes a
     // cache until every row is back: the rows they miss are recorded afterwards, one by one.
+    // Each helper writes only its own rows' pixels.
     auto record = [this, batch, m, ratio] {
         for (;;) {
             const size_t i = batch->next.fetch_add(1);
             if (i >= batch->jobs.size()) return;
             RowJob &job = batch->jobs[i];
-            job.picture = recordRow(*job.runs, m, ratio, job.row, &job.missed);
+            job.picture = recordRow(*job.runs, m, ratio, job.row, &job.missed,
+                                    job.onTarget.isNull() ? nullptr : &job.onTarget);
             std::lock_guard lock(batch->mutex);
             if (++batch->done == batch->jobs.size()) batch->finished.notify_all();
         }
@@ -216,9 +308,19 @@ void TerminalRenderer::recordRowsTogether(const CellMetrics &m, double ratio)
         batch->finished.wait(lock, [&] { return batch->done == batch->jobs.size(); });
     }
     for (RowJob &job : batch->jobs) {
-        if (job.missed) job.picture = recordRow(*job.runs, m, ratio, job.row);
+        const bool onTarget = !job.onTarget.isNull();
+        if (job.missed)
+            job.picture = recordRow(*job.runs, m, ratio, job.row, nullptr, onTarget ? &job.onTarget : nullptr);
         _rowPictures.insert_or_assign(job.row, std::move(job.picture));
+        _pictureWanted.erase(job.row);
+        if (onTarget) {
+            _onTarget.insert(job.row);
+            inPlace[size_t(job.row)] = job.onTarget.width();
+        } else {
+            _onTarget.erase(job.row);
+        }
     }
+    return inPlace;
 }
 
 void TerminalRenderer::paintGrid(QPainter &p, const QSizeF &size, double ratio)
@@ -228,6 +330,10 @@ void TerminalRenderer::paintGrid(QPainter &p, const QSizeF &size, double ratio)
     // is filled, and they are drawn no wider than the grid.
     const bool opaqueRows = _theme.background.alpha() == 255;
     if (!opaqueRows) p.fillRect(QRectF(QPointF(0, 0), size), _theme.background);
+    auto fillRight = [&](double covered, double y) {
+        if (opaqueRows && covered < size.width())
+            p.fillRect(QRectF(covered, y, size.width() - covered, m.height), _theme.background);
+    };
     auto drawRow = [&](const QImage &picture, double y) {
         double covered = 0;
         if (!picture.isNull() && !opaqueRows) {
@@ -236,20 +342,33 @@ void TerminalRenderer::paintGrid(QPainter &p, const QSizeF &size, double ratio)
             covered = std::min(size.width(), picture.width() / ratio);
             p.drawImage(QRectF(0, y, covered, m.height), picture, QRectF(0, 0, covered * ratio, picture.height()));
         }
-        if (opaqueRows && covered < size.width())
-            p.fillRect(QRectF(covered, y, size.width() - covered, m.height), _theme.background);
+        fillRight(covered, y);
     };
-    if (_rowPictures.size() < size_t(std::max(_rows, 0))) recordRowsTogether(m, ratio);
+    // Rows outside what this paint may change (a frame's few rows, the cursor) are left alone.
+    const auto [first, last] = rowsReached(p, m);
+    std::vector<int> inPlace; // per row, the pixels recorded straight onto the device
+    for (int row = first; row < last; ++row) {
+        if (!_rowPictures.count(row) || _onTarget.count(row)) {
+            inPlace = recordRowsTogether(m, ratio, first, last, p, size);
+            break;
+        }
+    }
     static const TermRuns noRuns;
-    for (int row = 0; row < _rows; ++row) {
+    for (int row = first; row < last; ++row) {
+        if (size_t(row) < inPlace.size() && inPlace[size_t(row)] > 0) {
+            fillRight(inPlace[size_t(row)] / ratio, row * m.height);
+            continue;
+        }
         auto it = _rowPictures.find(row);
-        if (it == _rowPictures.end()) {
+        if (it == _rowPictures.end() || _onTarget.count(row)) {
             auto found = _rowRuns.find(row);
             const TermRuns &runs = found == _rowRuns.end() ? noRuns : found->second;
             // Only a row with a prompt may be coloured; the others are painted as they are.
             const bool mayColour = !runs.empty() && !(_modes & mode::altScreen) && prompt_paint::promptOfRow(runs, 300);
             QImage picture = mayColour ? recordRow(shown(runs, row), m, ratio, row) : recordRow(runs, m, ratio, row);
-            it = _rowPictures.emplace(row, std::move(picture)).first;
+            it = _rowPictures.insert_or_assign(row, std::move(picture)).first;
+            _onTarget.erase(row);
+            _pictureWanted.erase(row);
         }
         drawRow(it->second, row * m.height);
     }

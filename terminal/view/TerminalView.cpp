@@ -57,6 +57,11 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent) : QWidget(
         _scrollBarShown = false;
         fadeScrollBar(0.0, scrollBarFadeOutMs);
     });
+    _wholePaintLater.setSingleShot(true);
+    connect(&_wholePaintLater, &ClockTimer::timeout, this, [this] {
+        update();
+        _lastCursorRect = cursorRect();
+    });
     _scrollBarFrame.setInterval(16);
     connect(&_scrollBarFrame, &ClockTimer::timeout, this, &TerminalView::fadeStep);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -167,7 +172,8 @@ void TerminalView::showEvent(QShowEvent *event)
 void TerminalView::setClock(ViewClock &clock)
 {
     _clock = &clock;
-    for (ClockTimer *timer : {&_blinkTimer, &_scrollBarHide, &_scrollBarFrame}) timer->setClock(clock);
+    for (ClockTimer *timer : {&_blinkTimer, &_scrollBarHide, &_scrollBarFrame, &_wholePaintLater})
+        timer->setClock(clock);
     restartBlink(true);
 }
 
@@ -176,7 +182,7 @@ void TerminalView::onSessionChanged()
     _lastActivity = _clock->now();
     if (!_blinkTimer.isActive() && hasFocus()) restartBlink();
     layoutGrid();
-    update();
+    updateWhole();
 }
 
 QRectF TerminalView::rowRect(int row) const
@@ -206,8 +212,7 @@ void TerminalView::onFrame()
     const TerminalRenderer &r = _session->renderer();
     const TerminalSession::Damage &damage = _session->lastDamage();
     if (damage.full || _scale != 1 || r.pixelOffset() != 0) {
-        update();
-        _lastCursorRect = cursorRect();
+        updateWhole();
         return;
     }
     // Rows the frame changed and rows whose picture the renderer dropped (prompt colours, the
@@ -227,6 +232,22 @@ void TerminalView::onFrame()
     update(region);
 }
 
+void TerminalView::updateWhole()
+{
+    // Soon after an expensive whole paint the next waits for its turn; the frames meanwhile only
+    // change the model, and the turn paints the latest.
+    if (_wholePaintLater.isActive()) return;
+    const qint64 now = _clock->now();
+    const qint64 due = _wholePaintAt + std::min<qint64>(floodPaintGapMs, floodPaintShare * _wholePaintCost);
+    if (now < due) {
+        _wholePaintLater.setInterval(int(due - now));
+        _wholePaintLater.start();
+        return;
+    }
+    update();
+    _lastCursorRect = cursorRect();
+}
+
 void TerminalView::updateCursor()
 {
     const QRectF rect = cursorRect();
@@ -237,6 +258,8 @@ void TerminalView::updateCursor()
 void TerminalView::paintEvent(QPaintEvent *event)
 {
     ++_paints;
+    const qint64 started = _clock->now();
+    const bool whole = event->rect().contains(rect());
     QPainter p(this);
     if (!_session) {
         p.fillRect(rect(), palette().window());
@@ -270,6 +293,10 @@ void TerminalView::paintEvent(QPaintEvent *event)
     p.restore();
 
     paintScrollBar(p, ratio);
+    if (whole) {
+        _wholePaintAt = started;
+        _wholePaintCost = _clock->now() - started;
+    }
 }
 
 void TerminalView::paintLinkLabel(QPainter &p)

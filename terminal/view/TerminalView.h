@@ -81,6 +81,11 @@ public:
     static constexpr double scrollBarWidth = 11;
     static constexpr int scrollBarFadeInMs = 90;
     static constexpr int scrollBarFadeOutMs = 280;
+    // A screen that keeps changing whole (output scrolling by) is painted whole at most one part
+    // in floodPaintShare of the time, so that its paints leave the main thread to the keys and
+    // echoes of other panes; but at least every floodPaintGapMs.
+    static constexpr int floodPaintShare = 5;
+    static constexpr int floodPaintGapMs = 100;
 
     explicit TerminalView(TerminalSession *session, QWidget *parent = nullptr);
     ~TerminalView() override;
@@ -167,6 +172,8 @@ private:
     void onSessionChanged();
     void onFrame();
     void updateCursor();
+    // update() of the whole view, in its turn after an expensive whole paint.
+    void updateWhole();
     QRectF rowRect(int row) const;
     QRectF cursorRect() const;
     void paintLinkLabel(QPainter &painter);
@@ -241,6 +248,10 @@ private:
     int _gridRows = 0;
     bool _resizePending = false;
     int _paints = 0;
+    // The last paint of the whole view: when it began and how long it took, by _clock.
+    qint64 _wholePaintAt = 0;
+    qint64 _wholePaintCost = 0;
+    ClockTimer _wholePaintLater; // a whole-screen change held back until its turn
     QRectF _lastCursorRect;
 
     // Keys and text input.

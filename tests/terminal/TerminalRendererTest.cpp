@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using namespace terminal;
 
@@ -118,6 +119,42 @@ TEST_F(RendererTest, MarksAndTypedSpanDropOnlyTheirRows)
         renderer.apply(g);
         for (int row : {10, 11, 12}) EXPECT_EQ(renderer.hasRowPicture(row), !inputColour) << row;
         EXPECT_TRUE(renderer.hasRowPicture(13));
+    }
+}
+
+// A paint clipped to some rows (a frame's changed rows) changes no pixel outside its clip, also
+// when it records many rows at once straight onto its image, and every pixel inside it.
+TEST_F(RendererTest, AClippedPaintChangesOnlyItsClip)
+{
+    TermFrame f = frame();
+    f.full = true;
+    for (int row = 0; row < 24; ++row) f = withRow(f, row, QStringLiteral("row %1 of the screen").arg(row));
+    r.apply(f);
+    const CellMetrics m = r.metrics(1.0);
+    const int width = int(r.cols() * m.width), rowHeight = int(m.height), margin = 10;
+    QImage image(width + 2 * margin, 24 * rowHeight + 2 * margin, QImage::Format_RGB32);
+    const QRgb marker = qRgb(255, 0, 255);
+    for (auto [firstRow, lastRow] : {std::pair{3, 15}, std::pair{15, 17}, std::pair{0, 24}}) {
+        SCOPED_TRACE(firstRow);
+        image.fill(marker);
+        QPainter p(&image);
+        p.translate(margin, margin);
+        p.setClipRect(QRectF(0, firstRow * m.height, width, (lastRow - firstRow) * m.height));
+        r.paintGrid(p, QSizeF(width, 24 * m.height), 1.0);
+        p.end();
+        int inside = 0, outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const bool clipped = x >= margin && x < margin + width && y >= margin + firstRow * rowHeight &&
+                    y < margin + lastRow * rowHeight;
+                const bool untouched = image.pixel(x, y) == marker;
+                inside += clipped && untouched;
+                outside += !clipped && !untouched;
+            }
+        }
+        EXPECT_EQ(inside, 0) << "pixels left unpainted inside the clip";
+        EXPECT_EQ(outside, 0) << "pixels painted outside the clip";
+        r.apply(f); // every row recorded anew next time
     }
 }
 

@@ -13,9 +13,13 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -205,10 +209,12 @@ TEST(TerminalViewPointer, MouseReportsKeepTheirModifiers)
     EXPECT_FALSE(f.core->named("selectClear").empty());
 }
 
-// A clock moved by hand: timers due within a step fire in order, each seeing its own time.
+// A clock moved by hand: timers due within a step fire in order, each seeing its own time. With
+// a tick, every reading also moves it on by that much (so that a paint takes time).
 class ManualClock final : public ViewClock {
 public:
-    qint64 now() const override { return _now; }
+    qint64 now() const override { return _now += _tick; }
+    void setTick(qint64 ms) { _tick = ms; }
     void advance(qint64 ms)
     {
         const qint64 until = _now + ms;
@@ -229,7 +235,8 @@ protected:
     void disarm(ClockTimer &timer) override { _due.erase(&timer); }
 
 private:
-    qint64 _now = 1000;
+    mutable qint64 _now = 1000;
+    qint64 _tick = 0;
     std::map<ClockTimer *, qint64> _due;
 };
 
@@ -478,3 +485,145 @@ TEST(TerminalViewTimers, ScrollBarShowsFromTheFirstStepAndFadesAfterTheLast)
 }
 
 } // namespace
+
+// After every frame the window shows exactly the session's screen, whichever way its rows were
+// painted: recorded in place on the window's pixels (many rows at once), from their pictures,
+// moved by a scroll, or only the rows a frame changed. The view sits inside its window, so a row
+// painted at the wrong place or one left as it was would show.
+TEST(TerminalViewPaint, EveryFrameLeavesTheWindowShowingTheScreen)
+{
+    auto core = std::make_shared<FakeSessionCore>();
+    TerminalSession session{QStringLiteral("web-1"), TerminalFont{}, TerminalTheme::defaultTheme(), core};
+    QWidget window;
+    window.resize(860, 540);
+    TerminalView view{&session, &window};
+    view.setGeometry(23, 17, 800, 480);
+    window.show();
+    session.openLocal();
+    QCoreApplication::processEvents();
+    core->stream.push(wire::TerminalEventConnected{});
+    QCoreApplication::processEvents();
+    const int cols = session.cols(), rows = session.rows();
+    ASSERT_GE(rows, 20);
+
+    // Each row's text and colour, as the frames so far left them.
+    std::vector<std::pair<QString, uint32_t>> screen(static_cast<size_t>(rows));
+    auto line = [](int step, int row) { return QStringLiteral("step %1 row %2 | ").arg(step).arg(row).repeated(3); };
+    auto put = [](FrameBuilder &b, int row, const std::pair<QString, uint32_t> &content) {
+        b.row(uint16_t(row), content.first.isEmpty() ? 0 : 1);
+        if (content.first.isEmpty()) return;
+        b.run(0, uint16_t(content.first.size()), content.second);
+        for (QChar c : content.first) b.cell(QString(c));
+    };
+    // kind 0 changes rows, 1 is a full frame, 2 scrolls the screen by `shift` first.
+    auto send = [&](uint8_t kind, int32_t shift, const std::vector<int> &changed, int step) {
+        if (kind == 2) {
+            std::vector<std::pair<QString, uint32_t>> moved(screen.size());
+            for (int row = 0; row < rows; ++row)
+                if (row + shift >= 0 && row + shift < rows) moved[size_t(row + shift)] = screen[size_t(row)];
+            screen = moved;
+        }
+        FrameBuilder b;
+        b.header(kind, uint16_t(cols), uint16_t(rows), uint16_t(changed.size()), 0, 0, 0, 0);
+        if (kind == 2) b.i32(shift);
+        for (int row : changed) {
+            screen[size_t(row)] = {line(step, row).left(cols), 0x01000000u | uint32_t((row + step) % 7 + 1)};
+            put(b, row, screen[size_t(row)]);
+        }
+        core->stream.push(wire::TerminalEventFrame{vec(b.bytes())});
+    };
+    auto expected = [&] {
+        FrameBuilder b;
+        b.header(1, uint16_t(cols), uint16_t(rows), uint16_t(rows), 0, 0, 0, 0);
+        for (int row = 0; row < rows; ++row) put(b, row, screen[size_t(row)]);
+        TerminalRenderer reference(TerminalFont{}, TerminalTheme::defaultTheme());
+        reference.apply(*TermFrame::decode(b.bytes()));
+        QImage image(view.size(), QImage::Format_RGB32);
+        image.fill(reference.theme().background);
+        QPainter p(&image);
+        reference.paintGrid(p, QSizeF(view.size()), 1.0);
+        return image;
+    };
+    auto shown = [&] {
+        QPixmap grabbed = window.screen()->grabWindow(window.winId(), view.x(), view.y(), view.width(), view.height());
+        return grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto all = [&] {
+        std::vector<int> every(static_cast<size_t>(rows));
+        for (int row = 0; row < rows; ++row) every[size_t(row)] = row;
+        return every;
+    };
+
+    struct Step {
+        const char *what;
+        uint8_t kind;
+        int32_t shift;
+        std::vector<int> changed;
+    };
+    const std::vector<Step> steps = {
+        {"a full frame, every row at once", 1, 0, all()},
+        {"three rows", 0, 0, {3, 4, 5}},
+        {"a scroll by five with five new rows", 2, -5, {rows - 5, rows - 4, rows - 3, rows - 2, rows - 1}},
+        {"ten rows at once", 0, 0, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"a scroll by two moves rows painted in place", 2, -2, {rows - 2, rows - 1}},
+        {"one row", 0, 0, {7}},
+        {"a scroll by one", 2, -1, {rows - 1}},
+        {"a new full screen", 1, 0, all()},
+        {"the rows painted in place, moved again", 2, -3, {rows - 3, rows - 2, rows - 1}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].what);
+        send(steps[i].kind, steps[i].shift, steps[i].changed, int(i));
+        // A whole-screen change may wait for its turn (the view's share of the main thread).
+        const QImage screenNow = expected();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == screenNow; }, 3000));
+    }
+    // Shown again whole, the rows painted in place come back from new pictures.
+    const QImage screenNow = expected();
+    const int before = view.paints();
+    view.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.paints() > before; }, 3000));
+    EXPECT_TRUE(shown() == screenNow) << "painted again whole";
+}
+
+// A pane whose screen keeps changing whole is painted in turns after an expensive whole paint:
+// the frames meanwhile change only the model, and the turn's paint shows the latest. A frame that
+// changes a few rows is painted at once.
+TEST(TerminalViewPaint, WholeScreenChangesSoonAfterAWholePaintWaitForTheirTurn)
+{
+    TimedView t;
+    ViewFixture &f = t.f;
+    auto full = [&](const QString &text) {
+        f.core->stream.push(frameEvent(
+            {.cols = uint16_t(f.session.cols()), .rows = uint16_t(f.session.rows()), .kind = 1, .text = text}));
+        QCoreApplication::processEvents();
+    };
+    auto paintNow = [&] {
+        const int before = f.view.paints();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.view.paints() > before; }, 3000));
+    };
+    t.clock.setTick(10); // every reading ten milliseconds on: the whole paint below takes ten
+    f.view.update();
+    paintNow();
+    t.clock.setTick(0);
+    const int painted = f.view.paints();
+    full(QStringLiteral("first"));
+    full(QStringLiteral("second"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.paints(), painted) << "held back for its turn";
+    EXPECT_EQ(f.session.renderer().rowText(0).trimmed(), QStringLiteral("second")) << "the model has every frame";
+
+    f.core->stream.push(frameEvent({.cols = uint16_t(f.session.cols()),
+                                    .rows = uint16_t(f.session.rows()),
+                                    .text = QStringLiteral("row five"),
+                                    .row = 5}));
+    paintNow();
+    EXPECT_EQ(f.view.paints(), painted + 1) << "a few rows are painted at once";
+
+    t.clock.advance(TerminalView::floodPaintGapMs);
+    paintNow();
+    EXPECT_EQ(f.view.paints(), painted + 2) << "the turn came";
+    t.clock.advance(TerminalView::floodPaintGapMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.paints(), painted + 2) << "one paint for the frames held back";
+}
