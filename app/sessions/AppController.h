@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/lock/AppLock.h"
+#include "app/sessions/ExtraWindows.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/ServerWatch.h"
@@ -58,21 +59,6 @@ class ConnectAsker;
 class ConnectDelegate;
 class ControllerCore;
 class SessionClock;
-
-// The terminal windows beside the main window (the shell's window manager), which the controller
-// owns as a child once the shell has made them. The controller reads their tabs with its own and
-// tells them of a closed tab.
-class ExtraWindows {
-public:
-    virtual ~ExtraWindows() = default;
-    // The tabs of every extra window, window by window.
-    virtual std::vector<std::shared_ptr<TerminalTab>> windowTabs() const = 0;
-    // The current tab of the extra window in front; none when the main window is in front.
-    virtual TerminalTab *tabInFront() const = 0;
-    virtual void tabClosed(TerminalTab *tab) = 0;
-    // Destroys every extra window at once, asking nothing.
-    virtual void closeAllNow() = 0;
-};
 
 // The application controller of one open vault: made by the root with the vault's model, it owns
 // the services that live as long as the vault is open, the main window's tabs with their panes

@@ -1,5 +1,6 @@
 #include "app/shell/DetachedWindow.h"
 
+#include "app/sessions/AppController.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
 #include "app/shell/WindowManagerGeometry.h"

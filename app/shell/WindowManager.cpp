@@ -3,6 +3,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/ModalHost.h"
+#include "app/sessions/AppController.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/MenuBarTexts.h"
@@ -95,6 +96,8 @@ WindowManager::WindowManager(app::AppController &controller, channels::BinaryMes
         for (DetachedWindow *window : _windows) window->updateTitle();
     });
 }
+
+app::AppController &WindowManager::controller() const { return *_controller; }
 
 WindowManager::~WindowManager()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/ExtraWindows.h"
+#include "app/sessions/Tabs.h"
 #include "app/shell/WindowManagerChannel.h"
 
 #include <QHash>
@@ -15,6 +16,11 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace app {
+class AppController;
+class SessionTabs;
+} // namespace app
 
 namespace shell {
 
@@ -66,7 +72,7 @@ public:
     // it is gone.
     static app::AppController *currentController();
 
-    app::AppController &controller() const { return *_controller; }
+    app::AppController &controller() const;
     const WindowManagerChannel &channel() const { return _channel; }
     // The main window, for focus and its content frame.
     void setMainWindow(QWidget *window) { _mainWindow = window; }
