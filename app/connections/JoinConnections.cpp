@@ -60,9 +60,7 @@ void joinConnections(app::HostContext host)
     settings.sshLinksRow = [messenger = host.messenger](const QString &language) -> QWidget * {
         return new SshDefaultSetting(messenger, language);
     };
-    settings.showRepeatedSignIns = [](QWidget *context, app::AppController &controller) {
-        showRepeatedSignIns(context, controller);
-    };
+    settings.showRepeatedSignIns = [](QWidget *context, app::OpenVault &vault) { showRepeatedSignIns(context, vault); };
     app::recordSessionCommands();
     Nearby::setMessenger(host.messenger);
     mobile::forms::FormPages::instance().findNearby = &pushNearbySheet;

@@ -1,6 +1,6 @@
 #include "app/keys/SshAgentService.h"
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "core_api/ShownText.h"
 #include "data/keys/SshAgentPrefs.h"
 
@@ -19,18 +19,19 @@ keys::SshAgentPrefs &SshAgentService::sharedPrefs()
     return prefs;
 }
 
-SshAgentService::SshAgentService(AppController &controller) : QObject(&controller), _controller(controller) { }
+SshAgentService::SshAgentService(OpenVault &vault) : QObject(&vault.lifetime()), _vault(vault) { }
 
-SshAgentService &SshAgentService::of(AppController &controller)
+SshAgentService &SshAgentService::of(OpenVault &vault)
 {
-    // A child of its controller: found again by type, and gone with it.
-    if (auto *service = controller.findChild<SshAgentService *>(QString(), Qt::FindDirectChildrenOnly)) return *service;
-    return *new SshAgentService(controller);
+    // A child of the vault's controller: found again by type, and gone with it.
+    if (auto *service = vault.lifetime().findChild<SshAgentService *>(QString(), Qt::FindDirectChildrenOnly))
+        return *service;
+    return *new SshAgentService(vault);
 }
 
-QCoro::Task<void> SshAgentService::vaultLeft(AppController &controller)
+QCoro::Task<void> SshAgentService::vaultLeft(OpenVault &vault)
 {
-    auto *service = controller.findChild<SshAgentService *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *service = vault.lifetime().findChild<SshAgentService *>(QString(), Qt::FindDirectChildrenOnly);
     if (!service) co_return;
     const bool drivesAgent = _current == service;
     auto retiring = service->retire(drivesAgent);

@@ -10,6 +10,7 @@
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/TerminalLook.h"
+#include "app/sessions/VaultEnding.h"
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/ProtectRecords.h"
 #include "core_api/wire/records/ProtocolsRecords.h"
@@ -64,7 +65,7 @@ class SessionClock;
 // the services that live as long as the vault is open, the main window's tabs with their panes
 // and sessions, and the page shown; it ends them when the vault is left. Screens see it through
 // the narrow services it implements (OpenVault, SessionTabs, TabLayouts, Openers, TerminalLook,
-// ServerWatch), whose own signals reach only the users of that aspect; every change also ends in
+// ServerWatch, VaultEnding), whose own signals reach only the users of that aspect; every change also ends in
 // changed().
 //
 // Services are members, made in the constructor in a fixed order and ended by endEverything()
@@ -78,7 +79,8 @@ class AppController final : public QObject,
                             public TabLayouts,
                             public Openers,
                             public TerminalLook,
-                            public ServerWatch {
+                            public ServerWatch,
+                            public VaultEnding {
     Q_OBJECT
 
 public:
@@ -119,7 +121,7 @@ public:
     // Set once the vault is being left; closed tabs are no longer remembered then.
     bool ending() const { return _ending; }
     // Ends every session and service of the vault. May fail.
-    QCoro::Task<void> endEverything();
+    QCoro::Task<void> endEverything() override;
     // Tells every listener of every aspect (a screen changed a tab or pane in place).
     void refresh() override
     {
@@ -249,7 +251,7 @@ public:
     QCoro::Task<void> holdLoginsInUse();
     // Forgets the held logins and asks the core to release the secrets it kept readable for
     // them; the core's answer is not awaited and its failure is ignored.
-    void releaseHeldLogins();
+    void releaseHeldLogins() override;
     // After a network change or a resume: probes live sessions and revives waiting
     // reconnections, at most once a second.
     void connectionsMayHaveChanged();

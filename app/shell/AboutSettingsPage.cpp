@@ -38,8 +38,7 @@ std::optional<AppVersion> AppVersion::shipped()
     return parse(QString::fromUtf8(file.read(4096)));
 }
 
-AboutSettingsPage::AboutSettingsPage(app::AppController &, const QString &language, QWidget *parent)
-    : QWidget(parent), _language(language)
+AboutSettingsPage::AboutSettingsPage(const QString &language, QWidget *parent) : QWidget(parent), _language(language)
 {
     setObjectName(QStringLiteral("settings-about"));
     auto *layout = new QVBoxLayout(this);

@@ -5,10 +5,6 @@
 
 #include <optional>
 
-namespace app {
-class AppController;
-}
-
 namespace shell {
 
 // The app's version and build as the shipped file assets/version.txt gives them: the first line
@@ -28,7 +24,7 @@ struct AppVersion {
 class AboutSettingsPage final : public QWidget {
     Q_OBJECT
 public:
-    AboutSettingsPage(app::AppController &controller, const QString &language, QWidget *parent = nullptr);
+    explicit AboutSettingsPage(const QString &language, QWidget *parent = nullptr);
 
 private:
     void rebuild();

@@ -1,7 +1,8 @@
 #include "app/shell/SecuritySettingsPage.h"
 
 #include "app/kit/QvGlyph.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/ServerWatch.h"
 #include "app/shell/SettingsGroupPage.h"
 #include "app/shell/SettingsWindow.h"
 #include "data/vault/AppData.h"
@@ -56,22 +57,28 @@ void ServerCheckQueue::next()
     }
 }
 
-std::vector<std::shared_ptr<vault::Host>> auditCandidates(const app::AppController &controller)
+std::vector<std::shared_ptr<vault::Host>> auditCandidates(const app::OpenVault &vault)
 {
     std::vector<std::shared_ptr<vault::Host>> hosts;
-    for (const auto &host : controller.data().shownHosts())
+    for (const auto &host : vault.data().shownHosts())
         if (host && host->isSsh() && !host->address.trimmed().isEmpty()) hosts.push_back(host);
     return hosts;
 }
 
-std::pair<QString, bool> SecurityChecksSection::footerOf(const app::AppController &controller, const QString &language)
+std::pair<QString, bool> SecurityChecksSection::footerOf(SecurityServices services, const QString &language)
+{
+    return footerOf(services.get<app::OpenVault>(), services.get<app::ServerWatch>(), language);
+}
+
+std::pair<QString, bool> SecurityChecksSection::footerOf(const app::OpenVault &vault, app::ServerWatch &servers,
+                                                         const QString &language)
 {
     const l10n::SettingsTexts t(language);
     bool any = false, checking = false;
     qint64 serious = 0, review = 0;
-    for (const auto &host : auditCandidates(controller)) {
-        const auto audit = controller.audits().find(host->id);
-        if (audit == controller.audits().end()) continue;
+    for (const auto &host : auditCandidates(vault)) {
+        const auto audit = servers.audits().find(host->id);
+        if (audit == servers.audits().end()) continue;
         any = true;
         checking = checking || audit->running;
         if (!audit->result) continue; // a failed audit counts neither way
@@ -80,7 +87,7 @@ std::pair<QString, bool> SecurityChecksSection::footerOf(const app::AppControlle
             else if (item.severity == 1) ++review;
         }
     }
-    auto &queue = ServerCheckQueue::of(const_cast<app::AppController &>(controller));
+    auto &queue = ServerCheckQueue::of(servers);
     if (checking || queue.busy()) return {t.checking(), false};
     if (!any) return {QString(), false};
     QStringList parts;
@@ -89,23 +96,23 @@ std::pair<QString, bool> SecurityChecksSection::footerOf(const app::AppControlle
     return {parts.isEmpty() ? t.noIssues() : parts.join(QStringLiteral(", ")), serious > 0};
 }
 
-SecurityChecksSection::SecurityChecksSection(app::AppController &controller, const QString &language, QWidget *parent)
-    : QWidget(parent), _controller(controller), _language(language)
+SecurityChecksSection::SecurityChecksSection(SecurityServices services, const QString &language, QWidget *parent)
+    : QWidget(parent), _vault(services), _servers(services), _language(language)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
     const auto later = [this] { QTimer::singleShot(0, this, &SecurityChecksSection::rebuild); };
-    connect(&controller.auditsNotifier(), &app::Notifier::changed, this, later);
-    connect(&ServerCheckQueue::of(controller), &ServerCheckQueue::changed, this, later);
+    connect(&_servers.auditsNotifier(), &app::Notifier::changed, this, later);
+    connect(&ServerCheckQueue::of(_servers), &ServerCheckQueue::changed, this, later);
 }
 
 void SecurityChecksSection::rebuild()
 {
     const l10n::SettingsTexts t(_language);
-    auto &queue = ServerCheckQueue::of(_controller);
-    const auto candidates = auditCandidates(_controller);
-    const auto [footer, danger] = footerOf(_controller, _language);
+    auto &queue = ServerCheckQueue::of(_servers);
+    const auto candidates = auditCandidates(_vault);
+    const auto [footer, danger] = footerOf(_vault, _servers, _language);
     const bool busy = queue.busy() || footer == t.checking();
 
     mobile::ActionRow::Options checkLook;
@@ -114,7 +121,9 @@ void SecurityChecksSection::rebuild()
     checkLook.key = QStringLiteral("security-check-servers");
     std::function<void()> check;
     if (!busy && !candidates.empty())
-        check = [controller = &_controller] { ServerCheckQueue::of(*controller).check(auditCandidates(*controller)); };
+        check = [vault = &_vault, servers = &_servers] {
+            ServerCheckQueue::of(*servers).check(auditCandidates(*vault));
+        };
     auto *checkRow = new mobile::ActionRow(t.checkServers(), check, checkLook);
     checkRow->setObjectName(QStringLiteral("security-check-servers"));
     std::vector<QWidget *> rows{checkRow};
@@ -123,7 +132,7 @@ void SecurityChecksSection::rebuild()
         repeatedLook.icon = kit::AnyIcon::Source(kit::QvGlyph::account);
         repeatedLook.key = QStringLiteral("security-repeated");
         auto *repeated = new mobile::ActionRow(
-            t.repeatedSignIns(), [this, show] { show(this, _controller); }, repeatedLook);
+            t.repeatedSignIns(), [this, show] { show(this, _vault); }, repeatedLook);
         repeated->setObjectName(QStringLiteral("security-repeated"));
         rows.push_back(repeated);
     }
@@ -144,14 +153,14 @@ void SecurityChecksSection::rebuild()
     }
 }
 
-SecuritySettingsPage::SecuritySettingsPage(app::AppController &controller, const QString &language, QWidget *parent)
+SecuritySettingsPage::SecuritySettingsPage(SecurityServices services, const QString &language, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("settings-security"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SettingsGroupPage(l10n::SettingsTexts(language).security(),
-                                            {new SecurityChecksSection(controller, language)}, language, this));
+                                            {new SecurityChecksSection(services, language)}, language, this));
 }
 
 } // namespace shell

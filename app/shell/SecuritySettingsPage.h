@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,7 +16,7 @@ class Host;
 }
 
 namespace app {
-class AppController;
+class OpenVault;
 class ServerWatch;
 } // namespace app
 
@@ -48,21 +50,27 @@ private:
 };
 
 // The hosts whose servers the checks audit: SSH hosts with an address, in list order.
-std::vector<std::shared_ptr<vault::Host>> auditCandidates(const app::AppController &controller);
+std::vector<std::shared_ptr<vault::Host>> auditCandidates(const app::OpenVault &vault);
+
+// What the Security page reads: the vault's hosts and its servers' audits.
+using SecurityServices = app::Uses<app::OpenVault, app::ServerWatch>;
 
 // The server checks of the Security page: the footer sums the audits' findings, the button
 // checks every candidate, and repeated sign-ins are a row away.
 class SecurityChecksSection final : public QWidget {
     Q_OBJECT
 public:
-    SecurityChecksSection(app::AppController &controller, const QString &language, QWidget *parent = nullptr);
+    SecurityChecksSection(SecurityServices services, const QString &language, QWidget *parent = nullptr);
     // The footer as shown (empty when no audit exists) and whether it is in the danger colour.
-    static std::pair<QString, bool> footerOf(const app::AppController &controller, const QString &language);
+    static std::pair<QString, bool> footerOf(SecurityServices services, const QString &language);
 
 private:
+    static std::pair<QString, bool> footerOf(const app::OpenVault &vault, app::ServerWatch &servers,
+                                             const QString &language);
     void rebuild();
 
-    app::AppController &_controller;
+    app::OpenVault &_vault;
+    app::ServerWatch &_servers;
     QString _language;
     QWidget *_body = nullptr;
 };
@@ -72,7 +80,7 @@ private:
 class SecuritySettingsPage final : public QWidget {
     Q_OBJECT
 public:
-    SecuritySettingsPage(app::AppController &controller, const QString &language, QWidget *parent = nullptr);
+    SecuritySettingsPage(SecurityServices services, const QString &language, QWidget *parent = nullptr);
 };
 
 } // namespace shell

@@ -200,7 +200,7 @@ void showSettings(QWidget *context, app::AppController &controller, SettingsTab 
 QWidget *settingsPageOf(app::AppController &controller, const appdata::ProfileRow &row, const QString &language)
 {
     using K = appdata::ProfileRow::Kind;
-    if (row.kind == K::about) return new AboutSettingsPage(controller, language);
+    if (row.kind == K::about) return new AboutSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::general) return new GeneralSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::security)
         return new SecuritySettingsPage(controller, language);

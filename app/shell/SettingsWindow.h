@@ -31,10 +31,10 @@ struct SettingsServices {
     // The row that makes the app the desktop's handler of ssh:// links, in a language.
     std::function<QWidget *(const QString &language)> sshLinksRow;
     // The repeated sign-ins dialog.
-    std::function<void(QWidget *context, app::AppController &)> showRepeatedSignIns;
+    std::function<void(QWidget *context, app::OpenVault &)> showRepeatedSignIns;
     // Pages of rows another area shows (account, add device, team); none gives the kit's
     // "not available yet" page.
-    std::function<QWidget *(app::AppController &, const appdata::ProfileRow &)> otherPage;
+    std::function<QWidget *(app::OpenVault &, const appdata::ProfileRow &)> otherPage;
     // Whether windows of their own are available (else the settings open as a sheet).
     std::function<bool()> windowsAvailable;
 };

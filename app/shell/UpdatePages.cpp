@@ -7,7 +7,7 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/lock/AppLock.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/shell/SettingsPlatform.h"
 #include "data/ServerText.h"
 #include "data/vault/SyncService.h"
@@ -62,13 +62,13 @@ void MacUpdates::setDismissed(std::optional<QString> version)
     Q_EMIT changed();
 }
 
-void MacUpdates::start(channels::BinaryMessenger *messenger, std::function<app::AppController *()> controller)
+void MacUpdates::start(channels::BinaryMessenger *messenger, std::function<app::SessionTabs *()> tabs)
 {
-    _controller = std::move(controller);
+    _tabs = std::move(tabs);
     _channel = std::make_unique<channels::MethodChannel>(messenger, QStringLiteral("quorvane/updates"));
     _channel->setMethodCallHandler([this](const channels::MethodCall &call, channels::MethodResult result) {
         if (call.method == QLatin1String("busy")) {
-            app::AppController *open = _controller ? _controller() : nullptr;
+            app::SessionTabs *open = _tabs ? _tabs() : nullptr;
             return result.success(open != nullptr && hasOpenSessions(*open));
         }
         if (call.method == QLatin1String("ready")) {
@@ -146,7 +146,7 @@ QCoro::Task<void> MacUpdates::restartNow()
     co_await call(method);
 }
 
-bool hasOpenSessions(const app::AppController &controller) { return !controller.allTabs().empty(); }
+bool hasOpenSessions(const app::SessionTabs &tabs) { return !tabs.allTabs().empty(); }
 
 // --- the required update -------------------------------------------------------------------
 

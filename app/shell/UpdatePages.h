@@ -22,8 +22,8 @@ class SyncService;
 }
 
 namespace app {
-class AppController;
 class AppLock;
+class SessionTabs;
 } // namespace app
 
 namespace shell {
@@ -54,8 +54,8 @@ public:
     void setDismissed(std::optional<QString> version);
 
     // Answers the host's "busy" and "ready" and asks "automatic" and "waiting" without waiting
-    // for either. `controller` gives the open vault's controller, or none.
-    void start(channels::BinaryMessenger *messenger, std::function<app::AppController *()> controller);
+    // for either. `tabs` gives the open vault's tabs, or none.
+    void start(channels::BinaryMessenger *messenger, std::function<app::SessionTabs *()> tabs);
     // Asks the host's updater to check; true only when it took the request.
     QCoro::Task<bool> checkWithMacUpdater();
     // A check the user asked for, answered once done: the text to show of its outcome (up to
@@ -75,14 +75,14 @@ private:
     MacUpdates();
     ~MacUpdates() override;
     std::unique_ptr<channels::MethodChannel> _channel;
-    std::function<app::AppController *()> _controller;
+    std::function<app::SessionTabs *()> _tabs;
     std::optional<QString> _ready, _dismissed;
     std::optional<bool> _automatic;
 };
 
 // Whether installing an update now would end work: a tab in any window (or a side connection
 // for files or tunnels, once those exist).
-bool hasOpenSessions(const app::AppController &controller);
+bool hasOpenSessions(const app::SessionTabs &tabs);
 
 // The page over the whole app when this version may no longer be used: the update, and beside
 // it locking the app and signing out of this device.

@@ -2,7 +2,8 @@
 
 #include "app/keys/SshAgentService.h"
 #include "app/lock/AppLock.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/VaultEnding.h"
 #include "core_api/modules/Secrets.h"
 #include "data/DevicePrefs.h"
 #include "data/containers/SudoPasswords.h"
@@ -36,25 +37,25 @@ QCoro::Task<void> resetAgentChoices()
     });
 }
 
-} // namespace
-
-QCoro::Task<void> leaveVault(AppController &controller, AppLock &lock, LeaveStep step)
+// The steps over references to the services: a coroutine takes no value made for its call (GCC 12
+// destroys such a temporary twice).
+QCoro::Task<void> leaveVaultOf(OpenVault &vault, VaultEnding &ending, AppLock &lock, LeaveStep step)
 {
-    controller.sync().stop();
+    vault.sync().stop();
     appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &prefs) { prefs.appLockOffered = false; });
 
-    auto pausing = controller.data().pauseWrites();
+    auto pausing = vault.data().pauseWrites();
     co_await pausing;
 
     try {
-        auto ending = controller.endEverything();
-        co_await ending;
+        auto endingAll = ending.endEverything();
+        co_await endingAll;
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Not everything of the vault ended: ") + textOf(error);
     }
 
     try {
-        auto retiring = SshAgentService::vaultLeft(controller);
+        auto retiring = SshAgentService::vaultLeft(vault);
         co_await retiring;
     } catch (const std::exception &) {
         qDebug().noquote() << QStringLiteral("SSH agent not cleared");
@@ -67,7 +68,7 @@ QCoro::Task<void> leaveVault(AppController &controller, AppLock &lock, LeaveStep
         qDebug().noquote() << QStringLiteral("SSH agent choices not reset");
     }
 
-    controller.releaseHeldLogins();
+    ending.releaseHeldLogins();
     containers::SudoPasswords::clear();
 
     try {
@@ -78,7 +79,7 @@ QCoro::Task<void> leaveVault(AppController &controller, AppLock &lock, LeaveStep
     }
 
     try {
-        auto settingAside = controller.data().forgetSecrets();
+        auto settingAside = vault.data().forgetSecrets();
         co_await settingAside;
     } catch (const std::exception &) {
         // Recorded by the store; the caller's step ends the vault anyway.
@@ -94,6 +95,13 @@ QCoro::Task<void> leaveVault(AppController &controller, AppLock &lock, LeaveStep
     auto gone = lock.vaultGone();
     co_await gone;
     if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace
+
+QCoro::Task<void> leaveVault(Uses<OpenVault, VaultEnding> vault, AppLock &lock, LeaveStep step)
+{
+    return leaveVaultOf(vault, vault, lock, std::move(step));
 }
 
 } // namespace app

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 
 namespace app {
 
-class AppController;
 class AppLock;
+class OpenVault;
+class VaultEnding;
 
 // The caller's own operation that ends the vault on this device (sign out, switch account,
 // remove the vault).
@@ -20,7 +23,7 @@ using LeaveStep = std::function<QCoro::Task<void>()>;
 // set aside. Then `step` runs, and the app lock is told that the vault is gone whether or not
 // the step succeeded; a failure of the step reaches the caller after that. Failures of the
 // winding-down steps that may fail are logged or ignored and do not stop the others. The caller
-// keeps the controller and the lock alive until this completes.
-QCoro::Task<void> leaveVault(AppController &controller, AppLock &lock, LeaveStep step);
+// keeps the open vault's controller and the lock alive until this completes.
+QCoro::Task<void> leaveVault(Uses<OpenVault, VaultEnding> vault, AppLock &lock, LeaveStep step);
 
 } // namespace app
